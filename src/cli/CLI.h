@@ -1,0 +1,75 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <set>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Model.h"
+#include "core/Types.h"
+
+namespace orvane::CLI {
+
+// A wrong word on the command line: reported after "orvane: " with exit status 2.
+struct UsageError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Args {
+  std::vector<std::string> positional;
+  std::set<std::string> flags;
+  std::map<std::string, std::string> options;
+
+  Args() = default;
+  Args(const std::vector<std::string>& words, const std::set<std::string>& flagNames,
+       const std::set<std::string>& optionNames, std::size_t maxPositional);
+
+  bool has(const std::string& flag) const { return flags.count(flag) > 0; }
+  long long intOption(const std::string& name, long long fallback, long long minimum) const;
+};
+
+// The whole command-line face: the words after the program name in, the exit status out.
+int run(const std::vector<std::string>& words);
+std::string usage();
+
+// Screen word → provider loader, and the built-in words.
+const std::map<std::string, Provider>& providers();
+const std::set<std::string>& builtins();
+
+// Commands.
+int help(const Args& args);
+int status(const Args& args);
+int scan(const Args& args);
+int junk(const Args& args);
+int clean(const Args& args);
+int trash(const Args& args);
+int history(const Args& args);
+int provider(const std::string& word, const Provider& loader, const Args& args);
+
+// Output. Results go to standard output, everything else to standard error.
+enum class Align { left, right };
+// Pretty-printed, sorted keys, "/" unescaped; bytes that aren't UTF-8 are replaced.
+void emit(const nlohmann::json& value);
+// Aligned columns; control characters in cells are escaped so names from disk can't drive the
+// terminal.
+void table(const std::vector<std::vector<std::string>>& rows, const std::vector<Align>& align,
+           const std::string& indent = "");
+// Runs work on the calling thread with a spinner on standard error (only on a terminal, never
+// when quiet). `statusText` is called on the spinner thread.
+void busy(const std::string& label, bool quiet, std::function<std::string()> statusText,
+          const std::function<void()>& work);
+
+std::string plural(long long count, const std::string& word);
+std::string tilde(const std::string& path);
+std::string expand(const std::string& path);
+double decimal(double value, int places);
+std::string iso(TimePoint date);            // 2025-03-01T09:30:00Z
+std::string tableDate(TimePoint date);      // yyyy-MM-dd HH:mm, local time
+std::string escapeControl(const std::string& text);
+int needConfirmation(const Args& args, const std::string& verb);
+
+}  // namespace orvane::CLI

@@ -1,0 +1,29 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Types.h"
+
+namespace orvane {
+
+struct HistoryEntry {
+  std::string id;  // upper-case UUID text
+  TimePoint date;
+  std::string category;
+  std::string name;
+  ByteCount bytes = 0;
+  std::optional<std::string> restore;
+};
+
+namespace History {
+std::string path();  // <app support>/history.json
+void record(const std::string& category, const std::string& name, ByteCount bytes,
+            const std::optional<std::string>& restore);
+std::vector<HistoryEntry> all();
+void clear();
+constexpr std::size_t limit = 5000;
+}  // namespace History
+
+}  // namespace orvane

@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Model.h"
+
+namespace orvane {
+
+// The observable model of one cleanup screen. Everything but `done` lives on the main thread
+// (MainQueue); changes notify `changed` with the property's name.
+class OrvPane {
+ public:
+  OrvPane(Provider provider, std::optional<std::string> cacheKey);
+
+  const std::vector<GroupPtr>& groups() const { return groups_; }
+  const std::optional<std::string>& note() const { return note_; }
+  bool loading() const { return loading_; }
+  bool loaded() const { return loaded_; }
+  bool busy() const { return busy_; }
+  int progress() const { return progress_; }
+  const std::optional<std::string>& message() const { return message_; }
+  double scanTime() const { return scanTime_; }
+  bool staleOnly() const { return staleOnly_; }
+  const std::optional<std::string>& cacheKey() const { return cacheKey_; }
+
+  void setStaleOnly(bool on);
+  void setLoaded(bool on);
+
+  std::vector<GroupPtr> visibleGroups() const;
+  std::vector<OrvItem> selectedItems() const;
+  ByteCount selectedTotal() const;
+  ByteCount total() const;
+  int itemCount() const;
+
+  // Starts a load unless one runs; `then` runs on the main thread after its results are applied.
+  void load(std::function<void()> then = nullptr);
+  // Runs the items' actions in the background, records them, sums up, then rescans.
+  void perform(std::vector<OrvItem> items, std::optional<OrvAction> override,
+               std::function<void()> completion);
+
+  Signal changed;
+
+ private:
+  template <class T>
+  void assign(T& field, T value, const char* name);
+  void setProgress(int value);
+
+  std::vector<GroupPtr> groups_;
+  std::optional<std::string> note_;
+  bool loading_ = false;
+  bool loaded_ = false;
+  bool busy_ = false;
+  int progress_ = 0;
+  std::optional<std::string> message_;
+  double scanTime_ = 0;
+  bool staleOnly_ = false;
+  Provider provider_;
+  std::optional<std::string> cacheKey_;
+  std::vector<std::function<void()>> waiters_;
+  int done_ = 0;
+  std::mutex doneLock_;
+};
+
+// Relative time in full English words, always in the past ("3 days ago", "1 second ago").
+std::string ago(TimePoint date);
+
+}  // namespace orvane

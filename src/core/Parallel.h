@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+
+namespace orvane {
+
+// Number of processors that may run work at once.
+int activeProcessors();
+
+// Runs body(i) for i in [0, count) on up to `width` threads (default: the processor count)
+// and returns when all have finished.
+void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body, int width = 0);
+
+}  // namespace orvane

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <string>
+
+#include "core/Types.h"
+
+namespace orvane {
+
+namespace ScanCache {
+
+struct Entry {
+  ByteCount bytes = 0;
+  long items = 0;
+  TimePoint date;
+};
+
+std::map<std::string, Entry> all();
+void save(const std::string& key, ByteCount bytes, long items);
+
+// `OrvaneScanCacheChanged`: observers run synchronously on the saving thread.
+int observe(std::function<void()> observer);
+void unobserve(int id);
+
+}  // namespace ScanCache
+
+}  // namespace orvane

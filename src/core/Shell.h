@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+namespace Shell {
+
+struct Result {
+  int code = 0;  // exit status; the signal number for a child ended by a signal; -1 when not launched
+  std::string out;
+  std::string err;
+};
+
+// Runs an executable with a fixed environment and no input, draining both outputs, and stops it
+// (SIGTERM, then SIGKILL to its whole process group) when the time-out passes. Never throws.
+Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout);
+
+std::optional<std::string> which(const std::string& name);
+const std::vector<std::string>& searchPaths();
+bool hasDeveloperTools();
+
+// For tests: folders searched before the built-in ones (fake tools).
+void setExtraSearchPaths(std::vector<std::string> folders);
+
+// The usual way to turn a failed run into a message: trimmed stderr, else trimmed stdout.
+std::string failureText(const Result& result);
+
+}  // namespace Shell
+
+}  // namespace orvane

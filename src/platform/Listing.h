@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/Types.h"
+
+namespace orvane {
+
+// One directory entry from a bulk listing.
+struct Entry {
+  std::string name;
+  bool isDir = false;          // a real directory; symbolic links are not
+  ByteCount size = 0;          // allocated bytes (blocks × 512); 0 for directories
+  std::uint64_t fileID = 0;    // inode number
+  std::uint32_t links = 1;     // hard-link count; 1 for directories
+  ByteCount privateSize = 0;   // bytes not shared with clones; equal to size where blocks can't be shared
+};
+
+namespace platform {
+
+// Lists one directory with getdents64 into a 64 KiB buffer and one statx per entry that is not a
+// directory. The path itself is followed when it is a link. Absent when it can't be opened.
+std::optional<std::vector<Entry>> listDirectory(const std::string& path);
+
+// Same listing from an open directory descriptor (which it does not close).
+std::optional<std::vector<Entry>> listDirectory(int dirfd);
+
+// Whether the volume holding this descriptor can share blocks between files (Btrfs, XFS with
+// reflink); decided once per device.
+bool volumeSharesBlocks(int fd);
+
+// Bytes of a regular file's extents that no other file shares (FIEMAP), capped at `allocated`.
+ByteCount privateBytes(int fd, ByteCount allocated);
+
+}  // namespace platform
+
+}  // namespace orvane

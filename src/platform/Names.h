@@ -1,0 +1,18 @@
+#pragma once
+
+#include <string>
+
+namespace orvane::platform {
+
+// The names of the macOS facilities that texts mention, as this system calls them.
+struct FacilityNames {
+  std::string finder;          // "the file manager"
+  std::string startupVolume;   // the root volume's label, or "Root"
+  std::string os;              // "Linux"
+  std::string cloneFileSystem; // "a file system with clones (Btrfs or XFS)"
+  std::string fullDiskAccess;  // "access to the folder"
+};
+
+const FacilityNames& facilityNames();
+
+}  // namespace orvane::platform

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvane::platform {
+
+std::string homeDir();            // $HOME, else the password database
+std::string appSupportDir();      // $XDG_DATA_HOME/Orvane, default ~/.local/share/Orvane (created)
+std::string configDir();          // $XDG_CONFIG_HOME/Orvane, default ~/.config/Orvane (created)
+std::string cacheHome();          // $XDG_CACHE_HOME, default ~/.cache
+std::string dataHome();           // $XDG_DATA_HOME, default ~/.local/share
+
+// Expands a leading "~", drops "." components and doubled slashes, resolves ".." where it can.
+std::string standardizePath(const std::string& path);
+std::vector<std::string> splitPath(const std::string& path);  // non-empty components
+std::string lastComponent(const std::string& path);
+std::string parentPath(const std::string& path);
+std::string joinPath(const std::string& folder, const std::string& name);
+
+bool exists(const std::string& path);          // follows links (a dangling link does not exist)
+bool lexists(const std::string& path);         // does not follow links
+bool isDirectory(const std::string& path);     // follows links
+bool isExecutableFile(const std::string& path);
+
+}  // namespace orvane::platform

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::platform {
+
+// The freedesktop.org Trash that holds `path`: the home Trash ($XDG_DATA_HOME/Trash) for paths
+// on the home folder's volume, else `$topdir/.Trash-$uid`.
+std::string trashFolderFor(const std::string& path);
+
+// Writes a .trashinfo record and moves the item with renameat2(RENAME_NOREPLACE), picking a free
+// name in the Trash. Returns the item's new path, or absent on failure.
+std::optional<std::string> trashItem(const std::string& path);
+
+}  // namespace orvane::platform

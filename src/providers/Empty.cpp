@@ -1,0 +1,1 @@
+// Keeps the providers library non-empty while its folders fill up.
