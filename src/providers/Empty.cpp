@@ -1,1 +1,0 @@
-// Keeps the providers library non-empty while its folders fill up.
