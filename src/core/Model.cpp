@@ -1,0 +1,77 @@
+#include "core/Model.h"
+
+namespace orvane {
+
+OrvAction OrvAction::removePaths(std::vector<std::string> paths) {
+  OrvAction action;
+  action.kind = Kind::removePaths;
+  action.paths = std::move(paths);
+  return action;
+}
+
+OrvAction OrvAction::trash(std::vector<std::string> paths) {
+  OrvAction action;
+  action.kind = Kind::trash;
+  action.paths = std::move(paths);
+  return action;
+}
+
+OrvAction OrvAction::admin(std::vector<std::string> argv) {
+  OrvAction action;
+  action.kind = Kind::admin;
+  action.adminArgv = std::move(argv);
+  return action;
+}
+
+OrvAction OrvAction::custom(Callback callback) {
+  OrvAction action;
+  action.kind = Kind::custom;
+  action.callback = std::move(callback);
+  return action;
+}
+
+OrvAction OrvAction::run(std::vector<std::vector<std::string>> commands) {
+  OrvAction action;
+  action.kind = Kind::commands;
+  action.commands = std::move(commands);
+  return action;
+}
+
+OrvGroup::OrvGroup(std::string id, std::string title, std::string subtitle, std::string icon,
+                   std::vector<Badge> badges, std::vector<OrvItem> items,
+                   std::optional<TimePoint> lastActive, std::optional<std::string> note)
+    : id(std::move(id)),
+      title(std::move(title)),
+      subtitle(std::move(subtitle)),
+      icon(std::move(icon)),
+      lastActive(lastActive),
+      badges_(std::move(badges)),
+      items_(std::move(items)),
+      note_(std::move(note)) {}
+
+void OrvGroup::setBadges(std::vector<Badge> badges) {
+  if (badges == badges_) return;
+  badges_ = std::move(badges);
+  changed.emit("badges");
+}
+
+void OrvGroup::setItems(std::vector<OrvItem> items) {
+  items_ = std::move(items);
+  changed.emit("items");
+}
+
+void OrvGroup::setNote(std::optional<std::string> note) {
+  if (note == note_) return;
+  note_ = std::move(note);
+  changed.emit("note");
+}
+
+ByteCount OrvGroup::total() const { return freeableTotal(items_); }
+
+ByteCount freeableTotal(const std::vector<OrvItem>& items) {
+  ByteCount sum = 0;
+  for (const auto& item : items) sum += item.freeable.value_or(0);
+  return sum;
+}
+
+}  // namespace orvane

@@ -1,0 +1,167 @@
+#include "core/OrvPane.h"
+
+#include <algorithm>
+
+#include "core/Demo.h"
+#include "core/History.h"
+#include "core/MainQueue.h"
+#include "core/Parallel.h"
+#include "core/ScanCache.h"
+#include "platform/Format.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr auto staleAge = std::chrono::seconds(2'592'000);  // 30 days
+
+void recordRemoval(const OrvItem& item) {
+  History::record("Developer", item.revealPath.value_or(item.name), item.freeable.value_or(0),
+                  item.restoreHint ? item.restoreHint : std::optional<std::string>(item.detail));
+}
+
+std::string resultLine(ByteCount freed, const std::vector<std::string>& failures) {
+  std::string line = freed <= 0 ? "Done." : "Freed " + byteFormatter(freed) + ".";
+  if (failures.empty()) return line;
+  line += " " + std::to_string(failures.size()) + " failed: ";
+  for (std::size_t i = 0; i < failures.size() && i < 3; ++i) line += (i ? " · " : "") + failures[i];
+  return line;
+}
+
+bool allRemovePaths(const std::vector<OrvItem>& items) {
+  return std::all_of(items.begin(), items.end(),
+                     [](const OrvItem& item) { return item.action.kind == OrvAction::Kind::removePaths; });
+}
+
+}  // namespace
+
+OrvPane::OrvPane(Provider provider, std::optional<std::string> cacheKey)
+    : provider_(std::move(provider)), cacheKey_(std::move(cacheKey)) {}
+
+template <class T>
+void OrvPane::assign(T& field, T value, const char* name) {
+  if (field == value) return;
+  field = std::move(value);
+  changed.emit(name);
+}
+
+void OrvPane::setStaleOnly(bool on) { assign(staleOnly_, on, "staleOnly"); }
+void OrvPane::setLoaded(bool on) { assign(loaded_, on, "loaded"); }
+void OrvPane::setProgress(int value) { assign(progress_, value, "progress"); }
+
+std::vector<GroupPtr> OrvPane::visibleGroups() const {
+  if (!staleOnly_) return groups_;
+  auto cutoff = Clock::now() - staleAge;
+  std::vector<GroupPtr> visible;
+  for (const auto& group : groups_)
+    if (group->lastActive && *group->lastActive < cutoff) visible.push_back(group);
+  return visible;
+}
+
+std::vector<OrvItem> OrvPane::selectedItems() const {
+  std::vector<OrvItem> selected;
+  for (const auto& group : visibleGroups())
+    for (const auto& item : group->items())
+      if (item.selected) selected.push_back(item);
+  return selected;
+}
+
+ByteCount OrvPane::selectedTotal() const { return freeableTotal(selectedItems()); }
+
+ByteCount OrvPane::total() const {
+  ByteCount sum = 0;
+  for (const auto& group : visibleGroups()) sum += group->total();
+  return sum;
+}
+
+int OrvPane::itemCount() const {
+  int count = 0;
+  for (const auto& group : visibleGroups()) count += static_cast<int>(group->items().size());
+  return count;
+}
+
+void OrvPane::load(std::function<void()> then) {
+  if (then) waiters_.push_back(std::move(then));
+  if (loading_) return;
+  assign(loading_, true, "loading");
+  auto started = std::chrono::steady_clock::now();
+  runInBackground([this, started] {
+    ProviderResult result = provider_();
+    MainQueue::post([this, started, result = std::move(result)]() mutable {
+      groups_ = std::move(result.groups);
+      changed.emit("groups");
+      assign(note_, std::move(result.note), "note");
+      double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+      assign(scanTime_, Demo::on() ? static_cast<double>(groups_.size()) * 0.7 + 0.6 : elapsed, "scanTime");
+      assign(loading_, false, "loading");
+      assign(loaded_, true, "loaded");
+      if (cacheKey_) ScanCache::save(*cacheKey_, total(), itemCount());
+      auto waiting = std::move(waiters_);
+      waiters_.clear();
+      for (auto& waiter : waiting) waiter();
+    });
+  });
+}
+
+void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> override,
+                      std::function<void()> completion) {
+  if (items.empty() || busy_) return;
+  assign(busy_, true, "busy");
+  setProgress(0);
+  assign(message_, std::optional<std::string>(), "message");
+  {
+    std::lock_guard guard(doneLock_);
+    done_ = 0;
+  }
+  runInBackground([this, items = std::move(items), override = std::move(override),
+                   completion = std::move(completion)] {
+    ByteCount freed = 0;
+    std::vector<std::string> failures;
+    if (!override && allRemovePaths(items)) {
+      std::vector<std::optional<std::string>> results(items.size());
+      parallelFor(items.size(), [&](std::size_t i) {
+        results[i] = items[i].action.perform();
+        int finished;
+        {
+          std::lock_guard guard(doneLock_);
+          finished = ++done_;
+        }
+        MainQueue::post([this, finished] { setProgress(finished); });
+      });
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        if (results[i]) {
+          failures.push_back(*results[i]);
+          continue;
+        }
+        freed += items[i].freeable.value_or(0);
+        recordRemoval(items[i]);
+      }
+    } else {
+      for (std::size_t i = 0; i < items.size(); ++i) {
+        const OrvAction& action = override ? *override : items[i].action;
+        if (auto failure = action.perform()) {
+          failures.push_back(items[i].name + ": " + *failure);
+        } else if (!override) {
+          freed += items[i].freeable.value_or(0);
+          recordRemoval(items[i]);
+        }
+        MainQueue::runSync([this, i] { setProgress(static_cast<int>(i) + 1); });
+      }
+    }
+    MainQueue::post([this, line = resultLine(freed, failures), completion] {
+      assign(busy_, false, "busy");
+      assign(message_, std::optional<std::string>(line), "message");
+      assign(loaded_, false, "loaded");
+      load();
+      if (completion) completion();
+    });
+  });
+}
+
+std::string ago(TimePoint date) {
+  auto latest = Clock::now() - std::chrono::seconds(1);
+  if (date > latest) date = latest;
+  return platform::relativeTime(std::chrono::duration<double>(Clock::now() - date).count());
+}
+
+}  // namespace orvane

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/History.h"
+#include "core/MainQueue.h"
+#include "core/OrvPane.h"
+#include "core/ScanCache.h"
+#include "fixtures/Fixtures.h"
+#include "platform/Format.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+OrvItem item(const std::string& name, std::optional<ByteCount> freeable, bool selected, OrvAction action) {
+  return OrvItem{.id = name, .name = name, .detail = name + " detail", .size = freeable, .freeable = freeable,
+                 .selected = selected, .action = std::move(action)};
+}
+
+OrvItem plain(const std::string& name, std::optional<ByteCount> freeable, bool selected = true) {
+  return item(name, freeable, selected, OrvAction::custom([] { return std::optional<std::string>(); }));
+}
+
+GroupPtr group(const std::string& id, std::vector<OrvItem> items, std::optional<TimePoint> lastActive = {}) {
+  return makeGroup(id, id, "", "folder", std::vector<Badge>{}, std::move(items), lastActive,
+                   std::optional<std::string>());
+}
+
+Provider fixed(std::vector<GroupPtr> groups, std::optional<std::string> note = {}) {
+  return [groups, note] { return ProviderResult{groups, note}; };
+}
+
+void loadAndWait(OrvPane& pane) {
+  pane.load();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return pane.loaded() && !pane.loading(); }));
+}
+
+}  // namespace
+
+class PaneTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MainQueue::setMode(MainQueue::Mode::queued); }
+  FixtureHome home;
+};
+
+TEST_F(PaneTest, LoadPublishesTheResultAndStoresTheSummary) {
+  OrvPane pane(fixed({group("a", {plain("x", 100), plain("y", std::nullopt)})}, "a note"), "projects");
+  loadAndWait(pane);
+  EXPECT_EQ(pane.groups().size(), 1u);
+  EXPECT_EQ(pane.note(), "a note");
+  EXPECT_EQ(pane.total(), 100);
+  EXPECT_EQ(pane.itemCount(), 2);  // an item without freeable still counts
+  auto cached = ScanCache::all();
+  ASSERT_TRUE(cached.count("projects"));
+  EXPECT_EQ(cached["projects"].bytes, 100);
+  EXPECT_EQ(cached["projects"].items, 2);
+}
+
+TEST_F(PaneTest, CompletionsJoinTheRunningLoadInOrder) {
+  std::atomic<bool> release{false};
+  std::atomic<int> runs{0};
+  OrvPane pane([&] {
+    ++runs;
+    while (!release) std::this_thread::sleep_for(1ms);
+    return ProviderResult{};
+  }, std::nullopt);
+  std::vector<int> order;
+  pane.load([&] { order.push_back(1); });
+  pane.load();  // no completion: no effect at all
+  pane.load([&] { order.push_back(2); });
+  release = true;
+  ASSERT_TRUE(MainQueue::runUntil([&] { return order.size() == 2; }));
+  EXPECT_EQ(order, (std::vector<int>{1, 2}));
+  EXPECT_EQ(runs, 1);
+}
+
+TEST_F(PaneTest, StaleFilterShowsOnlyGroupsInactiveForMoreThanThirtyDays) {
+  auto now = Clock::now();
+  auto month = std::chrono::seconds(2'592'000);
+  OrvPane pane(fixed({group("exactly", {plain("a", 1)}, now - month + 2s),
+                      group("older", {plain("b", 10)}, now - month - 2s),
+                      group("undated", {plain("c", 100)}),
+                      group("fresh", {plain("d", 1000)}, now)}),
+               "git");
+  pane.setStaleOnly(true);
+  loadAndWait(pane);
+  auto visible = pane.visibleGroups();
+  ASSERT_EQ(visible.size(), 1u);
+  EXPECT_EQ(visible[0]->id, "older");
+  EXPECT_EQ(pane.selectedItems().size(), 1u);
+  EXPECT_EQ(pane.selectedTotal(), 10);
+  EXPECT_EQ(ScanCache::all()["git"].bytes, 10);  // the stored summary sees the filter too
+  pane.setStaleOnly(false);
+  EXPECT_EQ(pane.total(), 1111);
+}
+
+TEST_F(PaneTest, PerformInParallelRecordsInItemOrderAndSumsUp) {
+  std::vector<OrvItem> items;
+  for (int i = 0; i < 10; ++i) {
+    std::string path = i == 3 || i == 7 ? home / ("Top" + std::to_string(i)) : home / ("p/build" + std::to_string(i));
+    writeFile(path + "/f", std::string(100, 'x'));
+    items.push_back(item("item" + std::to_string(i), 1000, true, OrvAction::removePaths({path})));
+  }
+  OrvPane pane(fixed({}), std::nullopt);
+  bool completed = false;
+  pane.perform(items, std::nullopt, [&] {
+    completed = true;
+    EXPECT_FALSE(pane.busy());
+    EXPECT_FALSE(pane.loaded());
+    EXPECT_TRUE(pane.loading());
+  });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
+  EXPECT_EQ(*pane.message(), "Freed " + byteFormatter(8000) + ". 2 failed: Refused to delete " + (home / "Top3") +
+                                 " · Refused to delete " + (home / "Top7"));
+  auto entries = History::all();
+  ASSERT_EQ(entries.size(), 8u);
+  EXPECT_EQ(entries[0].name, "item0");
+  EXPECT_EQ(entries[3].name, "item4");
+  EXPECT_EQ(entries[0].category, "Developer");
+  EXPECT_EQ(entries[0].restore, "item0 detail");
+  EXPECT_EQ(pane.progress(), 10);
+  MainQueue::runUntil([&] { return pane.loaded(); });
+}
+
+TEST_F(PaneTest, SequentialPerformNamesFailuresAndShowsOnlyThree) {
+  std::vector<OrvItem> items;
+  for (int i = 0; i < 5; ++i)
+    items.push_back(item("bad" + std::to_string(i), 5, true,
+                         OrvAction::custom([i] { return std::optional<std::string>("no " + std::to_string(i)); })));
+  OrvPane pane(fixed({}), std::nullopt);
+  bool completed = false;
+  pane.perform(items, std::nullopt, [&] { completed = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
+  EXPECT_EQ(*pane.message(), "Done. 5 failed: bad0: no 0 · bad1: no 1 · bad2: no 2");
+  EXPECT_TRUE(History::all().empty());
+  MainQueue::runUntil([&] { return pane.loaded(); });
+}
+
+TEST_F(PaneTest, OverrideIsNotRecordedAndAbsentFreeableCountsZero) {
+  OrvPane pane(fixed({}), std::nullopt);
+  bool completed = false;
+  pane.perform({plain("x", 500)}, OrvAction::custom([] { return std::optional<std::string>(); }),
+               [&] { completed = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
+  EXPECT_EQ(*pane.message(), "Done.");
+  EXPECT_TRUE(History::all().empty());
+  MainQueue::runUntil([&] { return pane.loaded(); });
+
+  completed = false;
+  pane.perform({plain("unmeasured", std::nullopt)}, std::nullopt, [&] { completed = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
+  EXPECT_EQ(*pane.message(), "Done.");
+  auto entries = History::all();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].bytes, 0);
+  MainQueue::runUntil([&] { return pane.loaded(); });
+}
+
+TEST_F(PaneTest, RefusedWhenEmptyOrBusy) {
+  OrvPane pane(fixed({}), std::nullopt);
+  bool called = false;
+  pane.perform({}, std::nullopt, [&] { called = true; });
+  EXPECT_FALSE(pane.busy());
+  std::atomic<bool> release{false};
+  bool first = false;
+  pane.perform({item("slow", 1, true, OrvAction::custom([&] {
+                  while (!release) std::this_thread::sleep_for(1ms);
+                  return std::optional<std::string>();
+                }))},
+               std::nullopt, [&] { first = true; });
+  pane.perform({plain("x", 1)}, std::nullopt, [&] { called = true; });
+  release = true;
+  ASSERT_TRUE(MainQueue::runUntil([&] { return first; }));
+  EXPECT_FALSE(called);
+  MainQueue::runUntil([&] { return pane.loaded(); });
+}
+
+TEST(Ago, ReadsAsPastTimeInFullWords) {
+  EXPECT_EQ(ago(Clock::now() + std::chrono::hours(1)), "1 second ago");
+  EXPECT_EQ(ago(Clock::now() - std::chrono::hours(49)), "2 days ago");
+}
