@@ -1,0 +1,35 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "core/DiskScanner.h"
+#include "core/Model.h"
+
+namespace orvane::ProviderKit {
+
+// The user's home folder. Read from the platform on each call rather than cached, so a process
+// whose home changes (a test's fixture home) never mixes two homes; in the app it never changes.
+std::string home();
+
+// Names of a folder's entries that don't begin with ".", unsorted; empty when it can't be listed.
+std::vector<std::string> children(const std::string& folder);
+
+// Numeric order of version texts taken from folder names: digit runs compare as numbers, a
+// missing position counts 0, and of two texts with equal numbers the longer one orders first.
+bool versionLess(const std::string& a, const std::string& b);
+
+// Allocated and freeable bytes of each group of paths, summed per group, all paths measured in
+// one parallel loop so one large folder doesn't hold up the rest.
+std::vector<DiskScanner::Usage> measure(const std::vector<std::vector<std::string>>& groups);
+
+// Items by freeable bytes, largest first, absent counting 0; equal savings keep their order.
+std::vector<OrvItem> bySavings(std::vector<OrvItem> items);
+
+// Groups by total freeable bytes, largest first; equal totals keep their order.
+std::vector<GroupPtr> byTotal(std::vector<GroupPtr> groups);
+
+// "~" and the rest when the path lies inside `homePath` (a plain text prefix test), else the path.
+std::string displayPath(const std::string& path, const std::string& homePath);
+
+}  // namespace orvane::ProviderKit
