@@ -1,0 +1,33 @@
+#include "platform/FileDates.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+
+namespace orvane::platform {
+
+namespace {
+
+TimePoint wholeSeconds(const struct statx_timestamp& stamp) {
+  return TimePoint(std::chrono::seconds(stamp.tv_sec));
+}
+
+}  // namespace
+
+std::optional<FileDates> fileDates(const std::string& path) {
+  struct statx sx;
+  unsigned mask = STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME;
+  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return std::nullopt;
+  FileDates dates{wholeSeconds(sx.stx_atime), wholeSeconds(sx.stx_mtime), wholeSeconds(sx.stx_ctime), {}};
+  if (sx.stx_mask & STATX_BTIME) dates.born = wholeSeconds(sx.stx_btime);
+  return dates;
+}
+
+std::optional<TimePoint> lastUsed(const std::string& path) {
+  auto dates = fileDates(path);
+  if (!dates) return std::nullopt;
+  return std::min(std::max(dates->accessed, dates->modified), TimePoint(std::chrono::time_point_cast<std::chrono::seconds>(Clock::now())));
+}
+
+}  // namespace orvane::platform

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "platform/Types.h"
+
+namespace orvane::platform {
+
+struct FileDates {
+  TimePoint accessed;
+  TimePoint modified;
+  TimePoint changed;
+  std::optional<TimePoint> born;  // where the file system reports it
+};
+
+// Dates of the path itself (a final link is not followed); whole seconds.
+std::optional<FileDates> fileDates(const std::string& path);
+
+// When the user last used a file: the later of its access and modification times (Linux keeps
+// no separate "last opened" record). A date in the future reads as now.
+std::optional<TimePoint> lastUsed(const std::string& path);
+
+}  // namespace orvane::platform
