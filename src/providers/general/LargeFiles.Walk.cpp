@@ -1,0 +1,153 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+
+#include "core/DiskScanner.h"
+#include "core/Parallel.h"
+#include "platform/Paths.h"
+#include "platform/Plist.h"
+#include "providers/developer/Projects.h"
+#include "providers/general/LargeFiles.h"
+
+namespace orvane::LargeFiles {
+
+namespace {
+
+constexpr int deepestListing = 39;
+constexpr double screenshotAge = 2'592'000;  // 30 days
+
+std::string lowerExtension(const std::string& name) {
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return "";
+  std::string ext = name.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  return ext;
+}
+
+bool startsWithAny(const std::string& name, const std::vector<std::string>& prefixes) {
+  return std::any_of(prefixes.begin(), prefixes.end(),
+                     [&](const std::string& prefix) { return name.rfind(prefix, 0) == 0; });
+}
+
+bool insideAny(const std::string& folder, const std::vector<std::string>& roots) {
+  return std::any_of(roots.begin(), roots.end(), [&](const std::string& root) {
+    return folder == root || folder.rfind(root + "/", 0) == 0;
+  });
+}
+
+bool oldEnoughForScreenshot(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return false;
+  double age = std::chrono::duration<double>(Clock::now().time_since_epoch()).count() - static_cast<double>(st.st_mtime);
+  return age > screenshotAge;
+}
+
+void append(Collector& collector, std::vector<Hit>& list, Hit hit) {
+  std::lock_guard guard(collector.lock);
+  list.push_back(std::move(hit));
+}
+
+void classifyFile(const DiskScanner::Entry& entry, const std::string& path, bool inShotFolder,
+                  Collector& collector, const std::vector<std::string>& prefixes) {
+  Hit hit{path, entry.size, entry.links < 2 ? entry.privateSize : 0};
+  if (inShotFolder && startsWithAny(entry.name, prefixes) && oldEnoughForScreenshot(path))
+    append(collector, collector.shots, std::move(hit));
+  else if (buildExts().count(lowerExtension(entry.name)))
+    append(collector, collector.builds, std::move(hit));
+  else if (entry.size >= largeThreshold)
+    append(collector, collector.large, std::move(hit));
+}
+
+// Linux has no package flag on folders: only the extension tables keep the walk out of bundles.
+bool shouldEnter(const std::string& folder, const DiskScanner::Entry& entry, const std::string& path,
+                 const Projects::NameSet& siblings, Collector& collector) {
+  if (folder == home() && entry.name == "Library") return false;
+  if (skipNames().count(entry.name)) return false;
+  if (Projects::match(entry.name, siblings, path) != nullptr) return false;
+  std::string ext = lowerExtension(entry.name);
+  if (ext == "photoslibrary") {
+    std::lock_guard guard(collector.lock);
+    collector.libraries.push_back(path);
+    return false;
+  }
+  return ext.empty() || !bundleExts().count(ext);
+}
+
+void rec(const std::string& path, int depth, Collector& collector, const std::vector<std::string>& prefixes,
+         const std::vector<std::string>& shotRoots) {
+  if (depth > deepestListing) return;
+  for (const auto& sub : visit(path, collector, prefixes, shotRoots)) rec(sub, depth + 1, collector, prefixes, shotRoots);
+}
+
+}  // namespace
+
+std::string home() {
+  std::string path = platform::homeDir();
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  return path;
+}
+
+const std::set<std::string>& skipNames() {
+  static const std::set<std::string> names = {"node_modules", "DerivedData", "Pods", ".build", "__pycache__",
+                                              "bower_components"};
+  return names;
+}
+
+const std::set<std::string>& bundleExts() {
+  static const std::set<std::string> exts = [] {
+    std::set<std::string> set(Projects::bundleExts().begin(), Projects::bundleExts().end());
+    for (const char* ext : {"photoslibrary", "musiclibrary", "imovielibrary", "tvlibrary", "aplibrary", "lrdata",
+                            "band", "utm", "pvm", "vmwarevm", "sparsebundle", "plugin", "component", "vst3", "kext",
+                            "framework"})
+      set.insert(ext);
+    return set;
+  }();
+  return exts;
+}
+
+const std::set<std::string>& buildExts() {
+  static const std::set<std::string> exts = {"ipa", "apk", "aab"};
+  return exts;
+}
+
+std::vector<std::string> screenshotPrefixes() {
+  std::vector<std::string> prefixes = {"Screenshot", "Screen Shot", "Screen Recording", "CleanShot",
+                                       "Bildschirmfoto", "Capture d’écran", "Captura de pantalla",
+                                       "Schermafbeelding", "Schermata", "スクリーンショット"};
+  auto settings = platform::readPlist(home() + "/Library/Preferences/com.apple.screencapture.plist");
+  if (settings && settings->is_object() && settings->contains("name") && (*settings)["name"].is_string()) {
+    auto name = (*settings)["name"].get<std::string>();
+    if (!name.empty()) prefixes.push_back(name);
+  }
+  return prefixes;
+}
+
+std::vector<std::string> visit(const std::string& folder, Collector& collector,
+                               const std::vector<std::string>& prefixes, const std::vector<std::string>& shotRoots) {
+  auto entries = DiskScanner::list(folder);
+  if (!entries) return {};
+  Projects::NameSet siblings;
+  for (const auto& entry : *entries) siblings.insert(entry.name);
+  bool inShotFolder = insideAny(folder, shotRoots);
+  std::vector<std::string> enter;
+  for (const auto& entry : *entries) {
+    if (entry.name.front() == '.') continue;
+    std::string path = folder + "/" + entry.name;
+    if (!entry.isDir) classifyFile(entry, path, inShotFolder, collector, prefixes);
+    else if (shouldEnter(folder, entry, path, siblings, collector)) enter.push_back(path);
+  }
+  return enter;
+}
+
+void walk(Collector& collector) {
+  auto prefixes = screenshotPrefixes();
+  std::vector<std::string> shotRoots = {home() + "/Desktop", home() + "/Downloads", home() + "/Documents"};
+  std::vector<std::string> secondLevel;
+  for (const auto& top : visit(home(), collector, prefixes, shotRoots)) {
+    auto below = visit(top, collector, prefixes, shotRoots);
+    secondLevel.insert(secondLevel.end(), below.begin(), below.end());
+  }
+  parallelFor(secondLevel.size(), [&](std::size_t i) { rec(secondLevel[i], 0, collector, prefixes, shotRoots); });
+}
+
+}  // namespace orvane::LargeFiles

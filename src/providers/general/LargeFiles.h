@@ -1,0 +1,58 @@
+#pragma once
+
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Model.h"
+
+namespace orvane {
+
+namespace LargeFiles {
+
+struct Hit {
+  std::string path;
+  ByteCount size = 0;
+  ByteCount freeable = 0;
+};
+
+// Filled by the walk's threads; every append takes the lock.
+struct Collector {
+  std::mutex lock;
+  std::vector<Hit> large;
+  std::vector<Hit> builds;
+  std::vector<Hit> shots;
+  std::vector<std::string> libraries;
+};
+
+constexpr ByteCount largeThreshold = 500'000'000;
+
+std::string home();
+const std::set<std::string>& skipNames();
+const std::set<std::string>& bundleExts();
+const std::set<std::string>& buildExts();
+std::vector<std::string> screenshotPrefixes();
+
+void walk(Collector& collector);
+std::vector<std::string> visit(const std::string& folder, Collector& collector,
+                               const std::vector<std::string>& prefixes, const std::vector<std::string>& shotRoots);
+
+ProviderResult load();
+OrvItem fileItem(const Hit& hit);
+std::optional<std::string> libraryFolder(const std::string& path);
+std::vector<OrvItem> sorted(std::vector<OrvItem> items);
+
+}  // namespace LargeFiles
+
+// Shared with the uninstaller.
+std::optional<TimePoint> lastUsed(const std::string& path);
+struct SizePair {
+  ByteCount size = 0;
+  ByteCount freeable = 0;
+};
+std::map<std::string, SizePair> measure(const std::vector<std::string>& paths);
+
+}  // namespace orvane

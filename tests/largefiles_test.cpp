@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "fixtures/Fixtures.h"
+#include "providers/general/LargeFiles.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+constexpr long long big = 500'000'000;
+constexpr double day = 86'400;
+
+std::vector<std::string> relative(const std::vector<LargeFiles::Hit>& hits, const std::string& home) {
+  std::vector<std::string> paths;
+  for (const auto& hit : hits) paths.push_back(hit.path.substr(home.size() + 1));
+  std::sort(paths.begin(), paths.end());
+  return paths;
+}
+
+GroupPtr findGroup(const ProviderResult& result, const std::string& id) {
+  for (const auto& g : result.groups)
+    if (g->id == id) return g;
+  return nullptr;
+}
+
+}  // namespace
+
+TEST(LargeFilesWalk, ClassifiesOnlyWhatItMayOffer) {
+  FixtureHome home;
+  allocateFile(home / "Library/huge.bin", big);                 // the user's Library is left alone
+  allocateFile(home / "Documents/Library/huge.bin", big);       // another Library is entered
+  allocateFile(home / "Documents/a/node_modules/huge.bin", big);
+  allocateFile(home / "Documents/app/target/huge.bin", big);    // a rebuildable artefact folder
+  writeFile(home / "Documents/app/Cargo.toml", "[package]");
+  allocateFile(home / "Documents/.hidden/huge.bin", big);
+  allocateFile(home / "Documents/Photos.photoslibrary/huge.bin", big);
+  allocateFile(home / "Music/Music.musiclibrary/huge.bin", big);
+  allocateFile(home / "Applications/Tool.app/huge.bin", big);
+  allocateFile(home / "Movies/exact.mov", big);
+  writeFile(home / "Downloads/Game.IPA", "");
+  writeFile(home / "Desktop/Screenshot 2024.png", "png");
+  writeFile(home / "Desktop/Screenshot young.png", "png");
+  writeFile(home / "Desktop/screenshot lower.png", "png");
+  writeFile(home / "Pictures/Screenshot elsewhere.png", "png");
+  allocateFile(home / "Desktop/Screen Recording old.mov", 700'000'000);
+  setAge(home / "Desktop/Screenshot 2024.png", 31 * day);
+  setAge(home / "Desktop/Screenshot young.png", 29 * day);
+  setAge(home / "Desktop/screenshot lower.png", 31 * day);
+  setAge(home / "Pictures/Screenshot elsewhere.png", 31 * day);
+  setAge(home / "Desktop/Screen Recording old.mov", 31 * day);
+  ASSERT_EQ(::symlink((home / "Movies/exact.mov").c_str(), (home / "Desktop/link.mov").c_str()), 0);
+  ASSERT_EQ(::link((home / "Movies/exact.mov").c_str(), (home / "Movies/hardlink.mov").c_str()), 0);
+
+  LargeFiles::Collector collector;
+  LargeFiles::walk(collector);
+
+  EXPECT_EQ(relative(collector.large, home.path()),
+            (std::vector<std::string>{"Documents/Library/huge.bin", "Movies/exact.mov", "Movies/hardlink.mov"}));
+  for (const auto& hit : collector.large)
+    EXPECT_EQ(hit.freeable, 0) << hit.path << " has two links, so deleting it frees nothing";
+  EXPECT_EQ(relative(collector.shots, home.path()),
+            (std::vector<std::string>{"Desktop/Screen Recording old.mov", "Desktop/Screenshot 2024.png"}));
+  EXPECT_EQ(relative(collector.builds, home.path()), std::vector<std::string>{"Downloads/Game.IPA"});
+  EXPECT_EQ(collector.libraries, std::vector<std::string>{home / "Documents/Photos.photoslibrary"});
+}
+
+TEST(LargeFilesWalk, UsesTheUsersOwnScreenshotName) {
+  FixtureHome home;
+  writeFile(home / "Library/Preferences/com.apple.screencapture.plist",
+            R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict><key>name</key>)"
+            R"(<string>Snap</string></dict></plist>)");
+  writeFile(home / "Documents/sub/Snap 1.png", "png");
+  setAge(home / "Documents/sub/Snap 1.png", 40 * day);
+  auto prefixes = LargeFiles::screenshotPrefixes();
+  ASSERT_EQ(prefixes.size(), 11u);
+  EXPECT_EQ(prefixes.back(), "Snap");
+  LargeFiles::Collector collector;
+  LargeFiles::walk(collector);
+  EXPECT_EQ(relative(collector.shots, home.path()), std::vector<std::string>{"Documents/sub/Snap 1.png"});
+}
+
+TEST(LargeFilesWalk, StopsListingFortyOneLevelsDown) {
+  FixtureHome home;
+  std::string deep = home.path();
+  for (int level = 1; level <= 41; ++level) deep += "/d" + std::to_string(level);
+  allocateFile(deep + "/reached.bin", big);          // a file in the folder at level 41
+  allocateFile(deep + "/d42/too-deep.bin", big);     // the folder at level 42 is never listed
+  LargeFiles::Collector collector;
+  LargeFiles::walk(collector);
+  ASSERT_EQ(collector.large.size(), 1u);
+  EXPECT_EQ(collector.large[0].path.substr(collector.large[0].path.rfind('/') + 1), "reached.bin");
+}
+
+TEST(LargeFilesProvider, OldDownloadsAreOfferedWholeAndOnlyOnce) {
+  FixtureHome home;
+  allocateFile(home / "Downloads/disk.dmg", 4 * big);
+  allocateFile(home / "Downloads/old folder/inner.bin", big);
+  writeFile(home / "Downloads/fresh.txt", "new");
+  setAge(home / "Downloads/disk.dmg", 100 * day);
+  setAge(home / "Downloads/old folder/inner.bin", 100 * day);
+  setAge(home / "Downloads/old folder", 100 * day);
+  allocateFile(home / "Documents/Old.backup/inside/data.bin", big);
+  allocateFile(home / "Documents/v1.2/data.bin", big);
+
+  auto result = LargeFiles::load();
+  auto downloads = findGroup(result, "downloads");
+  ASSERT_TRUE(downloads);
+  ASSERT_EQ(downloads->items().size(), 2u);
+  EXPECT_EQ(downloads->items()[0].name, "disk.dmg");  // largest first
+  EXPECT_EQ(downloads->items()[1].name, "old folder");
+  EXPECT_EQ(downloads->items()[1].detail.rfind("Folder · last touched ", 0), 0u);
+  EXPECT_EQ(downloads->items()[1].size, allocated(home / "Downloads/old folder/inner.bin"));
+
+  auto large = findGroup(result, "large");
+  ASSERT_TRUE(large);
+  ASSERT_EQ(large->items().size(), 2u) << "nothing inside an old download is offered again";
+  for (const auto& item : large->items()) {
+    EXPECT_FALSE(item.selected);
+    EXPECT_EQ(item.action.kind, OrvAction::Kind::trash);
+    EXPECT_EQ(item.restoreHint, "In the Trash until emptied");
+    if (item.id == home / "Documents/Old.backup/inside/data.bin") {
+      EXPECT_EQ(item.badges, (std::vector<Badge>{{"inside a library", Badge::Tone::warn}}));
+      EXPECT_EQ(item.warning, "part of “Old.backup” — the app that uses it may break");
+      EXPECT_EQ(item.detail.rfind("~/Documents/Old.backup/inside · last opened ", 0), 0u) << item.detail;
+    } else {
+      EXPECT_TRUE(item.badges.empty()) << "an extension with a digit is no library";
+    }
+  }
+  EXPECT_EQ(result.note, std::nullopt);
+}
+
+TEST(LargeFilesProvider, InformationGroupsAndTheEmptyNote) {
+  FixtureHome home;
+  makeDirs(home / "Library/Messages/Attachments");
+  writeFile(home / "Library/Containers/com.apple.mail/Data/Library/Mail Downloads/A1/report.pdf", "pdf");
+  writeFile(home / "Library/Containers/com.apple.mail/Data/Library/Mail Downloads/B2/one.txt", "1");
+  writeFile(home / "Library/Containers/com.apple.mail/Data/Library/Mail Downloads/B2/two.txt", "2");
+  auto result = LargeFiles::load();
+
+  EXPECT_FALSE(findGroup(result, "messages")) << "attachments of 0 bytes make no group";
+  auto mail = findGroup(result, "mail");
+  ASSERT_TRUE(mail);
+  std::vector<std::string> names;
+  for (const auto& item : mail->items()) names.push_back(item.name);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"B2", "report.pdf"}));
+  EXPECT_EQ(mail->items()[0].restoreHint,
+            "In the Trash until emptied; Mail downloads attachments again when you open them");
+  EXPECT_EQ(result.note, std::nullopt);
+
+  writeFile(home / "Library/Messages/Attachments/photo.jpg", std::string(10000, 'p'));
+  auto withMessages = LargeFiles::load();
+  auto messages = findGroup(withMessages, "messages");
+  ASSERT_TRUE(messages);
+  EXPECT_TRUE(messages->items().empty());
+  EXPECT_NE(messages->subtitle.find(" of photos, videos and files."), std::string::npos);
+  EXPECT_EQ(messages->note()->rfind("To free this space, open Messages", 0), 0u);
+}
+
+TEST(LargeFilesProvider, NothingFoundSaysSoAfterThePhotosSentences) {
+  FixtureHome home;
+  makeDirs(home / "Pictures/Empty.photoslibrary");
+  auto result = LargeFiles::load();
+  EXPECT_TRUE(result.groups.empty());
+  EXPECT_EQ(result.note, "You have a Photos library (“Empty.photoslibrary”). Manage it in Photos (e.g. Settings › "
+                         "iCloud › Optimize Mac Storage) — never delete files inside it. No large or old files found "
+                         "in your home folder.");
+}
+
+TEST(LargeFilesProvider, UnreadableDownloadsGetANote) {
+  FixtureHome home;
+  makeDirs(home / "Downloads");
+  // The listing runs as root here, so a file in Downloads' place stands for a folder it can't open.
+  std::filesystem::remove(home / "Downloads");
+  writeFile(home / "Downloads", "not a folder");
+  auto result = LargeFiles::load();
+  auto downloads = findGroup(result, "downloads");
+  ASSERT_TRUE(downloads);
+  EXPECT_TRUE(downloads->items().empty());
+  EXPECT_EQ(downloads->note()->rfind("Orvane can't read Downloads.", 0), 0u);
+}
