@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <stdexcept>
 #include <string>
@@ -9,8 +10,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/DiskScanner.h"
 #include "core/Model.h"
 #include "core/Types.h"
+#include "platform/Volume.h"
 
 namespace orvane::CLI {
 
@@ -39,6 +42,12 @@ std::string usage();
 // Screen word → provider loader, and the built-in words.
 const std::map<std::string, Provider>& providers();
 const std::set<std::string>& builtins();
+// The built-in words and the screen words together (for the machine-readable help).
+std::set<std::string> commands();
+
+// Runs a parsed command and turns what it throws into the exit status: a usage error is reported
+// with the hint line and gives 2, any other error one line and 1.
+int runCommand(const std::function<int()>& command);
 
 // Commands.
 int help(const Args& args);
@@ -71,5 +80,33 @@ std::string iso(TimePoint date);            // 2025-03-01T09:30:00Z
 std::string tableDate(TimePoint date);      // yyyy-MM-dd HH:mm, local time
 std::string escapeControl(const std::string& text);
 int needConfirmation(const Args& args, const std::string& verb);
+
+// A line of text on standard output, and a line on standard error.
+void printLine(const std::string& line);
+void printError(const std::string& line);
+// Width of a text in user-perceived characters (combining marks and joiners take no room).
+std::size_t displayWidth(const std::string& text);
+// One frame of the spinner: frame glyph, label and status, cut to 100 characters.
+std::string spinnerLine(std::size_t frame, const std::string& label, const std::string& status);
+
+// Status: the figures of the start-up volume and its usage bar.
+struct StatusFigures {
+  std::string name;
+  ByteCount total = 0;
+  ByteCount free = 0;
+  ByteCount available = 0;
+  ByteCount purgeable = 0;
+  ByteCount used = 0;
+  double percent = 0;
+};
+StatusFigures statusFigures(const std::optional<platform::VolumeFigures>& volume, DiskInfo fallback);
+std::string usageBar(double percent);  // 30 cells, full then light
+
+// Screen commands.
+std::string badgeText(const std::vector<Badge>& badges);  // "[a] [b]"
+nlohmann::json itemJSON(const OrvItem& item);
+std::string describe(const OrvAction& action);
+// One argument vector as a reader would type it, words with shell characters single-quoted.
+std::string commandText(const std::vector<std::string>& argv);
 
 }  // namespace orvane::CLI

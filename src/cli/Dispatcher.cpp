@@ -1,0 +1,141 @@
+#include <cstdio>
+
+#include "cli/CLI.h"
+
+namespace orvane::CLI {
+
+namespace {
+
+struct CommandRow {
+  std::set<std::string> flags;
+  std::set<std::string> options;
+  std::size_t maxPositional = 0;
+  std::function<int(const Args&)> command;
+};
+
+const std::map<std::string, CommandRow>& builtinRows() {
+  static const std::map<std::string, CommandRow> rows = [] {
+    CommandRow helpRow{{"json"}, {}, 0, help};
+    return std::map<std::string, CommandRow>{
+        {"help", helpRow},
+        {"--help", helpRow},
+        {"-h", helpRow},
+        {"status", {{"json"}, {}, 0, status}},
+        {"scan", {{"json"}, {"top", "depth"}, 1, scan}},
+        {"junk", {{"json", "items"}, {}, 0, junk}},
+        {"clean", {{"json", "safe", "dry-run", "yes"}, {}, 0, clean}},
+        {"trash", {{"json", "dry-run", "yes"}, {}, 1, trash}},
+        {"history", {{"json"}, {"limit"}, 0, history}},
+    };
+  }();
+  return rows;
+}
+
+std::optional<CommandRow> findCommand(const std::string& word) {
+  if (auto found = builtinRows().find(word); found != builtinRows().end()) return found->second;
+  auto screen = providers().find(word);
+  if (screen == providers().end()) return std::nullopt;
+  Provider loader = screen->second;
+  return CommandRow{{"json", "selected", "dry-run", "yes"}, {}, 1,
+                    [word, loader](const Args& args) { return provider(word, loader, args); }};
+}
+
+std::string padRight(const std::string& text, std::size_t width) {
+  return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
+}
+
+std::vector<std::string> sorted(const std::set<std::string>& words) { return {words.begin(), words.end()}; }
+
+}  // namespace
+
+const std::set<std::string>& builtins() {
+  static const std::set<std::string> words = {"help", "--help", "-h",    "status", "scan",
+                                              "junk", "clean",  "trash", "history"};
+  return words;
+}
+
+std::set<std::string> commands() {
+  std::set<std::string> words = builtins();
+  for (const auto& [word, loader] : providers()) words.insert(word);
+  return words;
+}
+
+std::string usage() {
+  std::string text =
+      "Orvane: disk cleanup for developers.\n"
+      "\n"
+      "usage: orvane <command> [options]\n"
+      "\n"
+      "  status                            Disk total, used, free and purgeable space\n"
+      "  scan [path] [--top N] [--depth D] Largest items in a folder (default ~, top 20, depth 1)\n"
+      "  junk [--items]                    Smart Clean categories and their sizes\n"
+      "  clean --safe [--dry-run] [--yes]  Delete caches, logs, Xcode and package leftovers (never the Trash)\n"
+      "  trash [list]                      Items in the Trash with size and date deleted\n"
+      "  trash empty [--dry-run] [--yes]   Permanently delete everything in the Trash\n"
+      "  history [--limit N]               What Orvane removed (default last 20)\n";
+  std::string screens;
+  for (const auto& [word, loader] : providers()) {
+    if (!screens.empty()) screens += "\n";
+    screens += "  " + padRight(word, 34) + "Developer screen; --selected shows only pre-selected items";
+  }
+  return text + screens +
+         "\n"
+         "\n"
+         "  <screen> clean --selected [--dry-run] [--yes]\n" +
+         std::string(36, ' ') +
+         "Run the action of every pre-selected item\n"
+         "  help                              Show this help\n"
+         "\n"
+         "Every command accepts --json (sizes in bytes). Destructive commands only print\n"
+         "what they would do unless --yes is given; --dry-run never deletes anything.";
+}
+
+int help(const Args& args) {
+  if (!args.has("json")) {
+    printLine(usage());
+    return 0;
+  }
+  std::set<std::string> screens;
+  for (const auto& [word, loader] : providers()) screens.insert(word);
+  emit({{"commands", sorted(commands())}, {"providers", sorted(screens)}});
+  return 0;
+}
+
+int runCommand(const std::function<int()>& command) {
+  try {
+    return command();
+  } catch (const UsageError& error) {
+    printError(std::string("orvane: ") + error.what());
+    printError("Run 'orvane help' for usage.");
+    return 2;
+  } catch (const std::exception& error) {
+    printError(std::string("orvane: ") + error.what());
+    return 1;
+  } catch (...) {
+    printError("orvane: an unexpected error occurred");
+    return 1;
+  }
+}
+
+int run(const std::vector<std::string>& words) {
+  // Once per process: a stream's buffering may only be chosen before it is first used.
+  static const bool lineBuffered = std::setvbuf(stdout, nullptr, _IOLBF, 0) == 0;
+  (void)lineBuffered;
+  if (words.empty()) {
+    printLine(usage());
+    return 2;
+  }
+  auto row = findCommand(words.front());
+  if (!row) {
+    printError("orvane: unknown command '" + words.front() + "'");
+    printError(usage());
+    return 2;
+  }
+  std::vector<std::string> rest(words.begin() + 1, words.end());
+  return runCommand([&] {
+    Args args(rest, row->flags, row->options, row->maxPositional);
+    return row->command(args);
+  });
+}
+
+}  // namespace orvane::CLI

@@ -1,0 +1,320 @@
+#include "core/History.h"
+#include "core/Parallel.h"
+#include "cli/CLI.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+
+namespace orvane::CLI {
+
+namespace {
+
+struct Listed {
+  GroupPtr group;
+  std::vector<OrvItem> items;
+};
+
+using Results = std::vector<std::optional<std::string>>;
+
+enum class Mode { list, clean };
+
+Mode chooseMode(const std::string& word, const Args& args) {
+  std::string sub = args.positional.empty() ? "list" : args.positional.front();
+  if (sub == "list") {
+    if (args.has("yes") || args.has("dry-run"))
+      throw UsageError("--yes and --dry-run only apply to `" + word + " clean --selected`");
+    return Mode::list;
+  }
+  if (sub != "clean")
+    throw UsageError("unknown " + word + " subcommand '" + sub + "' (expected 'clean')");
+  if (!args.has("selected"))
+    throw UsageError(word + " clean needs --selected (runs every pre-selected item; see `orvane " +
+                     word + " --selected`)");
+  return Mode::clean;
+}
+
+std::vector<Listed> listedPairs(const ProviderResult& result, bool onlySelected) {
+  std::vector<Listed> pairs;
+  for (const auto& group : result.groups) {
+    Listed pair{group, {}};
+    for (const auto& item : group->items())
+      if (!onlySelected || item.selected) pair.items.push_back(item);
+    if (!onlySelected || !pair.items.empty()) pairs.push_back(std::move(pair));
+  }
+  return pairs;
+}
+
+std::vector<OrvItem> selectedItems(const ProviderResult& result) {
+  std::vector<OrvItem> items;
+  for (const auto& group : result.groups)
+    for (const auto& item : group->items())
+      if (item.selected) items.push_back(item);
+  return items;
+}
+
+std::vector<std::string> badgeTexts(const std::vector<Badge>& badges) {
+  std::vector<std::string> texts;
+  for (const auto& badge : badges) texts.push_back(badge.text);
+  return texts;
+}
+
+std::string sizeCell(const std::optional<ByteCount>& bytes) {
+  return bytes ? byteFormatter(*bytes) : "—";
+}
+
+// Characters that make a word mean something else to a shell; such a word is shown quoted.
+bool needsQuotes(const std::string& word) {
+  return word.empty() || word.find_first_of(" '\"$`\\()&;|<>*?") != std::string::npos;
+}
+
+std::string quoted(const std::string& word) {
+  if (!needsQuotes(word)) return word;
+  std::string text = "'";
+  for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return text + "'";
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? separator : "") + parts[i];
+  return text;
+}
+
+// --- list mode ---
+
+nlohmann::json groupJSON(const Listed& pair) {
+  nlohmann::json group = {{"id", pair.group->id},
+                          {"title", pair.group->title},
+                          {"subtitle", pair.group->subtitle},
+                          {"badges", badgeTexts(pair.group->badges())},
+                          {"total", freeableTotal(pair.items)},
+                          {"items", nlohmann::json::array()}};
+  if (pair.group->lastActive) group["lastActive"] = iso(*pair.group->lastActive);
+  if (pair.group->note()) group["note"] = *pair.group->note();
+  for (const auto& item : pair.items) group["items"].push_back(itemJSON(item));
+  return group;
+}
+
+void printGroup(const Listed& pair) {
+  std::string heading = pair.group->title + "  " + byteFormatter(freeableTotal(pair.items));
+  if (!pair.group->badges().empty()) heading += "  " + badgeText(pair.group->badges());
+  printLine(escapeControl(heading));
+  if (!pair.group->subtitle.empty()) printLine("  " + escapeControl(pair.group->subtitle));
+  if (pair.group->note()) printLine("  " + escapeControl(*pair.group->note()));
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& item : pair.items) {
+    std::string name = item.name;
+    if (!item.badges.empty()) name += "  " + badgeText(item.badges);
+    rows.push_back({item.selected ? "[x]" : "[ ]", sizeCell(item.freeable), sizeCell(item.size), name});
+  }
+  table(rows, {Align::left, Align::right, Align::right, Align::left}, "  ");
+  printLine("");
+}
+
+int listScreen(const std::string& word, const ProviderResult& result, const Args& args) {
+  auto pairs = listedPairs(result, args.has("selected"));
+  ByteCount total = 0, selectedTotal = 0;
+  std::size_t count = 0;
+  bool anySelected = false;
+  for (const auto& pair : pairs)
+    for (const auto& item : pair.items) {
+      ++count;
+      total += item.freeable.value_or(0);
+      if (item.selected) selectedTotal += item.freeable.value_or(0);
+      anySelected = anySelected || item.selected;
+    }
+  if (args.has("json")) {
+    nlohmann::json object = {{"provider", word},
+                             {"total", total},
+                             {"selectedTotal", selectedTotal},
+                             {"groups", nlohmann::json::array()}};
+    if (result.note) object["note"] = *result.note;
+    for (const auto& pair : pairs) object["groups"].push_back(groupJSON(pair));
+    emit(object);
+    return 0;
+  }
+  for (const auto& pair : pairs) printGroup(pair);
+  if (result.note) {
+    printLine(escapeControl(*result.note));
+    printLine("");
+  }
+  std::string summary = plural(static_cast<long long>(count), "item") + " · " + byteFormatter(total) +
+                        " freeable · " + byteFormatter(selectedTotal) + " pre-selected [x]";
+  if (count > 0) summary += "  (columns: space freed, apparent size)";
+  printLine(summary);
+  if (selectedTotal > 0 || anySelected)
+    printLine("Preview cleanup with `orvane " + word + " clean --selected --dry-run`.");
+  return 0;
+}
+
+// --- clean mode ---
+
+int showPlan(const std::string& word, const std::vector<OrvItem>& items, const Args& args) {
+  ByteCount total = freeableTotal(items);
+  std::vector<std::string> warnings;
+  for (const auto& item : items)
+    if (item.warning) warnings.push_back(*item.warning);
+  bool dryRun = args.has("dry-run");
+  if (args.has("json")) {
+    nlohmann::json plan = {{"provider", word}, {"dryRun", true},       {"confirmed", false},
+                           {"wouldFree", total}, {"warnings", warnings}, {"items", nlohmann::json::array()}};
+    for (const auto& item : items) plan["items"].push_back(itemJSON(item));
+    emit(plan);
+    return dryRun || items.empty() ? 0 : 1;
+  }
+  if (items.empty()) printLine("No pre-selected " + word + " items. Nothing to do.");
+  std::vector<std::vector<std::string>> rows;
+  for (const auto& item : items) rows.push_back({sizeCell(item.freeable), item.name, describe(item.action)});
+  table(rows, {Align::right, Align::left, Align::left});
+  if (!warnings.empty()) {
+    printLine("\nWarnings:");
+    for (const auto& warning : warnings) printLine("  ! " + escapeControl(warning));
+  }
+  if (!items.empty())
+    printLine(std::string("\n") + (dryRun ? "Would run" : "Will run") + " " +
+              plural(static_cast<long long>(items.size()), "action") + ", freeing about " +
+              byteFormatter(total) + ".");
+  if (dryRun || items.empty()) return 0;
+  return needConfirmation(args, "run them");
+}
+
+bool allRemovals(const std::vector<OrvItem>& items) {
+  for (const auto& item : items)
+    if (item.action.kind != OrvAction::Kind::removePaths) return false;
+  return true;
+}
+
+// Plain deletions touch only their own paths, so they run side by side, each into its own slot.
+Results removeInParallel(const std::vector<OrvItem>& items, bool quiet) {
+  Results results(items.size());
+  busy("Cleaning " + plural(static_cast<long long>(items.size()), "item") + "…", quiet, nullptr, [&] {
+    parallelFor(items.size(), [&](std::size_t i) { results[i] = items[i].action.perform(); });
+  });
+  return results;
+}
+
+// Tool commands may depend on each other's effects, so they run in order. Items that carry the
+// same argument vectors (one image shared by two groups, say) run them once and share the
+// outcome; the key is the vectors themselves, since two different commands can read the same.
+Results runInOrder(const std::vector<OrvItem>& items, bool quiet) {
+  Results results(items.size());
+  std::map<std::vector<std::vector<std::string>>, std::optional<std::string>> done;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const OrvAction& action = items[i].action;
+    bool isCommands = action.kind == OrvAction::Kind::commands;
+    if (auto ran = done.find(action.commands); isCommands && ran != done.end()) {
+      results[i] = ran->second;
+      continue;
+    }
+    if (!quiet)
+      printLine(escapeControl("[" + std::to_string(i + 1) + "/" + std::to_string(items.size()) + "] " +
+                              items[i].name + ": " + describe(action)));
+    results[i] = action.perform();
+    if (isCommands) done[action.commands] = results[i];
+  }
+  return results;
+}
+
+int act(const std::string& word, const std::vector<OrvItem>& items, const Args& args) {
+  bool json = args.has("json");
+  Results results = allRemovals(items) ? removeInParallel(items, json) : runInOrder(items, json);
+  ByteCount freed = 0;
+  nlohmann::json failed = nlohmann::json::array();
+  std::vector<std::string> failureLines;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const OrvItem& item = items[i];
+    if (results[i]) {
+      failed.push_back({{"name", item.name}, {"error", *results[i]}});
+      failureLines.push_back("  failed: " + item.name + ": " + *results[i]);
+      continue;
+    }
+    freed += item.freeable.value_or(0);
+    History::record("Developer", item.revealPath.value_or(item.name), item.freeable.value_or(0),
+                    item.restoreHint.value_or(item.detail));
+  }
+  long long doneCount = static_cast<long long>(items.size() - failureLines.size());
+  if (json) {
+    emit({{"provider", word}, {"dryRun", false}, {"confirmed", true}, {"freed", freed},
+          {"done", doneCount}, {"failed", failed}});
+  } else {
+    printLine("Freed " + byteFormatter(freed) + " (" + plural(doneCount, "item") + " done).");
+    for (const auto& line : failureLines) printLine(escapeControl(line));
+  }
+  return failureLines.empty() ? 0 : 1;
+}
+
+int cleanScreen(const std::string& word, const ProviderResult& result, const Args& args) {
+  auto items = selectedItems(result);
+  if (!args.has("dry-run") && args.has("yes") && !items.empty()) return act(word, items, args);
+  return showPlan(word, items, args);
+}
+
+}  // namespace
+
+std::string badgeText(const std::vector<Badge>& badges) {
+  std::vector<std::string> bracketed;
+  for (const auto& badge : badges) bracketed.push_back("[" + badge.text + "]");
+  return joined(bracketed, " ");
+}
+
+nlohmann::json itemJSON(const OrvItem& item) {
+  nlohmann::json object = {{"id", item.id},
+                           {"name", item.name},
+                           {"detail", item.detail},
+                           {"selected", item.selected},
+                           {"badges", badgeTexts(item.badges)},
+                           {"action", describe(item.action)}};
+  if (item.size) object["size"] = *item.size;
+  if (item.freeable) object["freeable"] = *item.freeable;
+  if (item.warning) object["warning"] = *item.warning;
+  if (item.restoreHint) object["restoreHint"] = *item.restoreHint;
+  if (item.revealPath) object["path"] = *item.revealPath;
+  return object;
+}
+
+std::string commandText(const std::vector<std::string>& argv) {
+  std::vector<std::string> words;
+  for (const auto& word : argv) words.push_back(quoted(word));
+  return joined(words, " ");
+}
+
+std::string describe(const OrvAction& action) {
+  switch (action.kind) {
+    case OrvAction::Kind::removePaths:
+      if (action.paths.empty()) return "delete nothing";
+      if (action.paths.size() == 1) return "delete " + tilde(action.paths.front());
+      return "delete " + std::to_string(action.paths.size()) + " paths in " +
+             tilde(platform::parentPath(action.paths.front()));
+    case OrvAction::Kind::trash: {
+      std::vector<std::string> shown;
+      for (const auto& path : action.paths) shown.push_back(tilde(path));
+      return "move to Trash: " + joined(shown, ", ");
+    }
+    case OrvAction::Kind::admin:
+      // What will run as root is shown in full, executable path included.
+      return "as administrator: " + commandText(action.adminArgv);
+    case OrvAction::Kind::custom:
+      return "custom action";
+    case OrvAction::Kind::commands: {
+      std::vector<std::string> shown;
+      for (auto argv : action.commands) {
+        if (argv.empty()) {
+          shown.push_back("(empty command)");
+          continue;
+        }
+        argv.front() = platform::lastComponent(argv.front());
+        shown.push_back(commandText(argv));
+      }
+      return shown.empty() ? "no commands" : joined(shown, " && ");
+    }
+  }
+  return "";
+}
+
+int provider(const std::string& word, const Provider& loader, const Args& args) {
+  Mode mode = chooseMode(word, args);
+  ProviderResult result;
+  busy("Loading " + word + "…", args.has("json"), nullptr, [&] { result = loader(); });
+  return mode == Mode::list ? listScreen(word, result, args) : cleanScreen(word, result, args);
+}
+
+}  // namespace orvane::CLI

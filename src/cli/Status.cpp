@@ -1,0 +1,64 @@
+#include <cmath>
+#include <cstdio>
+
+#include "cli/CLI.h"
+#include "platform/Format.h"
+#include "platform/Names.h"
+
+namespace orvane::CLI {
+
+namespace {
+
+std::string percentText(double percent) {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.0f%% used", percent);
+  return buffer;
+}
+
+}  // namespace
+
+StatusFigures statusFigures(const std::optional<platform::VolumeFigures>& volume, DiskInfo fallback) {
+  StatusFigures figures;
+  figures.name = volume && !volume->name.empty() ? volume->name : "/";
+  figures.total = volume ? volume->total : fallback.total;
+  figures.free = volume ? volume->free : fallback.free;
+  figures.available = volume ? volume->available : 0;
+  figures.purgeable = std::max<ByteCount>(figures.free - figures.available, 0);
+  figures.used = std::max<ByteCount>(figures.total - figures.free, 0);
+  figures.percent = figures.total < 1 ? 0 : double(figures.used) / double(figures.total) * 100;
+  return figures;
+}
+
+std::string usageBar(double percent) {
+  long filled = std::min(30L, std::lround(percent / 100 * 30));
+  filled = std::max(0L, filled);
+  std::string bar;
+  for (long cell = 0; cell < 30; ++cell) bar += cell < filled ? "█" : "░";
+  return bar;
+}
+
+int status(const Args& args) {
+  auto volume = platform::rootVolume();
+  StatusFigures figures = statusFigures(volume, volume ? DiskInfo{} : DiskInfo::current());
+  if (args.has("json")) {
+    emit({{"volume", figures.name},
+          {"total", figures.total},
+          {"used", figures.used},
+          {"free", figures.free},
+          {"available", figures.available},
+          {"purgeable", figures.purgeable},
+          {"usedPercent", decimal(figures.percent, 1)}});
+    return 0;
+  }
+  printLine(escapeControl(figures.name) + "  [" + usageBar(figures.percent) + "] " +
+            percentText(figures.percent));
+  table({{"Total", byteFormatter(figures.total), ""},
+         {"Used", byteFormatter(figures.used), ""},
+         {"Free", byteFormatter(figures.free), "including purgeable space"},
+         {"Purgeable", byteFormatter(figures.purgeable),
+          "space " + platform::facilityNames().os + " frees on demand (snapshots, caches)"}},
+        {Align::left, Align::right, Align::left});
+  return 0;
+}
+
+}  // namespace orvane::CLI
