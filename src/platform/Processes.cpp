@@ -1,0 +1,64 @@
+#include "platform/Processes.h"
+
+#include <dirent.h>
+#include <signal.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+namespace orvane::platform {
+
+namespace {
+
+int openPidfd(int pid) { return static_cast<int>(::syscall(SYS_pidfd_open, pid, 0)); }
+
+std::string resolved(const std::string& path) {
+  char buffer[PATH_MAX];
+  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+std::string executableOf(const std::string& pidText) {
+  char buffer[PATH_MAX];
+  ssize_t n = ::readlink(("/proc/" + pidText + "/exe").c_str(), buffer, sizeof buffer - 1);
+  return n > 0 ? std::string(buffer, static_cast<size_t>(n)) : std::string();
+}
+
+}  // namespace
+
+ProcessHandle::ProcessHandle(int pid) : pid_(pid), fd_(openPidfd(pid)) {}
+
+ProcessHandle::~ProcessHandle() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+ProcessHandle::ProcessHandle(ProcessHandle&& other) noexcept : pid_(other.pid_), fd_(other.fd_) { other.fd_ = -1; }
+
+bool ProcessHandle::alive() const {
+  return fd_ >= 0 && ::syscall(SYS_pidfd_send_signal, fd_, 0, nullptr, 0) == 0;
+}
+
+bool ProcessHandle::terminate() const {
+  return fd_ >= 0 && ::syscall(SYS_pidfd_send_signal, fd_, SIGTERM, nullptr, 0) == 0;
+}
+
+std::vector<ProcessHandle> processesInside(const std::string& folder) {
+  std::vector<ProcessHandle> found;
+  std::string prefix = resolved(folder) + "/";
+  DIR* proc = ::opendir("/proc");
+  if (!proc) return found;
+  while (dirent* entry = ::readdir(proc)) {
+    if (!std::isdigit(static_cast<unsigned char>(entry->d_name[0]))) continue;
+    std::string exe = executableOf(entry->d_name);
+    if (exe.rfind(prefix, 0) != 0) continue;
+    ProcessHandle handle(std::atoi(entry->d_name));
+    // The pidfd is taken after the look-up; check again that it names the same program.
+    if (handle.valid() && executableOf(entry->d_name) == exe) found.push_back(std::move(handle));
+  }
+  ::closedir(proc);
+  return found;
+}
+
+}  // namespace orvane::platform

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+namespace orvane::platform {
+
+// A process held through a pidfd, so a process id that is reused after it ends is never signalled.
+class ProcessHandle {
+ public:
+  explicit ProcessHandle(int pid);
+  ~ProcessHandle();
+  ProcessHandle(ProcessHandle&& other) noexcept;
+  ProcessHandle& operator=(ProcessHandle&&) = delete;
+  ProcessHandle(const ProcessHandle&) = delete;
+
+  bool valid() const { return fd_ >= 0; }
+  int pid() const { return pid_; }
+  bool alive() const;
+  bool terminate() const;  // SIGTERM: the polite request, never a forced kill
+
+ private:
+  int pid_ = 0;
+  int fd_ = -1;
+};
+
+// Running processes whose executable (/proc/<pid>/exe) lies inside the folder.
+std::vector<ProcessHandle> processesInside(const std::string& folder);
+
+}  // namespace orvane::platform

@@ -1,0 +1,290 @@
+#include "providers/general/SystemData.h"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+#include <ctime>
+
+#include "core/DiskScanner.h"
+#include "core/OrvPane.h"
+#include "core/Parallel.h"
+#include "core/Shell.h"
+#include "platform/FileDates.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "platform/Plist.h"
+#include "platform/Volume.h"
+
+namespace orvane::SystemData {
+
+namespace {
+
+const std::string tmutil = "/usr/bin/tmutil";
+const std::string snapshotPrefix = "com.apple.TimeMachine.";
+const std::string snapshotSuffix = ".local";
+
+std::string capitalized(std::string text) {
+  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  return text;
+}
+
+std::string trimSpaces(const std::string& line) {
+  auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
+  std::size_t start = 0, end = line.size();
+  while (start < end && isSpace(line[start])) ++start;
+  while (end > start && isSpace(line[end - 1])) --end;
+  return line.substr(start, end - start);
+}
+
+std::optional<TimePoint> modified(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return TimePoint(std::chrono::seconds(st.st_mtime));
+}
+
+std::string resolved(const std::string& path) {
+  char buffer[PATH_MAX];
+  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+std::optional<std::string> stringValue(const std::optional<nlohmann::json>& dict, const char* key) {
+  if (!dict || !dict->is_object() || !dict->contains(key) || !(*dict)[key].is_string()) return std::nullopt;
+  return (*dict)[key].get<std::string>();
+}
+
+std::string shortDate(TimePoint date) {
+  std::time_t t = Clock::to_time_t(date);
+  std::tm local{};
+  localtime_r(&t, &local);
+  char buffer[64];
+  std::strftime(buffer, sizeof buffer, "%b %e, %Y at %l:%M %p", &local);
+  std::string text = buffer;
+  // %e and %l pad with a blank; fold the doubled blanks they leave.
+  for (auto pos = text.find("  "); pos != std::string::npos; pos = text.find("  ")) text.erase(pos, 1);
+  return text;
+}
+
+std::vector<OrvItem> byFreeable(std::vector<OrvItem> items) {
+  std::stable_sort(items.begin(), items.end(), [](const OrvItem& a, const OrvItem& b) {
+    return a.freeable.value_or(0) > b.freeable.value_or(0);
+  });
+  return items;
+}
+
+GroupPtr group(const std::string& id, const std::string& title, const std::string& subtitle, const std::string& icon,
+               std::vector<OrvItem> items, std::optional<std::string> note = {}) {
+  return makeGroup(id, title, subtitle, icon, std::vector<Badge>{}, std::move(items), std::optional<TimePoint>(),
+                   std::move(note));
+}
+
+// Linux has no purgeable space: what is free is available.
+ByteCount purgeable() {
+  auto volume = platform::rootVolume();
+  if (!volume) return 0;
+  return std::max<ByteCount>(0, volume->free - volume->available);
+}
+
+OrvItem snapshotItem(const std::string& line, const std::string& stamp) {
+  auto date = parseStamp(stamp);
+  std::string name = date ? "Snapshot from " + shortDate(*date) : line;
+  std::string age = date ? capitalized(ago(*date)) + " · " : "";
+  return OrvItem{.id = line, .name = name, .detail = age + "macOS also deletes these automatically when space runs low",
+                 .badges = {{"Time Machine", Badge::Tone::info}}, .selected = false,
+                 .action = OrvAction::admin({tmutil, "deletelocalsnapshots", stamp}),
+                 .restoreHint = "Time Machine makes a new snapshot at its next backup"};
+}
+
+std::optional<GroupPtr> snapshots() {
+  std::vector<OrvItem> items;
+  if (platform::isExecutableFile(tmutil)) {
+    auto run = Shell::run(tmutil, {"listlocalsnapshots", "/"}, 30);
+    std::size_t start = 0;
+    while (start < run.out.size()) {
+      std::size_t end = run.out.find('\n', start);
+      if (end == std::string::npos) end = run.out.size();
+      std::string line = trimSpaces(run.out.substr(start, end - start));
+      start = end + 1;
+      if (auto stamp = snapshotStamp(line)) items.push_back(snapshotItem(line, *stamp));
+    }
+  }
+  ByteCount purge = purgeable();
+  if (items.empty() && purge < 1) return std::nullopt;
+  std::string subtitle = purge >= 1 ? "About " + byteFormatter(purge) +
+                                          " is purgeable: macOS frees it on its own when an app needs space."
+                                    : "Sizes are unknown because snapshots share data with your disk.";
+  std::stable_sort(items.begin(), items.end(), [](const OrvItem& a, const OrvItem& b) { return a.id > b.id; });
+  std::optional<std::string> note;
+  if (items.empty()) note = "No local snapshots right now.";
+  return group("tm-snapshots", "Time Machine Snapshots", subtitle, "clock.arrow.circlepath", std::move(items), note);
+}
+
+// A backup folder that is a link to "/", the home folder or a folder above it must never be
+// offered: its action would move that target to the Trash.
+bool dangerousTarget(const std::string& target) {
+  std::string home = resolved(platform::homeDir());
+  return target == "/" || target == home || home.rfind(target + "/", 0) == 0;
+}
+
+std::optional<OrvItem> backupItem(const std::string& listed) {
+  std::string real = resolved(listed);
+  if (dangerousTarget(real)) return std::nullopt;
+  auto info = platform::readPlist(real + "/Info.plist");
+  auto manifest = platform::readPlist(real + "/Manifest.plist");
+  auto usage = DiskScanner::usage(real);
+  if (usage.size < 1) return std::nullopt;
+  std::string device = stringValue(info, "Device Name")
+                           .value_or(stringValue(info, "Display Name").value_or(platform::lastComponent(listed)));
+  std::optional<TimePoint> date;
+  if (info && info->is_object() && info->contains("Last Backup Date") && (*info)["Last Backup Date"].is_object() &&
+      (*info)["Last Backup Date"].contains("date"))
+    date = TimePoint(std::chrono::seconds(static_cast<long long>((*info)["Last Backup Date"]["date"].get<double>())));
+  else date = modified(real);
+  std::vector<Badge> badges;
+  if (auto product = stringValue(info, "Product Type")) badges.push_back({*product, Badge::Tone::info});
+  if (manifest && manifest->is_object() && manifest->value("IsEncrypted", nlohmann::json()).is_boolean() &&
+      (*manifest)["IsEncrypted"].get<bool>())
+    badges.push_back({"encrypted", Badge::Tone::info});
+  if (real != listed) badges.push_back({"external", Badge::Tone::info});
+  std::string detail = (date ? "Last backed up " + ago(*date) : std::string("Backup")) + " · " +
+                       platform::lastComponent(listed);
+  return OrvItem{.id = listed, .name = device, .detail = detail, .size = usage.size, .freeable = usage.freeable,
+                 .badges = badges, .selected = false, .action = OrvAction::trash({real}), .revealPath = real,
+                 .restoreHint = "Put back from the Trash, or back up " + device + " again from Finder",
+                 .warning = device + ": This is the only copy of this device's backup unless it's also in iCloud"};
+}
+
+std::optional<GroupPtr> backups() {
+  std::string folder = platform::homeDir() + "/Library/Application Support/MobileSync/Backup";
+  if (!platform::exists(folder)) return std::nullopt;
+  auto entries = DiskScanner::list(folder);
+  if (!entries)
+    return group("ios-backups", "iPhone & iPad Backups", "", "iphone", {},
+                 "Give Orvane Full Disk Access in System Settings › Privacy & Security to see device backups.");
+  std::vector<std::string> paths;
+  for (const auto& entry : *entries)
+    if (entry.name.front() != '.' && platform::isDirectory(folder + "/" + entry.name))
+      paths.push_back(folder + "/" + entry.name);
+  std::vector<std::optional<OrvItem>> slots(paths.size());
+  parallelFor(paths.size(), [&](std::size_t i) { slots[i] = backupItem(paths[i]); });
+  std::vector<OrvItem> items;
+  for (auto& slot : slots)
+    if (slot) items.push_back(std::move(*slot));
+  if (items.empty()) return std::nullopt;
+  return group("ios-backups", "iPhone & iPad Backups", "Moved to the Trash, so you can put them back.", "iphone",
+               byFreeable(std::move(items)));
+}
+
+std::optional<GroupPtr> installers() {
+  auto entries = DiskScanner::list("/Applications");
+  std::vector<OrvItem> items;
+  for (const auto& entry : entries.value_or(std::vector<DiskScanner::Entry>{})) {
+    const std::string& name = entry.name;
+    bool installer = (name.rfind("Install macOS", 0) == 0 || name.rfind("Install OS X", 0) == 0) &&
+                     name.size() > 4 && name.compare(name.size() - 4, 4, ".app") == 0;
+    if (!installer) continue;
+    std::string path = "/Applications/" + name;
+    auto usage = DiskScanner::usage(path);
+    auto version = stringValue(platform::readPlist(path + "/Contents/Info.plist"), "DTPlatformVersion");
+    std::string detail = version ? "macOS " + *version + " · " : "";
+    if (auto date = modified(path)) detail += "Downloaded " + ago(*date);
+    items.push_back(OrvItem{.id = path, .name = name.substr(0, name.size() - 4), .detail = detail,
+                            .size = usage.size, .freeable = usage.freeable, .selected = true,
+                            .action = OrvAction::trash({path}), .revealPath = path,
+                            .restoreHint = "Download again from the App Store or with softwareupdate "
+                                           "--fetch-full-installer"});
+  }
+  if (items.empty()) return std::nullopt;
+  return group("installers", "macOS Installers", "Only needed to make a bootable USB installer.", "arrow.down.app",
+               byFreeable(std::move(items)));
+}
+
+std::optional<GroupPtr> firmware() {
+  std::string base = platform::homeDir() + "/Library/iTunes";
+  std::vector<OrvItem> items;
+  for (const std::string sub : {"iPhone Software Updates", "iPad Software Updates", "iPod Software Updates"}) {
+    std::string folder = base + "/" + sub;
+    for (const auto& entry : DiskScanner::list(folder).value_or(std::vector<DiskScanner::Entry>{})) {
+      std::string lowerName = entry.name;
+      std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(),
+                     [](unsigned char c) { return std::tolower(c); });
+      if (entry.isDir || lowerName.size() < 5 || lowerName.compare(lowerName.size() - 5, 5, ".ipsw") != 0) continue;
+      std::string path = folder + "/" + entry.name;
+      auto date = modified(path);
+      items.push_back(OrvItem{.id = path, .name = entry.name, .detail = date ? "Downloaded " + ago(*date) : sub,
+                              .size = entry.size, .freeable = entry.privateSize, .selected = true,
+                              .action = OrvAction::trash({path}), .revealPath = path,
+                              .restoreHint = "Finder downloads it again when it next updates the device"});
+    }
+  }
+  if (items.empty()) return std::nullopt;
+  return group("ipsw", "Device Firmware", "Software updates Finder downloaded for iPhone or iPad.",
+               "arrow.down.circle", byFreeable(std::move(items)));
+}
+
+std::optional<GroupPtr> vm() {
+  ByteCount swap = 0, sleep = 0;
+  bool any = false;
+  for (const auto& entry : DiskScanner::list("/private/var/vm").value_or(std::vector<DiskScanner::Entry>{})) {
+    if (entry.isDir || entry.size < 1) continue;
+    any = true;
+    if (entry.name == "sleepimage") sleep += entry.size;
+    if (entry.name.rfind("swapfile", 0) == 0) swap += entry.size;
+  }
+  if (!any) return std::nullopt;
+  std::string subtitle;
+  if (swap > 0) subtitle = "swap " + byteFormatter(swap);
+  if (sleep > 0) subtitle += (subtitle.empty() ? "" : " · ") + std::string("sleep image ") + byteFormatter(sleep);
+  return group("vm", "Swap & Sleep Image", capitalized(subtitle), "memorychip", {},
+               "macOS manages these files. Swap grows when memory is tight and shrinks after a restart.");
+}
+
+}  // namespace
+
+std::optional<std::string> snapshotStamp(const std::string& line) {
+  if (line.size() <= snapshotPrefix.size() + snapshotSuffix.size()) return std::nullopt;
+  if (line.rfind(snapshotPrefix, 0) != 0 ||
+      line.compare(line.size() - snapshotSuffix.size(), snapshotSuffix.size(), snapshotSuffix) != 0)
+    return std::nullopt;
+  std::string stamp = line.substr(snapshotPrefix.size(), line.size() - snapshotPrefix.size() - snapshotSuffix.size());
+  bool clean = std::all_of(stamp.begin(), stamp.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
+  if (!clean) return std::nullopt;
+  return stamp;
+}
+
+std::optional<TimePoint> parseStamp(const std::string& stamp) {
+  std::tm fields{};
+  int year, month, day, hour, minute, second;
+  char tail;
+  if (stamp.size() != 17 ||
+      std::sscanf(stamp.c_str(), "%4d-%2d-%2d-%2d%2d%2d%c", &year, &month, &day, &hour, &minute, &second, &tail) != 6)
+    return std::nullopt;
+  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
+  fields.tm_year = year - 1900;
+  fields.tm_mon = month - 1;
+  fields.tm_mday = day;
+  fields.tm_hour = hour;
+  fields.tm_min = minute;
+  fields.tm_sec = second;
+  fields.tm_isdst = -1;
+  std::tm check = fields;
+  std::time_t t = std::mktime(&fields);
+  if (t == -1 || fields.tm_mday != check.tm_mday || fields.tm_mon != check.tm_mon) return std::nullopt;
+  return Clock::from_time_t(t);
+}
+
+ProviderResult load() {
+  std::vector<GroupPtr> withItems, without;
+  for (auto builder : {snapshots, backups, installers, firmware, vm})
+    if (auto g = builder()) ((*g)->items().empty() ? without : withItems).push_back(*g);
+  std::stable_sort(withItems.begin(), withItems.end(),
+                   [](const GroupPtr& a, const GroupPtr& b) { return a->total() > b->total(); });
+  withItems.insert(withItems.end(), without.begin(), without.end());
+  std::optional<std::string> note;
+  if (withItems.empty()) note = "Nothing large found in System Data.";
+  return {std::move(withItems), std::move(note)};
+}
+
+}  // namespace orvane::SystemData

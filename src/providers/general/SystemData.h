@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/Model.h"
+
+namespace orvane::SystemData {
+
+ProviderResult load();
+
+// The stamp inside "com.apple.TimeMachine.<stamp>.local", when the line is one and the stamp holds
+// only ASCII digits and hyphens (the stamp becomes an argument of an administrator command).
+std::optional<std::string> snapshotStamp(const std::string& line);
+
+// Parses "yyyy-MM-dd-HHmmss" in the local time zone.
+std::optional<TimePoint> parseStamp(const std::string& stamp);
+
+}  // namespace orvane::SystemData

@@ -1,0 +1,187 @@
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cctype>
+#include <climits>
+#include <cstdlib>
+
+#include "core/DiskScanner.h"
+#include "platform/Paths.h"
+#include "platform/Plist.h"
+#include "providers/general/Uninstaller.h"
+
+namespace orvane::Uninstaller {
+
+namespace {
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string extensionOf(const std::string& name) {
+  auto dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? "" : lower(name.substr(dot + 1));
+}
+
+std::string withoutExtension(const std::string& name) {
+  auto dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
+}
+
+bool isRealDirectory(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool lexists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+std::string resolved(const std::string& path) {
+  char buffer[PATH_MAX];
+  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
+}
+
+std::optional<std::string> stringValue(const nlohmann::json& dict, const char* key) {
+  if (!dict.is_object() || !dict.contains(key) || !dict[key].is_string()) return std::nullopt;
+  return dict[key].get<std::string>();
+}
+
+// Orvane has no bundle on Linux; its own identifier is all there is to recognise it by.
+const std::string ownBundleID = "local.orvane";
+
+struct Finder {
+  std::set<std::string> seen;
+  std::vector<App> apps;
+
+  void consider(const std::string& path) {
+    if (!isRealDirectory(path)) return;
+    std::string real = resolved(path);
+    if (real.rfind("/System/", 0) == 0 || !seen.insert(real).second) return;
+    auto info = platform::readPlist(path + "/Contents/Info.plist").value_or(nlohmann::json::object());
+    auto bid = stringValue(info, "CFBundleIdentifier");
+    if (bid && lower(*bid) == ownBundleID) return;
+    std::string name = withoutExtension(platform::lastComponent(path));
+    if (!bid && name == "Orvane") return;
+    std::vector<std::string> names;
+    for (auto candidate : {std::optional<std::string>(name), stringValue(info, "CFBundleName"),
+                           stringValue(info, "CFBundleDisplayName")})
+      if (candidate && !candidate->empty() && std::find(names.begin(), names.end(), *candidate) == names.end())
+        names.push_back(*candidate);
+    auto version = stringValue(info, "CFBundleShortVersionString");
+    if (!version) version = stringValue(info, "CFBundleVersion");
+    apps.push_back({path, name, bid, version, names});
+  }
+};
+
+}  // namespace
+
+std::vector<std::string> appFolders() {
+  return {"/Applications", "/Applications/Utilities", platform::homeDir() + "/Applications"};
+}
+
+std::string library() { return platform::homeDir() + "/Library"; }
+
+const std::set<std::string>& genericNames() {
+  static const std::set<std::string> names = {
+      "notes", "music", "photos", "mail", "messages", "calendar", "reminders", "maps", "news", "books",
+      "podcasts", "preview", "safari", "home", "clock", "weather", "stocks", "files", "backup", "backups",
+      "cache", "caches", "data", "logs", "temp", "default", "google", "apple", "microsoft", "adobe",
+      "mozilla", "jetbrains", "crashreporter", "updater", "helper", "plugins", "settings", "config"};
+  return names;
+}
+
+std::vector<App> findApps() {
+  Finder finder;
+  auto folders = appFolders();
+  for (const auto& folder : folders) {
+    auto entries = DiskScanner::list(folder);
+    if (!entries) continue;
+    for (const auto& entry : *entries) {
+      if (!entry.isDir || entry.name.front() == '.') continue;
+      std::string candidate = folder + "/" + entry.name;
+      if (extensionOf(entry.name) == "app") {
+        finder.consider(candidate);
+        continue;
+      }
+      if (std::find(folders.begin(), folders.end(), candidate) != folders.end()) continue;
+      if (auto inner = DiskScanner::list(candidate))
+        for (const auto& sub : *inner)
+          if (sub.isDir && extensionOf(sub.name) == "app") finder.consider(candidate + "/" + sub.name);
+    }
+  }
+  return finder.apps;
+}
+
+bool ownedByOther(const std::string& stem, const std::string& bid, const std::set<std::string>& installed) {
+  auto parts = components(stem);
+  std::size_t own = components(bid).size();
+  for (std::size_t k = parts.size(); k > own; --k) {
+    std::string candidate = parts[0];
+    for (std::size_t i = 1; i < k; ++i) candidate += "." + parts[i];
+    if (installed.count(lower(candidate)) || registered(candidate)) return true;
+  }
+  return false;
+}
+
+std::vector<std::string> leftovers(const std::optional<std::string>& bid, const std::vector<std::string>& names,
+                                   const std::set<std::string>& installed, const std::set<std::string>& sharedNames) {
+  std::vector<std::string> found;
+  auto add = [&](const std::string& relative) {
+    std::string path = library() + "/" + relative;
+    if (lexists(path) && std::find(found.begin(), found.end(), path) == found.end()) found.push_back(path);
+  };
+  for (const auto& name : names) {
+    std::string key = lower(name);
+    if (name.size() < 4 || genericNames().count(key) || sharedNames.count(key) || name.find('/') != std::string::npos)
+      continue;
+    add("Application Support/" + name);
+    add("Logs/" + name);
+  }
+  if (!bid || bid->find('/') != std::string::npos || components(*bid).size() < 2)
+    return found;
+  const std::string& id = *bid;
+  for (const auto& [prefix, suffix] : std::vector<std::pair<std::string, std::string>>{
+           {"Application Support/", ""}, {"Caches/", ""}, {"Preferences/", ".plist"}, {"Containers/", ""},
+           {"Saved Application State/", ".savedState"}, {"HTTPStorages/", ""}, {"HTTPStorages/", ".binarycookies"},
+           {"WebKit/", ""}, {"Logs/", ""}, {"Application Scripts/", ""}, {"Cookies/", ".binarycookies"}})
+    add(prefix + id + suffix);
+  for (const std::string folder : {"Preferences", "LaunchAgents"}) {
+    auto entries = DiskScanner::list(library() + "/" + folder);
+    if (!entries) continue;
+    for (const auto& entry : *entries) {
+      const std::string& n = entry.name;
+      if (entry.isDir || n.size() <= 6 || n.compare(n.size() - 6, 6, ".plist") != 0) continue;
+      std::string stem = n.substr(0, n.size() - 6);
+      if (stem.rfind(id + ".", 0) == 0 && !ownedByOther(stem, id, installed)) add(folder + "/" + n);
+    }
+  }
+  if (auto groups = DiskScanner::list(library() + "/Group Containers")) {
+    std::string lowerID = lower(id);
+    for (const auto& entry : *groups) {
+      std::string n = lower(entry.name);
+      bool match = n == lowerID || (n.size() > lowerID.size() + 1 &&
+                                    n.compare(n.size() - lowerID.size() - 1, std::string::npos, "." + lowerID) == 0);
+      if (entry.isDir && match) add("Group Containers/" + entry.name);
+    }
+  }
+  return found;
+}
+
+std::vector<std::string> components(const std::string& text) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('.', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) parts.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+bool registered(const std::string&) { return false; }
+
+}  // namespace orvane::Uninstaller

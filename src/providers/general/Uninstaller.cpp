@@ -1,0 +1,202 @@
+#include "providers/general/Uninstaller.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <thread>
+
+#include "core/OrvPane.h"
+#include "core/Parallel.h"
+#include "core/Safety.h"
+#include "platform/FileDates.h"
+#include "platform/Paths.h"
+#include "platform/Processes.h"
+#include "providers/general/LargeFiles.h"
+
+namespace orvane::Uninstaller {
+
+namespace {
+
+constexpr auto sixMonths = std::chrono::seconds(15'724'800);
+constexpr auto quitWait = std::chrono::milliseconds(5000);
+
+std::string lower(std::string text) {
+  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+  return text;
+}
+
+std::string plural(std::size_t count, const std::string& word) {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+SizePair total(const std::vector<std::string>& paths, const std::map<std::string, SizePair>& sizes) {
+  SizePair sum;
+  for (const auto& path : paths)
+    if (auto found = sizes.find(path); found != sizes.end()) {
+      sum.size += found->second.size;
+      sum.freeable += found->second.freeable;
+    }
+  return sum;
+}
+
+// Linux lists running programs by executable, not by bundle identifier: a copy of the app runs
+// when a process's executable lies inside its bundle.
+bool running(const App& app) { return app.bundleID && !platform::processesInside(app.path).empty(); }
+
+struct Census {
+  std::set<std::string> installed;
+  std::map<std::string, int> idCount;
+  std::set<std::string> sharedNames;
+};
+
+Census census(const std::vector<App>& apps) {
+  Census c;
+  std::map<std::string, int> nameCount;
+  for (const auto& app : apps) {
+    if (app.bundleID) {
+      c.installed.insert(lower(*app.bundleID));
+      ++c.idCount[lower(*app.bundleID)];
+    }
+    std::set<std::string> folded;
+    for (const auto& name : app.names) folded.insert(lower(name));
+    for (const auto& name : folded) ++nameCount[name];
+  }
+  for (const auto& [name, count] : nameCount)
+    if (count >= 2) c.sharedNames.insert(name);
+  return c;
+}
+
+bool sharedID(const App& app, const Census& c) {
+  return app.bundleID && c.idCount.at(lower(*app.bundleID)) >= 2;
+}
+
+OrvItem appItem(const App& app, const std::vector<std::string>& left, const std::optional<TimePoint>& used,
+                bool shared, const std::map<std::string, SizePair>& sizes, TimePoint now) {
+  std::vector<std::string> paths = {app.path};
+  paths.insert(paths.end(), left.begin(), left.end());
+  SizePair sum = total(paths, sizes);
+  std::vector<std::string> parts;
+  if (app.version) parts.push_back("v" + *app.version);
+  if (used) parts.push_back("last opened " + ago(*used));
+  if (shared) parts.push_back("another copy is installed, so its data is kept");
+  else if (left.empty()) parts.push_back("no leftovers found");
+  else parts.push_back(plural(left.size(), "leftover location"));
+  std::string detail = parts.front();
+  for (std::size_t i = 1; i < parts.size(); ++i) detail += " · " + parts[i];
+
+  OrvItem item{.id = app.path, .name = app.name, .detail = detail, .size = sum.size, .freeable = sum.freeable,
+               .selected = false,
+               .action = OrvAction::custom([name = app.name, path = app.path, bid = app.bundleID, left] {
+                 return uninstall(name, path, bid, left);
+               }),
+               .revealPath = app.path,
+               .restoreHint = "In the Trash until emptied; reinstall from the App Store or the developer's site"};
+  if (running(app)) {
+    item.badges.push_back({"running", Badge::Tone::danger});
+    item.warning = app.name + " is running and will be asked to quit";
+  }
+  if (used && *used < now - sixMonths) item.badges.push_back({"not opened in 6+ months", Badge::Tone::warn});
+  if (platform::lexists(app.path + "/Contents/_MASReceipt")) item.badges.push_back({"App Store", Badge::Tone::info});
+  return item;
+}
+
+std::optional<OrvItem> orphanItem(const Orphan& orphan, const std::map<std::string, SizePair>& sizes) {
+  SizePair sum = total(orphan.paths, sizes);
+  if (sum.size < 1) return std::nullopt;
+  std::vector<std::string> folders;
+  std::optional<TimePoint> newest;
+  for (const auto& path : orphan.paths) {
+    std::string folder = platform::lastComponent(platform::parentPath(path));
+    if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
+    struct stat st;
+    if (::stat(path.c_str(), &st) == 0) {
+      TimePoint modified{std::chrono::seconds(st.st_mtime)};
+      if (!newest || modified > *newest) newest = modified;
+    }
+  }
+  std::string detail = folders.front();
+  for (std::size_t i = 1; i < folders.size(); ++i) detail += ", " + folders[i];
+  if (newest) detail += " · last changed " + ago(*newest);
+  return OrvItem{.id = "orphan:" + orphan.bid, .name = orphan.bid, .detail = detail, .size = sum.size,
+                 .freeable = sum.freeable, .selected = false, .action = OrvAction::trash(orphan.paths),
+                 .revealPath = orphan.paths.front(), .restoreHint = "In the Trash until emptied"};
+}
+
+std::vector<OrvItem> byFreeable(std::vector<OrvItem> items) {
+  std::stable_sort(items.begin(), items.end(), [](const OrvItem& a, const OrvItem& b) {
+    return a.freeable.value_or(0) > b.freeable.value_or(0);
+  });
+  return items;
+}
+
+bool anyAlive(const std::vector<platform::ProcessHandle>& copies) {
+  return std::any_of(copies.begin(), copies.end(), [](const platform::ProcessHandle& p) { return p.alive(); });
+}
+
+}  // namespace
+
+ProviderResult load() {
+  auto apps = findApps();
+  Census c = census(apps);
+  std::vector<std::vector<std::string>> left;
+  for (const auto& app : apps)
+    left.push_back(sharedID(app, c) ? std::vector<std::string>{}
+                                    : leftovers(app.bundleID, app.names, c.installed, c.sharedNames));
+  auto gone = orphans(c.installed);
+  std::vector<std::optional<TimePoint>> used(apps.size());
+  parallelFor(apps.size(), [&](std::size_t i) { used[i] = lastUsed(apps[i].path); });
+  std::vector<std::string> paths;
+  for (std::size_t i = 0; i < apps.size(); ++i) {
+    paths.push_back(apps[i].path);
+    paths.insert(paths.end(), left[i].begin(), left[i].end());
+  }
+  for (const auto& orphan : gone) paths.insert(paths.end(), orphan.paths.begin(), orphan.paths.end());
+  auto sizes = measure(paths);
+  auto now = Clock::now();
+
+  std::vector<OrvItem> appItems, orphanItems;
+  for (std::size_t i = 0; i < apps.size(); ++i)
+    appItems.push_back(appItem(apps[i], left[i], used[i], sharedID(apps[i], c), sizes, now));
+  for (const auto& orphan : gone)
+    if (auto item = orphanItem(orphan, sizes)) orphanItems.push_back(std::move(*item));
+
+  std::vector<GroupPtr> groups;
+  if (!appItems.empty())
+    groups.push_back(makeGroup("apps", "Applications", "Moves the app and its support files to the Trash.",
+                               "square.grid.2x2", std::vector<Badge>{}, byFreeable(std::move(appItems)),
+                               std::optional<TimePoint>(), std::optional<std::string>()));
+  if (!orphanItems.empty())
+    groups.push_back(makeGroup("orphans", "Leftovers of apps you already deleted",
+                               "Support files whose app is no longer installed.", "archivebox", std::vector<Badge>{},
+                               byFreeable(std::move(orphanItems)), std::optional<TimePoint>(),
+                               std::optional<std::string>()));
+  std::optional<std::string> note;
+  if (apps.empty()) note = "No apps found in Applications.";
+  return {std::move(groups), std::move(note)};
+}
+
+std::optional<std::string> uninstall(const std::string& name, const std::string& path,
+                                     const std::optional<std::string>& bundleID,
+                                     const std::vector<std::string>& leftovers) {
+  if (bundleID) {
+    auto copies = platform::processesInside(path);
+    if (anyAlive(copies)) {
+      for (const auto& copy : copies) copy.terminate();
+      auto deadline = std::chrono::steady_clock::now() + quitWait;
+      while (anyAlive(copies) && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      if (anyAlive(copies)) return name + " is still running. Quit it, then try again.";
+    }
+  }
+  if (platform::lexists(path) && !moveToTrash(path)) return "Couldn't move " + name + " to the Trash";
+  std::size_t stuck = 0;
+  for (const auto& leftover : leftovers)
+    if (platform::lexists(leftover) && !moveToTrash(leftover)) ++stuck;
+  if (stuck == 0) return std::nullopt;
+  return "Moved " + name + " to the Trash, but " + plural(stuck, "leftover location") + " couldn't be moved";
+}
+
+}  // namespace orvane::Uninstaller

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Model.h"
+
+namespace orvane::Uninstaller {
+
+struct App {
+  std::string path;
+  std::string name;
+  std::optional<std::string> bundleID;
+  std::optional<std::string> version;
+  std::vector<std::string> names;
+};
+
+struct Orphan {
+  std::string bid;
+  std::vector<std::string> paths;
+};
+
+std::vector<std::string> appFolders();
+std::string library();
+const std::set<std::string>& genericNames();
+
+std::vector<App> findApps();
+std::vector<std::string> leftovers(const std::optional<std::string>& bid, const std::vector<std::string>& names,
+                                   const std::set<std::string>& installed, const std::set<std::string>& sharedNames);
+bool ownedByOther(const std::string& stem, const std::string& bid, const std::set<std::string>& installed);
+
+std::vector<Orphan> orphans(const std::set<std::string>& installed);
+bool looksLikeBundleID(const std::string& name);
+bool isInstalled(const std::string& bid, const std::set<std::string>& installed);
+
+// Whether the system knows an application by this identifier wherever it lies. Linux keeps no
+// such registry, so only the applications found in the folders count.
+bool registered(const std::string& bid);
+
+// The non-empty pieces of an identifier between its dots.
+std::vector<std::string> components(const std::string& text);
+
+ProviderResult load();
+std::optional<std::string> uninstall(const std::string& name, const std::string& path,
+                                     const std::optional<std::string>& bundleID,
+                                     const std::vector<std::string>& leftovers);
+
+}  // namespace orvane::Uninstaller
