@@ -1,4 +1,8 @@
 #include "cli/CLI.h"
+#include "providers/developer/Dedupe.h"
+#include "providers/general/LargeFiles.h"
+#include "providers/general/SystemData.h"
+#include "providers/general/Uninstaller.h"
 
 namespace orvane::CLI {
 
@@ -16,15 +20,15 @@ Provider pending(const std::string& word) {
 const std::map<std::string, Provider>& providers() {
   static const std::map<std::string, Provider> table = {
       {"ai", pending("ai")},
-      {"apps", pending("apps")},
-      {"dedupe", pending("dedupe")},
+      {"apps", [] { return Uninstaller::load(); }},
+      {"dedupe", Dedupe::load},
       {"docker", pending("docker")},
       {"git", pending("git")},
       {"ide", pending("ide")},
-      {"large", pending("large")},
+      {"large", [] { return LargeFiles::load(); }},
       {"projects", pending("projects")},
       {"simulators", pending("simulators")},
-      {"system", pending("system")},
+      {"system", [] { return SystemData::load(); }},
       {"toolchains", pending("toolchains")},
       {"worktrees", pending("worktrees")},
   };

@@ -22,7 +22,6 @@ namespace orvane::SystemData {
 
 namespace {
 
-const std::string tmutil = "/usr/bin/tmutil";
 const std::string snapshotPrefix = "com.apple.TimeMachine.";
 const std::string snapshotSuffix = ".local";
 
@@ -87,7 +86,7 @@ ByteCount purgeable() {
   return std::max<ByteCount>(0, volume->free - volume->available);
 }
 
-OrvItem snapshotItem(const std::string& line, const std::string& stamp) {
+OrvItem snapshotItem(const std::string& tmutil, const std::string& line, const std::string& stamp) {
   auto date = parseStamp(stamp);
   std::string name = date ? "Snapshot from " + shortDate(*date) : line;
   std::string age = date ? capitalized(ago(*date)) + " · " : "";
@@ -97,7 +96,8 @@ OrvItem snapshotItem(const std::string& line, const std::string& stamp) {
                  .restoreHint = "Time Machine makes a new snapshot at its next backup"};
 }
 
-std::optional<GroupPtr> snapshots() {
+std::optional<GroupPtr> snapshots(const Places& at) {
+  const std::string& tmutil = at.tmutil;
   std::vector<OrvItem> items;
   if (platform::isExecutableFile(tmutil)) {
     auto run = Shell::run(tmutil, {"listlocalsnapshots", "/"}, 30);
@@ -107,7 +107,7 @@ std::optional<GroupPtr> snapshots() {
       if (end == std::string::npos) end = run.out.size();
       std::string line = trimSpaces(run.out.substr(start, end - start));
       start = end + 1;
-      if (auto stamp = snapshotStamp(line)) items.push_back(snapshotItem(line, *stamp));
+      if (auto stamp = snapshotStamp(line)) items.push_back(snapshotItem(tmutil, line, *stamp));
     }
   }
   ByteCount purge = purgeable();
@@ -156,7 +156,7 @@ std::optional<OrvItem> backupItem(const std::string& listed) {
                  .warning = device + ": This is the only copy of this device's backup unless it's also in iCloud"};
 }
 
-std::optional<GroupPtr> backups() {
+std::optional<GroupPtr> backups(const Places&) {
   std::string folder = platform::homeDir() + "/Library/Application Support/MobileSync/Backup";
   if (!platform::exists(folder)) return std::nullopt;
   auto entries = DiskScanner::list(folder);
@@ -177,15 +177,15 @@ std::optional<GroupPtr> backups() {
                byFreeable(std::move(items)));
 }
 
-std::optional<GroupPtr> installers() {
-  auto entries = DiskScanner::list("/Applications");
+std::optional<GroupPtr> installers(const Places& at) {
+  auto entries = DiskScanner::list(at.applications);
   std::vector<OrvItem> items;
   for (const auto& entry : entries.value_or(std::vector<DiskScanner::Entry>{})) {
     const std::string& name = entry.name;
     bool installer = (name.rfind("Install macOS", 0) == 0 || name.rfind("Install OS X", 0) == 0) &&
                      name.size() > 4 && name.compare(name.size() - 4, 4, ".app") == 0;
     if (!installer) continue;
-    std::string path = "/Applications/" + name;
+    std::string path = at.applications + "/" + name;
     auto usage = DiskScanner::usage(path);
     auto version = stringValue(platform::readPlist(path + "/Contents/Info.plist"), "DTPlatformVersion");
     std::string detail = version ? "macOS " + *version + " · " : "";
@@ -201,7 +201,7 @@ std::optional<GroupPtr> installers() {
                byFreeable(std::move(items)));
 }
 
-std::optional<GroupPtr> firmware() {
+std::optional<GroupPtr> firmware(const Places&) {
   std::string base = platform::homeDir() + "/Library/iTunes";
   std::vector<OrvItem> items;
   for (const std::string sub : {"iPhone Software Updates", "iPad Software Updates", "iPod Software Updates"}) {
@@ -224,10 +224,10 @@ std::optional<GroupPtr> firmware() {
                "arrow.down.circle", byFreeable(std::move(items)));
 }
 
-std::optional<GroupPtr> vm() {
+std::optional<GroupPtr> vm(const Places& at) {
   ByteCount swap = 0, sleep = 0;
   bool any = false;
-  for (const auto& entry : DiskScanner::list("/private/var/vm").value_or(std::vector<DiskScanner::Entry>{})) {
+  for (const auto& entry : DiskScanner::list(at.vm).value_or(std::vector<DiskScanner::Entry>{})) {
     if (entry.isDir || entry.size < 1) continue;
     any = true;
     if (entry.name == "sleepimage") sleep += entry.size;
@@ -275,10 +275,12 @@ std::optional<TimePoint> parseStamp(const std::string& stamp) {
   return Clock::from_time_t(t);
 }
 
-ProviderResult load() {
+ProviderResult load() { return load(Places{}); }
+
+ProviderResult load(const Places& places) {
   std::vector<GroupPtr> withItems, without;
   for (auto builder : {snapshots, backups, installers, firmware, vm})
-    if (auto g = builder()) ((*g)->items().empty() ? without : withItems).push_back(*g);
+    if (auto g = builder(places)) ((*g)->items().empty() ? without : withItems).push_back(*g);
   std::stable_sort(withItems.begin(), withItems.end(),
                    [](const GroupPtr& a, const GroupPtr& b) { return a->total() > b->total(); });
   withItems.insert(withItems.end(), without.begin(), without.end());

@@ -7,7 +7,15 @@
 
 namespace orvane::SystemData {
 
+// The fixed places the screen looks at; tests point them into a fixture.
+struct Places {
+  std::string tmutil = "/usr/bin/tmutil";
+  std::string applications = "/Applications";
+  std::string vm = "/private/var/vm";
+};
+
 ProviderResult load();
+ProviderResult load(const Places& places);
 
 // The stamp inside "com.apple.TimeMachine.<stamp>.local", when the line is one and the stamp holds
 // only ASCII digits and hyphens (the stamp becomes an argument of an administrator command).

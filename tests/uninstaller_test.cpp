@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <thread>
+
+#include "core/MainQueue.h"
+#include "fixtures/Fixtures.h"
+#include "providers/general/Uninstaller.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+std::string plist(const std::vector<std::pair<std::string, std::string>>& keys) {
+  std::string body = R"(<?xml version="1.0" encoding="UTF-8"?><plist version="1.0"><dict>)";
+  for (const auto& [key, value] : keys) body += "<key>" + key + "</key><string>" + value + "</string>";
+  return body + "</dict></plist>";
+}
+
+std::string makeApp(const std::string& folder, const std::string& name, const std::string& bid,
+                    const std::string& version = "1.0") {
+  std::string path = folder + "/" + name + ".app";
+  std::vector<std::pair<std::string, std::string>> keys = {{"CFBundleShortVersionString", version}};
+  if (!bid.empty()) keys.push_back({"CFBundleIdentifier", bid});
+  writeFile(path + "/Contents/Info.plist", plist(keys));
+  writeFile(path + "/Contents/MacOS/" + name, std::string(5000, 'x'));
+  return path;
+}
+
+std::vector<std::string> names(const std::vector<Uninstaller::App>& apps) {
+  std::vector<std::string> result;
+  for (const auto& app : apps) result.push_back(app.name);
+  std::sort(result.begin(), result.end());
+  return result;
+}
+
+std::vector<std::string> relativeTo(const std::string& base, std::vector<std::string> paths) {
+  for (auto& path : paths) path = path.substr(base.size() + 1);
+  return paths;
+}
+
+}  // namespace
+
+TEST(UninstallerApps, FindsBundlesOneLevelDownAndSkipsLinksAndItself) {
+  FixtureHome home;
+  std::string apps = home / "Applications";
+  makeApp(apps, "Editor", "com.example.editor");
+  makeApp(apps + "/Suite", "Tool", "com.example.tool");
+  makeApp(apps + "/Suite/Extras", "Deep", "com.example.deep");
+  makeApp(apps, "Self", "LOCAL.ORVANE");
+  makeApp(apps, "Orvane", "");
+  writeFile(apps + "/Bare.app/Contents/MacOS/Bare", "bin");
+  makeApp(home / "elsewhere", "Linked", "com.example.linked");
+  ASSERT_EQ(::symlink((home / "elsewhere/Linked.app").c_str(), (apps + "/Linked.app").c_str()), 0);
+
+  auto found = Uninstaller::findApps();
+  EXPECT_EQ(names(found), (std::vector<std::string>{"Bare", "Editor", "Tool"}));
+  auto bare = std::find_if(found.begin(), found.end(), [](const auto& a) { return a.name == "Bare"; });
+  EXPECT_EQ(bare->bundleID, std::nullopt);
+  EXPECT_EQ(bare->version, std::nullopt);
+  EXPECT_EQ(bare->names, std::vector<std::string>{"Bare"});
+}
+
+TEST(UninstallerLeftovers, NameAndIdentifierLocations) {
+  FixtureHome home;
+  std::string lib = home / "Library";
+  for (const char* rel : {"Application Support/Widgetizer", "Logs/Widgetizer", "Application Support/Mail",
+                          "Caches/com.example.app", "Preferences/com.example.app.plist",
+                          "LaunchAgents/com.example.app.agent.plist", "LaunchAgents/com.example.app.plist",
+                          "LaunchAgents/com.example.app.other.plist", "Group Containers/ABCDE12345.com.example.app/x",
+                          "Group Containers/group.com.example.app/x", "Group Containers/com.example.application/x",
+                          "Containers/com.example.app/x"})
+    writeFile(lib + "/" + rel, "x");
+  auto found = Uninstaller::leftovers("com.example.app", {"Widgetizer", "Mail", "Go", "Foo/Bar", "com.example.app"},
+                                      {"com.example.app", "com.example.app.other"}, {});
+  EXPECT_EQ(relativeTo(lib, found),
+            (std::vector<std::string>{"Application Support/Widgetizer", "Logs/Widgetizer", "Caches/com.example.app",
+                                      "Preferences/com.example.app.plist", "Containers/com.example.app",
+                                      "LaunchAgents/com.example.app.agent.plist",
+                                      "Group Containers/ABCDE12345.com.example.app",
+                                      "Group Containers/group.com.example.app"}));
+  EXPECT_TRUE(Uninstaller::leftovers("myapp", {}, {}, {}).empty()) << "an identifier without a dot finds nothing";
+  EXPECT_TRUE(Uninstaller::leftovers(std::nullopt, {"Widgetizer"}, {}, {"widgetizer"}).empty())
+      << "a name two apps share is nobody's";
+}
+
+TEST(UninstallerOrphans, RecognisesIdentifiersAndAnchors) {
+  struct Case {
+    std::string name;
+    bool id;
+  };
+  for (const auto& c : std::vector<Case>{{"com.example.gone", true}, {"io.x.y", true}, {"Com.example.gone", false},
+                                         {"c.example.gone", false}, {"example.gone", false}, {"com..example", false},
+                                         {"company.example.gone", false}, {"x1.example.gone", false},
+                                         {"com.exa mple.gone", false}, {"com.ex-am_ple.g0ne", true}})
+    EXPECT_EQ(Uninstaller::looksLikeBundleID(c.name), c.id) << c.name;
+
+  FixtureHome home;
+  std::string lib = home / "Library";
+  for (const char* rel : {"Containers/com.Example.Gone/x", "Caches/com.example.gone/x", "Caches/com.example.cacheonly/x",
+                          "Containers/com.apple.Safari/x", "Containers/com.example.syncer/x",
+                          "Containers/com.example.AgentTool/x", "Containers/com.vendor.kept/x",
+                          "Saved Application State/org.old.thing.savedState/x", "Preferences/org.old.thing.plist"})
+    writeFile(lib + "/" + rel, "x");
+  writeFile(lib + "/Containers/com.example.file", "not a folder");
+  auto found = Uninstaller::orphans({"com.vendor.editor"});
+  std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.bid < b.bid; });
+  ASSERT_EQ(found.size(), 2u);
+  EXPECT_EQ(found[0].bid, "com.Example.Gone");
+  EXPECT_EQ(relativeTo(lib, found[0].paths),
+            (std::vector<std::string>{"Containers/com.Example.Gone", "Caches/com.example.gone"}));
+  EXPECT_EQ(found[1].bid, "org.old.thing");
+  EXPECT_EQ(relativeTo(lib, found[1].paths),
+            (std::vector<std::string>{"Saved Application State/org.old.thing.savedState",
+                                      "Preferences/org.old.thing.plist"}));
+}
+
+TEST(UninstallerProvider, GroupsBadgesAndDetails) {
+  FixtureHome home;
+  std::string apps = home / "Applications";
+  makeApp(apps, "Widgetizer", "com.example.widgetizer", "2.1");
+  makeApp(apps + "/Copies", "Twin", "com.example.twin");
+  makeApp(apps, "Twin", "COM.EXAMPLE.TWIN");
+  std::string old = makeApp(apps, "Oldie", "org.old.oldie");
+  writeFile(old + "/Contents/_MASReceipt/receipt", "r");
+  writeFile(home / "Library/Application Support/Widgetizer/data", std::string(20000, 'd'));
+  writeFile(home / "Library/Caches/com.example.widgetizer/c", std::string(20000, 'c'));
+  writeFile(home / "Library/Containers/net.gone.app/data", std::string(3000, 'g'));
+  setAge(old + "/Contents/Info.plist", 0);
+  setAge(old, 183 * 86'400.0);
+
+  auto result = Uninstaller::load();
+  EXPECT_EQ(result.note, std::nullopt);
+  ASSERT_EQ(result.groups.size(), 2u);
+  const auto& items = result.groups[0]->items();
+  ASSERT_EQ(items.size(), 4u);
+  EXPECT_EQ(items[0].name, "Widgetizer") << "largest first";
+  EXPECT_EQ(items[0].detail.substr(0, 5), "v2.1 ");
+  EXPECT_NE(items[0].detail.find(" · 2 leftover locations"), std::string::npos) << items[0].detail;
+  for (const auto& item : items) {
+    EXPECT_FALSE(item.selected);
+    if (item.name == "Twin")
+      EXPECT_NE(item.detail.find("another copy is installed, so its data is kept"), std::string::npos);
+    if (item.name == "Oldie")
+      EXPECT_EQ(item.badges, (std::vector<Badge>{{"not opened in 6+ months", Badge::Tone::warn},
+                                                 {"App Store", Badge::Tone::info}}));
+  }
+  const auto& orphans = result.groups[1]->items();
+  ASSERT_EQ(orphans.size(), 1u);
+  EXPECT_EQ(orphans[0].id, "orphan:net.gone.app");
+  EXPECT_EQ(orphans[0].detail.rfind("Containers · last changed ", 0), 0u) << orphans[0].detail;
+  EXPECT_EQ(orphans[0].action.kind, OrvAction::Kind::trash);
+}
+
+TEST(UninstallerProvider, NoAppsSaysSo) {
+  FixtureHome home;
+  auto result = Uninstaller::load();
+  EXPECT_TRUE(result.groups.empty());
+  EXPECT_EQ(result.note, "No apps found in Applications.");
+}
+
+TEST(Uninstall, AsksARunningCopyToQuitThenTrashesAppAndLeftovers) {
+  FixtureHome home;
+  std::string app = makeApp(home / "Applications", "Sleeper", "com.example.sleeper");
+  std::string binary = app + "/Contents/MacOS/sleeper";
+  sh("cp /bin/sleep '" + binary + "'");
+  writeFile(home / "Library/Caches/com.example.sleeper/c", "c");
+  pid_t pid = fork();
+  if (pid == 0) {
+    execl(binary.c_str(), binary.c_str(), "60", nullptr);
+    _exit(127);
+  }
+  std::thread reaper([pid] { waitpid(pid, nullptr, 0); });  // a zombie would still answer as alive
+  for (int i = 0; i < 100 && Uninstaller::load().groups.empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  auto result = Uninstaller::load();
+  ASSERT_FALSE(result.groups.empty());
+  const auto& item = result.groups[0]->items()[0];
+  EXPECT_EQ(item.badges.front(), (Badge{"running", Badge::Tone::danger}));
+  EXPECT_EQ(item.warning, "Sleeper is running and will be asked to quit");
+
+  EXPECT_EQ(item.action.perform(), std::nullopt);
+  reaper.join();
+  EXPECT_FALSE(exists(app));
+  EXPECT_FALSE(exists(home / "Library/Caches/com.example.sleeper"));
+  EXPECT_TRUE(exists(home / ".local/share/Trash/files/Sleeper.app"));
+}
+
+TEST(Uninstall, ReportsLeftoversThatCouldNotMoveAndSucceedsWhenTheAppIsGone) {
+  FixtureHome home;
+  writeFile(home / "Library/Caches/com.example.gone/c", "c");
+  EXPECT_EQ(Uninstaller::uninstall("Gone", home / "Applications/Gone.app", "com.example.gone",
+                                   {home / "Library/Caches/com.example.gone", home / "Library/Logs/missing"}),
+            std::nullopt);
+  EXPECT_FALSE(exists(home / "Library/Caches/com.example.gone"));
+}
