@@ -1,0 +1,33 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::platform {
+
+struct ProcessRequest {
+  std::string executable;               // a path; not looked up on PATH
+  std::vector<std::string> arguments;   // without the executable itself
+  std::vector<std::string> environment; // the child's whole environment, "NAME=value" entries
+  double timeout = 60;                  // seconds until SIGTERM goes to the child's process group
+  double killGrace = 2;                 // seconds from that SIGTERM to SIGKILL
+};
+
+struct ProcessResult {
+  std::optional<std::string> launchError;  // set when the child could not be started
+  int status = -1;   // exit status, or the number of the signal that ended the child
+  std::string out;   // raw bytes of standard output
+  std::string err;   // raw bytes of standard error
+};
+
+// Runs a child in its own process group with standard input on /dev/null, reading both outputs at
+// once on the calling thread until both end and the child has exited. At the time-out the group
+// gets SIGTERM, after the grace period SIGKILL, and reading stops then even when a process outside
+// the group still holds the pipes open. Blocks; never throws.
+ProcessResult runProcess(const ProcessRequest& request);
+
+// This process's environment as "NAME=value" entries.
+std::vector<std::string> currentEnvironment();
+
+}  // namespace orvane::platform
