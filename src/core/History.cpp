@@ -1,0 +1,130 @@
+#include "core/History.h"
+
+#include <cctype>
+#include <cstdint>
+#include <filesystem>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Demo.h"
+#include "platform/Files.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+
+namespace orvane::History {
+
+namespace {
+
+using Json = nlohmann::ordered_json;  // keeps the keys in field order in the file
+
+// Serialises the threads of this process; the file lock serialises processes (the command line
+// and the app may record at the same moment). Not re-entrant.
+std::mutex& processLock() {
+  static std::mutex lock;
+  return lock;
+}
+
+// The canonical 8-4-4-4-12 hexadecimal form, returned upper-case.
+std::optional<std::string> canonicalUUID(const std::string& text) {
+  if (text.size() != 36) return std::nullopt;
+  std::string upper = text;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? text[i] != '-' : !std::isxdigit(static_cast<unsigned char>(text[i]))) return std::nullopt;
+    upper[i] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[i])));
+  }
+  return upper;
+}
+
+bool isText(const Json& object, const char* key) { return object.contains(key) && object[key].is_string(); }
+
+std::optional<HistoryEntry> decodeEntry(const Json& object) {
+  if (!object.is_object() || !isText(object, "id") || !isText(object, "date") ||
+      !isText(object, "category") || !isText(object, "name") || !object.contains("bytes"))
+    return std::nullopt;
+  const Json& bytes = object["bytes"];
+  if (!bytes.is_number_integer() || (bytes.is_number_unsigned() && bytes.get<std::uint64_t>() > INT64_MAX))
+    return std::nullopt;
+  HistoryEntry entry;
+  auto id = canonicalUUID(object["id"].get<std::string>());
+  if (!id || !platform::parseIsoDate(object["date"].get<std::string>(), entry.date)) return std::nullopt;
+  entry.id = *id;
+  entry.category = object["category"].get<std::string>();
+  entry.name = object["name"].get<std::string>();
+  entry.bytes = bytes.get<ByteCount>();
+  if (object.contains("restore") && !object["restore"].is_null()) {
+    if (!object["restore"].is_string()) return std::nullopt;
+    entry.restore = object["restore"].get<std::string>();
+  }
+  return entry;
+}
+
+// One entry that does not decode makes the whole file read as empty.
+std::vector<HistoryEntry> decode(const std::string& data) {
+  const Json array = Json::parse(data, nullptr, false);
+  if (!array.is_array()) return {};
+  std::vector<HistoryEntry> entries;
+  for (const auto& object : array) {
+    auto entry = decodeEntry(object);
+    if (!entry) return {};
+    entries.push_back(std::move(*entry));
+  }
+  return entries;
+}
+
+Json encodeEntry(const HistoryEntry& entry) {
+  Json object = {{"id", entry.id},
+                 {"date", platform::isoDate(entry.date)},
+                 {"category", entry.category},
+                 {"name", entry.name},
+                 {"bytes", entry.bytes}};
+  if (entry.restore) object["restore"] = *entry.restore;
+  return object;
+}
+
+// File names on Linux need not be UTF-8; such bytes become U+FFFD rather than losing the entry.
+std::string encode(const std::vector<HistoryEntry>& entries) {
+  Json array = Json::array();
+  for (const auto& entry : entries) array.push_back(encodeEntry(entry));
+  return array.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::vector<HistoryEntry> readLocked(const std::string& file) {
+  const auto data = platform::readFile(file);
+  return data ? decode(*data) : std::vector<HistoryEntry>{};
+}
+
+}  // namespace
+
+std::string path() { return platform::joinPath(platform::appSupportDir(), "history.json"); }
+
+void record(const std::string& category, const std::string& name, ByteCount bytes,
+            const std::optional<std::string>& restore) {
+  if (Demo::on()) return;
+  const std::string file = path();
+  std::lock_guard guard(processLock());
+  platform::FileLock fileLock(file);
+  auto entries = readLocked(file);
+  entries.push_back({platform::newUUID(), Clock::now(), category, name, bytes, restore});
+  if (entries.size() > limit) entries.erase(entries.begin(), entries.end() - limit);
+  platform::writeFileAtomically(file, encode(entries));
+}
+
+// Readers need only the process lock: the file is replaced atomically, never written in place.
+std::vector<HistoryEntry> all() {
+  const std::string file = path();
+  std::lock_guard guard(processLock());
+  return readLocked(file);
+}
+
+// The lock file stays: removing it would let two processes hold "the" lock on different files.
+void clear() {
+  const std::string file = path();
+  std::lock_guard guard(processLock());
+  platform::FileLock fileLock(file);
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+}
+
+}  // namespace orvane::History

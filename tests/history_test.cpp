@@ -1,0 +1,239 @@
+#include "core/History.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "core/Demo.h"
+#include "core/Shell.h"
+#include "fixtures/Fixtures.h"
+#include "platform/Format.h"
+
+namespace orvane {
+namespace {
+
+using testing::FixtureHome;
+
+const char* sampleId = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+
+// A history file as another process might have written it, with `count` entries named old-<i>.
+std::string writtenElsewhere(int count) {
+  std::string json = "[";
+  for (int i = 0; i < count; ++i) {
+    json += (i ? "," : "");
+    json += R"({"id":")" + platform::newUUID() + R"(","date":"2024-01-02T03:04:05Z","category":"Developer",)"
+            R"("name":"old-)" + std::to_string(i) + R"(","bytes":)" + std::to_string(i) + "}";
+  }
+  return json + "]";
+}
+
+std::string entryJson(const std::string& fields) {
+  return R"([{"id":")" + std::string(sampleId) + R"(","date":"2025-03-01T09:30:00Z","category":"Trash",)" +
+         fields + "}]";
+}
+
+TEST(History, RecordsEntriesOldestFirstInACompactFile) {
+  FixtureHome home;
+  EXPECT_EQ(History::path(), home / ".local/share/Orvane/history.json");
+  EXPECT_TRUE(History::all().empty());
+
+  const auto before = Clock::now();
+  History::record("Developer", "/home/me/app/node_modules", 5'000'000'000, "Rebuild with npm install");
+  History::record("Trash", "Old.zip", 12, std::nullopt);
+  const auto entries = History::all();
+
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].category, "Developer");
+  EXPECT_EQ(entries[0].name, "/home/me/app/node_modules");
+  EXPECT_EQ(entries[0].bytes, 5'000'000'000);
+  EXPECT_EQ(entries[0].restore, "Rebuild with npm install");
+  EXPECT_EQ(entries[1].name, "Old.zip");
+  EXPECT_EQ(entries[1].restore, std::nullopt);
+  EXPECT_NE(entries[0].id, entries[1].id);
+  for (const auto& entry : entries) {
+    EXPECT_TRUE(std::regex_match(entry.id, std::regex("[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}"))) << entry.id;
+    EXPECT_LE(std::chrono::abs(entry.date - before), std::chrono::seconds(5));
+  }
+
+  const std::string file = testing::readFile(History::path());
+  EXPECT_EQ(file.find('\n'), std::string::npos);
+  EXPECT_EQ(file.find(": "), std::string::npos);
+  EXPECT_NE(file.find(R"("date":")" + platform::isoDate(entries[1].date) + R"(")"), std::string::npos);
+  EXPECT_EQ(file.find("\"restore\""), file.rfind("\"restore\"")) << "only the first entry has a restore key";
+}
+
+TEST(History, KeepsTheNewestEntriesWithinTheLimit) {
+  for (int existing : {4999, 5000, 7000}) {
+    SCOPED_TRACE(existing);
+    FixtureHome home;
+    testing::writeFile(History::path(), writtenElsewhere(existing));
+    History::record("Developer", "newest", 1, std::nullopt);
+    const auto entries = History::all();
+    const int kept = std::min<int>(existing + 1, History::limit);
+    ASSERT_EQ(static_cast<int>(entries.size()), kept);
+    EXPECT_EQ(entries.front().name, "old-" + std::to_string(existing + 1 - kept));
+    EXPECT_EQ(entries[kept - 2].name, "old-" + std::to_string(existing - 1));
+    EXPECT_EQ(entries.back().name, "newest");
+  }
+}
+
+TEST(History, FilesThatDoNotDecodeReadEmptyAndAreReplacedByTheNextRecord) {
+  const std::string bad[] = {
+      "",
+      "not json",
+      "{}",
+      R"([{"id":"x"}])",
+      "[" + writtenElsewhere(2).substr(1, writtenElsewhere(2).size() - 2) + R"(,{"bytes":1}])",
+      entryJson(R"("name":"a")"),                                                  // no bytes
+      entryJson(R"("name":"a","bytes":"12")"),
+      entryJson(R"("name":"a","bytes":1.5)"),
+      entryJson(R"("name":"a","bytes":18446744073709551615)"),
+      entryJson(R"("name":7,"bytes":1)"),
+      entryJson(R"("name":"a","bytes":1,"restore":5)"),
+      R"([{"id":"not-a-uuid","date":"2025-03-01T09:30:00Z","category":"c","name":"a","bytes":1}])",
+      R"([{"id":")" + std::string(sampleId) + R"(","date":"2025-03-01T09:30:00.5Z","category":"c","name":"a","bytes":1}])",
+      R"([{"id":")" + std::string(sampleId) + R"(","date":"2025-03-01T09:30:00+01:00","category":"c","name":"a","bytes":1}])",
+      R"([{"id":")" + std::string(sampleId) + R"(","date":1234,"category":"c","name":"a","bytes":1}])",
+  };
+  for (const auto& contents : bad) {
+    SCOPED_TRACE(contents);
+    FixtureHome home;
+    testing::writeFile(History::path(), contents);
+    EXPECT_TRUE(History::all().empty());
+    History::record("Developer", "fresh", 3, std::nullopt);
+    const auto entries = History::all();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, "fresh");
+  }
+}
+
+TEST(History, ReadsWhatOtherWritersMayLeave) {
+  struct Case {
+    std::string fields;
+    std::optional<std::string> restore;
+  } cases[] = {
+      {R"("name":"a","bytes":1,"extra":[1,2])", std::nullopt},
+      {R"("name":"a","bytes":1,"restore":null)", std::nullopt},
+      {R"("name":"a","bytes":1,"restore":"")", ""},
+      {R"("bytes":1,"name":"a","restore":"Put back from the Trash")", "Put back from the Trash"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fields);
+    FixtureHome home;
+    testing::writeFile(History::path(), entryJson(c.fields));
+    const auto entries = History::all();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].id, sampleId);
+    EXPECT_EQ(platform::isoDate(entries[0].date), "2025-03-01T09:30:00Z");
+    EXPECT_EQ(entries[0].restore, c.restore);
+  }
+  FixtureHome home;
+  std::string lower = sampleId;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  testing::writeFile(History::path(), R"([{"id":")" + lower +
+                                          R"(","date":"2025-03-01T09:30:00Z","category":"c","name":"a","bytes":-4}])");
+  ASSERT_EQ(History::all().size(), 1u);
+  EXPECT_EQ(History::all()[0].id, sampleId);
+  EXPECT_EQ(History::all()[0].bytes, -4);
+}
+
+// Linux file names may hold bytes that are not UTF-8; the entry is kept, the bytes replaced.
+TEST(History, NameThatIsNotUtf8IsRecordedWithReplacementCharacters) {
+  FixtureHome home;
+  History::record("Developer", "/tmp/caf\xE9", 1, std::nullopt);
+  const auto entries = History::all();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "/tmp/caf\xEF\xBF\xBD");
+}
+
+TEST(History, ThreadsRecordingAtOnceLoseNothing) {
+  FixtureHome home;
+  const int threads = 8, each = 25;
+  std::vector<std::thread> workers;
+  for (int t = 0; t < threads; ++t)
+    workers.emplace_back([t] {
+      for (int i = 0; i < each; ++i) History::record("Developer", std::to_string(t) + "-" + std::to_string(i), i, std::nullopt);
+    });
+  for (auto& worker : workers) worker.join();
+  std::set<std::string> names, ids;
+  for (const auto& entry : History::all()) {
+    names.insert(entry.name);
+    ids.insert(entry.id);
+  }
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(threads * each));
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(threads * each));
+}
+
+// The command line and the app may record at the same moment: the process lock alone cannot
+// serialise them.
+TEST(History, ProcessesRecordingAtOnceLoseNothing) {
+  FixtureHome home;
+  const int processes = 6, each = 30;
+  std::vector<pid_t> children;
+  for (int p = 0; p < processes; ++p) {
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (int i = 0; i < each; ++i) History::record("CLI", std::to_string(p) + "-" + std::to_string(i), i, std::nullopt);
+      ::_exit(0);
+    }
+    children.push_back(pid);
+  }
+  for (pid_t pid : children) {
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  std::set<std::string> names;
+  for (const auto& entry : History::all()) names.insert(entry.name);
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(processes * each));
+}
+
+TEST(History, ClearDeletesTheFileAndMayRunTwice) {
+  FixtureHome home;
+  History::record("Developer", "a", 1, std::nullopt);
+  ASSERT_TRUE(testing::exists(History::path()));
+  History::clear();
+  EXPECT_FALSE(testing::exists(History::path()));
+  History::clear();
+  EXPECT_TRUE(History::all().empty());
+  History::record("Developer", "b", 2, std::nullopt);
+  ASSERT_EQ(History::all().size(), 1u);
+  EXPECT_EQ(History::all()[0].name, "b");
+}
+
+// Demonstration mode is fixed when a process first asks, so it is checked in a fresh copy of
+// this test program started with ORVANE_DEMO set (to the empty text, which counts too).
+TEST(HistoryDemoChild, RecordWritesNothingAndClearStillDeletes) {
+  if (!std::getenv("ORVANE_HISTORY_DEMO_CHILD")) GTEST_SKIP() << "runs inside HistoryDemo only";
+  ASSERT_TRUE(Demo::on());
+  const std::string before = testing::readFile(History::path());
+  ASSERT_FALSE(before.empty());
+  History::record("Developer", "demo item", 99, std::nullopt);
+  EXPECT_EQ(testing::readFile(History::path()), before);
+  History::clear();
+  EXPECT_FALSE(testing::exists(History::path()));
+}
+
+TEST(HistoryDemo, RecordWritesNothingAndClearStillDeletes) {
+  FixtureHome home;
+  History::record("Developer", "real item", 1, std::nullopt);
+  ASSERT_FALSE(Demo::on());
+  testing::ScopedEnv demo("ORVANE_DEMO", "");
+  testing::ScopedEnv marker("ORVANE_HISTORY_DEMO_CHILD", "1");
+  const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const auto run = Shell::run(self, {"--gtest_filter=HistoryDemoChild.*"}, 120);
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("SKIPPED"), std::string::npos) << run.out;
+  EXPECT_FALSE(testing::exists(History::path()));
+}
+
+}  // namespace
+}  // namespace orvane
