@@ -1,0 +1,132 @@
+#include "core/ScanCache.h"
+
+#include <cmath>
+#include <cstdint>
+#include <mutex>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Demo.h"
+#include "platform/Settings.h"
+
+namespace orvane::ScanCache {
+
+namespace {
+
+using nlohmann::json;
+using Entries = std::map<std::string, Entry>;
+
+const std::string settingsKey = "scanCache";
+// Dates are stored as seconds since 1 January 2001 UTC, which is this many seconds after 1970.
+constexpr double referenceDateOffset = 978'307'200;
+
+// Saves come from the main thread; the locks only keep a stray caller from corrupting the maps.
+std::mutex demoMutex;
+Entries demoEntries;
+
+std::mutex observerMutex;
+std::map<int, std::function<void()>> observers;
+int nextObserverId = 1;
+
+double secondsSinceReference(TimePoint date) {
+  return std::chrono::duration<double>(date.time_since_epoch()).count() - referenceDateOffset;
+}
+
+std::optional<TimePoint> dateFromReference(const json& value) {
+  if (!value.is_number()) return std::nullopt;
+  const double seconds = value.get<double>();
+  // A clock cannot hold dates millions of years away; such a value counts as undecodable.
+  if (!std::isfinite(seconds) || std::abs(seconds) > 1e13) return std::nullopt;
+  const auto span = std::chrono::duration<double>(seconds + referenceDateOffset);
+  return TimePoint(std::chrono::duration_cast<Clock::duration>(span));
+}
+
+bool isInt64(const json& value) {
+  return value.is_number_integer() && !(value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX);
+}
+
+std::optional<Entry> decodeEntry(const json& object) {
+  if (!object.is_object() || !object.contains("bytes") || !object.contains("items") || !object.contains("date"))
+    return std::nullopt;
+  if (!isInt64(object["bytes"]) || !isInt64(object["items"])) return std::nullopt;
+  const auto date = dateFromReference(object["date"]);
+  if (!date) return std::nullopt;
+  return Entry{object["bytes"].get<ByteCount>(), object["items"].get<long>(), *date};
+}
+
+// One entry that does not decode makes the whole value read as empty.
+Entries decode(const json& stored) {
+  if (!stored.is_object()) return {};
+  Entries entries;
+  for (const auto& [key, object] : stored.items()) {
+    auto entry = decodeEntry(object);
+    if (!entry) return {};
+    entries[key] = *entry;
+  }
+  return entries;
+}
+
+json encode(const Entries& entries) {
+  json object = json::object();
+  for (const auto& [key, entry] : entries)
+    object[key] = {{"bytes", entry.bytes}, {"items", entry.items}, {"date", secondsSinceReference(entry.date)}};
+  return object;
+}
+
+// A key that is not UTF-8 cannot be written as JSON; then nothing is stored.
+bool encodes(const json& value) {
+  try {
+    (void)value.dump();
+    return true;
+  } catch (const json::exception&) {
+    return false;
+  }
+}
+
+// Posts `OrvaneScanCacheChanged`. Observers run outside the lock, so one may unobserve itself.
+void postChanged() {
+  std::vector<std::function<void()>> current;
+  {
+    std::lock_guard guard(observerMutex);
+    for (const auto& [id, observer] : observers) current.push_back(observer);
+  }
+  for (const auto& observer : current) observer();
+}
+
+}  // namespace
+
+std::map<std::string, Entry> all() {
+  if (Demo::on()) {
+    std::lock_guard guard(demoMutex);
+    return demoEntries;
+  }
+  const auto stored = platform::Settings::shared().value(settingsKey);
+  return stored ? decode(*stored) : Entries{};
+}
+
+void save(const std::string& key, ByteCount bytes, long items) {
+  const Entry entry{bytes, items, Clock::now()};
+  if (Demo::on()) {
+    std::lock_guard guard(demoMutex);
+    demoEntries[key] = entry;
+  } else {
+    auto entries = all();
+    entries[key] = entry;
+    const json value = encode(entries);
+    if (encodes(value)) platform::Settings::shared().set(settingsKey, value);
+  }
+  postChanged();
+}
+
+int observe(std::function<void()> observer) {
+  std::lock_guard guard(observerMutex);
+  observers[nextObserverId] = std::move(observer);
+  return nextObserverId++;
+}
+
+void unobserve(int id) {
+  std::lock_guard guard(observerMutex);
+  observers.erase(id);
+}
+
+}  // namespace orvane::ScanCache
