@@ -1,0 +1,134 @@
+#include <sys/stat.h>
+
+#include <map>
+
+#include "core/DiskScanner.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "providers/developer/Projects.h"
+
+namespace orvane::Projects {
+
+namespace {
+
+// Discovery stops descending here: a root and six levels below it can be projects.
+constexpr int discoverDepth = 6;
+// The artifact walk descends from folders up to this depth, so it lists down to depth 10.
+constexpr int artifactDepth = 9;
+
+NameSet namesOf(const std::vector<Entry>& entries) {
+  NameSet names;
+  names.reserve(entries.size());
+  for (const auto& entry : entries) names.insert(entry.name);
+  return names;
+}
+
+bool isProject(const NameSet& names) {
+  if (names.count(".git")) return true;
+  for (const auto& marker : manifests())
+    if (names.count(marker)) return true;
+  return false;
+}
+
+void discoverIn(const std::string& path, int depth, std::vector<std::string>& found) {
+  auto entries = DiskScanner::list(path);
+  if (!entries) return;
+  if (isProject(namesOf(*entries))) {
+    found.push_back(path);
+    return;
+  }
+  if (depth >= discoverDepth) return;
+  for (const auto& entry : *entries) {
+    if (!entry.isDir || entry.name[0] == '.' || skip().count(entry.name) || isBundle(entry.name))
+      continue;
+    discoverIn(path + "/" + entry.name, depth + 1, found);
+  }
+}
+
+struct ArtifactWalk {
+  std::string project;
+  std::map<std::string, Found> found;
+
+  void walk(const std::string& path, int depth, std::string owner) {
+    auto entries = DiskScanner::list(path);
+    if (!entries) return;
+    NameSet siblings = namesOf(*entries);
+    if (path != project && siblings.count(".git")) {
+      found.emplace(path, Found{path, {}});
+      owner = path;
+    }
+    for (const auto& entry : *entries) {
+      if (!entry.isDir || entry.name == ".git") continue;
+      std::string child = path + "/" + entry.name;
+      if (const Rule* rule = match(entry.name, siblings, child)) {
+        found[owner].artifacts.push_back({child, rule->hint});
+      } else if (depth <= artifactDepth && entry.name != "node_modules" && !isBundle(entry.name)) {
+        walk(child, depth + 1, owner);
+      }
+    }
+  }
+};
+
+std::optional<TimePoint> modified(const std::string& path) {
+  struct stat st;
+  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
+  return Clock::from_time_t(st.st_mtime);
+}
+
+std::optional<TimePoint> gitDirTime(const std::string& gitDir) {
+  if (auto index = modified(gitDir + "/index")) return index;
+  return modified(gitDir + "/HEAD");
+}
+
+std::string trimSpacesAndTabs(const std::string& text) {
+  auto start = text.find_first_not_of(" \t");
+  if (start == std::string::npos) return "";
+  auto end = text.find_last_not_of(" \t");
+  return text.substr(start, end - start + 1);
+}
+
+// The "gitdir:" target of a worktree's or submodule's .git file, relative paths resolved.
+std::optional<std::string> gitDirFromFile(const std::string& project, const std::string& text) {
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find('\n', start);
+    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (line.rfind("gitdir:", 0) == 0) {
+      std::string dir = trimSpacesAndTabs(line.substr(7));
+      return dir.rfind("/", 0) == 0 ? dir : project + "/" + dir;
+    }
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::vector<std::string> discover(const std::vector<std::string>& roots) {
+  std::vector<std::string> found;
+  for (const auto& root : roots) discoverIn(root, 0, found);
+  return found;
+}
+
+std::vector<Found> artifacts(const std::string& project) {
+  ArtifactWalk walk{project, {}};
+  walk.found.emplace(project, Found{project, {}});
+  walk.walk(project, 0, project);
+  std::vector<Found> result;
+  for (auto& [root, found] : walk.found) result.push_back(std::move(found));
+  return result;
+}
+
+std::optional<TimePoint> lastActive(const std::string& project) {
+  std::string git = project + "/.git";
+  if (!platform::exists(git)) return modified(project);
+  if (platform::isDirectory(git)) return gitDirTime(git);
+  auto text = platform::readFile(git);
+  if (!text) return modified(project);
+  auto dir = gitDirFromFile(project, *text);
+  if (!dir) return modified(project);
+  return gitDirTime(*dir);
+}
+
+}  // namespace orvane::Projects

@@ -1,0 +1,99 @@
+#include <algorithm>
+#include <cctype>
+
+#include "platform/Paths.h"
+#include "providers/developer/Projects.h"
+
+namespace orvane::Projects {
+
+const std::vector<Rule>& rules() {
+  static const std::vector<Rule> table = {
+      {{"node_modules"}, {"package.json"}, {}, "Dependencies · reinstall with npm/yarn/pnpm/bun install"},
+      {{".next", ".nuxt", ".svelte-kit", ".turbo", ".expo", ".parcel-cache", ".angular", ".output",
+        ".docusaurus", ".vite", ".astro"},
+       {"package.json"},
+       {},
+       "Framework build cache · rebuilt on next dev/build"},
+      {{"target"}, {"Cargo.toml", "pom.xml"}, {}, "Rust/Maven build output · rebuilt on next build"},
+      {{"Pods"}, {"Podfile"}, {}, "CocoaPods · restore with pod install"},
+      {{"build"},
+       {"build.gradle", "build.gradle.kts", "pubspec.yaml", ".xcodeproj"},
+       {},
+       "Build output · rebuilt on next build"},
+      {{".gradle"},
+       {"build.gradle", "build.gradle.kts", "settings.gradle", "settings.gradle.kts"},
+       {},
+       "Gradle project cache"},
+      {{".cxx"}, {"build.gradle", "build.gradle.kts"}, {}, "Android native build cache"},
+      {{".build"}, {"Package.swift"}, {}, "Swift Package build output"},
+      {{"DerivedData"}, {}, {}, "Xcode build output"},
+      {{".dart_tool"}, {"pubspec.yaml"}, {}, "Dart tool cache · restore with flutter pub get"},
+      {{".venv", "venv"}, {}, "pyvenv.cfg", "Python virtualenv · recreate with uv sync / pip install"},
+      {{".tox", ".pytest_cache", ".mypy_cache", ".ruff_cache"}, {}, {}, "Python tool cache"},
+      {{"Library", "Temp", "Logs"}, {"ProjectSettings"}, {}, "Unity cache · reimported on next open"},
+      {{".godot"}, {"project.godot"}, {}, "Godot import cache"},
+      {{"bin", "obj"}, {".csproj", ".fsproj"}, {}, ".NET build output"},
+      {{"coverage"}, {"package.json"}, {}, "Test coverage report"},
+  };
+  return table;
+}
+
+const NameSet& manifests() {
+  static const NameSet names = {
+      "package.json", "Cargo.toml", "pubspec.yaml", "Podfile", "build.gradle", "build.gradle.kts",
+      "settings.gradle", "pom.xml", "pyproject.toml", "requirements.txt", "Package.swift", "go.mod",
+      "Gemfile", "project.godot", "composer.json", "ProjectSettings"};
+  return names;
+}
+
+const NameSet& skip() {
+  static const NameSet names = {"Library", "Applications", "Movies", "Music", "Pictures", "node_modules"};
+  return names;
+}
+
+const NameSet& bundleExts() {
+  static const NameSet names = {"app",       "photoslibrary", "musiclibrary", "bundle", "framework",
+                                "xcodeproj", "xcworkspace",   "xcarchive",    "logicx", "fcpbundle"};
+  return names;
+}
+
+bool isBundle(const std::string& name) {
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return false;
+  std::string ext = name.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return bundleExts().count(ext) > 0;
+}
+
+namespace {
+
+bool endsWith(const std::string& text, const std::string& tail) {
+  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+bool requirementMet(const Rule& rule, const NameSet& siblings) {
+  if (rule.required.empty()) return true;
+  for (const auto& need : rule.required) {
+    if (need[0] != '.') {
+      if (siblings.count(need)) return true;
+      continue;
+    }
+    for (const auto& sibling : siblings)
+      if (endsWith(sibling, need)) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+const Rule* match(const std::string& name, const NameSet& siblings, const std::string& path) {
+  for (const auto& rule : rules()) {
+    if (!rule.names.count(name) || !requirementMet(rule, siblings)) continue;
+    if (rule.contains && !platform::exists(path + "/" + *rule.contains)) continue;
+    return &rule;
+  }
+  return nullptr;
+}
+
+}  // namespace orvane::Projects

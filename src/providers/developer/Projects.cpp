@@ -1,0 +1,98 @@
+#include <map>
+#include <mutex>
+#include <set>
+
+#include "core/DiskScanner.h"
+#include "core/OrvPane.h"
+#include "core/Parallel.h"
+#include "core/Safety.h"
+#include "platform/Paths.h"
+#include "providers/developer/ProviderKit.h"
+#include "providers/developer/Projects.h"
+
+namespace orvane::Projects {
+
+namespace {
+
+constexpr auto untouchedAfter = std::chrono::seconds(2592000);  // 30 days
+
+struct Triple {
+  std::string root;
+  std::string path;
+  std::string hint;
+};
+
+std::vector<Found> walkAll(const std::vector<std::string>& projects) {
+  std::vector<Found> found;
+  std::mutex lock;
+  parallelFor(projects.size(), [&](std::size_t i) {
+    auto mine = artifacts(projects[i]);
+    std::lock_guard<std::mutex> guard(lock);
+    for (auto& entry : mine) found.push_back(std::move(entry));
+  });
+  return found;
+}
+
+// Overlapping roots (the home folder and a code folder inside it) find the same project twice;
+// each artifact is listed once, so totals aren't doubled and item ids stay unique.
+std::vector<Triple> flatten(const std::vector<Found>& found) {
+  std::vector<Triple> triples;
+  std::set<std::string> seen;
+  for (const auto& project : found)
+    for (const auto& artifact : project.artifacts)
+      if (seen.insert(artifact.path).second)
+        triples.push_back({project.root, artifact.path, artifact.hint});
+  return triples;
+}
+
+OrvItem makeItem(const Triple& triple, DiskScanner::Usage usage) {
+  OrvItem item;
+  item.id = triple.path;
+  item.name = triple.path.substr(triple.root.size() + 1);
+  item.detail = triple.hint;
+  item.size = usage.size;
+  item.freeable = usage.freeable;
+  if (usage.freeable < usage.size / 2) item.badges.push_back({"mostly shared", Badge::Tone::info});
+  item.action = OrvAction::removePaths({triple.path});
+  item.revealPath = triple.path;
+  return item;
+}
+
+GroupPtr makeProjectGroup(const std::string& root, std::vector<OrvItem> items, const std::string& home) {
+  auto last = lastActive(root);
+  bool untouched = last && Clock::now() - *last > untouchedAfter;
+  std::string subtitle = ProviderKit::displayPath(root, home);
+  if (last) subtitle += " · last active " + ago(*last);
+  std::vector<Badge> badges;
+  if (untouched) badges.push_back({"untouched 30+ days", Badge::Tone::warn});
+  items = ProviderKit::bySavings(std::move(items));
+  if (untouched)
+    for (auto& item : items) item.selected = true;
+  return makeGroup(root, platform::lastComponent(root), subtitle, "folder.badge.gearshape",
+                   std::move(badges), std::move(items), last, std::nullopt);
+}
+
+}  // namespace
+
+ProviderResult load() {
+  auto projects = discover(OrvSettings::roots());
+  auto triples = flatten(walkAll(projects));
+  std::vector<DiskScanner::Usage> sizes(triples.size());
+  parallelFor(triples.size(), [&](std::size_t i) { sizes[i] = DiskScanner::usage(triples[i].path); });
+
+  std::string home = ProviderKit::home();
+  std::map<std::string, std::vector<OrvItem>> byRoot;
+  for (std::size_t i = 0; i < triples.size(); ++i) {
+    if (sizes[i].size < 1) continue;
+    byRoot[triples[i].root].push_back(makeItem(triples[i], sizes[i]));
+  }
+  std::vector<GroupPtr> groups;
+  for (auto& [root, items] : byRoot) groups.push_back(makeProjectGroup(root, std::move(items), home));
+
+  ProviderResult result;
+  result.groups = ProviderKit::byTotal(std::move(groups));
+  if (projects.empty()) result.note = "No projects found. Add the folders where you keep your code.";
+  return result;
+}
+
+}  // namespace orvane::Projects

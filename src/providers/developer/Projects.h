@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <set>
+#include <string>
+#include <unordered_set>
+#include <vector>
+
+#include "core/Model.h"
+#include "core/Types.h"
+
+namespace orvane::Projects {
+
+// A folder inside a project that its tools can rebuild.
+struct Rule {
+  std::unordered_set<std::string> names;  // folder names the rule applies to (exact)
+  // Names of which at least one must stand beside the folder; one beginning with "." is matched
+  // as a suffix of a sibling's name (".xcodeproj" is met by App.xcodeproj). Empty: no requirement.
+  std::vector<std::string> required;
+  std::optional<std::string> contains;  // must exist inside the folder
+  std::string hint;                     // what it is and how it comes back
+};
+
+struct Artifact {
+  std::string path;
+  std::string hint;
+};
+
+// One project (or a repository nested in one) with its artifact folders.
+struct Found {
+  std::string root;
+  std::vector<Artifact> artifacts;
+};
+
+using NameSet = std::unordered_set<std::string>;
+
+const std::vector<Rule>& rules();
+const NameSet& manifests();   // entries that mark a folder as a project
+const NameSet& skip();        // folder names discovery never enters
+const NameSet& bundleExts();  // lower-case extensions of package folders no walk enters
+
+// Whether a folder name's lower-cased extension marks a package folder (Tool.app, Tool.APP).
+bool isBundle(const std::string& name);
+
+// Project folders under the roots, walk order, each root in turn; duplicates are kept.
+std::vector<std::string> discover(const std::vector<std::string>& roots);
+
+// The project and each repository nested in it, with their artifacts; no defined order.
+std::vector<Found> artifacts(const std::string& project);
+
+// The first rule that applies to folder `name` among `siblings` (its parent's entry names).
+const Rule* match(const std::string& name, const NameSet& siblings, const std::string& path);
+
+// When the project was last worked on: git's index or HEAD time, else the folder's own time.
+std::optional<TimePoint> lastActive(const std::string& project);
+
+// Provider of the projects screen.
+ProviderResult load();
+
+}  // namespace orvane::Projects
