@@ -1,0 +1,116 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::platform {
+
+struct FileTime {
+  std::int64_t sec = 0;
+  std::int64_t nsec = 0;
+  bool operator==(const FileTime&) const = default;
+};
+
+// One file's status as statx reports it, never following a final symbolic link.
+struct FileStatus {
+  std::uint64_t dev = 0;
+  std::uint64_t ino = 0;
+  std::uint32_t mode = 0;  // type and permission bits
+  std::uint32_t uid = 0;
+  std::uint32_t gid = 0;
+  std::uint64_t links = 0;
+  std::int64_t size = 0;
+  std::int64_t allocated = 0;  // blocks × 512
+  FileTime accessed;
+  FileTime modified;
+  FileTime changed;
+  std::optional<FileTime> created;  // where the file system reports a birth time
+  bool isProtected = false;         // immutable or append-only
+
+  bool isRegular() const;
+  bool isDirectory() const;
+};
+
+std::optional<FileStatus> fileStatus(const std::string& path);
+std::optional<FileStatus> fileStatus(int fd);
+std::optional<FileStatus> followedStatus(const std::string& path);  // follows symbolic links
+
+// An owned file descriptor, closed when destroyed.
+class FileHandle {
+ public:
+  FileHandle() = default;
+  explicit FileHandle(int fd) : fd_(fd) {}
+  ~FileHandle();
+  FileHandle(FileHandle&& other) noexcept : fd_(other.release()) {}
+  FileHandle& operator=(FileHandle&& other) noexcept;
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  int release();
+
+ private:
+  int fd_ = -1;
+};
+
+// Read-only, no final link followed, close-on-exec; non-blocking so a FIFO swapped in for a
+// regular file can't stall the caller.
+FileHandle openForReading(const std::string& path);
+
+bool seekTo(int fd, std::int64_t offset);
+
+// Reads from the current offset until `size` bytes or end of file; -1 on a read error.
+long long readFully(int fd, char* buffer, std::size_t size);
+
+// Lets the kernel drop the file's cached pages once they were read (the stand-in for reading
+// without the page cache).
+void dropCachedPages(int fd);
+
+// Creates `target` (O_CREAT | O_EXCL | O_NOFOLLOW, mode 0600) and clones every block of `source`
+// into it with FICLONE. On success `file` is open read-write on the new file; on failure nothing
+// is left at `target` and `error` holds the errno.
+struct NewClone {
+  FileHandle file;
+  int error = 0;
+};
+NewClone cloneToNewFile(const std::string& source, const std::string& target);
+
+// Whether a clone error means that the volume (or the pair of files) can't share blocks.
+bool isCloneUnsupported(int error);
+
+// Whether the volume holding `path` can clone files: Btrfs, or XFS made with reflink.
+bool volumeCanClone(const std::string& path);
+
+// Inode flags (FS_IOC_GETFLAGS); protected means immutable or append-only.
+std::optional<unsigned> fileFlags(int fd);
+bool setFileFlags(int fd, unsigned flags);
+bool hasProtectedFlags(unsigned flags);
+
+// Extended attributes of an open file. The POSIX access ACL lives in one of them.
+inline constexpr const char* kAccessAclName = "system.posix_acl_access";
+inline constexpr const char* kDefaultAclName = "system.posix_acl_default";
+std::optional<std::vector<std::string>> xattrNames(int fd);  // absent when they can't be listed
+std::optional<std::string> xattrValue(int fd, const std::string& name);  // absent when unreadable
+// The access ACL's bytes: empty when the file has none, absent when it can't be read.
+std::optional<std::string> accessAcl(int fd);
+bool setXattr(int fd, const std::string& name, const std::string& value);
+bool removeXattr(int fd, const std::string& name);
+
+bool setOwner(int fd, std::uint32_t uid, std::uint32_t gid);
+bool setMode(int fd, std::uint32_t mode);
+bool setTimes(int fd, FileTime accessed, FileTime modified);
+bool syncFile(int fd);
+
+// rename(2): 0 on success, else errno.
+int renameFile(const std::string& from, const std::string& to);
+// Removes a file of ours as far as it can: unlink, and when that fails, clear its flags, make it
+// writable and try again. The outcome is not reported.
+void discardFile(const std::string& path);
+
+std::string errorText(int error);
+unsigned effectiveUser();
+
+}  // namespace orvane::platform
