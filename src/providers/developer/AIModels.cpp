@@ -1,0 +1,166 @@
+#include "providers/developer/AIModels.h"
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/DiskScanner.h"
+#include "core/OrvPane.h"
+#include "core/Parallel.h"
+#include "platform/FileDates.h"
+#include "providers/developer/AIModels.Found.h"
+
+namespace orvane::AIModels {
+
+namespace {
+
+constexpr long long kUnusedSeconds = 5'184'000;  // 60 days
+constexpr int kDeepestLevel = 7;
+
+struct Folders {
+  std::string hub, datasets, xet, ollama, torchHub, whisper, gpt4all, home;
+};
+
+std::optional<std::string> variable(const Environment& env, const std::string& name) {
+  auto value = env.find(name);
+  if (value == env.end() || value->second.empty()) return std::nullopt;
+  return value->second;
+}
+
+Folders folders(const std::string& home, const Environment& env) {
+  auto cache = variable(env, "XDG_CACHE_HOME").value_or(home + "/.cache");
+  auto hf = variable(env, "HF_HOME").value_or(cache + "/huggingface");
+  auto torch = variable(env, "TORCH_HOME").value_or(cache + "/torch");
+  return Folders{
+      .hub = variable(env, "HF_HUB_CACHE").value_or(hf + "/hub"),
+      .datasets = variable(env, "HF_DATASETS_CACHE").value_or(hf + "/datasets"),
+      .xet = hf + "/xet",
+      .ollama = variable(env, "OLLAMA_MODELS").value_or(home + "/.ollama/models"),
+      .torchHub = torch + "/hub",
+      .whisper = cache + "/whisper",
+      // GPT4All's maker keeps its folder under its web domain.
+      .gpt4all = home + "/Library/Application Support/nomic.ai/GPT4All",
+      .home = home,
+  };
+}
+
+std::string displayForm(const std::string& path, const std::string& home) {
+  if (path.rfind(home + "/", 0) != 0) return path;
+  return "~" + path.substr(home.size());
+}
+
+struct Source {
+  std::string id, title, subtitle, icon;
+  std::vector<Found> found;
+};
+
+std::vector<Source> sources(const Folders& f) {
+  const std::string model = "model";
+  auto lmstudio = twoLevel(f.home + "/.lmstudio/models", model, "Download again from LM Studio's Discover tab");
+  for (auto& more : twoLevel(f.home + "/.cache/lm-studio/models", model,
+                             "Download again from LM Studio's Discover tab"))
+    lmstudio.push_back(std::move(more));
+  std::vector<Source> all;
+  all.push_back({"hf", "Hugging Face", displayForm(f.hub, f.home), "face.smiling",
+                 huggingFace(f.hub, f.datasets, f.xet)});
+  all.push_back({"ollama", "Ollama", displayForm(f.ollama, f.home), "cube", ollama(f.ollama)});
+  all.push_back({"lmstudio", "LM Studio", "Models downloaded in LM Studio.", "sparkles", std::move(lmstudio)});
+  all.push_back({"torch", "PyTorch Hub", displayForm(f.torchHub, f.home), "flame", torchHub(f.torchHub)});
+  all.push_back({"whisper", "Whisper", "OpenAI Whisper speech models.", "waveform",
+                 files(f.whisper, {"pt"}, model, "Re-downloaded automatically the next time it's loaded")});
+  all.push_back({"gpt4all", "GPT4All", "Models downloaded in GPT4All.", "bubble.left.and.text.bubble.right",
+                 files(f.gpt4all, {"gguf", "bin"}, model, "Download again from GPT4All's Models page")});
+  return all;
+}
+
+bool largerSaving(const OrvItem& a, const OrvItem& b) {
+  return a.freeable.value_or(0) > b.freeable.value_or(0);
+}
+
+void walk(const std::string& folder, int depth, std::vector<std::pair<std::string, ByteCount>>& out) {
+  if (depth > kDeepestLevel) return;
+  for (const auto& entry : DiskScanner::list(folder).value_or(std::vector<Entry>{})) {
+    auto path = folder + "/" + entry.name;
+    if (entry.isDir) walk(path, depth + 1, out);
+    else if (entry.size >= 1) out.emplace_back(path, entry.size);
+  }
+}
+
+}  // namespace
+
+std::optional<TimePoint> lastUsed(const std::vector<std::string>& paths) {
+  std::optional<TimePoint> newest;
+  for (const auto& path : paths) {
+    // A model file may be a link into a blob store; the blob's use is what counts.
+    std::error_code error;
+    auto target = std::filesystem::canonical(path, error);
+    auto dates = error ? std::nullopt : platform::fileDates(target.string());
+    if (!dates) continue;
+    auto used = std::max(dates->accessed, dates->modified);
+    newest = std::max(newest.value_or(used), used);
+  }
+  return newest;
+}
+
+std::vector<std::string> largestFiles(const std::string& path, std::size_t count) {
+  std::error_code error;
+  auto status = std::filesystem::symlink_status(path, error);
+  if (!error && status.type() != std::filesystem::file_type::not_found &&
+      status.type() != std::filesystem::file_type::directory)
+    return {path};
+  std::vector<std::pair<std::string, ByteCount>> sized;
+  walk(path, 0, sized);
+  std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.second > b.second; });
+  std::vector<std::string> largest;
+  for (std::size_t i = 0; i < sized.size() && i < count; ++i) largest.push_back(sized[i].first);
+  return largest;
+}
+
+std::optional<OrvItem> item(const Found& found, TimePoint now) {
+  auto usage = found.path ? DiskScanner::usage(*found.path) : DiskScanner::Usage{found.size, found.freeable};
+  if (usage.size < 1) return std::nullopt;
+  std::vector<std::string> none;
+  auto files = found.files ? *found.files : found.path ? largestFiles(*found.path, 3) : none;
+  auto last = lastUsed(files);
+  OrvItem item{.id = found.id, .name = found.name, .size = usage.size, .freeable = usage.freeable};
+  item.detail = last ? "Last used " + ago(*last) : "";
+  item.badges.push_back({found.badge, Badge::Tone::info});
+  auto idle = last ? std::chrono::duration_cast<std::chrono::seconds>(now - *last).count() : 0;
+  if (last && idle > kUnusedSeconds) {
+    item.badges.push_back({"unused 60+ days", Badge::Tone::warn});
+    item.selected = true;
+  }
+  if (usage.freeable < usage.size / 2) item.badges.push_back({"mostly shared", Badge::Tone::info});
+  item.action = found.action;
+  if (found.path) item.revealPath = found.path;
+  else if (found.files && !found.files->empty()) item.revealPath = found.files->front();
+  item.restoreHint = found.restore;
+  return item;
+}
+
+ProviderResult scan(const std::string& home, const Environment& env) {
+  auto all = sources(folders(home, env));
+  std::vector<const Found*> models;
+  for (const auto& source : all)
+    for (const auto& found : source.found) models.push_back(&found);
+  std::vector<std::optional<OrvItem>> measured(models.size());
+  auto now = Clock::now();
+  parallelFor(models.size(), [&](std::size_t i) { measured[i] = item(*models[i], now); });
+
+  ProviderResult result;
+  std::size_t next = 0;
+  for (const auto& source : all) {
+    std::vector<OrvItem> items;
+    for (std::size_t i = 0; i < source.found.size(); ++i, ++next)
+      if (measured[next]) items.push_back(std::move(*measured[next]));
+    if (items.empty()) continue;
+    std::stable_sort(items.begin(), items.end(), largerSaving);
+    result.groups.push_back(makeGroup("ai-" + source.id, source.title, source.subtitle, source.icon,
+                                      std::vector<Badge>{}, std::move(items), std::nullopt, std::nullopt));
+  }
+  std::stable_sort(result.groups.begin(), result.groups.end(),
+                   [](const GroupPtr& a, const GroupPtr& b) { return a->total() > b->total(); });
+  if (result.groups.empty()) result.note = "No local AI models found.";
+  return result;
+}
+
+}  // namespace orvane::AIModels
