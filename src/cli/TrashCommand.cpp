@@ -1,0 +1,156 @@
+#include <algorithm>
+
+#include "cli/CLI.h"
+#include "cli/TrashEntries.h"
+#include "core/DiskScanner.h"
+#include "core/History.h"
+#include "core/Parallel.h"
+#include "platform/Format.h"
+#include "platform/Names.h"
+#include "platform/Paths.h"
+#include "providers/general/TrashFolders.h"
+#include "providers/general/TrashListing.h"
+#include "providers/general/TrashRemoval.h"
+
+namespace orvane::CLI {
+
+namespace {
+
+constexpr std::size_t listedLeftovers = 10;
+
+TrashEntry entryOf(const TrashItem& item) {
+  return {item.path, item.name, item.trashed, item.origin, item.size.value_or(0), item.freeable.value_or(0)};
+}
+
+ByteCount totalOf(const std::vector<TrashEntry>& entries) {
+  ByteCount sum = 0;
+  for (const auto& entry : entries) sum += entry.freeable;
+  return sum;
+}
+
+nlohmann::json entryJSON(const TrashEntry& entry) {
+  nlohmann::json object = {{"path", entry.path}, {"name", entry.name}, {"size", entry.size}, {"freeable", entry.freeable}};
+  if (entry.trashed) object["trashed"] = iso(*entry.trashed);
+  if (entry.origin) object["origin"] = *entry.origin;
+  return object;
+}
+
+nlohmann::json entriesJSON(const std::vector<TrashEntry>& entries) {
+  nlohmann::json list = nlohmann::json::array();
+  for (const auto& entry : entries) list.push_back(entryJSON(entry));
+  return list;
+}
+
+void printList(const std::vector<TrashEntry>& entries, ByteCount total) {
+  std::vector<std::vector<std::string>> rows = {{"SIZE", "DELETED", "NAME", "FROM"}};
+  for (const auto& entry : entries)
+    rows.push_back({byteFormatter(entry.freeable), entry.trashed ? tableDate(*entry.trashed) : "—", entry.name,
+                    entry.origin ? tilde(platform::parentPath(*entry.origin)) : ""});
+  table(rows, {Align::right, Align::left, Align::left, Align::left});
+  printLine("\n" + plural(static_cast<long long>(entries.size()), "item") + " · " + byteFormatter(total));
+}
+
+int showPlan(const std::vector<TrashEntry>& entries, ByteCount total, const Args& args) {
+  bool dryRun = args.has("dry-run");
+  if (args.has("json")) {
+    emit({{"dryRun", true}, {"confirmed", false}, {"wouldFree", total}, {"count", entries.size()},
+          {"items", entriesJSON(entries)}});
+  } else if (entries.empty()) {
+    printLine("The Trash is already empty.");
+  } else {
+    printList(entries, total);
+    printLine(std::string(dryRun ? "Would permanently delete" : "Will permanently delete") +
+              " everything above. This can't be undone.");
+  }
+  if (dryRun || entries.empty()) return 0;
+  return args.has("json") ? 1 : needConfirmation(args, "empty the Trash");
+}
+
+int empty(const std::vector<TrashEntry>& entries, const Args& args) {
+  // The guard is applied again now, against the Trash folders as they are at this moment.
+  std::vector<std::string> targets;
+  for (const auto& entry : entries)
+    if (TrashFolders::isInTrash(entry.path)) targets.push_back(entry.path);
+  auto unitCount = static_cast<long long>(TrashRemoval::units(targets).size());
+  std::vector<std::string> leftovers;
+  busy("Emptying the Trash (" + plural(unitCount, "item") + ")…", args.has("json"), nullptr,
+       [&] { leftovers = TrashRemoval::removeAll(targets); });
+
+  ByteCount freed = 0;
+  for (const auto& entry : entries) {
+    bool target = std::find(targets.begin(), targets.end(), entry.path) != targets.end();
+    if (!target || std::find(leftovers.begin(), leftovers.end(), entry.path) != leftovers.end()) continue;
+    freed += entry.freeable;
+    History::record("Trash", entry.origin.value_or(entry.path), entry.freeable, std::nullopt);
+    TrashFolders::forgetRecord(entry.path);
+  }
+  auto deleted = static_cast<long long>(targets.size() - leftovers.size());
+  if (args.has("json")) {
+    emit({{"dryRun", false}, {"confirmed", true}, {"freed", freed}, {"deleted", deleted}, {"needsAdmin", leftovers}});
+  } else {
+    printLine("Deleted " + plural(deleted, "item") + ", freed about " + byteFormatter(freed) + ".");
+    if (!leftovers.empty()) {
+      printLine(plural(static_cast<long long>(leftovers.size()), "item") +
+                " need administrator rights; delete them from the Orvane app or with sudo:");
+      for (std::size_t i = 0; i < leftovers.size() && i < listedLeftovers; ++i)
+        printLine("  " + escapeControl(tilde(leftovers[i])));
+    }
+  }
+  return leftovers.empty() ? 0 : 1;
+}
+
+std::string unreadableMessage() {
+  return "orvane: can't read " + escapeControl(tilde(TrashFolders::homeTrash().dir)) + ". Give your terminal (or Orvane) " +
+         platform::facilityNames().fullDiskAccess + " in System Settings › Privacy & Security, then try again.";
+}
+
+}  // namespace
+
+std::optional<std::vector<TrashEntry>> loadTrash() {
+  auto listing = TrashListing::read();
+  if (listing.homeDenied) return std::nullopt;
+  std::vector<std::string> folders;
+  for (const auto& item : listing.items)
+    if (item.isDir) folders.push_back(item.path);
+  std::vector<DiskScanner::Usage> measured(folders.size());
+  parallelFor(folders.size(), [&](std::size_t i) { measured[i] = DiskScanner::usage(folders[i]); });
+
+  std::vector<TrashEntry> entries;
+  std::size_t next = 0;
+  for (const auto& item : listing.items) {
+    entries.push_back(entryOf(item));
+    if (!item.isDir) continue;
+    entries.back().size = measured[next].size;
+    entries.back().freeable = measured[next].freeable;
+    ++next;
+  }
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const TrashEntry& a, const TrashEntry& b) { return a.freeable > b.freeable; });
+  return entries;
+}
+
+int trash(const Args& args) {
+  std::string sub = args.positional.empty() ? "list" : args.positional.front();
+  if (sub == "list" && (args.has("yes") || args.has("dry-run")))
+    throw UsageError("--yes and --dry-run only apply to `trash empty`");
+  if (sub != "list" && sub != "empty")
+    throw UsageError("unknown trash subcommand '" + sub + "' (expected 'list' or 'empty')");
+
+  std::optional<std::vector<TrashEntry>> entries;
+  busy("Reading the Trash…", args.has("json"), nullptr, [&] { entries = loadTrash(); });
+  if (!entries) {
+    printError(unreadableMessage());
+    return 1;
+  }
+  ByteCount total = totalOf(*entries);
+  if (sub == "list") {
+    if (args.has("json")) emit({{"total", total}, {"count", entries->size()}, {"items", entriesJSON(*entries)}});
+    else if (entries->empty()) printLine("The Trash is empty.");
+    else printList(*entries, total);
+    return 0;
+  }
+  if (args.has("dry-run") || !args.has("yes") || entries->empty()) return showPlan(*entries, total, args);
+  return empty(*entries, args);
+}
+
+}  // namespace orvane::CLI

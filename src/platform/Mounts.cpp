@@ -1,0 +1,83 @@
+#include "platform/Mounts.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+namespace orvane::platform {
+
+namespace {
+
+const std::set<std::string>& pseudoFileSystems() {
+  static const std::set<std::string> kinds = {
+      "proc",   "sysfs",     "devpts",   "devtmpfs", "cgroup", "cgroup2",   "securityfs", "pstore",
+      "debugfs", "tracefs",  "mqueue",   "hugetlbfs", "configfs", "fusectl", "bpf",        "autofs",
+      "binfmt_misc", "efivarfs", "nsfs", "rpc_pipefs", "selinuxfs", "ramfs"};
+  return kinds;
+}
+
+// The table writes blanks, tabs, newlines and backslashes in paths as three octal digits.
+std::string unescapeOctal(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\\' && i + 3 < text.size()) {
+      bool octal = true;
+      int value = 0;
+      for (std::size_t k = 1; k <= 3 && octal; ++k) {
+        char c = text[i + k];
+        octal = c >= '0' && c <= '7';
+        value = value * 8 + (c - '0');
+      }
+      if (octal && value > 0 && value < 256) {
+        out += static_cast<char>(value);
+        i += 3;
+        continue;
+      }
+    }
+    out += text[i];
+  }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::string> mountPoints(const std::string& table) {
+  std::ifstream in(table);
+  std::vector<std::string> points;
+  std::set<std::string> seen;
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string device, point, kind;
+    if (!(fields >> device >> point >> kind)) continue;
+    if (pseudoFileSystems().count(kind)) continue;
+    point = unescapeOctal(point);
+    if (seen.insert(point).second) points.push_back(point);
+  }
+  return points;
+}
+
+unsigned realUserId() { return ::getuid(); }
+
+std::string userName() {
+  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) return entry->pw_name;
+  const char* user = std::getenv("USER");
+  return user ? user : "";
+}
+
+FolderStatus folderStatus(const std::string& path) {
+  struct stat st;
+  FolderStatus status;
+  if (::lstat(path.c_str(), &st) != 0) return status;
+  status.isDirectory = S_ISDIR(st.st_mode);
+  status.owner = st.st_uid;
+  status.sticky = (st.st_mode & S_ISVTX) != 0;
+  return status;
+}
+
+}  // namespace orvane::platform

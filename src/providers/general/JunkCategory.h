@@ -1,0 +1,27 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+// What a finder found just now: absolute paths, or a sentence shown in their place.
+struct FinderResult {
+  std::vector<std::string> paths;
+  std::optional<std::string> note;
+};
+
+// One Smart Clean category. Its finder only lists; sizing and deleting are the caller's work, and
+// the caller keeps what the finder returned (the category holds no results of its own).
+struct JunkCategory {
+  std::string id;
+  std::string title;
+  std::string detail;
+  std::string icon;
+  bool defaultSelected = true;
+  std::function<FinderResult()> finder;
+};
+
+}  // namespace orvane

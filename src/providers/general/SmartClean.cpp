@@ -1,0 +1,73 @@
+#include "providers/general/SmartClean.h"
+
+#include <algorithm>
+
+#include "core/DiskScanner.h"
+#include "core/Parallel.h"
+#include "platform/Paths.h"
+#include "providers/general/JunkModel.h"
+#include "providers/general/TrashFolders.h"
+
+namespace orvane::SmartClean {
+
+namespace {
+
+std::string displayPath(const std::string& path, const std::string& home) {
+  if (path.compare(0, home.size(), home) == 0) return "~" + path.substr(home.size());
+  return path;
+}
+
+OrvAction removal(const std::string& path) {
+  return OrvAction::custom([path]() -> std::optional<std::string> {
+    if (!DiskScanner::remove(path)) return "couldn't delete";
+    // An item of a freedesktop Trash leaves its .trashinfo behind unless we drop it too.
+    TrashFolders::forgetRecord(path);
+    return std::nullopt;
+  });
+}
+
+OrvItem makeItem(const JunkCategory& category, const std::string& path, ByteCount size, const std::string& home) {
+  OrvItem item;
+  item.id = path;
+  item.name = platform::lastComponent(path);
+  item.detail = displayPath(path, home);
+  item.size = size;
+  item.freeable = size;
+  item.selected = category.defaultSelected;
+  item.action = removal(path);
+  item.revealPath = path;
+  if (category.id != "trash") item.restoreHint = "Rebuilt automatically by the app that made it";
+  return item;
+}
+
+std::vector<OrvItem> measuredItems(const JunkCategory& category, const std::vector<std::string>& paths,
+                                   const std::string& home) {
+  std::vector<ByteCount> sizes(paths.size(), 0);
+  parallelFor(paths.size(), [&](std::size_t i) { sizes[i] = DiskScanner::size(paths[i]); });
+  std::vector<OrvItem> items;
+  for (std::size_t i = 0; i < paths.size(); ++i)
+    if (sizes[i] >= 1) items.push_back(makeItem(category, paths[i], sizes[i], home));
+  std::stable_sort(items.begin(), items.end(), [](const OrvItem& a, const OrvItem& b) {
+    return a.freeable.value_or(0) > b.freeable.value_or(0);
+  });
+  return items;
+}
+
+}  // namespace
+
+ProviderResult load() {
+  const std::string home = platform::homeDir();
+  ProviderResult result;
+  for (const auto& category : JunkModel::makeCategories()) {
+    auto found = category.finder();
+    auto items = measuredItems(category, found.paths, home);
+    if (items.empty() && !found.note) continue;
+    result.groups.push_back(makeGroup(category.id, category.title, category.detail, category.icon,
+                                      std::vector<Badge>{}, std::move(items), std::nullopt, found.note));
+  }
+  std::stable_sort(result.groups.begin(), result.groups.end(),
+                   [](const GroupPtr& a, const GroupPtr& b) { return a->total() > b->total(); });
+  return result;
+}
+
+}  // namespace orvane::SmartClean

@@ -1,0 +1,183 @@
+#include "providers/general/TrashFolders.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <mutex>
+
+#include "core/DiskScanner.h"
+#include "platform/FileDates.h"
+#include "platform/Files.h"
+#include "platform/Mounts.h"
+#include "platform/Paths.h"
+#include "providers/general/CanonicalText.h"
+#include "providers/general/DSStore.h"
+#include "providers/general/TrashInfo.h"
+
+namespace orvane {
+
+std::string TrashDir::infoDir() const { return platform::parentPath(dir) + "/info"; }
+
+namespace TrashFolders {
+
+namespace {
+
+std::mutex placesLock;
+std::optional<Places> chosenPlaces;
+
+Places currentPlaces() {
+  std::lock_guard guard(placesLock);
+  if (chosenPlaces) return *chosenPlaces;
+  Places places;
+  places.volumeParents = {"/media/" + platform::userName(), "/mnt"};
+  return places;
+}
+
+bool realDirectory(const std::string& path) { return platform::folderStatus(path).isDirectory; }
+
+bool ownedDirectory(const std::string& path, unsigned uid) {
+  auto status = platform::folderStatus(path);
+  return status.isDirectory && status.owner == uid;
+}
+
+void addOnce(std::vector<TrashDir>& list, TrashDir trash) {
+  bool known = std::any_of(list.begin(), list.end(), [&](const TrashDir& t) { return t.dir == trash.dir; });
+  if (!known) list.push_back(std::move(trash));
+}
+
+// The two freedesktop layouts of a volume's Trash: a shared sticky ".Trash" with one folder per
+// user, and a private ".Trash-<uid>".
+void addFreedesktop(std::vector<TrashDir>& list, const std::string& top, unsigned uid) {
+  std::string shared = top == "/" ? "/.Trash" : top + "/.Trash";
+  auto status = platform::folderStatus(shared);
+  std::string perUser = shared + "/" + std::to_string(uid);
+  if (status.isDirectory && status.sticky && ownedDirectory(perUser, uid) && realDirectory(perUser + "/files"))
+    addOnce(list, {perUser + "/files", top, TrashDir::Records::trashInfo});
+  std::string own = (top == "/" ? "" : top) + "/.Trash-" + std::to_string(uid);
+  if (ownedDirectory(own, uid) && realDirectory(own + "/files"))
+    addOnce(list, {own + "/files", top, TrashDir::Records::trashInfo});
+}
+
+void addVolumesIn(std::vector<TrashDir>& list, const std::string& parent, unsigned uid) {
+  auto entries = DiskScanner::list(parent);
+  if (!entries) return;
+  for (const auto& entry : *entries) {
+    std::string volume = parent + "/" + entry.name;
+    std::string trashes = volume + "/.Trashes";
+    if (realDirectory(trashes) && realDirectory(trashes + "/" + std::to_string(uid)))
+      addOnce(list, {trashes + "/" + std::to_string(uid), volume, TrashDir::Records::dsStore});
+    addFreedesktop(list, volume, uid);
+  }
+}
+
+bool sameFolder(const std::string& a, const std::string& b) { return CanonicalText::equivalent(a, b); }
+
+// A .trashinfo Path as (location below the volume root, name); absent when it leaves the volume.
+std::optional<std::pair<std::string, std::string>> splitRecordPath(const std::string& path, const std::string& root) {
+  std::string relative = path;
+  if (!path.empty() && path.front() == '/' && root != "/") {
+    if (path.compare(0, root.size() + 1, root + "/") != 0) return std::nullopt;
+    relative = path.substr(root.size() + 1);
+  }
+  auto slash = relative.find_last_of('/');
+  std::string location = slash == std::string::npos ? "" : relative.substr(0, slash);
+  std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
+  if (!PutBackCheck::validLocation(location) || !PutBackCheck::validName(name)) return std::nullopt;
+  return std::make_pair(location, name);
+}
+
+std::map<std::string, PutBack> trashInfoRecords(const TrashDir& trash, const std::set<std::string>& names) {
+  std::map<std::string, PutBack> result;
+  for (const auto& name : names) {
+    auto text = platform::readFile(trash.infoDir() + "/" + name + ".trashinfo");
+    if (!text) continue;
+    auto record = TrashInfo::parse(*text);
+    PutBack putBack;
+    putBack.deleted = record.deleted;
+    if (record.path) {
+      if (auto parts = splitRecordPath(*record.path, trash.volumeRoot)) {
+        putBack.location = parts->first;
+        putBack.name = parts->second;
+      }
+    }
+    if (putBack.location || putBack.deleted) result[name] = putBack;
+  }
+  return result;
+}
+
+}  // namespace
+
+void setPlaces(std::optional<Places> places) {
+  std::lock_guard guard(placesLock);
+  chosenPlaces = std::move(places);
+}
+
+TrashDir homeTrash() {
+  std::string root = platform::dataHome() + "/Trash";
+  TrashDir trash{root + "/files", "/", TrashDir::Records::trashInfo};
+  if (!platform::exists(trash.dir) || !platform::exists(root + "/info")) {
+    std::error_code ignored;
+    std::filesystem::create_directories(trash.dir, ignored);
+    std::filesystem::create_directories(root + "/info", ignored);
+    std::filesystem::permissions(root, std::filesystem::perms::owner_all, ignored);
+  }
+  return trash;
+}
+
+std::vector<TrashDir> dirs() {
+  const unsigned uid = platform::realUserId();
+  const Places places = currentPlaces();
+  std::vector<TrashDir> list = {homeTrash()};
+  std::string macHome = platform::homeDir() + "/.Trash";
+  if (realDirectory(macHome)) addOnce(list, {macHome, "/", TrashDir::Records::dsStore});
+  for (const auto& top : platform::mountPoints(places.mountTable)) addFreedesktop(list, top, uid);
+  addVolumesIn(list, places.volumes, uid);
+  for (const auto& parent : places.volumeParents) addVolumesIn(list, parent, uid);
+  return list;
+}
+
+std::optional<TrashDir> folderOf(const std::string& path) {
+  auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return std::nullopt;
+  std::string parent = path.substr(0, slash), name = path.substr(slash + 1);
+  if (!PutBackCheck::validName(name)) return std::nullopt;
+  for (auto& trash : dirs())
+    if (sameFolder(trash.dir, parent)) return trash;
+  return std::nullopt;
+}
+
+bool isInTrash(const std::string& path) { return folderOf(path).has_value(); }
+
+std::map<std::string, PutBack> putBackInfo(const TrashDir& trash, const std::set<std::string>& names) {
+  if (trash.records == TrashDir::Records::trashInfo) return trashInfoRecords(trash, names);
+  return DSStore::putBackInfo(trash.dir, names);
+}
+
+std::optional<std::string> origin(const TrashDir& trash, const PutBack& record, const std::string& entryName) {
+  if (!record.location || !PutBackCheck::validLocation(*record.location)) return std::nullopt;
+  std::string location = *record.location;
+  location.erase(0, location.find_first_not_of('/') == std::string::npos ? location.size()
+                                                                          : location.find_first_not_of('/'));
+  if (!location.empty() && location.back() != '/') location += '/';
+  const std::string& name = record.name ? *record.name : entryName;
+  if (!PutBackCheck::validName(name)) return std::nullopt;
+  std::string prefix = trash.volumeRoot == "/" ? "/" : trash.volumeRoot + "/";
+  return prefix + location + name;
+}
+
+std::optional<TimePoint> dateAdded(const PutBack* record, const std::string& path) {
+  if (record && record->deleted) return record->deleted;
+  auto dates = platform::fileDates(path);
+  if (!dates) return std::nullopt;
+  return dates->changed;
+}
+
+void forgetRecord(const std::string& path) {
+  auto trash = folderOf(path);
+  if (!trash || trash->records != TrashDir::Records::trashInfo) return;
+  std::error_code ignored;
+  std::filesystem::remove(trash->infoDir() + "/" + platform::lastComponent(path) + ".trashinfo", ignored);
+}
+
+}  // namespace TrashFolders
+
+}  // namespace orvane

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Types.h"
+#include "providers/general/PutBack.h"
+
+namespace orvane {
+
+// One Trash folder of the user, the folder that directly holds the trashed items.
+struct TrashDir {
+  // How the folder records where its items came from: freedesktop.org .trashinfo files in a
+  // sibling "info" folder, or the put-back records of a .DS_Store inside it.
+  enum class Records { trashInfo, dsStore };
+
+  std::string dir;         // no trailing "/"
+  std::string volumeRoot;  // "/" for the home folder's Trash folders, else the volume's top folder
+  Records records = Records::dsStore;
+
+  std::string infoDir() const;  // the .trashinfo folder of a freedesktop Trash
+};
+
+namespace TrashFolders {
+
+// Where other volumes are found. Tests point these at fixture folders.
+struct Places {
+  std::string volumes = "/Volumes";            // <volumes>/<name>/.Trashes/<uid>
+  std::vector<std::string> volumeParents;      // also searched like /Volumes; default /media/<user>, /mnt
+  std::string mountTable = "/proc/self/mounts";  // <mount point>/.Trash-<uid>, <mount point>/.Trash/<uid>
+};
+void setPlaces(std::optional<Places> places);  // nullopt restores the defaults
+
+// The home folder's freedesktop Trash ($XDG_DATA_HOME/Trash/files), created when missing as the
+// freedesktop rules allow, so a user who never trashed anything still has an (empty) Trash.
+TrashDir homeTrash();
+
+// Every Trash folder of the user: the home freedesktop Trash first, then ~/.Trash when it exists,
+// then the freedesktop Trash folders of mounted volumes, then each volume's .Trashes/<uid>.
+// Folders reached through a symbolic link, or owned by someone else, are not trusted.
+std::vector<TrashDir> dirs();
+
+// The Trash folder that `path` lies directly inside, when its last component is a real name.
+std::optional<TrashDir> folderOf(const std::string& path);
+// The guard of every destructive Trash operation: true only for an item directly inside a Trash
+// folder (not the folder itself, nothing deeper, no "." or ".." as the name).
+bool isInTrash(const std::string& path);
+
+// Put-back records of the named entries of a Trash folder, from whichever kind of record it keeps.
+std::map<std::string, PutBack> putBackInfo(const TrashDir& trash, const std::set<std::string>& names);
+
+// The absolute path an entry came from, built from its record; absent without a location, or
+// when the record would place it outside its volume.
+std::optional<std::string> origin(const TrashDir& trash, const PutBack& record, const std::string& entryName);
+
+// When the item was trashed: the record's date, else the time its inode last changed (moving it
+// into the Trash changed it).
+std::optional<TimePoint> dateAdded(const PutBack* record, const std::string& path);
+
+// Drops the .trashinfo of an item that has left a freedesktop Trash (deleted or put back).
+void forgetRecord(const std::string& path);
+
+}  // namespace TrashFolders
+
+}  // namespace orvane

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "core/Types.h"
+
+namespace orvane {
+
+// One entry of a Trash folder; identified by its path.
+struct TrashItem {
+  std::string path;                  // inside its Trash folder
+  std::string name;                  // as the Trash folder lists it
+  bool isDir = false;                // a real directory; symbolic links are not
+  std::optional<TimePoint> trashed;  // date deleted
+  std::optional<std::string> origin; // absolute path it was moved from
+  std::optional<ByteCount> size;     // absent for a folder until measured
+  std::optional<ByteCount> freeable; // 0 for a file with other hard links
+
+  bool operator==(const TrashItem&) const = default;
+};
+
+}  // namespace orvane

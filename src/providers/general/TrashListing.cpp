@@ -1,0 +1,53 @@
+#include "providers/general/TrashListing.h"
+
+#include <set>
+
+#include "core/DiskScanner.h"
+#include "platform/Paths.h"
+#include "providers/general/TrashFolders.h"
+
+namespace orvane::TrashListing {
+
+namespace {
+
+TrashItem makeItem(const TrashDir& trash, const Entry& entry, const PutBack* record) {
+  TrashItem item;
+  item.path = trash.dir + "/" + entry.name;
+  item.name = entry.name;
+  item.isDir = entry.isDir;
+  item.trashed = TrashFolders::dateAdded(record, item.path);
+  if (record) item.origin = TrashFolders::origin(trash, *record, entry.name);
+  if (!entry.isDir) {
+    item.size = entry.size;
+    item.freeable = entry.links >= 2 ? 0 : entry.privateSize;
+  }
+  return item;
+}
+
+}  // namespace
+
+Result read() {
+  Result result;
+  const std::string homePrefix = platform::homeDir() + "/";
+  bool first = true;
+  for (const auto& trash : TrashFolders::dirs()) {
+    bool isHome = first || trash.dir.compare(0, homePrefix.size(), homePrefix) == 0;
+    first = false;
+    auto entries = DiskScanner::list(trash.dir);
+    if (!entries) {
+      if (isHome) result.homeDenied = true;
+      continue;
+    }
+    std::set<std::string> names;
+    for (const auto& entry : *entries) names.insert(entry.name);
+    auto records = TrashFolders::putBackInfo(trash, names);
+    for (const auto& entry : *entries) {
+      if (entry.name == ".DS_Store" || entry.name == ".localized") continue;
+      auto found = records.find(entry.name);
+      result.items.push_back(makeItem(trash, entry, found == records.end() ? nullptr : &found->second));
+    }
+  }
+  return result;
+}
+
+}  // namespace orvane::TrashListing

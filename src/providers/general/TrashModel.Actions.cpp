@@ -1,0 +1,246 @@
+#include <algorithm>
+#include <cerrno>
+#include <filesystem>
+#include <mutex>
+
+#include "core/History.h"
+#include "core/MainQueue.h"
+#include "core/Model.h"
+#include "platform/Format.h"
+#include "platform/Names.h"
+#include "platform/Paths.h"
+#include "platform/Rename.h"
+#include "providers/general/TrashModel.h"
+#include "providers/general/TrashRemoval.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int progressStep = 50;
+
+std::string countOf(long count, const std::string& word = "item") {
+  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+}
+
+void recordRemoval(const TrashItem& item) {
+  History::record("Trash", item.origin.value_or(item.path), item.freeable.value_or(0), std::nullopt);
+}
+
+// Why an item couldn't go back; each reason closes its own sentence of the message.
+enum class Unrestored { noOrigin, folderFailed, otherVolume, moveFailed };
+
+std::string reasonText(Unrestored reason) {
+  switch (reason) {
+    case Unrestored::noOrigin: return "no original location recorded";
+    case Unrestored::folderFailed: return "its original folder couldn't be created";
+    case Unrestored::otherVolume: return "its original folder is on another volume; move it by hand";
+    case Unrestored::moveFailed: return "it couldn't be moved";
+  }
+  return "";
+}
+
+std::string namesList(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < 3; ++i) text += (i ? ", " : "") + names[i];
+  return names.size() > 3 ? text + "…" : text;
+}
+
+// "report.pdf" → ("report", ".pdf"); a leading dot alone is part of the name, not an extension.
+std::pair<std::string, std::string> stemAndExtension(const std::string& name) {
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return {name, ""};
+  return {name.substr(0, dot), name.substr(dot)};
+}
+
+// Moves the item to its origin, or to "name 2.ext", "name 3.ext" … when that is taken; the move
+// itself refuses to overwrite, so a name taken between the test and the move is skipped too.
+std::optional<Unrestored> moveBack(const std::string& from, const std::string& origin) {
+  std::string folder = platform::parentPath(origin);
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  if (!platform::isDirectory(folder)) return Unrestored::folderFailed;
+  auto [stem, extension] = stemAndExtension(platform::lastComponent(origin));
+  std::string target = origin;
+  for (int k = 2; k < 10'000; ++k) {
+    if (!platform::lexists(target)) {
+      int error = platform::renameNoReplace(from, target);
+      if (error == 0) return std::nullopt;
+      if (error == EXDEV) return Unrestored::otherVolume;
+      if (error != EEXIST) return Unrestored::moveFailed;
+    }
+    target = folder + (folder == "/" ? "" : "/") + stem + " " + std::to_string(k) + extension;
+  }
+  return Unrestored::moveFailed;
+}
+
+}  // namespace
+
+void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()> completion) {
+  std::vector<TrashItem> taken;
+  for (auto& item : given)
+    if (isInTrash(item.path)) taken.push_back(std::move(item));
+  if (taken.empty() || busy_) return;
+  assign(busy_, true, "busy");
+  assign(message_, std::optional<std::string>(), "message");
+  assign(needsAdmin_, std::vector<std::string>(), "needsAdmin");
+  ByteCount estimate = 0;
+  for (const auto& item : taken) estimate += item.freeable.value_or(0);
+
+  std::weak_ptr<Life> life = life_;
+  runInBackground([life, taken, estimate, completion = std::move(completion)] {
+    std::vector<std::string> targets;
+    for (const auto& item : taken) targets.push_back(item.path);
+    int unitCount = static_cast<int>(TrashRemoval::units(targets).size());
+    MainQueue::post([life, total = unitCount + static_cast<int>(targets.size())] {
+      auto owner = life.lock();
+      if (!owner) return;
+      owner->model->assign(owner->model->progress_, 0, "progress");
+      owner->model->assign(owner->model->progressTotal_, total, "progressTotal");
+    });
+    std::mutex lock;
+    int done = 0;
+    auto failures = TrashRemoval::removeAll(targets, [&] {
+      int count;
+      {
+        std::lock_guard guard(lock);
+        count = ++done;
+      }
+      if (count % progressStep == 0) MainQueue::post([life, count] {
+        if (auto owner = life.lock()) owner->model->assign(owner->model->progress_, count, "progress");
+      });
+    });
+    for (const auto& item : taken) {
+      if (std::find(failures.begin(), failures.end(), item.path) != failures.end()) continue;
+      recordRemoval(item);
+      TrashFolders::forgetRecord(item.path);
+    }
+    MainQueue::post([life, taken, failures, estimate, completion] {
+      if (auto owner = life.lock()) owner->model->finishRemoval(taken, failures, estimate, completion);
+    });
+  });
+}
+
+void TrashModel::finishRemoval(const std::vector<TrashItem>& taken, const std::vector<std::string>& failures,
+                               ByteCount estimate, std::function<void()> completion) {
+  assign(busy_, false, "busy");
+  assign(needsAdmin_, failures, "needsAdmin");
+  std::string text = failures.empty()
+                         ? "Deleted " + countOf(static_cast<long>(taken.size())) + ", freed about " + byteFormatter(estimate) + "."
+                         : countOf(static_cast<long>(failures.size())) + " need administrator rights to delete.";
+  assign(message_, std::optional<std::string>(text), "message");
+  auto kept = selection_;
+  for (const auto& item : taken) kept.erase(item.path);
+  assign(selection_, std::move(kept), "selection");
+  load();
+  if (completion) completion();
+}
+
+void TrashModel::deleteWithAdmin(std::function<void()> completion) {
+  std::vector<std::string> paths;
+  for (const auto& path : needsAdmin_)
+    if (isInTrash(path)) paths.push_back(path);
+  if (paths.empty()) return;
+  // One argument vector, each path checked against the Trash folders just above: no shell ever
+  // sees a file name.
+  std::vector<std::string> argv = {"/bin/rm", "-rf", "--"};
+  argv.insert(argv.end(), paths.begin(), paths.end());
+  auto failure = OrvAction::admin(argv).perform();
+  std::vector<std::string> left;
+  for (const auto& path : paths)
+    if (platform::lexists(path)) left.push_back(path);
+
+  if (failure == std::optional<std::string>("Cancelled") && left.size() == paths.size()) {
+    assign(message_, std::optional<std::string>("Cancelled. Nothing was deleted."), "message");
+  } else if (!left.empty()) {
+    assign(needsAdmin_, std::vector<std::string>(), "needsAdmin");
+    assign(blocked_, left, "blocked");
+    std::string what = left.size() == 1 ? platform::lastComponent(left.front()) : std::to_string(left.size()) + " apps";
+    assign(message_, std::optional<std::string>(platform::facilityNames().os + " protects " + what +
+                                                " from deletion by other apps."),
+           "message");
+  } else {
+    for (const auto& path : paths) {
+      auto found = std::find_if(items_.begin(), items_.end(), [&](const TrashItem& i) { return i.path == path; });
+      History::record("Trash", path, found == items_.end() ? 0 : found->freeable.value_or(0), std::nullopt);
+      TrashFolders::forgetRecord(path);
+    }
+    assign(needsAdmin_, std::vector<std::string>(), "needsAdmin");
+    assign(message_, std::optional<std::string>("Deleted " + countOf(static_cast<long>(paths.size()), "protected item") + "."),
+           "message");
+  }
+  load();
+  if (completion) completion();
+}
+
+void TrashModel::emptyWithFinder(std::function<void()> completion) {
+  std::vector<TrashItem> before = items_;
+  assign(busy_, true, "busy");
+  std::weak_ptr<Life> life = life_;
+  runInBackground([life, before, completion = std::move(completion)] {
+    std::vector<std::string> targets;
+    for (const auto& item : before)
+      if (TrashFolders::isInTrash(item.path)) targets.push_back(item.path);
+    auto left = TrashRemoval::removeAll(targets);
+    MainQueue::post([life, before, left, completion] {
+      if (auto owner = life.lock()) owner->model->finishEmpty(before, left, completion);
+    });
+  });
+}
+
+void TrashModel::finishEmpty(const std::vector<TrashItem>& before, const std::vector<std::string>& left,
+                             std::function<void()> completion) {
+  assign(busy_, false, "busy");
+  std::vector<std::string> remaining;
+  for (const auto& item : before) {
+    if (platform::lexists(item.path)) {
+      remaining.push_back(item.path);
+      continue;
+    }
+    // Our own delete knows exactly what went, so each removed item is recorded.
+    recordRemoval(item);
+    TrashFolders::forgetRecord(item.path);
+  }
+  if (remaining.empty()) {
+    assign(blocked_, std::vector<std::string>(), "blocked");
+    assign(message_, std::optional<std::string>("Emptied the Trash."), "message");
+  } else {
+    assign(needsAdmin_, left, "needsAdmin");
+    assign(message_, std::optional<std::string>("Couldn't empty the Trash: " + countOf(static_cast<long>(remaining.size())) +
+                                                " need administrator rights to delete."),
+           "message");
+  }
+  load();
+  if (completion) completion();
+}
+
+void TrashModel::putBack(const std::vector<TrashItem>& given) {
+  long restored = 0;
+  std::vector<std::pair<Unrestored, std::string>> unrestored;
+  for (const auto& item : given) {
+    if (!item.origin || !isInTrash(item.path)) {
+      unrestored.emplace_back(Unrestored::noOrigin, item.name);
+      continue;
+    }
+    if (auto reason = moveBack(item.path, *item.origin)) {
+      unrestored.emplace_back(*reason, item.name);
+      continue;
+    }
+    TrashFolders::forgetRecord(item.path);
+    ++restored;
+  }
+  std::string text = "Put back " + countOf(restored) + ".";
+  for (Unrestored reason : {Unrestored::noOrigin, Unrestored::folderFailed, Unrestored::otherVolume, Unrestored::moveFailed}) {
+    std::vector<std::string> names;
+    for (const auto& [why, name] : unrestored)
+      if (why == reason) names.push_back(name);
+    if (!names.empty()) text += " Couldn't restore: " + namesList(names) + " (" + reasonText(reason) + ").";
+  }
+  assign(message_, std::optional<std::string>(text), "message");
+  auto kept = selection_;
+  for (const auto& item : given) kept.erase(item.path);
+  assign(selection_, std::move(kept), "selection");
+  load();
+}
+
+}  // namespace orvane

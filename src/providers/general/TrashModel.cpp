@@ -1,0 +1,224 @@
+#include "providers/general/TrashModel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <mutex>
+
+#include "core/Demo.h"
+#include "core/DiskScanner.h"
+#include "core/MainQueue.h"
+#include "core/Parallel.h"
+#include "core/ScanCache.h"
+#include "providers/general/CanonicalText.h"
+#include "providers/general/DemoSamples.h"
+#include "providers/general/TrashListing.h"
+
+namespace orvane {
+
+namespace {
+
+using Batch = std::map<std::string, std::pair<ByteCount, ByteCount>>;
+
+constexpr auto olderThan = std::chrono::seconds(2'592'000);  // 30 days
+constexpr auto batchInterval = std::chrono::milliseconds(250);
+
+// Case-insensitive form for matching and ordering: decomposed, so "É" folds to "e" plus a mark.
+std::string folded(const std::string& text) {
+  std::string out = CanonicalText::decomposed(text);
+  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return out;
+}
+
+bool contains(const std::string& text, const std::string& foldedNeedle) {
+  return folded(text).find(foldedNeedle) != std::string::npos;
+}
+
+// The order a file manager shows names in: case-insensitive, digit runs by their value.
+int naturalCompare(const std::string& a, const std::string& b) {
+  std::string x = folded(a), y = folded(b);
+  std::size_t i = 0, j = 0;
+  auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  while (i < x.size() && j < y.size()) {
+    if (digit(x[i]) && digit(y[j])) {
+      std::size_t si = i, sj = j;
+      while (si < x.size() && x[si] == '0') ++si;
+      while (sj < y.size() && y[sj] == '0') ++sj;
+      std::size_t ei = si, ej = sj;
+      while (ei < x.size() && digit(x[ei])) ++ei;
+      while (ej < y.size() && digit(y[ej])) ++ej;
+      if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
+      if (int c = x.compare(si, ei - si, y, sj, ej - sj)) return c < 0 ? -1 : 1;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    if (x[i] != y[j]) return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[j]) ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (x.size() - i == y.size() - j) return 0;
+  return x.size() - i < y.size() - j ? -1 : 1;
+}
+
+}  // namespace
+
+const std::vector<TrashModel::Sort>& TrashModel::allSorts() {
+  static const std::vector<Sort> sorts = {Sort::size, Sort::date, Sort::name};
+  return sorts;
+}
+
+std::string TrashModel::rawValue(Sort sort) {
+  switch (sort) {
+    case Sort::size: return "Size";
+    case Sort::date: return "Date Deleted";
+    case Sort::name: return "Name";
+  }
+  return "Size";
+}
+
+std::optional<TrashModel::Sort> TrashModel::sortFromRawValue(const std::string& text) {
+  for (Sort sort : allSorts())
+    if (rawValue(sort) == text) return sort;
+  return std::nullopt;
+}
+
+TrashModel::TrashModel() : life_(std::make_shared<Life>(Life{this})) {}
+
+TrashModel::~TrashModel() { life_.reset(); }
+
+template <class T>
+void TrashModel::assign(T& field, T value, const char* name) {
+  if (field == value) return;
+  field = std::move(value);
+  changed.emit(name);
+}
+
+void TrashModel::setItems(std::vector<TrashItem> items) {
+  items_ = std::move(items);
+  changed.emit("items");
+}
+
+void TrashModel::setSelection(std::set<std::string> selection) { assign(selection_, std::move(selection), "selection"); }
+void TrashModel::setSort(Sort sort) { assign(sort_, sort, "sort"); }
+void TrashModel::setSearch(std::string search) { assign(search_, std::move(search), "search"); }
+void TrashModel::setOlderOnly(bool on) { assign(olderOnly_, on, "olderOnly"); }
+
+ByteCount TrashModel::total() const {
+  ByteCount sum = 0;
+  for (const auto& item : items_) sum += item.freeable.value_or(0);
+  return sum;
+}
+
+std::vector<TrashItem> TrashModel::visible() const {
+  std::vector<TrashItem> shown;
+  const auto cutoff = Clock::now() - olderThan;
+  const std::string needle = folded(search_);
+  for (const auto& item : items_) {
+    if (olderOnly_ && !(item.trashed && *item.trashed < cutoff)) continue;
+    if (!search_.empty() && !contains(item.name, needle) && !(item.origin && contains(*item.origin, needle))) continue;
+    shown.push_back(item);
+  }
+  auto bySort = [this](const TrashItem& a, const TrashItem& b) {
+    switch (sort_) {
+      case Sort::size: return a.freeable.value_or(-1) > b.freeable.value_or(-1);
+      case Sort::date: return a.trashed.value_or(TimePoint::min()) > b.trashed.value_or(TimePoint::min());
+      case Sort::name: return naturalCompare(a.name, b.name) < 0;
+    }
+    return false;
+  };
+  std::stable_sort(shown.begin(), shown.end(), bySort);
+  return shown;
+}
+
+std::vector<TrashItem> TrashModel::selectedItems() const {
+  std::vector<TrashItem> chosen;
+  for (const auto& item : items_)
+    if (selection_.count(item.path)) chosen.push_back(item);
+  return chosen;
+}
+
+void TrashModel::load() {
+  if (loading_) return;
+  if (Demo::on()) {
+    setItems(DemoSamples::trash());
+    assign(denied_, false, "denied");
+    assign(loaded_, true, "loaded");
+    ScanCache::save("trash", total(), static_cast<long>(items_.size()));
+    return;
+  }
+  assign(loading_, true, "loading");
+  std::weak_ptr<Life> life = life_;
+  runInBackground([life] {
+    auto listing = TrashListing::read();
+    MainQueue::runSync([&] {
+      auto owner = life.lock();
+      if (!owner) return;
+      owner->model->publish(std::move(listing.items), listing.homeDenied);
+      owner->model->measureFolders();
+    });
+  });
+}
+
+void TrashModel::publish(std::vector<TrashItem> items, bool denied) {
+  setItems(std::move(items));
+  assign(denied_, denied, "denied");
+  std::set<std::string> kept;
+  for (const auto& item : items_)
+    if (selection_.count(item.path)) kept.insert(item.path);
+  assign(selection_, std::move(kept), "selection");
+  assign(loading_, false, "loading");
+  assign(loaded_, true, "loaded");
+}
+
+// Starts on the main thread; the measuring runs in its own background task, whose batches and
+// final step come back through the main queue.
+void TrashModel::measureFolders() {
+  assign(sizing_, true, "sizing");
+  std::vector<std::string> folders;
+  for (const auto& item : items_)
+    if (item.isDir && !item.size) folders.push_back(item.path);
+  std::weak_ptr<Life> life = life_;
+  runInBackground([life, folders = std::move(folders)] {
+    std::mutex lock;
+    Batch pending;
+    auto lastFlush = std::chrono::steady_clock::now();
+    parallelFor(folders.size(), [&](std::size_t i) {
+      auto usage = DiskScanner::usage(folders[i]);
+      Batch taken;
+      {
+        std::lock_guard guard(lock);
+        pending[folders[i]] = {usage.size, usage.freeable};
+        auto now = std::chrono::steady_clock::now();
+        if (now - lastFlush > batchInterval) {
+          taken.swap(pending);
+          lastFlush = now;
+        }
+      }
+      if (!taken.empty()) MainQueue::post([life, taken] {
+        if (auto owner = life.lock()) owner->model->apply(taken);
+      });
+    });
+    MainQueue::post([life, rest = std::move(pending)] {
+      auto owner = life.lock();
+      if (!owner) return;
+      TrashModel& model = *owner->model;
+      model.apply(rest);
+      model.assign(model.sizing_, false, "sizing");
+      if (!model.denied_) ScanCache::save("trash", model.total(), static_cast<long>(model.items_.size()));
+    });
+  });
+}
+
+void TrashModel::apply(const Batch& batch) {
+  if (batch.empty()) return;
+  for (auto& item : items_) {
+    auto found = batch.find(item.path);
+    if (found == batch.end()) continue;
+    item.size = found->second.first;
+    item.freeable = found->second.second;
+    changed.emit("items");
+  }
+}
+
+}  // namespace orvane

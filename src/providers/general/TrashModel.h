@@ -1,0 +1,117 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/Signal.h"
+#include "core/Types.h"
+#include "providers/general/PutBack.h"
+#include "providers/general/TrashFolders.h"
+#include "providers/general/TrashItem.h"
+
+namespace orvane {
+
+// The observable model behind the Trash screen. Every property is written on the main thread
+// (MainQueue); listing, measuring and deleting run in background tasks that hand their results
+// back there. `changed` carries the name of each property written. The model must outlive
+// nothing: a task that finishes after it is gone drops its results.
+class TrashModel {
+ public:
+  enum class Sort { size, date, name };
+  static const std::vector<Sort>& allSorts();
+  static std::string rawValue(Sort sort);                          // "Size", "Date Deleted", "Name"
+  static std::optional<Sort> sortFromRawValue(const std::string& text);
+
+  static std::vector<TrashDir> trashDirs() { return TrashFolders::dirs(); }
+  static std::map<std::string, PutBack> putBackInfo(const TrashDir& trash, const std::set<std::string>& names) {
+    return TrashFolders::putBackInfo(trash, names);
+  }
+  static bool isInTrash(const std::string& path) { return TrashFolders::isInTrash(path); }
+
+  TrashModel();
+  ~TrashModel();
+  TrashModel(const TrashModel&) = delete;
+  TrashModel& operator=(const TrashModel&) = delete;
+
+  const std::vector<TrashItem>& items() const { return items_; }
+  const std::set<std::string>& selection() const { return selection_; }
+  bool loading() const { return loading_; }
+  bool loaded() const { return loaded_; }
+  bool sizing() const { return sizing_; }
+  bool busy() const { return busy_; }
+  int progress() const { return progress_; }
+  int progressTotal() const { return progressTotal_; }
+  const std::optional<std::string>& message() const { return message_; }
+  bool denied() const { return denied_; }
+  const std::vector<std::string>& needsAdmin() const { return needsAdmin_; }
+  const std::vector<std::string>& blocked() const { return blocked_; }
+  Sort sort() const { return sort_; }
+  const std::string& search() const { return search_; }
+  bool olderOnly() const { return olderOnly_; }
+
+  void setSelection(std::set<std::string> selection);
+  void setSort(Sort sort);
+  void setSearch(std::string search);
+  void setOlderOnly(bool on);
+
+  ByteCount total() const;                     // freeable of all items, unmeasured counting 0
+  std::vector<TrashItem> visible() const;      // filtered by olderOnly and search, sorted by sort
+  std::vector<TrashItem> selectedItems() const;  // in items order
+
+  // Lists every Trash folder, then measures the folders in the background, publishing sizes in
+  // batches at most four times a second. Ignored while a listing runs.
+  void load();
+
+  // Deletes the items that lie directly inside a Trash folder, in parallel, clearing immutable
+  // attributes where needed; what resists lands in needsAdmin. `completion` runs on the main thread.
+  void deleteItems(std::vector<TrashItem> items, std::function<void()> completion);
+  // Deletes needsAdmin as administrator (root directly, else pkexec), with one argument vector.
+  void deleteWithAdmin(std::function<void()> completion);
+  // Empties every Trash folder. There is no file manager to ask on Linux: Orvane's own delete does it.
+  void emptyWithFinder(std::function<void()> completion);
+  // Moves items back where they came from, never over something that is there now.
+  void putBack(const std::vector<TrashItem>& items);
+
+  Signal changed;
+
+ private:
+  struct Life {
+    TrashModel* model;
+  };
+  template <class T>
+  void assign(T& field, T value, const char* name);
+  void setItems(std::vector<TrashItem> items);
+  void publish(std::vector<TrashItem> items, bool denied);
+  void measureFolders();
+  void apply(const std::map<std::string, std::pair<ByteCount, ByteCount>>& batch);
+  void finishRemoval(const std::vector<TrashItem>& taken, const std::vector<std::string>& failures,
+                     ByteCount estimate, std::function<void()> completion);
+  void finishEmpty(const std::vector<TrashItem>& before, const std::vector<std::string>& left,
+                   std::function<void()> completion);
+
+  std::vector<TrashItem> items_;
+  std::set<std::string> selection_;
+  bool loading_ = false;
+  bool loaded_ = false;
+  bool sizing_ = false;
+  bool busy_ = false;
+  int progress_ = 0;
+  int progressTotal_ = 0;
+  std::optional<std::string> message_;
+  bool denied_ = false;
+  std::vector<std::string> needsAdmin_;
+  std::vector<std::string> blocked_;
+  Sort sort_ = Sort::size;
+  std::string search_;
+  bool olderOnly_ = false;
+
+  // Shared with background tasks: they check it before touching the model on the main thread.
+  std::shared_ptr<Life> life_;
+};
+
+}  // namespace orvane
