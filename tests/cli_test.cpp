@@ -1,0 +1,215 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <regex>
+
+#include "CliCapture.h"
+#include "cli/CLI.h"
+#include "fixtures/Fixtures.h"
+
+using namespace orvane;
+using orvane::testing::capture;
+using orvane::testing::runOrvane;
+
+namespace {
+
+const std::string hint = "Run 'orvane help' for usage.\n";
+
+const char* const expectedUsage =
+    "Orvane: disk cleanup for developers.\n"
+    "\n"
+    "usage: orvane <command> [options]\n"
+    "\n"
+    "  status                            Disk total, used, free and purgeable space\n"
+    "  scan [path] [--top N] [--depth D] Largest items in a folder (default ~, top 20, depth 1)\n"
+    "  junk [--items]                    Smart Clean categories and their sizes\n"
+    "  clean --safe [--dry-run] [--yes]  Delete caches, logs, Xcode and package leftovers (never the Trash)\n"
+    "  trash [list]                      Items in the Trash with size and date deleted\n"
+    "  trash empty [--dry-run] [--yes]   Permanently delete everything in the Trash\n"
+    "  history [--limit N]               What Orvane removed (default last 20)\n"
+    "  ai                                Developer screen; --selected shows only pre-selected items\n"
+    "  apps                              Developer screen; --selected shows only pre-selected items\n"
+    "  dedupe                            Developer screen; --selected shows only pre-selected items\n"
+    "  docker                            Developer screen; --selected shows only pre-selected items\n"
+    "  git                               Developer screen; --selected shows only pre-selected items\n"
+    "  ide                               Developer screen; --selected shows only pre-selected items\n"
+    "  large                             Developer screen; --selected shows only pre-selected items\n"
+    "  projects                          Developer screen; --selected shows only pre-selected items\n"
+    "  simulators                        Developer screen; --selected shows only pre-selected items\n"
+    "  system                            Developer screen; --selected shows only pre-selected items\n"
+    "  toolchains                        Developer screen; --selected shows only pre-selected items\n"
+    "  worktrees                         Developer screen; --selected shows only pre-selected items\n"
+    "\n"
+    "  <screen> clean --selected [--dry-run] [--yes]\n"
+    "                                    Run the action of every pre-selected item\n"
+    "  help                              Show this help\n"
+    "\n"
+    "Every command accepts --json (sizes in bytes). Destructive commands only print\n"
+    "what they would do unless --yes is given; --dry-run never deletes anything.";
+
+TEST(Help, TextIsExactForEveryHelpWord) {
+  EXPECT_EQ(CLI::usage(), expectedUsage);
+  for (const char* word : {"help", "--help", "-h"}) {
+    auto run = runOrvane({word});
+    EXPECT_EQ(run.code, 0) << word;
+    EXPECT_EQ(run.out, std::string(expectedUsage) + "\n") << word;
+    EXPECT_EQ(run.err, "") << word;
+  }
+}
+
+TEST(Help, JsonListsSortedCommandsAndProviders) {
+  auto run = runOrvane({"help", "--json"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  auto json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["commands"], nlohmann::json({"--help", "-h", "ai", "apps", "clean", "dedupe", "docker",
+                                              "git", "help", "history", "ide", "junk", "large",
+                                              "projects", "scan", "simulators", "status", "system",
+                                              "toolchains", "trash", "worktrees"}));
+  EXPECT_EQ(json["providers"], nlohmann::json({"ai", "apps", "dedupe", "docker", "git", "ide", "large",
+                                               "projects", "simulators", "system", "toolchains",
+                                               "worktrees"}));
+  EXPECT_EQ(json.size(), 2u);
+}
+
+TEST(Dispatch, UsageErrorsOfTheParserGiveTheHintAndTwo) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"help", "extra"}, "orvane: unexpected argument 'extra'\n"},
+      {{"help", "--yes"}, "orvane: unknown option '--yes'\n"},
+      {{"status", "--json=1"}, "orvane: unknown option '--json=1'\n"},
+      {{"status", "now"}, "orvane: unexpected argument 'now'\n"},
+      {{"ai", "a", "b"}, "orvane: unexpected argument 'b'\n"},
+  };
+  for (const auto& [words, message] : cases) {
+    auto run = runOrvane(words);
+    EXPECT_EQ(run.code, 2) << words[0];
+    EXPECT_EQ(run.out, "") << words[0];
+    EXPECT_EQ(run.err, message + hint) << words[0];
+  }
+}
+
+TEST(Dispatch, UnknownWordsPrintTheHelpOnStandardError) {
+  // Matching is exact and case-sensitive; a flag is not a command.
+  for (const char* word : {"Status", "--json", "HELP", "lists"}) {
+    auto run = runOrvane({word, "--json"});
+    EXPECT_EQ(run.code, 2) << word;
+    EXPECT_EQ(run.out, "") << word;
+    EXPECT_EQ(run.err, "orvane: unknown command '" + std::string(word) + "'\n" + expectedUsage + "\n");
+  }
+}
+
+TEST(Dispatch, NoWordsPrintTheHelpOnStandardOutputAndTwo) {
+  auto run = capture([] { return CLI::run({}); });
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.out, std::string(expectedUsage) + "\n");
+  EXPECT_EQ(run.err, "");
+}
+
+TEST(Dispatch, OtherErrorsGiveOneLineAndOne) {
+  auto failed = capture([] { return CLI::runCommand([]() -> int { throw std::runtime_error("disk on fire"); }); });
+  EXPECT_EQ(failed.code, 1);
+  EXPECT_EQ(failed.err, "orvane: disk on fire\n");
+  auto usage = capture([] { return CLI::runCommand([]() -> int { throw CLI::UsageError("bad word"); }); });
+  EXPECT_EQ(usage.code, 2);
+  EXPECT_EQ(usage.err, "orvane: bad word\n" + hint);
+  auto own = capture([] { return CLI::runCommand([] { return 1; }); });
+  EXPECT_EQ(own.code, 1);
+  EXPECT_EQ(own.err, "");
+}
+
+TEST(Dispatch, ScreenWordsReachTheirProviderWithTheScreenFlags) {
+  // Usage errors of the screen commands come before the provider is loaded.
+  auto run = runOrvane({"docker", "prune"});
+  EXPECT_EQ(run.code, 2);
+  EXPECT_EQ(run.err, "orvane: unknown docker subcommand 'prune' (expected 'clean')\n" + hint);
+  auto flags = runOrvane({"git", "--items"});
+  EXPECT_EQ(flags.code, 2);
+  EXPECT_EQ(flags.err, "orvane: unknown option '--items'\n" + hint);
+}
+
+TEST(Entry, TheApplicationRoadIsNotPartOfThisBuild) {
+  for (std::vector<std::string> words : std::vector<std::vector<std::string>>{
+           {}, {"-psn_0_4711"}, {"-NSDocumentRevisionsDebugMode", "YES"}, {"-AppleLanguages", "(en)"}}) {
+    auto run = runOrvane(words);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_THAT(run.err, ::testing::HasSubstr("desktop application is not part of this build"));
+  }
+}
+
+TEST(Entry, OtherFirstWordsGoToTheCommandLine) {
+  // The prefix test is case-sensitive and looks at the first word only.
+  auto lower = runOrvane({"-apple"});
+  EXPECT_EQ(lower.code, 2);
+  EXPECT_THAT(lower.err, ::testing::StartsWith("orvane: unknown command '-apple'\n"));
+  auto second = runOrvane({"status", "-NSFoo"});
+  EXPECT_EQ(second.code, 2);
+  EXPECT_EQ(second.err, "orvane: unknown option '-NSFoo'\n" + hint);
+}
+
+TEST(Status, TextShowsTheBarAndFourRows) {
+  auto run = runOrvane({"status"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.err, "");
+  std::regex shape(
+      "[^\n]+  \\[(█|░){30}\\] \\d+% used\n"
+      "Total      +[^ \n].*[^ \n]\n"
+      "Used       +[^ \n].*[^ \n]\n"
+      "Free       +[^ \n].*  including purgeable space\n"
+      "Purgeable  +[^ \n].*  space Linux frees on demand \\(snapshots, caches\\)\n");
+  EXPECT_TRUE(std::regex_match(run.out, shape)) << run.out;
+}
+
+TEST(Status, JsonHasTheFiguresAsByteCounts) {
+  auto run = runOrvane({"status", "--json"});
+  ASSERT_EQ(run.code, 0) << run.err;
+  auto json = nlohmann::json::parse(run.out);
+  for (const char* key : {"total", "used", "free", "available", "purgeable"})
+    EXPECT_TRUE(json[key].is_number_integer()) << key;
+  EXPECT_TRUE(json["volume"].is_string());
+  EXPECT_TRUE(json["usedPercent"].is_number());
+  EXPECT_EQ(json.size(), 7u);
+  EXPECT_EQ(json["used"].get<long long>() + json["free"].get<long long>(), json["total"].get<long long>());
+}
+
+std::string cells(int full, int light) {
+  std::string bar;
+  for (int i = 0; i < full; ++i) bar += "█";
+  for (int i = 0; i < light; ++i) bar += "░";
+  return bar;
+}
+
+TEST(Status, FiguresAndFallbacks) {
+  platform::VolumeFigures volume{"Data", 1000, 380, 300};
+  auto figures = CLI::statusFigures(volume, DiskInfo{5000, 100});
+  EXPECT_EQ(figures.name, "Data");
+  EXPECT_EQ(figures.total, 1000);
+  EXPECT_EQ(figures.used, 620);
+  EXPECT_EQ(figures.purgeable, 80);
+  EXPECT_DOUBLE_EQ(figures.percent, 62.0);
+
+  // No answer from the file system: the disk figures, nothing known to be plainly available.
+  auto fallback = CLI::statusFigures(std::nullopt, DiskInfo{5000, 1000});
+  EXPECT_EQ(fallback.name, "/");
+  EXPECT_EQ(fallback.total, 5000);
+  EXPECT_EQ(fallback.available, 0);
+  EXPECT_EQ(fallback.purgeable, 1000);
+
+  auto overfull = CLI::statusFigures(platform::VolumeFigures{"", 100, 200, 250}, {});
+  EXPECT_EQ(overfull.name, "/");
+  EXPECT_EQ(overfull.used, 0);
+  EXPECT_EQ(overfull.purgeable, 0);
+  EXPECT_EQ(CLI::usageBar(overfull.percent), cells(0, 30));
+
+  EXPECT_EQ(CLI::statusFigures(platform::VolumeFigures{"x", 0, 0, 0}, {}).percent, 0);
+}
+
+TEST(Status, BarRoundsToTheNearestCell) {
+  EXPECT_EQ(CLI::usageBar(62), cells(19, 11));
+  EXPECT_EQ(CLI::usageBar(100), cells(30, 0));
+  EXPECT_EQ(CLI::usageBar(0), cells(0, 30));
+  EXPECT_EQ(CLI::usageBar(1.6), cells(0, 30));
+  EXPECT_EQ(CLI::usageBar(1.7), cells(1, 29));
+  EXPECT_EQ(CLI::usageBar(150), cells(30, 0));
+}
+
+}  // namespace
