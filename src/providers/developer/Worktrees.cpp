@@ -1,0 +1,223 @@
+#include "providers/developer/Worktrees.h"
+
+#include <charconv>
+#include <map>
+#include <mutex>
+
+#include "core/DiskScanner.h"
+#include "core/OrvPane.h"
+#include "core/Parallel.h"
+#include "core/Safety.h"
+#include "core/Shell.h"
+#include "platform/Paths.h"
+#include "providers/developer/ProviderKit.h"
+#include "providers/developer/Projects.h"
+
+namespace orvane::Worktrees {
+
+namespace {
+
+constexpr double gitTimeout = 300;
+
+struct Candidate {
+  std::string repo;
+  Entry entry;
+  bool hasRemote = false;
+};
+
+// What git said about one worktree. A check that failed is unknown, never "clean".
+struct Findings {
+  std::optional<long long> changes;   // absent: `git status` failed
+  std::optional<long long> unpushed;  // absent: `git rev-list` failed
+  std::optional<TimePoint> lastCommit;
+};
+
+std::string trim(const std::string& text) {
+  auto start = text.find_first_not_of(" \t\r\n");
+  if (start == std::string::npos) return "";
+  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
+}
+
+std::optional<long long> readInteger(const std::string& text) {
+  std::string digits = trim(text);
+  long long value = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
+  return value;
+}
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> result;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) result.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return result;
+}
+
+Shell::Result git(const std::string& executable, const std::string& folder,
+                  std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), {"-C", folder});
+  return Shell::run(executable, arguments, gitTimeout);
+}
+
+Findings inspect(const Candidate& candidate, const std::string& gitPath) {
+  const std::string& path = candidate.entry.path;
+  Findings found;
+  auto status = git(gitPath, path, {"status", "--porcelain"});
+  if (status.code == 0) found.changes = static_cast<long long>(lines(status.out).size());
+  if (!candidate.hasRemote) {
+    found.unpushed = 0;
+  } else {
+    auto revList = git(gitPath, path, {"rev-list", "--count", "HEAD", "--not", "--remotes"});
+    if (revList.code == 0) found.unpushed = readInteger(revList.out);
+  }
+  auto log = git(gitPath, path, {"log", "-1", "--format=%ct"});
+  if (auto seconds = readInteger(log.out)) found.lastCommit = Clock::from_time_t(*seconds);
+  return found;
+}
+
+OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath) {
+  OrvItem item;
+  item.id = candidate.entry.path;
+  item.name = platform::lastComponent(candidate.entry.path);
+  item.detail = "Folder is gone; git still tracks it";
+  item.size = 0;
+  item.freeable = 0;
+  item.badges = {{"missing", Badge::Tone::danger}};
+  item.selected = true;
+  item.action = OrvAction::run({{gitPath, "-C", candidate.repo, "worktree", "prune"}});
+  return item;
+}
+
+std::vector<Badge> badgesFor(const Candidate& candidate, const Findings& found) {
+  const Entry& entry = candidate.entry;
+  std::vector<Badge> badges;
+  if (entry.branch) badges.push_back({*entry.branch, Badge::Tone::info});
+  if (found.changes.value_or(0) != 0)
+    badges.push_back({std::to_string(*found.changes) + " uncommitted", Badge::Tone::warn});
+  if (found.unpushed.value_or(0) > 0)
+    badges.push_back({std::to_string(*found.unpushed) + " unpushed", Badge::Tone::warn});
+  if (!candidate.hasRemote) badges.push_back({"no remote", Badge::Tone::warn});
+  if (entry.locked) badges.push_back({"locked", Badge::Tone::danger});
+  bool clean = found.changes == 0 && found.unpushed == 0;
+  if (clean && candidate.hasRemote) badges.push_back({"safe to remove", Badge::Tone::ok});
+  return badges;
+}
+
+std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& found) {
+  std::vector<std::string> reasons;
+  if (!found.changes) reasons.push_back("uncommitted changes couldn't be checked");
+  else if (*found.changes != 0) reasons.push_back("uncommitted changes");
+  if (!found.unpushed) reasons.push_back("unpushed commits couldn't be checked");
+  else if (*found.unpushed > 0 || !candidate.hasRemote) reasons.push_back("commits not on any remote");
+  if (candidate.entry.locked) reasons.push_back("is locked");
+  return reasons;
+}
+
+std::string join(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string text;
+  for (const auto& part : parts) text += (text.empty() ? "" : separator) + part;
+  return text;
+}
+
+OrvItem item(const Candidate& candidate, const std::string& gitPath) {
+  const Entry& entry = candidate.entry;
+  if (entry.prunable || !platform::exists(entry.path)) return vanishedItem(candidate, gitPath);
+  Findings found = inspect(candidate, gitPath);
+  auto usage = DiskScanner::usage(entry.path);
+  auto reasons = reasonsFor(candidate, found);
+
+  OrvItem item;
+  item.id = entry.path;
+  item.name = platform::lastComponent(entry.path);
+  item.detail = (found.lastCommit ? "Last commit " + ago(*found.lastCommit) : "No commits") + " · " + entry.path;
+  item.size = usage.size;
+  item.freeable = usage.freeable;
+  item.badges = badgesFor(candidate, found);
+  item.selected = reasons.empty();
+  std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", "--force"};
+  if (entry.locked) remove.push_back("--force");
+  remove.push_back(entry.path);
+  item.action = OrvAction::run({remove});
+  item.revealPath = entry.path;
+  if (!reasons.empty()) item.warning = item.name + ": " + join(reasons, ", ");
+  return item;
+}
+
+std::vector<Candidate> candidates(const std::vector<std::string>& repos, const std::string& gitPath) {
+  std::vector<Candidate> result;
+  std::mutex lock;
+  parallelFor(repos.size(), [&](std::size_t i) {
+    const std::string& repo = repos[i];
+    auto entries = parse(git(gitPath, repo, {"worktree", "list", "--porcelain"}).out);
+    if (entries.size() < 2) return;
+    bool hasRemote = !trim(git(gitPath, repo, {"remote"}).out).empty();
+    std::lock_guard<std::mutex> guard(lock);
+    for (std::size_t e = 1; e < entries.size(); ++e) result.push_back({repo, entries[e], hasRemote});
+  });
+  return result;
+}
+
+GroupPtr repoGroup(const std::string& repo, std::vector<OrvItem> items, const std::string& home) {
+  std::size_t count = items.size();
+  std::string subtitle = ProviderKit::displayPath(repo, home) + " · " + std::to_string(count) +
+                         (count == 1 ? " worktree" : " worktrees");
+  return makeGroup(repo, platform::lastComponent(repo), subtitle, "arrow.triangle.branch",
+                   std::vector<Badge>{}, ProviderKit::bySavings(std::move(items)), std::nullopt,
+                   std::nullopt);
+}
+
+}  // namespace
+
+std::vector<Entry> parse(const std::string& porcelain) {
+  std::vector<Entry> entries;
+  std::size_t start = 0;
+  while (start <= porcelain.size()) {
+    std::size_t end = porcelain.find("\n\n", start);
+    if (end == std::string::npos) end = porcelain.size();
+    Entry entry;
+    for (const auto& line : lines(porcelain.substr(start, end - start))) {
+      if (line.rfind("worktree ", 0) == 0) entry.path = line.substr(9);
+      else if (line.rfind("branch ", 0) == 0) {
+        std::string branch = line.substr(7);
+        for (auto at = branch.find("refs/heads/"); at != std::string::npos; at = branch.find("refs/heads/"))
+          branch.erase(at, 11);
+        entry.branch = branch;
+      } else if (line == "detached") entry.branch = "detached HEAD";
+      else if (line.rfind("locked", 0) == 0) entry.locked = true;
+      else if (line.rfind("prunable", 0) == 0) entry.prunable = true;
+    }
+    if (!entry.path.empty()) entries.push_back(std::move(entry));
+    start = end + 2;
+  }
+  return entries;
+}
+
+ProviderResult load() {
+  auto gitPath = Shell::which("git");
+  if (!gitPath) return {{}, "Git isn't installed. Install the Xcode Command Line Tools to manage worktrees."};
+  std::vector<std::string> repos;
+  for (const auto& project : Projects::discover(OrvSettings::roots()))
+    if (platform::isDirectory(project + "/.git/worktrees")) repos.push_back(project);
+
+  auto found = candidates(repos, *gitPath);
+  std::vector<OrvItem> items(found.size());
+  parallelFor(found.size(), [&](std::size_t i) { items[i] = item(found[i], *gitPath); });
+
+  std::string home = ProviderKit::home();
+  std::map<std::string, std::vector<OrvItem>> byRepo;
+  for (std::size_t i = 0; i < found.size(); ++i) byRepo[found[i].repo].push_back(std::move(items[i]));
+  std::vector<GroupPtr> groups;
+  for (auto& [repo, repoItems] : byRepo) groups.push_back(repoGroup(repo, std::move(repoItems), home));
+
+  ProviderResult result;
+  result.groups = ProviderKit::byTotal(std::move(groups));
+  if (result.groups.empty()) result.note = "No extra git worktrees found in your project folders.";
+  return result;
+}
+
+}  // namespace orvane::Worktrees

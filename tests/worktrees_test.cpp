@@ -1,0 +1,265 @@
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "core/Safety.h"
+#include "core/Shell.h"
+#include "fixtures/Fixtures.h"
+#include "providers/developer/Worktrees.h"
+
+namespace orvane {
+namespace {
+
+using testing::FixtureHome;
+using testing::TempDir;
+
+TEST(WorktreesParse, ReadsBlocksAndSkipsThoseWithoutAPath) {
+  const std::string text =
+      "worktree /code/app\nHEAD 1111\nbranch refs/heads/main\n\n"
+      "worktree /code/feature\nHEAD 2222\nbranch refs/heads/team/refs/heads/x\nlocked reason\n\n"
+      "worktree /code/gone\nHEAD 3333\ndetached\nprunable gitdir file points to non-existent location\n\n"
+      "HEAD 4444\nbranch refs/heads/orphan\n\n"
+      "worktree /code/bare\nbare\n\n";
+  auto entries = Worktrees::parse(text);
+  ASSERT_EQ(entries.size(), 4u);
+  EXPECT_EQ(entries[0].path, "/code/app");
+  EXPECT_EQ(entries[0].branch, "main");
+  EXPECT_FALSE(entries[0].locked || entries[0].prunable);
+  EXPECT_EQ(entries[1].branch, "team/x");
+  EXPECT_TRUE(entries[1].locked);
+  EXPECT_EQ(entries[2].branch, "detached HEAD");
+  EXPECT_TRUE(entries[2].prunable);
+  EXPECT_FALSE(entries[3].branch.has_value());
+  EXPECT_TRUE(Worktrees::parse("").empty());
+}
+
+// A fixture home with a project root and git identity; repositories are made with real git.
+struct WorktreesLoad : ::testing::Test {
+  FixtureHome home;
+  std::string code = home / "code";
+  std::string tools = home / "tools";
+
+  void SetUp() override {
+    testing::writeFile(home / ".gitconfig",
+                       "[user]\n\tname = Test\n\temail = test@example.com\n"
+                       "[init]\n\tdefaultBranch = main\n[advice]\n\tdetachedHead = false\n");
+    testing::makeDirs(code);
+    OrvSettings::setRoots({code});
+  }
+  void TearDown() override { Shell::setExtraSearchPaths({}); }
+
+  std::string git(const std::string& folder, const std::string& args) {
+    return testing::sh("git -C '" + folder + "' " + args + " 2>&1");
+  }
+
+  // A repository in code/<name> with one pushed commit (when `remote`) ignoring *.bin files.
+  std::string repo(const std::string& name, bool remote) {
+    std::string path = code + "/" + name;
+    testing::makeDirs(path);
+    git(path, "init -q");
+    testing::writeFile(path + "/.gitignore", "*.bin\n");
+    git(path, "add .gitignore");
+    git(path, "commit -q -m start");
+    if (remote) {
+      git(home.path(), "init -q --bare " + name + ".git");
+      git(path, "remote add origin '" + home / (name + ".git") + "'");
+      git(path, "push -q origin main");
+    }
+    return path;
+  }
+
+  // An extra worktree beside the repository holding `bytes` of ignored data.
+  std::string worktree(const std::string& repoPath, const std::string& name, const std::string& options,
+                       long long bytes) {
+    std::string path = code + "/" + name;
+    git(repoPath, "worktree add -q " + options + " '" + path + "'");
+    if (bytes > 0) testing::allocateFile(path + "/data.bin", bytes);
+    return path;
+  }
+
+  static const OrvItem* itemNamed(const GroupPtr& group, const std::string& name) {
+    for (const auto& item : group->items())
+      if (item.name == name) return &item;
+    return nullptr;
+  }
+};
+
+TEST_F(WorktreesLoad, CleanLockedDirtyGoneAndDetachedWorktrees) {
+  std::string app = repo("app", true);
+  std::string clean = worktree(app, "clean", "-b clean", 512 * 1024);
+  std::string locked = worktree(app, "held", "-b held", 256 * 1024);
+  git(app, "worktree lock '" + locked + "'");
+  std::string dirty = worktree(app, "dirty", "-b dirty", 128 * 1024);
+  testing::writeFile(dirty + "/a.txt", "a");
+  git(dirty, "add a.txt");
+  git(dirty, "commit -q -m a");
+  testing::writeFile(dirty + "/b.txt", "b");
+  git(dirty, "add b.txt");
+  git(dirty, "commit -q -m b");
+  for (const char* name : {"c.txt", "d.txt", "e.txt"}) testing::writeFile(dirty + "/" + name, "x");
+  std::string gone = worktree(app, "gone", "-b gone", 0);
+  std::filesystem::remove_all(gone);
+  std::string detached = worktree(app, "loose", "--detach", 16 * 1024);
+
+  auto result = Worktrees::load();
+  EXPECT_FALSE(result.note.has_value());
+  ASSERT_EQ(result.groups.size(), 1u);
+  const auto& group = result.groups[0];
+  EXPECT_EQ(group->id, app);
+  EXPECT_EQ(group->title, "app");
+  EXPECT_EQ(group->subtitle, "~/code/app · 5 worktrees");
+  EXPECT_EQ(group->icon, "arrow.triangle.branch");
+  EXPECT_FALSE(group->lastActive.has_value());
+
+  std::vector<std::string> order;
+  for (const auto& item : group->items()) order.push_back(item.name);
+  EXPECT_EQ(order, (std::vector<std::string>{"clean", "held", "dirty", "loose", "gone"}));
+
+  std::string gitPath = *Shell::which("git");
+  const OrvItem* c = itemNamed(group, "clean");
+  EXPECT_EQ(c->id, clean);
+  EXPECT_EQ(c->badges, (std::vector<Badge>{{"clean", Badge::Tone::info}, {"safe to remove", Badge::Tone::ok}}));
+  EXPECT_TRUE(c->selected);
+  EXPECT_FALSE(c->warning.has_value());
+  EXPECT_EQ(c->revealPath, clean);
+  EXPECT_EQ(c->detail.rfind("Last commit ", 0), 0u);
+  EXPECT_EQ(c->detail.substr(c->detail.find(" · ")), " · " + clean);
+  EXPECT_GE(*c->freeable, testing::allocated(clean + "/data.bin"));
+  EXPECT_EQ(c->action.kind, OrvAction::Kind::commands);
+  EXPECT_EQ(c->action.commands, (std::vector<std::vector<std::string>>{
+                                    {gitPath, "-C", app, "worktree", "remove", "--force", clean}}));
+
+  const OrvItem* h = itemNamed(group, "held");
+  EXPECT_EQ(h->badges, (std::vector<Badge>{{"held", Badge::Tone::info},
+                                           {"locked", Badge::Tone::danger},
+                                           {"safe to remove", Badge::Tone::ok}}));
+  EXPECT_FALSE(h->selected);
+  EXPECT_EQ(h->warning, "held: is locked");
+  EXPECT_EQ(h->action.commands[0],
+            (std::vector<std::string>{gitPath, "-C", app, "worktree", "remove", "--force", "--force", locked}));
+
+  const OrvItem* d = itemNamed(group, "dirty");
+  EXPECT_EQ(d->badges, (std::vector<Badge>{{"dirty", Badge::Tone::info},
+                                           {"3 uncommitted", Badge::Tone::warn},
+                                           {"2 unpushed", Badge::Tone::warn}}));
+  EXPECT_FALSE(d->selected);
+  EXPECT_EQ(d->warning, "dirty: uncommitted changes, commits not on any remote");
+
+  const OrvItem* g = itemNamed(group, "gone");
+  EXPECT_EQ(g->detail, "Folder is gone; git still tracks it");
+  EXPECT_EQ(g->size, 0);
+  EXPECT_EQ(g->freeable, 0);
+  EXPECT_EQ(g->badges, (std::vector<Badge>{{"missing", Badge::Tone::danger}}));
+  EXPECT_TRUE(g->selected);
+  EXPECT_FALSE(g->revealPath.has_value());
+  EXPECT_EQ(g->action.commands[0], (std::vector<std::string>{gitPath, "-C", app, "worktree", "prune"}));
+
+  const OrvItem* l = itemNamed(group, "loose");
+  EXPECT_EQ(l->badges.front(), (Badge{"detached HEAD", Badge::Tone::info}));
+  EXPECT_TRUE(l->selected);
+
+  // The actions do what they say: removing the clean worktree and pruning the gone one.
+  EXPECT_EQ(c->action.perform(), std::nullopt);
+  EXPECT_FALSE(testing::exists(clean));
+  EXPECT_EQ(g->action.perform(), std::nullopt);
+  EXPECT_EQ(git(app, "worktree list --porcelain").find(gone), std::string::npos);
+}
+
+TEST_F(WorktreesLoad, RepositoryWithoutRemoteHasNothingSafe) {
+  std::string solo = repo("solo", false);
+  worktree(solo, "solo-wt", "-b side", 0);
+  auto result = Worktrees::load();
+  ASSERT_EQ(result.groups.size(), 1u);
+  EXPECT_EQ(result.groups[0]->subtitle, "~/code/solo · 1 worktree");
+  const auto& item = result.groups[0]->items()[0];
+  EXPECT_EQ(item.badges, (std::vector<Badge>{{"side", Badge::Tone::info}, {"no remote", Badge::Tone::warn}}));
+  EXPECT_FALSE(item.selected);
+  EXPECT_EQ(item.warning, "solo-wt: commits not on any remote");
+}
+
+TEST_F(WorktreesLoad, WorktreeWithoutCommitsSaysSo) {
+  std::string app = repo("fresh", true);
+  std::string orphan = worktree(app, "orphan", "--detach", 0);
+  git(orphan, "checkout -q --orphan empty");
+  git(orphan, "rm -rq --cached .");
+  std::filesystem::remove(orphan + "/.gitignore");
+  auto result = Worktrees::load();
+  ASSERT_EQ(result.groups.size(), 1u);
+  EXPECT_EQ(result.groups[0]->items()[0].detail, "No commits · " + orphan);
+}
+
+// A failed check is unknown, not clean: the worktree gets a reason and is not pre-selected.
+TEST_F(WorktreesLoad, FailedChecksAreNeverTakenAsClean) {
+  std::string app = repo("shaky", true);
+  std::string wt = worktree(app, "shaky-wt", "-b side", 0);
+  const struct {
+    std::string failing;
+    std::string reason;
+  } cases[] = {
+      {"status", "uncommitted changes couldn't be checked"},
+      {"rev-list", "unpushed commits couldn't be checked"},
+  };
+  for (const auto& c : cases) {
+    testing::fakeTool(tools, "git",
+                      "for a in \"$@\"; do [ \"$a\" = " + c.failing +
+                          " ] && { echo 'fatal: broken' >&2; exit 128; }; done\nexec /usr/bin/git \"$@\"");
+    Shell::setExtraSearchPaths({tools});
+    auto result = Worktrees::load();
+    ASSERT_EQ(result.groups.size(), 1u) << c.failing;
+    const auto& item = result.groups[0]->items()[0];
+    EXPECT_FALSE(item.selected) << c.failing;
+    EXPECT_EQ(item.warning, "shaky-wt: " + c.reason) << c.failing;
+    for (const auto& badge : item.badges) EXPECT_NE(badge.text, "safe to remove") << c.failing;
+  }
+}
+
+TEST_F(WorktreesLoad, NotesWhenNoExtraWorktreeExists) {
+  std::string app = repo("single", true);
+  testing::makeDirs(app + "/.git/worktrees");  // the folder alone, only the main worktree listed
+  auto result = Worktrees::load();
+  EXPECT_TRUE(result.groups.empty());
+  EXPECT_EQ(result.note, "No extra git worktrees found in your project folders.");
+}
+
+TEST_F(WorktreesLoad, GroupsSortByTotalAndCheckoutsWithAGitFileArePassedOver) {
+  std::string small = repo("small", true);
+  worktree(small, "small-wt", "-b s", 16 * 1024);
+  std::string big = repo("big", true);
+  std::string bigWt = worktree(big, "big-wt", "-b b", 256 * 1024);
+  worktree(big, "big-wt2", "-b b2", 0);
+  auto result = Worktrees::load();
+  ASSERT_EQ(result.groups.size(), 2u);  // the worktree checkouts themselves are no repositories
+  EXPECT_EQ(result.groups[0]->id, big);
+  EXPECT_EQ(result.groups[0]->items()[0].id, bigWt);
+  EXPECT_EQ(result.groups[1]->id, small);
+}
+
+// Git can't be uninstalled here, so it is hidden in a private mount namespace of a child process.
+TEST_F(WorktreesLoad, NotesWhenGitIsMissing) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("/dev/null", "/usr/bin/git", nullptr, MS_BIND, nullptr) != 0)
+      ::_exit(77);
+    if (Shell::which("git")) ::_exit(78);
+    auto result = Worktrees::load();
+    bool ok = result.groups.empty() &&
+              result.note == "Git isn't installed. Install the Xcode Command Line Tools to manage worktrees.";
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace to hide git in";
+  if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "another git is on the search path";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace orvane
