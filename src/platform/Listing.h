@@ -29,11 +29,33 @@ std::optional<std::vector<Entry>> listDirectory(const std::string& path);
 std::optional<std::vector<Entry>> listDirectory(int dirfd);
 
 // Whether the volume holding this descriptor can share blocks between files (Btrfs, XFS with
-// reflink); decided once per device.
+// reflink); decided once per mounted volume.
 bool volumeSharesBlocks(int fd);
 
 // Bytes of a regular file's extents that no other file shares (FIEMAP), capped at `allocated`.
 ByteCount privateBytes(int fd, ByteCount allocated);
+
+// The path itself as an entry (a final link is not followed; its name is the last component).
+// Absent when nothing is there.
+std::optional<Entry> entryAt(const std::string& path);
+
+// An open directory descriptor, closed when destroyed. Only `open` follows a link at its path;
+// `child` never follows one, so a walk through children stays inside the tree it started in.
+class Directory {
+ public:
+  static Directory open(const std::string& path);
+  Directory child(const std::string& name) const;
+  Directory(Directory&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
+  Directory& operator=(Directory&& other) noexcept;
+  ~Directory();
+
+  bool valid() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+
+ private:
+  explicit Directory(int fd) : fd_(fd) {}
+  int fd_ = -1;
+};
 
 }  // namespace platform
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,9 @@ std::vector<std::string> splitPath(const std::string& path);  // non-empty compo
 std::string lastComponent(const std::string& path);
 std::string parentPath(const std::string& path);
 std::string joinPath(const std::string& folder, const std::string& name);
+
+// The absolute path with every link and "." or ".." resolved (realpath); absent when it doesn't exist.
+std::optional<std::string> resolvedPath(const std::string& path);
 
 bool exists(const std::string& path);          // follows links (a dangling link does not exist)
 bool lexists(const std::string& path);         // does not follow links

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <map>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -20,12 +22,17 @@ class Settings {
   void remove(const std::string& key);
   void registerDefaults(const std::map<std::string, nlohmann::json>& defaults);
 
-  bool boolValue(const std::string& key) const;   // false when unset or not a Boolean
-  long long intValue(const std::string& key) const;  // 0 when unset or not a number
+  bool boolValue(const std::string& key) const;   // false when unset or neither Boolean nor number
+  long long intValue(const std::string& key) const;  // 0 when unset or neither number nor Boolean
 
+  // Evaluated on every call from the environment, so a changed XDG_CONFIG_HOME takes effect.
   std::string path() const;
 
  private:
+  std::optional<nlohmann::json> registered(const std::string& key) const;
+  void update(const std::function<void(nlohmann::json&)>& change);
+
+  mutable std::mutex lock_;
   std::map<std::string, nlohmann::json> defaults_;
 };
 

@@ -15,4 +15,7 @@ struct VolumeFigures {
 
 std::optional<VolumeFigures> rootVolume();
 
+// The root volume's label, else "Root"; looked up once per process.
+const std::string& rootVolumeName();
+
 }  // namespace orvane::platform

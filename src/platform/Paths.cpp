@@ -1,0 +1,144 @@
+#include "platform/Paths.h"
+
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+
+#include "platform/Files.h"
+
+namespace orvane::platform {
+
+namespace {
+
+std::string environment(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+std::string passwordHome(const passwd* entry) { return entry && entry->pw_dir ? entry->pw_dir : ""; }
+
+// An XDG variable counts only when it holds an absolute path, as the base-directory rules say.
+std::string xdgFolder(const char* name, const std::string& fallbackBelowHome) {
+  std::string value = environment(name);
+  if (!value.empty() && value[0] == '/') return value;
+  return joinPath(homeDir(), fallbackBelowHome);
+}
+
+std::string createdFolder(const std::string& path) {
+  makeDirectories(path);  // a failure shows when the folder is first written to
+  return path;
+}
+
+bool isRealDirectory(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::string expandTilde(const std::string& path) {
+  if (path.empty() || path[0] != '~') return path;
+  std::size_t slash = path.find('/');
+  std::string user = path.substr(1, slash == std::string::npos ? std::string::npos : slash - 1);
+  std::string home = user.empty() ? homeDir() : passwordHome(::getpwnam(user.c_str()));
+  if (home.empty()) return path;
+  return slash == std::string::npos ? home : home + path.substr(slash);
+}
+
+std::string joinComponents(bool absolute, const std::vector<std::string>& parts) {
+  std::string result = absolute ? "/" : "";
+  for (std::size_t i = 0; i < parts.size(); ++i) result += (i ? "/" : "") + parts[i];
+  return result;
+}
+
+}  // namespace
+
+std::string homeDir() {
+  std::string home = environment("HOME");
+  if (!home.empty()) return home;
+  return passwordHome(::getpwuid(::geteuid()));
+}
+
+std::string dataHome() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
+std::string cacheHome() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
+std::string appSupportDir() { return createdFolder(joinPath(dataHome(), "Orvane")); }
+std::string configDir() { return createdFolder(joinPath(xdgFolder("XDG_CONFIG_HOME", ".config"), "Orvane")); }
+
+// ".." is dropped together with the component before it only when that component is a real
+// folder (not a link): then "a/dir/.." and "a" name the same folder. Behind a link, or below a
+// path that does not exist, the ".." stays, so a guard that refuses ".." sees it.
+std::string standardizePath(const std::string& path) {
+  std::string expanded = expandTilde(path);
+  if (expanded.empty()) return expanded;
+  bool absolute = expanded[0] == '/';
+  std::vector<std::string> parts;
+  for (auto& part : splitPath(expanded)) {
+    if (part == ".") continue;
+    bool poppable = absolute && part == ".." && !parts.empty() && parts.back() != "..";
+    if (poppable && isRealDirectory(joinComponents(true, parts))) parts.pop_back();
+    else if (!(absolute && part == ".." && parts.empty())) parts.push_back(part);
+  }
+  std::string result = joinComponents(absolute, parts);
+  return result.empty() ? "." : result;
+}
+
+std::vector<std::string> splitPath(const std::string& path) {
+  std::vector<std::string> parts;
+  std::size_t start = 0;
+  while (start < path.size()) {
+    std::size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    if (end > start) parts.push_back(path.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
+std::string lastComponent(const std::string& path) {
+  auto parts = splitPath(path);
+  if (parts.empty()) return path.empty() ? "" : "/";
+  return parts.back();
+}
+
+std::string parentPath(const std::string& path) {
+  auto parts = splitPath(path);
+  bool absolute = !path.empty() && path[0] == '/';
+  if (parts.empty()) return absolute ? "/" : "";
+  parts.pop_back();
+  return joinComponents(absolute, parts);
+}
+
+std::string joinPath(const std::string& folder, const std::string& name) {
+  if (folder.empty()) return name;
+  if (folder.back() == '/') return folder + name;
+  return folder + "/" + name;
+}
+
+std::optional<std::string> resolvedPath(const std::string& path) {
+  std::unique_ptr<char, decltype(&std::free)> resolved(::realpath(path.c_str(), nullptr), &std::free);
+  if (!resolved) return std::nullopt;
+  return std::string(resolved.get());
+}
+
+bool exists(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0;
+}
+
+bool lexists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool isExecutableFile(const std::string& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
+}
+
+}  // namespace orvane::platform

@@ -1,0 +1,229 @@
+#include <fcntl.h>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "core/DiskScanner.h"
+#include "fixtures/Fixtures.h"
+#include "fixtures/ReflinkVolume.h"
+
+namespace orvane {
+namespace {
+
+using namespace orvane::testing;
+namespace fs = std::filesystem;
+
+std::map<std::string, Entry> byName(const std::vector<Entry>& entries) {
+  std::map<std::string, Entry> named;
+  for (const auto& entry : entries) named[entry.name] = entry;
+  return named;
+}
+
+std::uint64_t inodeOf(const std::string& path) {
+  struct stat st;
+  ::lstat(path.c_str(), &st);
+  return st.st_ino;
+}
+
+TEST(List, OpensOnlyDirectories) {
+  TempDir dir;
+  makeDirs(dir / "empty");
+  writeFile(dir / "file", "x");
+  fs::create_directory_symlink(dir / "missing", dir / "dangling");
+
+  auto empty = DiskScanner::list(dir / "empty");
+  ASSERT_TRUE(empty.has_value());
+  EXPECT_TRUE(empty->empty());
+  EXPECT_FALSE(DiskScanner::list(dir / "file").has_value());
+  EXPECT_FALSE(DiskScanner::list(dir / "missing").has_value());
+  EXPECT_FALSE(DiskScanner::list(dir / "dangling").has_value());
+}
+
+// One folder holding one of each kind; on this (non-cloning) file system every private size
+// equals the allocated size.
+TEST(List, ReportsEachKindOfEntry) {
+  TempDir dir;
+  allocateFile(dir / "folder/plain", 40000);
+  allocateFile(dir / "folder/linked", 20000);
+  fs::create_hard_link(dir / "folder/linked", dir / "folder/linked2");
+  writeFile(dir / "folder/empty", "");
+  writeFile(dir / "folder/Ünïcödé name", "text");
+  makeDirs(dir / "folder/sub");
+  fs::create_directory_symlink(dir / "folder/sub", dir / "folder/subLink");
+  fs::create_symlink(dir / "folder/plain", dir / "folder/fileLink");
+
+  auto listed = DiskScanner::list(dir / "folder");
+  ASSERT_TRUE(listed.has_value());
+  auto named = byName(*listed);
+  ASSERT_EQ(named.size(), 8u);  // never "." or ".."
+  for (const auto& [name, entry] : named) {
+    SCOPED_TRACE(name);
+    std::string path = dir / ("folder/" + name);
+    EXPECT_EQ(entry.isDir, name == "sub");
+    EXPECT_EQ(entry.fileID, inodeOf(path));
+    EXPECT_EQ(entry.size, entry.isDir ? 0 : allocated(path));
+    EXPECT_EQ(entry.privateSize, entry.size);
+    EXPECT_EQ(entry.links, name.starts_with("linked") ? 2u : 1u);
+  }
+  EXPECT_GE(named["plain"].size, 40000);
+}
+
+TEST(List, FollowsALinkGivenAsThePath) {
+  TempDir dir;
+  writeFile(dir / "target/inside", "x");
+  fs::create_directory_symlink(dir / "target", dir / "link");
+
+  auto listed = DiskScanner::list(dir / "link");
+  ASSERT_TRUE(listed.has_value());
+  ASSERT_EQ(listed->size(), 1u);
+  EXPECT_EQ(listed->front().name, "inside");
+}
+
+TEST(List, LargeFolderIsListedWhole) {
+  TempDir dir;
+  // Long names so the listing spans many 64 KiB reads.
+  std::string padding(100, 'n');
+  for (int i = 0; i < 3000; ++i) writeFile(dir / ("many/" + padding + std::to_string(i)), "");
+  auto listed = DiskScanner::list(dir / "many");
+  ASSERT_TRUE(listed.has_value());
+  EXPECT_EQ(listed->size(), 3000u);
+}
+
+TEST(Usage, CountsHardLinksAsAllocatedButNotFreeable) {
+  TempDir dir;
+  allocateFile(dir / "tree/plain", 30000);
+  allocateFile(dir / "tree/nested/deeper/plain2", 50000);
+  allocateFile(dir / "tree/linked", 70000);
+  fs::create_hard_link(dir / "tree/linked", dir / "tree/nested/linked2");
+  ByteCount plain = allocated(dir / "tree/plain") + allocated(dir / "tree/nested/deeper/plain2");
+  ByteCount linked = allocated(dir / "tree/linked");
+
+  auto usage = DiskScanner::usage(dir / "tree");
+  EXPECT_EQ(usage.size, plain + 2 * linked);
+  EXPECT_EQ(usage.freeable, plain);
+  EXPECT_EQ(DiskScanner::size(dir / "tree"), plain + 2 * linked);
+
+  auto single = DiskScanner::usage(dir / "tree/linked");
+  EXPECT_EQ(single.size, linked);
+  EXPECT_EQ(single.freeable, 0);
+  auto file = DiskScanner::usage(dir / "tree/plain");
+  EXPECT_EQ(file.size, allocated(dir / "tree/plain"));
+  EXPECT_EQ(file.freeable, file.size);
+}
+
+TEST(Usage, LinkToLargeFolderCountsOnlyItself) {
+  TempDir dir;
+  allocateFile(dir / "big/blob", 5'000'000);
+  makeDirs(dir / "holder");
+  fs::create_directory_symlink(dir / "big", dir / "holder/link");
+
+  auto usage = DiskScanner::usage(dir / "holder/link");
+  EXPECT_EQ(usage.size, allocated(dir / "holder/link"));
+  EXPECT_LT(usage.size, 5'000'000);
+  EXPECT_EQ(DiskScanner::size(dir / "holder/link"), usage.size);
+  EXPECT_EQ(DiskScanner::usage(dir / "holder").size, usage.size);  // not followed inside either
+}
+
+TEST(Usage, MissingPathIsZero) {
+  TempDir dir;
+  auto usage = DiskScanner::usage(dir / "missing");
+  EXPECT_EQ(usage.size, 0);
+  EXPECT_EQ(usage.freeable, 0);
+  EXPECT_EQ(DiskScanner::size(dir / "missing"), 0);
+}
+
+// Runs `work` in a child process as the unprivileged user "nobody" and returns what it wrote.
+ByteCount asNobody(const std::function<ByteCount()>& work) {
+  int pipeEnds[2];
+  if (::pipe(pipeEnds) != 0) return -1;
+  pid_t child = ::fork();
+  if (child == 0) {
+    ::close(pipeEnds[0]);
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
+        ::setresuid(65534, 65534, 65534) != 0)
+      ::_exit(2);
+    ByteCount result = work();
+    if (::write(pipeEnds[1], &result, sizeof result) != sizeof result) ::_exit(3);
+    ::_exit(0);
+  }
+  ::close(pipeEnds[1]);
+  ByteCount result = -1;
+  if (::read(pipeEnds[0], &result, sizeof result) != sizeof result) result = -1;
+  ::close(pipeEnds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return result;
+}
+
+TEST(Usage, UnreadableFolderContributesNothing) {
+  TempDir dir;
+  allocateFile(dir / "tree/readable", 30000);
+  allocateFile(dir / "tree/closed/hidden", 60000);
+  ::chmod(dir.path().c_str(), 0755);
+  ::chmod((dir / "tree").c_str(), 0755);
+  ::chmod((dir / "tree/readable").c_str(), 0644);
+  ::chmod((dir / "tree/closed").c_str(), 0700);
+  std::string tree = dir / "tree";
+
+  EXPECT_EQ(asNobody([&] { return DiskScanner::size(tree); }), allocated(dir / "tree/readable"));
+  EXPECT_EQ(asNobody([&] { return DiskScanner::usage(tree).freeable; }), allocated(dir / "tree/readable"));
+  EXPECT_EQ(asNobody([&] { return ByteCount(DiskScanner::list(tree + "/closed").has_value()); }), 0);
+}
+
+// A reflink copy shares every block with its source: both are fully allocated, neither holds
+// anything of its own, so only the plain file is freeable.
+TEST(PrivateSize, ReflinkCopySharesItsBlocks) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  writeFile(volume / "dir/source", std::string(4 << 20, 'x'));
+  writeFile(volume / "dir/plain", std::string(1 << 20, 'y'));
+  sh("cp --reflink=always '" + volume / "dir/source" + "' '" + volume / "dir/copy" + "' && sync");
+
+  auto listed = DiskScanner::list(volume / "dir");
+  ASSERT_TRUE(listed.has_value());
+  auto named = byName(*listed);
+  for (const char* name : {"source", "copy"}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(named[name].size, allocated(volume / (std::string("dir/") + name)));
+    EXPECT_GE(named[name].size, 4 << 20);
+    EXPECT_EQ(named[name].privateSize, 0);
+  }
+  EXPECT_EQ(named["plain"].privateSize, named["plain"].size);
+  EXPECT_EQ(DiskScanner::usage(volume / "dir").freeable, named["plain"].size);
+  // A single file reports its whole allocation as freeable, shared or not.
+  EXPECT_EQ(DiskScanner::usage(volume / "dir/copy").freeable, named["copy"].size);
+}
+
+TEST(PrivateSize, DecidedByTheVolumesAbilityToShare) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  TempDir plainXfs("orvane-xfs-plain");
+  std::string image = plainXfs / "plain.img", mountPoint = plainXfs / "mnt";
+  makeDirs(mountPoint);
+  sh("truncate -s 300M '" + image + "' && mkfs.xfs -q -m reflink=0 '" + image + "'");
+  if (std::system(("mount -o loop '" + image + "' '" + mountPoint + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "can't mount a second XFS image";
+  struct Case {
+    std::string folder;
+    bool shares;
+  };
+  TempDir onRoot;
+  for (const auto& c : {Case{volume.path(), true}, Case{mountPoint, false}, Case{onRoot.path(), false}}) {
+    SCOPED_TRACE(c.folder);
+    int fd = ::open(c.folder.c_str(), O_RDONLY | O_DIRECTORY);
+    EXPECT_EQ(platform::volumeSharesBlocks(fd), c.shares);
+    ::close(fd);
+  }
+  std::system(("umount '" + mountPoint + "'").c_str());
+}
+
+}  // namespace
+}  // namespace orvane
