@@ -67,7 +67,9 @@ class DiskScanner {
   // Scans the folder into a tree, blocking until it is complete (or cancelled).
   NodePtr scan(const std::string& path);
   Progress progress() const;  // callable from any thread while a scan runs
+  // Stops the scan early: folders not yet listed count as empty. Callable from any thread.
   void cancel();
+  bool cancelled() const;
 
  private:
   struct State;

@@ -1,0 +1,220 @@
+#include "core/LensModel.h"
+
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+
+#include "core/Demo.h"
+#include "core/History.h"
+#include "core/MainQueue.h"
+#include "core/NodePath.h"
+#include "core/Safety.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+
+namespace orvane {
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+
+double secondsSince(Steady::time_point start) {
+  return std::chrono::duration<double>(Steady::now() - start).count();
+}
+
+std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? separator : "") + parts[i];
+  return text;
+}
+
+}  // namespace
+
+// The progress timer: a thread that asks the main thread for a tick every 0.1 s until it is
+// invalidated. A tick that was queued before invalidation checks `valid` on the main thread, so
+// nothing from the timer lands after the results were published.
+struct LensModel::Ticker {
+  std::mutex lock;
+  std::condition_variable wake;
+  bool valid = true;
+
+  void invalidate() {
+    std::lock_guard guard(lock);
+    valid = false;
+    wake.notify_all();
+  }
+  bool isValid() {
+    std::lock_guard guard(lock);
+    return valid;
+  }
+  // Sleeps one period; false once invalidated.
+  bool sleep() {
+    std::unique_lock guard(lock);
+    wake.wait_for(guard, std::chrono::milliseconds(100), [&] { return !valid; });
+    return valid;
+  }
+};
+
+LensModel::LensModel() = default;
+LensModel::~LensModel() = default;
+
+template <class T>
+void LensModel::assign(T& field, T value, const char* name) {
+  if (field == value) return;
+  field = std::move(value);
+  changed.emit(name);
+}
+
+void LensModel::setCurrent(NodePtr node) { assign(current_, std::move(node), "current"); }
+void LensModel::setSelection(std::set<NodePtr> nodes) { assign(selection_, std::move(nodes), "selection"); }
+void LensModel::setShowChanges(bool on) { assign(showChanges_, on, "showChanges"); }
+void LensModel::setRealSpace(bool on) { assign(realSpace_, on, "realSpace"); }
+
+void LensModel::scan(const std::string& path) {
+  if (scanning_) return;
+  if (Demo::on()) {
+    // Sample data for this screen doesn't exist yet: demonstration mode shows an empty tree.
+    auto tree = std::make_shared<FSNode>(path, true, 0, 0);
+    assign(root_, tree, "root");
+    assign(current_, tree, "current");
+    assign(items_, tree->itemCount, "items");
+    assign(elapsed_, 3.8, "elapsed");
+    changes_.clear();
+    changed.emit("changes");
+    assign(changesSince_, std::optional<TimePoint>(), "changesSince");
+    return;
+  }
+  scanner_ = std::make_shared<DiskScanner>(path == "/" ? DiskScanner::rootSkips() : std::set<std::string>{});
+  begin(path);
+}
+
+void LensModel::begin(const std::string& path) {
+  assign(scanning_, true, "scanning");
+  assign(root_, NodePtr(), "root");
+  assign(current_, NodePtr(), "current");
+  setSelection({});
+  assign(message_, std::optional<std::string>(), "message");
+  changes_.clear();
+  changed.emit("changes");
+  assign(changesSince_, std::optional<TimePoint>(), "changesSince");
+
+  const auto start = Steady::now();
+  auto ticker = std::make_shared<Ticker>();
+  auto scanner = scanner_;
+  std::weak_ptr<int> alive = alive_;
+  runInBackground([=, this] {
+    while (ticker->sleep()) {
+      MainQueue::post([=, this] {
+        if (!ticker->isValid() || alive.expired()) return;
+        tick(scanner->progress(), secondsSince(start));
+      });
+    }
+  });
+  runInBackground([=, this] {
+    NodePtr tree = scanner->scan(path);
+    long items = scanner->progress().items;
+    std::optional<Snapshots::Comparison> comparison;
+    if (!scanner->cancelled()) comparison = Snapshots::compareAndSave(*tree);
+    MainQueue::post([=, this] {
+      ticker->invalidate();
+      if (alive.expired()) return;
+      // A stop that came after the comparison still discards the tree.
+      publish(items, secondsSince(start), scanner->cancelled(), tree, comparison);
+    });
+  });
+}
+
+void LensModel::tick(const DiskScanner::Progress& progress, double elapsed) {
+  assign(items_, progress.items, "items");
+  assign(bytes_, progress.bytes, "bytes");
+  assign(currentPath_, progress.current, "currentPath");
+  assign(elapsed_, elapsed, "elapsed");
+}
+
+void LensModel::publish(long items, double elapsed, bool cancelled, NodePtr tree,
+                        std::optional<Snapshots::Comparison> comparison) {
+  assign(items_, items, "items");
+  assign(elapsed_, elapsed, "elapsed");
+  assign(scanning_, false, "scanning");
+  if (cancelled) return;
+  assign(root_, tree, "root");
+  assign(current_, tree, "current");
+  changes_ = comparison ? comparison->changes : std::vector<ScanChange>{};
+  changed.emit("changes");
+  assign(changesSince_, comparison ? std::optional<TimePoint>(comparison->since) : std::nullopt,
+         "changesSince");
+}
+
+void LensModel::stop() {
+  if (scanner_) scanner_->cancel();
+}
+
+void LensModel::reveal(const std::string& path) {
+  if (!root_) return;
+  const std::string& rootName = root_->name;
+  bool inside = path.compare(0, rootName.size(), rootName) == 0;
+  NodePtr at = root_;
+  for (const auto& part : platform::splitPath(inside ? path.substr(rootName.size()) : path)) {
+    NodePtr next;
+    for (const auto& child : at->children) {
+      if (child->isDir && child->name == part) {
+        next = child;
+        break;
+      }
+    }
+    if (!next) break;
+    at = std::move(next);
+  }
+  setCurrent(at);
+}
+
+ByteCount LensModel::selectedSize() const {
+  ByteCount sum = 0;
+  for (const auto& node : selection_) sum += realSpace_ ? node->freeable : node->size;
+  return sum;
+}
+
+void LensModel::trashSelected() {
+  std::vector<NodePtr> kept;
+  for (const auto& node : selection_) {
+    auto chain = nodeAncestors(node);
+    chain.pop_back();  // the node itself
+    bool insideSelected = false;
+    for (const auto& ancestor : chain) insideSelected = insideSelected || selection_.count(ancestor) > 0;
+    if (!insideSelected) kept.push_back(node);
+  }
+
+  ByteCount freed = 0;
+  std::vector<std::string> failed;
+  for (const auto& node : kept) {
+    std::string path = nodePath(*node);
+    if (!moveToTrash(path)) {
+      failed.push_back(node->name);
+      continue;
+    }
+    History::record("Darur Adur", path, node->freeable, "In the Trash until it's emptied");
+    freed += node->freeable;
+    detach(node);
+  }
+
+  setSelection({});
+  assign(rev_, rev_ + 1, "rev");
+  std::string text = "Moved to Trash (frees " + byteFormatter(freed) + " once the Trash is emptied in Smart Clean).";
+  if (!failed.empty()) text += " Could not move: " + joined(failed, ", ") + ".";
+  assign(message_, std::optional<std::string>(text), "message");
+}
+
+void LensModel::detach(const NodePtr& node) {
+  auto parent = node->parent.lock();
+  if (!parent) return;
+  auto& siblings = parent->children;
+  siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
+  for (NodePtr at = parent; at; at = at->parent.lock()) {
+    at->size -= node->size;
+    at->freeable -= node->freeable;
+    at->itemCount -= node->itemCount;
+  }
+}
+
+}  // namespace orvane

@@ -1,0 +1,93 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/DiskScanner.h"
+#include "core/Signal.h"
+#include "core/Snapshots.h"
+#include "core/Types.h"
+
+namespace orvane {
+
+// The state behind Darur Adur, the folder browser: scans a folder in the background, publishes
+// progress ten times a second, keeps the finished tree and the folder shown, the changes since the
+// previous scan of that folder, and moves the user's selection to the Trash.
+// Everything is read and written on the main thread (MainQueue); a change of a field notifies
+// `changed` with the field's name. The nodes themselves are not observed: `rev` rises after the
+// tree was changed in place.
+class LensModel {
+ public:
+  LensModel();
+  ~LensModel();
+  LensModel(const LensModel&) = delete;
+  LensModel& operator=(const LensModel&) = delete;
+
+  const NodePtr& root() const { return root_; }
+  const NodePtr& current() const { return current_; }
+  bool scanning() const { return scanning_; }
+  long items() const { return items_; }
+  ByteCount bytes() const { return bytes_; }
+  const std::string& currentPath() const { return currentPath_; }
+  double elapsed() const { return elapsed_; }
+  const std::set<NodePtr>& selection() const { return selection_; }  // by identity
+  long rev() const { return rev_; }
+  const std::optional<std::string>& message() const { return message_; }
+  const std::vector<ScanChange>& changes() const { return changes_; }
+  const std::optional<TimePoint>& changesSince() const { return changesSince_; }
+  bool showChanges() const { return showChanges_; }
+  bool realSpace() const { return realSpace_; }
+
+  void setCurrent(NodePtr node);
+  void setSelection(std::set<NodePtr> nodes);
+  void setShowChanges(bool on);
+  void setRealSpace(bool on);
+
+  // Starts a scan of the folder and returns at once; ignored while a scan runs.
+  void scan(const std::string& path);
+  // Stops the running scan; its tree is discarded and no snapshot is written.
+  void stop();
+  // Shows the deepest folder of the tree along the path (the root when nothing matches).
+  void reveal(const std::string& path);
+  // The selection's size, or its real space when `realSpace` is set.
+  ByteCount selectedSize() const;
+  // Moves the selection to the Trash (a folder and something inside it only as the folder),
+  // records each move and shrinks the tree.
+  void trashSelected();
+
+  Signal changed;
+
+ private:
+  struct Ticker;
+
+  template <class T>
+  void assign(T& field, T value, const char* name);
+  void begin(const std::string& path);
+  void tick(const DiskScanner::Progress& progress, double elapsed);
+  void publish(long items, double elapsed, bool cancelled, NodePtr tree,
+               std::optional<Snapshots::Comparison> comparison);
+  void detach(const NodePtr& node);
+
+  NodePtr root_;
+  NodePtr current_;
+  bool scanning_ = false;
+  long items_ = 0;
+  ByteCount bytes_ = 0;
+  std::string currentPath_;
+  double elapsed_ = 0;
+  std::set<NodePtr> selection_;
+  long rev_ = 0;
+  std::optional<std::string> message_;
+  std::vector<ScanChange> changes_;
+  std::optional<TimePoint> changesSince_;
+  bool showChanges_ = false;
+  std::shared_ptr<DiskScanner> scanner_;
+  bool realSpace_ = false;
+  // Work that outlives the model (ticks, the scan task) holds a weak reference to this token.
+  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+};
+
+}  // namespace orvane

@@ -1,0 +1,258 @@
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+#include "core/Demo.h"
+#include "core/History.h"
+#include "core/LensModel.h"
+#include "core/MainQueue.h"
+#include "core/NodePath.h"
+#include "fixtures/Fixtures.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+
+namespace orvane {
+namespace {
+
+using testing::FixtureHome;
+using testing::allocateFile;
+using testing::allocated;
+using testing::exists;
+using testing::makeDirs;
+using testing::sh;
+
+constexpr long long MiB = 1'048'576;
+
+NodePtr childNamed(const NodePtr& node, const std::string& name) {
+  for (const auto& child : node->children)
+    if (child->name == name) return child;
+  return nullptr;
+}
+
+void finish(LensModel& model) {
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.scanning(); }));
+}
+
+// A scanned home-folder tree: work/a (a 3 MiB file and a 2 MiB one), work/b (2 MiB), work/c.bin.
+struct ScannedTree {
+  FixtureHome home;
+  std::string root = home / "work";
+  LensModel model;
+
+  ScannedTree() {
+    allocateFile(root + "/a/big", 3 * MiB);
+    allocateFile(root + "/a/sub/mid", 2 * MiB);
+    allocateFile(root + "/b/two", 2 * MiB);
+    allocateFile(root + "/c.bin", 4 * MiB);
+    model.scan(root);
+    finish(model);
+  }
+  NodePtr at(const std::string& relative) {
+    NodePtr node = model.root();
+    for (const auto& part : platform::splitPath(relative)) node = node ? childNamed(node, part) : nullptr;
+    return node;
+  }
+};
+
+TEST(LensModel, ScanPublishesTheTreeAndProgress) {
+  ScannedTree tree;
+  auto& model = tree.model;
+  ASSERT_TRUE(model.root());
+  EXPECT_EQ(model.root()->name, tree.root);
+  EXPECT_EQ(model.current(), model.root());
+  EXPECT_EQ(model.items(), model.root()->itemCount);
+  EXPECT_EQ(model.items(), 7);
+  EXPECT_GT(model.elapsed(), 0);
+  EXPECT_TRUE(model.changes().empty());
+  EXPECT_FALSE(model.changesSince());  // first scan of this folder
+  EXPECT_TRUE(platform::exists(Snapshots::location(tree.root)));
+}
+
+TEST(LensModel, SecondScanReportsWhenThePreviousOneWasMade) {
+  ScannedTree tree;
+  auto& model = tree.model;
+  auto first = Snapshots::read(Snapshots::location(tree.root));
+  ASSERT_TRUE(first);
+  model.scan(tree.root);
+  finish(model);
+  ASSERT_TRUE(model.changesSince());
+  EXPECT_EQ(*model.changesSince(), first->date);
+  EXPECT_TRUE(model.changes().empty());
+}
+
+TEST(LensModel, ASecondScanRequestWhileScanningIsIgnored) {
+  FixtureHome home;
+  allocateFile(home / "one/big", 2 * MiB);
+  allocateFile(home / "two/big", 2 * MiB);
+  LensModel model;
+  std::vector<std::string> notified;
+  model.changed.connect([&](const std::string& name) { notified.push_back(name); });
+  model.scan(home / "one");
+  EXPECT_TRUE(model.scanning());
+  model.scan(home / "two");
+  finish(model);
+  ASSERT_TRUE(model.root());
+  EXPECT_EQ(model.root()->name, home / "one");
+  EXPECT_FALSE(platform::exists(Snapshots::location(home / "two")));
+  EXPECT_NE(std::find(notified.begin(), notified.end(), "scanning"), notified.end());
+  EXPECT_NE(std::find(notified.begin(), notified.end(), "root"), notified.end());
+}
+
+TEST(LensModel, StopDiscardsTheTreeAndWritesNoSnapshot) {
+  FixtureHome home;
+  const std::string root = home / "chain";
+  // Nested folders are listed one after another: the stop lands long before the scan could finish.
+  std::string chain = root;
+  for (int i = 0; i < 400; ++i) chain += "/d";
+  makeDirs(chain);
+  LensModel model;
+  model.scan(root);
+  model.stop();
+  finish(model);
+  EXPECT_FALSE(model.root());
+  EXPECT_FALSE(model.current());
+  EXPECT_FALSE(model.scanning());
+  EXPECT_LT(model.items(), 400);
+  EXPECT_FALSE(platform::exists(Snapshots::location(root)));
+}
+
+TEST(LensModel, StopWithoutAScanDoesNothing) {
+  LensModel model;
+  model.stop();
+  EXPECT_FALSE(model.scanning());
+}
+
+TEST(LensModel, RevealGoesAsDeepAsThePathMatchesFolders) {
+  ScannedTree tree;
+  struct Case {
+    std::string path, shown;
+  } cases[] = {
+      {tree.root + "/a/sub", "a/sub"},
+      {tree.root + "/a/big", "a"},          // a file shows its folder
+      {tree.root + "/a/missing/deeper", "a"},
+      {tree.root + "/c.bin", ""},           // a file child of the root
+      {tree.root, ""},
+      {"/elsewhere/a", ""},                 // outside the root: "elsewhere" is no child
+      {"a/sub", "a/sub"},                   // a path not under the root is walked from it
+  };
+  for (const auto& c : cases) {
+    tree.model.reveal(c.path);
+    EXPECT_EQ(tree.model.current(), tree.at(c.shown)) << c.path;
+  }
+}
+
+TEST(LensModel, RevealWithoutATreeDoesNothing) {
+  LensModel model;
+  model.reveal("/anything");
+  EXPECT_FALSE(model.current());
+}
+
+TEST(LensModel, SelectedSizeFollowsRealSpace) {
+  LensModel model;
+  auto a = std::make_shared<FSNode>("a", true, 1000, 400);
+  auto b = std::make_shared<FSNode>("b", false, 50, 50);
+  model.setSelection({a, b});
+  EXPECT_EQ(model.selectedSize(), 1050);
+  model.setRealSpace(true);
+  EXPECT_EQ(model.selectedSize(), 450);
+}
+
+TEST(LensModel, TrashingAFolderAndAFileInsideItMovesTheFolderOnce) {
+  ScannedTree tree;
+  auto& model = tree.model;
+  auto root = model.root(), a = tree.at("a"), big = tree.at("a/big");
+  ASSERT_TRUE(a && big);
+  const auto rootSize = root->size, rootFree = root->freeable;
+  const auto rootItems = root->itemCount;
+  const auto aSize = a->size, aFree = a->freeable;
+  const auto aItems = a->itemCount;
+  const long rev = model.rev();
+
+  model.setSelection({a, big});
+  model.trashSelected();
+
+  EXPECT_FALSE(exists(tree.root + "/a"));
+  EXPECT_TRUE(exists(platform::dataHome() + "/Trash/files/a/big"));
+  auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].category, "Darur Adur");
+  EXPECT_EQ(history[0].name, tree.root + "/a");
+  EXPECT_EQ(history[0].bytes, aFree);
+  EXPECT_EQ(history[0].restore, "In the Trash until it's emptied");
+
+  EXPECT_FALSE(tree.at("a"));
+  EXPECT_EQ(root->size, rootSize - aSize);
+  EXPECT_EQ(root->freeable, rootFree - aFree);
+  EXPECT_EQ(root->itemCount, rootItems - aItems);
+  EXPECT_TRUE(model.selection().empty());
+  EXPECT_EQ(model.rev(), rev + 1);
+  EXPECT_EQ(model.message(), "Moved to Trash (frees " + byteFormatter(aFree) +
+                                 " once the Trash is emptied in Smart Clean).");
+}
+
+TEST(LensModel, TrashingADeepNodeShrinksEveryAncestor) {
+  ScannedTree tree;
+  auto root = tree.model.root(), a = tree.at("a"), sub = tree.at("a/sub");
+  const auto rootSize = root->size, aSize = a->size, subSize = sub->size;
+  tree.model.setSelection({sub});
+  tree.model.trashSelected();
+  EXPECT_EQ(a->size, aSize - subSize);
+  EXPECT_EQ(root->size, rootSize - subSize);
+  EXPECT_EQ(a->children.size(), 1u);
+}
+
+TEST(LensModel, FailedMovesAreNamedAndFreeNothing) {
+  ScannedTree tree;
+  auto b = tree.at("b"), file = tree.at("c.bin");
+  const auto bytes = file->freeable;
+  const auto rootSize = tree.model.root()->size;
+  sh("rm -r '" + tree.root + "/b'");  // gone before the move
+  tree.model.setSelection({b, file});
+  tree.model.trashSelected();
+
+  EXPECT_EQ(tree.model.message(), "Moved to Trash (frees " + byteFormatter(bytes) +
+                                      " once the Trash is emptied in Smart Clean). Could not move: b.");
+  EXPECT_TRUE(tree.at("b"));  // what stayed stays in the tree
+  EXPECT_FALSE(tree.at("c.bin"));
+  EXPECT_EQ(tree.model.root()->size, rootSize - file->size);
+  EXPECT_TRUE(tree.model.selection().empty());
+  EXPECT_EQ(History::all().size(), 1u);
+}
+
+TEST(LensModel, TrashingNothingStillSetsTheMessage) {
+  ScannedTree tree;
+  tree.model.trashSelected();
+  EXPECT_EQ(tree.model.message(), "Moved to Trash (frees " + byteFormatter(0) +
+                                      " once the Trash is emptied in Smart Clean).");
+  EXPECT_EQ(tree.model.rev(), 1);
+}
+
+TEST(LensModel, ANewScanClearsTheMessageAndSelection) {
+  ScannedTree tree;
+  tree.model.trashSelected();
+  tree.model.setSelection({tree.at("b")});
+  tree.model.scan(tree.root);
+  EXPECT_FALSE(tree.model.message());
+  EXPECT_TRUE(tree.model.selection().empty());
+  EXPECT_FALSE(tree.model.root());
+  finish(tree.model);
+}
+
+// Demonstration mode is read once per process, so it is tried in a fresh one.
+TEST(LensModelDeathTest, DemonstrationModeTouchesNoDisk) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        setenv("ORVANE_DEMO", "", 1);
+        FixtureHome home;
+        LensModel model;
+        model.scan(home / "anything");
+        bool ok = Demo::on() && !model.scanning() && model.root() && model.elapsed() == 3.8 &&
+                  model.changes().empty() && !platform::exists(home / ".local/share/Orvane/snapshots");
+        std::exit(ok ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,293 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/DiskScanner.h"
+#include "core/NodePath.h"
+#include "fixtures/Fixtures.h"
+
+namespace orvane {
+namespace {
+
+using testing::TempDir;
+using testing::allocateFile;
+using testing::allocated;
+using testing::makeDirs;
+using testing::sh;
+using testing::writeFile;
+
+constexpr long long MiB = 1'048'576;
+
+NodePtr scanFolder(const std::string& path, std::set<std::string> skip = {}) {
+  DiskScanner scanner(std::move(skip));
+  return scanner.scan(path);
+}
+
+NodePtr childNamed(const FSNode& node, const std::string& name) {
+  for (const auto& child : node.children)
+    if (child->name == name) return child;
+  return nullptr;
+}
+
+std::vector<std::string> names(const std::vector<NodePtr>& nodes) {
+  std::vector<std::string> result;
+  for (const auto& node : nodes) result.push_back(node->name);
+  return result;
+}
+
+long long sumOfNumbers(const std::string& lines) {
+  long long sum = 0;
+  std::size_t at = 0;
+  while (at < lines.size()) {
+    std::size_t end = lines.find('\n', at);
+    if (end == std::string::npos) end = lines.size();
+    if (end > at) sum += std::stoll(lines.substr(at, end - at));
+    at = end + 1;
+  }
+  return sum;
+}
+
+TEST(Scanner, FolderOfSmallFilesHasNoChildren) {
+  TempDir dir;
+  long long total = 0;
+  for (int i = 0; i < 5; ++i) {
+    std::string file = dir / ("small" + std::to_string(i));
+    writeFile(file, std::string(1000 * (i + 1), 'x'));
+    total += allocated(file);
+  }
+  auto root = scanFolder(dir.path());
+  EXPECT_EQ(root->name, dir.path());
+  EXPECT_TRUE(root->children.empty());
+  EXPECT_EQ(root->smallCount, 5);
+  EXPECT_EQ(root->smallBytes, total);
+  EXPECT_EQ(root->size, total);
+  EXPECT_EQ(root->itemCount, 5);
+}
+
+TEST(Scanner, HardLinkedFileIsCountedOnce) {
+  TempDir dir;
+  allocateFile(dir / "a/big", 5 * MiB);
+  makeDirs(dir / "b");
+  ASSERT_EQ(::link((dir / "a/big").c_str(), (dir / "b/big").c_str()), 0);
+  const long long big = allocated(dir / "a/big");
+
+  auto root = scanFolder(dir.path());
+  EXPECT_EQ(root->size, big);
+  EXPECT_EQ(root->itemCount, 4);  // a, b and the two links
+  // Which link is met first depends on the workers; the other one is a further link.
+  ASSERT_EQ(root->children.size(), 1u);
+  auto holder = root->children[0];
+  EXPECT_EQ(holder->size, big);
+  ASSERT_EQ(holder->children.size(), 1u);
+  EXPECT_EQ(holder->children[0]->name, "big");
+  EXPECT_EQ(holder->children[0]->size, big);
+  EXPECT_EQ(holder->children[0]->itemCount, 1);
+  EXPECT_EQ(root->smallCount, 1);   // the other folder, folded with 0 bytes
+  EXPECT_EQ(root->smallBytes, 0);
+}
+
+TEST(Scanner, FurtherLinkAddsOneSmallItemAndNoBytes) {
+  TempDir dir;
+  allocateFile(dir / "big", 5 * MiB);
+  ASSERT_EQ(::link((dir / "big").c_str(), (dir / "twin").c_str()), 0);
+  auto root = scanFolder(dir.path());
+  EXPECT_EQ(root->size, allocated(dir / "big"));
+  ASSERT_EQ(root->children.size(), 1u);
+  EXPECT_EQ(root->smallCount, 1);
+  EXPECT_EQ(root->smallBytes, 0);
+  EXPECT_EQ(root->itemCount, 2);
+}
+
+TEST(Scanner, SmallSubfolderIsFoldedButItsItemsStillCount) {
+  TempDir dir;
+  writeFile(dir / "small/one", std::string(300 * 1024, 'x'));
+  writeFile(dir / "small/two", std::string(300 * 1024, 'y'));
+  allocateFile(dir / "large/file", 2 * MiB);
+  const long long smallBytes = allocated(dir / "small/one") + allocated(dir / "small/two");
+
+  auto root = scanFolder(dir.path());
+  EXPECT_EQ(names(root->children), std::vector<std::string>{"large"});
+  EXPECT_EQ(root->smallCount, 1);
+  EXPECT_EQ(root->smallBytes, smallBytes);
+  EXPECT_EQ(root->itemCount, 2 + 2 + 1);  // two folders, two small files, one large file
+  EXPECT_EQ(root->size, smallBytes + allocated(dir / "large/file"));
+}
+
+TEST(Scanner, ChildrenAreLargestFirstAndEqualSizesKeepListingOrder) {
+  TempDir dir;
+  for (const char* name : {"p", "q", "r", "s", "t", "u"}) allocateFile(dir / name, 2 * MiB);
+  allocateFile(dir / "huge", 6 * MiB);
+  makeDirs(dir / "folder");
+  allocateFile(dir / "folder/inside", 4 * MiB);
+
+  auto listing = DiskScanner::list(dir.path());
+  ASSERT_TRUE(listing);
+  std::vector<std::string> expected{"huge", "folder"};
+  for (const auto& entry : *listing)
+    if (entry.name.size() == 1) expected.push_back(entry.name);
+
+  auto root = scanFolder(dir.path());
+  EXPECT_EQ(names(root->children), expected);
+}
+
+TEST(Scanner, NodesLinkToTheirParents) {
+  TempDir dir;
+  allocateFile(dir / "a/b/file", 2 * MiB);
+  auto root = scanFolder(dir.path());
+  auto a = childNamed(*root, "a");
+  ASSERT_TRUE(a);
+  auto b = childNamed(*a, "b");
+  ASSERT_TRUE(b);
+  auto file = childNamed(*b, "file");
+  ASSERT_TRUE(file);
+  EXPECT_EQ(a->parent.lock(), root);
+  EXPECT_EQ(file->parent.lock(), b);
+  EXPECT_EQ(nodePath(*file), dir / "a/b/file");
+  EXPECT_EQ(nodeAncestors(file), (std::vector<NodePtr>{root, a, b, file}));
+  EXPECT_EQ(b->itemCount, 1);
+  EXPECT_EQ(a->itemCount, 2);
+  EXPECT_EQ(root->itemCount, 3);
+}
+
+TEST(Scanner, TotalsAgreeWithDuOnATreeWithHardLinks) {
+  TempDir dir;
+  for (int folder = 0; folder < 12; ++folder) {
+    std::string base = dir / ("d" + std::to_string(folder) + "/sub" + std::to_string(folder % 3));
+    for (int file = 0; file < 15; ++file)
+      writeFile(base + "/f" + std::to_string(file), std::string(static_cast<std::size_t>(97 * file * folder + 1), 'z'));
+    allocateFile(base + "/large", (1 + folder % 3) * MiB);
+  }
+  for (int i = 0; i < 6; ++i)
+    ASSERT_EQ(::link((dir / "d0/sub0/large").c_str(), (dir / ("d" + std::to_string(i + 1) + "/link")).c_str()), 0);
+  ASSERT_EQ(::symlink("d1", (dir / "symlink-to-folder").c_str()), 0);
+  writeFile(dir / "empty-file", "");
+  makeDirs(dir / "empty-folder");
+
+  // du counts folders' own blocks; the scanner counts only what lies in them.
+  const std::string quoted = "'" + dir.path() + "'";
+  long long du = std::stoll(sh("du -sB1 " + quoted + " | cut -f1"));
+  long long folders = sumOfNumbers(sh("find " + quoted + " -type d -printf '%b\\n'")) * 512;
+  long long entries = std::stoll(sh("find " + quoted + " -mindepth 1 | wc -l"));
+
+  auto root = scanFolder(dir.path());
+  EXPECT_EQ(root->size, du - folders);
+  EXPECT_EQ(root->freeable, root->size);  // ext4 shares no blocks
+  EXPECT_EQ(root->itemCount, entries);
+}
+
+TEST(Scanner, SymbolicLinksAreNotFollowed) {
+  TempDir dir, elsewhere;
+  allocateFile(elsewhere / "target/big", 3 * MiB);
+  makeDirs(dir / "inside");
+  ASSERT_EQ(::symlink((elsewhere / "target").c_str(), (dir / "inside/link").c_str()), 0);
+  auto root = scanFolder(dir.path());
+  EXPECT_LT(root->size, MiB);
+  EXPECT_EQ(root->itemCount, 2);
+}
+
+TEST(Scanner, SkippedFoldersAreCountedButNotEntered) {
+  TempDir dir;
+  allocateFile(dir / "skipped/big", 3 * MiB);
+  allocateFile(dir / "kept/big", 2 * MiB);
+  auto root = scanFolder(dir.path(), {dir / "skipped"});
+  EXPECT_EQ(names(root->children), std::vector<std::string>{"kept"});
+  EXPECT_EQ(root->size, allocated(dir / "kept/big"));
+  EXPECT_EQ(root->itemCount, 3);  // both folders and the one file entered
+  EXPECT_EQ(root->smallCount, 0);
+}
+
+TEST(Scanner, RootSkipsLeaveOutPseudoFileSystemsAndOtherVolumes) {
+  const auto& skips = DiskScanner::rootSkips();
+  for (const char* path : {"/proc", "/sys", "/dev", "/run", "/mnt", "/media", "/net"})
+    EXPECT_EQ(skips.count(path), 1u) << path;
+  EXPECT_EQ(skips.count("/home"), 0u);
+  EXPECT_EQ(skips.size(), 7u);
+}
+
+TEST(Scanner, PathsThatAreNotListableFoldersGiveAnEmptyRoot) {
+  TempDir dir;
+  writeFile(dir / "file", std::string(5000, 'x'));
+  for (const std::string& path : {dir / "file", dir / "missing"}) {
+    auto root = scanFolder(path);
+    EXPECT_EQ(root->name, path);
+    EXPECT_EQ(root->size, 0);
+    EXPECT_TRUE(root->children.empty());
+    EXPECT_EQ(root->itemCount, 0);
+  }
+}
+
+TEST(Scanner, RootWithTrailingSlashIsUsedUnchanged) {
+  TempDir dir;
+  allocateFile(dir / "folder/big", 2 * MiB);
+  auto root = scanFolder(dir.path() + "/");
+  EXPECT_EQ(root->name, dir.path() + "/");
+  ASSERT_EQ(root->children.size(), 1u);
+  EXPECT_EQ(nodePath(*root->children[0]), dir.path() + "//folder");
+  EXPECT_EQ(root->size, allocated(dir / "folder/big"));
+}
+
+TEST(Scanner, PathsBelowTheRootFolder) {
+  auto root = std::make_shared<FSNode>("/", true, 0, 0);
+  auto users = std::make_shared<FSNode>("Users", true, 0, 0);
+  auto file = std::make_shared<FSNode>("notes", false, 0, 0);
+  users->parent = root;
+  file->parent = users;
+  EXPECT_EQ(nodePath(*root), "/");
+  EXPECT_EQ(nodePath(*users), "/Users");
+  EXPECT_EQ(nodePath(*file), "/Users/notes");
+  EXPECT_EQ(nodeAncestors(root), std::vector<NodePtr>{root});
+}
+
+TEST(Scanner, CancelledBeforeTheScanListsNothing) {
+  TempDir dir;
+  allocateFile(dir / "a/big", 2 * MiB);
+  DiskScanner scanner;
+  scanner.cancel();
+  auto root = scanner.scan(dir.path());
+  EXPECT_TRUE(scanner.cancelled());
+  EXPECT_EQ(root->size, 0);
+  EXPECT_EQ(root->itemCount, 0);
+  EXPECT_TRUE(root->children.empty());
+  EXPECT_EQ(scanner.progress().items, 0);
+}
+
+TEST(Scanner, CancellingDuringAScanReturnsAPartialTree) {
+  TempDir dir;
+  // A chain of nested folders is listed one after another, so the scan is still running when the
+  // stop arrives.
+  const int depth = 400;
+  std::string chain = dir.path();
+  for (int i = 0; i < depth; ++i) chain += "/d";
+  makeDirs(chain);
+
+  DiskScanner scanner;
+  std::atomic<bool> done{false};
+  std::thread stopper([&] {
+    while (!done && scanner.progress().items == 0) std::this_thread::yield();
+    scanner.cancel();
+  });
+  auto root = scanner.scan(dir.path());
+  done = true;
+  stopper.join();
+  EXPECT_GE(root->itemCount, 1);
+  EXPECT_LT(root->itemCount, depth);
+  EXPECT_EQ(root->itemCount, scanner.progress().items);
+}
+
+TEST(Scanner, ProgressCountsEveryListedEntryAndByte) {
+  TempDir dir;
+  writeFile(dir / "a/one", "1");
+  allocateFile(dir / "a/b/two", 2 * MiB);
+  DiskScanner scanner;
+  auto root = scanner.scan(dir.path());
+  auto progress = scanner.progress();
+  EXPECT_EQ(progress.items, 4);
+  EXPECT_EQ(progress.bytes, root->size);
+  EXPECT_EQ(progress.current, dir / "a");  // the last folder listed that had subfolders
+}
+
+}  // namespace
+}  // namespace orvane
