@@ -1,0 +1,108 @@
+#include <cstdlib>
+#include <regex>
+
+#include "platform/Paths.h"
+#include "providers/developer/IDELeftovers.Finders.h"
+#include "providers/developer/ProviderKit.h"
+
+namespace orvane::IDELeftovers {
+
+namespace {
+
+struct Candidate {
+  std::string path;
+  std::string name;
+  std::string detail;
+  Badge badge;
+  bool selected = false;
+};
+
+struct PerVersion {
+  std::string folder;
+  std::string label;
+};
+
+std::string gradleHome() {
+  const char* variable = std::getenv("GRADLE_USER_HOME");
+  std::string value = variable ? variable : "";
+  if (value.empty()) return ProviderKit::home() + "/.gradle";
+  if (value == "~" || value.rfind("~/", 0) == 0) return ProviderKit::home() + value.substr(1);
+  return value;
+}
+
+std::string newestOf(const std::vector<std::string>& versions) {
+  auto newest = versions.front();
+  for (const auto& version : versions)
+    if (ProviderKit::versionLess(newest, version)) newest = version;
+  return newest;
+}
+
+// Wrapper distributions other than the newest version; a project that still pins one downloads it
+// again, so none is pre-selected.
+void distributions(const std::string& home, std::vector<Candidate>& out) {
+  static const std::regex namePattern("^gradle-(.+)-(bin|all)$");
+  static const std::regex kindSuffix("-(bin|all)$");
+  auto dists = home + "/wrapper/dists";
+  std::vector<std::string> names, versions;
+  for (const auto& name : ProviderKit::children(dists)) {
+    if (!std::regex_search(name, namePattern)) continue;
+    names.push_back(name);
+    versions.push_back(std::regex_replace(name.substr(7), kindSuffix, ""));
+  }
+  if (names.empty()) return;
+  auto newest = newestOf(versions);
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    if (versions[i] == newest) continue;
+    auto kind = names[i].size() >= 4 && names[i].compare(names[i].size() - 4, 4, "-all") == 0 ? "all" : "bin";
+    out.push_back({dists + "/" + names[i], "Gradle " + versions[i] + " distribution (" + kind + ")",
+                   "Re-downloaded if a project's wrapper still asks for " + versions[i], {"older", Badge::Tone::info},
+                   false});
+  }
+}
+
+void perVersionFolders(const std::string& home, const PerVersion& kind, std::vector<Candidate>& out) {
+  static const std::regex versionPattern(R"(^\d+\.\d+)");
+  auto dir = home + "/" + kind.folder;
+  std::vector<std::string> names;
+  for (const auto& name : ProviderKit::children(dir))
+    if (std::regex_search(name, versionPattern) && platform::isDirectory(dir + "/" + name)) names.push_back(name);
+  if (names.empty()) return;
+  auto newest = newestOf(names);
+  for (const auto& name : names)
+    if (name != newest)
+      out.push_back({dir + "/" + name, "Gradle " + name + " " + kind.label, "Newest is " + newest,
+                     {"older version", Badge::Tone::ok}, true});
+}
+
+OrvItem candidateItem(const Candidate& candidate, const DiskScanner::Usage& usage) {
+  OrvItem item{.id = candidate.path, .name = candidate.name, .detail = candidate.detail, .size = usage.size,
+               .freeable = usage.freeable, .badges = {candidate.badge}, .selected = candidate.selected};
+  // A Gradle home elsewhere (GRADLE_USER_HOME) lies outside the removal guard's bases.
+  bool inHome = candidate.path.rfind(ProviderKit::home() + "/", 0) == 0;
+  item.action = inHome ? OrvAction::removePaths({candidate.path}) : OrvAction::trash({candidate.path});
+  item.revealPath = candidate.path;
+  item.restoreHint = "Downloaded again on the next Gradle build";
+  return item;
+}
+
+}  // namespace
+
+GroupPtr gradle() {
+  auto home = gradleHome();
+  if (!platform::isDirectory(home)) return nullptr;
+  std::vector<Candidate> candidates;
+  distributions(home, candidates);
+  for (const auto& kind : {PerVersion{"caches", "cache"}, PerVersion{"daemon", "daemon logs"}})
+    perVersionFolders(home, kind, candidates);
+  std::vector<std::vector<std::string>> paths;
+  for (const auto& candidate : candidates) paths.push_back({candidate.path});
+  auto sizes = ProviderKit::measure(paths);
+  std::vector<OrvItem> items;
+  for (std::size_t i = 0; i < candidates.size(); ++i)
+    if (sizes[i].size >= 1) items.push_back(candidateItem(candidates[i], sizes[i]));
+  if (items.empty()) return nullptr;
+  return makeGroup("gradle-versions", "Gradle Versions", displayForm(home), "cube.box", std::vector<Badge>{},
+                   ProviderKit::bySavings(std::move(items)), std::nullopt, std::nullopt);
+}
+
+}  // namespace orvane::IDELeftovers
