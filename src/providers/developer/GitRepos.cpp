@@ -1,0 +1,172 @@
+#include "providers/developer/GitRepos.h"
+
+#include <charconv>
+#include <limits>
+#include <map>
+
+#include "core/DiskScanner.h"
+#include "core/Parallel.h"
+#include "core/Safety.h"
+#include "core/Shell.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "providers/developer/ProviderKit.h"
+#include "providers/developer/Projects.h"
+
+namespace orvane::GitRepos {
+
+namespace {
+
+constexpr double countTimeout = 60;
+constexpr std::int64_t looseThreshold = 50'000'000;
+constexpr std::int64_t preselectThreshold = 200'000'000;
+constexpr std::int64_t lfsThreshold = 100'000'000;
+constexpr std::int64_t largeGitThreshold = 1'000'000'000;
+
+std::optional<std::int64_t> readInteger(const std::string& raw) {
+  auto start = raw.find_first_not_of(" \t");
+  if (start == std::string::npos) return std::nullopt;
+  std::string text = raw.substr(start, raw.find_last_not_of(" \t") - start + 1);
+  const char* first = text.data();
+  const char* last = text.data() + text.size();
+  if (*first == '+' && text.size() > 1 && text[1] != '-') ++first;
+  std::int64_t value = 0;
+  auto [end, error] = std::from_chars(first, last, value);
+  if (error != std::errc() || end != last) return std::nullopt;
+  return value;
+}
+
+// A figure too large for bytes saturates rather than wrapping around.
+std::int64_t bytesFromKiB(std::int64_t kib) {
+  constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+  if (kib > most / 1024) return most;
+  if (kib < -(most / 1024)) return -most;
+  return kib * 1024;
+}
+
+struct Findings {
+  Stats stats;
+  ByteCount lfs = 0;
+  ByteCount gitSize = 0;
+  bool locked = false;
+};
+
+std::string join(const std::vector<std::string>& parts) {
+  std::string text;
+  for (const auto& part : parts) text += (text.empty() ? "" : " · ") + part;
+  return text;
+}
+
+std::string detailPieces(const Findings& f) {
+  const Stats& s = f.stats;
+  std::vector<std::string> pieces = {
+      std::to_string(s.looseCount) + " loose objects (" + byteFormatter(s.looseSize) + ")",
+      "packs " + byteFormatter(s.packSize)};
+  if (s.prunePackable > 0) pieces.push_back(std::to_string(s.prunePackable) + " already packed");
+  if (s.garbageCount > 0)
+    pieces.push_back(std::to_string(s.garbageCount) + " garbage files (" + byteFormatter(s.garbageSize) + ")");
+  if (f.lfs > 0) pieces.push_back("LFS " + byteFormatter(f.lfs));
+  pieces.push_back("savings are an estimate");
+  return join(pieces);
+}
+
+std::vector<Badge> badges(const Findings& f) {
+  std::vector<Badge> result;
+  if (f.stats.looseSize >= looseThreshold)
+    result.push_back({byteFormatter(f.stats.looseSize) + " loose", Badge::Tone::warn});
+  if (f.stats.garbageCount > 0) result.push_back({"garbage", Badge::Tone::warn});
+  if (f.lfs >= lfsThreshold) result.push_back({"LFS " + byteFormatter(f.lfs), Badge::Tone::info});
+  if (f.gitSize >= largeGitThreshold) result.push_back({"large .git", Badge::Tone::info});
+  if (f.locked) result.push_back({"git is running", Badge::Tone::danger});
+  return result;
+}
+
+std::string displayPath(const std::string& repo) {
+  std::string home = ProviderKit::home();
+  if (repo.rfind(home + "/", 0) == 0) return "~" + repo.substr(home.size());
+  return repo;
+}
+
+OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, const Findings& f) {
+  OrvItem item;
+  item.id = repo;
+  item.name = platform::lastComponent(repo);
+  item.detail = displayPath(repo) + " · " + detailPieces(f);
+  item.size = f.gitSize;
+  item.freeable = f.stats.looseSize + f.stats.garbageSize;
+  item.badges = badges(f);
+  item.selected = f.stats.looseSize >= preselectThreshold && !f.locked;
+  item.action = OrvAction::run({{git, "-C", repo, "gc", "--prune=now", "--quiet"}});
+  if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
+    item.extra.push_back({"Prune Git LFS cache", OrvAction::run({{git, "-C", repo, "lfs", "prune"}})});
+  item.revealPath = repo;
+  item.warning = f.locked ? item.name + ": another git process seems to be running (index.lock exists)"
+                          : item.name + ": unreachable objects are deleted right away";
+  return item;
+}
+
+}  // namespace
+
+Stats parse(const std::string& report) {
+  std::map<std::string, std::int64_t> values;
+  std::size_t start = 0;
+  while (start < report.size()) {
+    std::size_t end = report.find('\n', start);
+    if (end == std::string::npos) end = report.size();
+    std::string line = report.substr(start, end - start);
+    start = end + 1;
+    auto colon = line.find(':');
+    if (colon == std::string::npos || colon == 0 || colon + 1 == line.size()) continue;
+    std::string key = line.substr(0, colon);
+    if (auto value = readInteger(line.substr(colon + 1))) values[key] = *value;
+    else values.erase(key);
+  }
+  auto get = [&](const char* key) -> std::int64_t { return values.count(key) ? values[key] : 0; };
+  auto kib = [&](const char* key) { return bytesFromKiB(get(key)); };
+  return {.looseSize = kib("size"),
+          .looseCount = get("count"),
+          .packSize = kib("size-pack"),
+          .prunePackable = get("prune-packable"),
+          .garbageSize = kib("size-garbage"),
+          .garbageCount = get("garbage")};
+}
+
+std::optional<OrvItem> inspect(const std::string& repo, const std::string& git, bool hasLFS) {
+  auto report = Shell::run(git, {"-C", repo, "count-objects", "-v"}, countTimeout);
+  if (report.code != 0) return std::nullopt;
+  Findings f;
+  f.stats = parse(report.out);
+  std::string lfsFolder = repo + "/.git/lfs";
+  if (platform::isDirectory(lfsFolder)) f.lfs = DiskScanner::usage(lfsFolder).size;
+  bool needed = f.stats.looseSize >= looseThreshold || f.stats.garbageSize > 0 ||
+                f.stats.garbageCount > 0 || f.lfs >= lfsThreshold;
+  f.gitSize = DiskScanner::usage(repo + "/.git").size;
+  if (!needed && f.gitSize < largeGitThreshold) return std::nullopt;
+  f.locked = platform::exists(repo + "/.git/index.lock");
+  return makeItem(repo, git, hasLFS, f);
+}
+
+ProviderResult load() {
+  auto git = Shell::which("git");
+  if (!git) return {{}, "Git isn't installed. Install the Xcode Command Line Tools to inspect repositories."};
+  bool hasLFS = Shell::which("git-lfs").has_value();
+  std::vector<std::string> repos;
+  for (const auto& project : Projects::discover(OrvSettings::roots()))
+    if (platform::isDirectory(project + "/.git")) repos.push_back(project);
+
+  std::vector<std::optional<OrvItem>> slots(repos.size());
+  parallelFor(repos.size(), [&](std::size_t i) { slots[i] = inspect(repos[i], *git, hasLFS); });
+  std::vector<OrvItem> items;
+  for (auto& slot : slots)
+    if (slot) items.push_back(std::move(*slot));
+  if (repos.empty()) return {{}, "No git repositories found in your project folders."};
+  if (items.empty())
+    return {{}, "None of your " + std::to_string(repos.size()) + " repositories need a cleanup."};
+  auto group = makeGroup("git-bloat", "Bloated Git Repositories",
+                         "Loose objects and leftovers that git gc packs or removes.", "arrow.triangle.branch",
+                         std::vector<Badge>{}, ProviderKit::bySavings(std::move(items)), std::nullopt,
+                         std::nullopt);
+  return {{group}, std::nullopt};
+}
+
+}  // namespace orvane::GitRepos

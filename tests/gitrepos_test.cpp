@@ -1,0 +1,243 @@
+#include <gtest/gtest.h>
+
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "core/Safety.h"
+#include "core/Shell.h"
+#include "fixtures/Fixtures.h"
+#include "platform/Format.h"
+#include "providers/developer/GitRepos.h"
+
+namespace orvane {
+namespace {
+
+using testing::FixtureHome;
+using testing::TempDir;
+
+TEST(GitReposParse, ReadsTheCountObjectsReport) {
+  auto stats = GitRepos::parse(
+      "count: 12\nsize: 48\nin-pack: 300\npacks: 1\nsize-pack: 10\nprune-packable: 3\n"
+      "garbage: 2\nsize-garbage: 5\n");
+  EXPECT_EQ(stats.looseCount, 12);
+  EXPECT_EQ(stats.looseSize, 48 * 1024);
+  EXPECT_EQ(stats.packSize, 10240);
+  EXPECT_EQ(stats.prunePackable, 3);
+  EXPECT_EQ(stats.garbageCount, 2);
+  EXPECT_EQ(stats.garbageSize, 5 * 1024);
+}
+
+TEST(GitReposParse, OddLines) {
+  const struct {
+    std::string report;
+    std::int64_t looseSize;
+  } cases[] = {
+      {"size: many\n", 0},                  // a word instead of a number
+      {"size: 4\nsize: x\n", 0},            // an invalid line cancels an earlier valid one
+      {"size: x\nsize: 4\n", 4096},         // a later valid line counts
+      {"size:\t+7 \n", 7168},               // a leading + and tabs
+      {"size: -2\n", -2048},
+      {" size: 4\n", 0},                    // keys are not trimmed
+      {"size 4\n\n\n", 0},                  // no colon
+      {"size: 99999999999999999999\n", 0},  // too large to read
+      {"size: 9000000000000000000\n", std::numeric_limits<std::int64_t>::max()},
+      {"", 0},
+  };
+  for (const auto& c : cases) EXPECT_EQ(GitRepos::parse(c.report).looseSize, c.looseSize) << c.report;
+}
+
+// Repositories under a fixture home; a fake git answers count-objects from per-repository files
+// and hands everything else to the real git.
+struct GitReposLoad : ::testing::Test {
+  FixtureHome home;
+  std::string code = home / "code";
+  std::string tools = home / "tools";
+
+  void SetUp() override {
+    testing::writeFile(home / ".gitconfig", "[user]\n\tname = Test\n\temail = test@example.com\n");
+    testing::makeDirs(code);
+    OrvSettings::setRoots({code});
+  }
+  void TearDown() override { Shell::setExtraSearchPaths({}); }
+
+  void fakeGit() {
+    testing::fakeTool(tools, "git",
+                      "case \"$3\" in count-objects) r=\"" + tools +
+                          "/report-$(basename \"$2\")\"; [ -f \"$r\" ] || exit 128; cat \"$r\";; "
+                          "*) exec /usr/bin/git \"$@\";; esac");
+    Shell::setExtraSearchPaths({tools});
+  }
+
+  // A repository folder whose count-objects report is `report`.
+  std::string repo(const std::string& name, const std::string& report, const std::string& root = "") {
+    std::string path = (root.empty() ? code : root) + "/" + name;
+    testing::writeFile(path + "/.git/HEAD", "ref: refs/heads/main\n");
+    testing::writeFile(tools + "/report-" + name, report);
+    return path;
+  }
+
+  static std::vector<std::string> texts(const std::vector<Badge>& badges) {
+    std::vector<std::string> result;
+    for (const auto& badge : badges) result.push_back(badge.text);
+    return result;
+  }
+};
+
+std::string loose(long long kib) { return "count: 9\nsize: " + std::to_string(kib) + "\nsize-pack: 10\n"; }
+
+TEST_F(GitReposLoad, ThresholdsBadgesAndPreselection) {
+  fakeGit();
+  repo("below", loose(48828));    // 49,999,872 bytes
+  repo("at", loose(48829));       // 50,000,896 bytes
+  repo("heavy", loose(195313));   // 200,000,512 bytes
+  std::string locked = repo("locked", loose(195314));
+  testing::writeFile(locked + "/.git/index.lock", "");
+  repo("junk", "count: 0\nsize: 0\ngarbage: 1\nsize-garbage: 3\n");
+
+  auto result = GitRepos::load();
+  EXPECT_FALSE(result.note.has_value());
+  ASSERT_EQ(result.groups.size(), 1u);
+  const auto& group = *result.groups[0];
+  EXPECT_EQ(group.id, "git-bloat");
+  EXPECT_EQ(group.title, "Bloated Git Repositories");
+  EXPECT_EQ(group.subtitle, "Loose objects and leftovers that git gc packs or removes.");
+  EXPECT_EQ(group.icon, "arrow.triangle.branch");
+
+  std::map<std::string, OrvItem> byName;
+  std::vector<std::string> order;
+  for (const auto& item : group.items()) {
+    byName[item.name] = item;
+    order.push_back(item.name);
+  }
+  EXPECT_EQ(order, (std::vector<std::string>{"locked", "heavy", "at", "junk"}));
+
+  const OrvItem& at = byName["at"];
+  EXPECT_EQ(texts(at.badges), std::vector<std::string>{byteFormatter(50000896) + " loose"});
+  EXPECT_EQ(at.badges[0].tone, Badge::Tone::warn);
+  EXPECT_FALSE(at.selected);
+  EXPECT_EQ(at.freeable, 50000896);
+  EXPECT_EQ(at.detail, "~/code/at · 9 loose objects (" + byteFormatter(50000896) + ") · packs " +
+                           byteFormatter(10240) + " · savings are an estimate");
+  EXPECT_EQ(at.warning, "at: unreachable objects are deleted right away");
+  EXPECT_EQ(at.revealPath, code + "/at");
+  EXPECT_TRUE(at.extra.empty());
+  EXPECT_EQ(at.action.commands, (std::vector<std::vector<std::string>>{
+                                    {tools + "/git", "-C", code + "/at", "gc", "--prune=now", "--quiet"}}));
+
+  EXPECT_TRUE(byName["heavy"].selected);
+  const OrvItem& l = byName["locked"];
+  EXPECT_FALSE(l.selected);
+  EXPECT_EQ(l.badges.back(), (Badge{"git is running", Badge::Tone::danger}));
+  EXPECT_EQ(l.warning, "locked: another git process seems to be running (index.lock exists)");
+
+  const OrvItem& junk = byName["junk"];
+  EXPECT_EQ(texts(junk.badges), std::vector<std::string>{"garbage"});
+  EXPECT_EQ(junk.freeable, 3072);
+  EXPECT_NE(junk.detail.find(" · 1 garbage files (" + byteFormatter(3072) + ") · "), std::string::npos);
+}
+
+TEST_F(GitReposLoad, LargeFoldersAndLFS) {
+  fakeGit();
+  std::string big = repo("big", "count: 0\nsize: 0\n");
+  testing::allocateFile(big + "/.git/objects/pack/pack-1.pack", 1'000'000'000);
+  std::string media = repo("media", "count: 0\nsize: 0\nprune-packable: 4\n");
+  testing::allocateFile(media + "/.git/lfs/objects/aa/blob", 100'000'000);
+
+  for (bool lfsInstalled : {false, true}) {
+    if (lfsInstalled) testing::fakeTool(tools, "git-lfs", "exit 0");
+    auto result = GitRepos::load();
+    ASSERT_EQ(result.groups.size(), 1u);
+    const auto& items = result.groups[0]->items();
+    ASSERT_EQ(items.size(), 2u);
+    const OrvItem& b = items[0].name == "big" ? items[0] : items[1];
+    const OrvItem& m = items[0].name == "big" ? items[1] : items[0];
+    EXPECT_EQ(texts(b.badges), std::vector<std::string>{"large .git"});
+    EXPECT_GE(*b.size, 1'000'000'000);
+    EXPECT_EQ(b.freeable, 0);
+
+    ByteCount lfs = testing::allocated(media + "/.git/lfs/objects/aa/blob");
+    EXPECT_EQ(texts(m.badges), std::vector<std::string>{"LFS " + byteFormatter(lfs)});
+    EXPECT_EQ(m.badges[0].tone, Badge::Tone::info);
+    EXPECT_NE(m.detail.find(" · 4 already packed · LFS " + byteFormatter(lfs) + " · savings"), std::string::npos);
+    if (!lfsInstalled) {
+      EXPECT_TRUE(m.extra.empty());
+    } else {
+      ASSERT_EQ(m.extra.size(), 1u);
+      EXPECT_EQ(m.extra[0].label, "Prune Git LFS cache");
+      EXPECT_EQ(m.extra[0].action.commands,
+                (std::vector<std::vector<std::string>>{{tools + "/git", "-C", media, "lfs", "prune"}}));
+    }
+  }
+}
+
+TEST_F(GitReposLoad, NotesAndWhatIsLeftOut) {
+  fakeGit();
+  auto none = GitRepos::load();
+  EXPECT_TRUE(none.groups.empty());
+  EXPECT_EQ(none.note, "No git repositories found in your project folders.");
+
+  repo("a", loose(1));
+  repo("b", "size: lots\n");  // a malformed report reads as nothing to do
+  std::string broken = code + "/broken";
+  testing::writeFile(broken + "/.git/HEAD", "");  // no report: the fake git fails for it
+  testing::writeFile(code + "/linked/.git", "gitdir: /elsewhere\n");  // a worktree checkout: skipped
+  testing::writeFile(tools + "/report-linked", loose(999999));
+  auto clean = GitRepos::load();
+  EXPECT_TRUE(clean.groups.empty());
+  EXPECT_EQ(clean.note, "None of your 3 repositories need a cleanup.");
+}
+
+TEST_F(GitReposLoad, RepositoryOutsideTheHomeKeepsItsPath) {
+  fakeGit();
+  TempDir elsewhere;
+  OrvSettings::setRoots({elsewhere.path()});
+  repo("far", loose(60000), elsewhere.path());
+  auto result = GitRepos::load();
+  ASSERT_EQ(result.groups.size(), 1u);
+  EXPECT_EQ(result.groups[0]->items()[0].detail.rfind(elsewhere / "far · ", 0), 0u);
+}
+
+// The real git: a garbage file in the object store lists the repository, and its action packs
+// the loose objects.
+TEST_F(GitReposLoad, RealGitGarbageAndCompaction) {
+  std::string path = code + "/real";
+  testing::makeDirs(path);
+  testing::sh("cd '" + path + "' && git init -q && echo a > a && git add a && git commit -qm a");
+  testing::writeFile(path + "/.git/objects/pack/leftover.txt", "junk");
+  auto result = GitRepos::load();
+  ASSERT_EQ(result.groups.size(), 1u);
+  const OrvItem& item = result.groups[0]->items()[0];
+  EXPECT_EQ(item.name, "real");
+  EXPECT_EQ(texts(item.badges), std::vector<std::string>{"garbage"});
+  EXPECT_NE(item.detail.find("3 loose objects"), std::string::npos) << item.detail;
+  EXPECT_NE(item.detail.find("1 garbage files"), std::string::npos) << item.detail;
+
+  EXPECT_EQ(item.action.perform(), std::nullopt);
+  EXPECT_NE(testing::sh("git -C '" + path + "' count-objects -v").find("count: 0\n"), std::string::npos);
+}
+
+// Git can't be uninstalled here, so it is hidden in a private mount namespace of a child process.
+TEST_F(GitReposLoad, NotesWhenGitIsMissing) {
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("/dev/null", "/usr/bin/git", nullptr, MS_BIND, nullptr) != 0)
+      ::_exit(77);
+    if (Shell::which("git")) ::_exit(78);
+    auto result = GitRepos::load();
+    bool ok = result.groups.empty() &&
+              result.note == "Git isn't installed. Install the Xcode Command Line Tools to inspect repositories.";
+    ::_exit(ok ? 0 : 1);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace to hide git in";
+  if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "another git is on the search path";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+}  // namespace
+}  // namespace orvane
