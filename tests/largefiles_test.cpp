@@ -62,7 +62,10 @@ TEST(LargeFilesWalk, ClassifiesOnlyWhatItMayOffer) {
   EXPECT_EQ(relative(collector.large, home.path()),
             (std::vector<std::string>{"Documents/Library/huge.bin", "Movies/exact.mov", "Movies/hardlink.mov"}));
   for (const auto& hit : collector.large)
-    EXPECT_EQ(hit.freeable, 0) << hit.path << " has two links, so deleting it frees nothing";
+    if (hit.path.find("/Movies/") != std::string::npos)
+      EXPECT_EQ(hit.freeable, 0) << hit.path << " has two links, so deleting it frees nothing";
+    else
+      EXPECT_EQ(hit.freeable, hit.size);
   EXPECT_EQ(relative(collector.shots, home.path()),
             (std::vector<std::string>{"Desktop/Screen Recording old.mov", "Desktop/Screenshot 2024.png"}));
   EXPECT_EQ(relative(collector.builds, home.path()), std::vector<std::string>{"Downloads/Game.IPA"});

@@ -25,9 +25,11 @@ std::optional<FileDates> fileDates(const std::string& path) {
 }
 
 std::optional<TimePoint> lastUsed(const std::string& path) {
+  struct stat st;
   auto dates = fileDates(path);
-  if (!dates) return std::nullopt;
-  return std::min(std::max(dates->accessed, dates->modified), TimePoint(std::chrono::time_point_cast<std::chrono::seconds>(Clock::now())));
+  if (!dates || ::lstat(path.c_str(), &st) != 0) return std::nullopt;
+  TimePoint used = S_ISDIR(st.st_mode) ? dates->modified : std::max(dates->accessed, dates->modified);
+  return std::min(used, TimePoint(std::chrono::time_point_cast<std::chrono::seconds>(Clock::now())));
 }
 
 }  // namespace orvane::platform

@@ -18,7 +18,9 @@ struct FileDates {
 std::optional<FileDates> fileDates(const std::string& path);
 
 // When the user last used a file: the later of its access and modification times (Linux keeps
-// no separate "last opened" record). A date in the future reads as now.
+// no separate "last opened" record). A folder's access time only says that someone listed it
+// (every scan does), so a folder counts its modification time alone. A date in the future reads
+// as now.
 std::optional<TimePoint> lastUsed(const std::string& path);
 
 }  // namespace orvane::platform
