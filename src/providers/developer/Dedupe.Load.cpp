@@ -1,0 +1,188 @@
+#include <algorithm>
+#include <map>
+#include <unordered_set>
+
+#include "core/Safety.h"
+#include "platform/Clone.h"
+#include "platform/Names.h"
+#include "platform/Paths.h"
+#include "providers/developer/Dedupe.h"
+#include "providers/developer/DedupeWalk.h"
+#include "providers/developer/Projects.h"
+
+namespace orvane::Dedupe {
+
+namespace {
+
+constexpr std::size_t kShownSets = 200;
+const char* const kNothingFound = "No duplicate files found in your project folders.";
+
+bool startsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
+
+// The part of `path` below `root`, when the root contains it.
+std::optional<std::string> relativeTo(const std::string& path, const std::string& root) {
+  const std::string prefix = root == "/" ? "/" : root + "/";
+  if (!startsWith(path, prefix)) return std::nullopt;
+  return path.substr(prefix.size());
+}
+
+std::string joinWith(const std::vector<std::string>& parts, const std::string& separator) {
+  std::string text;
+  for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? separator : "") + parts[i];
+  return text;
+}
+
+std::vector<std::string> normalisedRoots() {
+  std::vector<std::string> roots = OrvSettings::roots();
+  for (auto& root : roots)
+    if (root.size() >= 2 && root.back() == '/') root.pop_back();
+  return roots;
+}
+
+ByteCount saving(const DupSet& set) { return static_cast<ByteCount>(set.paths.size() - 1) * set.alloc; }
+
+class Loader {
+ public:
+  explicit Loader(std::vector<std::string> cloneRoots)
+      : roots_(std::move(cloneRoots)), home_(platform::homeDir()) {
+    std::stable_sort(roots_.begin(), roots_.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  }
+
+  std::vector<GroupPtr> groups(const std::vector<std::string>& scanRoots) {
+    auto sets = scan(scanRoots);
+    for (const auto& project : Projects::discover(scanRoots)) projects_.insert(project);
+    std::map<std::vector<std::string>, std::vector<DupSet>> byOwners;
+    for (auto& set : sets) byOwners[ownersOf(set)].push_back(std::move(set));
+    std::vector<GroupPtr> groups;
+    for (auto& [owners, ownedSets] : byOwners) groups.push_back(group(owners, std::move(ownedSets)));
+    std::stable_sort(groups.begin(), groups.end(), [](const GroupPtr& a, const GroupPtr& b) { return a->total() > b->total(); });
+    return groups;
+  }
+
+ private:
+  std::optional<std::string> rootOf(const std::string& path) const {
+    for (const auto& root : roots_)
+      if (relativeTo(path, root)) return root;
+    return std::nullopt;
+  }
+
+  std::string owner(const std::string& path) const {
+    for (std::string folder = platform::parentPath(path); folder.size() >= 2; folder = platform::parentPath(folder))
+      if (projects_.count(folder)) return folder;
+    auto root = rootOf(path);
+    if (!root) return platform::parentPath(path);
+    auto pieces = platform::splitPath(*relativeTo(path, *root));
+    return pieces.size() < 2 ? *root : childPath(*root, pieces.front());
+  }
+
+  std::vector<std::string> ownersOf(const DupSet& set) const {
+    std::vector<std::string> owners;
+    for (const auto& path : set.paths) owners.push_back(owner(path));
+    std::sort(owners.begin(), owners.end());
+    owners.erase(std::unique(owners.begin(), owners.end()), owners.end());
+    return owners;
+  }
+
+  std::string tilde(const std::string& path) const {
+    auto rest = relativeTo(path, home_);
+    return rest && home_ != "/" ? "~/" + *rest : path;
+  }
+
+  std::string shown(const std::string& path) const {
+    if (auto root = rootOf(path)) return *relativeTo(path, *root);
+    return tilde(path);
+  }
+
+  static std::string title(const std::vector<std::string>& owners) {
+    std::vector<std::string> names;
+    for (const auto& owner : owners) names.push_back(platform::lastComponent(owner));
+    if (names.size() < 4) return joinWith(names, " + ");
+    return names[0] + " + " + names[1] + " + " + std::to_string(names.size() - 2) + " more";
+  }
+
+  std::string place(const std::vector<std::string>& owners) const {
+    if (owners.size() == 1) return tilde(owners.front());
+    return "Identical files across " + std::to_string(owners.size()) + " folders";
+  }
+
+  OrvItem setItem(const DupSet& set) const {
+    const auto n = static_cast<ByteCount>(set.paths.size());
+    std::vector<std::string> examples;
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, set.paths.size()); ++i) examples.push_back(shown(set.paths[i]));
+    const std::string& keep = set.paths.front();
+    std::vector<std::string> copies(set.paths.begin() + 1, set.paths.end());
+    OrvItem item;
+    item.id = "dedupe:" + keep;
+    item.name = platform::lastComponent(keep);
+    item.detail = std::to_string(n) + " copies · e.g. " + joinWith(examples, ", ") + (n > 3 ? ", \u2026" : "");
+    item.size = n * set.alloc;
+    item.freeable = (n - 1) * set.alloc;
+    item.badges = {{std::to_string(n) + " copies", Badge::Tone::info}};
+    item.selected = true;
+    item.action = OrvAction::custom([keep, copies] { return cloneReplace(keep, copies); });
+    item.revealPath = keep;
+    item.restoreHint = "Nothing was deleted: " + std::to_string(n) +
+                       " identical copies now share disk space as clones. Each file stays in place and un-shares "
+                       "automatically when edited.";
+    return item;
+  }
+
+  static OrvItem restItem(const std::vector<std::string>& owners, std::vector<DupSet> rest) {
+    long files = 0;
+    ByteCount size = 0, freeable = 0;
+    for (const auto& set : rest) {
+      files += static_cast<long>(set.paths.size());
+      size += static_cast<ByteCount>(set.paths.size()) * set.alloc;
+      freeable += saving(set);
+    }
+    OrvItem item;
+    item.id = "dedupe-rest:" + joinWith(owners, "|");
+    item.name = std::to_string(rest.size()) + " smaller duplicate sets";
+    item.detail = std::to_string(files) + " files, each identical to at least one other";
+    item.size = size;
+    item.freeable = freeable;
+    item.badges = {{std::to_string(files) + " files", Badge::Tone::info}};
+    item.selected = true;
+    item.action = OrvAction::custom([rest = std::move(rest)] { return cloneReplace(rest); });
+    item.restoreHint = "Nothing was deleted: " + std::to_string(files) + " identical files now share disk space as clones.";
+    return item;
+  }
+
+  GroupPtr group(const std::vector<std::string>& owners, std::vector<DupSet> sets) const {
+    sortBySaving(sets);
+    std::vector<OrvItem> items;
+    for (std::size_t i = 0; i < std::min(kShownSets, sets.size()); ++i) items.push_back(setItem(sets[i]));
+    if (sets.size() > kShownSets)
+      items.push_back(restItem(owners, std::vector<DupSet>(sets.begin() + kShownSets, sets.end())));
+    std::string subtitle = place(owners) + " · " + std::to_string(sets.size()) + " duplicate set" + (sets.size() == 1 ? "" : "s");
+    return makeGroup("dedupe:" + joinWith(owners, "|"), title(owners), subtitle, "square.on.square", std::vector<Badge>{},
+                     std::move(items), std::nullopt, std::nullopt);
+  }
+
+  std::vector<std::string> roots_;  // longest first
+  std::string home_;
+  std::unordered_set<std::string> projects_;
+};
+
+std::optional<std::string> note(std::size_t skipped, bool empty) {
+  if (skipped == 0) return empty ? std::optional<std::string>(kNothingFound) : std::nullopt;
+  std::string text = std::to_string(skipped) + " folder(s) aren't on " + platform::facilityNames().cloneFileSystem +
+                     " and were skipped.";
+  return empty ? std::string(kNothingFound) + " " + text : text;
+}
+
+}  // namespace
+
+ProviderResult load() {
+  auto roots = normalisedRoots();
+  std::vector<std::string> cloneRoots;
+  for (const auto& root : roots)
+    if (platform::volumeCanClone(root)) cloneRoots.push_back(root);
+  if (cloneRoots.empty())
+    return {{}, "Duplicate files can only share space on " + platform::facilityNames().cloneFileSystem + "."};
+  auto groups = Loader(cloneRoots).groups(cloneRoots);
+  auto text = note(roots.size() - cloneRoots.size(), groups.empty());
+  return {std::move(groups), text};
+}
+
+}  // namespace orvane::Dedupe

@@ -1,0 +1,229 @@
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+#include "platform/Clone.h"
+#include "platform/Sha256.h"
+#include "providers/developer/Dedupe.h"
+#include "providers/developer/DedupeWalk.h"
+
+namespace orvane::Dedupe {
+
+namespace {
+
+using platform::Digest;
+
+constexpr ByteCount kHeadBytes = 65536;
+
+// The grouping key of every stage: allocated size first, then length, then a digest.
+struct Key {
+  std::uint64_t dev = 0;
+  ByteCount size = 0;
+  std::optional<Digest> digest;
+  bool operator==(const Key&) const = default;
+};
+
+struct KeyHash {
+  std::size_t operator()(const Key& key) const {
+    std::size_t h = std::hash<std::uint64_t>()(key.dev) * 31 + std::hash<ByteCount>()(key.size);
+    if (key.digest) {
+      std::size_t word = 0;
+      std::memcpy(&word, key.digest->data(), sizeof word);
+      h ^= word;
+    }
+    return h;
+  }
+};
+
+// Groups in order of first appearance, so a run's results don't depend on hash-table order.
+template <class T>
+class Groups {
+ public:
+  void add(const Key& key, T value) {
+    auto [it, fresh] = index_.try_emplace(key, groups_.size());
+    if (fresh) groups_.push_back({key, {}});
+    groups_[it->second].second.push_back(std::move(value));
+  }
+  std::size_t count(const Key& key) const {
+    auto it = index_.find(key);
+    return it == index_.end() ? 0 : groups_[it->second].second.size();
+  }
+  // Members of every group with two or more, group after group.
+  std::vector<T> shared() const {
+    std::vector<T> flat;
+    for (const auto& group : groups_)
+      if (group.second.size() >= 2) flat.insert(flat.end(), group.second.begin(), group.second.end());
+    return flat;
+  }
+  const std::vector<std::pair<Key, std::vector<T>>>& all() const { return groups_; }
+
+ private:
+  std::unordered_map<Key, std::size_t, KeyHash> index_;
+  std::vector<std::pair<Key, std::vector<T>>> groups_;
+};
+
+struct Sized {
+  long idx = 0;
+  ByteCount len = 0;
+};
+
+// The head digest, and for a file longer than the head the running hash that the full digest
+// goes on from, so no byte is read twice.
+struct Head {
+  Digest digest{};
+  std::optional<platform::Sha256> rest;
+};
+
+class Scan {
+ public:
+  explicit Scan(Walked walked) : walked_(std::move(walked)) {}
+
+  std::vector<DupSet> run() {
+    auto sized = recheck(sameAlloc());
+    positions_ = sameLength(sized);
+    heads_ = hashHeads();
+    auto fulls = hashTails(headMatches());
+    auto sets = collect(fulls);
+    sortBySaving(sets);
+    return sets;
+  }
+
+ private:
+  const Candidate& file(long idx) const { return walked_.files[static_cast<std::size_t>(idx)]; }
+  std::string path(long idx) const { return walked_.path(file(idx)); }
+
+  std::vector<long> sameAlloc() const {
+    Groups<long> groups;
+    for (long i = 0; i < static_cast<long>(walked_.files.size()); ++i) groups.add({file(i).dev, file(i).alloc, {}}, i);
+    return groups.shared();
+  }
+
+  // A fresh look at each survivor: still the same single-linked, unprotected regular file.
+  std::vector<Sized> recheck(const std::vector<long>& indices) const {
+    auto checked = parallel<Sized>(static_cast<long>(indices.size()), [&](long i, char*) -> std::optional<Sized> {
+      long idx = indices[static_cast<std::size_t>(i)];
+      auto status = platform::fileStatus(path(idx));
+      if (!status || !status->isRegular() || status->links != 1 || status->isProtected || status->size < 1 ||
+          status->ino != file(idx).fileID)
+        return std::nullopt;
+      return Sized{idx, status->size};
+    });
+    std::vector<Sized> passed;
+    for (auto& item : checked)
+      if (item) passed.push_back(*item);
+    return passed;
+  }
+
+  std::vector<Sized> sameLength(const std::vector<Sized>& sized) const {
+    Groups<Sized> groups;
+    for (const auto& item : sized) groups.add({file(item.idx).dev, item.len, {}}, item);
+    return groups.shared();
+  }
+
+  // Feeds bytes [from, limit) of the file into the hasher, after making sure it is still the file
+  // that was checked: the same inode, regular, unprotected, of the expected length.
+  bool feed(const Sized& item, ByteCount from, ByteCount limit, platform::Sha256& hasher, char* scratch,
+            bool uncached) const {
+    auto handle = platform::openForReading(path(item.idx));
+    if (!handle) return false;
+    auto status = platform::fileStatus(handle.get());
+    if (!status || !status->isRegular() || status->size != item.len || status->isProtected ||
+        status->ino != file(item.idx).fileID)
+      return false;
+    if (from > 0 && !platform::seekTo(handle.get(), from)) return false;
+    for (ByteCount done = from; done < limit;) {
+      auto want = static_cast<std::size_t>(std::min<ByteCount>(limit - done, static_cast<ByteCount>(kScratchBytes)));
+      if (platform::readFully(handle.get(), scratch, want) != static_cast<long long>(want)) return false;
+      hasher.update(scratch, want);
+      done += static_cast<ByteCount>(want);
+    }
+    if (uncached) platform::dropCachedPages(handle.get());
+    return true;
+  }
+
+  std::vector<std::optional<Head>> hashHeads() const {
+    return parallel<Head>(static_cast<long>(positions_.size()), [&](long pos, char* scratch) -> std::optional<Head> {
+      const Sized& item = positions_[static_cast<std::size_t>(pos)];
+      platform::Sha256 hasher;
+      if (!feed(item, 0, std::min(item.len, kHeadBytes), hasher, scratch, false)) return std::nullopt;
+      Head head{hasher.finish(), std::nullopt};
+      if (item.len > kHeadBytes) head.rest = std::move(hasher);
+      return head;
+    });
+  }
+
+  Key headKey(long pos) const {
+    const Sized& item = positions_[static_cast<std::size_t>(pos)];
+    return {file(item.idx).dev, item.len, heads_[static_cast<std::size_t>(pos)]->digest};
+  }
+
+  std::vector<long> headMatches() {
+    for (long pos = 0; pos < static_cast<long>(positions_.size()); ++pos)
+      if (heads_[static_cast<std::size_t>(pos)]) headGroups_.add(headKey(pos), pos);
+    return headGroups_.shared();
+  }
+
+  // Full digests of the head matches longer than the head, read past the head without caching.
+  std::unordered_map<long, Digest> hashTails(const std::vector<long>& matches) {
+    std::vector<long> longer;
+    for (long pos : matches)
+      if (positions_[static_cast<std::size_t>(pos)].len > kHeadBytes) longer.push_back(pos);
+    auto digests = parallel<Digest>(static_cast<long>(longer.size()), [&](long i, char* scratch) -> std::optional<Digest> {
+      long pos = longer[static_cast<std::size_t>(i)];
+      const Sized& item = positions_[static_cast<std::size_t>(pos)];
+      platform::Sha256& hasher = *heads_[static_cast<std::size_t>(pos)]->rest;
+      if (!feed(item, kHeadBytes, item.len, hasher, scratch, true)) return std::nullopt;
+      return hasher.finish();
+    });
+    std::unordered_map<long, Digest> fulls;
+    for (std::size_t i = 0; i < longer.size(); ++i)
+      if (digests[i]) fulls.emplace(longer[i], *digests[i]);
+    return fulls;
+  }
+
+  std::vector<DupSet> collect(const std::unordered_map<long, Digest>& fulls) const {
+    Groups<long> finals;
+    for (long pos = 0; pos < static_cast<long>(positions_.size()); ++pos) {
+      if (!heads_[static_cast<std::size_t>(pos)]) continue;
+      const Sized& item = positions_[static_cast<std::size_t>(pos)];
+      if (item.len <= kHeadBytes) {
+        if (headGroups_.count(headKey(pos)) >= 2) finals.add(headKey(pos), pos);
+      } else if (auto full = fulls.find(pos); full != fulls.end()) {
+        finals.add({file(item.idx).dev, item.len, full->second}, pos);
+      }
+    }
+    std::vector<DupSet> sets;
+    for (const auto& [key, members] : finals.all())
+      if (members.size() >= 2) sets.push_back(makeSet(members));
+    return sets;
+  }
+
+  DupSet makeSet(const std::vector<long>& members) const {
+    DupSet set;
+    set.alloc = file(positions_[static_cast<std::size_t>(members.front())].idx).alloc;
+    set.length = positions_[static_cast<std::size_t>(members.front())].len;
+    for (long pos : members) {
+      long idx = positions_[static_cast<std::size_t>(pos)].idx;
+      set.paths.push_back(path(idx));
+      set.alloc = std::min(set.alloc, file(idx).alloc);
+    }
+    std::sort(set.paths.begin(), set.paths.end());
+    return set;
+  }
+
+  Walked walked_;
+  std::vector<Sized> positions_;
+  std::vector<std::optional<Head>> heads_;
+  Groups<long> headGroups_;
+};
+
+}  // namespace
+
+void sortBySaving(std::vector<DupSet>& sets) {
+  auto saving = [](const DupSet& set) { return static_cast<ByteCount>(set.paths.size() - 1) * set.alloc; };
+  std::stable_sort(sets.begin(), sets.end(), [&](const DupSet& a, const DupSet& b) { return saving(a) > saving(b); });
+}
+
+std::vector<DupSet> scan(const std::vector<std::string>& roots) { return Scan(walk(roots)).run(); }
+
+}  // namespace orvane::Dedupe

@@ -1,0 +1,152 @@
+#include <algorithm>
+#include <mutex>
+#include <set>
+#include <unordered_set>
+
+#include "core/DiskScanner.h"
+#include "core/Parallel.h"
+#include "platform/Clone.h"
+#include "platform/Paths.h"
+#include "providers/developer/DedupeWalk.h"
+#include "providers/developer/Projects.h"
+
+namespace orvane::Dedupe {
+
+namespace {
+
+struct Folder {
+  std::string path;
+  std::uint64_t dev = 0;
+};
+
+struct FileRef {
+  std::uint64_t dev = 0;
+  std::uint64_t id = 0;
+  bool operator==(const FileRef&) const = default;
+};
+
+struct FileRefHash {
+  std::size_t operator()(const FileRef& ref) const {
+    return std::hash<std::uint64_t>()(ref.id) ^ (std::hash<std::uint64_t>()(ref.dev) << 1);
+  }
+};
+
+// Files that programs rewrite in place: sharing their blocks would only be undone at once.
+const std::unordered_set<std::string>& mutableExts() {
+  static const std::unordered_set<std::string> exts = {
+      "db",          "sqlite",      "sqlite3",        "db-wal",      "db-shm", "db-journal", "sqlite-wal",
+      "sqlite-shm",  "sqlite-journal", "sqlite3-wal", "sqlite3-shm", "wal",    "shm",        "journal",
+      "ldb",         "realm",       "lock",           "log",         "pid",    "sock"};
+  return exts;
+}
+
+bool startsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
+
+bool inside(const std::string& path, const std::string& root) {
+  return root == "/" ? (path != "/" && startsWith(path, "/")) : startsWith(path, root + "/");
+}
+
+// Existing folders, without those inside another kept root and without repeats.
+std::vector<Folder> firstLevel(const std::vector<std::string>& roots) {
+  std::vector<Folder> kept;
+  for (const auto& root : roots) {
+    auto status = platform::followedStatus(root);
+    if (status && status->isDirectory()) kept.push_back({root, status->dev});
+  }
+  std::vector<Folder> level;
+  for (const auto& folder : kept) {
+    bool nested = std::any_of(kept.begin(), kept.end(), [&](const Folder& other) {
+      return other.path != folder.path && inside(folder.path, other.path);
+    });
+    bool repeated = std::any_of(level.begin(), level.end(), [&](const Folder& f) { return f.path == folder.path; });
+    if (!nested && !repeated) level.push_back(folder);
+  }
+  return level;
+}
+
+bool isCandidate(const Entry& entry) {
+  return entry.size >= kMinimumAlloc && entry.links == 1 && entry.privateSize == entry.size &&
+         !isMutableKind(entry.name) && !startsWith(entry.name, kClonePrefix);
+}
+
+class Walker {
+ public:
+  Walker() : home_(platform::homeDir()) {}
+
+  Walked run(const std::vector<std::string>& roots) {
+    std::vector<Folder> level = firstLevel(roots);
+    while (!level.empty()) {
+      next_.clear();
+      parallelFor(level.size(), [&](std::size_t i) { visit(level[i]); });
+      level.swap(next_);
+    }
+    return std::move(result_);
+  }
+
+ private:
+  bool enter(const Folder& parent, const Entry& entry, const std::string& child) const {
+    if (entry.name == ".git" || entry.name == ".Trash") return false;
+    if (Projects::isBundle(entry.name)) return false;
+    if (parent.path == home_ && entry.name == "Library") return false;
+    if (parent.path == "/" && DiskScanner::rootSkips().count(child)) return false;
+    auto status = platform::fileStatus(child);
+    return status && status->dev == parent.dev;
+  }
+
+  void visit(const Folder& folder) {
+    auto entries = DiskScanner::list(folder.path);
+    if (!entries) return;
+    std::vector<Folder> subfolders;
+    std::vector<const Entry*> local;
+    for (const auto& entry : *entries) {
+      if (!entry.isDir) {
+        if (isCandidate(entry)) local.push_back(&entry);
+        continue;
+      }
+      std::string child = childPath(folder.path, entry.name);
+      if (enter(folder, entry, child)) subfolders.push_back({std::move(child), folder.dev});
+    }
+    merge(folder, local, subfolders);
+  }
+
+  void merge(const Folder& folder, const std::vector<const Entry*>& local, std::vector<Folder>& subfolders) {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (!local.empty()) {
+      auto dir = static_cast<std::int32_t>(result_.dirs.size());
+      result_.dirs.push_back(folder.path);
+      for (const Entry* entry : local) {
+        if (seen_.insert({folder.dev, entry->fileID}).second)
+          result_.files.push_back({dir, entry->name, entry->size, folder.dev, entry->fileID});
+      }
+    }
+    for (auto& sub : subfolders) next_.push_back(std::move(sub));
+  }
+
+  std::string home_;
+  std::mutex lock_;
+  Walked result_;
+  std::unordered_set<FileRef, FileRefHash> seen_;
+  std::vector<Folder> next_;
+};
+
+}  // namespace
+
+std::string Walked::path(const Candidate& file) const { return childPath(dirs[static_cast<std::size_t>(file.dir)], file.name); }
+
+std::string childPath(const std::string& folder, const std::string& name) {
+  return folder == "/" ? "/" + name : folder + "/" + name;
+}
+
+std::string extensionOf(const std::string& name) {
+  auto dot = name.rfind('.');
+  if (dot == std::string::npos || dot == 0) return "";
+  std::string ext = name.substr(dot + 1);
+  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  return ext;
+}
+
+bool isMutableKind(const std::string& name) { return mutableExts().count(extensionOf(name)) > 0; }
+
+Walked walk(const std::vector<std::string>& roots) { return Walker().run(roots); }
+
+}  // namespace orvane::Dedupe

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <algorithm>
+#include <atomic>
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Model.h"
+#include "core/Parallel.h"
+#include "core/Types.h"
+
+namespace orvane::Dedupe {
+
+// One set of byte-identical files; the first path is the one that stays.
+struct DupSet {
+  std::vector<std::string> paths;  // at least two, sorted ascending
+  ByteCount alloc = 0;             // allocated bytes of one copy: the smallest among the members
+  ByteCount length = 0;            // the length all members share
+  bool operator==(const DupSet&) const = default;
+};
+
+// Sets of identical regular files below the roots, largest saving first. Only reads.
+std::vector<DupSet> scan(const std::vector<std::string>& roots);
+
+// Stable sort by (copies − 1) × alloc, largest first.
+void sortBySaving(std::vector<DupSet>& sets);
+
+// Replaces each copy by a verified clone of `keep`: absent on full success, else a summary text.
+std::optional<std::string> cloneReplace(const std::string& keep, const std::vector<std::string>& copies);
+// The same for whole sets (first path kept), several sets at once.
+std::optional<std::string> cloneReplace(const std::vector<DupSet>& sets);
+
+// The dedupe screen's provider.
+ProviderResult load();
+
+inline constexpr std::size_t kScratchBytes = 1 << 20;
+
+// The deduplicator's small worker pool: min(max(2 × processors, 4), n) workers, each with its own
+// 1 MiB scratch buffer, taking indices from one shared counter. Slot i holds body(i, scratch).
+template <class T, class Body>
+std::vector<std::optional<T>> parallel(long n, Body body) {
+  if (n < 1) return {};
+  std::vector<std::optional<T>> results(static_cast<std::size_t>(n));
+  const long workers = std::min<long>(std::max(2L * activeProcessors(), 4L), n);
+  std::atomic<long> next{0};
+  parallelFor(
+      static_cast<std::size_t>(workers),
+      [&](std::size_t) {
+        std::vector<char> scratch(kScratchBytes);
+        for (long i = next++; i < n; i = next++) results[static_cast<std::size_t>(i)] = body(i, scratch.data());
+      },
+      static_cast<int>(workers));
+  return results;
+}
+
+}  // namespace orvane::Dedupe

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/Types.h"
+
+namespace orvane::Dedupe {
+
+// One file that the walk kept as a possible duplicate.
+struct Candidate {
+  std::int32_t dir = 0;  // index into Walked::dirs
+  std::string name;
+  ByteCount alloc = 0;
+  std::uint64_t dev = 0;  // device of the walked root
+  std::uint64_t fileID = 0;
+};
+
+struct Walked {
+  std::vector<std::string> dirs;
+  std::vector<Candidate> files;
+
+  std::string path(const Candidate& file) const;
+};
+
+inline constexpr ByteCount kMinimumAlloc = 32768;
+inline constexpr const char* kClonePrefix = ".orvane-clone-";
+
+// Breadth-first over the roots, one level at a time in parallel, never crossing a device, keeping
+// each file object at most once.
+Walked walk(const std::vector<std::string>& roots);
+
+// "/" + name below "/", else folder + "/" + name.
+std::string childPath(const std::string& folder, const std::string& name);
+// Lower-cased text after the last dot of a name ("" when there is none or it leads the name).
+std::string extensionOf(const std::string& name);
+bool isMutableKind(const std::string& name);
+
+}  // namespace orvane::Dedupe

@@ -1,0 +1,620 @@
+// The duplicate-file finder, clone replacement and the dedupe provider.
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <random>
+#include <thread>
+
+#include <nlohmann/json.hpp>
+
+#include "core/Safety.h"
+#include "fixtures/Fixtures.h"
+#include "fixtures/ReflinkVolume.h"
+#include "platform/Clone.h"
+#include "platform/Format.h"
+#include "platform/OpenFiles.h"
+#include "platform/Paths.h"
+#include "providers/developer/Dedupe.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+using ::testing::IsEmpty;
+using Sets = std::vector<std::vector<std::string>>;
+
+namespace {
+
+std::string bytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string text(size, '\0');
+  for (auto& c : text) c = static_cast<char>(random());
+  return text;
+}
+
+bool hasTool(const std::string& name) { return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0; }
+
+// The sets' paths relative to `base`, for readable expectations.
+Sets relative(const std::vector<Dedupe::DupSet>& sets, const std::string& base) {
+  Sets result;
+  for (const auto& set : sets) {
+    std::vector<std::string> paths;
+    for (const auto& path : set.paths) paths.push_back(path.substr(base.size() + 1));
+    result.push_back(paths);
+  }
+  return result;
+}
+
+Sets scanned(const std::string& base) { return relative(Dedupe::scan({base}), base); }
+
+std::uint64_t inode(const std::string& path) { return platform::fileStatus(path)->ino; }
+
+bool sharesExtents(const std::string& path) { return sh("filefrag -v '" + path + "'").find("shared") != std::string::npos; }
+
+std::vector<std::string> leftovers(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    std::string name = entry.path().filename().string();
+    if (name.rfind(".orvane-clone-", 0) == 0) names.push_back(name);
+  }
+  return names;
+}
+
+// Another process that holds a file open until destroyed.
+class HeldOpen {
+ public:
+  explicit HeldOpen(const std::string& path) {
+    int ready[2];
+    if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      int fd = ::open(path.c_str(), O_RDONLY);
+      char byte = fd >= 0 ? 'y' : 'n';
+      (void)!::write(ready[1], &byte, 1);
+      for (;;) ::pause();
+    }
+    ::close(ready[1]);
+    char byte = 0;
+    (void)!::read(ready[0], &byte, 1);
+    ::close(ready[0]);
+    if (byte != 'y') throw std::runtime_error("child could not open " + path);
+  }
+  ~HeldOpen() {
+    ::kill(pid_, SIGKILL);
+    ::waitpid(pid_, nullptr, 0);
+    // Inode numbers repeat on the next fresh volume: the cached list must not remember this one.
+    OpenFiles::recent(0);
+  }
+
+ private:
+  pid_t pid_ = -1;
+};
+
+}  // namespace
+
+// ---------------------------------------------------------------- finding duplicates
+
+TEST(DedupeScan, SizeThresholdsAndDigestStages) {
+  TempDir dir;
+  struct Case {
+    std::string name;
+    std::size_t length;
+    bool sameTail;
+  };
+  const std::vector<Case> cases = {
+      {"small", 20000, true},        {"exact32k", 32768, true},     {"exact64k", 65536, true},
+      {"over64k", 65537, true},      {"large", 200000, true},       {"lastByteDiffers", 65537, false},
+      {"tailDiffers", 200000, false},
+  };
+  unsigned seed = 10;
+  for (const auto& c : cases) {
+    std::string contents = bytes(c.length, ++seed);
+    writeFile(dir / (c.name + "/a"), contents);
+    if (!c.sameTail) contents.back() ^= 1;
+    writeFile(dir / (c.name + "/b"), contents);
+  }
+  Sets expected;
+  for (const auto& c : cases)
+    if (c.sameTail && allocated(dir / (c.name + "/a")) >= 32768) expected.push_back({c.name + "/a", c.name + "/b"});
+
+  auto found = scanned(dir.path());
+  std::sort(found.begin(), found.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(found, expected);
+  EXPECT_EQ(allocated(dir / "small/a") < 32768, true) << "the fixture needs one file below the threshold";
+}
+
+TEST(DedupeScan, LeavesOutFilesThatMustNotBeShared) {
+  TempDir dir;
+  const std::string contents = bytes(50000, 1);
+  for (const char* name : {"a.bin", "b.bin", "Cache.DB", "events.Log", "x.sqlite-wal", ".orvane-clone-ABC", "hard1", "locked"})
+    writeFile(dir / name, contents);
+  ASSERT_EQ(::link((dir / "hard1").c_str(), (dir / "hard2").c_str()), 0);
+  ASSERT_EQ(::symlink((dir / "a.bin").c_str(), (dir / "link").c_str()), 0);
+  bool chattr = hasTool("chattr");
+  if (chattr) sh("chattr +i '" + (dir / "locked") + "'");
+  else ::unlink((dir / "locked").c_str());
+
+  EXPECT_EQ(scanned(dir.path()), (Sets{{"a.bin", "b.bin"}}));
+}
+
+TEST(DedupeScan, GroupsByAllocatedSizeThenMeetsAgainByLength) {
+  if (!hasTool("fallocate")) GTEST_SKIP() << "fallocate is not installed";
+  TempDir dir;
+  const std::string contents = bytes(100000, 2);
+  for (const char* name : {"a", "b", "c", "d"}) writeFile(dir / name, contents);
+  // Blocks reserved past the end: same length, larger allocation.
+  for (const char* name : {"c", "d"}) sh("fallocate -n -o 200000 -l 8192 '" + (dir / name) + "'");
+  ASSERT_GT(allocated(dir / "c"), allocated(dir / "a"));
+  writeFile(dir / "lonely", bytes(100000, 3));
+  sh("fallocate -n -o 400000 -l 65536 '" + (dir / "lonely") + "'");
+
+  auto sets = Dedupe::scan({dir.path()});
+  ASSERT_EQ(relative(sets, dir.path()), (Sets{{"a", "b", "c", "d"}}));
+  EXPECT_EQ(sets[0].alloc, allocated(dir / "a"));
+  EXPECT_EQ(sets[0].length, 100000);
+}
+
+TEST(DedupeScan, LargestSavingFirst) {
+  TempDir dir;
+  auto copies = [&](const std::string& name, std::size_t size, int count, unsigned seed) {
+    const std::string contents = bytes(size, seed);
+    for (int i = 0; i < count; ++i) writeFile(dir / (name + std::to_string(i)), contents);
+  };
+  copies("ten", 200 * 1024, 2, 4);  // saves 200 KiB
+  copies("six", 120 * 1024, 3, 5);  // saves 240 KiB
+  copies("one", 40 * 1024, 4, 6);   // saves 120 KiB
+  auto sets = Dedupe::scan({dir.path()});
+  ASSERT_EQ(sets.size(), 3u);
+  EXPECT_EQ(sets[0].paths.size(), 3u);
+  EXPECT_EQ(sets[1].paths.size(), 2u);
+  EXPECT_EQ(sets[2].paths.size(), 4u);
+}
+
+TEST(DedupeScan, RootsNestedRepeatedOrLinked) {
+  TempDir dir;
+  const std::string contents = bytes(40000, 7);
+  writeFile(dir / "a/one", contents);
+  writeFile(dir / "a/b/two", contents);
+  ASSERT_EQ(::symlink((dir / "a").c_str(), (dir / "link").c_str()), 0);
+
+  EXPECT_EQ(relative(Dedupe::scan({dir / "a/b", dir / "a", dir / "a"}), dir / "a"), (Sets{{"b/two", "one"}}));
+  EXPECT_EQ(relative(Dedupe::scan({dir / "link"}), dir / "link"), (Sets{{"b/two", "one"}}));
+  EXPECT_THAT(Dedupe::scan({dir / "missing", dir / "a/one"}), IsEmpty());
+}
+
+TEST(DedupeScan, SkipsGitTrashPackagesAndTheHomeLibrary) {
+  FixtureHome home;
+  const std::string contents = bytes(40000, 8);
+  for (const char* place : {"Library/x", "proj/.git/x", "proj/.Trash/x", "proj/Tool.APP/x", "proj/Library/x", "proj/src/x",
+                            "proj/.hidden/x"})
+    writeFile(home / place, contents);
+  EXPECT_EQ(scanned(home.path()), (Sets{{"proj/.hidden/x", "proj/Library/x", "proj/src/x"}}));
+}
+
+TEST(DedupeScan, NeverAcrossVolumes) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  TempDir dir;
+  const std::string contents = bytes(40000, 9);
+  writeFile(dir / "x", contents);
+  writeFile(volume / "x", contents);
+  writeFile(volume / "y", contents);
+  // The volume is mounted inside its fixture folder: walking that folder does not enter it.
+  const std::string around = platform::parentPath(volume.path());
+  writeFile(around + "/z", contents);
+
+  EXPECT_EQ(relative(Dedupe::scan({dir.path(), volume.path()}), volume.path()), (Sets{{"x", "y"}}));
+  EXPECT_THAT(Dedupe::scan({around}), IsEmpty());
+  ::unlink((around + "/z").c_str());
+}
+
+// ---------------------------------------------------------------- clone replacement
+
+namespace {
+
+struct Trio {
+  std::string keep, copy1, copy2, contents;
+};
+
+Trio makeTrio(const std::string& folder, std::size_t size = 300000, unsigned seed = 20) {
+  Trio trio{folder + "/keep.bin", folder + "/copy1.bin", folder + "/copy2.bin", bytes(size, seed)};
+  for (const auto& path : {trio.keep, trio.copy1, trio.copy2}) writeFile(path, trio.contents);
+  return trio;
+}
+
+}  // namespace
+
+TEST(DedupeReplace, CopiesBecomeClonesWithTheirOwnModeAndDates) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  auto trio = makeTrio(volume.path());
+  ::chmod(trio.copy1.c_str(), 0640);
+  ::chmod(trio.copy2.c_str(), 04755);
+  setAge(trio.copy1, 86400 * 30);
+  const timespec times[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
+  ::utimensat(AT_FDCWD, trio.copy2.c_str(), times, 0);
+  auto before1 = *platform::fileStatus(trio.copy1);
+  auto before2 = *platform::fileStatus(trio.copy2);
+  auto keptInode = inode(trio.keep);
+
+  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}), std::nullopt);
+
+  for (const auto& [path, before] : {std::pair{trio.copy1, before1}, std::pair{trio.copy2, before2}}) {
+    auto after = *platform::fileStatus(path);
+    EXPECT_EQ(readFile(path), trio.contents);
+    EXPECT_NE(after.ino, before.ino) << path;
+    EXPECT_EQ(after.mode, before.mode) << path;
+    EXPECT_EQ(after.uid, before.uid);
+    EXPECT_EQ(after.gid, before.gid);
+    EXPECT_EQ(after.modified, before.modified) << path;
+    EXPECT_EQ(after.accessed, before.accessed) << path;
+    EXPECT_TRUE(sharesExtents(path)) << path;
+  }
+  EXPECT_EQ(inode(trio.keep), keptInode);
+  EXPECT_EQ(readFile(trio.keep), trio.contents);
+  EXPECT_THAT(leftovers(volume.path()), IsEmpty());
+  // Now that they share blocks, a new scan offers nothing; replacing again still succeeds.
+  EXPECT_THAT(Dedupe::scan({volume.path()}), IsEmpty());
+  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}), std::nullopt);
+  EXPECT_EQ(readFile(trio.copy2), trio.contents);
+}
+
+TEST(DedupeReplace, KeepsExtendedAttributesAclAndFlags) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  if (!hasTool("setfattr") || !hasTool("setfacl") || !hasTool("chattr"))
+    GTEST_SKIP() << "needs setfattr (package attr), setfacl (package acl) and chattr";
+  auto trio = makeTrio(volume.path());
+  sh("setfattr -n user.origin -v copy-one '" + trio.copy1 + "'");
+  sh("setfattr -n user.empty '" + trio.copy1 + "'");
+  sh("setfacl -m u:65534:rw,g:65534:r '" + trio.copy1 + "'");
+  sh("chattr +d '" + trio.copy1 + "'");
+  sh("setfattr -n user.other -v keep-only '" + trio.keep + "'");  // the kept file's own must not spread
+  auto describe = [](const std::string& path) {
+    return sh("getfattr -d -m - --absolute-names '" + path + "' | tail -n +2") + sh("getfacl -cp '" + path + "'") +
+           sh("lsattr -d '" + path + "' | cut -d' ' -f1") + sh("stat -c '%a %u %g %Y' '" + path + "'");
+  };
+  const std::string before1 = describe(trio.copy1), before2 = describe(trio.copy2);
+  ASSERT_THAT(before1, HasSubstr("user::"));
+
+  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}), std::nullopt);
+  EXPECT_EQ(describe(trio.copy1), before1);
+  EXPECT_EQ(describe(trio.copy2), before2);
+  EXPECT_TRUE(sharesExtents(trio.copy1));
+}
+
+TEST(DedupeReplace, InheritedDefaultAclIsReplacedByTheCopysOwn) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  if (!hasTool("setfacl")) GTEST_SKIP() << "setfacl is not installed (package acl)";
+  auto trio = makeTrio(volume / "shared");
+  sh("setfacl -d -m u:65534:rwx '" + (volume / "shared") + "'");  // new files there inherit it
+  const std::string before = sh("getfacl -cp '" + trio.copy1 + "'") + sh("stat -c %a '" + trio.copy1 + "'");
+  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1}), std::nullopt);
+  EXPECT_EQ(sh("getfacl -cp '" + trio.copy1 + "'") + sh("stat -c %a '" + trio.copy1 + "'"), before);
+}
+
+TEST(DedupeReplace, EachCopyThatIsNotExactlyAsExpectedIsLeftAlone) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  TempDir elsewhere;  // on another volume
+  struct Case {
+    std::string name;
+    std::function<void(const Trio&)> arrange;
+    std::string reason;
+  };
+  const std::vector<Case> cases = {
+      {"missing", [](const Trio& t) { ::unlink(t.copy1.c_str()); }, "missing"},
+      {"symlink", [](const Trio& t) { ::unlink(t.copy1.c_str()); ::symlink(t.keep.c_str(), t.copy1.c_str()); },
+       "not a regular file"},
+      {"hardlink", [](const Trio& t) { ::link(t.copy1.c_str(), (t.copy1 + ".second").c_str()); }, "hard-linked"},
+      {"immutable", [](const Trio& t) { sh("chattr +i '" + t.copy1 + "'"); }, "locked or protected"},
+      {"appendonly", [](const Trio& t) { sh("chattr +a '" + t.copy1 + "'"); }, "locked or protected"},
+      {"grown", [](const Trio& t) { writeFile(t.copy1, t.contents + "x"); }, "no longer identical"},
+      {"oneByte", [](const Trio& t) { std::string c = t.contents; c[c.size() / 2] ^= 1; writeFile(t.copy1, c); },
+       "no longer identical"},
+      {"otherUser", [](const Trio& t) { ::chown(t.copy1.c_str(), 65534, 65534); }, "owned by another user"},
+  };
+  for (const auto& c : cases) {
+    if ((c.name == "immutable" || c.name == "appendonly") && !hasTool("chattr")) continue;
+    auto trio = makeTrio(volume / c.name);
+    c.arrange(trio);
+    const bool present = exists(trio.copy1);
+    const std::string contents = present ? readFile(trio.copy1) : "";
+    const auto ino = present ? inode(trio.copy1) : 0;
+
+    EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}), "copy1.bin: " + c.reason) << c.name;
+    if (present) {
+      EXPECT_EQ(readFile(trio.copy1), contents) << c.name;
+      EXPECT_EQ(inode(trio.copy1), ino) << c.name;
+    }
+    EXPECT_TRUE(sharesExtents(trio.copy2)) << c.name << ": the other copy is still replaced";
+    EXPECT_THAT(leftovers(volume / c.name), IsEmpty()) << c.name;
+    sh("chattr -i -a '" + trio.copy1 + "' 2>/dev/null || true");
+  }
+
+  auto trio = makeTrio(volume / "self");
+  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.keep}), "keep.bin: same file");
+  writeFile(elsewhere / "copy.bin", trio.contents);
+  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {elsewhere / "copy.bin"}), "copy.bin: on a different volume");
+}
+
+TEST(DedupeReplace, OpenInAnotherProcessButNotInThisOne) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  auto trio = makeTrio(volume.path());
+  {
+    HeldOpen held(trio.copy1);
+    auto ours = platform::openForReading(trio.copy2);
+    OpenFiles::recent(0);  // the list of open files is kept for a second; this one must see the holder
+    EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}), "copy1.bin: open in another app");
+  }
+  EXPECT_FALSE(sharesExtents(trio.copy1));
+  EXPECT_TRUE(sharesExtents(trio.copy2));
+}
+
+TEST(DedupeReplace, MissingKeptFileTouchesNothing) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  auto trio = makeTrio(volume.path());
+  auto ino = inode(trio.copy1);
+  ::unlink(trio.keep.c_str());
+  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}), "keep.bin is missing or changed; rescan");
+  EXPECT_EQ(inode(trio.copy1), ino);
+}
+
+TEST(DedupeReplace, FailureSummaries) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  auto trio = makeTrio(volume.path());
+  const std::string dir = volume.path();
+  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, dir + "/gone1", dir + "/gone2"}),
+            "2 of 3 copies skipped: gone1: missing; gone2: missing");
+  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {dir + "/g1", dir + "/g2", trio.copy1, dir + "/g3", dir + "/g4"}),
+            "4 of 5 copies skipped: g1: missing; g2: missing; g3: missing");
+
+  auto other = makeTrio(volume / "other", 40000, 21);
+  std::vector<Dedupe::DupSet> sets = {{{trio.keep, trio.copy2}, 0, 0}, {{other.keep, dir + "/nothing"}, 0, 0}};
+  EXPECT_EQ(Dedupe::cloneReplace(sets), "1 of 2 sets not fully shared: nothing: missing");
+  EXPECT_TRUE(sharesExtents(trio.copy2));
+}
+
+TEST(DedupeReplace, VolumeWithoutClones) {
+  TempDir dir;
+  if (platform::volumeCanClone(dir.path())) GTEST_SKIP() << "the temporary folder's volume can clone";
+  auto trio = makeTrio(dir.path());
+  auto ino = inode(trio.copy1);
+  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}),
+            "2 of 2 copies skipped: copy1.bin: volume doesn't support clones; copy2.bin: volume doesn't support clones");
+  EXPECT_EQ(inode(trio.copy1), ino);
+  EXPECT_EQ(readFile(trio.copy1), trio.contents);
+  EXPECT_THAT(leftovers(dir.path()), IsEmpty());
+}
+
+TEST(DedupeReplace, LeftoverTemporaryClonesAreSweptButNotOnesInUse) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  auto trio = makeTrio(volume.path());
+  const std::string stale = ".orvane-clone-" + platform::newUUID();
+  const std::string held = ".orvane-clone-" + platform::newUUID();
+  const std::string foreign = ".orvane-clone-notes";
+  for (const auto& name : {stale, held, foreign}) writeFile(volume / name, "partial");
+  HeldOpen user(volume / held);
+
+  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1}), std::nullopt);
+  auto left = leftovers(volume.path());
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = {held, foreign};
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+}
+
+// Killing the replacement at any moment leaves every copy whole, and the next run sweeps up.
+TEST(DedupeReplace, KilledMidwayLosesNothing) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  auto trio = makeTrio(volume.path(), 2 * 1024 * 1024, 30);
+  std::vector<std::string> copies = {trio.copy1, trio.copy2};
+  for (int i = 3; i <= 6; ++i) {
+    copies.push_back(volume / ("copy" + std::to_string(i) + ".bin"));
+    writeFile(copies.back(), trio.contents);
+  }
+  std::mt19937 random(5);
+  for (int round = 0; round < 12; ++round) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      for (;;) Dedupe::cloneReplace(trio.keep, copies);
+    }
+    std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+    for (const auto& copy : copies) ASSERT_EQ(readFile(copy), trio.contents) << copy << " in round " << round;
+  }
+  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, copies), std::nullopt);
+  EXPECT_THAT(leftovers(volume.path()), IsEmpty());
+}
+
+// ---------------------------------------------------------------- the provider
+
+namespace {
+
+// A home folder with its project root on the reflink volume.
+struct CloneHome {
+  explicit CloneHome(const ReflinkVolume& volume)
+      : home("HOME", volume / "home"), config("XDG_CONFIG_HOME", volume / "home/.config"),
+        data("XDG_DATA_HOME", volume / "home/.local/share") {
+    makeDirs(volume / "home/Code");
+    OrvSettings::setRoots({volume / "home/Code/"});
+  }
+  ScopedEnv home, config, data;
+};
+
+std::vector<std::string> titles(const ProviderResult& result) {
+  std::vector<std::string> names;
+  for (const auto& group : result.groups) names.push_back(group->title);
+  return names;
+}
+
+}  // namespace
+
+TEST(DedupeLoad, SaysSoWhenNoRootCanClone) {
+  FixtureHome home;
+  if (platform::volumeCanClone(home.path())) GTEST_SKIP() << "the temporary folder's volume can clone";
+  writeFile(home / "Code/a/x", bytes(40000, 1));
+  writeFile(home / "Code/b/x", bytes(40000, 1));
+  OrvSettings::setRoots({home / "Code"});
+  auto result = Dedupe::load();
+  EXPECT_THAT(result.groups, IsEmpty());
+  EXPECT_EQ(result.note, "Duplicate files can only share space on a file system with clones (Btrfs or XFS).");
+}
+
+TEST(DedupeLoad, GroupsSetsByOwningProjectsAndFolders) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  CloneHome home(volume);
+  const std::string code = volume / "home/Code";
+  for (const char* project : {"a", "b", "c"}) writeFile(code + "/" + project + "/.git/HEAD", "ref: main\n");
+  auto place = [&](const std::vector<std::string>& paths, std::size_t size, unsigned seed) {
+    const std::string contents = bytes(size, seed);
+    for (const auto& path : paths) writeFile(code + "/" + path, contents);
+  };
+  place({"a/one", "a/deep/two"}, 300000, 1);              // inside a: saves 300 KB
+  place({"a/s1", "b/s1"}, 100000, 2);                     // a + b
+  place({"a/s2", "b/deep/s2"}, 60000, 3);                 // a + b again
+  place({"a/t", "b/t", "c/t"}, 40000, 4);                 // a + b + c
+  place({"loose", "misc/deep/loose", "misc/x/loose", "misc/y/loose", "misc/z/loose"}, 50000, 5);  // no project
+
+  auto result = Dedupe::load();
+  EXPECT_EQ(result.note, std::nullopt);
+  ASSERT_EQ(titles(result), (std::vector<std::string>{"a", "Code + misc", "a + b", "a + b + c"}));
+
+  const auto& own = *result.groups[0];
+  EXPECT_EQ(own.id, "dedupe:" + code + "/a");
+  EXPECT_EQ(own.subtitle, "~/Code/a · 1 duplicate set");
+  EXPECT_EQ(own.icon, "square.on.square");
+  ASSERT_EQ(own.items().size(), 1u);
+  const auto& item = own.items()[0];
+  const ByteCount alloc = allocated(code + "/a/one");
+  EXPECT_EQ(item.id, "dedupe:" + code + "/a/deep/two");
+  EXPECT_EQ(item.name, "two");
+  EXPECT_EQ(item.detail, "2 copies · e.g. a/deep/two, a/one");
+  EXPECT_EQ(item.size, 2 * alloc);
+  EXPECT_EQ(item.freeable, alloc);
+  EXPECT_EQ(item.badges, (std::vector<Badge>{{"2 copies", Badge::Tone::info}}));
+  EXPECT_TRUE(item.selected);
+  EXPECT_EQ(item.revealPath, code + "/a/deep/two");
+  EXPECT_EQ(item.restoreHint,
+            "Nothing was deleted: 2 identical copies now share disk space as clones. Each file stays in place and "
+            "un-shares automatically when edited.");
+
+  const auto& loose = *result.groups[1];
+  EXPECT_EQ(loose.subtitle, "Identical files across 2 folders · 1 duplicate set");
+  EXPECT_EQ(loose.items()[0].detail, "5 copies · e.g. loose, misc/deep/loose, misc/x/loose, \u2026");
+
+  const auto& pair = *result.groups[2];
+  EXPECT_EQ(pair.id, "dedupe:" + code + "/a|" + code + "/b");
+  EXPECT_EQ(pair.subtitle, "Identical files across 2 folders · 2 duplicate sets");
+  EXPECT_EQ(pair.items()[0].name, "s1");
+}
+
+TEST(DedupeLoad, NotesForSkippedRootsAndNothingFound) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  CloneHome home(volume);
+  TempDir plain;
+  if (platform::volumeCanClone(plain.path())) GTEST_SKIP() << "the temporary folder's volume can clone";
+  const std::string code = volume / "home/Code";
+  OrvSettings::setRoots({code, plain.path()});
+  EXPECT_EQ(Dedupe::load().note,
+            "No duplicate files found in your project folders. 1 folder(s) aren't on a file system with clones (Btrfs "
+            "or XFS) and were skipped.");
+  writeFile(code + "/p/x", bytes(40000, 1));
+  writeFile(code + "/p/y", bytes(40000, 1));
+  auto result = Dedupe::load();
+  EXPECT_EQ(result.groups.size(), 1u);
+  EXPECT_EQ(result.note, "1 folder(s) aren't on a file system with clones (Btrfs or XFS) and were skipped.");
+
+  OrvSettings::setRoots({code});
+  ASSERT_EQ(result.groups[0]->items()[0].action.perform(), std::nullopt);
+  result = Dedupe::load();
+  EXPECT_THAT(result.groups, IsEmpty());
+  EXPECT_EQ(result.note, "No duplicate files found in your project folders.");
+}
+
+TEST(DedupeLoad, MoreThanTwoHundredSetsEndInOneRestItem) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  CloneHome home(volume);
+  const std::string project = volume / "home/Code/big";
+  writeFile(project + "/package.json", "{}");
+  for (int i = 0; i < 230; ++i) {
+    const std::string contents = bytes(i == 229 ? 65536 : 32768, static_cast<unsigned>(100 + i));
+    writeFile(project + "/a/" + std::to_string(i), contents);
+    writeFile(project + "/b/" + std::to_string(i), contents);
+  }
+  auto result = Dedupe::load();
+  ASSERT_EQ(result.groups.size(), 1u);
+  const auto& group = *result.groups[0];
+  EXPECT_EQ(group.subtitle, "~/Code/big · 230 duplicate sets");
+  ASSERT_EQ(group.items().size(), 201u);
+  EXPECT_EQ(group.items()[0].name, "229");  // the largest first
+  const auto& rest = group.items().back();
+  EXPECT_EQ(rest.id, "dedupe-rest:" + project);
+  EXPECT_EQ(rest.name, "30 smaller duplicate sets");
+  EXPECT_EQ(rest.detail, "60 files, each identical to at least one other");
+  EXPECT_EQ(rest.badges, (std::vector<Badge>{{"60 files", Badge::Tone::info}}));
+  EXPECT_EQ(rest.revealPath, std::nullopt);
+  const ByteCount freeable = 30 * allocated(project + "/a/0");
+  EXPECT_EQ(rest.freeable, freeable);
+  EXPECT_EQ(rest.size, 2 * freeable);
+  EXPECT_EQ(rest.restoreHint, "Nothing was deleted: 60 identical files now share disk space as clones.");
+
+  EXPECT_EQ(rest.action.perform(), std::nullopt);
+  EXPECT_EQ(Dedupe::load().groups[0]->subtitle, "~/Code/big · 200 duplicate sets");
+}
+
+// The command line end to end: list as JSON, then clean, which records the space in the history.
+TEST(DedupeCommand, ListsThenTurnsSetsIntoClones) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  CloneHome home(volume);
+  const std::string code = volume / "home/Code";
+  const std::string contents = bytes(500000, 42);
+  for (const char* path : {"app/.git/HEAD", "lib/.git/HEAD"}) writeFile(code + "/" + path, "ref: main\n");
+  for (const char* path : {"app/vendor/blob.bin", "lib/blob.bin", "lib/copy/blob.bin"}) writeFile(code + "/" + path, contents);
+  sh("sync");
+  const std::map<std::string, std::string> env = {
+      {"HOME", volume / "home"}, {"XDG_CONFIG_HOME", volume / "home/.config"}, {"XDG_DATA_HOME", volume / "home/.local/share"}};
+
+  auto listed = runOrvane({"dedupe", "--json"}, env);
+  ASSERT_EQ(listed.code, 0) << listed.err;
+  auto json = nlohmann::json::parse(listed.out);
+  ASSERT_EQ(json["groups"].size(), 1u);
+  EXPECT_EQ(json["groups"][0]["title"], "app + lib");
+  const ByteCount freeable = json["groups"][0]["items"][0]["freeable"];
+  EXPECT_EQ(freeable, 2 * allocated(code + "/lib/blob.bin"));
+
+  auto cleaned = runOrvane({"dedupe", "clean", "--selected", "--yes", "--json"}, env);
+  ASSERT_EQ(cleaned.code, 0) << cleaned.out << cleaned.err;
+  EXPECT_EQ(nlohmann::json::parse(cleaned.out)["freed"], freeable);
+  for (const char* path : {"app/vendor/blob.bin", "lib/blob.bin", "lib/copy/blob.bin"}) {
+    EXPECT_EQ(readFile(code + "/" + path), contents) << path;
+    EXPECT_TRUE(sharesExtents(code + "/" + path)) << path;
+  }
+  const std::string history = readFile(volume / "home/.local/share/Orvane/history.json");
+  EXPECT_THAT(history, HasSubstr(code + "/app/vendor/blob.bin"));
+  EXPECT_THAT(history, HasSubstr(std::to_string(freeable)));
+
+  auto again = runOrvane({"dedupe", "--json"}, env);
+  EXPECT_THAT(nlohmann::json::parse(again.out)["groups"], IsEmpty());
+}
