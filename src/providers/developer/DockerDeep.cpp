@@ -1,0 +1,261 @@
+#include "providers/developer/DockerDeep.h"
+
+#include <charconv>
+#include <map>
+#include <optional>
+#include <set>
+
+#include "core/Parallel.h"
+#include "core/Shell.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "providers/developer/DockerDeep.Items.h"
+#include "providers/developer/ProviderKit.h"
+#include "providers/developer/Toolchains.h"
+
+namespace orvane::DockerDeep {
+
+namespace {
+
+using Arguments = std::vector<std::string>;
+
+const Arguments kDaemonCheck = {"info", "--format", "{{.ServerVersion}}"};
+const std::vector<Arguments> kQueries = {
+    {"image", "ls", "--no-trunc", "--format", "{{json .}}"},
+    {"ps", "-a", "--no-trunc", "--format", "{{.ImageID}}"},
+    {"system", "df", "-v", "--format", "{{json .}}"},
+    {"system", "df", "--format", "{{json .}}"},
+};
+const Arguments kDanglingVolumes = {"volume", "ls", "-q", "-f", "dangling=true"};
+const Arguments kVolumeList = {"volume", "ls", "--format", "{{json .}}"};
+constexpr double kCheckTimeout = 15, kQueryTimeout = 90, kFallbackTimeout = 30;
+
+const std::string kDesktopNote =
+    "Docker Desktop's disk only shrinks via Settings › Resources › Disk image size, or Troubleshoot › Clean / "
+    "Purge data.";
+
+std::vector<std::string> lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    auto end = text.find('\n', start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) out.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return out;
+}
+
+std::string withoutDigestPrefix(const std::string& id) { return id.rfind("sha256:", 0) == 0 ? id.substr(7) : id; }
+
+std::string trimmed(const std::string& text, const char* whitespace) {
+  auto first = text.find_first_not_of(whitespace);
+  if (first == std::string::npos) return "";
+  return text.substr(first, text.find_last_not_of(whitespace) - first + 1);
+}
+
+std::optional<std::string> text(const nlohmann::json& object, const std::string& key) {
+  auto value = object.find(key);
+  if (value == object.end() || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+bool listOfObjects(const nlohmann::json& object, const std::string& key) {
+  auto value = object.find(key);
+  return value != object.end() && value->is_array() &&
+         std::all_of(value->begin(), value->end(), [](const auto& e) { return e.is_object(); });
+}
+
+// ---- Disks ----
+
+struct Disks {
+  std::map<std::string, ByteCount> sums;  // engine → allocated bytes, engines in text order
+  std::string text;
+  std::optional<std::string> desktopNote;
+};
+
+Disks measureDisks() {
+  auto disks = vmDisks();
+  std::vector<std::vector<std::string>> paths;
+  for (const auto& disk : disks) paths.push_back({disk.path});
+  auto sizes = ProviderKit::measure(paths);
+  Disks result;
+  for (std::size_t i = 0; i < disks.size(); ++i) result.sums[disks[i].engine] += sizes[i].size;
+  for (const auto& [engine, sum] : result.sums)
+    if (sum >= 1) result.text += (result.text.empty() ? "" : " · ") + engine + " disk: " + byteFormatter(sum);
+  if (result.sums.count("Docker Desktop")) result.desktopNote = kDesktopNote;
+  return result;
+}
+
+bool daemonAnswers(const std::string& docker) {
+  auto check = Shell::run(docker, kDaemonCheck, kCheckTimeout);
+  return check.code == 0 && !trimmed(check.out, " \t\r\n").empty();
+}
+
+GroupPtr daemonDownGroup(const Disks& disks) {
+  return makeGroup("docker-deep", "Docker", disks.text, "shippingbox", std::vector<Badge>{}, std::vector<OrvItem>{},
+                   std::nullopt, std::string("Start Docker (or Colima/OrbStack) and rescan"));
+}
+
+// ---- Images ----
+
+UniqueSizes uniqueSizes(const nlohmann::json& usage) {
+  UniqueSizes unique;
+  if (!listOfObjects(usage, "Images")) return unique;
+  for (const auto& image : usage["Images"]) {
+    auto id = text(image, "ID");
+    auto size = text(image, "UniqueSize");
+    if (!id || !size) continue;
+    auto key = withoutDigestPrefix(*id);
+    auto known = std::find_if(unique.begin(), unique.end(), [&](const auto& e) { return e.first == key; });
+    if (known != unique.end()) known->second = Toolchains::parseSize(*size);
+    else unique.emplace_back(key, Toolchains::parseSize(*size));
+  }
+  return unique;
+}
+
+std::vector<Image> images(const std::string& output) {
+  std::vector<Image> found;
+  std::map<std::string, std::size_t> index;
+  for (const auto& line : jsonLines(output)) {
+    auto rawId = text(line, "ID");
+    if (!rawId) continue;
+    auto id = withoutDigestPrefix(*rawId);
+    auto repository = text(line, "Repository").value_or("<none>");
+    auto tag = text(line, "Tag").value_or("<none>");
+    auto [at, added] = index.emplace(id, found.size());
+    if (added)
+      found.push_back({id, {}, Toolchains::parseSize(text(line, "Size").value_or("")),
+                       text(line, "CreatedSince").value_or("")});
+    if (repository == "<none>") continue;
+    found[at->second].refs.push_back(tag == "<none>" ? repository : repository + ":" + tag);
+  }
+  return found;
+}
+
+GroupPtr imagesGroup(const std::vector<std::string>& outputs, const nlohmann::json& usage, const std::string& docker) {
+  std::set<std::string> inUse;
+  for (const auto& line : lines(outputs[1])) inUse.insert(withoutDigestPrefix(line));
+  auto unique = uniqueSizes(usage);
+  std::vector<OrvItem> items;
+  for (const auto& image : images(outputs[0])) items.push_back(imageItem(image, inUse, unique, docker));
+  if (items.empty()) return nullptr;
+  return makeGroup("docker-images", "Docker Images", "Dangling images are leftovers of rebuilt tags.", "shippingbox",
+                   std::vector<Badge>{}, ProviderKit::bySavings(std::move(items)), std::nullopt, std::nullopt);
+}
+
+// ---- Volumes ----
+
+// Without the detailed usage's list, the volume listing tells only whether a container mounts a
+// volume (dangling or not), not how many or how large.
+std::vector<nlohmann::json> fallbackVolumes(const std::string& docker) {
+  auto danglingLines = lines(Shell::run(docker, kDanglingVolumes, kFallbackTimeout).out);
+  std::set<std::string> dangling(danglingLines.begin(), danglingLines.end());
+  std::vector<nlohmann::json> records;
+  for (auto record : jsonLines(Shell::run(docker, kVolumeList, kFallbackTimeout).out)) {
+    record["Links"] = dangling.count(text(record, "Name").value_or("")) ? 0 : 1;
+    record.erase("Size");
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+GroupPtr volumesGroup(const nlohmann::json& usage, const std::string& docker) {
+  std::vector<nlohmann::json> records;
+  if (listOfObjects(usage, "Volumes")) records.assign(usage["Volumes"].begin(), usage["Volumes"].end());
+  else records = fallbackVolumes(docker);
+  std::vector<OrvItem> items;
+  for (const auto& record : records)
+    if (text(record, "Name")) items.push_back(volumeItem(record, docker));
+  if (items.empty()) return nullptr;
+  return makeGroup("docker-volumes", "Docker Volumes", "Data that outlives containers, e.g. local databases. Never pre-selected.",
+                   "externaldrive", std::vector<Badge>{}, ProviderKit::bySavings(std::move(items)), std::nullopt,
+                   std::nullopt);
+}
+
+// ---- Build cache and virtual machine ----
+
+std::optional<ByteCount> reclaimableBuildCache(const std::string& summary) {
+  for (const auto& line : jsonLines(summary))
+    if (text(line, "Type") == "Build Cache") return Toolchains::parseSize(text(line, "Reclaimable").value_or(""));
+  return std::nullopt;
+}
+
+GroupPtr vmGroup(const std::string& summary, const Disks& disks, const std::string& docker) {
+  std::vector<OrvItem> items;
+  auto reclaimable = reclaimableBuildCache(summary);
+  if (reclaimable && *reclaimable >= 1) items.push_back(buildCacheItem(*reclaimable, docker));
+  auto colima = Shell::which("colima");
+  if (colima && disks.sums.count("Colima") && Shell::run(*colima, {"status"}, kCheckTimeout).code == 0)
+    items.push_back(colimaTrimItem(*colima));
+  if (items.empty() && disks.text.empty()) return nullptr;
+  return makeGroup("docker-vm", "Docker Build Cache & VM Disk", disks.text, "server.rack", std::vector<Badge>{},
+                   std::move(items), std::nullopt, disks.desktopNote);
+}
+
+std::vector<std::string> runQueries(const std::string& docker) {
+  std::vector<std::string> outputs(kQueries.size());
+  parallelFor(kQueries.size(), [&](std::size_t i) { outputs[i] = Shell::run(docker, kQueries[i], kQueryTimeout).out; });
+  return outputs;
+}
+
+}  // namespace
+
+std::vector<VMDisk> vmDisks() {
+  auto home = ProviderKit::home();
+  auto lima = home + "/.colima/_lima";
+  std::vector<VMDisk> candidates = {
+      {"Docker Desktop", home + "/Library/Containers/com.docker.docker/Data/vms/0/data/Docker.raw"},
+      {"OrbStack", home + "/.orbstack/data"}};
+  for (const auto& instance : ProviderKit::children(lima)) {
+    if (instance.rfind("_", 0) == 0) continue;
+    candidates.push_back({"Colima", lima + "/" + instance + "/diffdisk"});
+    candidates.push_back({"Colima", lima + "/" + instance + "/disk"});
+  }
+  for (const auto& name : ProviderKit::children(lima + "/_disks"))
+    candidates.push_back({"Colima", lima + "/_disks/" + name + "/datadisk"});
+  std::vector<VMDisk> existing;
+  for (auto& candidate : candidates)
+    if (platform::exists(candidate.path)) existing.push_back(std::move(candidate));
+  return existing;
+}
+
+std::vector<nlohmann::json> jsonLines(const std::string& text) {
+  std::vector<nlohmann::json> objects;
+  for (const auto& line : lines(text)) {
+    auto value = nlohmann::json::parse(line, nullptr, false);
+    if (value.is_object()) objects.push_back(std::move(value));
+  }
+  return objects;
+}
+
+long long toInt(const nlohmann::json* value) {
+  if (!value) return 0;
+  if (value->is_number_integer()) return value->get<long long>();
+  if (value->is_number_float()) return static_cast<long long>(value->get<double>());
+  if (!value->is_string()) return 0;
+  auto digits = trimmed(value->get<std::string>(), " \t");
+  if (digits.rfind("+", 0) == 0 && digits.size() > 1 && digits[1] != '-') digits.erase(0, 1);
+  long long number = 0;
+  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);
+  if (error != std::errc() || end != digits.data() + digits.size()) return 0;
+  return number;
+}
+
+ProviderResult load() {
+  auto docker = Shell::which("docker");
+  if (!docker) return {};
+  auto disks = measureDisks();
+  if (!daemonAnswers(*docker)) return {{daemonDownGroup(disks)}, std::nullopt};
+
+  auto outputs = runQueries(*docker);
+  auto usage = nlohmann::json::parse(outputs[2], nullptr, false);
+  if (!usage.is_object()) usage = nlohmann::json::object();
+  ProviderResult result;
+  for (auto group : {imagesGroup(outputs, usage, *docker), volumesGroup(usage, *docker), vmGroup(outputs[3], disks, *docker)})
+    if (group) result.groups.push_back(group);
+  if (result.groups.empty()) result.note = "Docker has no images, volumes or build cache.";
+  return result;
+}
+
+}  // namespace orvane::DockerDeep
