@@ -1,0 +1,350 @@
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "fixtures/Fixtures.h"
+#include "platform/Files.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "platform/Settings.h"
+#include "platform/Trash.h"
+
+namespace orvane {
+namespace {
+
+using namespace orvane::testing;
+namespace fs = std::filesystem;
+
+TEST(ByteFormatter, DecimalUnitsAlwaysWithDigits) {
+  const std::pair<std::int64_t, const char*> cases[] = {
+      {0, "0 bytes"},
+      {1, "1 byte"},
+      {999, "999 bytes"},
+      {1000, "1 KB"},
+      {1499, "1 KB"},
+      {1500, "2 KB"},
+      {999'499, "999 KB"},
+      {999'999, "1 MB"},  // rounds up into the next unit
+      {1'000'000, "1 MB"},
+      {12'345'678, "12.3 MB"},
+      {999'960'000, "1 GB"},
+      {1'200'000'000, "1.2 GB"},
+      {1'234'567'890, "1.23 GB"},
+      {128'400'000'000, "128.4 GB"},
+      {994'662'584'320, "994.66 GB"},
+      {2'500'000'000'000, "2.5 TB"},
+      {-1500, "-2 KB"},
+  };
+  for (auto [bytes, text] : cases) EXPECT_EQ(byteFormatter(bytes), text) << bytes;
+}
+
+TEST(RelativeTime, FullUnitsAlwaysInThePast) {
+  const std::pair<double, const char*> cases[] = {
+      {-3600, "1 second ago"},  // a future date is clamped
+      {0, "1 second ago"},
+      {0.4, "1 second ago"},
+      {59.9, "59 seconds ago"},
+      {60, "1 minute ago"},
+      {3599, "59 minutes ago"},
+      {7200, "2 hours ago"},
+      {2 * 86400, "2 days ago"},
+      {13 * 86400, "1 week ago"},
+      {45 * 86400, "1 month ago"},
+      {800 * 86400, "2 years ago"},
+  };
+  for (auto [seconds, text] : cases) EXPECT_EQ(platform::relativeTime(seconds), text) << seconds;
+}
+
+TEST(IsoDate, RoundTripsWholeSeconds) {
+  for (const char* text : {"1970-01-01T00:00:00Z", "2024-02-29T23:59:59Z", "2025-03-01T09:30:00Z"}) {
+    TimePoint date;
+    ASSERT_TRUE(platform::parseIsoDate(text, date)) << text;
+    EXPECT_EQ(platform::isoDate(date), text);
+  }
+  TimePoint parsed;
+  ASSERT_TRUE(platform::parseIsoDate("2025-03-01T09:30:00Z", parsed));
+  EXPECT_EQ(Clock::to_time_t(parsed), 1740821400);
+}
+
+TEST(IsoDate, RejectsAnythingButTheStrictForm) {
+  for (const char* text : {"", "2025-03-01", "2025-03-01T09:30:00", "2025-03-01 09:30:00Z",
+                           "2025-03-01T09:30:00.000Z", "2025-03-01T09:30:00+00:00", "2025-13-01T09:30:00Z",
+                           "2025-02-29T09:30:00Z", "2025-03-00T09:30:00Z", "2025-03-01T24:00:00Z",
+                           "2025-03-01T09:60:00Z", "2025-03-01T09:30:60Z", "2025-3-01T09:30:00Z",
+                           "+025-03-01T09:30:00Z", "2025-03-01t09:30:00z"}) {
+    TimePoint date{};
+    EXPECT_FALSE(platform::parseIsoDate(text, date)) << text;
+  }
+}
+
+TEST(NewUUID, RandomUpperCaseVersionFour) {
+  std::regex form("[0-9A-F]{8}-[0-9A-F]{4}-4[0-9A-F]{3}-[89AB][0-9A-F]{3}-[0-9A-F]{12}");
+  std::set<std::string> seen;
+  for (int i = 0; i < 100; ++i) {
+    std::string uuid = platform::newUUID();
+    EXPECT_TRUE(std::regex_match(uuid, form)) << uuid;
+    seen.insert(uuid);
+  }
+  EXPECT_EQ(seen.size(), 100u);
+}
+
+TEST(StandardizePath, TidiesWithoutLeavingTheFolder) {
+  FixtureHome home;
+  makeDirs(home / "real/sub");
+  fs::create_directory_symlink(home / "real/sub", home / "link");
+  const std::pair<std::string, std::string> cases[] = {
+      {"~/a//b/./c/", home / "a/b/c"},
+      {"~", home.path()},
+      {home / "real/sub/../x", home / "real/x"},
+      // Behind a link ".." means the link target's parent, so it is left for the guard to refuse.
+      {home / "link/../x", home / "link/../x"},
+      {home / "missing/../x", home / "missing/../x"},
+      {"/..", "/"},
+      {"relative/../x", "relative/../x"},
+  };
+  for (const auto& [path, standard] : cases) EXPECT_EQ(platform::standardizePath(path), standard) << path;
+}
+
+TEST(Files, WriteAtomicallyReplacesWholeAndLeavesNoTemporary) {
+  TempDir dir;
+  std::string path = dir / "history.json";
+  ASSERT_TRUE(platform::writeFileAtomically(path, "first"));
+  ::chmod(path.c_str(), 0600);
+  ASSERT_TRUE(platform::writeFileAtomically(path, "second"));
+  EXPECT_EQ(platform::readFile(path), "second");
+  struct stat st;
+  ::stat(path.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);  // a replaced file keeps its permissions
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+
+  EXPECT_FALSE(platform::writeFileAtomically(dir / "missing/file", "x"));
+  EXPECT_FALSE(platform::readFile(dir / "missing/file").has_value());
+}
+
+TEST(Settings, ValuesOverRegisteredDefaults) {
+  FixtureHome home;
+  platform::Settings writer, reader;
+  reader.registerDefaults({{"lowSpaceGB", 20}, {"menuBarEnabled", true}});
+
+  EXPECT_EQ(reader.intValue("lowSpaceGB"), 20);
+  writer.set("lowSpaceGB", 35);
+  writer.set("menuBarEnabled", false);
+  writer.set("projectRoots", {"/a", "/b"});
+  EXPECT_EQ(reader.intValue("lowSpaceGB"), 35);  // read afresh from the file
+  EXPECT_FALSE(reader.boolValue("menuBarEnabled"));
+  EXPECT_EQ(reader.value("projectRoots"), nlohmann::json({"/a", "/b"}));
+
+  reader.registerDefaults({{"menuBarEnabled", true}});  // registering again overrides nothing set
+  EXPECT_FALSE(reader.boolValue("menuBarEnabled"));
+  writer.remove("menuBarEnabled");
+  EXPECT_TRUE(reader.boolValue("menuBarEnabled"));
+  EXPECT_FALSE(writer.value("menuBarEnabled").has_value());  // defaults live in memory only
+  EXPECT_NE(readFile(home / ".config/Orvane/settings.json").find("lowSpaceGB"), std::string::npos);
+}
+
+TEST(Settings, TypedReadsOfOddValues) {
+  FixtureHome home;
+  platform::Settings settings;
+  settings.set("text", "YES");
+  settings.set("number", 7.9);
+  settings.set("flag", true);
+  EXPECT_FALSE(settings.boolValue("text"));
+  EXPECT_EQ(settings.intValue("text"), 0);
+  EXPECT_EQ(settings.intValue("number"), 7);
+  EXPECT_TRUE(settings.boolValue("number"));
+  EXPECT_EQ(settings.intValue("flag"), 1);
+  EXPECT_FALSE(settings.boolValue("unset"));
+}
+
+TEST(Settings, PathFollowsTheEnvironment) {
+  platform::Settings settings;
+  std::string first, second;
+  {
+    FixtureHome home;
+    settings.set("onboarded", true);
+    first = settings.path();
+    EXPECT_EQ(first, home / ".config/Orvane/settings.json");
+  }
+  FixtureHome other;
+  second = settings.path();
+  EXPECT_NE(first, second);
+  EXPECT_FALSE(settings.value("onboarded").has_value());
+}
+
+TEST(Settings, UnparsableFileIsKeptAsideNotLost) {
+  FixtureHome home;
+  platform::Settings settings;
+  writeFile(settings.path(), "{ not json");
+  EXPECT_FALSE(settings.value("anything").has_value());
+  settings.set("onboarded", true);
+  EXPECT_TRUE(settings.boolValue("onboarded"));
+  int kept = 0;
+  for (auto& entry : fs::directory_iterator(home / ".config/Orvane"))
+    if (entry.path().filename().string().starts_with("settings.json.unreadable-")) {
+      ++kept;
+      EXPECT_EQ(readFile(entry.path()), "{ not json");
+    }
+  EXPECT_EQ(kept, 1);
+}
+
+// Two processes writing different keys at the same time: each write re-reads under the lock, so
+// every key survives.
+TEST(Settings, ConcurrentWritersFromTwoProcessesLoseNothing) {
+  FixtureHome home;
+  const int perWriter = 60;
+  std::vector<pid_t> children;
+  for (int writer = 0; writer < 2; ++writer) {
+    pid_t child = ::fork();
+    if (child == 0) {
+      platform::Settings settings;
+      for (int i = 0; i < perWriter; ++i) settings.set("w" + std::to_string(writer) + "-" + std::to_string(i), i);
+      ::_exit(0);
+    }
+    children.push_back(child);
+  }
+  for (pid_t child : children) {
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  }
+  platform::Settings settings;
+  for (int writer = 0; writer < 2; ++writer)
+    for (int i = 0; i < perWriter; ++i)
+      EXPECT_EQ(settings.intValue("w" + std::to_string(writer) + "-" + std::to_string(i)), i);
+}
+
+std::map<std::string, std::string> readTrashInfo(const std::string& path) {
+  std::map<std::string, std::string> keys;
+  std::istringstream lines(readFile(path));
+  std::string line;
+  std::getline(lines, line);
+  EXPECT_EQ(line, "[Trash Info]");
+  while (std::getline(lines, line)) {
+    auto eq = line.find('=');
+    if (eq != std::string::npos) keys[line.substr(0, eq)] = line.substr(eq + 1);
+  }
+  return keys;
+}
+
+TEST(Trash, MovesIntoHomeTrashWithRecord) {
+  FixtureHome home;
+  writeFile(home / "p/my report%.pdf", "x");
+  std::string trash = home / ".local/share/Trash";
+  EXPECT_EQ(platform::trashFolderFor(home / "p/my report%.pdf"), trash);
+
+  auto moved = platform::trashItem(home / "p/my report%.pdf");
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_EQ(*moved, trash + "/files/my report%.pdf");
+  EXPECT_FALSE(exists(home / "p/my report%.pdf"));
+  EXPECT_EQ(readFile(*moved), "x");
+  auto info = readTrashInfo(trash + "/info/my report%.pdf.trashinfo");
+  EXPECT_EQ(info["Path"], home.path() + "/p/my%20report%25.pdf");
+  EXPECT_TRUE(std::regex_match(info["DeletionDate"], std::regex(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d)")));
+}
+
+TEST(Trash, PicksAFreeNameOnAClash) {
+  FixtureHome home;
+  std::string trash = home / ".local/share/Trash";
+  for (int i = 0; i < 3; ++i) writeFile(home / ("p/" + std::to_string(i) + "/report.pdf"), std::to_string(i));
+  writeFile(home / "p/folder/inside", "x");
+  // A record left without its item still holds its name.
+  writeFile(trash + "/info/folder.trashinfo", "[Trash Info]\n");
+
+  EXPECT_EQ(platform::trashItem(home / "p/0/report.pdf"), trash + "/files/report.pdf");
+  EXPECT_EQ(platform::trashItem(home / "p/1/report.pdf"), trash + "/files/report 2.pdf");
+  EXPECT_EQ(platform::trashItem(home / "p/2/report.pdf"), trash + "/files/report 3.pdf");
+  EXPECT_EQ(platform::trashItem(home / "p/folder"), trash + "/files/folder 2");
+  EXPECT_EQ(readFile(trash + "/files/report 2.pdf"), "1");
+  EXPECT_EQ(readTrashInfo(trash + "/info/report 3.pdf.trashinfo")["Path"], home / "p/2/report.pdf");
+  EXPECT_EQ(readFile(trash + "/files/folder 2/inside"), "x");
+}
+
+TEST(Trash, DanglingLinkGoesAsItselfAndMissingFails) {
+  FixtureHome home;
+  makeDirs(home / "p");
+  fs::create_symlink(home / "nowhere", home / "p/dangling");
+  auto moved = platform::trashItem(home / "p/dangling");
+  ASSERT_TRUE(moved.has_value());
+  EXPECT_TRUE(fs::is_symlink(*moved));
+  EXPECT_FALSE(platform::trashItem(home / "p/missing").has_value());
+}
+
+// A small tmpfs stands in for a second volume.
+class MountedVolume {
+ public:
+  explicit MountedVolume(const std::string& path) : path_(path) {
+    makeDirs(path);
+    mounted_ = ::mount("none", path.c_str(), "tmpfs", 0, "size=4m") == 0;
+    if (!mounted_) why_ = std::string("can't mount a tmpfs here: ") + std::strerror(errno);
+  }
+  ~MountedVolume() {
+    if (mounted_) ::umount2(path_.c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string& why() const { return why_; }
+
+ private:
+  std::string path_;
+  bool mounted_ = false;
+  std::string why_;
+};
+
+TEST(Trash, OtherVolumeUsesItsOwnTrashWithRelativePath) {
+  FixtureHome home;
+  TempDir dir;
+  MountedVolume volume(dir / "vol");
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  writeFile(dir / "vol/sub/file", "x");
+  std::string trash = dir / ("vol/.Trash-" + std::to_string(::getuid()));
+  EXPECT_EQ(platform::trashFolderFor(dir / "vol/sub/file"), trash);
+
+  EXPECT_EQ(platform::trashItem(dir / "vol/sub/file"), trash + "/files/file");
+  EXPECT_EQ(readTrashInfo(trash + "/info/file.trashinfo")["Path"], "sub/file");
+  struct stat st;
+  ::stat(trash.c_str(), &st);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST(Trash, RefusesAcrossVolumesAndLinkedTrash) {
+  FixtureHome home;
+  TempDir dir;
+  MountedVolume volume(dir / "vol");
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  std::string trash = dir / ("vol/.Trash-" + std::to_string(::getuid()));
+  writeFile(dir / "vol/file", "x");
+
+  // The Trash's files folder on yet another volume: a rename can't get there, nothing is copied.
+  makeDirs(trash + "/files");
+  MountedVolume inner(trash + "/files");
+  ASSERT_TRUE(inner.mounted());
+  EXPECT_FALSE(platform::trashItem(dir / "vol/file").has_value());
+  EXPECT_TRUE(exists(dir / "vol/file"));
+  EXPECT_FALSE(exists(trash + "/info/file.trashinfo"));
+}
+
+TEST(Trash, RefusesAVolumeTrashThatIsALink) {
+  FixtureHome home;
+  TempDir dir;
+  MountedVolume volume(dir / "vol");
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  makeDirs(dir / "vol/elsewhere");
+  fs::create_directory_symlink(dir / "vol/elsewhere", dir / ("vol/.Trash-" + std::to_string(::getuid())));
+  writeFile(dir / "vol/file", "x");
+
+  EXPECT_FALSE(platform::trashItem(dir / "vol/file").has_value());
+  EXPECT_TRUE(exists(dir / "vol/file"));
+  EXPECT_TRUE(fs::is_empty(dir / "vol/elsewhere"));
+}
+
+}  // namespace
+}  // namespace orvane
