@@ -87,13 +87,6 @@ TrashModel::TrashModel() : life_(std::make_shared<Life>(Life{this})) {}
 
 TrashModel::~TrashModel() { life_.reset(); }
 
-template <class T>
-void TrashModel::assign(T& field, T value, const char* name) {
-  if (field == value) return;
-  field = std::move(value);
-  changed.emit(name);
-}
-
 void TrashModel::setItems(std::vector<TrashItem> items) {
   items_ = std::move(items);
   changed.emit("items");
@@ -110,25 +103,30 @@ ByteCount TrashModel::total() const {
   return sum;
 }
 
-std::vector<TrashItem> TrashModel::visible() const {
+std::vector<TrashItem> TrashModel::arrange(std::vector<TrashItem> items, const View& view, TimePoint now) {
   std::vector<TrashItem> shown;
-  const auto cutoff = Clock::now() - olderThan;
-  const std::string needle = folded(search_);
-  for (const auto& item : items_) {
-    if (olderOnly_ && !(item.trashed && *item.trashed < cutoff)) continue;
-    if (!search_.empty() && !contains(item.name, needle) && !(item.origin && contains(*item.origin, needle))) continue;
-    shown.push_back(item);
+  const auto cutoff = now - olderThan;
+  const std::string needle = folded(view.search);
+  for (auto& item : items) {
+    if (view.olderOnly && !(item.trashed && *item.trashed < cutoff)) continue;
+    bool matches = contains(item.name, needle) || (item.origin && contains(*item.origin, needle));
+    if (!view.search.empty() && !matches) continue;
+    shown.push_back(std::move(item));
   }
-  auto bySort = [this](const TrashItem& a, const TrashItem& b) {
-    switch (sort_) {
+  auto order = [&view](const TrashItem& a, const TrashItem& b) {
+    switch (view.sort) {
       case Sort::size: return a.freeable.value_or(-1) > b.freeable.value_or(-1);
       case Sort::date: return a.trashed.value_or(TimePoint::min()) > b.trashed.value_or(TimePoint::min());
       case Sort::name: return naturalCompare(a.name, b.name) < 0;
     }
     return false;
   };
-  std::stable_sort(shown.begin(), shown.end(), bySort);
+  std::stable_sort(shown.begin(), shown.end(), order);
   return shown;
+}
+
+std::vector<TrashItem> TrashModel::visible() const {
+  return arrange(items_, {sort_, search_, olderOnly_}, Clock::now());
 }
 
 std::vector<TrashItem> TrashModel::selectedItems() const {

@@ -33,6 +33,15 @@ class TrashModel {
   }
   static bool isInTrash(const std::string& path) { return TrashFolders::isInTrash(path); }
 
+  // What the list shows: the items deleted more than 30 days before `now` when olderOnly, those
+  // whose name or origin contains `search` (case-insensitive), sorted stably by `sort`.
+  struct View {
+    Sort sort = Sort::size;
+    std::string search;
+    bool olderOnly = false;
+  };
+  static std::vector<TrashItem> arrange(std::vector<TrashItem> items, const View& view, TimePoint now);
+
   TrashModel();
   ~TrashModel();
   TrashModel(const TrashModel&) = delete;
@@ -83,8 +92,13 @@ class TrashModel {
   struct Life {
     TrashModel* model;
   };
+  // Writes a property and notifies, unless the value is already there.
   template <class T>
-  void assign(T& field, T value, const char* name);
+  void assign(T& field, T value, const char* name) {
+    if (field == value) return;
+    field = std::move(value);
+    changed.emit(name);
+  }
   void setItems(std::vector<TrashItem> items);
   void publish(std::vector<TrashItem> items, bool denied);
   void measureFolders();

@@ -1,0 +1,577 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <ctime>
+#include <filesystem>
+
+#include "core/History.h"
+#include "core/MainQueue.h"
+#include "core/ScanCache.h"
+#include "fixtures/Fixtures.h"
+#include "core/Shell.h"
+#include "platform/Format.h"
+#include "platform/Mounts.h"
+#include "providers/general/TrashFolders.h"
+#include "providers/general/TrashInfo.h"
+#include "providers/general/TrashListing.h"
+#include "providers/general/TrashModel.h"
+#include "providers/general/TrashRemoval.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+std::string uid() { return std::to_string(platform::realUserId()); }
+
+std::string localDate(TimePoint when) {
+  std::time_t t = Clock::to_time_t(when);
+  std::tm parts{};
+  localtime_r(&t, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+  return text;
+}
+
+TimePoint daysAgo(double days) {
+  return Clock::now() - std::chrono::seconds(static_cast<long long>(days * 86400));
+}
+
+// A fixture home whose Trash folders live only inside it: no /Volumes, no mounted volumes.
+struct TrashHome {
+  FixtureHome home;
+  TempDir volumes{"orvane-volumes"};
+  TempDir mounts{"orvane-mounts"};
+
+  TrashHome() {
+    writeFile(mounts / "table", "");
+    TrashFolders::setPlaces(TrashFolders::Places{volumes.path(), {}, mounts / "table"});
+  }
+  ~TrashHome() { TrashFolders::setPlaces(std::nullopt); }
+
+  std::string files() const { return home / ".local/share/Trash/files"; }
+  std::string info() const { return home / ".local/share/Trash/info"; }
+
+  // An item trashed the freedesktop way, with its record as `gio trash` writes it.
+  std::string trash(const std::string& name, const std::string& recordPath, const std::string& contents = "data",
+                    std::optional<TimePoint> when = std::nullopt) {
+    writeFile(files() + "/" + name, contents);
+    writeFile(info() + "/" + name + ".trashinfo",
+              "[Trash Info]\nPath=" + recordPath + "\nDeletionDate=" + localDate(when.value_or(Clock::now())) + "\n");
+    return files() + "/" + name;
+  }
+};
+
+class TrashModelTest : public ::testing::Test {
+ protected:
+  void SetUp() override { MainQueue::setMode(MainQueue::Mode::queued); }
+
+  // Loads and waits until the folder sizes are in as well.
+  static void loadFully(TrashModel& model) {
+    model.load();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return model.loaded() && !model.loading() && !model.sizing(); }));
+  }
+
+  static const TrashItem* find(const TrashModel& model, const std::string& name) {
+    for (const auto& item : model.items())
+      if (item.name == name) return &item;
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+// ---- .trashinfo records -------------------------------------------------------------------
+
+TEST(TrashInfo, ReadsRecordsOtherProgramsWrite) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::optional<std::string> path;
+  };
+  std::vector<Case> cases = {
+      {"gio: percent-encoded blank, percent sign and UTF-8",
+       "[Trash Info]\nPath=/home/me/a%20b%25%C3%A9.txt\nDeletionDate=2024-03-01T09:30:00\n", "/home/me/a b%é.txt"},
+      {"raw UTF-8 left as it is", "[Trash Info]\nPath=/home/me/é.txt\n", "/home/me/é.txt"},
+      {"CRLF line ends and blanks around the key", "[Trash Info]\r\n Path = /x/y \r\n", "/x/y"},
+      {"relative path of a volume's Trash", "[Trash Info]\nPath=Documents/a.txt\n", "Documents/a.txt"},
+      {"first Path wins", "[Trash Info]\nPath=/a\nPath=/b\n", "/a"},
+      {"broken escape", "[Trash Info]\nPath=/home/%G1\n", std::nullopt},
+      {"escape cut short", "[Trash Info]\nPath=/home/a%2\n", std::nullopt},
+      {"escaped NUL", "[Trash Info]\nPath=/home/a%00b\n", std::nullopt},
+      {"Path outside the group", "Path=/home/a\n[Trash Info]\n", std::nullopt},
+      {"another group", "[Other]\nPath=/home/a\n", std::nullopt},
+      {"empty Path", "[Trash Info]\nPath=\n", std::nullopt},
+      {"not a record at all", "\xff\xfe garbage", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrashInfo::parse(c.text).path, c.path) << c.what;
+}
+
+TEST(TrashInfo, DeletionDateIsLocalTime) {
+  auto when = daysAgo(3);
+  auto parsed = TrashInfo::parse("[Trash Info]\nPath=/a\nDeletionDate=" + localDate(when) + "\n");
+  ASSERT_TRUE(parsed.deleted);
+  EXPECT_EQ(Clock::to_time_t(*parsed.deleted), Clock::to_time_t(when));
+  for (const char* bad : {"2024-13-01T00:00:00", "2024-03-01 09:30:00", "yesterday", "2024-03-01T9:30:00"})
+    EXPECT_FALSE(TrashInfo::parse(std::string("[Trash Info]\nDeletionDate=") + bad).deleted) << bad;
+}
+
+// ---- Trash folders ------------------------------------------------------------------------
+
+TEST(TrashFolders, OnlyTheHomeTrashWhenNothingElseExists) {
+  TrashHome t;
+  auto dirs = TrashFolders::dirs();
+  ASSERT_EQ(dirs.size(), 1u);
+  EXPECT_EQ(dirs[0].dir, t.files());
+  EXPECT_EQ(dirs[0].volumeRoot, "/");
+  EXPECT_TRUE(std::filesystem::is_directory(t.files())) << "created, as the freedesktop rules allow";
+  EXPECT_TRUE(std::filesystem::is_directory(t.info()));
+}
+
+TEST(TrashFolders, FindsEveryKindOfTrashFolderAndTrustsNoLinks) {
+  TrashHome t;
+  makeDirs(t.home / ".Trash");
+  makeDirs(t.volumes / "Backup/.Trashes/" + uid());
+  makeDirs(t.volumes / "NoUser/.Trashes/12345678");
+  makeDirs(t.volumes / "Linked/.Trashes");
+  std::filesystem::create_directory_symlink("/etc", t.volumes / "Linked/.Trashes/" + uid());
+  // Mounted volumes: a private .Trash-<uid>, a shared sticky .Trash, and a shared one without
+  // the sticky bit that anyone could have planted.
+  makeDirs(t.mounts / "usb stick/.Trash-" + uid() + "/files");
+  makeDirs(t.mounts / "shared/.Trash/" + uid() + "/files");
+  ::chmod((t.mounts / "shared/.Trash").c_str(), 01777);
+  makeDirs(t.mounts / "loose/.Trash/" + uid() + "/files");
+  std::string escaped = t.mounts.path() + "/usb\\040stick";
+  writeFile(t.mounts / "table", "/dev/sdb1 " + escaped + " vfat rw 0 0\nproc " + t.mounts.path() +
+                                    "/shared proc rw 0 0\n/dev/sdc1 " + t.mounts.path() + "/shared ext4 rw 0 0\n/dev/sdd " +
+                                    t.mounts.path() + "/loose ext4 rw 0 0\n");
+
+  std::vector<std::pair<std::string, std::string>> got;
+  for (const auto& d : TrashFolders::dirs()) got.emplace_back(d.dir, d.volumeRoot);
+  std::vector<std::pair<std::string, std::string>> expected = {
+      {t.files(), "/"},
+      {t.home / ".Trash", "/"},
+      {t.mounts / "usb stick/.Trash-" + uid() + "/files", t.mounts / "usb stick"},
+      {t.mounts / "shared/.Trash/" + uid() + "/files", t.mounts / "shared"},
+      {t.volumes / "Backup/.Trashes/" + uid(), t.volumes / "Backup"},
+  };
+  EXPECT_EQ(got, expected);
+}
+
+TEST(TrashFolders, GuardAcceptsOnlyItemsDirectlyInsideATrashFolder) {
+  TrashHome t;
+  makeDirs(t.volumes / "Caf\xC3\xA9/.Trashes/" + uid());
+  struct Case {
+    const char* what;
+    std::string path;
+    bool inTrash;
+  };
+  std::vector<Case> cases = {
+      {"file directly inside the home Trash", t.files() + "/a.txt", true},
+      {"the home Trash itself", t.files(), false},
+      {"the home Trash with a trailing slash", t.files() + "/", false},
+      {"inside a folder in the Trash", t.files() + "/folder/a.txt", false},
+      {"dot-dot as the name", t.files() + "/..", false},
+      {"dot as the name", t.files() + "/.", false},
+      {"a volume's Trash", t.volumes / "Caf\xC3\xA9/.Trashes/" + uid() + "/x", true},
+      {"the volume named decomposed", t.volumes / "Cafe\xCC\x81/.Trashes/" + uid() + "/x", true},
+      {"the Trash of a volume that is gone", t.volumes / "Gone/.Trashes/" + uid() + "/x", false},
+      {"somewhere else", t.home / "Documents/x", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrashFolders::isInTrash(c.path), c.inTrash) << c.what;
+}
+
+TEST(TrashFolders, OriginsFromPutBackRecords) {
+  TrashDir home{"/h/.Trash", "/", TrashDir::Records::dsStore};
+  TrashDir backup{"/Volumes/Backup/.Trashes/501", "/Volumes/Backup", TrashDir::Records::dsStore};
+  struct Case {
+    const char* what;
+    TrashDir trash;
+    PutBack record;
+    std::optional<std::string> origin;
+  };
+  std::vector<Case> cases = {
+      {"leading slash, no trailing slash", home, {"/Users/user/Desktop", std::nullopt}, "/Users/user/Desktop/a.txt"},
+      {"as Finder writes it", home, {"Users/me/Desktop/", std::nullopt}, "/Users/me/Desktop/a.txt"},
+      {"several leading slashes", home, {"///Users/me/Desktop/", std::nullopt}, "/Users/me/Desktop/a.txt"},
+      {"on a volume", backup, {"Documents/", std::nullopt}, "/Volumes/Backup/Documents/a.txt"},
+      {"volume root itself", backup, {"", std::nullopt}, "/Volumes/Backup/a.txt"},
+      {"the recorded name replaces the entry name", home, {"Users/me/", "report.pdf"}, "/Users/me/report.pdf"},
+      {"only a name: no origin", home, {std::nullopt, "report.pdf"}, std::nullopt},
+      {"a location climbing out", backup, {"Documents/../../../etc", std::nullopt}, std::nullopt},
+      {"a name with a slash", home, {"Users/me", "../../etc/passwd"}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrashFolders::origin(c.trash, c.record, "a.txt"), c.origin) << c.what;
+}
+
+TEST(TrashFolders, TrashInfoRecordsOfAVolumeStayOnThatVolume) {
+  TrashHome t;
+  std::string top = t.mounts / "disk";
+  std::string files = top + "/.Trash-" + uid() + "/files", info = top + "/.Trash-" + uid() + "/info";
+  writeFile(t.mounts / "table", "/dev/sdb1 " + top + " ext4 rw 0 0\n");
+  std::vector<std::pair<std::string, std::optional<std::string>>> cases = {
+      {"Documents/a.txt", top + "/Documents/a.txt"},
+      {top + "/Documents/b.txt", top + "/Documents/b.txt"},
+      {"/etc/passwd", std::nullopt},
+      {top + "-other/x", std::nullopt},
+      {"Documents/../../../etc/passwd", std::nullopt},
+      {"./a", std::nullopt},
+  };
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    std::string name = "item" + std::to_string(i);
+    writeFile(files + "/" + name, "x");
+    writeFile(info + "/" + name + ".trashinfo", "[Trash Info]\nPath=" + cases[i].first + "\n");
+  }
+  auto listing = TrashListing::read();
+  ASSERT_EQ(listing.items.size(), cases.size());
+  for (const auto& item : listing.items) {
+    auto index = std::stoul(item.name.substr(4));
+    EXPECT_EQ(item.origin, cases[index].second) << cases[index].first;
+  }
+}
+
+TEST(TrashFolders, GioTrashedItemShowsWhereItCameFrom) {
+  TrashHome t;
+  if (!Shell::which("gio")) GTEST_SKIP() << "gio is not installed";
+  std::string original = t.home / "Desktop/a b%é.txt";
+  writeFile(original, "hello");
+  sh("gio trash '" + original + "'");
+  auto listing = TrashListing::read();
+  ASSERT_EQ(listing.items.size(), 1u);
+  EXPECT_EQ(listing.items[0].origin, original);
+  ASSERT_TRUE(listing.items[0].trashed);
+  EXPECT_LT(std::chrono::abs(Clock::now() - *listing.items[0].trashed), std::chrono::minutes(2));
+}
+
+TEST(TrashRemoval, RemovesALinkNeverWhatItPointsTo) {
+  TrashHome t;
+  TempDir outside;
+  writeFile(outside / "keep/precious", "data");
+  makeDirs(t.files() + "/folder");
+  std::filesystem::create_directory_symlink(outside / "keep", t.files() + "/folder/link");
+  std::filesystem::create_directory_symlink(outside / "keep", t.files() + "/toplink");
+  auto left = TrashRemoval::removeAll({t.files() + "/folder", t.files() + "/toplink"});
+  EXPECT_TRUE(left.empty());
+  EXPECT_FALSE(exists(t.files() + "/folder"));
+  EXPECT_FALSE(exists(t.files() + "/toplink"));
+  EXPECT_EQ(readFile(outside / "keep/precious"), "data");
+  EXPECT_FALSE(TrashRemoval::remove(outside / "keep/precious")) << "not inside a Trash folder";
+  EXPECT_TRUE(exists(outside / "keep/precious"));
+}
+
+// ---- Trash model: listing, sizing, filtering --------------------------------------------
+
+TEST_F(TrashModelTest, EmptyTrashSavesAZeroSummary) {
+  TrashHome t;
+  TrashModel model;
+  std::vector<std::string> sizing;
+  model.changed.connect([&](const std::string& p) {
+    if (p == "sizing") sizing.push_back(model.sizing() ? "on" : "off");
+  });
+  loadFully(model);
+  EXPECT_TRUE(model.items().empty());
+  EXPECT_EQ(sizing, (std::vector<std::string>{"on", "off"}));
+  auto summary = ScanCache::all().at("trash");
+  EXPECT_EQ(summary.bytes, 0);
+  EXPECT_EQ(summary.items, 0);
+}
+
+TEST_F(TrashModelTest, ListsItemsWithOriginsAndMeasuresFolders) {
+  TrashHome t;
+  t.trash("note.txt", t.home / "Desktop/note.txt");
+  allocateFile(t.files() + "/folder/inner.bin", 64 * 1024);
+  writeFile(t.files() + "/.DS_Store", "x");
+  writeFile(t.files() + "/.localized", "");
+  writeFile(t.files() + "/.hidden", "h");
+  writeFile(t.files() + "/linked", "l");
+  std::filesystem::create_hard_link(t.files() + "/linked", t.home / "second-link");
+
+  TrashModel model;
+  int loadingChanges = 0;
+  model.changed.connect([&](const std::string& p) { loadingChanges += p == "loading"; });
+  model.load();
+  model.load();  // ignored: a listing runs
+  ASSERT_TRUE(MainQueue::runUntil([&] { return model.loaded() && !model.sizing(); }));
+  EXPECT_EQ(loadingChanges, 2) << "one listing: true, then false";
+
+  ASSERT_EQ(model.items().size(), 4u);
+  EXPECT_FALSE(find(model, ".DS_Store"));
+  EXPECT_FALSE(find(model, ".localized"));
+  EXPECT_EQ(find(model, "note.txt")->origin, t.home / "Desktop/note.txt");
+  EXPECT_EQ(find(model, ".hidden")->origin, std::nullopt);
+  const TrashItem* folder = find(model, "folder");
+  ASSERT_TRUE(folder && folder->isDir);
+  EXPECT_EQ(folder->size, allocated(t.files() + "/folder/inner.bin"));
+  const TrashItem* linked = find(model, "linked");
+  EXPECT_EQ(linked->freeable, 0) << "another hard link keeps the data";
+  EXPECT_EQ(linked->size, allocated(t.files() + "/linked"));
+  EXPECT_EQ(model.total(), *folder->freeable + *find(model, "note.txt")->freeable + *find(model, ".hidden")->freeable);
+  EXPECT_EQ(ScanCache::all().at("trash").items, 4);
+}
+
+TEST_F(TrashModelTest, UnreadableHomeTrashStillListsOtherVolumes) {
+  TrashHome t;
+  // A file where the Trash folder should be: it can neither be created nor listed.
+  writeFile(t.home / ".local/share/Trash", "not a folder");
+  writeFile(t.volumes / "Backup/.Trashes/" + uid() + "/kept.txt", "k");
+  ScanCache::save("trash", 1234, 5);
+  TrashModel model;
+  loadFully(model);
+  EXPECT_TRUE(model.denied());
+  ASSERT_EQ(model.items().size(), 1u);
+  EXPECT_EQ(model.items()[0].name, "kept.txt");
+  EXPECT_EQ(ScanCache::all().at("trash").bytes, 1234) << "no summary without access";
+}
+
+TEST_F(TrashModelTest, SelectionKeepsOnlyListedPathsAfterAReload) {
+  TrashHome t;
+  auto a = t.trash("a", "/x/a"), b = t.trash("b", "/x/b");
+  TrashModel model;
+  loadFully(model);
+  model.setSelection({a, b});
+  std::filesystem::remove(b);
+  loadFully(model);
+  EXPECT_EQ(model.selection(), (std::set<std::string>{a}));
+  EXPECT_EQ(model.selectedItems().size(), 1u);
+}
+
+TEST(TrashView, FiltersAndSorts) {
+  auto now = Clock::now();
+  auto item = [](std::string name, std::optional<ByteCount> freeable, std::optional<TimePoint> trashed,
+                 std::optional<std::string> origin = std::nullopt) {
+    return TrashItem{"/t/" + name, name, !freeable, trashed, origin, freeable, freeable};
+  };
+  std::vector<TrashItem> items = {
+      item("b 10.txt", 5, now - std::chrono::hours(24 * 29)),
+      item("a 9.txt", 0, now - std::chrono::hours(24 * 31), "/home/me/Desktop/a 9.txt"),
+      item("Folder", std::nullopt, std::nullopt),
+      item("c.txt", 5, now - std::chrono::hours(1)),
+      item("Résumé.pdf", 7, std::nullopt),
+  };
+  auto names = [](const std::vector<TrashItem>& list) {
+    std::vector<std::string> out;
+    for (const auto& i : list) out.push_back(i.name);
+    return out;
+  };
+  using S = TrashModel::Sort;
+  using V = std::vector<std::string>;
+  EXPECT_EQ(names(TrashModel::arrange(items, {S::size, "", false}, now)),
+            (V{"Résumé.pdf", "b 10.txt", "c.txt", "a 9.txt", "Folder"}))
+      << "unmeasured folders after 0 bytes; equal sizes keep their order";
+  EXPECT_EQ(names(TrashModel::arrange(items, {S::date, "", false}, now)),
+            (V{"c.txt", "b 10.txt", "a 9.txt", "Folder", "Résumé.pdf"}));
+  EXPECT_EQ(names(TrashModel::arrange(items, {S::name, "", false}, now)),
+            (V{"a 9.txt", "b 10.txt", "c.txt", "Folder", "Résumé.pdf"}));
+  EXPECT_EQ(names(TrashModel::arrange(items, {S::size, "", true}, now)), (V{"a 9.txt"}))
+      << "29 days and no date are hidden, 31 days shown";
+  EXPECT_EQ(names(TrashModel::arrange(items, {S::size, "desktop", false}, now)), (V{"a 9.txt"})) << "by origin";
+  EXPECT_EQ(names(TrashModel::arrange(items, {S::size, "RÉSUMÉ", false}, now)), (V{"Résumé.pdf"}));
+  EXPECT_EQ(names(TrashModel::arrange(items, {S::size, "resume", false}, now)), V{}) << "accents count";
+  EXPECT_EQ(names(TrashModel::arrange({item("x 10", 1, now), item("x 9", 1, now)}, {S::name, "", false}, now)),
+            (V{"x 9", "x 10"}))
+      << "digit runs by value";
+}
+
+TEST(TrashSort, RawValues) {
+  EXPECT_EQ(TrashModel::sortFromRawValue("Date Deleted"), TrashModel::Sort::date);
+  EXPECT_EQ(TrashModel::sortFromRawValue("date"), std::nullopt);
+  EXPECT_EQ(TrashModel::sortFromRawValue("Date"), std::nullopt);
+  std::vector<std::string> raw;
+  for (auto sort : TrashModel::allSorts()) raw.push_back(TrashModel::rawValue(sort));
+  EXPECT_EQ(raw, (std::vector<std::string>{"Size", "Date Deleted", "Name"}));
+}
+
+// ---- Trash model: deleting, emptying, putting back --------------------------------------
+
+TEST_F(TrashModelTest, DeletingOneFileRecordsItAndDropsItsRecord) {
+  TrashHome t;
+  auto path = t.trash("note.txt", t.home / "Desktop/note.txt", std::string(10000, 'n'));
+  TrashModel model;
+  loadFully(model);
+  model.setSelection({path});
+  auto item = *find(model, "note.txt");
+  bool done = false;
+  model.deleteItems({item}, [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  EXPECT_FALSE(exists(path));
+  EXPECT_FALSE(exists(t.info() + "/note.txt.trashinfo"));
+  EXPECT_EQ(model.message(), "Deleted 1 item, freed about " + byteFormatter(*item.freeable) + ".");
+  EXPECT_TRUE(model.selection().empty());
+  auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].category, "Trash");
+  EXPECT_EQ(history[0].name, t.home / "Desktop/note.txt");
+  EXPECT_EQ(history[0].bytes, *item.freeable);
+  EXPECT_EQ(history[0].restore, std::nullopt);
+}
+
+TEST_F(TrashModelTest, NothingToDoCallsNoCompletion) {
+  TrashHome t;
+  TempDir elsewhere;
+  writeFile(elsewhere / "x", "x");
+  TrashModel model;
+  bool called = false;
+  model.deleteItems({}, [&] { called = true; });
+  model.deleteItems({TrashItem{elsewhere / "x", "x"}}, [&] { called = true; });
+  MainQueue::drain();
+  EXPECT_FALSE(called);
+  EXPECT_FALSE(model.busy());
+  EXPECT_TRUE(exists(elsewhere / "x"));
+}
+
+TEST_F(TrashModelTest, BigFolderIsSplitIntoUnitsWithProgress) {
+  TrashHome t;
+  for (int i = 0; i < 120; ++i) writeFile(t.files() + "/big/f" + std::to_string(i), "x");
+  auto other = t.trash("other", "/x/other");
+  TrashModel model;
+  loadFully(model);
+  std::vector<int> progress;
+  model.changed.connect([&](const std::string& p) {
+    if (p == "progress") progress.push_back(model.progress());
+  });
+  bool done = false, secondCalled = false;
+  model.deleteItems({*find(model, "big")}, [&] { done = true; });
+  EXPECT_TRUE(model.busy());
+  model.deleteItems({*find(model, "other")}, [&] { secondCalled = true; });  // busy: ignored
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  EXPECT_EQ(model.progressTotal(), 121);
+  std::vector<int> steps;
+  for (int p : progress)
+    if (p > 0) steps.push_back(p);
+  EXPECT_EQ(steps, (std::vector<int>{50, 100}));
+  EXPECT_FALSE(secondCalled);
+  EXPECT_TRUE(exists(other));
+  EXPECT_FALSE(exists(t.files() + "/big"));
+}
+
+TEST_F(TrashModelTest, ImmutableItemIsDeletedOnceItsFlagIsCleared) {
+  TrashHome t;
+  auto path = t.trash("locked", "/x/locked");
+  if (std::system(("chattr +i '" + path + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
+  TrashModel model;
+  loadFully(model);
+  bool done = false;
+  model.deleteItems({*find(model, "locked")}, [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  EXPECT_FALSE(exists(path));
+  EXPECT_TRUE(model.needsAdmin().empty());
+}
+
+TEST_F(TrashModelTest, WhatResistsNeedsTheAdministratorAndThenShowsAsBlocked) {
+  TrashHome t;
+  auto path = t.trash("stuck", "/x/stuck");
+  // An immutable Trash folder: its entries can't be unlinked, not even by root.
+  if (std::system(("chattr +i '" + t.files() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
+  TrashModel model;
+  loadFully(model);
+  bool done = false;
+  model.deleteItems({*find(model, "stuck")}, [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  EXPECT_EQ(model.needsAdmin(), (std::vector<std::string>{path}));
+  EXPECT_EQ(model.message(), "1 item need administrator rights to delete.");
+  EXPECT_TRUE(History::all().empty());
+
+  bool adminDone = false;
+  model.deleteWithAdmin([&] { adminDone = true; });
+  EXPECT_TRUE(adminDone);
+  EXPECT_EQ(model.blocked(), (std::vector<std::string>{path}));
+  EXPECT_TRUE(model.needsAdmin().empty());
+  EXPECT_EQ(model.message(), "Linux protects stuck from deletion by other apps.");
+  EXPECT_TRUE(History::all().empty());
+
+  // Once the folder lets go, the administrator delete finishes the job and records the Trash path.
+  sh("chattr -i '" + t.files() + "'");
+  done = false;
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading(); }));
+  model.deleteItems({*find(model, "stuck")}, [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  EXPECT_FALSE(exists(path));
+}
+
+TEST_F(TrashModelTest, AdministratorDeleteTakesPathsWithQuotesAsTheyAre) {
+  TrashHome t;
+  std::string odd = "it's \"quoted\" \\ $(touch pwned)";
+  auto path = t.trash(odd, "/x/y");
+  TrashModel model;
+  loadFully(model);
+  if (std::system(("chattr +i '" + t.files() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
+  bool done = false;
+  model.deleteItems({*find(model, odd)}, [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  ASSERT_EQ(model.needsAdmin().size(), 1u);
+  sh("chattr -i '" + t.files() + "'");
+  model.deleteWithAdmin([] {});
+  EXPECT_FALSE(exists(path));
+  EXPECT_EQ(model.message(), "Deleted 1 protected item.");
+  EXPECT_FALSE(exists("pwned"));
+  auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].name, path) << "named by its path inside the Trash";
+}
+
+TEST_F(TrashModelTest, EmptyingDeletesEverythingWithOurOwnDelete) {
+  TrashHome t;
+  t.trash("a", t.home / "a");
+  writeFile(t.files() + "/folder/b", "b");
+  writeFile(t.volumes / "Backup/.Trashes/" + uid() + "/c", "c");
+  TrashModel model;
+  loadFully(model);
+  bool done = false;
+  model.emptyWithFinder([&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.loading(); }));
+  EXPECT_EQ(model.message(), "Emptied the Trash.");
+  EXPECT_FALSE(model.busy());
+  EXPECT_TRUE(model.items().empty());
+  EXPECT_EQ(History::all().size(), 3u);
+}
+
+TEST_F(TrashModelTest, PutBackNeverOverwritesAndRecreatesFolders) {
+  TrashHome t;
+  writeFile(t.home / "Desktop/report.pdf", "newer");
+  writeFile(t.home / "Desktop/report 2.pdf", "also newer");
+  t.trash("report.pdf", t.home / "Desktop/report.pdf", "old");
+  t.trash("Photos", t.home / "Gone/Deeper/Photos", "p");
+  t.trash(".bashrc", t.home / ".bashrc", "rc");
+  writeFile(t.home / ".bashrc", "current");
+  TrashModel model;
+  loadFully(model);
+  model.putBack({*find(model, "report.pdf"), *find(model, "Photos"), *find(model, ".bashrc")});
+  EXPECT_EQ(model.message(), "Put back 3 items.");
+  EXPECT_EQ(readFile(t.home / "Desktop/report.pdf"), "newer");
+  EXPECT_EQ(readFile(t.home / "Desktop/report 3.pdf"), "old");
+  EXPECT_EQ(readFile(t.home / "Gone/Deeper/Photos"), "p");
+  EXPECT_EQ(readFile(t.home / ".bashrc 2"), "rc") << "a leading dot is no extension";
+  EXPECT_FALSE(exists(t.info() + "/report.pdf.trashinfo"));
+  EXPECT_TRUE(History::all().empty());
+}
+
+TEST_F(TrashModelTest, PutBackReportsWhatStayedAndWhy) {
+  TrashHome t;
+  for (int i = 1; i <= 5; ++i) writeFile(t.files() + "/loose" + std::to_string(i), "x");
+  TrashModel model;
+  loadFully(model);
+  std::vector<TrashItem> all = model.items();
+  std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.name < b.name; });
+  model.putBack(all);
+  EXPECT_EQ(model.message(), "Put back 0 items. Couldn't restore: loose1, loose2, loose3… (no original location recorded).");
+  for (const auto& item : all) EXPECT_TRUE(exists(item.path));
+}
+
+TEST_F(TrashModelTest, PutBackAcrossFileSystemsMovesNothing) {
+  TrashHome t;
+  TempDir other("orvane-other");
+  struct stat a, b;
+  if (::stat("/dev/shm", &b) != 0 || ::stat(t.home.path().c_str(), &a) != 0 || a.st_dev == b.st_dev)
+    GTEST_SKIP() << "no second file system at /dev/shm";
+  std::string target = "/dev/shm/orvane-putback-" + std::to_string(::getpid());
+  auto path = t.trash("far.txt", target + "/far.txt", "far");
+  TrashModel model;
+  loadFully(model);
+  model.putBack({*find(model, "far.txt")});
+  EXPECT_EQ(model.message(),
+            "Put back 0 items. Couldn't restore: far.txt (its original folder is on another volume; move it by hand).");
+  EXPECT_TRUE(exists(path)) << "nothing is copied";
+  EXPECT_FALSE(exists(target + "/far.txt"));
+  std::filesystem::remove_all(target);
+}
