@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "core/Shell.h"
 #include "fixtures/Fixtures.h"
 #include "providers/developer/Toolchains.h"
 
@@ -30,6 +31,195 @@ TEST(ToolchainsParseSize, ReadsDockerSizeTexts) {
       {"-1e30TB", std::numeric_limits<ByteCount>::min()},
   };
   for (const auto& [text, bytes] : cases) EXPECT_EQ(Toolchains::parseSize(text), bytes) << text;
+}
+
+struct ToolchainsLoad : ::testing::Test {
+  testing::FixtureHome home;
+  std::string tools = home / "tools";
+
+  void TearDown() override { Shell::setExtraSearchPaths({}); }
+
+  // A version folder holding `kib` KiB of data.
+  std::string version(const std::string& relative, long long kib) {
+    std::string path = home / relative;
+    testing::allocateFile(path + "/bin/data", kib * 1024);
+    return path;
+  }
+
+  static GroupPtr find(const ProviderResult& result, const std::string& id) {
+    for (const auto& group : result.groups)
+      if (group->id == id) return group;
+    return nullptr;
+  }
+  static const OrvItem* item(const GroupPtr& group, const std::string& id) {
+    for (const auto& i : group->items())
+      if (i.id == id) return &i;
+    return nullptr;
+  }
+};
+
+TEST_F(ToolchainsLoad, NodeVersionsFromEveryManagerWithTheNvmDefault) {
+  testing::writeFile(home / ".nvm/alias/default", "18\n");
+  std::string v18a = version(".nvm/versions/node/v18.1.0", 64);
+  std::string v18b = version(".nvm/versions/node/v18.20.2", 96);
+  std::string v20 = version(".nvm/versions/node/v20.11.0", 128);
+  testing::writeFile(home / ".nvm/versions/node/.DS_Store", "x");
+  testing::writeFile(home / ".nvm/versions/node/notes.txt", "x");
+  testing::makeDirs(home / ".nvm/versions/node/v16.0.0");  // empty: 0 bytes
+  std::string fnm = version("Library/Application Support/fnm/node-versions/v20.11.0", 32);
+  std::string asdf = version(".asdf/installs/nodejs/20.11.0", 16);
+
+  auto result = Toolchains::load();
+  EXPECT_FALSE(result.note.has_value());
+  auto node = find(result, "node");
+  ASSERT_TRUE(node);
+  EXPECT_EQ(node->title, "Node.js Versions");
+  EXPECT_EQ(node->subtitle, "Old versions pile up with every upgrade.");
+  EXPECT_EQ(node->icon, "hexagon");
+  std::vector<std::string> order;
+  for (const auto& i : node->items()) order.push_back(i.id);
+  EXPECT_EQ(order, (std::vector<std::string>{v20, v18b, v18a, fnm, asdf}));
+
+  const OrvItem* a = item(node, v18a);
+  EXPECT_EQ(a->name, "v18.1.0");
+  EXPECT_EQ(a->detail, v18a);
+  EXPECT_EQ(a->badges, (std::vector<Badge>{{"nvm", Badge::Tone::info}, {"default", Badge::Tone::ok}}));
+  EXPECT_EQ(a->warning, "v18.1.0 is your default nvm version");
+  EXPECT_FALSE(a->selected);
+  EXPECT_EQ(a->action.paths, std::vector<std::string>{v18a});
+  EXPECT_EQ(item(node, v18b)->warning, "v18.20.2 is your default nvm version");
+  EXPECT_EQ(item(node, v20)->badges, (std::vector<Badge>{{"nvm", Badge::Tone::info}}));
+  EXPECT_FALSE(item(node, v20)->warning.has_value());
+  EXPECT_EQ(item(node, fnm)->badges, (std::vector<Badge>{{"fnm", Badge::Tone::info}}));
+  EXPECT_EQ(item(node, asdf)->badges, (std::vector<Badge>{{"asdf", Badge::Tone::info}}));
+}
+
+TEST_F(ToolchainsLoad, NvmAliases) {
+  const struct {
+    std::string alias;
+    std::vector<std::string> defaults;
+  } cases[] = {
+      {"18", {"v18.1.0"}},
+      {"v20.11.0", {"v20.11.0"}},
+      {"20.11.0", {"v20.11.0"}},
+      {"lts/iron", {}},
+      {"", {}},
+  };
+  version(".nvm/versions/node/v18.1.0", 8);
+  version(".nvm/versions/node/v20.11.0", 8);
+  for (const auto& c : cases) {
+    testing::writeFile(home / ".nvm/alias/default", c.alias);
+    std::vector<std::string> defaults;
+    auto node = find(Toolchains::load(), "node");
+    for (const auto& i : node->items())
+      if (i.warning) defaults.push_back(i.name);
+    EXPECT_EQ(defaults, c.defaults) << c.alias;
+  }
+}
+
+TEST_F(ToolchainsLoad, RustToolchainsGoThroughRustupWhenItIsThere) {
+  std::string stable = version(".rustup/toolchains/stable-x86_64-unknown-linux-gnu", 64);
+  std::string nightly = version(".rustup/toolchains/nightly-x86_64-unknown-linux-gnu", 32);
+  testing::writeFile(home / ".rustup/settings.toml",
+                     "version = \"12\"\ndefault_toolchain = \"stable-x86_64-unknown-linux-gnu\"\n");
+  auto without = find(Toolchains::load(), "rust");
+  ASSERT_TRUE(without);
+  EXPECT_EQ(without->title, "Rust Toolchains");
+  const OrvItem* s = item(without, stable);
+  EXPECT_EQ(s->badges, (std::vector<Badge>{{"rustup", Badge::Tone::info}, {"default", Badge::Tone::ok}}));
+  EXPECT_EQ(s->warning, "stable-x86_64-unknown-linux-gnu is your default rustup version");
+  EXPECT_EQ(s->action.kind, OrvAction::Kind::removePaths);
+  EXPECT_EQ(s->action.paths, std::vector<std::string>{stable});
+
+  std::string rustup = testing::fakeTool(tools, "rustup", "exit 0");
+  Shell::setExtraSearchPaths({tools});
+  auto with = find(Toolchains::load(), "rust");
+  EXPECT_EQ(item(with, nightly)->action.commands,
+            (std::vector<std::vector<std::string>>{
+                {rustup, "toolchain", "uninstall", "nightly-x86_64-unknown-linux-gnu"}}));
+
+  testing::writeFile(home / ".rustup/settings.toml", "version = \"12\"\n");
+  auto rust = find(Toolchains::load(), "rust");
+  for (const auto& i : rust->items()) EXPECT_FALSE(i.warning.has_value());
+}
+
+TEST_F(ToolchainsLoad, XcodeArchivesAndCaches) {
+  std::string archives = home / "Library/Developer/Xcode/Archives";
+  std::string archive = archives + "/2024-01-15/MyApp 2024-01-15 10.12.xcarchive";
+  testing::allocateFile(archive + "/Info.plist", 8192);
+  testing::writeFile(archives + "/2024-01-15/notes.txt", "");
+  testing::makeDirs(home / "Library/Developer/Xcode/DerivedData");  // empty: no item
+  std::string previews = home / "Library/Developer/Xcode/UserData/Previews";
+  testing::allocateFile(previews + "/Simulator Devices/d/disk", 64 * 1024);
+  testing::writeFile(previews + "/.state", "x");
+  std::string support = home / "Library/Developer/Xcode/iOS DeviceSupport";
+  testing::allocateFile(support + "/17.2 (21C62)/Symbols/x", 32 * 1024);
+
+  auto result = Toolchains::load();
+  auto xcode = find(result, "xcode");
+  ASSERT_TRUE(xcode);
+  EXPECT_EQ(xcode->title, "Xcode");
+  EXPECT_EQ(xcode->subtitle, "Archives, previews and build caches.");
+  EXPECT_EQ(xcode->icon, "hammer");
+  std::vector<std::string> names;
+  for (const auto& i : xcode->items()) names.push_back(i.name);
+  EXPECT_EQ(names, (std::vector<std::string>{"SwiftUI Previews", "Old device support files", "MyApp 2024-01-15 10.12"}));
+
+  const OrvItem* a = item(xcode, archive);
+  EXPECT_EQ(a->detail, "Archived 2024-01-15");
+  EXPECT_EQ(a->badges, (std::vector<Badge>{{"archive", Badge::Tone::info}}));
+  EXPECT_FALSE(a->selected);
+  EXPECT_EQ(a->revealPath, archive);
+  EXPECT_EQ(a->warning, "Archives are needed to symbolicate crash reports of shipped builds");
+
+  const OrvItem* p = item(xcode, previews);
+  EXPECT_EQ(p->detail, "Preview simulators and builds");
+  EXPECT_TRUE(p->selected);
+  EXPECT_TRUE(p->badges.empty());
+  EXPECT_FALSE(p->warning.has_value());
+  auto paths = p->action.paths;
+  std::sort(paths.begin(), paths.end());
+  EXPECT_EQ(paths, (std::vector<std::string>{previews + "/.state", previews + "/Simulator Devices"}));
+  EXPECT_EQ(p->action.perform(), std::nullopt);
+  EXPECT_TRUE(testing::exists(previews));  // the folder itself stays
+  EXPECT_FALSE(testing::exists(previews + "/.state"));
+  EXPECT_EQ(item(xcode, support)->detail, "Re-created when you plug in a device");
+}
+
+TEST_F(ToolchainsLoad, HomebrewCache) {
+  std::string cache = home / "Library/Caches/Homebrew";
+  std::string brew = testing::fakeTool(tools, "brew", "[ \"$1\" = --cache ] && echo '  " + cache + "  '");
+  Shell::setExtraSearchPaths({tools});
+  testing::makeDirs(cache);
+  EXPECT_FALSE(find(Toolchains::load(), "brew"));  // an empty cache
+
+  testing::allocateFile(cache + "/downloads/bottle.tar.gz", 256 * 1024);
+  version(".pyenv/versions/3.12.1", 16);
+  auto result = Toolchains::load();
+  ASSERT_EQ(result.groups.size(), 2u);
+  EXPECT_EQ(result.groups[0]->id, "brew");  // the larger total first
+  EXPECT_EQ(result.groups[0]->title, "Homebrew");
+  EXPECT_EQ(result.groups[1]->id, "python");
+  const OrvItem& i = result.groups[0]->items()[0];
+  EXPECT_EQ(i.id, "brew-cleanup");
+  EXPECT_EQ(i.name, "Download cache & old versions");
+  EXPECT_EQ(i.detail, "brew cleanup --prune=all -s");
+  EXPECT_EQ(i.size, testing::allocated(cache + "/downloads/bottle.tar.gz"));
+  EXPECT_TRUE(i.selected);
+  EXPECT_EQ(i.revealPath, cache);
+  EXPECT_EQ(i.action.commands, (std::vector<std::vector<std::string>>{{brew, "cleanup", "--prune=all", "-s"}}));
+}
+
+TEST_F(ToolchainsLoad, NothingFound) {
+  auto result = Toolchains::load();
+  EXPECT_TRUE(result.groups.empty());
+  EXPECT_EQ(result.note, "No extra toolchains or SDKs found.");
+}
+
+TEST_F(ToolchainsLoad, ReadTrimsAndIsEmptyWhenMissing) {
+  testing::writeFile(home / ".nvm/alias/default", "\n  lts/iron \t\n");
+  EXPECT_EQ(Toolchains::read("/.nvm/alias/default"), "lts/iron");
+  EXPECT_EQ(Toolchains::read("/missing"), "");
 }
 
 }  // namespace

@@ -13,15 +13,18 @@ namespace orvane::ProviderKit {
 
 std::string home() { return platform::homeDir(); }
 
-std::vector<std::string> children(const std::string& folder) {
+std::vector<std::string> allChildren(const std::string& folder) {
   std::vector<std::string> names;
   std::error_code error;
   std::filesystem::directory_iterator it(folder, error), end;
-  for (; !error && it != end; it.increment(error)) {
-    std::string name = it->path().filename().string();
-    if (!name.empty() && name[0] != '.') names.push_back(std::move(name));
-  }
+  for (; !error && it != end; it.increment(error)) names.push_back(it->path().filename().string());
   if (error) return {};
+  return names;
+}
+
+std::vector<std::string> children(const std::string& folder) {
+  auto names = allChildren(folder);
+  std::erase_if(names, [](const std::string& name) { return name.empty() || name[0] == '.'; });
   return names;
 }
 

@@ -15,6 +15,9 @@ std::string home();
 // Names of a folder's entries that don't begin with ".", unsorted; empty when it can't be listed.
 std::vector<std::string> children(const std::string& folder);
 
+// Names of all of a folder's entries, hidden ones included; empty when it can't be listed.
+std::vector<std::string> allChildren(const std::string& folder);
+
 // Numeric order of version texts taken from folder names: digit runs compare as numbers, a
 // missing position counts 0, and of two texts with equal numbers the longer one orders first.
 bool versionLess(const std::string& a, const std::string& b);

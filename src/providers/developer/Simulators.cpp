@@ -1,7 +1,6 @@
 #include "providers/developer/Simulators.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <optional>
 
@@ -181,16 +180,6 @@ bool appleGroups(const std::string& home, std::vector<GroupPtr>& groups) {
   return true;
 }
 
-// Every entry of a folder, hidden ones included; empty when it can't be listed.
-std::vector<std::string> allEntries(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder, error), end;
-  for (; !error && it != end; it.increment(error)) names.push_back(it->path().filename().string());
-  if (error) return {};
-  return names;
-}
-
 OrvItem pathItem(const std::string& path, const std::string& name, const std::string& detail,
                  std::vector<std::string> remove) {
   auto usage = DiskScanner::usage(path);
@@ -208,7 +197,7 @@ OrvItem pathItem(const std::string& path, const std::string& name, const std::st
 GroupPtr virtualDevices(const std::string& home) {
   std::string folder = home + "/.android/avd";
   std::vector<OrvItem> items;
-  for (const auto& entry : allEntries(folder)) {
+  for (const auto& entry : ProviderKit::allChildren(folder)) {
     if (entry.size() < 4 || entry.compare(entry.size() - 4, 4, ".avd") != 0) continue;
     std::string base = entry.substr(0, entry.size() - 4);
     std::string name = base;
@@ -222,7 +211,7 @@ GroupPtr virtualDevices(const std::string& home) {
 }
 
 std::vector<std::string> visibleEntries(const std::string& folder) {
-  auto names = allEntries(folder);
+  auto names = ProviderKit::allChildren(folder);
   std::erase_if(names, [](const std::string& name) { return name[0] == '.'; });
   return names;
 }

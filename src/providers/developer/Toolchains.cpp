@@ -1,0 +1,269 @@
+#include <map>
+
+#include "core/DiskScanner.h"
+#include "core/Shell.h"
+#include "platform/Files.h"
+#include "platform/Paths.h"
+#include "providers/developer/ProviderKit.h"
+#include "providers/developer/Toolchains.h"
+
+namespace orvane::Toolchains {
+
+namespace {
+
+constexpr double brewTimeout = 30;
+
+struct GroupInfo {
+  const char* id;
+  const char* title;
+  const char* subtitle;
+  const char* icon;
+};
+
+const GroupInfo groupTable[] = {
+    {"node", "Node.js Versions", "Old versions pile up with every upgrade.", "hexagon"},
+    {"python", "Python Versions", "", "chevron.left.forwardslash.chevron.right"},
+    {"ruby", "Ruby Versions", "", "diamond"},
+    {"rust", "Rust Toolchains", "", "gearshape.2"},
+    {"flutter", "Flutter SDKs", "", "bird"},
+    {"java", "Java JDKs", "Downloaded by IntelliJ, Android Studio or SDKMAN.", "cup.and.saucer"},
+    {"go", "Go SDKs", "", "g.circle"},
+    {"ndk", "Android NDKs", "Each project may pin its own NDK version.", "cpu"},
+    {"xcode", "Xcode", "Archives, previews and build caches.", "hammer"},
+    {"brew", "Homebrew", "Downloads and outdated versions.", "mug"},
+};
+
+enum class Rule { none, nvm, rustup };
+
+struct VersionFolder {
+  const char* group;
+  const char* folder;
+  const char* manager;
+  Rule rule;
+};
+
+const VersionFolder versionTable[] = {
+    {"node", "~/.nvm/versions/node", "nvm", Rule::nvm},
+    {"node", "~/Library/Application Support/fnm/node-versions", "fnm", Rule::none},
+    {"node", "~/.local/share/fnm/node-versions", "fnm", Rule::none},
+    {"node", "~/.volta/tools/image/node", "volta", Rule::none},
+    {"node", "~/.asdf/installs/nodejs", "asdf", Rule::none},
+    {"python", "~/.pyenv/versions", "pyenv", Rule::none},
+    {"python", "~/.local/share/uv/python", "uv", Rule::none},
+    {"python", "~/.asdf/installs/python", "asdf", Rule::none},
+    {"ruby", "~/.rbenv/versions", "rbenv", Rule::none},
+    {"ruby", "~/.rubies", "chruby", Rule::none},
+    {"ruby", "~/.asdf/installs/ruby", "asdf", Rule::none},
+    {"rust", "~/.rustup/toolchains", "rustup", Rule::rustup},
+    {"flutter", "~/fvm/versions", "fvm", Rule::none},
+    {"flutter", "~/.fvm/versions", "fvm", Rule::none},
+    {"java", "~/Library/Java/JavaVirtualMachines", "JDK", Rule::none},
+    {"go", "~/sdk", "go", Rule::none},
+    {"ndk", "~/Library/Android/sdk/ndk", "NDK", Rule::none},
+};
+
+struct XcodeCache {
+  const char* label;
+  const char* folder;
+  const char* detail;
+};
+
+const XcodeCache xcodeCaches[] = {
+    {"All DerivedData", "/Library/Developer/Xcode/DerivedData", "Build cache for every Xcode project"},
+    {"SwiftUI Previews", "/Library/Developer/Xcode/UserData/Previews", "Preview simulators and builds"},
+    {"Old device support files", "/Library/Developer/Xcode/iOS DeviceSupport", "Re-created when you plug in a device"},
+};
+
+GroupPtr makeToolGroup(const std::string& id, std::vector<OrvItem> items) {
+  for (const auto& info : groupTable)
+    if (id == info.id)
+      return makeGroup(std::string(info.id), std::string(info.title), std::string(info.subtitle),
+                       std::string(info.icon), std::vector<Badge>{}, std::move(items), std::nullopt, std::nullopt);
+  return nullptr;
+}
+
+std::string trim(const std::string& text) {
+  auto start = text.find_first_not_of(" \t\r\n\v\f");
+  if (start == std::string::npos) return "";
+  return text.substr(start, text.find_last_not_of(" \t\r\n\v\f") - start + 1);
+}
+
+std::vector<std::string> nonEmptyPieces(const std::string& text, char separator) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string::npos) end = text.size();
+    if (end > start) pieces.push_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return pieces;
+}
+
+// nvm's default alias may be a major version (18), a full folder name, or a name like lts/iron.
+CurrentTest nvmRule() {
+  std::string alias = read("/.nvm/alias/default");
+  return [alias](const std::string& name) {
+    if (alias.empty()) return false;
+    return name == alias || name.rfind("v" + alias + ".", 0) == 0 || name == "v" + alias;
+  };
+}
+
+std::string rustupDefault() {
+  for (const auto& line : nonEmptyPieces(read("/.rustup/settings.toml"), '\n')) {
+    if (line.rfind("default_toolchain", 0) != 0) continue;
+    auto pieces = nonEmptyPieces(line, '"');
+    return pieces.size() >= 2 ? pieces[1] : "";
+  }
+  return "";
+}
+
+CurrentTest rustupRule() {
+  std::string toolchain = rustupDefault();
+  return [toolchain](const std::string& name) { return !toolchain.empty() && name == toolchain; };
+}
+
+// Toolchains go through rustup when it is there, so its own records stay right.
+ActionMaker rustupAction() {
+  auto rustup = Shell::which("rustup");
+  return [rustup](const std::string& name, const std::string& path) {
+    if (rustup) return OrvAction::run({{*rustup, "toolchain", "uninstall", name}});
+    return OrvAction::removePaths({path});
+  };
+}
+
+std::vector<GroupPtr> versionGroups() {
+  CurrentTest nvm = nvmRule(), rust = rustupRule();
+  ActionMaker rustAction = rustupAction();
+  std::map<std::string, std::vector<OrvItem>> byGroup;
+  for (const auto& row : versionTable) {
+    auto items = row.rule == Rule::nvm      ? versions(row.folder, row.manager, nvm)
+                 : row.rule == Rule::rustup ? versions(row.folder, row.manager, rust, rustAction)
+                                            : versions(row.folder, row.manager);
+    auto& list = byGroup[row.group];
+    for (auto& item : items) list.push_back(std::move(item));
+  }
+  std::vector<GroupPtr> groups;
+  for (const auto& info : groupTable) {
+    auto found = byGroup.find(info.id);
+    if (found == byGroup.end() || found->second.empty()) continue;
+    groups.push_back(makeToolGroup(info.id, ProviderKit::bySavings(std::move(found->second))));
+  }
+  return groups;
+}
+
+std::vector<OrvItem> archives(const std::string& home) {
+  std::string root = home + "/Library/Developer/Xcode/Archives";
+  std::vector<OrvItem> items;
+  for (const auto& date : ProviderKit::children(root)) {
+    for (const auto& entry : ProviderKit::allChildren(root + "/" + date)) {
+      if (entry.size() < 10 || entry.compare(entry.size() - 10, 10, ".xcarchive") != 0) continue;
+      std::string path = root + "/" + date + "/" + entry;
+      auto usage = DiskScanner::usage(path);
+      OrvItem item;
+      item.id = path;
+      item.name = entry.substr(0, entry.size() - 10);
+      item.detail = "Archived " + date;
+      item.size = usage.size;
+      item.freeable = usage.freeable;
+      item.badges = {{"archive", Badge::Tone::info}};
+      item.action = OrvAction::removePaths({path});
+      item.revealPath = path;
+      item.warning = "Archives are needed to symbolicate crash reports of shipped builds";
+      items.push_back(std::move(item));
+    }
+  }
+  return items;
+}
+
+// The caches' contents go, the folders stay, so Xcode finds them where it expects them.
+std::vector<OrvItem> caches(const std::string& home) {
+  std::vector<OrvItem> items;
+  for (const auto& row : xcodeCaches) {
+    std::string path = home + row.folder;
+    if (!platform::exists(path)) continue;
+    auto usage = DiskScanner::usage(path);
+    if (usage.size < 1) continue;
+    std::vector<std::string> contents;
+    for (const auto& entry : ProviderKit::allChildren(path)) contents.push_back(path + "/" + entry);
+    OrvItem item;
+    item.id = path;
+    item.name = row.label;
+    item.detail = row.detail;
+    item.size = usage.size;
+    item.freeable = usage.freeable;
+    item.selected = true;
+    item.action = OrvAction::removePaths(std::move(contents));
+    item.revealPath = path;
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+}  // namespace
+
+std::string read(const std::string& relative) {
+  auto text = platform::readFile(ProviderKit::home() + relative);
+  return text ? trim(*text) : "";
+}
+
+std::vector<OrvItem> versions(const std::string& folder, const std::string& manager, const CurrentTest& current,
+                              const ActionMaker& action) {
+  std::string base = folder.rfind("~", 0) == 0 ? ProviderKit::home() + folder.substr(1) : folder;
+  std::vector<OrvItem> items;
+  for (const auto& name : ProviderKit::children(base)) {
+    std::string path = base + "/" + name;
+    if (!platform::isDirectory(path)) continue;
+    auto usage = DiskScanner::usage(path);
+    if (usage.size <= 0) continue;
+    bool isCurrent = current && current(name);
+    OrvItem item;
+    item.id = path;
+    item.name = name;
+    item.detail = path;
+    item.size = usage.size;
+    item.freeable = usage.freeable;
+    item.badges = {{manager, Badge::Tone::info}};
+    if (isCurrent) item.badges.push_back({"default", Badge::Tone::ok});
+    item.action = action ? action(name, path) : OrvAction::removePaths({path});
+    item.revealPath = path;
+    if (isCurrent) item.warning = name + " is your default " + manager + " version";
+    items.push_back(std::move(item));
+  }
+  return items;
+}
+
+GroupPtr homebrew() {
+  auto brew = Shell::which("brew");
+  if (!brew) return nullptr;
+  std::string cache = trim(Shell::run(*brew, {"--cache"}, brewTimeout).out);
+  if (cache.empty()) return nullptr;
+  auto usage = DiskScanner::usage(cache);
+  if (usage.size < 1) return nullptr;
+  OrvItem item;
+  item.id = "brew-cleanup";
+  item.name = "Download cache & old versions";
+  item.detail = "brew cleanup --prune=all -s";
+  item.size = usage.size;
+  item.freeable = usage.freeable;
+  item.selected = true;
+  item.action = OrvAction::run({{*brew, "cleanup", "--prune=all", "-s"}});
+  item.revealPath = cache;
+  return makeToolGroup("brew", {std::move(item)});
+}
+
+ProviderResult load() {
+  std::string home = ProviderKit::home();
+  auto groups = versionGroups();
+  auto xcode = archives(home);
+  for (auto& item : caches(home)) xcode.push_back(std::move(item));
+  if (!xcode.empty()) groups.push_back(makeToolGroup("xcode", ProviderKit::bySavings(std::move(xcode))));
+  if (auto brew = homebrew()) groups.push_back(brew);
+
+  ProviderResult result;
+  result.groups = ProviderKit::byTotal(std::move(groups));
+  if (result.groups.empty()) result.note = "No extra toolchains or SDKs found.";
+  return result;
+}
+
+}  // namespace orvane::Toolchains
