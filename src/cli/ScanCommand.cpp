@@ -1,7 +1,123 @@
+// `orvane scan [path] [--top N] [--depth D] [--json]`: what fills one folder.
+
+#include <chrono>
+#include <cstdio>
+
 #include "cli/CLI.h"
+#include "core/DiskScanner.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
 
 namespace orvane::CLI {
 
-int scan(const Args&) { throw std::runtime_error("the scan command is not part of this build yet"); }
+namespace {
+
+using json = nlohmann::json;
+
+// What to show below the scanned folder: `top` children at the first level, `inner` per folder
+// below it, down to `depth` levels.
+struct Shape {
+  std::size_t top = 20;
+  std::size_t inner = 5;
+  long depth = 1;
+};
+
+std::size_t innerLimit(long long top) { return top >= 12 ? static_cast<std::size_t>(top / 4) : 3; }
+
+std::string childPath(const std::string& parent, const std::string& name) {
+  return parent == "/" ? "/" + name : parent + "/" + name;
+}
+
+json nodeObject(const FSNode& node, const std::string& path, long level, const Shape& shape) {
+  json object{{"name", node.name},       {"path", path},         {"isDir", node.isDir},
+              {"size", node.size},       {"freeable", node.freeable}, {"items", node.itemCount}};
+  if (node.isDir && level < shape.depth) {
+    json children = json::array();
+    for (std::size_t i = 0; i < node.children.size() && i < shape.inner; ++i) {
+      const auto& child = *node.children[i];
+      children.push_back(nodeObject(child, childPath(path, child.name), level + 1, shape));
+    }
+    object["children"] = std::move(children);
+  }
+  return object;
+}
+
+void emitJSON(const FSNode& root, const std::string& path, double elapsed, const Shape& shape) {
+  json children = json::array();
+  for (std::size_t i = 0; i < root.children.size() && i < shape.top; ++i) {
+    const auto& child = *root.children[i];
+    children.push_back(nodeObject(child, childPath(path, child.name), 1, shape));
+  }
+  emit({{"path", path},
+        {"size", root.size},
+        {"freeable", root.freeable},
+        {"items", root.itemCount},
+        {"elapsed", decimal(elapsed, 2)},
+        {"smallItems", root.smallCount},
+        {"smallBytes", root.smallBytes},
+        {"children", std::move(children)}});
+}
+
+using Rows = std::vector<std::vector<std::string>>;
+
+void addRows(const FSNode& node, long level, const Shape& shape, Rows& rows) {
+  std::string name = std::string(2 * static_cast<std::size_t>(level - 1), ' ') + node.name + (node.isDir ? "/" : "");
+  rows.push_back({byteFormatter(node.freeable), byteFormatter(node.size),
+                  node.isDir ? std::to_string(node.itemCount) : "", name});
+  if (!node.isDir || level >= shape.depth) return;
+  for (std::size_t i = 0; i < node.children.size() && i < shape.inner; ++i)
+    addRows(*node.children[i], level + 1, shape, rows);
+}
+
+void printText(const FSNode& root, const std::string& path, double elapsed, const Shape& shape) {
+  char took[64];
+  std::snprintf(took, sizeof took, "scanned in %.1fs", elapsed);
+  std::printf("%s: %s (%s freeable) in %ld items, %s\n\n", tilde(path).c_str(), byteFormatter(root.size).c_str(),
+              byteFormatter(root.freeable).c_str(), root.itemCount, took);
+
+  Rows rows{{"REAL", "SIZE", "ITEMS", "NAME"}};
+  for (std::size_t i = 0; i < root.children.size() && i < shape.top; ++i) addRows(*root.children[i], 1, shape, rows);
+  if (root.children.size() > shape.top) {
+    ByteCount real = 0, size = 0;
+    for (std::size_t i = shape.top; i < root.children.size(); ++i) {
+      real += root.children[i]->freeable;
+      size += root.children[i]->size;
+    }
+    auto more = static_cast<long long>(root.children.size() - shape.top);
+    rows.push_back({byteFormatter(real), byteFormatter(size), "", "(" + plural(more, "more item") + ")"});
+  }
+  if (root.smallCount > 0)
+    rows.push_back({"", byteFormatter(root.smallBytes), "", "(" + plural(root.smallCount, "item") + " under 1 MB)"});
+  table(rows, {Align::right, Align::right, Align::right, Align::left});
+  std::printf("\nREAL is the space deleting would free (APFS clones and hard links excluded).\n");
+}
+
+}  // namespace
+
+int scan(const Args& args) {
+  long long top = args.intOption("top", 20, 1);
+  long long depth = args.intOption("depth", 1, 1);
+  const bool asJSON = args.has("json");
+  std::string path = expand(args.positional.empty() ? "~" : args.positional.front());
+  if (!platform::isDirectory(path)) {
+    std::fprintf(stderr, "orvane: not a folder: %s\n", path.c_str());
+    return 1;
+  }
+
+  DiskScanner scanner(path == "/" ? DiskScanner::rootSkips() : std::set<std::string>{});
+  const auto start = std::chrono::steady_clock::now();
+  NodePtr root;
+  auto progress = [&scanner] {
+    auto now = scanner.progress();
+    return std::to_string(now.items) + " items · " + byteFormatter(now.bytes) + " · " + tilde(now.current);
+  };
+  busy("Scanning " + tilde(path), asJSON, progress, [&] { root = scanner.scan(path); });
+  double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+
+  Shape shape{static_cast<std::size_t>(top), innerLimit(top), static_cast<long>(depth)};
+  if (asJSON) emitJSON(*root, path, elapsed, shape);
+  else printText(*root, path, elapsed, shape);
+  return 0;
+}
 
 }  // namespace orvane::CLI

@@ -1,0 +1,108 @@
+#!/usr/bin/env bash
+# Times `orvane scan` against du, gdu, ncdu and the yardstick walk on one generated tree.
+#
+#   bench/scan_bench.sh            # 500,000 files, 5 runs each
+#   FILES=1000000 RUNS=7 bench/scan_bench.sh
+#
+# Builds Orvane (Release) in $BUILD (default build-bench), installs gdu and ncdu when missing, makes
+# a tree of nested folders with hard links and a few large files in a temporary folder, warms the
+# cache, then prints for each tool the median of RUNS runs, its ratio to Orvane's, entries per
+# second and peak RSS. Orvane's peak RSS is also taken on one tenth of the tree, so a tree grown
+# tenfold shows whether memory stays flat.
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")" && pwd)
+repo=$(dirname "$here")
+build=${BUILD:-$repo/build-bench}
+runs=${RUNS:-5}
+files=${FILES:-500000}
+jobs=${JOBS:-3}
+
+missing=()
+command -v gdu >/dev/null || missing+=(gdu)
+command -v ncdu >/dev/null || missing+=(ncdu)
+if ((${#missing[@]})); then
+  echo "installing ${missing[*]}…" >&2
+  apt-get update -qq >/dev/null
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
+fi
+
+echo "building Orvane (Release) in $build…" >&2
+cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF >/dev/null
+ninja -C "$build" -j"$jobs" orvane orvane_yardstick >/dev/null
+
+tree=$(mktemp -d "${TMPDIR:-/tmp}/orvane-bench-XXXXXX")
+trap 'rm -rf "$tree"' EXIT
+
+echo "making $files files in $tree…" >&2
+# Ten equal parts of nested folders: part/dir/sub/files. One file in 25 gets a second link in the
+# neighbouring folder, and every dir holds one file of 1.2 MB allocated, so the scanner meets hard
+# links and makes nodes as a real home folder would have it do.
+python3 - "$tree" "$files" <<'PY'
+import os, sys
+root, total = sys.argv[1], int(sys.argv[2])
+parts, dirs, subs = 10, 50, 10
+per_leaf = max(1, total // (parts * dirs * subs))
+payload = b"x" * 6000
+for p in range(parts):
+    for d in range(dirs):
+        base = f"{root}/part{p}/dir{d}"
+        previous = None
+        for s in range(subs):
+            leaf = f"{base}/sub{s}"
+            os.makedirs(leaf)
+            for f in range(per_leaf):
+                name = f"{leaf}/file{f}.dat"
+                with open(name, "wb") as out:
+                    out.write(payload[: (f * 131) % 6000])
+                if previous and f % 25 == 0:
+                    os.link(name, f"{previous}/link{f}.dat")
+            previous = leaf
+        with open(f"{base}/large.bin", "wb") as out:
+            os.posix_fallocate(out.fileno(), 0, 1_200_000)
+PY
+
+python3 - "$tree" "$runs" "$build" <<'PY'
+import os, statistics, subprocess, sys, time
+tree, runs, build = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+orvane, yardstick = f"{build}/orvane", f"{build}/bench/orvane_yardstick"
+
+def entries(path):
+    return sum(len(names) + len(folders) for _, folders, names in os.walk(path))
+
+def run(argv):
+    """Seconds and peak RSS (KiB) of one run, output discarded."""
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        child = subprocess.Popen(argv, stdout=null, stderr=null)
+        _, status, usage = os.wait4(child.pid, 0)
+        seconds = time.perf_counter() - start
+    if status != 0:
+        raise SystemExit(f"failed ({status}): {' '.join(argv)}")
+    return seconds, usage.ru_maxrss
+
+def measure(argv):
+    run(argv)  # warms the cache and the binary
+    samples = [run(argv) for _ in range(runs)]
+    return statistics.median(s for s, _ in samples), max(r for _, r in samples)
+
+tools = [
+    ("orvane scan --json", [orvane, "scan", "--json", tree]),
+    ("du -s", ["du", "-s", tree]),
+    ("gdu -n -p", ["gdu", "-n", "-p", tree]),
+    ("ncdu -0 -o /dev/null", ["ncdu", "-0", "-o", "/dev/null", tree]),
+    ("yardstick", [yardstick, tree]),
+]
+count = entries(tree)
+print(f"tree: {count} entries in {tree}; median of {runs} runs on {os.cpu_count()} processors\n")
+results = [(name, *measure(argv)) for name, argv in tools]
+base = results[0][1]
+print(f"{'tool':24} {'median':>9} {'vs orvane':>10} {'entries/s':>12} {'peak RSS':>10}")
+for name, seconds, rss in results:
+    print(f"{name:24} {seconds:8.3f}s {seconds / base:9.2f}x {count / seconds:12,.0f} {rss / 1024:8.1f}MB")
+
+tenth = f"{tree}/part0"
+_, small_rss = measure([orvane, "scan", "--json", tenth])
+print(f"\norvane peak RSS: {small_rss / 1024:.1f} MB on {entries(tenth)} entries, "
+      f"{results[0][2] / 1024:.1f} MB on {count} entries")
+PY
