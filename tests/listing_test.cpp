@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 
 #include "core/DiskScanner.h"
@@ -140,27 +141,36 @@ TEST(Usage, MissingPathIsZero) {
   EXPECT_EQ(DiskScanner::size(dir / "missing"), 0);
 }
 
-// Runs `work` in a child process as the unprivileged user "nobody" and returns what it wrote.
-ByteCount asNobody(const std::function<ByteCount()>& work) {
+// Runs `work` in a child process (after `prepare`) and returns the two numbers it wrote back.
+std::pair<ByteCount, ByteCount> inChild(const std::function<bool()>& prepare,
+                                        const std::function<std::pair<ByteCount, ByteCount>()>& work) {
   int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return -1;
+  if (::pipe(pipeEnds) != 0) return {-1, -1};
   pid_t child = ::fork();
   if (child == 0) {
     ::close(pipeEnds[0]);
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 ||
-        ::setresuid(65534, 65534, 65534) != 0)
-      ::_exit(2);
-    ByteCount result = work();
-    if (::write(pipeEnds[1], &result, sizeof result) != sizeof result) ::_exit(3);
+    if (!prepare()) ::_exit(2);
+    auto result = work();
+    ByteCount numbers[2] = {result.first, result.second};
+    if (::write(pipeEnds[1], numbers, sizeof numbers) != sizeof numbers) ::_exit(3);
     ::_exit(0);
   }
   ::close(pipeEnds[1]);
-  ByteCount result = -1;
-  if (::read(pipeEnds[0], &result, sizeof result) != sizeof result) result = -1;
+  ByteCount numbers[2] = {-1, -1};
+  if (::read(pipeEnds[0], numbers, sizeof numbers) != sizeof numbers) numbers[0] = numbers[1] = -1;
   ::close(pipeEnds[0]);
   int status = 0;
   ::waitpid(child, &status, 0);
-  return result;
+  return {numbers[0], numbers[1]};
+}
+
+// Runs `work` in a child process as the unprivileged user "nobody".
+ByteCount asNobody(const std::function<ByteCount()>& work) {
+  auto dropPrivileges = [] {
+    return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
+           ::setresuid(65534, 65534, 65534) == 0;
+  };
+  return inChild(dropPrivileges, [&] { return std::pair{work(), ByteCount(0)}; }).first;
 }
 
 TEST(Usage, UnreadableFolderContributesNothing) {
@@ -176,6 +186,23 @@ TEST(Usage, UnreadableFolderContributesNothing) {
   EXPECT_EQ(asNobody([&] { return DiskScanner::size(tree); }), allocated(dir / "tree/readable"));
   EXPECT_EQ(asNobody([&] { return DiskScanner::usage(tree).freeable; }), allocated(dir / "tree/readable"));
   EXPECT_EQ(asNobody([&] { return ByteCount(DiskScanner::list(tree + "/closed").has_value()); }), 0);
+}
+
+// The demonstration switch is read once per process, so each mode is asked in its own child.
+TEST(DiskInfo, FixedFiguresInDemonstrationModeElseTheRootVolume) {
+  auto current = [] {
+    auto info = DiskInfo::current();
+    return std::pair{info.total, info.free};
+  };
+  auto demo = inChild([] { return ::setenv("ORVANE_DEMO", "", 1) == 0; }, current);
+  EXPECT_EQ(demo.first, 994'662'584'320);
+  EXPECT_EQ(demo.second, 128'400'000'000);
+
+  auto real = inChild([] { return ::unsetenv("ORVANE_DEMO") == 0; }, current);
+  EXPECT_GT(real.first, 0);
+  EXPECT_GT(real.second, 0);
+  EXPECT_LE(real.second, real.first);
+  EXPECT_NE(real.first, demo.first);
 }
 
 // A reflink copy shares every block with its source: both are fully allocated, neither holds

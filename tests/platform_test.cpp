@@ -15,9 +15,11 @@
 #include "fixtures/Fixtures.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
+#include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/Trash.h"
+#include "platform/Volume.h"
 
 namespace orvane {
 namespace {
@@ -113,6 +115,16 @@ TEST(StandardizePath, TidiesWithoutLeavingTheFolder) {
       {"relative/../x", "relative/../x"},
   };
   for (const auto& [path, standard] : cases) EXPECT_EQ(platform::standardizePath(path), standard) << path;
+}
+
+TEST(Volume, RootFiguresAndName) {
+  auto volume = platform::rootVolume();
+  ASSERT_TRUE(volume.has_value());
+  EXPECT_GT(volume->total, 0);
+  EXPECT_LE(volume->free, volume->total);
+  EXPECT_EQ(volume->available, volume->free);
+  EXPECT_FALSE(volume->name.empty());  // the label, else "Root"
+  EXPECT_EQ(platform::facilityNames().startupVolume, volume->name);
 }
 
 TEST(Files, WriteAtomicallyReplacesWholeAndLeavesNoTemporary) {
