@@ -3,6 +3,11 @@
 #include "providers/general/LargeFiles.h"
 #include "providers/general/SystemData.h"
 #include "providers/general/Uninstaller.h"
+#include "providers/developer/GitRepos.h"
+#include "providers/developer/Projects.h"
+#include "providers/developer/Simulators.h"
+#include "providers/developer/Toolchains.h"
+#include "providers/developer/Worktrees.h"
 
 namespace orvane::CLI {
 
@@ -23,14 +28,14 @@ const std::map<std::string, Provider>& providers() {
       {"apps", [] { return Uninstaller::load(); }},
       {"dedupe", Dedupe::load},
       {"docker", pending("docker")},
-      {"git", pending("git")},
+      {"git", GitRepos::load},
       {"ide", pending("ide")},
       {"large", [] { return LargeFiles::load(); }},
-      {"projects", pending("projects")},
-      {"simulators", pending("simulators")},
+      {"projects", Projects::load},
+      {"simulators", Simulators::load},
       {"system", [] { return SystemData::load(); }},
-      {"toolchains", pending("toolchains")},
-      {"worktrees", pending("worktrees")},
+      {"toolchains", Toolchains::load},
+      {"worktrees", Worktrees::load},
   };
   return table;
 }
