@@ -363,3 +363,14 @@ TEST_F(AIModelsTest, LargestFilesWalk) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(AIModelsTest, CommandLineScreenReadsTheEnvironment) {
+  allocateFile(home / "elsewhere/hub/models--org--tiny/blobs/w", 8192);
+  auto run = runOrvane({"ai"}, {{"HF_HUB_CACHE", home / "elsewhere/hub"}});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("org/tiny"), std::string::npos) << run.out;
+}
+
+}  // namespace

@@ -346,3 +346,16 @@ TEST_F(IDETest, GroupsLargestFirst) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(IDETest, CommandLineScreen) {
+  folder(library + "/Caches/JetBrains/GoLand2023.3", 2 * 4096);
+  folder(library + "/Caches/JetBrains/GoLand2024.1");
+  auto run = runOrvane({"ide"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("GoLand 2023.3"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("GoLand 2024.1"), std::string::npos) << run.out;
+}
+
+}  // namespace

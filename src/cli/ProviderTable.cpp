@@ -1,5 +1,9 @@
 #include "cli/CLI.h"
+#include "platform/Paths.h"
+#include "providers/developer/AIModels.h"
 #include "providers/developer/Dedupe.h"
+#include "providers/developer/DockerDeep.h"
+#include "providers/developer/IDELeftovers.h"
 #include "providers/general/LargeFiles.h"
 #include "providers/general/SystemData.h"
 #include "providers/general/Uninstaller.h"
@@ -24,12 +28,12 @@ Provider pending(const std::string& word) {
 
 const std::map<std::string, Provider>& providers() {
   static const std::map<std::string, Provider> table = {
-      {"ai", pending("ai")},
+      {"ai", [] { return AIModels::scan(platform::homeDir(), AIModels::processEnvironment()); }},
       {"apps", [] { return Uninstaller::load(); }},
       {"dedupe", Dedupe::load},
-      {"docker", pending("docker")},
+      {"docker", DockerDeep::load},
       {"git", GitRepos::load},
-      {"ide", pending("ide")},
+      {"ide", IDELeftovers::load},
       {"large", [] { return LargeFiles::load(); }},
       {"projects", Projects::load},
       {"simulators", Simulators::load},

@@ -7,6 +7,7 @@
 #include "core/OrvPane.h"
 #include "core/Parallel.h"
 #include "platform/FileDates.h"
+#include "platform/Process.h"
 #include "providers/developer/AIModels.Found.h"
 
 namespace orvane::AIModels {
@@ -135,6 +136,15 @@ std::optional<OrvItem> item(const Found& found, TimePoint now) {
   else if (found.files && !found.files->empty()) item.revealPath = found.files->front();
   item.restoreHint = found.restore;
   return item;
+}
+
+Environment processEnvironment() {
+  Environment env;
+  for (const auto& entry : platform::currentEnvironment()) {
+    auto equals = entry.find('=');
+    if (equals != std::string::npos) env.emplace(entry.substr(0, equals), entry.substr(equals + 1));
+  }
+  return env;
 }
 
 ProviderResult scan(const std::string& home, const Environment& env) {

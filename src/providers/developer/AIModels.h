@@ -16,6 +16,9 @@ using Environment = std::map<std::string, std::string>;
 // GPT4All downloaded below `home`, one group per tool. Folders follow the tools' variables in `env`.
 ProviderResult scan(const std::string& home, const Environment& env);
 
+// This process's environment, for `scan`.
+Environment processEnvironment();
+
 // The newest of access and modification time over the paths that can be read (links followed),
 // in whole seconds; absent when none can.
 std::optional<TimePoint> lastUsed(const std::vector<std::string>& paths);
