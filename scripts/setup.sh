@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# Installs what building and testing Orvane needs on Debian or Ubuntu, only when something is
+# missing, so a second run costs a moment.
+set -euo pipefail
+
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev nlohmann-json3-dev libfmt-dev libssl-dev
+          libplist-dev xfsprogs git pkg-config)
+
+if ! command -v dpkg-query >/dev/null; then
+  echo "setup: not a Debian-based system; install these yourself: ${packages[*]}" >&2
+  exit 0
+fi
+
+missing=()
+for package in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+done
+((${#missing[@]} == 0)) && exit 0
+
+sudo=()
+[[ $(id -u) -ne 0 ]] && sudo=(sudo)
+echo "setup: installing ${missing[*]}" >&2
+"${sudo[@]}" apt-get update
+DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y "${missing[@]}"
