@@ -1,0 +1,423 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <nlohmann/json.hpp>
+
+#include "core/History.h"
+#include "fixtures/Fixtures.h"
+#include "platform/Format.h"
+#include "platform/Mounts.h"
+#include "providers/general/TrashFolders.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+using Json = nlohmann::json;
+
+namespace {
+
+const std::string confirmDelete = "\nNothing was deleted. Re-run with --yes to delete them, or --dry-run to preview.\n";
+const std::string confirmEmpty = "\nNothing was deleted. Re-run with --yes to empty the Trash, or --dry-run to preview.\n";
+
+struct Home {
+  FixtureHome home;
+  std::string trash() const { return home / ".local/share/Trash/files"; }
+  std::string info() const { return home / ".local/share/Trash/info"; }
+  std::string historyFile() const { return home / ".local/share/Orvane/history.json"; }
+  std::string trashed(const std::string& name, const std::string& from, long long bytes = 4096) {
+    allocateFile(trash() + "/" + name, bytes);
+    writeFile(info() + "/" + name + ".trashinfo", "[Trash Info]\nPath=" + from + "\nDeletionDate=2024-03-01T09:30:00\n");
+    return trash() + "/" + name;
+  }
+};
+
+// The binary looks at the machine's own volumes; lists that count items need a machine without
+// Trash folders of its own besides the home one.
+bool machineHasOtherTrash() {
+  FixtureHome probe;
+  return TrashFolders::dirs().size() > 1;
+}
+
+Json parse(const RunResult& run) {
+  EXPECT_TRUE(Json::accept(run.out)) << run.out;
+  return Json::parse(run.out, nullptr, false);
+}
+
+bool isUtf8(const std::string& text) {
+  try {
+    (void)Json(text).dump();
+    return true;
+  } catch (...) {
+    return false;
+  }
+}
+
+void writeHistory(const std::string& path, const std::vector<std::tuple<std::string, std::string, long long>>& entries,
+                  bool withRestore = false) {
+  Json list = Json::array();
+  int n = 0;
+  for (auto& [date, name, bytes] : entries) {
+    char id[40];
+    std::snprintf(id, sizeof id, "00000000-0000-4000-8000-%012d", n++);
+    Json entry = {{"id", id}, {"date", date}, {"category", "Smart Clean"}, {"name", name}, {"bytes", bytes}};
+    if (withRestore) entry["restore"] = "Rebuilt";
+    list.push_back(entry);
+  }
+  writeFile(path, list.dump());
+}
+
+}  // namespace
+
+// ---- junk -----------------------------------------------------------------------------------
+
+TEST(JunkCommand, TableItemsNotesAndTotals) {
+  Home h;
+  allocateFile(h.home / "Library/Caches/small", 4096);
+  allocateFile(h.home / "Library/Caches/big", 65536);
+  writeFile(h.home / "Library/Caches/empty", "");
+  allocateFile(h.home / "Downloads/App.dmg", 8192);
+  auto run = runOrvane({"junk", "--items"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  std::string caches = byteFormatter(allocated(h.home / "Library/Caches/big") + allocated(h.home / "Library/Caches/small"));
+  EXPECT_NE(run.out.find("✓"), std::string::npos);
+  EXPECT_NE(run.out.find("User Cache Files"), std::string::npos);
+  EXPECT_NE(run.out.find("\nUser Cache Files\n  " + byteFormatter(65536) + "  ~/Library/Caches/big\n"), std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("\nLog Files\n"), std::string::npos) << "no heading for a category without items";
+  EXPECT_NE(run.out.find("\nTotal " + byteFormatter(allocated(h.home / "Library/Caches/big") +
+                                                  allocated(h.home / "Library/Caches/small") +
+                                                  allocated(h.home / "Downloads/App.dmg")) +
+                         ". `orvane clean --safe` frees " + caches + " (✓ categories).\n"),
+            std::string::npos)
+      << run.out;
+  // The Trash and installer rows carry no mark.
+  for (std::string title : {"Trash", "Installers in Downloads"}) {
+    auto at = run.out.find("  " + title + "\n");
+    ASSERT_NE(at, std::string::npos) << title;
+    auto lineStart = run.out.rfind('\n', at) + 1;
+    EXPECT_EQ(run.out.substr(lineStart, 3), "   ") << title;
+  }
+  auto plain = runOrvane({"junk"});
+  EXPECT_EQ(plain.out.find("~/Library/Caches/big"), std::string::npos) << "no paths without --items";
+}
+
+TEST(JunkCommand, JsonListsEveryCategoryAndItem) {
+  Home h;
+  allocateFile(h.home / "Library/Logs/a.log", 4096);
+  allocateFile(h.home / "Library/Logs/b.log", 4096);
+  writeFile(h.home / ".local/share/Trash", "not a folder: the Trash can't be read");
+  auto run = runOrvane({"junk", "--json"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.err, "");
+  Json out = parse(run);
+  ASSERT_EQ(out["categories"].size(), 7u);
+  auto logs = out["categories"][2];
+  EXPECT_EQ(logs["id"], "logs");
+  EXPECT_EQ(logs["safe"], true);
+  EXPECT_EQ(logs["count"], 2);
+  std::set<std::string> paths = {logs["items"][0]["path"], logs["items"][1]["path"]};
+  EXPECT_EQ(paths, (std::set<std::string>{h.home / "Library/Logs/a.log", h.home / "Library/Logs/b.log"}));
+  EXPECT_FALSE(logs.contains("note"));
+  auto trash = out["categories"][5];
+  EXPECT_EQ(trash["safe"], false);
+  EXPECT_EQ(trash["items"], Json::array());
+  EXPECT_TRUE(trash.contains("note"));
+  EXPECT_EQ(out["total"], logs["total"]);
+  EXPECT_EQ(out["safeTotal"], logs["total"]);
+
+  auto text = runOrvane({"junk", "--items"});
+  auto note = text.out.find("\nNote (Trash): ");
+  ASSERT_NE(note, std::string::npos);
+  EXPECT_LT(text.out.find("~/Library/Logs/"), note) << "notes follow the item lists";
+  EXPECT_LT(note, text.out.find("\nTotal "));
+}
+
+TEST(JunkCommand, NamesFromDiskCantDriveTheTerminalOrBreakJson) {
+  Home h;
+  allocateFile(h.home / "Library/Caches/evil\x1b[2Jname", 4096);
+  allocateFile(h.home / "Library/Caches/latin1-\xe9", 4096);
+  auto text = runOrvane({"junk", "--items"});
+  EXPECT_EQ(text.out.find('\x1b'), std::string::npos) << "the escape character is shown escaped";
+  EXPECT_NE(text.out.find("evil\\x1b[2Jname"), std::string::npos) << text.out;
+  auto json = runOrvane({"junk", "--json"});
+  ASSERT_EQ(json.code, 0);
+  EXPECT_TRUE(isUtf8(json.out));
+  EXPECT_NE(json.out.find("latin1-\xEF\xBF\xBD"), std::string::npos) << "the stray byte is replaced";
+}
+
+// ---- clean ----------------------------------------------------------------------------------
+
+TEST(CleanCommand, NeedsSafe) {
+  Home h;
+  for (auto words : {std::vector<std::string>{"clean"}, std::vector<std::string>{"clean", "--yes"}}) {
+    auto run = runOrvane(words);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err,
+              "orvane: clean needs --safe (deletes the ✓ categories from `orvane junk`)\nRun 'orvane help' for usage.\n");
+  }
+}
+
+TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
+  Home h;
+  allocateFile(h.home / "Library/Caches/app/blob", 65536);
+  allocateFile(h.home / ".npm/_cacache/x", 4096);
+  auto trashed = h.trashed("old.txt", "/x/old.txt");
+  allocateFile(h.home / "Downloads/App.dmg", 4096);
+  ByteCount cache = allocated(h.home / "Library/Caches/app/blob"), npm = allocated(h.home / ".npm/_cacache/x");
+  std::string total = byteFormatter(cache + npm);
+
+  auto plan = runOrvane({"clean", "--safe"});
+  EXPECT_EQ(plan.code, 1);
+  EXPECT_NE(plan.out.find("SIZE  ITEMS  CATEGORY"), std::string::npos) << plan.out;
+  EXPECT_NE(plan.out.find("\nWill delete 2 items, freeing about " + total + ".\n"), std::string::npos) << plan.out;
+  EXPECT_EQ(plan.err, confirmDelete);
+  EXPECT_TRUE(exists(h.home / "Library/Caches/app"));
+
+  auto dry = runOrvane({"clean", "--safe", "--dry-run", "--yes"});
+  EXPECT_EQ(dry.code, 0);
+  EXPECT_NE(dry.out.find("\nWould delete 2 items"), std::string::npos);
+  EXPECT_EQ(dry.err, "");
+
+  auto json = runOrvane({"clean", "--safe", "--json"});
+  EXPECT_EQ(json.code, 1);
+  EXPECT_EQ(json.err, "");
+  Json object = parse(json);
+  EXPECT_EQ(object["dryRun"], true);
+  EXPECT_EQ(object["confirmed"], false);
+  EXPECT_EQ(object["wouldFree"], cache + npm);
+  EXPECT_EQ(object["count"], 2);
+  EXPECT_EQ(object["categories"].size(), 5u);
+
+  auto done = runOrvane({"clean", "--safe", "--yes"});
+  EXPECT_EQ(done.code, 0);
+  EXPECT_EQ(done.out, "Freed " + total + " from 2 items.\n");
+  EXPECT_FALSE(exists(h.home / "Library/Caches/app"));
+  EXPECT_FALSE(exists(h.home / ".npm/_cacache"));
+  EXPECT_TRUE(exists(trashed));
+  EXPECT_TRUE(exists(h.home / "Downloads/App.dmg"));
+
+  auto history = History::all();
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_EQ(history[0].category, "Smart Clean");
+  EXPECT_EQ(history[0].name, h.home / "Library/Caches/app");
+  EXPECT_EQ(history[0].bytes, cache);
+  EXPECT_EQ(history[0].restore, "Rebuilt automatically by the app that made it");
+
+  auto again = runOrvane({"clean", "--safe", "--yes"});
+  EXPECT_EQ(again.code, 0);
+  EXPECT_NE(again.out.find("Will delete 0 items, freeing about 0 bytes."), std::string::npos) << again.out;
+}
+
+TEST(CleanCommand, ReportsWhatResistedAndCountsWhatWent) {
+  Home h;
+  for (int i = 0; i < 12; ++i) {
+    std::string folder = h.home / "Library/Caches/app" + (i < 10 ? "0" : "") + std::to_string(i);
+    allocateFile(folder + "/gone", 8192);
+    allocateFile(folder + "/stuck", 4096);
+    if (std::system(("chattr +i '" + folder + "/stuck' 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "chattr +i not supported here";
+  }
+  ByteCount each = allocated(h.home / "Library/Caches/app00/gone");
+  auto run = runOrvane({"clean", "--safe", "--yes"});
+  EXPECT_EQ(run.code, 1);
+  // Whatever part of a folder went before the delete stopped still counts as freed.
+  ByteCount gone = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(h.home / "Library/Caches"))
+    if (!exists(entry.path().string() + "/gone")) gone += each;
+  EXPECT_EQ(run.out.find("Freed " + byteFormatter(gone) + " from 0 items.\n"), 0u) << run.out;
+  EXPECT_NE(run.out.find("\n12 items could not be fully deleted (in use or protected):\n  ~/Library/Caches/app"),
+            std::string::npos);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 13) << "ten paths, then an ellipsis";
+  EXPECT_NE(run.out.find("\n  …\n"), std::string::npos);
+  EXPECT_TRUE(History::all().empty());
+
+  auto json = runOrvane({"clean", "--safe", "--yes", "--json"});
+  Json object = parse(json);
+  EXPECT_EQ(object["failed"].size(), 12u);
+  EXPECT_EQ(object["deleted"], 0);
+  EXPECT_EQ(object["confirmed"], true);
+}
+
+// ---- trash ----------------------------------------------------------------------------------
+
+TEST(TrashCommand, ListsItemsWithWhereTheyCameFrom) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  Home h;
+  auto empty = runOrvane({"trash"});
+  EXPECT_EQ(empty.out, "The Trash is empty.\n");
+  EXPECT_EQ(empty.code, 0);
+
+  h.trashed("report.pdf", h.home.path() + "/Desktop/report.pdf", 65536);
+  allocateFile(h.trash() + "/linked", 4096);
+  std::filesystem::create_hard_link(h.trash() + "/linked", h.home / "other-link");
+  allocateFile(h.trash() + "/evil\x1b]0;x", 4096);
+  auto run = runOrvane({"trash", "list"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+  EXPECT_NE(run.out.find("SIZE  DELETED           NAME"), std::string::npos) << run.out;
+  auto row = run.out.find("2024-03-01 09:30  report.pdf");
+  ASSERT_NE(row, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(run.out.find('\n', row) - 11, 11), "  ~/Desktop") << run.out;
+  EXPECT_NE(run.out.find("\n3 items · "), std::string::npos);
+
+  Json object = parse(runOrvane({"trash", "--json"}));
+  EXPECT_EQ(object["count"], 3);
+  auto items = object["items"];
+  EXPECT_EQ(items[0]["name"], "report.pdf");
+  EXPECT_EQ(items[0]["origin"], h.home / "Desktop/report.pdf");
+  EXPECT_EQ(items[2]["name"], "linked") << "a hard-linked file frees nothing and sorts last";
+  EXPECT_EQ(items[2]["freeable"], 0);
+  EXPECT_FALSE(items[2].contains("origin"));
+  EXPECT_TRUE(items[2].contains("trashed"));
+}
+
+TEST(TrashCommand, WrongWordsAndUnreadableTrash) {
+  Home h;
+  struct Case {
+    std::vector<std::string> words;
+    std::string message;
+  };
+  std::vector<Case> cases = {
+      {{"trash", "list", "--yes"}, "--yes and --dry-run only apply to `trash empty`"},
+      {{"trash", "--dry-run"}, "--yes and --dry-run only apply to `trash empty`"},
+      {{"trash", "Empty"}, "unknown trash subcommand 'Empty' (expected 'list' or 'empty')"},
+  };
+  for (const auto& c : cases) {
+    auto run = runOrvane(c.words);
+    EXPECT_EQ(run.code, 2);
+    EXPECT_EQ(run.err, "orvane: " + c.message + "\nRun 'orvane help' for usage.\n");
+  }
+  writeFile(h.home / ".local/share/Trash", "not a folder");
+  for (auto words : {std::vector<std::string>{"trash", "--json"}, std::vector<std::string>{"trash", "empty", "--yes"}}) {
+    auto run = runOrvane(words);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.out, "");
+    EXPECT_EQ(run.err, "orvane: can't read ~/.local/share/Trash/files. Give your terminal (or Orvane) access to the "
+                       "folder in System Settings › Privacy & Security, then try again.\n");
+  }
+}
+
+TEST(TrashCommand, EmptyPlansThenDeletesAndRecords) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  Home h;
+  auto nothing = runOrvane({"trash", "empty", "--yes"});
+  EXPECT_EQ(nothing.out, "The Trash is already empty.\n");
+  EXPECT_EQ(nothing.code, 0);
+
+  auto report = h.trashed("report.pdf", h.home / "Desktop/report.pdf", 8192);
+  for (int i = 0; i < 60; ++i) allocateFile(h.trash() + "/folder/f" + std::to_string(i), 4096);
+  auto plan = runOrvane({"trash", "empty"});
+  EXPECT_EQ(plan.code, 1);
+  EXPECT_NE(plan.out.find("\nWill permanently delete everything above. This can't be undone.\n"), std::string::npos);
+  EXPECT_EQ(plan.err, confirmEmpty);
+  auto dry = runOrvane({"trash", "empty", "--dry-run"});
+  EXPECT_EQ(dry.code, 0);
+  EXPECT_NE(dry.out.find("Would permanently delete"), std::string::npos);
+  auto json = runOrvane({"trash", "empty", "--json"});
+  EXPECT_EQ(json.code, 1);
+  EXPECT_EQ(json.err, "");
+  Json object = parse(json);
+  EXPECT_EQ(object["dryRun"], true);
+  EXPECT_EQ(object["count"], 2);
+  EXPECT_TRUE(exists(report));
+
+  ByteCount freed = object["wouldFree"];
+  auto done = runOrvane({"trash", "empty", "--yes"});
+  EXPECT_EQ(done.code, 0);
+  EXPECT_EQ(done.out, "Deleted 2 items, freed about " + byteFormatter(freed) + ".\n");
+  EXPECT_FALSE(exists(report));
+  EXPECT_FALSE(exists(h.trash() + "/folder"));
+  EXPECT_FALSE(exists(h.info() + "/report.pdf.trashinfo"));
+  auto history = History::all();
+  ASSERT_EQ(history.size(), 2u);
+  std::set<std::string> names = {history[0].name, history[1].name};
+  EXPECT_EQ(names, (std::set<std::string>{h.home / "Desktop/report.pdf", h.trash() + "/folder"}))
+      << "by origin, else by the path in the Trash";
+  EXPECT_EQ(history[0].category, "Trash");
+}
+
+TEST(TrashCommand, LeftoversNeedTheAdministrator) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  Home h;
+  for (int i = 0; i < 11; ++i) h.trashed("item" + std::string(i < 10 ? "0" : "") + std::to_string(i), "/x/y");
+  if (std::system(("chattr +i '" + h.trash() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported";
+  auto run = runOrvane({"trash", "empty", "--yes"});
+  std::system(("chattr -i '" + h.trash() + "'").c_str());
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.out.find("Deleted 0 items, freed about 0 bytes.\n11 items need administrator rights; delete them from "
+                         "the Orvane app or with sudo:\n  ~/.local/share/Trash/files/item"),
+            std::string::npos)
+      << run.out;
+  auto lines = std::count(run.out.begin(), run.out.end(), '\n');
+  EXPECT_EQ(lines, 12) << "ten paths and no ellipsis";
+  EXPECT_TRUE(History::all().empty());
+}
+
+// ---- history --------------------------------------------------------------------------------
+
+TEST(HistoryCommand, EmptyOrUnreadableHistory) {
+  Home h;
+  for (bool broken : {false, true}) {
+    if (broken) writeFile(h.historyFile(), "{ not json");
+    auto text = runOrvane({"history"});
+    EXPECT_EQ(text.out, "Nothing cleaned yet.\n");
+    EXPECT_EQ(text.code, 0);
+    Json object = parse(runOrvane({"history", "--json"}));
+    EXPECT_EQ(object, Json({{"count", 0}, {"entries", Json::array()}, {"totalBytes", 0}}));
+  }
+}
+
+TEST(HistoryCommand, NewestFirstWithALimitAndTotalsOverAll) {
+  Home h;
+  std::vector<std::tuple<std::string, std::string, long long>> entries;
+  for (int day = 1; day <= 12; ++day) {
+    char date[32];
+    std::snprintf(date, sizeof date, "2024-03-%02dT10:00:00Z", day);
+    entries.emplace_back(date, h.home / "item" + std::to_string(day), 1000 * day);
+  }
+  entries.emplace_back("2024-03-12T10:00:00Z", "/outside/same-date", 1);
+  writeHistory(h.historyFile(), entries);
+  auto run = runOrvane({"history", "--limit", "5"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 8) << run.out;
+  EXPECT_NE(run.out.find("DATE              CATEGORY       SIZE  ITEM\n"), std::string::npos) << run.out;
+  auto first = run.out.find("~/item12"), second = run.out.find("/outside/same-date");
+  EXPECT_LT(first, second) << "equal dates keep their order in the file";
+  EXPECT_EQ(run.out.find("~/item7\n"), std::string::npos);
+  EXPECT_NE(run.out.find("\nShowing 5 of 13 entries · " + byteFormatter(78001) + " freed in total.\n"), std::string::npos);
+
+  Json object = parse(runOrvane({"history", "--json", "--limit=5"}));
+  EXPECT_EQ(object["count"], 13);
+  EXPECT_EQ(object["totalBytes"], 78001);
+  EXPECT_EQ(object["entries"].size(), 5u);
+  EXPECT_EQ(object["entries"][0]["name"], h.home / "item12") << "never shortened";
+  EXPECT_EQ(object["entries"][0]["date"], "2024-03-12T10:00:00Z");
+  EXPECT_FALSE(object["entries"][0].contains("restore"));
+}
+
+TEST(HistoryCommand, OneEntryAndBadWords) {
+  Home h;
+  writeHistory(h.historyFile(), {{"2024-03-01T10:00:00Z", "/a", 5}}, true);
+  EXPECT_NE(runOrvane({"history", "--limit", "50"}).out.find("Showing 1 of 1 entry · "), std::string::npos);
+  Json object = parse(runOrvane({"history", "--json"}));
+  EXPECT_EQ(object["entries"][0]["restore"], "Rebuilt");
+  auto zero = runOrvane({"history", "--limit", "0"});
+  EXPECT_EQ(zero.code, 2);
+  EXPECT_EQ(zero.err, "orvane: --limit expects a number ≥ 1, got '0'\nRun 'orvane help' for usage.\n");
+  EXPECT_EQ(runOrvane({"history", "extra"}).code, 2);
+}
+
+TEST(HistoryCommand, DemonstrationModeLeavesTheRealHistoryAlone) {
+  Home h;
+  writeHistory(h.historyFile(), {{"2024-03-01T10:00:00Z", "/real/entry", 5}});
+  allocateFile(h.home / "Library/Caches/x", 4096);
+  // The demonstration samples arrive with the demonstration data; until then they are empty.
+  auto run = runOrvane({"history"}, {{"ORVANE_DEMO", "1"}});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_EQ(run.out.find("/real/entry"), std::string::npos);
+  auto clean = runOrvane({"clean", "--safe", "--yes"}, {{"ORVANE_DEMO", "1"}});
+  EXPECT_EQ(clean.code, 0);
+  EXPECT_FALSE(exists(h.home / "Library/Caches/x")) << "demonstration mode still cleans from the command line";
+  EXPECT_EQ(History::all().size(), 1u) << "but records nothing";
+}
