@@ -92,11 +92,9 @@ void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()>
     std::vector<std::string> targets;
     for (const auto& item : taken) targets.push_back(item.path);
     int unitCount = static_cast<int>(TrashRemoval::units(targets).size());
-    MainQueue::post([life, total = unitCount + static_cast<int>(targets.size())] {
-      auto owner = life.lock();
-      if (!owner) return;
-      owner->model->assign(owner->model->progress_, 0, "progress");
-      owner->model->assign(owner->model->progressTotal_, total, "progressTotal");
+    onMain(life, [total = unitCount + static_cast<int>(targets.size())](TrashModel& model) {
+      model.assign(model.progress_, 0, "progress");
+      model.assign(model.progressTotal_, total, "progressTotal");
     });
     std::mutex lock;
     int done = 0;
@@ -106,17 +104,16 @@ void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()>
         std::lock_guard guard(lock);
         count = ++done;
       }
-      if (count % progressStep == 0) MainQueue::post([life, count] {
-        if (auto owner = life.lock()) owner->model->assign(owner->model->progress_, count, "progress");
-      });
+      if (count % progressStep == 0)
+        onMain(life, [count](TrashModel& model) { model.assign(model.progress_, count, "progress"); });
     });
     for (const auto& item : taken) {
       if (std::find(failures.begin(), failures.end(), item.path) != failures.end()) continue;
       recordRemoval(item);
       TrashFolders::forgetRecord(item.path);
     }
-    MainQueue::post([life, taken, failures, estimate, completion] {
-      if (auto owner = life.lock()) owner->model->finishRemoval(taken, failures, estimate, completion);
+    onMain(life, [taken, failures, estimate, completion](TrashModel& model) {
+      model.finishRemoval(taken, failures, estimate, completion);
     });
   });
 }
@@ -182,9 +179,7 @@ void TrashModel::emptyWithFinder(std::function<void()> completion) {
     for (const auto& item : before)
       if (TrashFolders::isInTrash(item.path)) targets.push_back(item.path);
     auto left = TrashRemoval::removeAll(targets);
-    MainQueue::post([life, before, left, completion] {
-      if (auto owner = life.lock()) owner->model->finishEmpty(before, left, completion);
-    });
+    onMain(life, [before, left, completion](TrashModel& model) { model.finishEmpty(before, left, completion); });
   });
 }
 

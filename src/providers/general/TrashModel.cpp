@@ -87,6 +87,12 @@ TrashModel::TrashModel() : life_(std::make_shared<Life>(Life{this})) {}
 
 TrashModel::~TrashModel() { life_.reset(); }
 
+void TrashModel::onMain(const std::weak_ptr<Life>& life, std::function<void(TrashModel&)> work) {
+  MainQueue::post([life, work = std::move(work)] {
+    if (auto owner = life.lock()) work(*owner->model);
+  });
+}
+
 void TrashModel::setItems(std::vector<TrashItem> items) {
   items_ = std::move(items);
   changed.emit("items");
@@ -193,14 +199,9 @@ void TrashModel::measureFolders() {
           lastFlush = now;
         }
       }
-      if (!taken.empty()) MainQueue::post([life, taken] {
-        if (auto owner = life.lock()) owner->model->apply(taken);
-      });
+      if (!taken.empty()) onMain(life, [taken](TrashModel& model) { model.apply(taken); });
     });
-    MainQueue::post([life, rest = std::move(pending)] {
-      auto owner = life.lock();
-      if (!owner) return;
-      TrashModel& model = *owner->model;
+    onMain(life, [rest = std::move(pending)](TrashModel& model) {
       model.apply(rest);
       model.assign(model.sizing_, false, "sizing");
       if (!model.denied_) ScanCache::save("trash", model.total(), static_cast<long>(model.items_.size()));

@@ -99,6 +99,8 @@ class TrashModel {
     field = std::move(value);
     changed.emit(name);
   }
+  // Runs `work` on the main thread later, if the model is still there then.
+  static void onMain(const std::weak_ptr<Life>& life, std::function<void(TrashModel&)> work);
   void setItems(std::vector<TrashItem> items);
   void publish(std::vector<TrashItem> items, bool denied);
   void measureFolders();
