@@ -110,39 +110,57 @@ void printGroup(const Listed& pair) {
   printLine("");
 }
 
-int listScreen(const std::string& word, const ProviderResult& result, const Args& args) {
-  auto pairs = listedPairs(result, args.has("selected"));
-  ByteCount total = 0, selectedTotal = 0;
+struct Totals {
   std::size_t count = 0;
+  ByteCount freeable = 0;
+  ByteCount selected = 0;
   bool anySelected = false;
+};
+
+Totals totalsOf(const std::vector<Listed>& pairs) {
+  Totals totals;
   for (const auto& pair : pairs)
     for (const auto& item : pair.items) {
-      ++count;
-      total += item.freeable.value_or(0);
-      if (item.selected) selectedTotal += item.freeable.value_or(0);
-      anySelected = anySelected || item.selected;
+      ++totals.count;
+      totals.freeable += item.freeable.value_or(0);
+      if (item.selected) totals.selected += item.freeable.value_or(0);
+      totals.anySelected = totals.anySelected || item.selected;
     }
-  if (args.has("json")) {
-    nlohmann::json object = {{"provider", word},
-                             {"total", total},
-                             {"selectedTotal", selectedTotal},
-                             {"groups", nlohmann::json::array()}};
-    if (result.note) object["note"] = *result.note;
-    for (const auto& pair : pairs) object["groups"].push_back(groupJSON(pair));
-    emit(object);
-    return 0;
-  }
+  return totals;
+}
+
+void emitList(const std::string& word, const ProviderResult& result, const std::vector<Listed>& pairs,
+              const Totals& totals) {
+  nlohmann::json object = {{"provider", word},
+                           {"total", totals.freeable},
+                           {"selectedTotal", totals.selected},
+                           {"groups", nlohmann::json::array()}};
+  if (result.note) object["note"] = *result.note;
+  for (const auto& pair : pairs) object["groups"].push_back(groupJSON(pair));
+  emit(object);
+}
+
+void printList(const std::string& word, const ProviderResult& result, const std::vector<Listed>& pairs,
+               const Totals& totals) {
   for (const auto& pair : pairs) printGroup(pair);
   if (result.note) {
     printLine(escapeControl(*result.note));
     printLine("");
   }
-  std::string summary = plural(static_cast<long long>(count), "item") + " · " + byteFormatter(total) +
-                        " freeable · " + byteFormatter(selectedTotal) + " pre-selected [x]";
-  if (count > 0) summary += "  (columns: space freed, apparent size)";
+  std::string summary = plural(static_cast<long long>(totals.count), "item") + " · " +
+                        byteFormatter(totals.freeable) + " freeable · " + byteFormatter(totals.selected) +
+                        " pre-selected [x]";
+  if (totals.count > 0) summary += "  (columns: space freed, apparent size)";
   printLine(summary);
-  if (selectedTotal > 0 || anySelected)
+  if (totals.selected > 0 || totals.anySelected)
     printLine("Preview cleanup with `orvane " + word + " clean --selected --dry-run`.");
+}
+
+int listScreen(const std::string& word, const ProviderResult& result, const Args& args) {
+  auto pairs = listedPairs(result, args.has("selected"));
+  Totals totals = totalsOf(pairs);
+  if (args.has("json")) emitList(word, result, pairs, totals);
+  else printList(word, result, pairs, totals);
   return 0;
 }
 
@@ -214,32 +232,46 @@ Results runInOrder(const std::vector<OrvItem>& items, bool quiet) {
   return results;
 }
 
-int act(const std::string& word, const std::vector<OrvItem>& items, const Args& args) {
-  bool json = args.has("json");
-  Results results = allRemovals(items) ? removeInParallel(items, json) : runInOrder(items, json);
+struct Tally {
   ByteCount freed = 0;
-  nlohmann::json failed = nlohmann::json::array();
-  std::vector<std::string> failureLines;
+  std::vector<std::pair<std::string, std::string>> failures;  // name, message
+};
+
+// History is written here, on the calling thread, after every action has finished.
+Tally tallyAndRecord(const std::vector<OrvItem>& items, const Results& results) {
+  Tally tally;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const OrvItem& item = items[i];
     if (results[i]) {
-      failed.push_back({{"name", item.name}, {"error", *results[i]}});
-      failureLines.push_back("  failed: " + item.name + ": " + *results[i]);
+      tally.failures.emplace_back(item.name, *results[i]);
       continue;
     }
-    freed += item.freeable.value_or(0);
+    tally.freed += item.freeable.value_or(0);
     History::record("Developer", item.revealPath.value_or(item.name), item.freeable.value_or(0),
                     item.restoreHint.value_or(item.detail));
   }
-  long long doneCount = static_cast<long long>(items.size() - failureLines.size());
+  return tally;
+}
+
+void report(const std::string& word, const Tally& tally, long long done, bool json) {
   if (json) {
-    emit({{"provider", word}, {"dryRun", false}, {"confirmed", true}, {"freed", freed},
-          {"done", doneCount}, {"failed", failed}});
-  } else {
-    printLine("Freed " + byteFormatter(freed) + " (" + plural(doneCount, "item") + " done).");
-    for (const auto& line : failureLines) printLine(escapeControl(line));
+    nlohmann::json failed = nlohmann::json::array();
+    for (const auto& [name, message] : tally.failures) failed.push_back({{"name", name}, {"error", message}});
+    emit({{"provider", word}, {"dryRun", false}, {"confirmed", true}, {"freed", tally.freed},
+          {"done", done}, {"failed", failed}});
+    return;
   }
-  return failureLines.empty() ? 0 : 1;
+  printLine("Freed " + byteFormatter(tally.freed) + " (" + plural(done, "item") + " done).");
+  for (const auto& [name, message] : tally.failures)
+    printLine(escapeControl("  failed: " + name + ": " + message));
+}
+
+int act(const std::string& word, const std::vector<OrvItem>& items, const Args& args) {
+  bool json = args.has("json");
+  Results results = allRemovals(items) ? removeInParallel(items, json) : runInOrder(items, json);
+  Tally tally = tallyAndRecord(items, results);
+  report(word, tally, static_cast<long long>(items.size() - tally.failures.size()), json);
+  return tally.failures.empty() ? 0 : 1;
 }
 
 int cleanScreen(const std::string& word, const ProviderResult& result, const Args& args) {
