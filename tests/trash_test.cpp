@@ -231,6 +231,21 @@ TEST(TrashFolders, TrashInfoRecordsOfAVolumeStayOnThatVolume) {
   }
 }
 
+TEST(TrashFolders, RelativePathsStartWhereTheTrashFolderResides) {
+  TrashHome t;
+  std::string top = t.mounts / "disk";
+  writeFile(t.mounts / "table", "/dev/sdb1 " + top + " ext4 rw 0 0\n");
+  makeDirs(top + "/.Trash/" + uid() + "/files");
+  ::chmod((top + "/.Trash").c_str(), 01777);
+  writeFile(top + "/.Trash/" + uid() + "/files/shared.txt", "x");
+  writeFile(top + "/.Trash/" + uid() + "/info/shared.txt.trashinfo", "[Trash Info]\nPath=Documents/shared.txt\n");
+  t.trash("home.txt", "Documents/home.txt");
+  std::map<std::string, std::optional<std::string>> origins;
+  for (const auto& item : TrashListing::read().items) origins[item.name] = item.origin;
+  EXPECT_EQ(origins["home.txt"], t.home / ".local/share/Documents/home.txt") << "the home Trash resides in the data folder";
+  EXPECT_EQ(origins["shared.txt"], top + "/Documents/shared.txt");
+}
+
 TEST(TrashFolders, GioTrashedItemShowsWhereItCameFrom) {
   TrashHome t;
   if (!Shell::which("gio")) GTEST_SKIP() << "gio is not installed";

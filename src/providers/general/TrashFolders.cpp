@@ -71,17 +71,26 @@ void addVolumesIn(std::vector<TrashDir>& list, const std::string& parent, unsign
 
 bool sameFolder(const std::string& a, const std::string& b) { return CanonicalText::equivalent(a, b); }
 
+// The folder a freedesktop Trash folder resides in, which a relative Path is relative to: the
+// data folder for the home Trash, the volume's top folder for the others.
+std::string residesIn(const TrashDir& trash) {
+  std::string folder = platform::parentPath(platform::parentPath(trash.dir));
+  return platform::lastComponent(folder) == ".Trash" ? platform::parentPath(folder) : folder;
+}
+
 // A .trashinfo Path as (location below the volume root, name); absent when it leaves the volume.
-std::optional<std::pair<std::string, std::string>> splitRecordPath(const std::string& path, const std::string& root) {
-  std::string relative = path;
-  if (!path.empty() && path.front() == '/' && root != "/") {
+std::optional<std::pair<std::string, std::string>> splitRecordPath(const std::string& recorded, const TrashDir& trash) {
+  if (!PutBackCheck::validLocation(recorded)) return std::nullopt;
+  std::string path = recorded.front() == '/' ? recorded : platform::joinPath(residesIn(trash), recorded);
+  const std::string& root = trash.volumeRoot;
+  if (root != "/") {
     if (path.compare(0, root.size() + 1, root + "/") != 0) return std::nullopt;
-    relative = path.substr(root.size() + 1);
+    path = path.substr(root.size() + 1);
   }
-  auto slash = relative.find_last_of('/');
-  std::string location = slash == std::string::npos ? "" : relative.substr(0, slash);
-  std::string name = slash == std::string::npos ? relative : relative.substr(slash + 1);
-  if (!PutBackCheck::validLocation(location) || !PutBackCheck::validName(name)) return std::nullopt;
+  auto slash = path.find_last_of('/');
+  std::string location = slash == std::string::npos ? "" : path.substr(0, slash);
+  std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  if (!PutBackCheck::validName(name)) return std::nullopt;
   return std::make_pair(location, name);
 }
 
@@ -94,7 +103,7 @@ std::map<std::string, PutBack> trashInfoRecords(const TrashDir& trash, const std
     PutBack putBack;
     putBack.deleted = record.deleted;
     if (record.path) {
-      if (auto parts = splitRecordPath(*record.path, trash.volumeRoot)) {
+      if (auto parts = splitRecordPath(*record.path, trash)) {
         putBack.location = parts->first;
         putBack.name = parts->second;
       }
