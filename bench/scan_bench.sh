@@ -29,7 +29,10 @@ fi
 
 echo "building Orvane (Release) in $build…" >&2
 cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF >/dev/null
-ninja -C "$build" -j"$jobs" orvane orvane_yardstick >/dev/null
+if ! log=$(ninja -C "$build" -j"$jobs" orvane orvane_yardstick 2>&1); then
+  echo "$log" >&2
+  exit 1
+fi
 
 tree=$(mktemp -d "${TMPDIR:-/tmp}/orvane-bench-XXXXXX")
 trap 'rm -rf "$tree"' EXIT

@@ -65,10 +65,20 @@ struct DiskScanner::State {
     static_cast<State*>(self)->work();
     return nullptr;
   }
+  struct Sums {
+    ByteCount allocated = 0;
+    ByteCount privateBytes = 0;
+  };
+
   void work();
+  std::vector<Entry> listing(const std::string& path) const;
+  void addFile(const NodePtr& folder, Entry& entry, Sums& sums);
+  void addFolder(const NodePtr& folder, const std::string& path, Entry& entry, std::vector<Job>& subfolders);
   void process(NodePtr node, const std::string& path);
   bool firstLink(std::uint64_t fileID);
-  void complete(NodePtr node);
+  long rollUp(FSNode& folder);
+  NodePtr markComplete(const NodePtr& folder, long folderItems);
+  void complete(NodePtr folder);
 };
 
 void DiskScanner::State::work() {
@@ -90,98 +100,117 @@ bool DiskScanner::State::firstLink(std::uint64_t fileID) {
   return seenLinks.insert(fileID).second;
 }
 
-void DiskScanner::State::process(NodePtr node, const std::string& path) {
-  std::vector<Entry> entries;
-  if (!cancelled.load(std::memory_order_relaxed)) {
-    if (auto listed = DiskScanner::list(path)) entries = std::move(*listed);
-  }
+std::vector<Entry> DiskScanner::State::listing(const std::string& path) const {
+  if (cancelled.load(std::memory_order_relaxed)) return {};  // drains the stack without disk work
+  auto listed = DiskScanner::list(path);
+  return listed ? std::move(*listed) : std::vector<Entry>{};
+}
 
-  ByteCount allocated = 0, privateBytes = 0;
+void DiskScanner::State::addFile(const NodePtr& folder, Entry& entry, Sums& sums) {
+  if (entry.links >= 2 && !firstLink(entry.fileID)) {
+    ++folder->smallCount;  // a further link of a file already counted: no bytes
+    return;
+  }
+  sums.allocated += entry.size;
+  sums.privateBytes += entry.privateSize;
+  if (entry.size < mebibyte) {
+    ++folder->smallCount;
+    folder->smallBytes += entry.size;
+    return;
+  }
+  auto file = std::make_shared<FSNode>(std::move(entry.name), false, entry.size, entry.privateSize);
+  file->itemCount = 1;
+  file->parent = folder;
+  folder->children.push_back(std::move(file));
+}
+
+void DiskScanner::State::addFolder(const NodePtr& folder, const std::string& path, Entry& entry,
+                                   std::vector<Job>& subfolders) {
+  std::string inside = childPath(path, entry.name);
+  if (!skip.empty() && skip.count(inside)) return;  // one of the listed entries, never entered
+  auto child = std::make_shared<FSNode>(std::move(entry.name), true, 0, 0);
+  child->parent = folder;
+  folder->children.push_back(child);
+  subfolders.push_back({std::move(child), std::move(inside)});
+}
+
+void DiskScanner::State::process(NodePtr node, const std::string& path) {
+  std::vector<Entry> entries = listing(path);
+  Sums sums;
   std::vector<Job> subfolders;
   for (auto& entry : entries) {
-    if (!entry.isDir) {
-      if (entry.links >= 2 && !firstLink(entry.fileID)) {
-        ++node->smallCount;  // a further link of a file already counted: no bytes
-        continue;
-      }
-      allocated += entry.size;
-      privateBytes += entry.privateSize;
-      if (entry.size >= mebibyte) {
-        auto file = std::make_shared<FSNode>(std::move(entry.name), false, entry.size, entry.privateSize);
-        file->itemCount = 1;
-        file->parent = node;
-        node->children.push_back(std::move(file));
-      } else {
-        ++node->smallCount;
-        node->smallBytes += entry.size;
-      }
-      continue;
-    }
-    std::string path2 = childPath(path, entry.name);
-    if (!skip.empty() && skip.count(path2)) continue;  // counted as an entry, never entered
-    auto folder = std::make_shared<FSNode>(std::move(entry.name), true, 0, 0);
-    folder->parent = node;
-    node->children.push_back(folder);
-    subfolders.push_back({std::move(folder), std::move(path2)});
+    if (entry.isDir) addFolder(node, path, entry, subfolders);
+    else addFile(node, entry, sums);
   }
-  node->size = allocated;
-  node->freeable = privateBytes;
+  node->size = sums.allocated;
+  node->freeable = sums.privateBytes;
 
   const bool leaf = subfolders.empty();
   {
     std::lock_guard guard(cond);
     items += static_cast<long>(entries.size());
-    bytes += allocated;
+    bytes += sums.allocated;
     if (!leaf) current = path;
     // The pending count exists before any subfolder is queued, so none can complete without it.
     tallies[node.get()] = {static_cast<long>(subfolders.size()), static_cast<long>(entries.size())};
     for (auto& job : subfolders) stack.push_back(std::move(job));
     if (subfolders.size() >= 2) wake.notify_all();
-    else if (subfolders.size() == 1) wake.notify_one();
+    else if (!leaf) wake.notify_one();
   }
   if (leaf) complete(std::move(node));
 }
 
-void DiskScanner::State::complete(NodePtr node) {
-  while (node) {
-    ByteCount size = node->size, freeable = node->freeable;
-    long folderItems = 0;
-    std::vector<NodePtr> kept;
-    kept.reserve(node->children.size());
-    for (auto& child : node->children) {
-      if (child->isDir) {
-        size += child->size;
-        freeable += child->freeable;
-        folderItems += child->itemCount;
-        if (child->size < mebibyte) {  // folded: its subtree is released here
-          ++node->smallCount;
-          node->smallBytes += child->size;
-          continue;
-        }
-      } else if (child->size < mebibyte) {
+// Adds the children's figures to the folder's own, folds the folders under 1 MiB and sorts what
+// stays; returns the items below its subfolders.
+long DiskScanner::State::rollUp(FSNode& folder) {
+  ByteCount size = folder.size, freeable = folder.freeable;
+  long folderItems = 0;
+  std::vector<NodePtr> kept;
+  kept.reserve(folder.children.size());
+  for (auto& child : folder.children) {
+    if (child->isDir) {
+      size += child->size;
+      freeable += child->freeable;
+      folderItems += child->itemCount;
+      if (child->size < mebibyte) {  // folded: its subtree is released here
+        ++folder.smallCount;
+        folder.smallBytes += child->size;
         continue;
       }
-      kept.push_back(std::move(child));
+    } else if (child->size < mebibyte) {
+      continue;
     }
-    std::stable_sort(kept.begin(), kept.end(), bySizeDescending);
-    node->children = std::move(kept);
-    node->size = size;
-    node->freeable = freeable;
+    kept.push_back(std::move(child));
+  }
+  std::stable_sort(kept.begin(), kept.end(), bySizeDescending);
+  folder.children = std::move(kept);
+  folder.size = size;
+  folder.freeable = freeable;
+  return folderItems;
+}
 
-    NodePtr parent = node->parent.lock();
-    std::lock_guard guard(cond);
-    auto own = tallies.find(node.get());
-    node->itemCount = (own == tallies.end() ? 0 : own->second.ownCount) + folderItems;
-    if (own != tallies.end()) tallies.erase(own);
-    if (!parent) {
-      finished = true;
-      wake.notify_all();
-      return;
-    }
-    auto up = tallies.find(parent.get());
-    if (up == tallies.end() || --up->second.pending > 0) return;
-    // This thread finished the parent's last subfolder, so it completes the parent too.
-    node = std::move(parent);
+// Records the folder as complete; returns its parent when this was the parent's last pending
+// subfolder, so the same thread completes the parent too.
+NodePtr DiskScanner::State::markComplete(const NodePtr& folder, long folderItems) {
+  NodePtr parent = folder->parent.lock();
+  std::lock_guard guard(cond);
+  auto own = tallies.find(folder.get());
+  folder->itemCount = (own == tallies.end() ? 0 : own->second.ownCount) + folderItems;
+  if (own != tallies.end()) tallies.erase(own);
+  if (!parent) {
+    finished = true;
+    wake.notify_all();
+    return nullptr;
+  }
+  auto up = tallies.find(parent.get());
+  if (up == tallies.end() || --up->second.pending > 0) return nullptr;
+  return parent;
+}
+
+void DiskScanner::State::complete(NodePtr folder) {
+  while (folder) {
+    long folderItems = rollUp(*folder);
+    folder = markComplete(folder, folderItems);
   }
 }
 
