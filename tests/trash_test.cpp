@@ -113,7 +113,7 @@ TEST(TrashInfo, DeletionDateIsLocalTime) {
   auto parsed = TrashInfo::parse("[Trash Info]\nPath=/a\nDeletionDate=" + localDate(when) + "\n");
   ASSERT_TRUE(parsed.deleted);
   EXPECT_EQ(Clock::to_time_t(*parsed.deleted), Clock::to_time_t(when));
-  for (const char* bad : {"2024-13-01T00:00:00", "2024-03-01 09:30:00", "yesterday", "2024-03-01T9:30:00"})
+  for (const char* bad : {"2024-13-01T00:00:00", "2024-03-01 09:30:00", "yesterday", "2024-03-01T9:30:00", "9999-03-01T09:30:00"})
     EXPECT_FALSE(TrashInfo::parse(std::string("[Trash Info]\nDeletionDate=") + bad).deleted) << bad;
 }
 

@@ -60,6 +60,8 @@ std::optional<TimePoint> parseLocalDate(const std::string& text) {
   if (!digitsAt(text, 0, 4, year) || !digitsAt(text, 5, 2, month) || !digitsAt(text, 8, 2, day) ||
       !digitsAt(text, 11, 2, hour) || !digitsAt(text, 14, 2, minute) || !digitsAt(text, 17, 2, second))
     return std::nullopt;
+  // The clock counts nanoseconds in 64 bits, which ends in 2262: later years can't be represented.
+  if (year < 1900 || year > 2200) return std::nullopt;
   if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
   std::tm parts{};
   parts.tm_year = year - 1900;
