@@ -119,6 +119,8 @@ TEST(ProviderKitByTotal, LargestTotalFirstAndStableForTies) {
 TEST(ProviderKitDisplayPath, ReplacesTheHomePrefix) {
   EXPECT_EQ(ProviderKit::displayPath("/home/ann/code/app", "/home/ann"), "~/code/app");
   EXPECT_EQ(ProviderKit::displayPath("/srv/code/app", "/home/ann"), "/srv/code/app");
+  EXPECT_EQ(ProviderKit::displayPath("/home/ann2/app", "/home/ann"), "/home/ann2/app");
+  EXPECT_EQ(ProviderKit::displayPath("/home/ann", "/home/ann"), "~");
 }
 
 }  // namespace

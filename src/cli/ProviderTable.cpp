@@ -3,28 +3,17 @@
 #include "providers/developer/AIModels.h"
 #include "providers/developer/Dedupe.h"
 #include "providers/developer/DockerDeep.h"
-#include "providers/developer/IDELeftovers.h"
-#include "providers/general/LargeFiles.h"
-#include "providers/general/SystemData.h"
-#include "providers/general/Uninstaller.h"
 #include "providers/developer/GitRepos.h"
+#include "providers/developer/IDELeftovers.h"
 #include "providers/developer/Projects.h"
 #include "providers/developer/Simulators.h"
 #include "providers/developer/Toolchains.h"
 #include "providers/developer/Worktrees.h"
+#include "providers/general/LargeFiles.h"
+#include "providers/general/SystemData.h"
+#include "providers/general/Uninstaller.h"
 
 namespace orvane::CLI {
-
-namespace {
-
-// Stands in for a screen whose provider is not built yet.
-Provider pending(const std::string& word) {
-  return [word] {
-    return ProviderResult{{}, "The " + word + " screen is not part of this build yet."};
-  };
-}
-
-}  // namespace
 
 const std::map<std::string, Provider>& providers() {
   static const std::map<std::string, Provider> table = {

@@ -84,7 +84,7 @@ void Settings::update(const std::function<void(json&)>& change) {
   if (stored.state == FileState::unreadable) return;  // replacing it would lose what it holds
   if (stored.state == FileState::unparsable) setAside(file);
   change(stored.object);
-  writeFileAtomically(file, stored.object.dump(2) + "\n");
+  writeFileAtomically(file, stored.object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
 
 void Settings::registerDefaults(const std::map<std::string, json>& defaults) {

@@ -144,8 +144,10 @@ std::vector<GroupPtr> byTotal(std::vector<GroupPtr> groups) {
   return groups;
 }
 
+// A bare prefix test would show a sibling such as /home/ann2 as "~2".
 std::string displayPath(const std::string& path, const std::string& homePath) {
-  if (path.rfind(homePath, 0) == 0) return "~" + path.substr(homePath.size());
+  if (path == homePath) return "~";
+  if (path.rfind(homePath + "/", 0) == 0) return "~" + path.substr(homePath.size());
   return path;
 }
 
