@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/Files.h"
+#include "platform/Text.h"
 
 namespace orvane::platform {
 
@@ -83,17 +84,7 @@ std::string standardizePath(const std::string& path) {
   return result.empty() ? "." : result;
 }
 
-std::vector<std::string> splitPath(const std::string& path) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start < path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    if (end > start) parts.push_back(path.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
+std::vector<std::string> splitPath(const std::string& path) { return splitNonEmpty(path, '/'); }
 
 std::string lastComponent(const std::string& path) {
   auto parts = splitPath(path);

@@ -12,6 +12,7 @@
 #include "providers/developer/DockerDeep.Items.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/developer/Toolchains.h"
+#include "platform/Text.h"
 
 namespace orvane::DockerDeep {
 
@@ -34,25 +35,9 @@ const std::string kDesktopNote =
     "Docker Desktop's disk only shrinks via Settings › Resources › Disk image size, or Troubleshoot › Clean / "
     "Purge data.";
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> out;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    auto end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) out.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return out;
-}
+std::vector<std::string> lines(const std::string& text) { return splitNonEmpty(text, '\n'); }
 
 std::string withoutDigestPrefix(const std::string& id) { return id.rfind("sha256:", 0) == 0 ? id.substr(7) : id; }
-
-std::string trimmed(const std::string& text, const char* whitespace) {
-  auto first = text.find_first_not_of(whitespace);
-  if (first == std::string::npos) return "";
-  return text.substr(first, text.find_last_not_of(whitespace) - first + 1);
-}
 
 std::optional<std::string> text(const nlohmann::json& object, const std::string& key) {
   auto value = object.find(key);
@@ -89,7 +74,7 @@ Disks measureDisks() {
 
 bool daemonAnswers(const std::string& docker) {
   auto check = Shell::run(docker, kDaemonCheck, kCheckTimeout);
-  return check.code == 0 && !trimmed(check.out, " \t\r\n").empty();
+  return check.code == 0 && !trim(check.out, " \t\r\n").empty();
 }
 
 GroupPtr daemonDownGroup(const Disks& disks) {
@@ -234,7 +219,7 @@ long long toInt(const nlohmann::json* value) {
   if (value->is_number_integer()) return value->get<long long>();
   if (value->is_number_float()) return static_cast<long long>(value->get<double>());
   if (!value->is_string()) return 0;
-  auto digits = trimmed(value->get<std::string>(), " \t");
+  auto digits = trim(value->get<std::string>(), " \t");
   if (digits.rfind("+", 0) == 0 && digits.size() > 1 && digits[1] != '-') digits.erase(0, 1);
   long long number = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), number);

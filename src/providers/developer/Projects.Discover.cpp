@@ -6,6 +6,7 @@
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "providers/developer/Projects.h"
+#include "platform/Text.h"
 
 namespace orvane::Projects {
 
@@ -80,13 +81,6 @@ std::optional<TimePoint> gitDirTime(const std::string& gitDir) {
   return modified(gitDir + "/HEAD");
 }
 
-std::string trimSpacesAndTabs(const std::string& text) {
-  auto start = text.find_first_not_of(" \t");
-  if (start == std::string::npos) return "";
-  auto end = text.find_last_not_of(" \t");
-  return text.substr(start, end - start + 1);
-}
-
 // The "gitdir:" target of a worktree's or submodule's .git file, relative paths resolved.
 std::optional<std::string> gitDirFromFile(const std::string& project, const std::string& text) {
   std::size_t start = 0;
@@ -94,7 +88,7 @@ std::optional<std::string> gitDirFromFile(const std::string& project, const std:
     std::size_t end = text.find('\n', start);
     std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (line.rfind("gitdir:", 0) == 0) {
-      std::string dir = trimSpacesAndTabs(line.substr(7));
+      std::string dir = trim(line.substr(7), " \t");
       return dir.rfind("/", 0) == 0 ? dir : project + "/" + dir;
     }
     if (end == std::string::npos) break;

@@ -11,6 +11,7 @@
 #include "core/Shell.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
+#include "platform/Text.h"
 
 namespace orvane::Simulators {
 
@@ -28,18 +29,6 @@ struct Device {
   bool isAvailable = true;
   std::string folder;
 };
-
-std::vector<std::string> split(const std::string& text, char separator) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(separator, start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) pieces.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
 
 // A tool's output parsed as a non-empty JSON object; absent when it is anything else.
 std::optional<json> objectOf(const std::string& text) {
@@ -121,7 +110,7 @@ OrvItem runtimeItem(const std::string& key, const json& entry, const std::map<st
                     const std::string& xcrun) {
   std::string identifier = textField(entry, "runtimeIdentifier");
   std::string version = textField(entry, "version");
-  std::string platformName = identifier.empty() ? "Runtime" : split(runtimeName(identifier), ' ').front();
+  std::string platformName = identifier.empty() ? "Runtime" : splitNonEmpty(runtimeName(identifier), ' ').front();
   ByteCount size = 0;
   if (auto it = entry.find("sizeBytes"); it != entry.end() && it->is_number())
     size = it->is_number_float() ? static_cast<ByteCount>(it->get<double>()) : it->get<ByteCount>();
@@ -237,7 +226,7 @@ GroupPtr systemImages(const std::string& home) {
 std::string runtimeName(const std::string& identifier) {
   auto dot = identifier.rfind('.');
   std::string last = dot == std::string::npos ? identifier : identifier.substr(dot + 1);
-  auto pieces = split(last, '-');
+  auto pieces = splitNonEmpty(last, '-');
   if (pieces.size() < 2) return last;
   std::string version;
   for (std::size_t i = 1; i < pieces.size(); ++i) version += (i > 1 ? "." : "") + pieces[i];

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/developer/Toolchains.h"
+#include "platform/Text.h"
 
 namespace orvane::Toolchains {
 
@@ -82,24 +83,6 @@ GroupPtr makeToolGroup(const std::string& id, std::vector<OrvItem> items) {
   return nullptr;
 }
 
-std::string trim(const std::string& text) {
-  auto start = text.find_first_not_of(" \t\r\n\v\f");
-  if (start == std::string::npos) return "";
-  return text.substr(start, text.find_last_not_of(" \t\r\n\v\f") - start + 1);
-}
-
-std::vector<std::string> nonEmptyPieces(const std::string& text, char separator) {
-  std::vector<std::string> pieces;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find(separator, start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) pieces.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return pieces;
-}
-
 // nvm's default alias may be a major version (18), a full folder name, or a name like lts/iron.
 CurrentTest nvmRule() {
   std::string alias = read("/.nvm/alias/default");
@@ -110,9 +93,9 @@ CurrentTest nvmRule() {
 }
 
 std::string rustupDefault() {
-  for (const auto& line : nonEmptyPieces(read("/.rustup/settings.toml"), '\n')) {
+  for (const auto& line : splitNonEmpty(read("/.rustup/settings.toml"), '\n')) {
     if (line.rfind("default_toolchain", 0) != 0) continue;
-    auto pieces = nonEmptyPieces(line, '"');
+    auto pieces = splitNonEmpty(line, '"');
     return pieces.size() >= 2 ? pieces[1] : "";
   }
   return "";

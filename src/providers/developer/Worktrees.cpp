@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/developer/Projects.h"
+#include "platform/Text.h"
 
 namespace orvane::Worktrees {
 
@@ -32,31 +33,15 @@ struct Findings {
   std::optional<TimePoint> lastCommit;
 };
 
-std::string trim(const std::string& text) {
-  auto start = text.find_first_not_of(" \t\r\n");
-  if (start == std::string::npos) return "";
-  return text.substr(start, text.find_last_not_of(" \t\r\n") - start + 1);
-}
-
 std::optional<long long> readInteger(const std::string& text) {
-  std::string digits = trim(text);
+  std::string digits = trim(text, " \t\r\n");
   long long value = 0;
   auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
   if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
   return value;
 }
 
-std::vector<std::string> lines(const std::string& text) {
-  std::vector<std::string> result;
-  std::size_t start = 0;
-  while (start < text.size()) {
-    std::size_t end = text.find('\n', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) result.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return result;
-}
+std::vector<std::string> lines(const std::string& text) { return splitNonEmpty(text, '\n'); }
 
 Shell::Result git(const std::string& executable, const std::string& folder,
                   std::vector<std::string> arguments) {
@@ -155,7 +140,7 @@ std::vector<Candidate> candidates(const std::vector<std::string>& repos, const s
     const std::string& repo = repos[i];
     auto entries = parse(git(gitPath, repo, {"worktree", "list", "--porcelain"}).out);
     if (entries.size() < 2) return;
-    bool hasRemote = !trim(git(gitPath, repo, {"remote"}).out).empty();
+    bool hasRemote = !trim(git(gitPath, repo, {"remote"}).out, " \t\r\n").empty();
     std::lock_guard<std::mutex> guard(lock);
     for (std::size_t e = 1; e < entries.size(); ++e) result.push_back({repo, entries[e], hasRemote});
   });

@@ -16,6 +16,7 @@
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Plist.h"
+#include "platform/Text.h"
 #include "platform/Volume.h"
 
 namespace orvane::SystemData {
@@ -28,14 +29,6 @@ const std::string snapshotSuffix = ".local";
 std::string capitalized(std::string text) {
   if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
   return text;
-}
-
-std::string trimSpaces(const std::string& line) {
-  auto isSpace = [](char c) { return c == ' ' || c == '\t'; };
-  std::size_t start = 0, end = line.size();
-  while (start < end && isSpace(line[start])) ++start;
-  while (end > start && isSpace(line[end - 1])) --end;
-  return line.substr(start, end - start);
 }
 
 std::optional<TimePoint> modified(const std::string& path) {
@@ -105,7 +98,7 @@ std::optional<GroupPtr> snapshots(const Places& at) {
     while (start < run.out.size()) {
       std::size_t end = run.out.find('\n', start);
       if (end == std::string::npos) end = run.out.size();
-      std::string line = trimSpaces(run.out.substr(start, end - start));
+      std::string line = trim(run.out.substr(start, end - start), " \t");
       start = end + 1;
       if (auto stamp = snapshotStamp(line)) items.push_back(snapshotItem(tmutil, line, *stamp));
     }

@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "platform/Plist.h"
 #include "providers/general/Uninstaller.h"
+#include "platform/Text.h"
 
 namespace orvane::Uninstaller {
 
@@ -170,17 +171,7 @@ std::vector<std::string> leftovers(const std::optional<std::string>& bid, const 
   return found;
 }
 
-std::vector<std::string> components(const std::string& text) {
-  std::vector<std::string> parts;
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('.', start);
-    if (end == std::string::npos) end = text.size();
-    if (end > start) parts.push_back(text.substr(start, end - start));
-    start = end + 1;
-  }
-  return parts;
-}
+std::vector<std::string> components(const std::string& text) { return splitNonEmpty(text, '.'); }
 
 bool registered(const std::string&) { return false; }
 

@@ -1,0 +1,23 @@
+#include "platform/Text.h"
+
+namespace orvane {
+
+std::vector<std::string> splitNonEmpty(std::string_view text, char separator) {
+  std::vector<std::string> pieces;
+  std::size_t start = 0;
+  while (start < text.size()) {
+    std::size_t end = text.find(separator, start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) pieces.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return pieces;
+}
+
+std::string trim(std::string_view text, std::string_view blanks) {
+  auto start = text.find_first_not_of(blanks);
+  if (start == std::string_view::npos) return "";
+  return std::string(text.substr(start, text.find_last_not_of(blanks) - start + 1));
+}
+
+}  // namespace orvane
