@@ -201,6 +201,19 @@ TEST(DedupeScan, SkipsGitTrashPackagesAndTheHomeLibrary) {
   EXPECT_EQ(scanned(home.path()), (Sets{{"proj/.hidden/x", "proj/Library/x", "proj/src/x"}}));
 }
 
+// Reading files to hash them must not make them look recently used to the other screens.
+TEST(DedupeScan, HashingLeavesAccessTimesAlone) {
+  TempDir dir;
+  const std::string contents = bytes(200000, 11);
+  for (const char* name : {"a", "b"}) {
+    writeFile(dir / name, contents);
+    setAge(dir / name, 86400 * 400);
+  }
+  const auto before = platform::fileStatus(dir / "a")->accessed;
+  ASSERT_EQ(Dedupe::scan({dir.path()}).size(), 1u);
+  EXPECT_EQ(platform::fileStatus(dir / "a")->accessed, before);
+}
+
 TEST(DedupeScan, NeverAcrossVolumes) {
   ReflinkVolume volume;
   if (!volume.available()) GTEST_SKIP() << volume.why();

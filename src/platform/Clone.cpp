@@ -113,8 +113,15 @@ int FileHandle::release() {
 }
 
 FileHandle openForReading(const std::string& path) {
-  return FileHandle(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
+  constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  // Reading to compare must not make a file look recently used; O_NOATIME is only allowed to the
+  // file's owner (or a privileged caller), so others read it the ordinary way.
+  int fd = ::open(path.c_str(), flags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags);
+  return FileHandle(fd);
 }
+
+void adviseSequential(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
 
 bool seekTo(int fd, std::int64_t offset) { return ::lseek(fd, offset, SEEK_SET) == offset; }
 

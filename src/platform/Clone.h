@@ -56,14 +56,17 @@ class FileHandle {
   int fd_ = -1;
 };
 
-// Read-only, no final link followed, close-on-exec; non-blocking so a FIFO swapped in for a
-// regular file can't stall the caller.
+// Read-only, no final link followed, close-on-exec, without touching the access time where the
+// caller may; non-blocking so a FIFO swapped in for a regular file can't stall the caller.
 FileHandle openForReading(const std::string& path);
 
 bool seekTo(int fd, std::int64_t offset);
 
 // Reads from the current offset until `size` bytes or end of file; -1 on a read error.
 long long readFully(int fd, char* buffer, std::size_t size);
+
+// Tells the kernel the file will be read from start to end, so it reads ahead further.
+void adviseSequential(int fd);
 
 // Lets the kernel drop the file's cached pages once they were read (the stand-in for reading
 // without the page cache).

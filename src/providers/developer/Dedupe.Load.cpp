@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <future>
 #include <map>
 #include <unordered_set>
 
@@ -49,8 +50,10 @@ class Loader {
   }
 
   std::vector<GroupPtr> groups(const std::vector<std::string>& scanRoots) {
+    // Both only read; finding the projects while the scan waits on the disk costs nothing extra.
+    auto discovered = std::async(std::launch::async, [&] { return Projects::discover(scanRoots); });
     auto sets = scan(scanRoots);
-    for (const auto& project : Projects::discover(scanRoots)) projects_.insert(project);
+    for (const auto& project : discovered.get()) projects_.insert(project);
     std::map<std::vector<std::string>, std::vector<DupSet>> byOwners;
     for (auto& set : sets) byOwners[ownersOf(set)].push_back(std::move(set));
     std::vector<GroupPtr> groups;

@@ -65,6 +65,8 @@ std::optional<Attributes> xattrs(int fd) {
 bool sameContents(int cloneFd, const std::string& copy) {
   FileHandle other = platform::openForReading(copy);
   if (!other || !platform::seekTo(cloneFd, 0)) return false;
+  platform::adviseSequential(cloneFd);
+  platform::adviseSequential(other.get());
   std::vector<char> a(kScratchBytes), b(kScratchBytes);
   bool same = true;
   while (same) {

@@ -131,6 +131,7 @@ class Scan {
         status->ino != file(item.idx).fileID)
       return false;
     if (from > 0 && !platform::seekTo(handle.get(), from)) return false;
+    if (uncached) platform::adviseSequential(handle.get());
     for (ByteCount done = from; done < limit;) {
       auto want = static_cast<std::size_t>(std::min<ByteCount>(limit - done, static_cast<ByteCount>(kScratchBytes)));
       if (platform::readFully(handle.get(), scratch, want) != static_cast<long long>(want)) return false;
