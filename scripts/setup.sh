@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev nlohmann-json3-dev libfmt-dev libssl-dev
-          libplist-dev xfsprogs git pkg-config)
+          libplist-dev xfsprogs attr acl git pkg-config)
 
 if ! command -v dpkg-query >/dev/null; then
   echo "setup: not a Debian-based system; install these yourself: ${packages[*]}" >&2
