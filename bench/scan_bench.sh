@@ -4,11 +4,11 @@
 #   bench/scan_bench.sh            # 500,000 files, 5 runs each
 #   FILES=1000000 RUNS=7 bench/scan_bench.sh
 #
-# Builds Orvane (Release) in $BUILD (default build-bench), installs gdu and ncdu when missing, makes
-# a tree of nested folders with hard links and a few large files in a temporary folder, warms the
-# cache, then prints for each tool the median of RUNS runs, its ratio to Orvane's, entries per
-# second and peak RSS. Orvane's peak RSS is also taken on one tenth of the tree, so a tree grown
-# tenfold shows whether memory stays flat.
+# Builds Orvane (Release) in $BUILD (default build-bench), installs gdu, ncdu and time when
+# missing, makes a tree of nested folders with hard links and a few large files in a temporary
+# folder, warms the cache, then prints for each tool the median and the best of RUNS runs with
+# their ratios to Orvane's, entries per second and peak RSS. Orvane's peak RSS is also taken on
+# one tenth of the tree, so a tree grown tenfold shows whether memory stays flat.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,6 +21,7 @@ jobs=${JOBS:-3}
 missing=()
 command -v gdu >/dev/null || missing+=(gdu)
 command -v ncdu >/dev/null || missing+=(ncdu)
+[[ -x /usr/bin/time ]] || missing+=(time)
 if ((${#missing[@]})); then
   echo "installing ${missing[*]}…" >&2
   apt-get update -qq >/dev/null
@@ -66,7 +67,7 @@ for p in range(parts):
 PY
 
 python3 - "$tree" "$runs" "$build" <<'PY'
-import os, statistics, subprocess, sys, time
+import os, statistics, subprocess, sys, tempfile, time
 tree, runs, build = sys.argv[1], int(sys.argv[2]), sys.argv[3]
 orvane, yardstick = f"{build}/orvane", f"{build}/bench/orvane_yardstick"
 
@@ -74,20 +75,23 @@ def entries(path):
     return sum(len(names) + len(folders) for _, folders, names in os.walk(path))
 
 def run(argv):
-    """Seconds and peak RSS (KiB) of one run, output discarded."""
-    with open(os.devnull, "wb") as null:
+    """Seconds and peak RSS (KiB) of one run, output discarded. The peak comes from /usr/bin/time:
+    a child forked from this interpreter would report the interpreter's memory as its own."""
+    with open(os.devnull, "wb") as null, tempfile.NamedTemporaryFile("r") as report:
         start = time.perf_counter()
-        child = subprocess.Popen(argv, stdout=null, stderr=null)
-        _, status, usage = os.wait4(child.pid, 0)
+        status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *argv],
+                                stdout=null, stderr=null).returncode
         seconds = time.perf_counter() - start
+        rss = int(report.read().split()[-1])
     if status != 0:
         raise SystemExit(f"failed ({status}): {' '.join(argv)}")
-    return seconds, usage.ru_maxrss
+    return seconds, rss
 
 def measure(argv):
     run(argv)  # warms the cache and the binary
     samples = [run(argv) for _ in range(runs)]
-    return statistics.median(s for s, _ in samples), max(r for _, r in samples)
+    seconds = [s for s, _ in samples]
+    return statistics.median(seconds), min(seconds), max(r for _, r in samples)
 
 tools = [
     ("orvane scan --json", [orvane, "scan", "--json", tree]),
@@ -98,14 +102,16 @@ tools = [
 ]
 count = entries(tree)
 print(f"tree: {count} entries in {tree}; median of {runs} runs on {os.cpu_count()} processors\n")
+# On a shared machine the best run shows the tool's own speed; the median shows what a user sees.
 results = [(name, *measure(argv)) for name, argv in tools]
-base = results[0][1]
-print(f"{'tool':24} {'median':>9} {'vs orvane':>10} {'entries/s':>12} {'peak RSS':>10}")
-for name, seconds, rss in results:
-    print(f"{name:24} {seconds:8.3f}s {seconds / base:9.2f}x {count / seconds:12,.0f} {rss / 1024:8.1f}MB")
+base, best = results[0][1], results[0][2]
+print(f"{'tool':24} {'median':>9} {'vs orvane':>10} {'best':>8} {'vs orvane':>10} {'entries/s':>12} {'peak RSS':>10}")
+for name, seconds, fastest, rss in results:
+    print(f"{name:24} {seconds:8.3f}s {seconds / base:9.2f}x {fastest:7.3f}s {fastest / best:9.2f}x "
+          f"{count / seconds:12,.0f} {rss / 1024:8.1f}MB")
 
 tenth = f"{tree}/part0"
-_, small_rss = measure([orvane, "scan", "--json", tenth])
+*_, small_rss = measure([orvane, "scan", "--json", tenth])
 print(f"\norvane peak RSS: {small_rss / 1024:.1f} MB on {entries(tenth)} entries, "
-      f"{results[0][2] / 1024:.1f} MB on {count} entries")
+      f"{results[0][3] / 1024:.1f} MB on {count} entries")
 PY
