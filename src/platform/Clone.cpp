@@ -1,5 +1,6 @@
 #include "platform/Clone.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
@@ -262,6 +263,16 @@ void discardFile(const std::string& path) {
     ::fchmod(file.get(), 0600);
   }
   ::unlink(path.c_str());
+}
+
+std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix) {
+  std::vector<std::string> names;
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return names;
+  while (dirent* entry = ::readdir(dir))
+    if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return names;
 }
 
 std::string errorText(int error) { return std::strerror(error); }

@@ -113,6 +113,9 @@ int renameFile(const std::string& from, const std::string& to);
 // writable and try again. The outcome is not reported.
 void discardFile(const std::string& path);
 
+// Names in a folder that begin with `prefix`, from the directory entries alone (nothing is stat'ed).
+std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix);
+
 std::string errorText(int error);
 unsigned effectiveUser();
 

@@ -5,7 +5,6 @@
 #include <mutex>
 #include <set>
 
-#include "core/DiskScanner.h"
 #include "platform/Clone.h"
 #include "platform/Format.h"
 #include "platform/OpenFiles.h"
@@ -268,11 +267,9 @@ bool dressedHere(const std::string& path) {
 // A temporary clone left by a crash is a spare: its copy was never replaced. One that some
 // process still holds open is being dressed right now and stays.
 void sweepLeftovers(const std::string& folder) {
-  auto entries = DiskScanner::list(folder);
-  if (!entries) return;
   std::vector<std::string> found;
-  for (const auto& entry : *entries)
-    if (!entry.isDir && isCloneName(entry.name)) found.push_back(childPath(folder, entry.name));
+  for (const auto& name : platform::namesStartingWith(folder, kClonePrefix))
+    if (isCloneName(name)) found.push_back(childPath(folder, name));
   if (found.empty()) return;
   auto open = OpenFiles::snapshot();
   for (const auto& path : found) {
@@ -282,10 +279,20 @@ void sweepLeftovers(const std::string& folder) {
   }
 }
 
+// Leftovers come from a crash, so each folder is swept once per process, not once per set: a
+// folder holding thousands of sets is read once.
+bool firstVisit(const std::string& folder) {
+  static std::mutex lock;
+  static std::set<std::string> swept;
+  std::lock_guard<std::mutex> guard(lock);
+  return swept.insert(folder).second;
+}
+
 void sweepFolders(const std::string& keep, const std::vector<std::string>& copies) {
   std::set<std::string> folders = {platform::parentPath(keep)};
   for (const auto& copy : copies) folders.insert(platform::parentPath(copy));
-  for (const auto& folder : folders) sweepLeftovers(folder);
+  for (const auto& folder : folders)
+    if (firstVisit(folder)) sweepLeftovers(folder);
 }
 
 std::string failureSummary(const std::vector<std::string>& failures, std::size_t copies) {
