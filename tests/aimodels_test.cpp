@@ -4,6 +4,7 @@
 
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/Results.h"
 #include "providers/developer/AIModels.Found.h"
 #include "providers/developer/AIModels.h"
 
@@ -14,32 +15,6 @@ namespace {
 
 std::string hex(char last) { return std::string(63, 'a') + last; }
 std::string digest(char last) { return "sha256:" + hex(last); }
-
-GroupPtr group(const ProviderResult& result, const std::string& id) {
-  for (const auto& g : result.groups)
-    if (g->id == id) return g;
-  return nullptr;
-}
-
-const OrvItem* itemNamed(const GroupPtr& g, const std::string& name) {
-  if (!g) return nullptr;
-  for (const auto& item : g->items())
-    if (item.name == name) return &item;
-  return nullptr;
-}
-
-std::vector<std::string> names(const GroupPtr& g) {
-  std::vector<std::string> out;
-  if (g)
-    for (const auto& item : g->items()) out.push_back(item.name);
-  return out;
-}
-
-std::vector<std::string> badgeTexts(const OrvItem& item) {
-  std::vector<std::string> out;
-  for (const auto& badge : item.badges) out.push_back(badge.text);
-  return out;
-}
 
 // Clears the fake tool folder when a test ends, so other tests see the real search paths.
 struct FakeTools {
@@ -102,10 +77,10 @@ TEST_F(AIModelsTest, FoldersFollowTheEnvironment) {
     SCOPED_TRACE(c.label);
     allocateFile(c.hubFolder + "/models--org--net/blobs/one", 8192);
     allocateFile(c.datasetsFolder + "/squad___plain/data.arrow", 8192);
-    auto hf = group(AIModels::scan(h, c.env), "ai-hf");
+    auto hf = findGroup(AIModels::scan(h, c.env), "ai-hf");
     ASSERT_TRUE(hf);
     EXPECT_EQ(hf->subtitle, c.subtitle);
-    EXPECT_EQ(names(hf), (std::vector<std::string>{"org/net", "squad/plain"}));
+    EXPECT_EQ(itemNames(hf), (std::vector<std::string>{"org/net", "squad/plain"}));
     sh("rm -rf '" + c.hubFolder + "' '" + c.datasetsFolder + "'");
   }
   sh("rm -rf '" + h + "x'");
@@ -122,9 +97,9 @@ TEST_F(AIModelsTest, HuggingFaceEntriesAndKinds) {
   allocateFile(hub + "/models--empty/blobs/none", 0);    // measures nothing: dropped
   allocateFile(home / ".cache/huggingface/xet/chunks/c1", 8192);
 
-  auto hf = group(AIModels::scan(home.path(), {}), "ai-hf");
+  auto hf = findGroup(AIModels::scan(home.path(), {}), "ai-hf");
   ASSERT_TRUE(hf);
-  EXPECT_EQ(names(hf), (std::vector<std::string>{"gpt2", "a/b", "x/demo", "Xet download cache"}));
+  EXPECT_EQ(itemNames(hf), (std::vector<std::string>{"gpt2", "a/b", "x/demo", "Xet download cache"}));
   const auto* gpt2 = itemNamed(hf, "gpt2");
   EXPECT_EQ(gpt2->badges.front().text, "model");
   EXPECT_EQ(gpt2->id, hub + "/models--gpt2");
@@ -152,15 +127,15 @@ TEST_F(AIModelsTest, OtherToolsFolders) {
   allocateFile(gpt4all + "/settings.ini", 8192);
 
   auto result = AIModels::scan(home.path(), {});
-  EXPECT_EQ(names(group(result, "ai-lmstudio")), (std::vector<std::string>{"pub/alpha", "pub/beta"}));
-  auto torch = group(result, "ai-torch");
+  EXPECT_EQ(itemNames(findGroup(result, "ai-lmstudio")), (std::vector<std::string>{"pub/alpha", "pub/beta"}));
+  auto torch = findGroup(result, "ai-torch");
   ASSERT_TRUE(torch);
   EXPECT_EQ(torch->subtitle, "~/.cache/torch/hub");
   EXPECT_EQ(itemNamed(torch, "resnet.pth")->badges.front().text, "checkpoint");
   EXPECT_EQ(itemNamed(torch, "org_repo_main")->badges.front().text, "repo");
   EXPECT_EQ(itemNamed(torch, "org_repo_main")->restoreHint, "Re-downloaded automatically by torch.hub.load");
-  EXPECT_EQ(names(group(result, "ai-whisper")), (std::vector<std::string>{"base.PT"}));
-  auto g4a = names(group(result, "ai-gpt4all"));
+  EXPECT_EQ(itemNames(findGroup(result, "ai-whisper")), (std::vector<std::string>{"base.PT"}));
+  auto g4a = itemNames(findGroup(result, "ai-gpt4all"));
   std::sort(g4a.begin(), g4a.end());
   EXPECT_EQ(g4a, (std::vector<std::string>{"mistral.gguf", "old.bin"}));
 }
@@ -175,10 +150,10 @@ TEST_F(AIModelsTest, OllamaNamesAndSharedBlobs) {
   writeFile(models + "/manifests/registry.ollama.ai/library/broken/1", "{not json");
   writeFile(models + "/manifests/registry.ollama.ai/library/array/1", "[1,2]");
 
-  auto ollama = group(AIModels::scan(home.path(), {}), "ai-ollama");
+  auto ollama = findGroup(AIModels::scan(home.path(), {}), "ai-ollama");
   ASSERT_TRUE(ollama);
   EXPECT_EQ(ollama->subtitle, "~/.ollama/models");
-  auto found = names(ollama);
+  auto found = itemNames(ollama);
   std::sort(found.begin(), found.end());
   EXPECT_EQ(found, (std::vector<std::string>{"example.com/someone/model:latest", "llama3:8b",
                                              "someone/model:latest"}));
@@ -228,7 +203,7 @@ TEST_F(AIModelsTest, OllamaTraversalDigestNeverReachesOutside) {
                                                  {"sha256:../../x", 8192}});
   FakeTools none(home / "no-tools");  // whatever ollama the machine has, the fallback must be safe
 
-  auto ollama = group(AIModels::scan(home.path(), {}), "ai-ollama");
+  auto ollama = findGroup(AIModels::scan(home.path(), {}), "ai-ollama");
   ASSERT_TRUE(ollama);
   const auto* evil = itemNamed(ollama, "evil:1");
   ASSERT_TRUE(evil);
@@ -263,7 +238,7 @@ TEST_F(AIModelsTest, OllamaRemoval) {
     blob('3', 8192);
     auto own = manifest("registry.ollama.ai/library/a/1", {{digest('1'), 8192}, {digest('2'), 8192}});
     auto other = manifest("registry.ollama.ai/library/b/1", {{digest('1'), 8192}, {digest('3'), 8192}});
-    auto ollama = group(AIModels::scan(home.path(), {}), "ai-ollama");
+    auto ollama = findGroup(AIModels::scan(home.path(), {}), "ai-ollama");
     ASSERT_TRUE(ollama);
     const auto* a = itemNamed(ollama, "a:1");
     ASSERT_TRUE(a);
@@ -307,7 +282,7 @@ TEST_F(AIModelsTest, AgeSelectionThroughScan) {
   allocateFile(home / ".cache/whisper/new.pt", 8192);
   setAge(home / ".cache/whisper/old.pt", 61 * 86400.0);
   setAge(home / ".cache/whisper/new.pt", 59 * 86400.0);
-  auto whisper = group(AIModels::scan(home.path(), {}), "ai-whisper");
+  auto whisper = findGroup(AIModels::scan(home.path(), {}), "ai-whisper");
   ASSERT_TRUE(whisper);
   EXPECT_TRUE(itemNamed(whisper, "old.pt")->selected);
   EXPECT_FALSE(itemNamed(whisper, "new.pt")->selected);
@@ -339,7 +314,7 @@ TEST_F(AIModelsTest, GroupsAndItemsOrderedBySavings) {
   std::vector<std::string> ids;
   for (const auto& g : result.groups) ids.push_back(g->id);
   EXPECT_EQ(ids, (std::vector<std::string>{"ai-torch", "ai-hf", "ai-lmstudio", "ai-whisper"}));
-  EXPECT_EQ(names(group(result, "ai-lmstudio")), (std::vector<std::string>{"p/large", "p/small"}));
+  EXPECT_EQ(itemNames(findGroup(result, "ai-lmstudio")), (std::vector<std::string>{"p/large", "p/small"}));
   EXPECT_FALSE(result.note);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/Results.h"
 #include "platform/Format.h"
 #include "providers/developer/DockerDeep.h"
 #include "providers/developer/ProviderKit.h"
@@ -60,23 +61,11 @@ class DockerTest : public ::testing::Test {
   std::string colimaDisk() { return home / ".colima/_lima/colima/diffdisk"; }
 };
 
-GroupPtr group(const ProviderResult& result, const std::string& id) {
-  for (const auto& g : result.groups)
-    if (g->id == id) return g;
-  return nullptr;
-}
-
 const OrvItem* itemWithId(const GroupPtr& g, const std::string& id) {
   if (!g) return nullptr;
   for (const auto& item : g->items())
     if (item.id == id) return &item;
   return nullptr;
-}
-
-std::vector<std::string> badgeTexts(const OrvItem& item) {
-  std::vector<std::string> out;
-  for (const auto& badge : item.badges) out.push_back(badge.text);
-  return out;
 }
 
 std::vector<std::string> groupIds(const ProviderResult& result) {
@@ -174,7 +163,7 @@ TEST_F(DockerTest, Images) {
 
   auto result = DockerDeep::load();
   EXPECT_EQ(groupIds(result), std::vector<std::string>{"docker-images"});
-  auto images = group(result, "docker-images");
+  auto images = findGroup(result, "docker-images");
   ASSERT_TRUE(images);
   EXPECT_EQ(images->title, "Docker Images");
   EXPECT_EQ(images->subtitle, "Dangling images are leftovers of rebuilt tags.");
@@ -221,7 +210,7 @@ TEST_F(DockerTest, ShortAndFullIdsMatchEitherWay) {
   answer("images", R"({"ID":")" + id.substr(0, 12) + R"(","Repository":"app","Tag":"1","Size":"100MB"})" "\n");
   answer("ps", id + "\n");
   answer("dfv", R"({"Images":[{"ID":"sha256:)" + id + R"(","UniqueSize":"40MB"}]})");
-  auto item = group(DockerDeep::load(), "docker-images")->items().at(0);
+  auto item = findGroup(DockerDeep::load(), "docker-images")->items().at(0);
   EXPECT_EQ(badgeTexts(item), std::vector<std::string>{"in use"});
   EXPECT_EQ(item.freeable, 40'000'000);
 }
@@ -233,7 +222,7 @@ TEST_F(DockerTest, VolumesFromTheDetailedUsage) {
                 R"({"Name":"cache","Links":0,"Size":"1MB"},)"
                 R"({"Links":1,"Size":"9GB"}]})");
   auto result = DockerDeep::load();
-  auto volumes = group(result, "docker-volumes");
+  auto volumes = findGroup(result, "docker-volumes");
   ASSERT_TRUE(volumes);
   EXPECT_EQ(volumes->subtitle, "Data that outlives containers, e.g. local databases. Never pre-selected.");
   struct Expected {
@@ -269,7 +258,7 @@ TEST_F(DockerTest, VolumesFromTheFallbackListing) {
   answer("dfv", "not json at all");
   answer("dangling", "old\n");
   answer("volumes", R"({"Name":"old","Size":"N/A"})" "\n" R"({"Name":"live"})" "\n" R"({"Driver":"local"})" "\n");
-  auto volumes = group(DockerDeep::load(), "docker-volumes");
+  auto volumes = findGroup(DockerDeep::load(), "docker-volumes");
   ASSERT_TRUE(volumes);
   ASSERT_EQ(volumes->items().size(), 2u);
   const auto& old = *itemWithId(volumes, "docker-volume-old");
@@ -290,7 +279,7 @@ TEST_F(DockerTest, BuildCacheAndVirtualMachine) {
   answer("df", R"({"Type":"Images","Reclaimable":"9GB"})" "\n" R"x({"Type":"Build Cache","Reclaimable":"1.2GB (100%)"})x" "\n");
   auto result = DockerDeep::load();
   EXPECT_EQ(groupIds(result), std::vector<std::string>{"docker-vm"});
-  auto vm = group(result, "docker-vm");
+  auto vm = findGroup(result, "docker-vm");
   EXPECT_EQ(vm->title, "Docker Build Cache & VM Disk");
   EXPECT_EQ(vm->subtitle, "Colima disk: " + byteFormatter(allocated(colimaDisk())) +
                               " · Docker Desktop disk: " + byteFormatter(allocated(desktopDisk())));
@@ -314,7 +303,7 @@ TEST_F(DockerTest, BuildCacheAndVirtualMachine) {
 TEST_F(DockerTest, ColimaStoppedOffersNoTrim) {
   allocateFile(colimaDisk(), 4096);
   colima(1);
-  auto vm = group(DockerDeep::load(), "docker-vm");
+  auto vm = findGroup(DockerDeep::load(), "docker-vm");
   ASSERT_TRUE(vm);
   EXPECT_EQ(vm->subtitle, "Colima disk: " + byteFormatter(allocated(colimaDisk())));
   EXPECT_TRUE(vm->items().empty());
@@ -337,7 +326,7 @@ TEST_F(DockerTest, RemovalRunsDocker) {
   // Let the fake record and accept `rmi`.
   fakeTool(tools.path(), "docker", std::string(kFakeDocker).replace(std::string(kFakeDocker).find("  *)"), 0,
                                                                      "  rmi*) echo \"$*\" > \"$d/removed\"; exit 0 ;;\n"));
-  auto item = group(DockerDeep::load(), "docker-images")->items().at(0);
+  auto item = findGroup(DockerDeep::load(), "docker-images")->items().at(0);
   EXPECT_EQ(item.action.perform(), std::nullopt);
   EXPECT_EQ(readFile(tools / "removed"), "rmi " + hex64('1') + "\n");
 }

@@ -3,38 +3,13 @@
 #include <algorithm>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/Results.h"
 #include "providers/developer/IDELeftovers.h"
 
 using namespace orvane;
 using namespace orvane::testing;
 
 namespace {
-
-GroupPtr group(const ProviderResult& result, const std::string& id) {
-  for (const auto& g : result.groups)
-    if (g->id == id) return g;
-  return nullptr;
-}
-
-std::vector<std::string> names(const GroupPtr& g) {
-  std::vector<std::string> out;
-  if (g)
-    for (const auto& item : g->items()) out.push_back(item.name);
-  return out;
-}
-
-std::vector<std::string> badgeTexts(const OrvItem& item) {
-  std::vector<std::string> out;
-  for (const auto& badge : item.badges) out.push_back(badge.text);
-  return out;
-}
-
-const OrvItem* itemNamed(const GroupPtr& g, const std::string& name) {
-  if (!g) return nullptr;
-  for (const auto& item : g->items())
-    if (item.name == name) return &item;
-  return nullptr;
-}
 
 class IDETest : public ::testing::Test {
  protected:
@@ -64,13 +39,13 @@ TEST_F(IDETest, JetBrainsCurrentAndOlderVersion) {
   folder(newConfig, 4096);
 
   auto result = IDELeftovers::load();
-  auto idea = group(result, "ide-IntelliJIdea");
+  auto idea = findGroup(result, "ide-IntelliJIdea");
   ASSERT_TRUE(idea);
   EXPECT_FALSE(result.note);
   EXPECT_EQ(idea->title, "IntelliJ IDEA Ultimate");
   EXPECT_EQ(idea->subtitle, "Every update leaves the previous version's caches, settings and logs behind.");
   EXPECT_EQ(idea->icon, "hammer.circle");
-  ASSERT_EQ(names(idea), (std::vector<std::string>{"IntelliJ IDEA Ultimate 2024.1", "IntelliJ IDEA Ultimate 2023.3"}));
+  ASSERT_EQ(itemNames(idea), (std::vector<std::string>{"IntelliJ IDEA Ultimate 2024.1", "IntelliJ IDEA Ultimate 2023.3"}));
 
   const auto& current = idea->items()[0];
   EXPECT_EQ(current.id, newCaches);
@@ -123,26 +98,26 @@ TEST_F(IDETest, JetBrainsFamiliesAndNames) {
   for (const auto& g : result.groups) ids.push_back(g->id);
   std::sort(ids.begin(), ids.end());
   EXPECT_EQ(ids, (std::vector<std::string>{"ide-AndroidStudio", "ide-Fleet", "ide-PhpStorm", "ide-PyCharmCE"}));
-  EXPECT_EQ(group(result, "ide-AndroidStudio")->title, "Android Studio");
-  EXPECT_EQ(names(group(result, "ide-AndroidStudio")),
+  EXPECT_EQ(findGroup(result, "ide-AndroidStudio")->title, "Android Studio");
+  EXPECT_EQ(itemNames(findGroup(result, "ide-AndroidStudio")),
             (std::vector<std::string>{"Android Studio 2024.1", "Android Studio 2023.3"}));
-  EXPECT_EQ(badgeTexts(group(result, "ide-AndroidStudio")->items()[0]),
+  EXPECT_EQ(badgeTexts(findGroup(result, "ide-AndroidStudio")->items()[0]),
             (std::vector<std::string>{"current", "logs"}));
-  EXPECT_EQ(group(result, "ide-Fleet")->title, "Fleet");
-  EXPECT_EQ(names(group(result, "ide-Fleet")), (std::vector<std::string>{"Fleet 2024.2", "Fleet 2024.1"}));
-  EXPECT_EQ(group(result, "ide-Fleet")->items()[0].size, 0);
-  EXPECT_EQ(names(group(result, "ide-PhpStorm")), (std::vector<std::string>{"PhpStorm 2023.10", "PhpStorm 2023.2"}));
-  EXPECT_EQ(names(group(result, "ide-PyCharmCE")),
+  EXPECT_EQ(findGroup(result, "ide-Fleet")->title, "Fleet");
+  EXPECT_EQ(itemNames(findGroup(result, "ide-Fleet")), (std::vector<std::string>{"Fleet 2024.2", "Fleet 2024.1"}));
+  EXPECT_EQ(findGroup(result, "ide-Fleet")->items()[0].size, 0);
+  EXPECT_EQ(itemNames(findGroup(result, "ide-PhpStorm")), (std::vector<std::string>{"PhpStorm 2023.10", "PhpStorm 2023.2"}));
+  EXPECT_EQ(itemNames(findGroup(result, "ide-PyCharmCE")),
             (std::vector<std::string>{"PyCharm Community 2023.3.1", "PyCharm Community 2023.3"}));
   // An older version whose settings are there loses them.
-  EXPECT_EQ(itemNamed(group(result, "ide-PhpStorm"), "PhpStorm 2023.2")->warning,
+  EXPECT_EQ(itemNamed(findGroup(result, "ide-PhpStorm"), "PhpStorm 2023.2")->warning,
             "Settings and plugins of PhpStorm 2023.2 are lost (newer versions already imported them)");
 }
 
 TEST_F(IDETest, GoogleNamesUnderJetBrainsFormAGroup) {
   folder(library + "/Caches/JetBrains/Chrome2024.1");
   folder(library + "/Caches/JetBrains/Chrome2024.2");
-  auto chrome = group(IDELeftovers::load(), "ide-Chrome");
+  auto chrome = findGroup(IDELeftovers::load(), "ide-Chrome");
   ASSERT_TRUE(chrome);
   EXPECT_EQ(chrome->title, "Chrome");
 }
@@ -181,7 +156,7 @@ TEST_F(IDETest, ExtensionVersions) {
     if (c.extensionsJson) writeFile(ext + "/extensions.json", *c.extensionsJson);
     if (c.obsolete) writeFile(ext + "/.obsolete", *c.obsolete);
 
-    auto vscode = group(IDELeftovers::load(), "ext-VS Code");
+    auto vscode = findGroup(IDELeftovers::load(), "ext-VS Code");
     std::vector<std::pair<std::string, std::string>> listed;
     if (vscode)
       for (const auto& item : vscode->items()) listed.emplace_back(item.name, item.detail);
@@ -206,9 +181,9 @@ TEST_F(IDETest, ExtensionsPerEditor) {
   folder(home / ".windsurf/extensions/e.f-1.0.0", 4096);
   writeFile(home / ".windsurf/extensions/.obsolete", R"({"e.f-1.0.0": null})");
   auto result = IDELeftovers::load();
-  EXPECT_EQ(names(group(result, "ext-Cursor")), (std::vector<std::string>{"c.d-1.0.0", "a.b-1.0.0"}));
-  EXPECT_EQ(names(group(result, "ext-Windsurf")), (std::vector<std::string>{"e.f-1.0.0"}));
-  EXPECT_FALSE(group(result, "ext-VS Code"));
+  EXPECT_EQ(itemNames(findGroup(result, "ext-Cursor")), (std::vector<std::string>{"c.d-1.0.0", "a.b-1.0.0"}));
+  EXPECT_EQ(itemNames(findGroup(result, "ext-Windsurf")), (std::vector<std::string>{"e.f-1.0.0"}));
+  EXPECT_FALSE(findGroup(result, "ext-VS Code"));
 }
 
 TEST_F(IDETest, WorkspaceTargets) {
@@ -254,10 +229,10 @@ TEST_F(IDETest, WorkspaceDataOfDeletedProjects) {
             R"({"folder":"file://)" + home.path() + R"(/src/other"})");
   allocateFile(library + "/Application Support/Cursor/User/workspaceStorage/fff/state.vscdb", 4096);
 
-  auto orphans = group(IDELeftovers::load(), "workspace-orphans");
+  auto orphans = findGroup(IDELeftovers::load(), "workspace-orphans");
   ASSERT_TRUE(orphans);
   EXPECT_EQ(orphans->title, "Editor workspace data for deleted projects");
-  EXPECT_EQ(names(orphans), (std::vector<std::string>{"gone", "team.code-workspace", "other"}));
+  EXPECT_EQ(itemNames(orphans), (std::vector<std::string>{"gone", "team.code-workspace", "other"}));
   const auto& item = orphans->items()[0];
   EXPECT_EQ(item.id, storage + "/aaa");
   EXPECT_EQ(item.detail, "VS Code · ~/src/gone no longer exists");
@@ -284,11 +259,11 @@ TEST_F(IDETest, GradleVersions) {
   folder(gradle + "/daemon/8.5");
   writeFile(gradle + "/daemon/9.0", "a file");
 
-  auto versions = group(IDELeftovers::load(), "gradle-versions");
+  auto versions = findGroup(IDELeftovers::load(), "gradle-versions");
   ASSERT_TRUE(versions);
   EXPECT_EQ(versions->title, "Gradle Versions");
   EXPECT_EQ(versions->subtitle, "~/.gradle");
-  EXPECT_EQ(names(versions), (std::vector<std::string>{"Gradle 8.4 cache", "Gradle 8.4-rc-1 distribution (all)",
+  EXPECT_EQ(itemNames(versions), (std::vector<std::string>{"Gradle 8.4 cache", "Gradle 8.4-rc-1 distribution (all)",
                                                        "Gradle 8.4 distribution (bin)", "Gradle 8.4 daemon logs"}));
   const auto* dist = itemNamed(versions, "Gradle 8.4 distribution (bin)");
   EXPECT_EQ(dist->detail, "Re-downloaded if a project's wrapper still asks for 8.4");
@@ -323,14 +298,14 @@ TEST_F(IDETest, GradleHomeFromTheEnvironment) {
   };
   for (const auto& c : cases) {
     ScopedEnv variable("GRADLE_USER_HOME", c.value);
-    auto versions = group(IDELeftovers::load(), "gradle-versions");
+    auto versions = findGroup(IDELeftovers::load(), "gradle-versions");
     ASSERT_TRUE(versions) << *c.value;
     EXPECT_EQ(versions->subtitle, c.subtitle);
-    EXPECT_EQ(names(versions), std::vector<std::string>{c.item});
+    EXPECT_EQ(itemNames(versions), std::vector<std::string>{c.item});
     EXPECT_EQ(versions->items()[0].action.kind, c.kind);
   }
   ScopedEnv missing("GRADLE_USER_HOME", home / "no-such-gradle");
-  EXPECT_FALSE(group(IDELeftovers::load(), "gradle-versions"));
+  EXPECT_FALSE(findGroup(IDELeftovers::load(), "gradle-versions"));
 }
 
 TEST_F(IDETest, GroupsLargestFirst) {

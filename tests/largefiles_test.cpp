@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/Results.h"
 #include "providers/general/LargeFiles.h"
 
 using namespace orvane;
@@ -20,12 +21,6 @@ std::vector<std::string> relative(const std::vector<LargeFiles::Hit>& hits, cons
   for (const auto& hit : hits) paths.push_back(hit.path.substr(home.size() + 1));
   std::sort(paths.begin(), paths.end());
   return paths;
-}
-
-GroupPtr findGroup(const ProviderResult& result, const std::string& id) {
-  for (const auto& g : result.groups)
-    if (g->id == id) return g;
-  return nullptr;
 }
 
 }  // namespace

@@ -2,18 +2,13 @@
 #include <unistd.h>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/Results.h"
 #include "providers/general/SystemData.h"
 
 using namespace orvane;
 using namespace orvane::testing;
 
 namespace {
-
-GroupPtr findGroup(const ProviderResult& result, const std::string& id) {
-  for (const auto& g : result.groups)
-    if (g->id == id) return g;
-  return nullptr;
-}
 
 SystemData::Places places(const TempDir& dir) {
   return {.tmutil = dir / "tmutil", .applications = dir / "Applications", .vm = dir / "vm"};

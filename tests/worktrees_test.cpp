@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <sched.h>
-#include <sys/mount.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -11,6 +8,7 @@
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/HiddenTool.h"
 #include "providers/developer/Worktrees.h"
 
 namespace orvane {
@@ -240,25 +238,14 @@ TEST_F(WorktreesLoad, GroupsSortByTotalAndCheckoutsWithAGitFileArePassedOver) {
   EXPECT_EQ(result.groups[1]->id, small);
 }
 
-// Git can't be uninstalled here, so it is hidden in a private mount namespace of a child process.
 TEST_F(WorktreesLoad, NotesWhenGitIsMissing) {
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
-        ::mount("/dev/null", "/usr/bin/git", nullptr, MS_BIND, nullptr) != 0)
-      ::_exit(77);
-    if (Shell::which("git")) ::_exit(78);
+  bool passed = false;
+  auto why = testing::withToolHidden("/usr/bin/git", "git", [] {
     auto result = Worktrees::load();
-    bool ok = result.groups.empty() &&
-              result.note == "Git isn't installed. Install the Xcode Command Line Tools to manage worktrees.";
-    ::_exit(ok ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  if (WEXITSTATUS(status) == 77) GTEST_SKIP() << "no mount namespace to hide git in";
-  if (WEXITSTATUS(status) == 78) GTEST_SKIP() << "another git is on the search path";
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+    return result.groups.empty() && result.note == "Git isn't installed. Install the Xcode Command Line Tools to manage worktrees.";
+  }, passed);
+  if (why) GTEST_SKIP() << *why;
+  EXPECT_TRUE(passed);
 }
 
 }  // namespace
