@@ -83,7 +83,9 @@ TEST(IsoDate, RejectsAnythingButTheStrictForm) {
                            "2025-03-01T09:30:00.000Z", "2025-03-01T09:30:00+00:00", "2025-13-01T09:30:00Z",
                            "2025-02-29T09:30:00Z", "2025-03-00T09:30:00Z", "2025-03-01T24:00:00Z",
                            "2025-03-01T09:60:00Z", "2025-03-01T09:30:60Z", "2025-3-01T09:30:00Z",
-                           "+025-03-01T09:30:00Z", "2025-03-01t09:30:00z"}) {
+                           "+025-03-01T09:30:00Z", "2025-03-01t09:30:00z",
+                           // beyond what the clock holds: read as a date it would wrap around
+                           "9999-12-31T23:59:59Z"}) {
     TimePoint date{};
     EXPECT_FALSE(platform::parseIsoDate(text, date)) << text;
   }

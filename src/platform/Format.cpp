@@ -116,22 +116,39 @@ bool parseIsoDate(const std::string& text, TimePoint& date) {
   if (text.size() != 20) return false;
   for (auto [at, separator] : separators)
     if (text[at] != separator) return false;
-  int year, month, day, hour, minute, second;
-  if (!digitsAt(text, 0, 4, year) || !digitsAt(text, 5, 2, month) || !digitsAt(text, 8, 2, day) ||
-      !digitsAt(text, 11, 2, hour) || !digitsAt(text, 14, 2, minute) || !digitsAt(text, 17, 2, second))
-    return false;
-  if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month) || hour > 23 || minute > 59 ||
-      second > 59)
-    return false;
-  std::tm parts{};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  parts.tm_sec = second;
-  date = Clock::from_time_t(timegm(&parts));
+  auto fields = dateFieldsAt(text);
+  auto parsed = fields ? dateFromFields(*fields, true) : std::nullopt;
+  if (!parsed) return false;
+  date = *parsed;
   return true;
+}
+
+std::optional<DateFields> dateFieldsAt(const std::string& text) {
+  DateFields f;
+  if (text.size() < 19 || !digitsAt(text, 0, 4, f.year) || !digitsAt(text, 5, 2, f.month) ||
+      !digitsAt(text, 8, 2, f.day) || !digitsAt(text, 11, 2, f.hour) || !digitsAt(text, 14, 2, f.minute) ||
+      !digitsAt(text, 17, 2, f.second))
+    return std::nullopt;
+  return f;
+}
+
+std::optional<TimePoint> dateFromFields(const DateFields& f, bool utc) {
+  // The clock counts nanoseconds in 64 bits, which ends in 2262.
+  if (f.year < 1900 || f.year > 2200 || f.month < 1 || f.month > 12 || f.day < 1 ||
+      f.day > daysInMonth(f.year, f.month) || f.hour < 0 || f.hour > 23 || f.minute < 0 || f.minute > 59 ||
+      f.second < 0 || f.second > 59)
+    return std::nullopt;
+  std::tm parts{};
+  parts.tm_year = f.year - 1900;
+  parts.tm_mon = f.month - 1;
+  parts.tm_mday = f.day;
+  parts.tm_hour = f.hour;
+  parts.tm_min = f.minute;
+  parts.tm_sec = f.second;
+  parts.tm_isdst = -1;
+  std::time_t seconds = utc ? timegm(&parts) : std::mktime(&parts);
+  if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
+  return Clock::from_time_t(seconds);
 }
 
 std::string localMinuteDate(TimePoint date) { return formatTime(date, "%Y-%m-%d %H:%M", false); }

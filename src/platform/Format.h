@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "platform/Types.h"
@@ -16,6 +17,16 @@ std::string relativeTime(double secondsAgo);
 // ISO 8601 in UTC with whole seconds ("2025-03-01T09:30:00Z") and back.
 std::string isoDate(TimePoint date);
 bool parseIsoDate(const std::string& text, TimePoint& date);
+
+struct DateFields {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+// The six numbers of "YYYY-MM-DD?HH?MM?SS" (one separator of any kind between them, checked by
+// the caller); absent when a digit is missing or the text is shorter.
+std::optional<DateFields> dateFieldsAt(const std::string& text);
+// A calendar date and time in UTC or the local time zone; absent when a field is out of range or
+// the year lies outside 1900 to 2200 (the clock can't hold much more).
+std::optional<TimePoint> dateFromFields(const DateFields& fields, bool utc);
 // "yyyy-MM-dd HH:mm" in the local time zone.
 std::string localMinuteDate(TimePoint date);
 std::string newUUID();  // upper-case canonical text

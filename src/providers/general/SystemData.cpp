@@ -248,24 +248,12 @@ std::optional<std::string> snapshotStamp(const std::string& line) {
 }
 
 std::optional<TimePoint> parseStamp(const std::string& stamp) {
-  std::tm fields{};
-  int year, month, day, hour, minute, second;
+  platform::DateFields f;
   char tail;
-  if (stamp.size() != 17 ||
-      std::sscanf(stamp.c_str(), "%4d-%2d-%2d-%2d%2d%2d%c", &year, &month, &day, &hour, &minute, &second, &tail) != 6)
+  if (stamp.size() != 17 || std::sscanf(stamp.c_str(), "%4d-%2d-%2d-%2d%2d%2d%c", &f.year, &f.month, &f.day, &f.hour,
+                                        &f.minute, &f.second, &tail) != 6)
     return std::nullopt;
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-  fields.tm_year = year - 1900;
-  fields.tm_mon = month - 1;
-  fields.tm_mday = day;
-  fields.tm_hour = hour;
-  fields.tm_min = minute;
-  fields.tm_sec = second;
-  fields.tm_isdst = -1;
-  std::tm check = fields;
-  std::time_t t = std::mktime(&fields);
-  if (t == -1 || fields.tm_mday != check.tm_mday || fields.tm_mon != check.tm_mon) return std::nullopt;
-  return Clock::from_time_t(t);
+  return platform::dateFromFields(f, false);
 }
 
 ProviderResult load() { return load(Places{}); }

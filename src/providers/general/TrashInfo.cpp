@@ -4,6 +4,8 @@
 #include <ctime>
 #include <sstream>
 
+#include "platform/Format.h"
+
 namespace orvane::TrashInfo {
 
 namespace {
@@ -13,16 +15,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-bool digitsAt(const std::string& text, std::size_t at, std::size_t count, int& value) {
-  value = 0;
-  for (std::size_t k = 0; k < count; ++k) {
-    char c = text[at + k];
-    if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    value = value * 10 + (c - '0');
-  }
-  return true;
 }
 
 std::string trimmed(std::string line) {
@@ -56,24 +48,8 @@ std::optional<std::string> percentDecode(const std::string& text) {
 std::optional<TimePoint> parseLocalDate(const std::string& text) {
   if (text.size() < 19 || text[4] != '-' || text[7] != '-' || text[10] != 'T' || text[13] != ':' || text[16] != ':')
     return std::nullopt;
-  int year, month, day, hour, minute, second;
-  if (!digitsAt(text, 0, 4, year) || !digitsAt(text, 5, 2, month) || !digitsAt(text, 8, 2, day) ||
-      !digitsAt(text, 11, 2, hour) || !digitsAt(text, 14, 2, minute) || !digitsAt(text, 17, 2, second))
-    return std::nullopt;
-  // The clock counts nanoseconds in 64 bits, which ends in 2262: later years can't be represented.
-  if (year < 1900 || year > 2200) return std::nullopt;
-  if (month < 1 || month > 12 || day < 1 || day > 31 || hour > 23 || minute > 59 || second > 60) return std::nullopt;
-  std::tm parts{};
-  parts.tm_year = year - 1900;
-  parts.tm_mon = month - 1;
-  parts.tm_mday = day;
-  parts.tm_hour = hour;
-  parts.tm_min = minute;
-  parts.tm_sec = second;
-  parts.tm_isdst = -1;
-  std::time_t seconds = std::mktime(&parts);
-  if (seconds == static_cast<std::time_t>(-1)) return std::nullopt;
-  return Clock::from_time_t(seconds);
+  auto fields = platform::dateFieldsAt(text);
+  return fields ? platform::dateFromFields(*fields, false) : std::nullopt;
 }
 
 Record parse(const std::string& text) {
