@@ -12,6 +12,7 @@
 #include <random>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/HeldOpen.h"
 #include "fixtures/ReflinkVolume.h"
 #include "platform/Clone.h"
 #include "platform/OpenFiles.h"
@@ -33,42 +34,12 @@ bool hasTool(const std::string& name) {
   return std::system(("command -v " + name + " >/dev/null 2>&1").c_str()) == 0;
 }
 
-bool sharesExtents(const std::string& path) { return sh("filefrag -v '" + path + "'").find("shared") != std::string::npos; }
-
 std::string hex(const platform::Digest& digest) {
   static const char* digits = "0123456789abcdef";
   std::string text;
   for (unsigned char byte : digest) text += {digits[byte >> 4], digits[byte & 15]};
   return text;
 }
-
-// Another process that holds a file open until destroyed.
-class HeldOpen {
- public:
-  explicit HeldOpen(const std::string& path) {
-    int ready[2];
-    if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      int fd = ::open(path.c_str(), O_RDONLY);
-      char byte = fd >= 0 ? 'y' : 'n';
-      (void)!::write(ready[1], &byte, 1);
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    (void)!::read(ready[0], &byte, 1);
-    ::close(ready[0]);
-    if (byte != 'y') throw std::runtime_error("child could not open " + path);
-  }
-  ~HeldOpen() {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
 
 OpenFiles::Key keyOf(const std::string& path) {
   auto status = platform::fileStatus(path);

@@ -18,6 +18,7 @@
 
 #include "core/Safety.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/HeldOpen.h"
 #include "fixtures/ReflinkVolume.h"
 #include "platform/Clone.h"
 #include "platform/Format.h"
@@ -58,8 +59,6 @@ Sets scanned(const std::string& base) { return relative(Dedupe::scan({base}), ba
 
 std::uint64_t inode(const std::string& path) { return platform::fileStatus(path)->ino; }
 
-bool sharesExtents(const std::string& path) { return sh("filefrag -v '" + path + "'").find("shared") != std::string::npos; }
-
 std::vector<std::string> leftovers(const std::string& folder) {
   std::vector<std::string> names;
   for (const auto& entry : std::filesystem::directory_iterator(folder)) {
@@ -69,39 +68,13 @@ std::vector<std::string> leftovers(const std::string& folder) {
   return names;
 }
 
-// Another process that holds a file open until destroyed.
-class HeldOpen {
- public:
-  explicit HeldOpen(const std::string& path) {
-    int ready[2];
-    if (::pipe(ready) != 0) throw std::runtime_error("pipe failed");
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      int fd = ::open(path.c_str(), O_RDONLY);
-      char byte = fd >= 0 ? 'y' : 'n';
-      (void)!::write(ready[1], &byte, 1);
-      for (;;) ::pause();
-    }
-    ::close(ready[1]);
-    char byte = 0;
-    (void)!::read(ready[0], &byte, 1);
-    ::close(ready[0]);
-    if (byte != 'y') throw std::runtime_error("child could not open " + path);
-  }
-  ~HeldOpen() {
-    ::kill(pid_, SIGKILL);
-    ::waitpid(pid_, nullptr, 0);
-    // Inode numbers repeat on the next fresh volume: the cached list must not remember this one.
-    OpenFiles::recent(0);
-  }
-
- private:
-  pid_t pid_ = -1;
-};
+// Inode numbers repeat on the next fresh volume: the cached list must not remember a holder.
+void forgetOpenFiles() { OpenFiles::recent(0); }
 
 }  // namespace
 
 // ---------------------------------------------------------------- finding duplicates
+
 
 TEST(DedupeScan, SizeThresholdsAndDigestStages) {
   TempDir dir;
@@ -367,7 +340,7 @@ TEST(DedupeReplace, OpenInAnotherProcessButNotInThisOne) {
   if (!volume.available()) GTEST_SKIP() << volume.why();
   auto trio = makeTrio(volume.path());
   {
-    HeldOpen held(trio.copy1);
+    HeldOpen held(trio.copy1, forgetOpenFiles);
     auto ours = platform::openForReading(trio.copy2);
     OpenFiles::recent(0);  // the list of open files is kept for a second; this one must see the holder
     EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}), "copy1.bin: open in another app");
@@ -422,7 +395,7 @@ TEST(DedupeReplace, LeftoverTemporaryClonesAreSweptButNotOnesInUse) {
   const std::string held = ".orvane-clone-" + platform::newUUID();
   const std::string foreign = ".orvane-clone-notes";
   for (const auto& name : {stale, held, foreign}) writeFile(volume / name, "partial");
-  HeldOpen user(volume / held);
+  HeldOpen user(volume / held, forgetOpenFiles);
 
   EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1}), std::nullopt);
   auto left = leftovers(volume.path());
