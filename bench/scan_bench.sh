@@ -87,11 +87,17 @@ def run(argv):
         raise SystemExit(f"failed ({status}): {' '.join(argv)}")
     return seconds, rss
 
-def measure(argv):
-    run(argv)  # warms the cache and the binary
-    samples = [run(argv) for _ in range(runs)]
-    seconds = [s for s, _ in samples]
-    return statistics.median(seconds), min(seconds), max(r for _, r in samples)
+def measure(commands):
+    """Median and best seconds and peak RSS of each command. Runs go round the commands in turn,
+    so a change in the machine's load falls on every tool alike."""
+    for argv in commands:
+        run(argv)  # warms the cache and the binary
+    samples = [[] for _ in commands]
+    for _ in range(runs):
+        for argv, taken in zip(commands, samples):
+            taken.append(run(argv))
+    return [(statistics.median(s for s, _ in taken), min(s for s, _ in taken), max(r for _, r in taken))
+            for taken in samples]
 
 tools = [
     ("orvane scan --json", [orvane, "scan", "--json", tree]),
@@ -103,7 +109,7 @@ tools = [
 count = entries(tree)
 print(f"tree: {count} entries in {tree}; median of {runs} runs on {os.cpu_count()} processors\n")
 # On a shared machine the best run shows the tool's own speed; the median shows what a user sees.
-results = [(name, *measure(argv)) for name, argv in tools]
+results = [(name, *figures) for (name, _), figures in zip(tools, measure([argv for _, argv in tools]))]
 base, best = results[0][1], results[0][2]
 print(f"{'tool':24} {'median':>9} {'vs orvane':>10} {'best':>8} {'vs orvane':>10} {'entries/s':>12} {'peak RSS':>10}")
 for name, seconds, fastest, rss in results:
@@ -111,7 +117,7 @@ for name, seconds, fastest, rss in results:
           f"{count / seconds:12,.0f} {rss / 1024:8.1f}MB")
 
 tenth = f"{tree}/part0"
-*_, small_rss = measure([orvane, "scan", "--json", tenth])
+[(*_, small_rss)] = measure([[orvane, "scan", "--json", tenth]])
 print(f"\norvane peak RSS: {small_rss / 1024:.1f} MB on {entries(tenth)} entries, "
       f"{results[0][3] / 1024:.1f} MB on {count} entries")
 PY
