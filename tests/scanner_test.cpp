@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -8,6 +10,7 @@
 #include "core/DiskScanner.h"
 #include "core/NodePath.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/ReflinkVolume.h"
 
 namespace orvane {
 namespace {
@@ -176,6 +179,32 @@ TEST(Scanner, TotalsAgreeWithDuOnATreeWithHardLinks) {
   EXPECT_EQ(root->size, du - folders);
   EXPECT_EQ(root->freeable, root->size);  // ext4 shares no blocks
   EXPECT_EQ(root->itemCount, entries);
+}
+
+// Two fresh volumes give their first files the same inode numbers: a hard-linked file on each
+// is still two files.
+TEST(Scanner, HardLinksOnTwoVolumesWithTheSameInodeCountTwice) {
+  testing::ReflinkVolume first(300), second(300);
+  if (!first.available()) GTEST_SKIP() << first.why();
+  if (!second.available()) GTEST_SKIP() << second.why();
+  for (const auto* volume : {&first, &second}) {
+    allocateFile(*volume / "f", 2 * MiB);
+    ASSERT_EQ(::link((*volume / "f").c_str(), (*volume / "g").c_str()), 0);
+  }
+  struct stat a, b;
+  ASSERT_EQ(::stat((first / "f").c_str(), &a), 0);
+  ASSERT_EQ(::stat((second / "f").c_str(), &b), 0);
+  if (a.st_ino != b.st_ino) GTEST_SKIP() << "the two volumes gave their files different inode numbers";
+
+  TempDir dir;
+  makeDirs(dir / "a");
+  makeDirs(dir / "b");
+  ASSERT_EQ(::mount(first.path().c_str(), (dir / "a").c_str(), nullptr, MS_BIND, nullptr), 0);
+  ASSERT_EQ(::mount(second.path().c_str(), (dir / "b").c_str(), nullptr, MS_BIND, nullptr), 0);
+  auto root = scanFolder(dir.path());
+  ::umount((dir / "a").c_str());
+  ::umount((dir / "b").c_str());
+  EXPECT_EQ(root->size, allocated(first / "f") + allocated(second / "f"));
 }
 
 TEST(Scanner, SymbolicLinksAreNotFollowed) {

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
+#include <set>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
@@ -57,7 +58,8 @@ struct DiskScanner::State {
   std::unordered_map<const FSNode*, Tally> tallies;
 
   std::mutex linkLock;  // guards `seenLinks` alone; never held together with `cond`
-  std::unordered_set<std::uint64_t> seenLinks;
+  // A hard-linked file is known by device and inode: inode numbers repeat across file systems.
+  std::set<std::pair<std::uint64_t, std::uint64_t>> seenLinks;
 
   std::atomic<bool> cancelled{false};
 
@@ -75,7 +77,7 @@ struct DiskScanner::State {
   void addFile(const NodePtr& folder, Entry& entry, Sums& sums);
   void addFolder(const NodePtr& folder, const std::string& path, Entry& entry, std::vector<Job>& subfolders);
   void process(NodePtr node, const std::string& path);
-  bool firstLink(std::uint64_t fileID);
+  bool firstLink(const Entry& entry);
   long rollUp(FSNode& folder);
   NodePtr markComplete(const NodePtr& folder, long folderItems);
   void complete(NodePtr folder);
@@ -95,9 +97,9 @@ void DiskScanner::State::work() {
   }
 }
 
-bool DiskScanner::State::firstLink(std::uint64_t fileID) {
+bool DiskScanner::State::firstLink(const Entry& entry) {
   std::lock_guard guard(linkLock);
-  return seenLinks.insert(fileID).second;
+  return seenLinks.insert({entry.device, entry.fileID}).second;
 }
 
 std::vector<Entry> DiskScanner::State::listing(const std::string& path) const {
@@ -107,7 +109,7 @@ std::vector<Entry> DiskScanner::State::listing(const std::string& path) const {
 }
 
 void DiskScanner::State::addFile(const NodePtr& folder, Entry& entry, Sums& sums) {
-  if (entry.links >= 2 && !firstLink(entry.fileID)) {
+  if (entry.links >= 2 && !firstLink(entry)) {
     ++folder->smallCount;  // a further link of a file already counted: no bytes
     return;
   }

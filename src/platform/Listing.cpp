@@ -145,6 +145,7 @@ bool fillFromStatx(int dirfd, const char* name, Entry& entry) {
     return true;
   }
   entry.size = static_cast<ByteCount>(info.stx_blocks) * 512;
+  entry.device = makedev(info.stx_dev_major, info.stx_dev_minor);
   entry.links = info.stx_nlink;
   entry.privateSize = privateSizeOf(dirfd, name, info, entry.size);
   return true;

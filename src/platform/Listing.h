@@ -15,6 +15,7 @@ struct Entry {
   bool isDir = false;          // a real directory; symbolic links are not
   ByteCount size = 0;          // allocated bytes (blocks × 512); 0 for directories
   std::uint64_t fileID = 0;    // inode number
+  std::uint64_t device = 0;    // the file's device (inode numbers repeat across devices); 0 for directories
   std::uint32_t links = 1;     // hard-link count; 1 for directories
   ByteCount privateSize = 0;   // bytes not shared with clones; equal to size where blocks can't be shared
 };
