@@ -167,7 +167,7 @@ TEST(ScanCommand, TextShowsSummaryTableAndNote) {
   EXPECT_TRUE(std::regex_match(all[0], summary)) << all[0];
   EXPECT_EQ(all[1], "");
   EXPECT_EQ(all[all.size() - 2], "");
-  EXPECT_EQ(all.back(), "REAL is the space deleting would free (APFS clones and hard links excluded).");
+  EXPECT_EQ(all.back(), "REAL is the space deleting would free (reflink clones and hard links excluded).");
 
   auto rows = tableRows(result.out);
   std::vector<std::string> shown;

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "cli/CLI.h"
+#include "platform/Names.h"
 #include "core/DiskScanner.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
@@ -89,7 +90,8 @@ void printText(const FSNode& root, const std::string& path, double elapsed, cons
   if (root.smallCount > 0)
     rows.push_back({"", byteFormatter(root.smallBytes), "", "(" + plural(root.smallCount, "item") + " under 1 MB)"});
   table(rows, {Align::right, Align::right, Align::right, Align::left});
-  std::printf("\nREAL is the space deleting would free (APFS clones and hard links excluded).\n");
+  std::printf("\nREAL is the space deleting would free (%s clones and hard links excluded).\n",
+              platform::facilityNames().cloneKind.c_str());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@ const FacilityNames& facilityNames() {
                                    .startupVolume = rootVolumeName(),
                                    .os = "Linux",
                                    .cloneFileSystem = "a file system with clones (Btrfs or XFS)",
+                                   .cloneKind = "reflink",
                                    .fullDiskAccess = "access to the folder"};
   return names;
 }

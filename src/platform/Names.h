@@ -10,6 +10,7 @@ struct FacilityNames {
   std::string startupVolume;   // the root volume's label, or "Root"
   std::string os;              // "Linux"
   std::string cloneFileSystem; // "a file system with clones (Btrfs or XFS)"
+  std::string cloneKind;       // what its clones are called, as in "reflink clones"
   std::string fullDiskAccess;  // "access to the folder"
 };
 

@@ -10,6 +10,7 @@
 #include "core/Parallel.h"
 #include "platform/FileDates.h"
 #include "platform/Format.h"
+#include "platform/Names.h"
 #include "platform/Paths.h"
 
 namespace orvane {
@@ -145,7 +146,8 @@ std::optional<GroupPtr> messagesGroup(const Places& at, const std::map<std::stri
   auto found = sizes.find(at.attachments);
   if (found == sizes.end())
     return group("messages", "Messages attachments", "Photos, videos and files saved by Messages.", "message", {},
-                 "Grant Orvane Full Disk Access in System Settings › Privacy & Security to measure Messages "
+                 "Grant Orvane " + platform::facilityNames().fullDiskAccess +
+                     " in System Settings › Privacy & Security to measure Messages "
                  "attachments.");
   if (found->second.size < 1) return std::nullopt;
   return group("messages", "Messages attachments",
@@ -160,7 +162,7 @@ std::optional<GroupPtr> mailGroup(const Places& at, const std::optional<std::vec
   if (!listing) {
     if (!platform::lexists(at.mailContainer)) return std::nullopt;
     return group("mail", "Mail downloads", "Attachments Mail saved when you opened them.", "envelope", {},
-                 "Grant Orvane Full Disk Access in System Settings › Privacy & Security to see Mail downloads.");
+                 "Grant Orvane " + platform::facilityNames().fullDiskAccess + " in System Settings › Privacy & Security to see Mail downloads.");
   }
   std::vector<OrvItem> items;
   for (const auto& entry : *listing)

@@ -14,6 +14,7 @@
 #include "core/Shell.h"
 #include "platform/FileDates.h"
 #include "platform/Format.h"
+#include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Plist.h"
 #include "platform/Text.h"
@@ -155,7 +156,7 @@ std::optional<GroupPtr> backups(const Places&) {
   auto entries = DiskScanner::list(folder);
   if (!entries)
     return group("ios-backups", "iPhone & iPad Backups", "", "iphone", {},
-                 "Give Orvane Full Disk Access in System Settings › Privacy & Security to see device backups.");
+                 "Give Orvane " + platform::facilityNames().fullDiskAccess + " in System Settings › Privacy & Security to see device backups.");
   std::vector<std::string> paths;
   for (const auto& entry : *entries)
     if (entry.name.front() != '.' && platform::isDirectory(folder + "/" + entry.name))
