@@ -24,19 +24,9 @@ if [[ $(id -u) != 0 ]]; then
   exit 1
 fi
 
-missing=()
-for tool in jdupes rmlint fdupes duperemove; do command -v "$tool" >/dev/null || missing+=("$tool"); done
-command -v mkfs.xfs >/dev/null || missing+=(xfsprogs)
-command -v bc >/dev/null || missing+=(bc)
-if ((${#missing[@]})); then
-  echo "installing ${missing[*]}…" >&2
-  apt-get update -qq >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
-
-echo "building Orvane (Release) in $build…" >&2
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF >/dev/null
-ninja -C "$build" -j"$jobs" orvane >/dev/null
+source "$here/common.sh"
+install_missing jdupes:jdupes rmlint:rmlint fdupes:fdupes duperemove:duperemove xfsprogs:mkfs.xfs bc:bc
+build_release "$build" "$jobs" orvane
 orvane=$build/orvane
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-dedupe-bench-XXXXXX")

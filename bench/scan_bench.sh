@@ -18,22 +18,9 @@ runs=${RUNS:-5}
 files=${FILES:-500000}
 jobs=${JOBS:-3}
 
-missing=()
-command -v gdu >/dev/null || missing+=(gdu)
-command -v ncdu >/dev/null || missing+=(ncdu)
-[[ -x /usr/bin/time ]] || missing+=(time)
-if ((${#missing[@]})); then
-  echo "installing ${missing[*]}…" >&2
-  apt-get update -qq >/dev/null
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}" >/dev/null
-fi
-
-echo "building Orvane (Release) in $build…" >&2
-cmake -S "$repo" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF >/dev/null
-if ! log=$(ninja -C "$build" -j"$jobs" orvane orvane_yardstick 2>&1); then
-  echo "$log" >&2
-  exit 1
-fi
+source "$here/common.sh"
+install_missing gdu:gdu ncdu:ncdu time:/usr/bin/time
+build_release "$build" "$jobs" orvane orvane_yardstick
 
 tree=$(mktemp -d "${TMPDIR:-/tmp}/orvane-bench-XXXXXX")
 trap 'rm -rf "$tree"' EXIT
