@@ -40,12 +40,6 @@ ByteCount dirSize(const platform::Directory& folder) {
   return total;
 }
 
-bool hasDotComponent(const std::vector<std::string>& parts) {
-  for (const auto& part : parts)
-    if (part == "." || part == "..") return true;
-  return false;
-}
-
 }  // namespace
 
 std::optional<std::vector<DiskScanner::Entry>> DiskScanner::list(const std::string& path) {
@@ -78,7 +72,7 @@ bool DiskScanner::remove(const std::string& path) {
   std::string home = platform::homeDir();
   if (home.empty() || path.compare(0, home.size() + 1, home + "/") != 0) return false;
   auto parts = platform::splitPath(path.substr(home.size() + 1));
-  if (parts.size() < 2 || hasDotComponent(parts)) return false;
+  if (parts.size() < 2 || platform::hasDotComponent(path)) return false;
   auto realHome = platform::resolvedPath(home);
   if (!realHome) return false;
   std::string below;

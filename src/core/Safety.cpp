@@ -31,20 +31,6 @@ namespace OrvSafety {
 
 namespace {
 
-// "." and ".." are refused outright rather than resolved: resolving them is text work that a
-// symbolic link in the path can fool.
-bool hasDotComponent(const std::string& path) {
-  std::size_t start = 0;
-  while (start <= path.size()) {
-    std::size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    std::string_view part(path.data() + start, end - start);
-    if (part == "." || part == "..") return true;
-    start = end + 1;
-  }
-  return false;
-}
-
 bool twoBelow(const std::string& path, const std::string& base) {
   std::string prefix = base + "/";
   if (path.compare(0, prefix.size(), prefix) != 0) return false;
@@ -54,7 +40,9 @@ bool twoBelow(const std::string& path, const std::string& base) {
 }  // namespace
 
 std::optional<std::string> acceptingBase(const std::string& path) {
-  if (path.empty() || hasDotComponent(path)) return std::nullopt;
+  // "." and ".." are refused outright rather than resolved: resolving them is text work that a
+  // symbolic link in the path can fool.
+  if (path.empty() || platform::hasDotComponent(path)) return std::nullopt;
   std::string standard = platform::standardizePath(path);
   if (standard.find("/../") != std::string::npos) return std::nullopt;
   // A repository's or worktree's own folder is never removed.

@@ -86,6 +86,12 @@ std::string standardizePath(const std::string& path) {
 
 std::vector<std::string> splitPath(const std::string& path) { return splitNonEmpty(path, '/'); }
 
+bool hasDotComponent(const std::string& path) {
+  for (const auto& part : splitPath(path))
+    if (part == "." || part == "..") return true;
+  return false;
+}
+
 std::string lastComponent(const std::string& path) {
   auto parts = splitPath(path);
   if (parts.empty()) return path.empty() ? "" : "/";

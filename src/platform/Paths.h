@@ -15,6 +15,8 @@ std::string dataHome();           // $XDG_DATA_HOME, default ~/.local/share
 // Expands a leading "~", drops "." components and doubled slashes, resolves ".." where it can.
 std::string standardizePath(const std::string& path);
 std::vector<std::string> splitPath(const std::string& path);  // non-empty components
+// Whether any component is exactly "." or ".." (the guards refuse them rather than resolve them).
+bool hasDotComponent(const std::string& path);
 std::string lastComponent(const std::string& path);
 std::string parentPath(const std::string& path);
 std::string joinPath(const std::string& folder, const std::string& name);
