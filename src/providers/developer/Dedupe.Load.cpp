@@ -18,12 +18,10 @@ namespace {
 constexpr std::size_t kShownSets = 200;
 const char* const kNothingFound = "No duplicate files found in your project folders.";
 
-bool startsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
-
 // The part of `path` below `root`, when the root contains it.
 std::optional<std::string> relativeTo(const std::string& path, const std::string& root) {
   const std::string prefix = root == "/" ? "/" : root + "/";
-  if (!startsWith(path, prefix)) return std::nullopt;
+  if (!path.starts_with(prefix)) return std::nullopt;
   return path.substr(prefix.size());
 }
 

@@ -40,10 +40,8 @@ const std::unordered_set<std::string>& mutableExts() {
   return exts;
 }
 
-bool startsWith(const std::string& text, const std::string& head) { return text.rfind(head, 0) == 0; }
-
 bool inside(const std::string& path, const std::string& root) {
-  return root == "/" ? (path != "/" && startsWith(path, "/")) : startsWith(path, root + "/");
+  return root == "/" ? (path != "/" && path.starts_with("/")) : path.starts_with(root + "/");
 }
 
 // Existing folders, without those inside another kept root and without repeats.
@@ -66,7 +64,7 @@ std::vector<Folder> firstLevel(const std::vector<std::string>& roots) {
 
 bool isCandidate(const Entry& entry) {
   return entry.size >= kMinimumAlloc && entry.links == 1 && entry.privateSize == entry.size &&
-         !isMutableKind(entry.name) && !startsWith(entry.name, kClonePrefix);
+         !isMutableKind(entry.name) && !entry.name.starts_with(kClonePrefix);
 }
 
 class Walker {

@@ -31,15 +31,11 @@ struct ModulesFolder {
 
 using FolderIdentity = std::pair<std::uint64_t, std::uint64_t>;  // device, inode
 
-bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 std::vector<ModulesFolder> modulesFolders(const std::vector<GroupPtr>& projects) {
   std::vector<ModulesFolder> folders;
   for (const auto& group : projects)
     for (const auto& item : group->items())
-      if (item.revealPath && endsWith(*item.revealPath, "/node_modules"))
+      if (item.revealPath && item.revealPath->ends_with("/node_modules"))
         folders.push_back({group->title, *item.revealPath, manager(*item.revealPath), item.freeable.value_or(0)});
   return folders;
 }

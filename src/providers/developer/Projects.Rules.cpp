@@ -68,10 +68,6 @@ bool isBundle(const std::string& name) {
 
 namespace {
 
-bool endsWith(const std::string& text, const std::string& tail) {
-  return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
-}
-
 bool requirementMet(const Rule& rule, const NameSet& siblings) {
   if (rule.required.empty()) return true;
   for (const auto& need : rule.required) {
@@ -80,7 +76,7 @@ bool requirementMet(const Rule& rule, const NameSet& siblings) {
       continue;
     }
     for (const auto& sibling : siblings)
-      if (endsWith(sibling, need)) return true;
+      if (sibling.ends_with(need)) return true;
   }
   return false;
 }
