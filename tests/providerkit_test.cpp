@@ -123,5 +123,13 @@ TEST(ProviderKitDisplayPath, ReplacesTheHomePrefix) {
   EXPECT_EQ(ProviderKit::displayPath("/home/ann", "/home/ann"), "~");
 }
 
+// The tilde form is the display path except for the home folder itself, which stays in full.
+TEST(ProviderKitTildeForm, ReplacesTheHomePrefixBelowTheHomeFolderOnly) {
+  EXPECT_EQ(ProviderKit::tildeForm("/home/ann/.cache/hub", "/home/ann"), "~/.cache/hub");
+  EXPECT_EQ(ProviderKit::tildeForm("/home/ann", "/home/ann"), "/home/ann");
+  EXPECT_EQ(ProviderKit::tildeForm("/home/ann2/app", "/home/ann"), "/home/ann2/app");
+  EXPECT_EQ(ProviderKit::tildeForm("/srv/app", "/"), "/srv/app");
+}
+
 }  // namespace
 }  // namespace orvane

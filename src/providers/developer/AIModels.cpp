@@ -9,6 +9,7 @@
 #include "platform/FileDates.h"
 #include "platform/Process.h"
 #include "providers/developer/AIModels.Found.h"
+#include "providers/developer/ProviderKit.h"
 
 namespace orvane::AIModels {
 
@@ -44,11 +45,6 @@ Folders folders(const std::string& home, const Environment& env) {
   };
 }
 
-std::string displayForm(const std::string& path, const std::string& home) {
-  if (path.rfind(home + "/", 0) != 0) return path;
-  return "~" + path.substr(home.size());
-}
-
 struct Source {
   std::string id, title, subtitle, icon;
   std::vector<Found> found;
@@ -61,11 +57,11 @@ std::vector<Source> sources(const Folders& f) {
                              "Download again from LM Studio's Discover tab"))
     lmstudio.push_back(std::move(more));
   std::vector<Source> all;
-  all.push_back({"hf", "Hugging Face", displayForm(f.hub, f.home), "face.smiling",
+  all.push_back({"hf", "Hugging Face", ProviderKit::tildeForm(f.hub, f.home), "face.smiling",
                  huggingFace(f.hub, f.datasets, f.xet)});
-  all.push_back({"ollama", "Ollama", displayForm(f.ollama, f.home), "cube", ollama(f.ollama)});
+  all.push_back({"ollama", "Ollama", ProviderKit::tildeForm(f.ollama, f.home), "cube", ollama(f.ollama)});
   all.push_back({"lmstudio", "LM Studio", "Models downloaded in LM Studio.", "sparkles", std::move(lmstudio)});
-  all.push_back({"torch", "PyTorch Hub", displayForm(f.torchHub, f.home), "flame", torchHub(f.torchHub)});
+  all.push_back({"torch", "PyTorch Hub", ProviderKit::tildeForm(f.torchHub, f.home), "flame", torchHub(f.torchHub)});
   all.push_back({"whisper", "Whisper", "OpenAI Whisper speech models.", "waveform",
                  files(f.whisper, {"pt"}, model, "Re-downloaded automatically the next time it's loaded")});
   all.push_back({"gpt4all", "GPT4All", "Models downloaded in GPT4All.", "bubble.left.and.text.bubble.right",

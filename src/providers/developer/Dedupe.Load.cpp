@@ -10,6 +10,7 @@
 #include "providers/developer/Dedupe.h"
 #include "providers/developer/DedupeWalk.h"
 #include "providers/developer/Projects.h"
+#include "providers/developer/ProviderKit.h"
 
 namespace orvane::Dedupe {
 
@@ -85,8 +86,7 @@ class Loader {
   }
 
   std::string tilde(const std::string& path) const {
-    auto rest = relativeTo(path, home_);
-    return rest && home_ != "/" ? "~/" + *rest : path;
+    return ProviderKit::tildeForm(path, home_);
   }
 
   std::string shown(const std::string& path) const {

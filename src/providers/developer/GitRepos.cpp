@@ -81,17 +81,11 @@ std::vector<Badge> badges(const Findings& f) {
   return result;
 }
 
-std::string displayPath(const std::string& repo) {
-  std::string home = ProviderKit::home();
-  if (repo.rfind(home + "/", 0) == 0) return "~" + repo.substr(home.size());
-  return repo;
-}
-
 OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, const Findings& f) {
   OrvItem item;
   item.id = repo;
   item.name = platform::lastComponent(repo);
-  item.detail = displayPath(repo) + " · " + detailPieces(f);
+  item.detail = ProviderKit::tildeForm(repo, ProviderKit::home()) + " · " + detailPieces(f);
   item.size = f.gitSize;
   item.freeable = f.stats.looseSize + f.stats.garbageSize;
   item.badges = badges(f);

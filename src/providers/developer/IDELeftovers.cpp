@@ -143,9 +143,7 @@ OrvItem entryItem(const VersionEntry& entry, const DiskScanner::Usage& usage) {
 }  // namespace
 
 std::string displayForm(const std::string& path) {
-  auto home = ProviderKit::home();
-  if (path.rfind(home + "/", 0) != 0) return path;
-  return "~" + path.substr(home.size());
+  return ProviderKit::tildeForm(path, ProviderKit::home());
 }
 
 nlohmann::json readJson(const std::string& path) {

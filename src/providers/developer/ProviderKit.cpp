@@ -145,10 +145,13 @@ std::vector<GroupPtr> byTotal(std::vector<GroupPtr> groups) {
 }
 
 // A bare prefix test would show a sibling such as /home/ann2 as "~2".
-std::string displayPath(const std::string& path, const std::string& homePath) {
-  if (path == homePath) return "~";
-  if (path.rfind(homePath + "/", 0) == 0) return "~" + path.substr(homePath.size());
+std::string tildeForm(const std::string& path, const std::string& homePath) {
+  if (path.starts_with(homePath + "/")) return "~" + path.substr(homePath.size());
   return path;
+}
+
+std::string displayPath(const std::string& path, const std::string& homePath) {
+  return path == homePath ? "~" : tildeForm(path, homePath);
 }
 
 }  // namespace orvane::ProviderKit

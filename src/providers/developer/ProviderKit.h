@@ -32,7 +32,11 @@ std::vector<OrvItem> bySavings(std::vector<OrvItem> items);
 // Groups by total freeable bytes, largest first; equal totals keep their order.
 std::vector<GroupPtr> byTotal(std::vector<GroupPtr> groups);
 
-// "~" and the rest when the path lies inside `homePath` (a plain text prefix test), else the path.
+// "~" and the rest when the path lies below `homePath` (begins with it and "/"), else the path,
+// the home folder itself included.
+std::string tildeForm(const std::string& path, const std::string& homePath);
+
+// As tildeForm, except that the home folder itself shows as "~".
 std::string displayPath(const std::string& path, const std::string& homePath);
 
 }  // namespace orvane::ProviderKit
