@@ -69,10 +69,6 @@ std::vector<Source> sources(const Folders& f) {
   return all;
 }
 
-bool largerSaving(const OrvItem& a, const OrvItem& b) {
-  return a.freeable.value_or(0) > b.freeable.value_or(0);
-}
-
 void walk(const std::string& folder, int depth, std::vector<std::pair<std::string, ByteCount>>& out) {
   if (depth > kDeepestLevel) return;
   for (const auto& entry : DiskScanner::list(folder).value_or(std::vector<Entry>{})) {
@@ -159,12 +155,10 @@ ProviderResult scan(const std::string& home, const Environment& env) {
     for (std::size_t i = 0; i < source.found.size(); ++i, ++next)
       if (measured[next]) items.push_back(std::move(*measured[next]));
     if (items.empty()) continue;
-    std::stable_sort(items.begin(), items.end(), largerSaving);
-    result.groups.push_back(makeGroup("ai-" + source.id, source.title, source.subtitle, source.icon,
-                                      std::vector<Badge>{}, std::move(items), std::nullopt, std::nullopt));
+    result.groups.push_back(makeGroup("ai-" + source.id, source.title, source.subtitle, source.icon, std::vector<Badge>{},
+                                      ProviderKit::bySavings(std::move(items)), std::nullopt, std::nullopt));
   }
-  std::stable_sort(result.groups.begin(), result.groups.end(),
-                   [](const GroupPtr& a, const GroupPtr& b) { return a->total() > b->total(); });
+  result.groups = ProviderKit::byTotal(std::move(result.groups));
   if (result.groups.empty()) result.note = "No local AI models found.";
   return result;
 }

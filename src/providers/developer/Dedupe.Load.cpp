@@ -57,8 +57,7 @@ class Loader {
     for (auto& set : sets) byOwners[ownersOf(set)].push_back(std::move(set));
     std::vector<GroupPtr> groups;
     for (auto& [owners, ownedSets] : byOwners) groups.push_back(group(owners, std::move(ownedSets)));
-    std::stable_sort(groups.begin(), groups.end(), [](const GroupPtr& a, const GroupPtr& b) { return a->total() > b->total(); });
-    return groups;
+    return ProviderKit::byTotal(std::move(groups));
   }
 
  private:
