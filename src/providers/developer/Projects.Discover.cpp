@@ -83,16 +83,10 @@ std::optional<TimePoint> gitDirTime(const std::string& gitDir) {
 
 // The "gitdir:" target of a worktree's or submodule's .git file, relative paths resolved.
 std::optional<std::string> gitDirFromFile(const std::string& project, const std::string& text) {
-  std::size_t start = 0;
-  while (start <= text.size()) {
-    std::size_t end = text.find('\n', start);
-    std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (line.rfind("gitdir:", 0) == 0) {
-      std::string dir = trim(line.substr(7), " \t");
-      return dir.rfind("/", 0) == 0 ? dir : project + "/" + dir;
-    }
-    if (end == std::string::npos) break;
-    start = end + 1;
+  for (const auto& line : splitNonEmpty(text, '\n')) {
+    if (!line.starts_with("gitdir:")) continue;
+    std::string dir = trim(line.substr(7), " \t");
+    return dir.starts_with("/") ? dir : project + "/" + dir;
   }
   return std::nullopt;
 }
