@@ -49,8 +49,11 @@ std::vector<std::string> sorted(const std::set<std::string>& words) { return {wo
 }  // namespace
 
 const std::set<std::string>& builtins() {
-  static const std::set<std::string> words = {"help", "--help", "-h",    "status", "scan",
-                                              "junk", "clean",  "trash", "history"};
+  static const std::set<std::string> words = [] {
+    std::set<std::string> names;
+    for (const auto& [word, row] : builtinRows()) names.insert(word);
+    return names;
+  }();
   return words;
 }
 
