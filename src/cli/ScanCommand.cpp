@@ -25,10 +25,6 @@ struct Shape {
 
 std::size_t innerLimit(long long top) { return top >= 12 ? static_cast<std::size_t>(top / 4) : 3; }
 
-std::string childPath(const std::string& parent, const std::string& name) {
-  return parent == "/" ? "/" + name : parent + "/" + name;
-}
-
 json nodeObject(const FSNode& node, const std::string& path, long level, const Shape& shape) {
   json object{{"name", node.name},       {"path", path},         {"isDir", node.isDir},
               {"size", node.size},       {"freeable", node.freeable}, {"items", node.itemCount}};
@@ -36,7 +32,7 @@ json nodeObject(const FSNode& node, const std::string& path, long level, const S
     json children = json::array();
     for (std::size_t i = 0; i < node.children.size() && i < shape.inner; ++i) {
       const auto& child = *node.children[i];
-      children.push_back(nodeObject(child, childPath(path, child.name), level + 1, shape));
+      children.push_back(nodeObject(child, platform::joinPath(path, child.name), level + 1, shape));
     }
     object["children"] = std::move(children);
   }
@@ -47,7 +43,7 @@ void emitJSON(const FSNode& root, const std::string& path, double elapsed, const
   json children = json::array();
   for (std::size_t i = 0; i < root.children.size() && i < shape.top; ++i) {
     const auto& child = *root.children[i];
-    children.push_back(nodeObject(child, childPath(path, child.name), 1, shape));
+    children.push_back(nodeObject(child, platform::joinPath(path, child.name), 1, shape));
   }
   emit({{"path", path},
         {"size", root.size},
