@@ -25,26 +25,26 @@ struct Shape {
 
 std::size_t innerLimit(long long top) { return top >= 12 ? static_cast<std::size_t>(top / 4) : 3; }
 
+json nodeObject(const FSNode& node, const std::string& path, long level, const Shape& shape);
+
+// The first `limit` children of the folder at `path`, each at `level`.
+json childrenJSON(const FSNode& folder, const std::string& path, long level, std::size_t limit, const Shape& shape) {
+  json children = json::array();
+  for (std::size_t i = 0; i < folder.children.size() && i < limit; ++i) {
+    const auto& child = *folder.children[i];
+    children.push_back(nodeObject(child, platform::joinPath(path, child.name), level, shape));
+  }
+  return children;
+}
+
 json nodeObject(const FSNode& node, const std::string& path, long level, const Shape& shape) {
   json object{{"name", node.name},       {"path", path},         {"isDir", node.isDir},
               {"size", node.size},       {"freeable", node.freeable}, {"items", node.itemCount}};
-  if (node.isDir && level < shape.depth) {
-    json children = json::array();
-    for (std::size_t i = 0; i < node.children.size() && i < shape.inner; ++i) {
-      const auto& child = *node.children[i];
-      children.push_back(nodeObject(child, platform::joinPath(path, child.name), level + 1, shape));
-    }
-    object["children"] = std::move(children);
-  }
+  if (node.isDir && level < shape.depth) object["children"] = childrenJSON(node, path, level + 1, shape.inner, shape);
   return object;
 }
 
 void emitJSON(const FSNode& root, const std::string& path, double elapsed, const Shape& shape) {
-  json children = json::array();
-  for (std::size_t i = 0; i < root.children.size() && i < shape.top; ++i) {
-    const auto& child = *root.children[i];
-    children.push_back(nodeObject(child, platform::joinPath(path, child.name), 1, shape));
-  }
   emit({{"path", path},
         {"size", root.size},
         {"freeable", root.freeable},
@@ -52,7 +52,7 @@ void emitJSON(const FSNode& root, const std::string& path, double elapsed, const
         {"elapsed", decimal(elapsed, 2)},
         {"smallItems", root.smallCount},
         {"smallBytes", root.smallBytes},
-        {"children", std::move(children)}});
+        {"children", childrenJSON(root, path, 1, shape.top, shape)}});
 }
 
 using Rows = std::vector<std::vector<std::string>>;
