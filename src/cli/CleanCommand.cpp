@@ -6,7 +6,6 @@
 #include "core/History.h"
 #include "core/Parallel.h"
 #include "platform/Format.h"
-#include "providers/general/Rules.h"
 
 namespace orvane::CLI {
 
@@ -23,7 +22,7 @@ struct Plan {
 Plan makePlan(std::vector<JunkResult> results) {
   Plan plan;
   for (auto& result : results) {
-    if (!Rules::safeCategories().count(result.category.id)) continue;
+    if (!result.safe()) continue;
     for (const auto& item : result.items) {
       plan.items.push_back(item);
       plan.total += item.size;

@@ -18,6 +18,7 @@ struct JunkResult {
   std::optional<std::string> note;
 
   ByteCount total() const;
+  bool safe() const;  // one of the categories `clean --safe` deletes
 };
 
 // Runs every finder and sizes every path, all categories in one parallel loop; one result per

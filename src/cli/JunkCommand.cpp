@@ -12,8 +12,6 @@ namespace orvane::CLI {
 
 namespace {
 
-bool isSafe(const JunkResult& result) { return Rules::safeCategories().count(result.category.id) > 0; }
-
 std::vector<JunkResult> measure(std::vector<JunkCategory> categories) {
   std::vector<FinderResult> found(categories.size());
   parallelFor(categories.size(), [&](std::size_t i) { found[i] = categories[i].finder(); });
@@ -38,7 +36,7 @@ std::vector<JunkResult> measure(std::vector<JunkCategory> categories) {
 void printTable(const std::vector<JunkResult>& results) {
   std::vector<std::vector<std::string>> rows = {{"", "SIZE", "ITEMS", "CATEGORY"}};
   for (const auto& result : results)
-    rows.push_back({isSafe(result) ? "✓" : "", byteFormatter(result.total()), std::to_string(result.items.size()),
+    rows.push_back({result.safe() ? "✓" : "", byteFormatter(result.total()), std::to_string(result.items.size()),
                     result.category.title});
   table(rows, {Align::left, Align::right, Align::right, Align::left});
 }
@@ -61,6 +59,8 @@ ByteCount JunkResult::total() const {
   return sum;
 }
 
+bool JunkResult::safe() const { return Rules::safeCategories().count(category.id) > 0; }
+
 std::vector<JunkResult> scanJunk(bool quiet) {
   auto categories = JunkModel::makeCategories();
   std::vector<JunkResult> results;
@@ -74,7 +74,7 @@ nlohmann::json junkJSON(const JunkResult& result) {
   nlohmann::json object = {{"id", result.category.id},
                            {"title", result.category.title},
                            {"detail", result.category.detail},
-                           {"safe", isSafe(result)},
+                           {"safe", result.safe()},
                            {"total", result.total()},
                            {"count", result.items.size()},
                            {"items", items}};
@@ -87,7 +87,7 @@ int junk(const Args& args) {
   ByteCount total = 0, safeTotal = 0;
   for (const auto& result : results) {
     total += result.total();
-    if (isSafe(result)) safeTotal += result.total();
+    if (result.safe()) safeTotal += result.total();
   }
   if (args.has("json")) {
     nlohmann::json categories = nlohmann::json::array();
