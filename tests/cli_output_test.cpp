@@ -163,6 +163,11 @@ TEST(NeedConfirmation, HintOnStandardErrorAndStatusOne) {
   EXPECT_EQ(run.code, 1);
   EXPECT_EQ(run.out, "");
   EXPECT_EQ(run.err, "\nNothing was deleted. Re-run with --yes to run them, or --dry-run to preview.\n");
+
+  auto json = capture([] { return CLI::needConfirmation(CLI::Args({"--json"}, {"json"}, {}, 0), "run them"); });
+  EXPECT_EQ(json.code, 1);
+  EXPECT_EQ(json.out, "");
+  EXPECT_EQ(json.err, "") << "with --json the plan is the whole answer";
 }
 
 TEST(Spinner, LineIsFrameLabelAndStatus) {

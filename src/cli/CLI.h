@@ -79,6 +79,7 @@ double decimal(double value, int places);
 std::string iso(TimePoint date);            // 2025-03-01T09:30:00Z
 std::string tableDate(TimePoint date);      // yyyy-MM-dd HH:mm, local time
 std::string escapeControl(const std::string& text);
+// A plan shown without --yes: the hint to re-run (left out with --json) and status 1.
 int needConfirmation(const Args& args, const std::string& verb);
 
 // A line of text on standard output, and a line on standard error.

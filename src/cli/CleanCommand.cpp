@@ -49,7 +49,7 @@ int showPlan(const Plan& plan, const Args& args) {
               byteFormatter(plan.total) + ".");
   }
   if (dryRun || plan.items.empty()) return 0;
-  return args.has("json") ? 1 : needConfirmation(args, "delete them");
+  return needConfirmation(args, "delete them");
 }
 
 // What a failed item still freed: the part of it that is gone, when something went.

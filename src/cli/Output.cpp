@@ -200,8 +200,10 @@ std::string iso(TimePoint date) { return platform::isoDate(date); }
 
 std::string tableDate(TimePoint date) { return platform::localMinuteDate(date); }
 
-int needConfirmation(const Args&, const std::string& verb) {
-  printError("\nNothing was deleted. Re-run with --yes to " + verb + ", or --dry-run to preview.");
+int needConfirmation(const Args& args, const std::string& verb) {
+  // With --json the plan itself is the answer; a reader of it checks the status, not a hint.
+  if (!args.has("json"))
+    printError("\nNothing was deleted. Re-run with --yes to " + verb + ", or --dry-run to preview.");
   return 1;
 }
 

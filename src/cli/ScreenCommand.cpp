@@ -177,7 +177,7 @@ int showPlan(const std::string& word, const std::vector<OrvItem>& items, const A
                            {"wouldFree", total}, {"warnings", warnings}, {"items", nlohmann::json::array()}};
     for (const auto& item : items) plan["items"].push_back(itemJSON(item));
     emit(plan);
-    return dryRun || items.empty() ? 0 : 1;
+    return dryRun || items.empty() ? 0 : needConfirmation(args, "run them");
   }
   if (items.empty()) printLine("No pre-selected " + word + " items. Nothing to do.");
   std::vector<std::vector<std::string>> rows;

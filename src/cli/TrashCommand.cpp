@@ -63,7 +63,7 @@ int showPlan(const std::vector<TrashEntry>& entries, ByteCount total, const Args
               " everything above. This can't be undone.");
   }
   if (dryRun || entries.empty()) return 0;
-  return args.has("json") ? 1 : needConfirmation(args, "empty the Trash");
+  return needConfirmation(args, "empty the Trash");
 }
 
 int empty(const std::vector<TrashEntry>& entries, const Args& args) {
