@@ -152,7 +152,7 @@ void printList(const std::string& word, const ProviderResult& result, const std:
                         " pre-selected [x]";
   if (totals.count > 0) summary += "  (columns: space freed, apparent size)";
   printLine(summary);
-  if (totals.selected > 0 || totals.anySelected)
+  if (totals.anySelected)
     printLine("Preview cleanup with `orvane " + word + " clean --selected --dry-run`.");
 }
 
