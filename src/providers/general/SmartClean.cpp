@@ -1,21 +1,15 @@
 #include "providers/general/SmartClean.h"
 
-#include <algorithm>
-
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
 #include "platform/Paths.h"
+#include "providers/developer/ProviderKit.h"
 #include "providers/general/JunkModel.h"
 #include "providers/general/TrashFolders.h"
 
 namespace orvane::SmartClean {
 
 namespace {
-
-std::string displayPath(const std::string& path, const std::string& home) {
-  if (path.compare(0, home.size(), home) == 0) return "~" + path.substr(home.size());
-  return path;
-}
 
 OrvAction removal(const std::string& path) {
   return OrvAction::custom([path]() -> std::optional<std::string> {
@@ -30,7 +24,7 @@ OrvItem makeItem(const JunkCategory& category, const std::string& path, ByteCoun
   OrvItem item;
   item.id = path;
   item.name = platform::lastComponent(path);
-  item.detail = displayPath(path, home);
+  item.detail = ProviderKit::displayPath(path, home);
   item.size = size;
   item.freeable = size;
   item.selected = category.defaultSelected;
@@ -47,10 +41,7 @@ std::vector<OrvItem> measuredItems(const JunkCategory& category, const std::vect
   std::vector<OrvItem> items;
   for (std::size_t i = 0; i < paths.size(); ++i)
     if (sizes[i] >= 1) items.push_back(makeItem(category, paths[i], sizes[i], home));
-  std::stable_sort(items.begin(), items.end(), [](const OrvItem& a, const OrvItem& b) {
-    return a.freeable.value_or(0) > b.freeable.value_or(0);
-  });
-  return items;
+  return ProviderKit::bySavings(std::move(items));
 }
 
 }  // namespace
@@ -65,8 +56,7 @@ ProviderResult load() {
     result.groups.push_back(makeGroup(category.id, category.title, category.detail, category.icon,
                                       std::vector<Badge>{}, std::move(items), std::nullopt, found.note));
   }
-  std::stable_sort(result.groups.begin(), result.groups.end(),
-                   [](const GroupPtr& a, const GroupPtr& b) { return a->total() > b->total(); });
+  result.groups = ProviderKit::byTotal(std::move(result.groups));
   return result;
 }
 
