@@ -1,9 +1,8 @@
 #include "providers/general/LargeFiles.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
+#include <map>
 
 #include "core/DiskScanner.h"
 #include "core/OrvPane.h"
@@ -12,6 +11,7 @@
 #include "platform/Format.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
+#include "providers/developer/ProviderKit.h"
 
 namespace orvane {
 
@@ -31,11 +31,27 @@ struct OldEntry {
 double secondsSince(TimePoint date) { return std::chrono::duration<double>(Clock::now() - date).count(); }
 
 std::string displayFolder(const std::string& path) {
-  std::string folder = platform::parentPath(path);
-  std::string h = home();
-  if (folder == h) return "~";
-  if (folder.rfind(h + "/", 0) == 0) return "~" + folder.substr(h.size());
-  return folder;
+  return ProviderKit::displayPath(platform::parentPath(path), home());
+}
+
+struct SizePair {
+  ByteCount size = 0;
+  ByteCount freeable = 0;
+};
+
+// Each distinct path measured once, all in one parallel loop.
+std::map<std::string, SizePair> measure(const std::vector<std::string>& paths) {
+  std::vector<std::string> distinct(paths.begin(), paths.end());
+  std::sort(distinct.begin(), distinct.end());
+  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+  std::vector<SizePair> pairs(distinct.size());
+  parallelFor(distinct.size(), [&](std::size_t i) {
+    auto usage = DiskScanner::usage(distinct[i]);
+    pairs[i] = {usage.size, usage.freeable};
+  });
+  std::map<std::string, SizePair> result;
+  for (std::size_t i = 0; i < distinct.size(); ++i) result[distinct[i]] = pairs[i];
+  return result;
 }
 
 // Linux records no "date added to folder"; the touched date is the later of the modification
@@ -43,7 +59,7 @@ std::string displayFolder(const std::string& path) {
 std::optional<TimePoint> touchedDate(const std::string& path) {
   std::optional<TimePoint> newest;
   if (auto dates = platform::fileDates(path)) newest = dates->modified;
-  if (auto used = lastUsed(path); used && (!newest || *used > *newest)) newest = used;
+  if (auto used = platform::lastUsed(path); used && (!newest || *used > *newest)) newest = used;
   return newest;
 }
 
@@ -202,7 +218,7 @@ std::optional<std::string> screenNote(const std::vector<GroupPtr>& groups, const
 
 OrvItem fileItem(const Hit& hit) {
   std::string detail = displayFolder(hit.path);
-  std::optional<TimePoint> date = lastUsed(hit.path);
+  std::optional<TimePoint> date = platform::lastUsed(hit.path);
   if (!date)
     if (auto dates = platform::fileDates(hit.path)) date = dates->accessed;
   if (date) detail += " · last opened " + ago(*date);
@@ -272,21 +288,5 @@ ProviderResult load() {
 }
 
 }  // namespace LargeFiles
-
-std::optional<TimePoint> lastUsed(const std::string& path) { return platform::lastUsed(path); }
-
-std::map<std::string, SizePair> measure(const std::vector<std::string>& paths) {
-  std::vector<std::string> distinct(paths.begin(), paths.end());
-  std::sort(distinct.begin(), distinct.end());
-  distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  std::vector<SizePair> pairs(distinct.size());
-  parallelFor(distinct.size(), [&](std::size_t i) {
-    auto usage = DiskScanner::usage(distinct[i]);
-    pairs[i] = {usage.size, usage.freeable};
-  });
-  std::map<std::string, SizePair> result;
-  for (std::size_t i = 0; i < distinct.size(); ++i) result[distinct[i]] = pairs[i];
-  return result;
-}
 
 }  // namespace orvane

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -46,13 +45,5 @@ std::optional<std::string> libraryFolder(const std::string& path);
 std::vector<OrvItem> sorted(std::vector<OrvItem> items);
 
 }  // namespace LargeFiles
-
-// Shared with the uninstaller.
-std::optional<TimePoint> lastUsed(const std::string& path);
-struct SizePair {
-  ByteCount size = 0;
-  ByteCount freeable = 0;
-};
-std::map<std::string, SizePair> measure(const std::vector<std::string>& paths);
 
 }  // namespace orvane

@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
-#include <cstdlib>
 
 #include "core/DiskScanner.h"
 #include "platform/Paths.h"
@@ -35,16 +33,6 @@ bool isRealDirectory(const std::string& path) {
   return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool lexists(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0;
-}
-
-std::string resolved(const std::string& path) {
-  char buffer[PATH_MAX];
-  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
-}
-
 std::optional<std::string> stringValue(const nlohmann::json& dict, const char* key) {
   if (!dict.is_object() || !dict.contains(key) || !dict[key].is_string()) return std::nullopt;
   return dict[key].get<std::string>();
@@ -59,7 +47,7 @@ struct Finder {
 
   void consider(const std::string& path) {
     if (!isRealDirectory(path)) return;
-    std::string real = resolved(path);
+    std::string real = platform::resolvedPath(path).value_or(path);
     if (real.rfind("/System/", 0) == 0 || !seen.insert(real).second) return;
     auto info = platform::readPlist(path + "/Contents/Info.plist").value_or(nlohmann::json::object());
     auto bid = stringValue(info, "CFBundleIdentifier");
@@ -132,7 +120,7 @@ std::vector<std::string> leftovers(const std::optional<std::string>& bid, const 
   std::vector<std::string> found;
   auto add = [&](const std::string& relative) {
     std::string path = library() + "/" + relative;
-    if (lexists(path) && std::find(found.begin(), found.end(), path) == found.end()) found.push_back(path);
+    if (platform::lexists(path) && std::find(found.begin(), found.end(), path) == found.end()) found.push_back(path);
   };
   for (const auto& name : names) {
     std::string key = lower(name);

@@ -8,13 +8,14 @@
 #include <map>
 #include <thread>
 
+#include "core/DiskScanner.h"
 #include "core/OrvPane.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "platform/FileDates.h"
 #include "platform/Paths.h"
 #include "platform/Processes.h"
-#include "providers/general/LargeFiles.h"
+#include "providers/developer/ProviderKit.h"
 
 namespace orvane::Uninstaller {
 
@@ -30,16 +31,6 @@ std::string lower(std::string text) {
 
 std::string plural(std::size_t count, const std::string& word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
-
-SizePair total(const std::vector<std::string>& paths, const std::map<std::string, SizePair>& sizes) {
-  SizePair sum;
-  for (const auto& path : paths)
-    if (auto found = sizes.find(path); found != sizes.end()) {
-      sum.size += found->second.size;
-      sum.freeable += found->second.freeable;
-    }
-  return sum;
 }
 
 // Linux lists running programs by executable, not by bundle identifier: a copy of the app runs
@@ -74,10 +65,7 @@ bool sharedID(const App& app, const Census& c) {
 }
 
 OrvItem appItem(const App& app, const std::vector<std::string>& left, const std::optional<TimePoint>& used,
-                bool shared, const std::map<std::string, SizePair>& sizes, TimePoint now) {
-  std::vector<std::string> paths = {app.path};
-  paths.insert(paths.end(), left.begin(), left.end());
-  SizePair sum = total(paths, sizes);
+                bool shared, DiskScanner::Usage sum, TimePoint now) {
   std::vector<std::string> parts;
   if (app.version) parts.push_back("v" + *app.version);
   if (used) parts.push_back("last opened " + ago(*used));
@@ -103,8 +91,7 @@ OrvItem appItem(const App& app, const std::vector<std::string>& left, const std:
   return item;
 }
 
-std::optional<OrvItem> orphanItem(const Orphan& orphan, const std::map<std::string, SizePair>& sizes) {
-  SizePair sum = total(orphan.paths, sizes);
+std::optional<OrvItem> orphanItem(const Orphan& orphan, DiskScanner::Usage sum) {
   if (sum.size < 1) return std::nullopt;
   std::vector<std::string> folders;
   std::optional<TimePoint> newest;
@@ -125,13 +112,6 @@ std::optional<OrvItem> orphanItem(const Orphan& orphan, const std::map<std::stri
                  .revealPath = orphan.paths.front(), .restoreHint = "In the Trash until emptied"};
 }
 
-std::vector<OrvItem> byFreeable(std::vector<OrvItem> items) {
-  std::stable_sort(items.begin(), items.end(), [](const OrvItem& a, const OrvItem& b) {
-    return a.freeable.value_or(0) > b.freeable.value_or(0);
-  });
-  return items;
-}
-
 bool anyAlive(const std::vector<platform::ProcessHandle>& copies) {
   return std::any_of(copies.begin(), copies.end(), [](const platform::ProcessHandle& p) { return p.alive(); });
 }
@@ -147,31 +127,33 @@ ProviderResult load() {
                                     : leftovers(app.bundleID, app.names, c.installed, c.sharedNames));
   auto gone = orphans(c.installed);
   std::vector<std::optional<TimePoint>> used(apps.size());
-  parallelFor(apps.size(), [&](std::size_t i) { used[i] = lastUsed(apps[i].path); });
-  std::vector<std::string> paths;
+  parallelFor(apps.size(), [&](std::size_t i) { used[i] = platform::lastUsed(apps[i].path); });
+  // One group of paths per app (the app, then its leftovers), then one per orphan, all measured
+  // in one parallel pass.
+  std::vector<std::vector<std::string>> measured;
   for (std::size_t i = 0; i < apps.size(); ++i) {
-    paths.push_back(apps[i].path);
-    paths.insert(paths.end(), left[i].begin(), left[i].end());
+    measured.push_back({apps[i].path});
+    measured.back().insert(measured.back().end(), left[i].begin(), left[i].end());
   }
-  for (const auto& orphan : gone) paths.insert(paths.end(), orphan.paths.begin(), orphan.paths.end());
-  auto sizes = measure(paths);
+  for (const auto& orphan : gone) measured.push_back(orphan.paths);
+  auto sums = ProviderKit::measure(measured);
   auto now = Clock::now();
 
   std::vector<OrvItem> appItems, orphanItems;
   for (std::size_t i = 0; i < apps.size(); ++i)
-    appItems.push_back(appItem(apps[i], left[i], used[i], sharedID(apps[i], c), sizes, now));
-  for (const auto& orphan : gone)
-    if (auto item = orphanItem(orphan, sizes)) orphanItems.push_back(std::move(*item));
+    appItems.push_back(appItem(apps[i], left[i], used[i], sharedID(apps[i], c), sums[i], now));
+  for (std::size_t j = 0; j < gone.size(); ++j)
+    if (auto item = orphanItem(gone[j], sums[apps.size() + j])) orphanItems.push_back(std::move(*item));
 
   std::vector<GroupPtr> groups;
   if (!appItems.empty())
     groups.push_back(makeGroup("apps", "Applications", "Moves the app and its support files to the Trash.",
-                               "square.grid.2x2", std::vector<Badge>{}, byFreeable(std::move(appItems)),
+                               "square.grid.2x2", std::vector<Badge>{}, ProviderKit::bySavings(std::move(appItems)),
                                std::optional<TimePoint>(), std::optional<std::string>()));
   if (!orphanItems.empty())
     groups.push_back(makeGroup("orphans", "Leftovers of apps you already deleted",
                                "Support files whose app is no longer installed.", "archivebox", std::vector<Badge>{},
-                               byFreeable(std::move(orphanItems)), std::optional<TimePoint>(),
+                               ProviderKit::bySavings(std::move(orphanItems)), std::optional<TimePoint>(),
                                std::optional<std::string>()));
   std::optional<std::string> note;
   if (apps.empty()) note = "No apps found in Applications.";
