@@ -4,8 +4,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <climits>
-#include <cstdlib>
 #include <ctime>
 
 #include "core/DiskScanner.h"
@@ -19,6 +17,7 @@
 #include "platform/Plist.h"
 #include "platform/Text.h"
 #include "platform/Volume.h"
+#include "providers/developer/ProviderKit.h"
 
 namespace orvane::SystemData {
 
@@ -38,10 +37,7 @@ std::optional<TimePoint> modified(const std::string& path) {
   return TimePoint(std::chrono::seconds(st.st_mtime));
 }
 
-std::string resolved(const std::string& path) {
-  char buffer[PATH_MAX];
-  return ::realpath(path.c_str(), buffer) ? std::string(buffer) : path;
-}
+std::string resolved(const std::string& path) { return platform::resolvedPath(path).value_or(path); }
 
 std::optional<std::string> stringValue(const std::optional<nlohmann::json>& dict, const char* key) {
   if (!dict || !dict->is_object() || !dict->contains(key) || !(*dict)[key].is_string()) return std::nullopt;
@@ -58,13 +54,6 @@ std::string shortDate(TimePoint date) {
   // %e and %l pad with a blank; fold the doubled blanks they leave.
   for (auto pos = text.find("  "); pos != std::string::npos; pos = text.find("  ")) text.erase(pos, 1);
   return text;
-}
-
-std::vector<OrvItem> byFreeable(std::vector<OrvItem> items) {
-  std::stable_sort(items.begin(), items.end(), [](const OrvItem& a, const OrvItem& b) {
-    return a.freeable.value_or(0) > b.freeable.value_or(0);
-  });
-  return items;
 }
 
 GroupPtr group(const std::string& id, const std::string& title, const std::string& subtitle, const std::string& icon,
@@ -95,12 +84,8 @@ std::optional<GroupPtr> snapshots(const Places& at) {
   std::vector<OrvItem> items;
   if (platform::isExecutableFile(tmutil)) {
     auto run = Shell::run(tmutil, {"listlocalsnapshots", "/"}, 30);
-    std::size_t start = 0;
-    while (start < run.out.size()) {
-      std::size_t end = run.out.find('\n', start);
-      if (end == std::string::npos) end = run.out.size();
-      std::string line = trim(run.out.substr(start, end - start), " \t");
-      start = end + 1;
+    for (const auto& text : splitNonEmpty(run.out, '\n')) {
+      std::string line = trim(text, " \t");
       if (auto stamp = snapshotStamp(line)) items.push_back(snapshotItem(tmutil, line, *stamp));
     }
   }
@@ -168,7 +153,7 @@ std::optional<GroupPtr> backups(const Places&) {
     if (slot) items.push_back(std::move(*slot));
   if (items.empty()) return std::nullopt;
   return group("ios-backups", "iPhone & iPad Backups", "Moved to the Trash, so you can put them back.", "iphone",
-               byFreeable(std::move(items)));
+               ProviderKit::bySavings(std::move(items)));
 }
 
 std::optional<GroupPtr> installers(const Places& at) {
@@ -192,7 +177,7 @@ std::optional<GroupPtr> installers(const Places& at) {
   }
   if (items.empty()) return std::nullopt;
   return group("installers", "macOS Installers", "Only needed to make a bootable USB installer.", "arrow.down.app",
-               byFreeable(std::move(items)));
+               ProviderKit::bySavings(std::move(items)));
 }
 
 std::optional<GroupPtr> firmware(const Places&) {
@@ -215,7 +200,7 @@ std::optional<GroupPtr> firmware(const Places&) {
   }
   if (items.empty()) return std::nullopt;
   return group("ipsw", "Device Firmware", "Software updates Finder downloaded for iPhone or iPad.",
-               "arrow.down.circle", byFreeable(std::move(items)));
+               "arrow.down.circle", ProviderKit::bySavings(std::move(items)));
 }
 
 std::optional<GroupPtr> vm(const Places& at) {
@@ -263,8 +248,7 @@ ProviderResult load(const Places& places) {
   std::vector<GroupPtr> withItems, without;
   for (auto builder : {snapshots, backups, installers, firmware, vm})
     if (auto g = builder(places)) ((*g)->items().empty() ? without : withItems).push_back(*g);
-  std::stable_sort(withItems.begin(), withItems.end(),
-                   [](const GroupPtr& a, const GroupPtr& b) { return a->total() > b->total(); });
+  withItems = ProviderKit::byTotal(std::move(withItems));
   withItems.insert(withItems.end(), without.begin(), without.end());
   std::optional<std::string> note;
   if (withItems.empty()) note = "Nothing large found in System Data.";
