@@ -1,9 +1,8 @@
-#include <sys/stat.h>
-
 #include <algorithm>
 
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
+#include "platform/FileDates.h"
 #include "platform/Paths.h"
 #include "platform/Plist.h"
 #include "providers/developer/Projects.h"
@@ -14,7 +13,7 @@ namespace orvane::LargeFiles {
 namespace {
 
 constexpr int deepestListing = 39;
-constexpr double screenshotAge = 2'592'000;  // 30 days
+constexpr auto screenshotAge = std::chrono::seconds(2'592'000);  // 30 days
 
 std::string lowerExtension(const std::string& name) {
   auto dot = name.rfind('.');
@@ -36,10 +35,8 @@ bool insideAny(const std::string& folder, const std::vector<std::string>& roots)
 }
 
 bool oldEnoughForScreenshot(const std::string& path) {
-  struct stat st;
-  if (::lstat(path.c_str(), &st) != 0) return false;
-  double age = std::chrono::duration<double>(Clock::now().time_since_epoch()).count() - static_cast<double>(st.st_mtime);
-  return age > screenshotAge;
+  auto dates = platform::fileDates(path);
+  return dates && Clock::now() - dates->modified > screenshotAge;
 }
 
 void append(Collector& collector, std::vector<Hit>& list, Hit hit) {
