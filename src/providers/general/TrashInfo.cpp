@@ -5,6 +5,7 @@
 #include <sstream>
 
 #include "platform/Format.h"
+#include "platform/Text.h"
 
 namespace orvane::TrashInfo {
 
@@ -15,12 +16,6 @@ int hexValue(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-std::string trimmed(std::string line) {
-  while (!line.empty() && (line.back() == '\r' || line.back() == ' ' || line.back() == '\t')) line.pop_back();
-  std::size_t start = line.find_first_not_of(" \t");
-  return start == std::string::npos ? "" : line.substr(start);
 }
 
 }  // namespace
@@ -58,7 +53,7 @@ Record parse(const std::string& text) {
   std::string line;
   bool inGroup = false;
   while (std::getline(lines, line)) {
-    line = trimmed(line);
+    line = trim(line, " \t\r");
     if (line.empty() || line.front() == '#') continue;
     if (line.front() == '[') {
       inGroup = line == "[Trash Info]";
@@ -67,7 +62,7 @@ Record parse(const std::string& text) {
     if (!inGroup) continue;
     auto eq = line.find('=');
     if (eq == std::string::npos) continue;
-    std::string key = trimmed(line.substr(0, eq)), value = trimmed(line.substr(eq + 1));
+    std::string key = trim(line.substr(0, eq), " \t\r"), value = trim(line.substr(eq + 1), " \t\r");
     if (key == "Path" && !record.path) {
       auto decoded = percentDecode(value);
       if (decoded && !decoded->empty()) record.path = decoded;
