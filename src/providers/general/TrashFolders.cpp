@@ -164,8 +164,7 @@ std::map<std::string, PutBack> putBackInfo(const TrashDir& trash, const std::set
 std::optional<std::string> origin(const TrashDir& trash, const PutBack& record, const std::string& entryName) {
   if (!record.location || !PutBackCheck::validLocation(*record.location)) return std::nullopt;
   std::string location = *record.location;
-  location.erase(0, location.find_first_not_of('/') == std::string::npos ? location.size()
-                                                                          : location.find_first_not_of('/'));
+  location.erase(0, std::min(location.find_first_not_of('/'), location.size()));
   if (!location.empty() && location.back() != '/') location += '/';
   const std::string& name = record.name ? *record.name : entryName;
   if (!PutBackCheck::validName(name)) return std::nullopt;

@@ -69,7 +69,7 @@ std::optional<Unrestored> moveBack(const std::string& from, const std::string& o
       if (error == EXDEV) return Unrestored::otherVolume;
       if (error != EEXIST) return Unrestored::moveFailed;
     }
-    target = folder + (folder == "/" ? "" : "/") + stem + " " + std::to_string(k) + extension;
+    target = platform::joinPath(folder, stem + " " + std::to_string(k) + extension);
   }
   return Unrestored::moveFailed;
 }
