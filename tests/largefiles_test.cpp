@@ -143,8 +143,7 @@ TEST(LargeFilesProvider, InformationGroupsAndTheEmptyNote) {
   EXPECT_FALSE(findGroup(result, "messages")) << "attachments of 0 bytes make no group";
   auto mail = findGroup(result, "mail");
   ASSERT_TRUE(mail);
-  std::vector<std::string> names;
-  for (const auto& item : mail->items()) names.push_back(item.name);
+  auto names = itemNames(mail);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"B2", "report.pdf"}));
   EXPECT_EQ(mail->items()[0].restoreHint,

@@ -4,6 +4,7 @@
 #include <map>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/Results.h"
 #include "providers/general/JunkModel.h"
 #include "providers/general/Rules.h"
 #include "providers/general/SmartClean.h"
@@ -44,12 +45,6 @@ std::vector<std::string> relative(const FinderResult& found, const std::string& 
 std::vector<std::string> sorted(std::vector<std::string> list) {
   std::sort(list.begin(), list.end());
   return list;
-}
-
-const OrvGroup* group(const ProviderResult& result, const std::string& id) {
-  for (const auto& g : result.groups)
-    if (g->id == id) return g.get();
-  return nullptr;
 }
 
 }  // namespace
@@ -163,7 +158,7 @@ TEST(SmartClean, GroupsItemsAndTheirFields) {
   for (const auto& g : result.groups) ids.push_back(g->id);
   EXPECT_EQ(ids, (std::vector<std::string>{"caches", "trash", "installers"})) << "by total; equal totals keep table order";
 
-  const OrvGroup* caches = group(result, "caches");
+  auto caches = findGroup(result, "caches");
   ASSERT_EQ(caches->items().size(), 2u) << "empty files and folders measure 0";
   const OrvItem& big = caches->items()[0];
   EXPECT_EQ(big.name, "big");
@@ -176,8 +171,8 @@ TEST(SmartClean, GroupsItemsAndTheirFields) {
   EXPECT_EQ(big.restoreHint, "Rebuilt automatically by the app that made it");
   EXPECT_EQ(caches->subtitle, "App caches in ~/Library/Caches. Apps rebuild them when needed.");
 
-  EXPECT_FALSE(group(result, "installers")->items()[0].selected);
-  EXPECT_EQ(group(result, "trash")->items()[0].restoreHint, std::nullopt);
+  EXPECT_FALSE(findGroup(result, "installers")->items()[0].selected);
+  EXPECT_EQ(findGroup(result, "trash")->items()[0].restoreHint, std::nullopt);
 }
 
 TEST(SmartClean, UnreadableTrashKeepsItsNoteAfterGroupsWithBytes) {
@@ -211,7 +206,7 @@ TEST(SmartClean, DeletingRemovesPlantedLinksNeverTheirTargets) {
   fs::create_directory_symlink(longTarget, t.home / "Library/Caches/toplink");
 
   auto result = SmartClean::load();
-  const OrvGroup* caches = group(result, "caches");
+  auto caches = findGroup(result, "caches");
   ASSERT_TRUE(caches);
   for (const auto& item : caches->items()) EXPECT_EQ(item.action.perform(), std::nullopt) << item.name;
   EXPECT_FALSE(exists(t.home / "Library/Caches/com.app"));
@@ -224,7 +219,7 @@ TEST(SmartClean, DeletingATrashedItemDropsItsRecordAndRefusalsSaySo) {
   allocateFile(t.trashFiles() + "/old.txt", 4096);
   writeFile(t.home / ".local/share/Trash/info/old.txt.trashinfo", "[Trash Info]\nPath=/somewhere/old.txt\n");
   auto result = SmartClean::load();
-  const OrvItem& item = group(result, "trash")->items().at(0);
+  const OrvItem& item = findGroup(result, "trash")->items().at(0);
   EXPECT_EQ(item.action.perform(), std::nullopt);
   EXPECT_FALSE(exists(t.home / ".local/share/Trash/info/old.txt.trashinfo"));
 
@@ -233,7 +228,7 @@ TEST(SmartClean, DeletingATrashedItemDropsItsRecordAndRefusalsSaySo) {
   ScopedEnv data("XDG_DATA_HOME", elsewhere.path());
   allocateFile(elsewhere / "Trash/files/far.txt", 4096);
   auto far = SmartClean::load();
-  ASSERT_TRUE(group(far, "trash"));
-  EXPECT_EQ(group(far, "trash")->items().at(0).action.perform(), "couldn't delete");
+  ASSERT_TRUE(findGroup(far, "trash"));
+  EXPECT_EQ(findGroup(far, "trash")->items().at(0).action.perform(), "couldn't delete");
   EXPECT_TRUE(exists(elsewhere / "Trash/files/far.txt"));
 }
