@@ -200,10 +200,9 @@ std::optional<std::vector<std::string>> componentsBelow(const std::string& path,
   if (base.empty() || base[0] != '/') return std::nullopt;
   std::string prefix = base.back() == '/' ? base : base + "/";
   if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-  auto parts = splitPath(path.substr(prefix.size()));
-  if (parts.empty()) return std::nullopt;
-  for (auto& part : parts)
-    if (part == "." || part == "..") return std::nullopt;
+  std::string below = path.substr(prefix.size());
+  auto parts = splitPath(below);
+  if (parts.empty() || hasDotComponent(below)) return std::nullopt;
   return parts;
 }
 
