@@ -6,6 +6,7 @@
 #include "core/ToolSearch.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 
 namespace orvane::Shell {
 
@@ -23,12 +24,6 @@ std::vector<std::string> builtInFolders() {
   const std::string home = platform::homeDir();
   return {"/opt/homebrew/bin", "/usr/local/bin", home + "/.cargo/bin", home + "/.local/bin",
           "/usr/bin", "/bin"};
-}
-
-std::string joined(const std::vector<std::string>& texts, const std::string& separator) {
-  std::string result;
-  for (std::size_t i = 0; i < texts.size(); ++i) result += (i ? separator : "") + texts[i];
-  return result;
 }
 
 bool hasName(const std::string& entry, const std::string& name) {
@@ -90,15 +85,6 @@ std::string repairedUtf8(const std::string& bytes) {
   return text;
 }
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\v' || c == '\f'; }
-
-std::string trimmed(const std::string& text) {
-  std::size_t begin = 0, end = text.size();
-  while (begin < end && isSpace(text[begin])) ++begin;
-  while (end > begin && isSpace(text[end - 1])) --end;
-  return text.substr(begin, end - begin);
-}
-
 // The /usr/bin git rule only means something where the developer-tools switch exists.
 bool systemDeveloperToolsUsable() {
   return !platform::isExecutableFile(xcodeSelect) || hasDeveloperTools();
@@ -151,8 +137,8 @@ void setExtraSearchPaths(std::vector<std::string> folders) {
 }
 
 std::string failureText(const Result& result) {
-  std::string err = trimmed(result.err);
-  return err.empty() ? trimmed(result.out) : err;
+  std::string err = trim(result.err);
+  return err.empty() ? trim(result.out) : err;
 }
 
 }  // namespace orvane::Shell

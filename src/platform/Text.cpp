@@ -14,6 +14,15 @@ std::vector<std::string> splitNonEmpty(std::string_view text, char separator) {
   return pieces;
 }
 
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator) {
+  std::string text;
+  for (std::size_t i = 0; i < pieces.size(); ++i) {
+    if (i) text += separator;
+    text += pieces[i];
+  }
+  return text;
+}
+
 std::string trim(std::string_view text, std::string_view blanks) {
   auto start = text.find_first_not_of(blanks);
   if (start == std::string_view::npos) return "";

@@ -9,6 +9,9 @@ namespace orvane {
 // The pieces of `text` between separators, empty pieces dropped ("a//b/" gives a, b).
 std::vector<std::string> splitNonEmpty(std::string_view text, char separator);
 
+// The pieces with `separator` between them ("a", "b" and ", " give "a, b").
+std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
+
 // `text` without leading and trailing characters from `blanks`.
 std::string trim(std::string_view text, std::string_view blanks = " \t\r\n\v\f");
 
