@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -5,7 +6,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <map>
 #include <regex>
@@ -13,6 +16,7 @@
 #include <sstream>
 
 #include "fixtures/Fixtures.h"
+#include "platform/FileDates.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
@@ -117,6 +121,39 @@ TEST(StandardizePath, TidiesWithoutLeavingTheFolder) {
       {"relative/../x", "relative/../x"},
   };
   for (const auto& [path, standard] : cases) EXPECT_EQ(platform::standardizePath(path), standard) << path;
+}
+
+// A file's last use is the later of its access and modification; a folder's access only says a
+// scan listed it, so it counts its modification alone; a date ahead of the clock reads as now.
+TEST(LastUsed, FilesByLaterDateFoldersByModification) {
+  TempDir dir;
+  auto stamp = [](const std::string& path, long long accessedAgo, long long modifiedAgo) {
+    const auto now = static_cast<long long>(std::time(nullptr));
+    const timespec times[2] = {{now - accessedAgo, 0}, {now - modifiedAgo, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, AT_SYMLINK_NOFOLLOW), 0) << path;
+  };
+  struct Case {
+    std::string name;
+    bool folder;
+    long long accessedAgo, modifiedAgo, usedAgo;
+  } cases[] = {
+      {"read-lately.txt", false, 100, 9000, 100},
+      {"written-lately.txt", false, 9000, 100, 100},
+      {"listed-folder", true, 100, 9000, 9000},
+      {"future.txt", false, -9000, -9000, 0},
+  };
+  for (const auto& c : cases) {
+    std::string path = dir / c.name;
+    if (c.folder) makeDirs(path);
+    else writeFile(path, "x");
+    stamp(path, c.accessedAgo, c.modifiedAgo);
+    const auto before = static_cast<long long>(std::time(nullptr));
+    auto used = platform::lastUsed(path);
+    ASSERT_TRUE(used) << c.name;
+    long long usedAgo = before - std::chrono::duration_cast<std::chrono::seconds>(used->time_since_epoch()).count();
+    EXPECT_NEAR(usedAgo, c.usedAgo, 2) << c.name;
+  }
+  EXPECT_FALSE(platform::lastUsed(dir / "missing"));
 }
 
 TEST(Volume, RootFiguresAndName) {
