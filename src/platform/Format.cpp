@@ -152,6 +152,7 @@ std::optional<TimePoint> dateFromFields(const DateFields& f, bool utc) {
 }
 
 std::string localMinuteDate(TimePoint date) { return formatTime(date, "%Y-%m-%d %H:%M", false); }
+std::string localSecondDate(TimePoint date) { return formatTime(date, "%Y-%m-%dT%H:%M:%S", false); }
 
 std::string newUUID() {
   std::array<unsigned char, 16> bytes{};

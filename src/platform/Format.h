@@ -29,6 +29,8 @@ std::optional<DateFields> dateFieldsAt(const std::string& text);
 std::optional<TimePoint> dateFromFields(const DateFields& fields, bool utc);
 // "yyyy-MM-dd HH:mm" in the local time zone.
 std::string localMinuteDate(TimePoint date);
+// "yyyy-MM-ddTHH:mm:ss" in the local time zone, without a zone (as .trashinfo records keep it).
+std::string localSecondDate(TimePoint date);
 std::string newUUID();  // upper-case canonical text
 }  // namespace platform
 

@@ -5,12 +5,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <ctime>
 
 #include <fmt/format.h>
 
 #include "platform/Files.h"
+#include "platform/Format.h"
 #include "platform/Paths.h"
 
 namespace orvane::platform {
@@ -98,17 +97,9 @@ std::string percentEncoded(const std::string& text) {
   return encoded;
 }
 
-std::string deletionDate() {
-  std::time_t now = std::time(nullptr);
-  std::tm parts{};
-  localtime_r(&now, &parts);
-  char text[32];
-  std::size_t length = std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
-  return std::string(text, length);
-}
-
 std::string trashInfo(const std::string& originalPath) {
-  return "[Trash Info]\nPath=" + percentEncoded(originalPath) + "\nDeletionDate=" + deletionDate() + "\n";
+  return "[Trash Info]\nPath=" + percentEncoded(originalPath) + "\nDeletionDate=" + localSecondDate(Clock::now()) +
+         "\n";
 }
 
 // "report.pdf", "report 2.pdf", "report 3.pdf" ...; the stem is shortened (at a character
