@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 
 #include "cli/CLI.h"
 #include "cli/TrashEntries.h"
@@ -68,21 +69,25 @@ int showPlan(const std::vector<TrashEntry>& entries, ByteCount total, const Args
 
 int empty(const std::vector<TrashEntry>& entries, const Args& args) {
   // The guard is applied again now, against the Trash folders as they are at this moment.
+  std::vector<const TrashEntry*> targeted;
   std::vector<std::string> targets;
   for (const auto& entry : entries)
-    if (TrashFolders::isInTrash(entry.path)) targets.push_back(entry.path);
+    if (TrashFolders::isInTrash(entry.path)) {
+      targeted.push_back(&entry);
+      targets.push_back(entry.path);
+    }
   auto unitCount = static_cast<long long>(TrashRemoval::units(targets).size());
   std::vector<std::string> leftovers;
   busy("Emptying the Trash (" + plural(unitCount, "item") + ")…", args.has("json"), nullptr,
        [&] { leftovers = TrashRemoval::removeAll(targets); });
 
   ByteCount freed = 0;
-  for (const auto& entry : entries) {
-    bool target = std::find(targets.begin(), targets.end(), entry.path) != targets.end();
-    if (!target || std::find(leftovers.begin(), leftovers.end(), entry.path) != leftovers.end()) continue;
-    freed += entry.freeable;
-    History::record("Trash", entry.origin.value_or(entry.path), entry.freeable, std::nullopt);
-    TrashFolders::forgetRecord(entry.path);
+  const std::set<std::string> left(leftovers.begin(), leftovers.end());
+  for (const TrashEntry* entry : targeted) {
+    if (left.count(entry->path)) continue;
+    freed += entry->freeable;
+    History::record("Trash", entry->origin.value_or(entry->path), entry->freeable, std::nullopt);
+    TrashFolders::forgetRecord(entry->path);
   }
   auto deleted = static_cast<long long>(targets.size() - leftovers.size());
   if (args.has("json")) {
