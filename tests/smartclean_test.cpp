@@ -232,3 +232,15 @@ TEST(SmartClean, DeletingATrashedItemDropsItsRecordAndRefusalsSaySo) {
   EXPECT_EQ(findGroup(far, "trash")->items().at(0).action.perform(), "couldn't delete");
   EXPECT_TRUE(exists(elsewhere / "Trash/files/far.txt"));
 }
+
+TEST(SmartClean, OnlyPathsBelowTheHomeFolderShowAsTilde) {
+  JunkHome t;
+  TempDir base;
+  makeDirs(base / "ann");
+  ScopedEnv home("HOME", base / "ann"), data("XDG_DATA_HOME", base / "ann2");
+  allocateFile(base / "ann2/Trash/files/far.txt", 4096);
+  auto trash = findGroup(SmartClean::load(), "trash");
+  ASSERT_TRUE(trash);
+  ASSERT_EQ(trash->items().size(), 1u);
+  EXPECT_EQ(trash->items()[0].detail, base / "ann2/Trash/files/far.txt") << "a folder beside the home folder";
+}
