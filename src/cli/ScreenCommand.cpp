@@ -3,6 +3,7 @@
 #include "cli/CLI.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace orvane::CLI {
 
@@ -71,12 +72,6 @@ std::string quoted(const std::string& word) {
   std::string text = "'";
   for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return text + "'";
-}
-
-std::string joined(const std::vector<std::string>& parts, const std::string& separator) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? separator : "") + parts[i];
-  return text;
 }
 
 // --- list mode ---
