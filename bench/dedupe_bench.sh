@@ -125,7 +125,9 @@ echo "jdupes finds: $(jdupes -r -m "$tree" 2>/dev/null | tail -1)" >&2
 
 run_find orvane orvane_env "$orvane" dedupe --json
 run_find "jdupes -r" jdupes -r "$tree"
-run_find rmlint rmlint -T df -o fdupes:/dev/null "$tree"
+# rmlint moves an existing output file aside under a timestamped name before writing, so it is
+# given a file of its own: told to write to /dev/null, it would move the device away.
+run_find rmlint rmlint -T df -o fdupes:"$work/rmlint.out" "$tree"
 run_find "fdupes -r" fdupes -r "$tree"
 
 # Clone replacement runs on a fresh unshared copy of the tree each time.
