@@ -23,6 +23,12 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
   return text;
 }
 
+std::string lowercased(std::string text) {
+  for (auto& c : text)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return text;
+}
+
 std::string trim(std::string_view text, std::string_view blanks) {
   auto start = text.find_first_not_of(blanks);
   if (start == std::string_view::npos) return "";

@@ -12,6 +12,9 @@ std::vector<std::string> splitNonEmpty(std::string_view text, char separator);
 // The pieces with `separator` between them ("a", "b" and ", " give "a, b").
 std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
 
+// `text` with ASCII letters in lower case (other bytes, UTF-8 included, unchanged).
+std::string lowercased(std::string text);
+
 // `text` without leading and trailing characters from `blanks`.
 std::string trim(std::string_view text, std::string_view blanks = " \t\r\n\v\f");
 

@@ -11,6 +11,7 @@
 #include "platform/Paths.h"
 #include "providers/developer/AIModels.Found.h"
 #include "providers/developer/AIModels.h"
+#include "platform/Text.h"
 
 namespace orvane::AIModels {
 
@@ -61,7 +62,7 @@ std::string lowerExtension(const std::string& name) {
   auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return "";
   std::string ext = name.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  ext = lowercased(std::move(ext));
   return ext;
 }
 

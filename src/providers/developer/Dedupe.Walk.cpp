@@ -9,6 +9,7 @@
 #include "platform/Paths.h"
 #include "providers/developer/DedupeWalk.h"
 #include "providers/developer/Projects.h"
+#include "platform/Text.h"
 
 namespace orvane::Dedupe {
 
@@ -139,7 +140,7 @@ std::string extensionOf(const std::string& name) {
   auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return "";
   std::string ext = name.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  ext = lowercased(std::move(ext));
   return ext;
 }
 

@@ -9,6 +9,7 @@
 #include "providers/developer/IDELeftovers.Finders.h"
 #include "providers/developer/IDELeftovers.h"
 #include "providers/developer/ProviderKit.h"
+#include "platform/Text.h"
 
 namespace orvane::IDELeftovers {
 
@@ -85,11 +86,6 @@ std::optional<std::set<std::string>> referencedSet(const std::string& folder) {
   return referenced;
 }
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 const ExtensionVersion& newestOf(const std::vector<ExtensionVersion>& list) {
   const ExtensionVersion* newest = &list.front();
   for (const auto& entry : list)
@@ -132,7 +128,7 @@ void editorFinds(const Editor& editor, std::vector<ExtensionFind>& finds) {
     if (!std::regex_search(name, match, versionPattern)) continue;
     auto id = name.substr(0, match.position(0));
     if (id.find('.') == std::string::npos) continue;
-    byId[lower(id)].push_back({name, match.str(0).substr(1)});
+    byId[lowercased(id)].push_back({name, match.str(0).substr(1)});
   }
   for (const auto& [id, list] : byId)
     if (list.size() > 1) supersededFinds(editor, folder, list, referenced, finds);

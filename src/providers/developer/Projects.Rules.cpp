@@ -3,6 +3,7 @@
 
 #include "platform/Paths.h"
 #include "providers/developer/Projects.h"
+#include "platform/Text.h"
 
 namespace orvane::Projects {
 
@@ -61,8 +62,7 @@ bool isBundle(const std::string& name) {
   auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return false;
   std::string ext = name.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+  ext = lowercased(std::move(ext));
   return bundleExts().count(ext) > 0;
 }
 

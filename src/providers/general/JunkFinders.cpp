@@ -8,6 +8,7 @@
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "providers/general/TrashFolders.h"
+#include "platform/Text.h"
 
 namespace orvane::JunkFinders {
 
@@ -36,7 +37,7 @@ std::string lowerExtension(const std::string& name) {
   auto dot = name.rfind('.');
   if (dot == std::string::npos) return "";
   std::string ext = name.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  ext = lowercased(std::move(ext));
   return ext;
 }
 

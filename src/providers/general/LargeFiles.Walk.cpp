@@ -7,6 +7,7 @@
 #include "platform/Plist.h"
 #include "providers/developer/Projects.h"
 #include "providers/general/LargeFiles.h"
+#include "platform/Text.h"
 
 namespace orvane::LargeFiles {
 
@@ -19,7 +20,7 @@ std::string lowerExtension(const std::string& name) {
   auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return "";
   std::string ext = name.substr(dot + 1);
-  std::transform(ext.begin(), ext.end(), ext.begin(), [](unsigned char c) { return std::tolower(c); });
+  ext = lowercased(std::move(ext));
   return ext;
 }
 

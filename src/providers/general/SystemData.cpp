@@ -186,10 +186,7 @@ std::optional<GroupPtr> firmware(const Places&) {
   for (const std::string sub : {"iPhone Software Updates", "iPad Software Updates", "iPod Software Updates"}) {
     std::string folder = base + "/" + sub;
     for (const auto& entry : DiskScanner::list(folder).value_or(std::vector<DiskScanner::Entry>{})) {
-      std::string lowerName = entry.name;
-      std::transform(lowerName.begin(), lowerName.end(), lowerName.begin(),
-                     [](unsigned char c) { return std::tolower(c); });
-      if (entry.isDir || lowerName.size() < 5 || lowerName.compare(lowerName.size() - 5, 5, ".ipsw") != 0) continue;
+      if (entry.isDir || !lowercased(entry.name).ends_with(".ipsw")) continue;
       std::string path = folder + "/" + entry.name;
       auto date = modified(path);
       items.push_back(OrvItem{.id = path, .name = entry.name, .detail = date ? "Downloaded " + ago(*date) : sub,

@@ -13,6 +13,7 @@
 #include "providers/general/CanonicalText.h"
 #include "providers/general/DemoSamples.h"
 #include "providers/general/TrashListing.h"
+#include "platform/Text.h"
 
 namespace orvane {
 
@@ -25,9 +26,7 @@ constexpr auto batchInterval = std::chrono::milliseconds(250);
 
 // Case-insensitive form for matching and ordering: decomposed, so "É" folds to "e" plus a mark.
 std::string folded(const std::string& text) {
-  std::string out = CanonicalText::decomposed(text);
-  for (auto& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return out;
+  return lowercased(CanonicalText::decomposed(text));
 }
 
 bool contains(const std::string& text, const std::string& foldedNeedle) {

@@ -13,14 +13,9 @@ namespace orvane::Uninstaller {
 
 namespace {
 
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
-
 std::string extensionOf(const std::string& name) {
   auto dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? "" : lower(name.substr(dot + 1));
+  return dot == std::string::npos || dot == 0 ? "" : lowercased(name.substr(dot + 1));
 }
 
 std::string withoutExtension(const std::string& name) {
@@ -51,7 +46,7 @@ struct Finder {
     if (real.rfind("/System/", 0) == 0 || !seen.insert(real).second) return;
     auto info = platform::readPlist(path + "/Contents/Info.plist").value_or(nlohmann::json::object());
     auto bid = stringValue(info, "CFBundleIdentifier");
-    if (bid && lower(*bid) == ownBundleID) return;
+    if (bid && lowercased(*bid) == ownBundleID) return;
     std::string name = withoutExtension(platform::lastComponent(path));
     if (!bid && name == "Orvane") return;
     std::vector<std::string> names;
@@ -110,7 +105,7 @@ bool ownedByOther(const std::string& stem, const std::string& bid, const std::se
   for (std::size_t k = parts.size(); k > own; --k) {
     std::string candidate = parts[0];
     for (std::size_t i = 1; i < k; ++i) candidate += "." + parts[i];
-    if (installed.count(lower(candidate)) || registered(candidate)) return true;
+    if (installed.count(lowercased(candidate)) || registered(candidate)) return true;
   }
   return false;
 }
@@ -123,7 +118,7 @@ std::vector<std::string> leftovers(const std::optional<std::string>& bid, const 
     if (platform::lexists(path) && std::find(found.begin(), found.end(), path) == found.end()) found.push_back(path);
   };
   for (const auto& name : names) {
-    std::string key = lower(name);
+    std::string key = lowercased(name);
     if (name.size() < 4 || genericNames().count(key) || sharedNames.count(key) || name.find('/') != std::string::npos)
       continue;
     add("Application Support/" + name);
@@ -148,9 +143,9 @@ std::vector<std::string> leftovers(const std::optional<std::string>& bid, const 
     }
   }
   if (auto groups = DiskScanner::list(library() + "/Group Containers")) {
-    std::string lowerID = lower(id);
+    std::string lowerID = lowercased(id);
     for (const auto& entry : *groups) {
-      std::string n = lower(entry.name);
+      std::string n = lowercased(entry.name);
       bool match = n == lowerID || (n.size() > lowerID.size() + 1 &&
                                     n.compare(n.size() - lowerID.size() - 1, std::string::npos, "." + lowerID) == 0);
       if (entry.isDir && match) add("Group Containers/" + entry.name);

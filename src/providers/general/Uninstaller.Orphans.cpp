@@ -4,6 +4,7 @@
 
 #include "core/DiskScanner.h"
 #include "providers/general/Uninstaller.h"
+#include "platform/Text.h"
 
 namespace orvane::Uninstaller {
 
@@ -26,11 +27,6 @@ const Source sources[] = {
 const char* const excludedWords[] = {"helper", "agent", "daemon", "xpc", "service", "loginitem",
                                      "launcher", "extension", "plugin", "widget", "intents", "crashpad",
                                      "crashreporter", "finder", "sync", "updater", "installer", "notification"};
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::vector<std::string> piecesKeepingEmpty(const std::string& text) {
   std::vector<std::string> pieces;
@@ -70,17 +66,17 @@ bool looksLikeBundleID(const std::string& name) {
 }
 
 bool isInstalled(const std::string& bid, const std::set<std::string>& installed) {
-  std::string key = lower(bid);
+  std::string key = lowercased(bid);
   if (installed.count(key)) return true;
   auto parts = components(bid);
-  std::string vendor = parts.size() >= 2 ? lower(parts[0] + "." + parts[1]) : key;
+  std::string vendor = parts.size() >= 2 ? lowercased(parts[0] + "." + parts[1]) : key;
   if (std::any_of(installed.begin(), installed.end(),
                   [&](const std::string& id) { return id.rfind(vendor + ".", 0) == 0; }))
     return true;
   for (std::size_t k = parts.size(); k >= 3; --k) {
     std::string candidate = parts[0];
     for (std::size_t i = 1; i < k; ++i) candidate += "." + parts[i];
-    if (installed.count(lower(candidate)) || registered(candidate)) return true;
+    if (installed.count(lowercased(candidate)) || registered(candidate)) return true;
   }
   return false;
 }
@@ -98,7 +94,7 @@ std::vector<Orphan> orphans(const std::set<std::string>& installed) {
       if (suffix.empty() ? !entry.isDir : !endsWith(entry.name, suffix)) continue;
       std::string candidate = entry.name.substr(0, entry.name.size() - suffix.size());
       if (!looksLikeBundleID(candidate)) continue;
-      std::string key = lower(candidate);
+      std::string key = lowercased(candidate);
       paths[key].push_back(folder + "/" + entry.name);
       display.emplace(key, candidate);
       if (source.anchor) anchored.insert(key);

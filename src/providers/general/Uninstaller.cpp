@@ -16,6 +16,7 @@
 #include "platform/Paths.h"
 #include "platform/Processes.h"
 #include "providers/developer/ProviderKit.h"
+#include "platform/Text.h"
 
 namespace orvane::Uninstaller {
 
@@ -23,11 +24,6 @@ namespace {
 
 constexpr auto sixMonths = std::chrono::seconds(15'724'800);
 constexpr auto quitWait = std::chrono::milliseconds(5000);
-
-std::string lower(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
-  return text;
-}
 
 std::string plural(std::size_t count, const std::string& word) {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
@@ -48,11 +44,11 @@ Census census(const std::vector<App>& apps) {
   std::map<std::string, int> nameCount;
   for (const auto& app : apps) {
     if (app.bundleID) {
-      c.installed.insert(lower(*app.bundleID));
-      ++c.idCount[lower(*app.bundleID)];
+      c.installed.insert(lowercased(*app.bundleID));
+      ++c.idCount[lowercased(*app.bundleID)];
     }
     std::set<std::string> folded;
-    for (const auto& name : app.names) folded.insert(lower(name));
+    for (const auto& name : app.names) folded.insert(lowercased(name));
     for (const auto& name : folded) ++nameCount[name];
   }
   for (const auto& [name, count] : nameCount)
@@ -61,7 +57,7 @@ Census census(const std::vector<App>& apps) {
 }
 
 bool sharedID(const App& app, const Census& c) {
-  return app.bundleID && c.idCount.at(lower(*app.bundleID)) >= 2;
+  return app.bundleID && c.idCount.at(lowercased(*app.bundleID)) >= 2;
 }
 
 OrvItem appItem(const App& app, const std::vector<std::string>& left, const std::optional<TimePoint>& used,
