@@ -11,6 +11,7 @@
 #include "providers/developer/DedupeWalk.h"
 #include "providers/developer/Projects.h"
 #include "providers/developer/ProviderKit.h"
+#include "platform/Text.h"
 
 namespace orvane::Dedupe {
 
@@ -24,12 +25,6 @@ std::optional<std::string> relativeTo(const std::string& path, const std::string
   const std::string prefix = root == "/" ? "/" : root + "/";
   if (!path.starts_with(prefix)) return std::nullopt;
   return path.substr(prefix.size());
-}
-
-std::string joinWith(const std::vector<std::string>& parts, const std::string& separator) {
-  std::string text;
-  for (std::size_t i = 0; i < parts.size(); ++i) text += (i ? separator : "") + parts[i];
-  return text;
 }
 
 std::vector<std::string> normalisedRoots() {
@@ -96,7 +91,7 @@ class Loader {
   static std::string title(const std::vector<std::string>& owners) {
     std::vector<std::string> names;
     for (const auto& owner : owners) names.push_back(platform::lastComponent(owner));
-    if (names.size() < 4) return joinWith(names, " + ");
+    if (names.size() < 4) return joined(names, " + ");
     return names[0] + " + " + names[1] + " + " + std::to_string(names.size() - 2) + " more";
   }
 
@@ -114,7 +109,7 @@ class Loader {
     OrvItem item;
     item.id = "dedupe:" + keep;
     item.name = platform::lastComponent(keep);
-    item.detail = std::to_string(n) + " copies · e.g. " + joinWith(examples, ", ") + (n > 3 ? ", \u2026" : "");
+    item.detail = std::to_string(n) + " copies · e.g. " + joined(examples, ", ") + (n > 3 ? ", \u2026" : "");
     item.size = n * set.alloc;
     item.freeable = (n - 1) * set.alloc;
     item.badges = {{std::to_string(n) + " copies", Badge::Tone::info}};
@@ -136,7 +131,7 @@ class Loader {
       freeable += saving(set);
     }
     OrvItem item;
-    item.id = "dedupe-rest:" + joinWith(owners, "|");
+    item.id = "dedupe-rest:" + joined(owners, "|");
     item.name = std::to_string(rest.size()) + " smaller duplicate sets";
     item.detail = std::to_string(files) + " files, each identical to at least one other";
     item.size = size;
@@ -155,7 +150,7 @@ class Loader {
     if (sets.size() > kShownSets)
       items.push_back(restItem(owners, std::vector<DupSet>(sets.begin() + kShownSets, sets.end())));
     std::string subtitle = place(owners) + " · " + std::to_string(sets.size()) + " duplicate set" + (sets.size() == 1 ? "" : "s");
-    return makeGroup("dedupe:" + joinWith(owners, "|"), title(owners), subtitle, "square.on.square", std::vector<Badge>{},
+    return makeGroup("dedupe:" + joined(owners, "|"), title(owners), subtitle, "square.on.square", std::vector<Badge>{},
                      std::move(items), std::nullopt, std::nullopt);
   }
 

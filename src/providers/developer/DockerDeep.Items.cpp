@@ -6,6 +6,7 @@
 #include "providers/developer/DockerDeep.Items.h"
 #include "providers/developer/DockerDeep.h"
 #include "providers/developer/Toolchains.h"
+#include "platform/Text.h"
 
 namespace orvane::DockerDeep {
 
@@ -13,12 +14,6 @@ namespace {
 
 // Short and full IDs name the same image either way round.
 bool sameImage(const std::string& a, const std::string& b) { return a.rfind(b, 0) == 0 || b.rfind(a, 0) == 0; }
-
-std::string joined(const std::vector<std::string>& parts, const std::string& glue) {
-  std::string text;
-  for (const auto& part : parts) text += (text.empty() ? "" : glue) + part;
-  return text;
-}
 
 ByteCount uniqueSize(const Image& image, const UniqueSizes& unique) {
   for (const auto& [id, size] : unique)

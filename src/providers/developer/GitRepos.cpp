@@ -12,6 +12,7 @@
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/developer/Projects.h"
+#include "platform/Text.h"
 
 namespace orvane::GitRepos {
 
@@ -51,12 +52,6 @@ struct Findings {
   bool locked = false;
 };
 
-std::string join(const std::vector<std::string>& parts) {
-  std::string text;
-  for (const auto& part : parts) text += (text.empty() ? "" : " · ") + part;
-  return text;
-}
-
 std::string detailPieces(const Findings& f) {
   const Stats& s = f.stats;
   std::vector<std::string> pieces = {
@@ -67,7 +62,7 @@ std::string detailPieces(const Findings& f) {
     pieces.push_back(std::to_string(s.garbageCount) + " garbage files (" + byteFormatter(s.garbageSize) + ")");
   if (f.lfs > 0) pieces.push_back("LFS " + byteFormatter(f.lfs));
   pieces.push_back("savings are an estimate");
-  return join(pieces);
+  return joined(pieces, " · ");
 }
 
 std::vector<Badge> badges(const Findings& f) {

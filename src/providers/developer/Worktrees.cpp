@@ -103,12 +103,6 @@ std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& 
   return reasons;
 }
 
-std::string join(const std::vector<std::string>& parts, const std::string& separator) {
-  std::string text;
-  for (const auto& part : parts) text += (text.empty() ? "" : separator) + part;
-  return text;
-}
-
 OrvItem item(const Candidate& candidate, const std::string& gitPath) {
   const Entry& entry = candidate.entry;
   if (entry.prunable || !platform::exists(entry.path)) return vanishedItem(candidate, gitPath);
@@ -129,7 +123,7 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath) {
   remove.push_back(entry.path);
   item.action = OrvAction::run({remove});
   item.revealPath = entry.path;
-  if (!reasons.empty()) item.warning = item.name + ": " + join(reasons, ", ");
+  if (!reasons.empty()) item.warning = item.name + ": " + joined(reasons, ", ");
   return item;
 }
 
