@@ -151,6 +151,8 @@ std::optional<TimePoint> dateFromFields(const DateFields& f, bool utc) {
   return Clock::from_time_t(seconds);
 }
 
+std::string formatLocal(TimePoint date, const char* pattern) { return formatTime(date, pattern, false); }
+
 std::string localMinuteDate(TimePoint date) { return formatTime(date, "%Y-%m-%d %H:%M", false); }
 std::string localSecondDate(TimePoint date) { return formatTime(date, "%Y-%m-%dT%H:%M:%S", false); }
 

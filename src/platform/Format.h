@@ -27,6 +27,8 @@ std::optional<DateFields> dateFieldsAt(const std::string& text);
 // A calendar date and time in UTC or the local time zone; absent when a field is out of range or
 // the year lies outside 1900 to 2200 (the clock can't hold much more).
 std::optional<TimePoint> dateFromFields(const DateFields& fields, bool utc);
+// The date in the local time zone through a strftime pattern (C locale).
+std::string formatLocal(TimePoint date, const char* pattern);
 // "yyyy-MM-dd HH:mm" in the local time zone.
 std::string localMinuteDate(TimePoint date);
 // "yyyy-MM-ddTHH:mm:ss" in the local time zone, without a zone (as .trashinfo records keep it).

@@ -45,12 +45,7 @@ std::optional<std::string> stringValue(const std::optional<nlohmann::json>& dict
 }
 
 std::string shortDate(TimePoint date) {
-  std::time_t t = Clock::to_time_t(date);
-  std::tm local{};
-  localtime_r(&t, &local);
-  char buffer[64];
-  std::strftime(buffer, sizeof buffer, "%b %e, %Y at %l:%M %p", &local);
-  std::string text = buffer;
+  std::string text = platform::formatLocal(date, "%b %e, %Y at %l:%M %p");
   // %e and %l pad with a blank; fold the doubled blanks they leave.
   for (auto pos = text.find("  "); pos != std::string::npos; pos = text.find("  ")) text.erase(pos, 1);
   return text;
