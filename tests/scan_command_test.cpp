@@ -128,8 +128,9 @@ TEST(ScanCommand, DepthTwoGivesEveryFirstLevelFolderItsChildren) {
   auto out = f.scanJSON({"--depth", "2"});
   for (const auto& child : out["children"]) {
     EXPECT_EQ(child.contains("children"), child["isDir"].get<bool>()) << child["name"];
-    if (child.contains("children"))
+    if (child.contains("children")) {
       for (const auto& grandchild : child["children"]) EXPECT_FALSE(grandchild.contains("children"));
+    }
   }
   EXPECT_EQ(out["children"][2]["children"][0]["path"], f.root + "/c/one");
 }
