@@ -6,6 +6,7 @@
 #include "core/History.h"
 #include "core/MainQueue.h"
 #include "core/OrvPane.h"
+#include "core/Pane.h"
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
@@ -184,4 +185,12 @@ TEST_F(PaneTest, RefusedWhenEmptyOrBusy) {
 TEST(Ago, ReadsAsPastTimeInFullWords) {
   EXPECT_EQ(ago(Clock::now() + std::chrono::hours(1)), "1 second ago");
   EXPECT_EQ(ago(Clock::now() - std::chrono::hours(49)), "2 days ago");
+}
+
+TEST(PaneRawValue, RoundTripsEveryPaneAndRefusesNearMisses) {
+  for (Pane pane : allPanes)
+    EXPECT_EQ(paneFromRaw(rawValue(pane)), pane);
+  EXPECT_EQ(paneFromRaw("dedupe"), Pane::dedupe);
+  for (const char* text : {"Dedupe", "", "Overview", " dedupe", "dedupe ", "trash2"})
+    EXPECT_FALSE(paneFromRaw(text).has_value()) << text;
 }
