@@ -63,8 +63,10 @@ std::string homeDir() {
 
 std::string dataHome() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }
 std::string cacheHome() { return xdgFolder("XDG_CACHE_HOME", ".cache"); }
+std::string configHome() { return xdgFolder("XDG_CONFIG_HOME", ".config"); }
+std::string stateHome() { return xdgFolder("XDG_STATE_HOME", ".local/state"); }
 std::string appSupportDir() { return createdFolder(joinPath(dataHome(), "Orvane")); }
-std::string configDir() { return createdFolder(joinPath(xdgFolder("XDG_CONFIG_HOME", ".config"), "Orvane")); }
+std::string configDir() { return createdFolder(joinPath(configHome(), "Orvane")); }
 
 // ".." is dropped together with the component before it only when that component is a real
 // folder (not a link): then "a/dir/.." and "a" name the same folder. Behind a link, or below a

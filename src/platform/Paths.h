@@ -11,6 +11,8 @@ std::string appSupportDir();      // $XDG_DATA_HOME/Orvane, default ~/.local/sha
 std::string configDir();          // $XDG_CONFIG_HOME/Orvane, default ~/.config/Orvane (created)
 std::string cacheHome();          // $XDG_CACHE_HOME, default ~/.cache
 std::string dataHome();           // $XDG_DATA_HOME, default ~/.local/share
+std::string configHome();         // $XDG_CONFIG_HOME, default ~/.config
+std::string stateHome();          // $XDG_STATE_HOME, default ~/.local/state
 
 // Expands a leading "~", drops "." components and doubled slashes, resolves ".." where it can.
 std::string standardizePath(const std::string& path);
