@@ -125,6 +125,7 @@ TEST_F(AIModelsTest, OtherToolsFolders) {
   allocateFile(gpt4all + "/mistral.gguf", 8192);
   allocateFile(gpt4all + "/old.bin", 8192);
   allocateFile(gpt4all + "/settings.ini", 8192);
+  allocateFile(home / ".local/share/nomic.ai/GPT4All/phi.gguf", 8192);  // where it keeps them on Linux
 
   auto result = AIModels::scan(home.path(), {});
   EXPECT_EQ(itemNames(findGroup(result, "ai-lmstudio")), (std::vector<std::string>{"pub/alpha", "pub/beta"}));
@@ -137,7 +138,7 @@ TEST_F(AIModelsTest, OtherToolsFolders) {
   EXPECT_EQ(itemNames(findGroup(result, "ai-whisper")), (std::vector<std::string>{"base.PT"}));
   auto g4a = itemNames(findGroup(result, "ai-gpt4all"));
   std::sort(g4a.begin(), g4a.end());
-  EXPECT_EQ(g4a, (std::vector<std::string>{"mistral.gguf", "old.bin"}));
+  EXPECT_EQ(g4a, (std::vector<std::string>{"mistral.gguf", "old.bin", "phi.gguf"}));
 }
 
 TEST_F(AIModelsTest, OllamaNamesAndSharedBlobs) {

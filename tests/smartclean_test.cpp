@@ -5,6 +5,7 @@
 
 #include "fixtures/Fixtures.h"
 #include "fixtures/Results.h"
+#include "providers/general/JunkFinders.h"
 #include "providers/general/JunkModel.h"
 #include "providers/general/Rules.h"
 #include "providers/general/SmartClean.h"
@@ -74,26 +75,89 @@ TEST(JunkFinders, EntriesOfAFolderSkipOnlyDSStore) {
 
 TEST(JunkFinders, InstallersByExtension) {
   JunkHome t;
-  for (const char* file : {"Setup.DMG", "tool.pkg", "Xcode.xip", "disc.iso", "notes.txt", "archive.tar.gz", "dmg", ".DS_Store"})
+  for (const char* file : {"Setup.DMG", "tool.pkg", "Xcode.xip", "disc.iso", "notes.txt", "archive.tar.gz", "dmg",
+                           ".DS_Store", "tool_1.0_amd64.deb", "tool-1.0.x86_64.rpm", "Tool.AppImage",
+                           "app.flatpakref", "tool_1.snap", "deb"})
     writeFile(t.home / "Downloads/" + file, "x");
   makeDirs(t.home / "Downloads/Thing.mpkg");
   EXPECT_EQ(sorted(relative(find("installers"), t.home.path())),
-            (std::vector<std::string>{"Downloads/Setup.DMG", "Downloads/Thing.mpkg", "Downloads/Xcode.xip",
-                                      "Downloads/disc.iso", "Downloads/tool.pkg"}));
+            (std::vector<std::string>{"Downloads/Setup.DMG", "Downloads/Thing.mpkg", "Downloads/Tool.AppImage",
+                                      "Downloads/Xcode.xip", "Downloads/app.flatpakref", "Downloads/disc.iso",
+                                      "Downloads/tool-1.0.x86_64.rpm", "Downloads/tool.pkg",
+                                      "Downloads/tool_1.0_amd64.deb", "Downloads/tool_1.snap"}));
 }
 
-TEST(JunkFinders, DeveloperCachesFixedPathsFirstThenCacheFolderButModels) {
+TEST(JunkFinders, DeveloperCachesFixedPathsFirstThenPackageCaches) {
   JunkHome t;
   makeDirs(t.home / ".android/cache");
   makeDirs(t.home / ".npm/_cacache");
+  makeDirs(t.home / ".local/share/pnpm/store");
+  makeDirs(t.home / "Library/pnpm/store");
   makeDirs(t.home / ".cargo/registry/src");
-  for (const char* entry : {"pip", "huggingface", "Huggingface", "torch", "whisper", "lm-studio"})
+  for (const char* entry : {"pip", "go-build", "huggingface", "Huggingface", "torch", "whisper", "lm-studio", "Pip",
+                            "com.example.app"})
     makeDirs(t.home / ".cache/" + entry);
   auto found = relative(find("dev"), t.home.path());
-  ASSERT_EQ(found.size(), 5u);
-  EXPECT_EQ(std::vector<std::string>(found.begin(), found.begin() + 3),
-            (std::vector<std::string>{".npm/_cacache", ".cargo/registry/src", ".android/cache"}));
-  EXPECT_EQ(sorted({found[3], found[4]}), (std::vector<std::string>{".cache/Huggingface", ".cache/pip"}));
+  ASSERT_EQ(found.size(), 7u);
+  EXPECT_EQ(std::vector<std::string>(found.begin(), found.begin() + 5),
+            (std::vector<std::string>{".npm/_cacache", ".local/share/pnpm/store", "Library/pnpm/store",
+                                      ".cargo/registry/src", ".android/cache"}));
+  EXPECT_EQ(sorted({found[5], found[6]}), (std::vector<std::string>{".cache/go-build", ".cache/pip"}))
+      << "this system's cache folder holds the apps' caches too: only package caches are developer caches";
+}
+
+// With the cache folder elsewhere, ~/.cache is a folder of command-line tools, as on a Mac.
+TEST(JunkFinders, APlainDotCacheFolderIsTheDevelopersWhole) {
+  JunkHome t;
+  ScopedEnv cache("XDG_CACHE_HOME", t.home / "xdg-cache");
+  for (const char* entry : {"pip", "huggingface", "Huggingface", "some-tool"}) makeDirs(t.home / ".cache/" + entry);
+  makeDirs(t.home / "xdg-cache/pip");
+  makeDirs(t.home / "xdg-cache/com.example.app");
+  EXPECT_EQ(sorted(relative(find("dev"), t.home.path())),
+            (std::vector<std::string>{".cache/Huggingface", ".cache/pip", ".cache/some-tool", "xdg-cache/pip"}));
+  EXPECT_EQ(relative(find("caches"), t.home.path()), (std::vector<std::string>{"xdg-cache/com.example.app"}));
+}
+
+TEST(JunkFinders, UserCachesAreTheCacheFolderLessWhatOthersClaim) {
+  JunkHome t;
+  for (const char* entry : {"com.example.app", "google-chrome", "pip", "huggingface", "torch", "lm-studio",
+                            "whisper", "models-hub", ".hidden"})
+    makeDirs(t.home / ".cache/" + entry);
+  writeFile(t.home / ".cache/.DS_Store", "x");
+  makeDirs(t.home / "Library/Caches/com.mac.app");
+  ScopedEnv hub("HF_HUB_CACHE", t.home / ".cache/models-hub");
+  EXPECT_EQ(sorted(relative(find("caches"), t.home.path())),
+            (std::vector<std::string>{".cache/.hidden", ".cache/com.example.app", ".cache/google-chrome",
+                                      "Library/Caches/com.mac.app"}));
+}
+
+TEST(JunkFinders, LogsAreTheLogsInTheStateFolder) {
+  JunkHome t;
+  TempDir outside;
+  std::string state = t.home / ".local/state";
+  writeFile(state + "/nvim/log", "x");
+  writeFile(state + "/nvim/lsp.log", "x");
+  writeFile(state + "/nvim/shada/main.shada", "x");  // state, not a log
+  writeFile(state + "/bash/history", "x");
+  writeFile(state + "/tool/logs/today.txt", "x");
+  writeFile(state + "/server.log.1", "x");
+  writeFile(state + "/recently-used.xbel", "x");
+  writeFile(outside / "elsewhere/x.log", "x");
+  fs::create_directory_symlink(outside / "elsewhere", state + "/linked");
+  writeFile(t.home / "Library/Logs/DiagnosticReports/crash.ips", "x");
+  EXPECT_EQ(sorted(relative(find("logs"), t.home.path())),
+            (std::vector<std::string>{".local/state/nvim/log", ".local/state/nvim/lsp.log",
+                                      ".local/state/server.log.1", ".local/state/tool/logs",
+                                      "Library/Logs/DiagnosticReports"}));
+}
+
+TEST(JunkFinders, LogNames) {
+  const std::pair<const char*, bool> cases[] = {
+      {"log", true},       {"Logs", true},      {"app.log", true},  {"APP.LOG", true},     {"x.log.1", true},
+      {"x.log.gz", true},  {"catalog", false},  {"x.logger", false}, {".log", false},      {"changelog.md", false},
+      {"history", false},
+  };
+  for (const auto& [name, log] : cases) EXPECT_EQ(JunkFinders::isLogName(name), log) << name;
 }
 
 TEST(JunkFinders, XcodeFoldersInOrderAndSimulatorCachesWhole) {
@@ -125,6 +189,17 @@ TEST(JunkFinders, AppCacheWalkStopsAtFourLevelsAndAtEachMatch) {
                                       "Library/Application Support/Google/Chrome/Default/Cache"}));
 }
 
+TEST(JunkFinders, AppCachesInTheSettingsAndDataFoldersButNeverTheTrash) {
+  JunkHome t;
+  makeDirs(t.home / ".config/Code/GPUCache");
+  makeDirs(t.home / ".config/google-chrome/Default/Code Cache");
+  makeDirs(t.home / ".local/share/app/Cache");
+  makeDirs(t.trashFiles() + "/old-profile/Cache");  // a trashed folder is the Trash category's
+  EXPECT_EQ(sorted(relative(find("appcaches"), t.home.path())),
+            (std::vector<std::string>{".config/Code/GPUCache", ".config/google-chrome/Default/Code Cache",
+                                      ".local/share/app/Cache"}));
+}
+
 TEST(JunkFinders, TrashListsTheHomeTrashOrSaysWhyNot) {
   {
     JunkHome t;
@@ -141,6 +216,54 @@ TEST(JunkFinders, TrashListsTheHomeTrashOrSaysWhyNot) {
   auto found = find("trash");
   EXPECT_TRUE(found.paths.empty());
   EXPECT_EQ(found.note, "Grant Orvane access to the folder in System Settings › Privacy & Security to empty the Trash here.");
+}
+
+// Every finder's paths on a home that holds both layouts at once, under base folders set the usual
+// way and in odd ways (one inside another, one shared with the Mac's): no path is listed by two
+// categories, twice by one, or inside another listed path.
+TEST(JunkCategories, NoPathIsListedTwice) {
+  JunkHome t;
+  for (const std::string base : {".cache", "Library/Caches", "xdg/cache", ".local/share/cache", "elsewhere"})
+    for (const char* entry : {"com.app/blob", "pip/wheels", "hub/models--a--b/blobs/x", "huggingface/hub/x",
+                              "google-chrome/Default/Cache/x", "config/Code/GPUCache/x", "state/tool/app.log"})
+      writeFile(t.home / base + "/" + entry, "");
+  for (const std::string base : {".config", ".local/share", "xdg", "Library/Application Support", ".config/data"})
+    for (const char* entry : {"Code/GPUCache/x", "google-chrome/Default/Code Cache/x", "Trash/files/p/Cache/x",
+                              "pnpm/store/v3/Cache/x", "cache/app/Cache/x"})
+      writeFile(t.home / base + "/" + entry, "");
+  for (const std::string base : {".local/state", "Library/Logs", ".cache/state"})
+    for (const char* entry : {"nvim/log", "app.log", "tool/logs/x"}) writeFile(t.home / base + "/" + entry, "");
+  for (const char* path : {"Library/Developer/Xcode/DerivedData/App/x", "Library/pnpm/store/x", ".npm/_cacache/x",
+                           "Downloads/tool.deb", "Downloads/Setup.dmg", ".Trash/old", ".gradle/caches/x"})
+    writeFile(t.home / path, "");
+
+  const std::vector<std::pair<std::string, std::string>> layouts[] = {
+      {},
+      {{"XDG_CACHE_HOME", "Library/Caches"}, {"XDG_STATE_HOME", "Library/Logs"}},
+      {{"XDG_CONFIG_HOME", "xdg"}, {"XDG_CACHE_HOME", "xdg/cache"}},
+      {{"XDG_DATA_HOME", ".config/data"}, {"XDG_STATE_HOME", ".cache/state"}},
+      {{"XDG_CACHE_HOME", ".local/share/cache"}, {"HF_HOME", ".cache"}},
+      {{"XDG_CACHE_HOME", "elsewhere"}, {"XDG_CONFIG_HOME", ".cache/config"}},
+  };
+  auto within = [](const std::string& outer, const std::string& inner) {
+    return inner == outer || inner.rfind(outer + "/", 0) == 0;
+  };
+  for (const auto& layout : layouts) {
+    std::vector<std::unique_ptr<ScopedEnv>> env;
+    for (const auto& [name, folder] : layout) env.push_back(std::make_unique<ScopedEnv>(name, t.home / folder));
+    std::vector<std::pair<std::string, std::string>> listed;  // category, path
+    for (auto& category : JunkModel::makeCategories())
+      for (const auto& path : category.finder().paths) listed.emplace_back(category.id, path);
+    ASSERT_GT(listed.size(), 10u);
+    for (std::size_t i = 0; i < listed.size(); ++i) {
+      for (std::size_t j = 0; j < listed.size(); ++j) {
+        if (i == j) continue;
+        EXPECT_FALSE(within(listed[i].second, listed[j].second))
+            << listed[i].first << " " << listed[i].second << " holds " << listed[j].first << " "
+            << listed[j].second << " (layout " << (layout.empty() ? "default" : layout.front().second) << ")";
+      }
+    }
+  }
 }
 
 TEST(SmartClean, GroupsItemsAndTheirFields) {
@@ -169,7 +292,7 @@ TEST(SmartClean, GroupsItemsAndTheirFields) {
   EXPECT_EQ(big.freeable, big.size);
   EXPECT_TRUE(big.selected);
   EXPECT_EQ(big.restoreHint, "Rebuilt automatically by the app that made it");
-  EXPECT_EQ(caches->subtitle, "App caches in ~/Library/Caches. Apps rebuild them when needed.");
+  EXPECT_EQ(caches->subtitle, "App caches in ~/.cache. Apps rebuild them when needed.") << "where they live here";
 
   EXPECT_FALSE(findGroup(result, "installers")->items()[0].selected);
   EXPECT_EQ(findGroup(result, "trash")->items()[0].restoreHint, std::nullopt);

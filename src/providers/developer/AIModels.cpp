@@ -7,6 +7,7 @@
 #include "core/OrvPane.h"
 #include "core/Parallel.h"
 #include "platform/FileDates.h"
+#include "platform/HomeLayout.h"
 #include "platform/Process.h"
 #include "providers/developer/AIModels.Found.h"
 #include "providers/developer/ProviderKit.h"
@@ -19,7 +20,9 @@ constexpr long long kUnusedSeconds = 5'184'000;  // 60 days
 constexpr int kDeepestLevel = 7;
 
 struct Folders {
-  std::string hub, datasets, xet, ollama, torchHub, whisper, gpt4all, home;
+  std::string hub, datasets, xet, ollama, torchHub, whisper;
+  std::vector<std::string> lmstudio, gpt4all;
+  std::string home;
 };
 
 std::optional<std::string> variable(const Environment& env, const std::string& name) {
@@ -39,8 +42,10 @@ Folders folders(const std::string& home, const Environment& env) {
       .ollama = variable(env, "OLLAMA_MODELS").value_or(home + "/.ollama/models"),
       .torchHub = torch + "/hub",
       .whisper = cache + "/whisper",
-      // GPT4All's maker keeps its folder under its web domain.
-      .gpt4all = home + "/Library/Application Support/nomic.ai/GPT4All",
+      .lmstudio = {home + "/.lmstudio/models", home + "/.cache/lm-studio/models"},
+      // GPT4All's maker keeps its folder under its web domain, in the application-support folder
+      // (on Linux the data folder).
+      .gpt4all = platform::homePaths(platform::HomePlace::applicationSupport, "nomic.ai/GPT4All"),
       .home = home,
   };
 }
@@ -50,12 +55,22 @@ struct Source {
   std::vector<Found> found;
 };
 
+template <typename Finder>
+std::vector<Found> fromEach(const std::vector<std::string>& folders, Finder find) {
+  std::vector<Found> all;
+  for (const auto& folder : folders)
+    for (auto& found : find(folder)) all.push_back(std::move(found));
+  return all;
+}
+
 std::vector<Source> sources(const Folders& f) {
   const std::string model = "model";
-  auto lmstudio = twoLevel(f.home + "/.lmstudio/models", model, "Download again from LM Studio's Discover tab");
-  for (auto& more : twoLevel(f.home + "/.cache/lm-studio/models", model,
-                             "Download again from LM Studio's Discover tab"))
-    lmstudio.push_back(std::move(more));
+  auto lmstudio = fromEach(f.lmstudio, [&](const std::string& folder) {
+    return twoLevel(folder, model, "Download again from LM Studio's Discover tab");
+  });
+  auto gpt4all = fromEach(f.gpt4all, [&](const std::string& folder) {
+    return files(folder, {"gguf", "bin"}, model, "Download again from GPT4All's Models page");
+  });
   std::vector<Source> all;
   all.push_back({"hf", "Hugging Face", ProviderKit::tildeForm(f.hub, f.home), "face.smiling",
                  huggingFace(f.hub, f.datasets, f.xet)});
@@ -65,7 +80,7 @@ std::vector<Source> sources(const Folders& f) {
   all.push_back({"whisper", "Whisper", "OpenAI Whisper speech models.", "waveform",
                  files(f.whisper, {"pt"}, model, "Re-downloaded automatically the next time it's loaded")});
   all.push_back({"gpt4all", "GPT4All", "Models downloaded in GPT4All.", "bubble.left.and.text.bubble.right",
-                 files(f.gpt4all, {"gguf", "bin"}, model, "Download again from GPT4All's Models page")});
+                 std::move(gpt4all)});
   return all;
 }
 
@@ -128,6 +143,14 @@ std::optional<OrvItem> item(const Found& found, TimePoint now) {
   else if (found.files && !found.files->empty()) item.revealPath = found.files->front();
   item.restoreHint = found.restore;
   return item;
+}
+
+std::vector<std::string> modelFolders(const std::string& home, const Environment& env) {
+  auto f = folders(home, env);
+  std::vector<std::string> all = {f.hub, f.datasets, f.xet, f.ollama, f.torchHub, f.whisper};
+  all.insert(all.end(), f.lmstudio.begin(), f.lmstudio.end());
+  all.insert(all.end(), f.gpt4all.begin(), f.gpt4all.end());
+  return all;
 }
 
 Environment processEnvironment() {

@@ -16,6 +16,10 @@ using Environment = std::map<std::string, std::string>;
 // GPT4All downloaded below `home`, one group per tool. Folders follow the tools' variables in `env`.
 ProviderResult scan(const std::string& home, const Environment& env);
 
+// The folders `scan` lists models from (hub, datasets, Ollama, LM Studio, PyTorch Hub, Whisper,
+// GPT4All), whether they exist or not; other screens leave them to this one.
+std::vector<std::string> modelFolders(const std::string& home, const Environment& env);
+
 // This process's environment, for `scan`.
 Environment processEnvironment();
 

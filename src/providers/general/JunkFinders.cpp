@@ -1,18 +1,21 @@
 #include "providers/general/JunkFinders.h"
 
 #include <algorithm>
-#include <cctype>
 #include <set>
 
 #include "core/DiskScanner.h"
+#include "platform/HomeLayout.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
-#include "providers/general/TrashFolders.h"
 #include "platform/Text.h"
+#include "providers/developer/AIModels.h"
+#include "providers/general/TrashFolders.h"
 
 namespace orvane::JunkFinders {
 
 namespace {
+
+using platform::HomePlace;
 
 const std::set<std::string>& cacheNames() {
   static const std::set<std::string> names = {
@@ -21,28 +24,102 @@ const std::set<std::string>& cacheNames() {
   return names;
 }
 
-void walk(const std::string& folder, int depth, std::vector<std::string>& found) {
-  if (depth > 4) return;
-  auto entries = DiskScanner::list(folder);
-  if (!entries) return;
-  for (const auto& entry : *entries) {
-    if (!entry.isDir) continue;
-    std::string path = folder + "/" + entry.name;
-    if (cacheNames().count(entry.name)) found.push_back(path);
-    else walk(path, depth + 1, found);
+// On a Mac, package managers keep their caches in ~/.cache, apart from the apps' caches in
+// ~/Library/Caches. Here both live in the one cache folder, and these entries of it are the
+// package managers' and build tools'.
+const std::set<std::string>& packageCacheNames() {
+  static const std::set<std::string> names = {
+      "pip",      "pypoetry",   "uv",        "pdm",           "pipenv",     "pre-commit",    "yarn",
+      "pnpm",     "node-gyp",   "typescript", "deno",         "go-build",   "golangci-lint", "bazel",
+      "ccache",   "sccache",    "coursier",  "composer",      "ms-playwright", "Cypress",    "puppeteer",
+      "electron", "electron-builder", "node", "zig",         "vcpkg",      "rebar3"};
+  return names;
+}
+
+// The model caches belong to the AI-model screen, which lists them with more care.
+const std::set<std::string>& modelCacheNames() {
+  static const std::set<std::string> names = {"huggingface", "torch", "whisper", "lm-studio"};
+  return names;
+}
+
+bool holds(const std::string& outer, const std::string& inner) {
+  return inner == outer || inner.rfind(outer + "/", 0) == 0;
+}
+
+// Whether the path is, holds or lies inside one of the claimed paths.
+bool claimed(const std::string& path, const std::vector<std::string>& claims) {
+  return std::any_of(claims.begin(), claims.end(),
+                     [&](const std::string& c) { return holds(path, c) || holds(c, path); });
+}
+
+void appendAll(std::vector<std::string>& to, const std::vector<std::string>& from) {
+  to.insert(to.end(), from.begin(), from.end());
+}
+
+void appendNew(std::vector<std::string>& to, const std::vector<std::string>& from) {
+  for (const auto& path : from)
+    if (std::find(to.begin(), to.end(), path) == to.end()) to.push_back(path);
+}
+
+std::string homeTrashFolder() { return platform::parentPath(TrashFolders::homeTrash().dir); }
+
+std::vector<std::string> fixedDeveloperPaths(const std::string& home) {
+  std::vector<std::string> paths = {expand("~/.npm/_cacache", home)};
+  appendAll(paths, platform::homePaths(HomePlace::pnpm, "store"));
+  for (const char* path : {"~/.bun/install/cache", "~/.gradle/caches", "~/.cargo/registry/cache",
+                           "~/.cargo/registry/src", "~/.m2/repository", "~/.cocoapods/repos", "~/.android/cache"})
+    paths.push_back(expand(path, home));
+  return paths;
+}
+
+// This system's cache folders, without the macOS one (whose entries are all the apps').
+std::vector<std::string> hostCacheFolders() {
+  auto folders = platform::homeFolders(HomePlace::caches);
+  std::erase(folders, platform::macFolder(HomePlace::caches));
+  return folders;
+}
+
+// ~/.cache as the macOS rules mean it: a folder of its own, when it isn't one of this system's
+// base folders.
+bool plainDotCache(const std::string& home) {
+  std::string dotCache = expand("~/.cache", home);
+  return !claimed(dotCache, platform::libraryStandIns()) && !claimed(dotCache, platform::homeFolders(HomePlace::caches));
+}
+
+struct Walk {
+  std::vector<std::string> skipped;  // folders of other categories, neither entered nor taken
+  std::vector<std::string> found;
+
+  void run(const std::string& folder, int depth) {
+    if (depth > 4) return;
+    auto entries = DiskScanner::list(folder);
+    if (!entries) return;
+    for (const auto& entry : *entries) {
+      if (!entry.isDir) continue;
+      std::string path = folder + "/" + entry.name;
+      if (std::find(skipped.begin(), skipped.end(), path) != skipped.end()) continue;
+      if (cacheNames().count(entry.name)) appendNew(found, {path});
+      else run(path, depth + 1);
+    }
   }
+};
+
+// A link in the state folder is taken as an entry of its own and never followed.
+std::vector<std::string> stateLogs(const std::string& folder, const std::string& home) {
+  auto isLog = [](const std::string& name) { return isLogName(name); };
+  std::vector<std::string> found;
+  for (const auto& entry : DiskScanner::list(folder).value_or(std::vector<DiskScanner::Entry>{})) {
+    std::string path = folder + "/" + entry.name;
+    if (isLogName(entry.name)) found.push_back(path);
+    else if (entry.isDir) appendAll(found, kids(path, home, isLog));
+  }
+  return found;
 }
 
 std::string lowerExtension(const std::string& name) {
   auto dot = name.rfind('.');
   if (dot == std::string::npos) return "";
-  std::string ext = name.substr(dot + 1);
-  ext = lowercased(std::move(ext));
-  return ext;
-}
-
-void appendAll(std::vector<std::string>& to, const std::vector<std::string>& from) {
-  to.insert(to.end(), from.begin(), from.end());
+  return lowercased(name.substr(dot + 1));
 }
 
 }  // namespace
@@ -74,31 +151,58 @@ std::vector<std::string> existing(const std::vector<std::string>& paths, const s
   return found;
 }
 
+FinderResult userCaches(const std::string& home) {
+  auto claims = developer(home).paths;
+  appendAll(claims, AIModels::modelFolders(home, AIModels::processEnvironment()));
+  appendAll(claims, platform::homeFolders(HomePlace::applicationSupport));
+  appendAll(claims, platform::homeFolders(HomePlace::logs));
+  claims.push_back(homeTrashFolder());
+  FinderResult result;
+  for (const auto& folder : platform::homeFolders(HomePlace::caches))
+    for (auto& path : kids(folder, home))
+      if (!claimed(path, claims)) result.paths.push_back(std::move(path));
+  return result;
+}
+
 std::vector<std::string> appCaches(const std::string& home) {
-  std::vector<std::string> found;
-  walk(home + "/Library/Application Support", 1, found);
-  return found;
+  Walk walk{.skipped = fixedDeveloperPaths(home)};
+  walk.skipped.push_back(homeTrashFolder());
+  appendAll(walk.skipped, platform::homeFolders(HomePlace::caches));
+  appendAll(walk.skipped, platform::homeFolders(HomePlace::logs));
+  for (const auto& folder : platform::homeFolders(HomePlace::applicationSupport)) walk.run(folder, 1);
+  return walk.found;
+}
+
+FinderResult logs(const std::string& home) {
+  std::vector<std::string> claims = platform::homeFolders(HomePlace::caches);
+  appendAll(claims, platform::homeFolders(HomePlace::applicationSupport));
+  claims.push_back(homeTrashFolder());
+  FinderResult result;
+  for (const auto& folder : platform::homeFolders(HomePlace::logs)) {
+    bool macLogs = folder == platform::macFolder(HomePlace::logs);
+    for (auto& path : macLogs ? kids(folder, home) : stateLogs(folder, home))
+      if (!claimed(path, claims)) result.paths.push_back(std::move(path));
+  }
+  return result;
 }
 
 FinderResult xcode(const std::string& home) {
+  std::string developer = platform::macFolder(HomePlace::developer);
   FinderResult result;
-  for (const char* folder : {"~/Library/Developer/Xcode/DerivedData", "~/Library/Developer/Xcode/iOS DeviceSupport",
-                             "~/Library/Developer/Xcode/watchOS DeviceSupport",
-                             "~/Library/Developer/Xcode/tvOS DeviceSupport"})
-    appendAll(result.paths, kids(folder, home));
-  appendAll(result.paths, existing({"~/Library/Developer/CoreSimulator/Caches"}, home));
+  for (const char* folder : {"/Xcode/DerivedData", "/Xcode/iOS DeviceSupport", "/Xcode/watchOS DeviceSupport",
+                             "/Xcode/tvOS DeviceSupport"})
+    appendAll(result.paths, kids(developer + folder, home));
+  appendAll(result.paths, existing({developer + "/CoreSimulator/Caches"}, home));
   return result;
 }
 
 FinderResult developer(const std::string& home) {
   FinderResult result;
-  result.paths = existing({"~/.npm/_cacache", "~/Library/pnpm/store", "~/.bun/install/cache", "~/.gradle/caches",
-                           "~/.cargo/registry/cache", "~/.cargo/registry/src", "~/.m2/repository",
-                           "~/.cocoapods/repos", "~/.android/cache"},
-                          home);
-  // The model caches belong to the AI-model screen, which lists them with more care.
-  static const std::set<std::string> modelCaches = {"huggingface", "torch", "whisper", "lm-studio"};
-  appendAll(result.paths, kids("~/.cache", home, [](const std::string& name) { return !modelCaches.count(name); }));
+  result.paths = existing(fixedDeveloperPaths(home), home);
+  for (const auto& folder : hostCacheFolders())
+    appendAll(result.paths, kids(folder, home, [](const std::string& name) { return packageCacheNames().count(name) > 0; }));
+  if (plainDotCache(home))
+    appendAll(result.paths, kids("~/.cache", home, [](const std::string& name) { return !modelCacheNames().count(name); }));
   return result;
 }
 
@@ -117,10 +221,24 @@ FinderResult trash(const std::string& home) {
 }
 
 FinderResult installers(const std::string& home) {
-  static const std::set<std::string> kinds = {"dmg", "pkg", "xip", "iso", "mpkg"};
+  // Disk images and packages of macOS, and the package and image files that Linux installs from.
+  static const std::set<std::string> kinds = {"dmg", "pkg",      "xip",        "iso", "mpkg",
+                                              "deb", "rpm",      "appimage",   "flatpakref", "snap"};
   FinderResult result;
   result.paths = kids("~/Downloads", home, [](const std::string& name) { return kinds.count(lowerExtension(name)) > 0; });
   return result;
+}
+
+bool isLogName(const std::string& name) {
+  std::string lower = lowercased(name);
+  if (lower == "log" || lower == "logs") return true;
+  auto dot = lower.find(".log");
+  while (dot != std::string::npos) {
+    std::size_t end = dot + 4;
+    if (dot > 0 && (end == lower.size() || lower[end] == '.')) return true;
+    dot = lower.find(".log", dot + 1);
+  }
+  return false;
 }
 
 }  // namespace orvane::JunkFinders

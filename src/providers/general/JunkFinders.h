@@ -7,7 +7,9 @@
 #include "providers/general/JunkCategory.h"
 
 // The listing steps the Smart Clean finders are made of. Every function takes the home folder it
-// was bound to, so a finder called later lists the same folders again.
+// was bound to, so a finder called later lists the same folders again. Where a macOS folder lives
+// on this system comes from the home-layout table; no two finders return the same path, nor one
+// path inside another's.
 namespace orvane::JunkFinders {
 
 // A leading "~" replaced by the home folder; any other path unchanged.
@@ -21,12 +23,24 @@ std::vector<std::string> kids(const std::string& folder, const std::string& home
 // The paths of the list that exist, in list order.
 std::vector<std::string> existing(const std::vector<std::string>& paths, const std::string& home);
 
-// Cache folders one to four levels below ~/Library/Application Support, each returned whole.
+// Entries of the cache folders, less those that the developer caches and the AI models screen
+// claim.
+FinderResult userCaches(const std::string& home);
+
+// Cache folders one to four levels below each application-support folder, each returned whole.
 std::vector<std::string> appCaches(const std::string& home);
+
+// Entries of ~/Library/Logs, and the logs that tools keep in the state folder (a log file or log
+// folder at its top or in a tool's own folder there); the state folder's other entries (shell
+// history, undo files, window layouts) are not logs.
+FinderResult logs(const std::string& home);
 
 FinderResult xcode(const std::string& home);
 FinderResult developer(const std::string& home);
 FinderResult trash(const std::string& home);
 FinderResult installers(const std::string& home);
+
+// Whether a name is that of a log: "log", "logs", a ".log" file, or a rotated one ("x.log.1").
+bool isLogName(const std::string& name);
 
 }  // namespace orvane::JunkFinders

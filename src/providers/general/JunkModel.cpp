@@ -1,14 +1,18 @@
 #include "providers/general/JunkModel.h"
 
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
+#include "providers/developer/ProviderKit.h"
 #include "providers/general/JunkFinders.h"
 
 namespace orvane::JunkModel {
 
 namespace {
 
-std::function<FinderResult()> entriesOf(const std::string& folder, const std::string& home) {
-  return [folder, home] { return FinderResult{JunkFinders::kids(folder, home), std::nullopt}; };
+// Texts name the folder where the place lives on this system ("~/.cache" rather than
+// "~/Library/Caches").
+std::string shown(platform::HomePlace place, const std::string& home) {
+  return ProviderKit::tildeForm(platform::shownFolder(place), home);
 }
 
 }  // namespace
@@ -16,12 +20,14 @@ std::function<FinderResult()> entriesOf(const std::string& folder, const std::st
 std::vector<JunkCategory> makeCategories() {
   const std::string home = platform::homeDir();
   return {
-      {"caches", "User Cache Files", "App caches in ~/Library/Caches. Apps rebuild them when needed.", "archivebox",
-       true, entriesOf("~/Library/Caches", home)},
+      {"caches", "User Cache Files",
+       "App caches in " + shown(platform::HomePlace::caches, home) + ". Apps rebuild them when needed.", "archivebox",
+       true, [home] { return JunkFinders::userCaches(home); }},
       {"appcaches", "App & Browser Caches",
        "Cache folders of Chrome, VS Code, Slack, Discord and other Electron apps.", "globe", true,
        [home] { return FinderResult{JunkFinders::appCaches(home), std::nullopt}; }},
-      {"logs", "Log Files", "Diagnostic logs in ~/Library/Logs.", "doc.text", true, entriesOf("~/Library/Logs", home)},
+      {"logs", "Log Files", "Diagnostic logs in " + shown(platform::HomePlace::logs, home) + ".", "doc.text", true,
+       [home] { return JunkFinders::logs(home); }},
       {"xcode", "Xcode Junk", "DerivedData, old device support files and simulator caches.", "hammer", true,
        [home] { return JunkFinders::xcode(home); }},
       {"dev", "Developer Caches", "npm, pnpm, Yarn, Bun, Gradle, Cargo, pip and other package caches.",
