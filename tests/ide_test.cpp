@@ -114,6 +114,42 @@ TEST_F(IDETest, JetBrainsFamiliesAndNames) {
             "Settings and plugins of PhpStorm 2023.2 are lost (newer versions already imported them)");
 }
 
+// On Linux a version's caches (with its logs inside) are under ~/.cache, its settings under
+// ~/.config and its plugins under ~/.local/share.
+TEST_F(IDETest, JetBrainsWhereLinuxKeepsThem) {
+  auto oldCaches = home / ".cache/JetBrains/IntelliJIdea2023.1";
+  auto newCaches = home / ".cache/JetBrains/IntelliJIdea2024.3";
+  auto newConfig = home / ".config/JetBrains/IntelliJIdea2024.3";
+  auto newPlugins = home / ".local/share/JetBrains/IntelliJIdea2024.3";
+  folder(oldCaches + "/log", 2 * 4096);
+  folder(newCaches, 4096);
+  folder(newConfig, 4096);
+  folder(newPlugins, 4096);
+  folder(home / ".local/share/JetBrains/Toolbox");
+  folder(home / ".cache/Google/AndroidStudio2023.1");
+  folder(home / ".config/Google/AndroidStudio2024.1");
+  folder(home / ".config/Google/Chrome2024.1");
+
+  auto result = IDELeftovers::load();
+  auto idea = findGroup(result, "ide-IntelliJIdea");
+  ASSERT_TRUE(idea);
+  ASSERT_EQ(itemNames(idea), (std::vector<std::string>{"IntelliJ IDEA Ultimate 2024.3", "IntelliJ IDEA Ultimate 2023.1"}));
+  const auto& current = idea->items()[0];
+  EXPECT_EQ(current.detail, "~/.cache/JetBrains/IntelliJIdea2024.3 · ~/.config/JetBrains/IntelliJIdea2024.3 · "
+                            "~/.local/share/JetBrains/IntelliJIdea2024.3");
+  EXPECT_EQ(badgeTexts(current), (std::vector<std::string>{"current", "caches", "config"})) << "one badge per kind";
+  EXPECT_EQ(current.revealPath, newConfig);
+  EXPECT_EQ(current.action.paths, (std::vector<std::string>{newCaches, newConfig, newPlugins}));
+  EXPECT_FALSE(current.selected);
+  const auto& older = idea->items()[1];
+  EXPECT_TRUE(older.selected);
+  EXPECT_EQ(older.action.paths, (std::vector<std::string>{oldCaches}));
+  EXPECT_EQ(older.freeable, allocated(oldCaches + "/log/data"));
+  EXPECT_EQ(itemNames(findGroup(result, "ide-AndroidStudio")),
+            (std::vector<std::string>{"Android Studio 2024.1", "Android Studio 2023.1"}));
+  EXPECT_FALSE(findGroup(result, "ide-Chrome"));
+}
+
 TEST_F(IDETest, GoogleNamesUnderJetBrainsFormAGroup) {
   folder(library + "/Caches/JetBrains/Chrome2024.1");
   folder(library + "/Caches/JetBrains/Chrome2024.2");
@@ -242,6 +278,16 @@ TEST_F(IDETest, WorkspaceDataOfDeletedProjects) {
   EXPECT_EQ(itemNamed(orphans, "team.code-workspace")->detail,
             "VS Code · /nowhere-orvane/team.code-workspace no longer exists");
   EXPECT_EQ(badgeTexts(*itemNamed(orphans, "other")), (std::vector<std::string>{"Cursor", "orphaned"}));
+}
+
+TEST_F(IDETest, WorkspaceDataWhereLinuxKeepsIt) {
+  auto storage = home / ".config/Code/User/workspaceStorage";
+  writeFile(storage + "/aaa/workspace.json", R"({"folder":"file://)" + home / "src/gone" + R"("})");
+  allocateFile(storage + "/aaa/state.vscdb", 4096);
+  auto orphans = findGroup(IDELeftovers::load(), "workspace-orphans");
+  ASSERT_TRUE(orphans);
+  ASSERT_EQ(itemNames(orphans), (std::vector<std::string>{"gone"}));
+  EXPECT_EQ(orphans->items()[0].id, storage + "/aaa");
 }
 
 TEST_F(IDETest, GradleVersions) {

@@ -5,6 +5,7 @@
 #include <regex>
 #include <set>
 
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "providers/developer/IDELeftovers.Finders.h"
 #include "providers/developer/IDELeftovers.h"
@@ -18,7 +19,7 @@ namespace {
 struct Editor {
   std::string name;
   std::string extensions;  // relative to the home folder
-  std::string support;     // folder name in ~/Library/Application Support
+  std::string support;     // folder name in the application-support folders (~/.config on Linux)
 };
 
 const std::vector<Editor>& editors() {
@@ -186,14 +187,15 @@ bool onUnmountedVolume(const std::string& target) {
 std::vector<Orphan> orphans() {
   std::vector<Orphan> found;
   for (const auto& editor : editors()) {
-    auto storage = ProviderKit::home() + "/Library/Application Support/" + editor.support + "/User/workspaceStorage";
-    for (const auto& name : ProviderKit::children(storage)) {
-      auto dir = storage + "/" + name;
-      auto target = workspaceTarget(dir + "/workspace.json");
-      // A project on a disk that isn't plugged in is not gone.
-      if (!target || platform::exists(*target) || onUnmountedVolume(*target)) continue;
-      found.push_back({editor.name, dir, *target});
-    }
+    auto folders = platform::homePaths(platform::HomePlace::applicationSupport, editor.support + "/User/workspaceStorage");
+    for (const auto& storage : folders)
+      for (const auto& name : ProviderKit::children(storage)) {
+        auto dir = storage + "/" + name;
+        auto target = workspaceTarget(dir + "/workspace.json");
+        // A project on a disk that isn't plugged in is not gone.
+        if (!target || platform::exists(*target) || onUnmountedVolume(*target)) continue;
+        found.push_back({editor.name, dir, *target});
+      }
   }
   return found;
 }

@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "platform/Files.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "providers/developer/IDELeftovers.Finders.h"
 #include "providers/developer/ProviderKit.h"
@@ -60,14 +62,19 @@ struct VersionEntry {
 // family → version → folders, in the order the roots were visited.
 using Versions = std::map<std::string, std::map<std::string, std::vector<Folder>>>;
 
+// Each product keeps one folder per version in the caches, the settings (with plugins) and the
+// logs; on Linux the settings and the plugins are two folders, under the config and data folders,
+// and the logs sit inside the caches folder.
 std::vector<Root> roots() {
-  auto library = ProviderKit::home() + "/Library";
-  return {{"caches", library + "/Caches/JetBrains", false},
-          {"config", library + "/Application Support/JetBrains", false},
-          {"logs", library + "/Logs/JetBrains", false},
-          {"caches", library + "/Caches/Google", true},
-          {"config", library + "/Application Support/Google", true},
-          {"logs", library + "/Logs/Google", true}};
+  using platform::HomePlace;
+  std::vector<Root> all;
+  for (bool google : {false, true})
+    for (const auto& [kind, place] : {std::pair{"caches", HomePlace::caches},
+                                      std::pair{"config", HomePlace::applicationSupport},
+                                      std::pair{"logs", HomePlace::logs}})
+      for (const auto& dir : platform::homePaths(place, google ? "Google" : "JetBrains"))
+        all.push_back({kind, dir, google});
+  return all;
 }
 
 Versions versionFolders() {
@@ -105,9 +112,11 @@ std::string title(const std::string& family) {
 }
 
 std::vector<Badge> entryBadges(const VersionEntry& entry) {
+  // One badge per kind: a version's settings and plugins may lie in two folders of kind "config".
+  std::set<std::string> kindTexts;
+  for (const auto& dir : entry.dirs) kindTexts.insert(dir.kind);
   std::vector<Badge> kinds;
-  for (const auto& dir : entry.dirs) kinds.push_back({dir.kind, Badge::Tone::info});
-  std::stable_sort(kinds.begin(), kinds.end(), [](const Badge& a, const Badge& b) { return a.text < b.text; });
+  for (const auto& text : kindTexts) kinds.push_back({text, Badge::Tone::info});
   std::vector<Badge> badges = {entry.newest ? Badge{"current", Badge::Tone::ok}
                                             : Badge{"older version", Badge::Tone::warn}};
   badges.insert(badges.end(), kinds.begin(), kinds.end());
