@@ -67,6 +67,18 @@ TEST(LargeFilesWalk, ClassifiesOnlyWhatItMayOffer) {
   EXPECT_EQ(collector.libraries, std::vector<std::string>{home / "Documents/Photos.photoslibrary"});
 }
 
+// The base folders that stand where ~/Library stands are left alone like it, wherever they are.
+TEST(LargeFilesWalk, StaysOutOfThisSystemsLibraryFolders) {
+  FixtureHome home;
+  ScopedEnv cache("XDG_CACHE_HOME", home / "cache"), data("XDG_DATA_HOME", home / "Documents/data");
+  allocateFile(home / "cache/huge.bin", big);
+  allocateFile(home / "Documents/data/huge.bin", big);
+  allocateFile(home / "Documents/cache/huge.bin", big);
+  LargeFiles::Collector collector;
+  LargeFiles::walk(collector);
+  EXPECT_EQ(relative(collector.large, home.path()), std::vector<std::string>{"Documents/cache/huge.bin"});
+}
+
 TEST(LargeFilesWalk, UsesTheUsersOwnScreenshotName) {
   FixtureHome home;
   writeFile(home / "Library/Preferences/com.apple.screencapture.plist",

@@ -88,6 +88,27 @@ TEST(UninstallerLeftovers, NameAndIdentifierLocations) {
       << "a name two apps share is nobody's";
 }
 
+// Electron and other apps keep their support files under ~/.config or ~/.local/share on Linux, their
+// caches under ~/.cache and their logs under ~/.local/state.
+TEST(UninstallerLeftovers, WhereLinuxKeepsThem) {
+  FixtureHome home;
+  for (const char* rel : {".config/Widgetizer/x", ".local/share/Widgetizer/x", ".local/state/Widgetizer/x",
+                          ".cache/com.example.app/x", "Library/Application Support/Widgetizer/x"})
+    writeFile(home / rel, "x");
+  auto found = Uninstaller::leftovers("com.example.app", {"Widgetizer"}, {"com.example.app"}, {});
+  EXPECT_EQ(relativeTo(home.path(), found),
+            (std::vector<std::string>{".config/Widgetizer", ".local/share/Widgetizer",
+                                      "Library/Application Support/Widgetizer", ".local/state/Widgetizer",
+                                      ".cache/com.example.app"}));
+  writeFile(home / "Library/Containers/com.example.gone/x", "x");
+  writeFile(home / ".cache/com.example.gone/x", "x");
+  writeFile(home / ".cache/com.example.cacheonly/x", "x");
+  auto orphans = Uninstaller::orphans({});
+  ASSERT_EQ(orphans.size(), 1u) << "a cache alone makes no orphan";
+  EXPECT_EQ(relativeTo(home.path(), orphans[0].paths),
+            (std::vector<std::string>{"Library/Containers/com.example.gone", ".cache/com.example.gone"}));
+}
+
 TEST(UninstallerOrphans, RecognisesIdentifiersAndAnchors) {
   struct Case {
     std::string name;

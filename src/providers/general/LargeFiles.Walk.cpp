@@ -3,6 +3,7 @@
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
 #include "platform/FileDates.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "platform/Plist.h"
 #include "providers/developer/Projects.h"
@@ -60,6 +61,8 @@ void classifyFile(const DiskScanner::Entry& entry, const std::string& path, bool
 bool shouldEnter(const std::string& folder, const DiskScanner::Entry& entry, const std::string& path,
                  const Projects::NameSet& siblings, Collector& collector) {
   if (folder == home() && entry.name == "Library") return false;
+  const auto& standIns = collector.libraryStandIns;
+  if (std::find(standIns.begin(), standIns.end(), path) != standIns.end()) return false;
   if (skipNames().count(entry.name)) return false;
   if (Projects::match(entry.name, siblings, path) != nullptr) return false;
   std::string ext = lowerExtension(entry.name);
@@ -112,10 +115,12 @@ std::vector<std::string> screenshotPrefixes() {
   std::vector<std::string> prefixes = {"Screenshot", "Screen Shot", "Screen Recording", "CleanShot",
                                        "Bildschirmfoto", "Capture d’écran", "Captura de pantalla",
                                        "Schermafbeelding", "Schermata", "スクリーンショット"};
-  auto settings = platform::readPlist(home() + "/Library/Preferences/com.apple.screencapture.plist");
-  if (settings && settings->is_object() && settings->contains("name") && (*settings)["name"].is_string()) {
+  for (const auto& file : platform::homePaths(platform::HomePlace::preferences, "com.apple.screencapture.plist")) {
+    auto settings = platform::readPlist(file);
+    if (!settings || !settings->is_object() || !settings->contains("name") || !(*settings)["name"].is_string()) continue;
     auto name = (*settings)["name"].get<std::string>();
     if (!name.empty()) prefixes.push_back(name);
+    break;
   }
   return prefixes;
 }
@@ -138,6 +143,7 @@ std::vector<std::string> visit(const std::string& folder, Collector& collector,
 }
 
 void walk(Collector& collector) {
+  collector.libraryStandIns = platform::libraryStandIns();
   auto prefixes = screenshotPrefixes();
   std::vector<std::string> shotRoots = {home() + "/Desktop", home() + "/Downloads", home() + "/Documents"};
   std::vector<std::string> secondLevel;

@@ -9,6 +9,7 @@
 #include "core/Parallel.h"
 #include "platform/FileDates.h"
 #include "platform/Format.h"
+#include "platform/HomeLayout.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
@@ -151,10 +152,10 @@ struct Places {
 };
 
 Places places() {
-  std::string library = home() + "/Library";
-  return {home() + "/Downloads", library + "/Messages", library + "/Messages/Attachments",
-          library + "/Containers/com.apple.mail",
-          library + "/Containers/com.apple.mail/Data/Library/Mail Downloads"};
+  // Messages and Mail keep these folders only on a Mac; elsewhere they are absent and their groups with them.
+  std::string messages = platform::macFolder(platform::HomePlace::messages);
+  std::string mail = platform::macFolder(platform::HomePlace::containers) + "/com.apple.mail";
+  return {home() + "/Downloads", messages, messages + "/Attachments", mail, mail + "/Data/Library/Mail Downloads"};
 }
 
 std::optional<GroupPtr> messagesGroup(const Places& at, const std::map<std::string, SizePair>& sizes) {

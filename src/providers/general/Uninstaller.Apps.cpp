@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/DiskScanner.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "platform/Plist.h"
 #include "providers/general/Uninstaller.h"
@@ -66,8 +67,6 @@ std::vector<std::string> appFolders() {
   return {"/Applications", "/Applications/Utilities", platform::homeDir() + "/Applications"};
 }
 
-std::string library() { return platform::homeDir() + "/Library"; }
-
 const std::set<std::string>& genericNames() {
   static const std::set<std::string> names = {
       "notes", "music", "photos", "mail", "messages", "calendar", "reminders", "maps", "news", "books",
@@ -112,45 +111,47 @@ bool ownedByOther(const std::string& stem, const std::string& bid, const std::se
 
 std::vector<std::string> leftovers(const std::optional<std::string>& bid, const std::vector<std::string>& names,
                                    const std::set<std::string>& installed, const std::set<std::string>& sharedNames) {
+  using platform::HomePlace;
   std::vector<std::string> found;
-  auto add = [&](const std::string& relative) {
-    std::string path = library() + "/" + relative;
+  auto addPath = [&](const std::string& path) {
     if (platform::lexists(path) && std::find(found.begin(), found.end(), path) == found.end()) found.push_back(path);
+  };
+  auto add = [&](HomePlace place, const std::string& relative) {
+    for (const auto& path : platform::homePaths(place, relative)) addPath(path);
   };
   for (const auto& name : names) {
     std::string key = lowercased(name);
     if (name.size() < 4 || genericNames().count(key) || sharedNames.count(key) || name.find('/') != std::string::npos)
       continue;
-    add("Application Support/" + name);
-    add("Logs/" + name);
+    add(HomePlace::applicationSupport, name);
+    add(HomePlace::logs, name);
   }
   if (!bid || bid->find('/') != std::string::npos || components(*bid).size() < 2)
     return found;
   const std::string& id = *bid;
-  for (const auto& [prefix, suffix] : std::vector<std::pair<std::string, std::string>>{
-           {"Application Support/", ""}, {"Caches/", ""}, {"Preferences/", ".plist"}, {"Containers/", ""},
-           {"Saved Application State/", ".savedState"}, {"HTTPStorages/", ""}, {"HTTPStorages/", ".binarycookies"},
-           {"WebKit/", ""}, {"Logs/", ""}, {"Application Scripts/", ""}, {"Cookies/", ".binarycookies"}})
-    add(prefix + id + suffix);
-  for (const std::string folder : {"Preferences", "LaunchAgents"}) {
-    auto entries = DiskScanner::list(library() + "/" + folder);
-    if (!entries) continue;
-    for (const auto& entry : *entries) {
-      const std::string& n = entry.name;
-      if (entry.isDir || n.size() <= 6 || n.compare(n.size() - 6, 6, ".plist") != 0) continue;
-      std::string stem = n.substr(0, n.size() - 6);
-      if (stem.rfind(id + ".", 0) == 0 && !ownedByOther(stem, id, installed)) add(folder + "/" + n);
+  for (const auto& [place, suffix] : std::vector<std::pair<HomePlace, std::string>>{
+           {HomePlace::applicationSupport, ""}, {HomePlace::caches, ""}, {HomePlace::preferences, ".plist"},
+           {HomePlace::containers, ""}, {HomePlace::savedApplicationState, ".savedState"},
+           {HomePlace::httpStorages, ""}, {HomePlace::httpStorages, ".binarycookies"}, {HomePlace::webKit, ""},
+           {HomePlace::logs, ""}, {HomePlace::applicationScripts, ""}, {HomePlace::cookies, ".binarycookies"}})
+    add(place, id + suffix);
+  for (auto place : {HomePlace::preferences, HomePlace::launchAgents})
+    for (const auto& folder : platform::homeFolders(place)) {
+      for (const auto& entry : DiskScanner::list(folder).value_or(std::vector<DiskScanner::Entry>{})) {
+        const std::string& n = entry.name;
+        if (entry.isDir || n.size() <= 6 || n.compare(n.size() - 6, 6, ".plist") != 0) continue;
+        std::string stem = n.substr(0, n.size() - 6);
+        if (stem.rfind(id + ".", 0) == 0 && !ownedByOther(stem, id, installed)) addPath(folder + "/" + n);
+      }
     }
-  }
-  if (auto groups = DiskScanner::list(library() + "/Group Containers")) {
-    std::string lowerID = lowercased(id);
-    for (const auto& entry : *groups) {
+  std::string lowerID = lowercased(id);
+  for (const auto& folder : platform::homeFolders(HomePlace::groupContainers))
+    for (const auto& entry : DiskScanner::list(folder).value_or(std::vector<DiskScanner::Entry>{})) {
       std::string n = lowercased(entry.name);
       bool match = n == lowerID || (n.size() > lowerID.size() + 1 &&
                                     n.compare(n.size() - lowerID.size() - 1, std::string::npos, "." + lowerID) == 0);
-      if (entry.isDir && match) add("Group Containers/" + entry.name);
+      if (entry.isDir && match) addPath(folder + "/" + entry.name);
     }
-  }
   return found;
 }
 

@@ -3,6 +3,7 @@
 #include <map>
 
 #include "core/DiskScanner.h"
+#include "platform/HomeLayout.h"
 #include "providers/general/Uninstaller.h"
 #include "platform/Text.h"
 
@@ -10,18 +11,20 @@ namespace orvane::Uninstaller {
 
 namespace {
 
+using platform::HomePlace;
+
 struct Source {
-  const char* folder;
+  HomePlace place;
   const char* suffix;  // empty: directories named by the identifier itself
   bool anchor;
 };
 
 const Source sources[] = {
-    {"Containers", "", true},
-    {"Application Scripts", "", true},
-    {"Saved Application State", ".savedState", true},
-    {"Caches", "", false},
-    {"Preferences", ".plist", false},
+    {HomePlace::containers, "", true},
+    {HomePlace::applicationScripts, "", true},
+    {HomePlace::savedApplicationState, ".savedState", true},
+    {HomePlace::caches, "", false},
+    {HomePlace::preferences, ".plist", false},
 };
 
 const char* const excludedWords[] = {"helper", "agent", "daemon", "xpc", "service", "loginitem",
@@ -86,19 +89,17 @@ std::vector<Orphan> orphans(const std::set<std::string>& installed) {
   std::map<std::string, std::string> display;
   std::set<std::string> anchored;
   for (const auto& source : sources) {
-    std::string folder = library() + "/" + source.folder;
-    auto entries = DiskScanner::list(folder);
-    if (!entries) continue;
     std::string suffix = source.suffix;
-    for (const auto& entry : *entries) {
-      if (suffix.empty() ? !entry.isDir : !endsWith(entry.name, suffix)) continue;
-      std::string candidate = entry.name.substr(0, entry.name.size() - suffix.size());
-      if (!looksLikeBundleID(candidate)) continue;
-      std::string key = lowercased(candidate);
-      paths[key].push_back(folder + "/" + entry.name);
-      display.emplace(key, candidate);
-      if (source.anchor) anchored.insert(key);
-    }
+    for (const auto& folder : platform::homeFolders(source.place))
+      for (const auto& entry : DiskScanner::list(folder).value_or(std::vector<DiskScanner::Entry>{})) {
+        if (suffix.empty() ? !entry.isDir : !endsWith(entry.name, suffix)) continue;
+        std::string candidate = entry.name.substr(0, entry.name.size() - suffix.size());
+        if (!looksLikeBundleID(candidate)) continue;
+        std::string key = lowercased(candidate);
+        paths[key].push_back(folder + "/" + entry.name);
+        display.emplace(key, candidate);
+        if (source.anchor) anchored.insert(key);
+      }
   }
   std::vector<Orphan> result;
   for (const auto& key : anchored) {

@@ -23,14 +23,15 @@ struct Orphan {
 };
 
 std::vector<std::string> appFolders();
-std::string library();
 const std::set<std::string>& genericNames();
 
 std::vector<App> findApps();
+// An app's support files, looked for where each macOS Library folder lives on this system.
 std::vector<std::string> leftovers(const std::optional<std::string>& bid, const std::vector<std::string>& names,
                                    const std::set<std::string>& installed, const std::set<std::string>& sharedNames);
 bool ownedByOther(const std::string& stem, const std::string& bid, const std::set<std::string>& installed);
 
+// Support files named after an app that is gone, from the same Library places.
 std::vector<Orphan> orphans(const std::set<std::string>& installed);
 bool looksLikeBundleID(const std::string& name);
 bool isInstalled(const std::string& bid, const std::set<std::string>& installed);
