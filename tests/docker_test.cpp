@@ -105,10 +105,12 @@ TEST_F(DockerTest, VirtualMachineDisksInTableOrder) {
   allocateFile(lima + "/_disks/.tmp/datadisk", 4096);
   makeDirs(home / ".orbstack/data");
   allocateFile(desktopDisk(), 4096);
+  allocateFile(home / ".docker/desktop/vms/0/data/Docker.raw", 4096);  // Docker Desktop for Linux
   auto disks = DockerDeep::vmDisks();
   std::vector<std::pair<std::string, std::string>> found;
   for (const auto& disk : disks) found.emplace_back(disk.engine, disk.path);
   EXPECT_EQ(found, (std::vector<std::pair<std::string, std::string>>{
+                       {"Docker Desktop", home / ".docker/desktop/vms/0/data/Docker.raw"},
                        {"Docker Desktop", desktopDisk()},
                        {"OrbStack", home / ".orbstack/data"},
                        {"Colima", lima + "/default/diffdisk"},

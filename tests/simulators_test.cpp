@@ -172,7 +172,8 @@ TEST_F(SimulatorsLoad, AndroidEmulatorsAndImagesWithoutXcode) {
   testing::allocateFile(avd + "/Tablet.avd/userdata.img", 128 * 1024);
   testing::writeFile(avd + "/notes.txt", "");
   std::string images = home / "Library/Android/sdk/system-images";
-  testing::allocateFile(images + "/android-34/google_apis/x86_64/system.img", 96 * 1024);
+  // Android Studio's SDK folder on Linux, beside a Mac's.
+  testing::allocateFile(home / "Android/Sdk/system-images/android-34/google_apis/x86_64/system.img", 96 * 1024);
   testing::allocateFile(images + "/android-34/default/readme.bin", 8192);
   testing::writeFile(images + "/.DS_Store", "");
   testing::allocateFile(images + "/android-34/.hidden/x/system.img", 8192);

@@ -94,6 +94,24 @@ TEST_F(ToolchainsLoad, NodeVersionsFromEveryManagerWithTheNvmDefault) {
   EXPECT_EQ(item(node, asdf)->badges, (std::vector<Badge>{{"asdf", Badge::Tone::info}}));
 }
 
+// IntelliJ downloads JDKs to ~/.jdks and Android Studio keeps its SDK in ~/Android/Sdk on Linux.
+TEST_F(ToolchainsLoad, JDKsAndNDKsWhereEachSystemKeepsThem) {
+  std::string linuxJdk = version(".jdks/temurin-21.0.2", 32);
+  std::string macJdk = version("Library/Java/JavaVirtualMachines/zulu-17.jdk", 16);
+  std::string linuxNdk = version("Android/Sdk/ndk/26.1.10909125", 32);
+  std::string macNdk = version("Library/Android/sdk/ndk/25.2.9519653", 16);
+  auto result = Toolchains::load();
+  auto ids = [](const GroupPtr& group) {
+    std::vector<std::string> out;
+    for (const auto& i : group->items()) out.push_back(i.id);
+    return out;
+  };
+  ASSERT_TRUE(find(result, "java"));
+  EXPECT_EQ(ids(find(result, "java")), (std::vector<std::string>{linuxJdk, macJdk}));
+  ASSERT_TRUE(find(result, "ndk"));
+  EXPECT_EQ(ids(find(result, "ndk")), (std::vector<std::string>{linuxNdk, macNdk}));
+}
+
 TEST_F(ToolchainsLoad, NvmAliases) {
   const struct {
     std::string alias;

@@ -8,6 +8,7 @@
 #include "core/Parallel.h"
 #include "core/Shell.h"
 #include "platform/Format.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "providers/developer/DockerDeep.Items.h"
 #include "providers/developer/ProviderKit.h"
@@ -189,9 +190,10 @@ std::vector<std::string> runQueries(const std::string& docker) {
 std::vector<VMDisk> vmDisks() {
   auto home = ProviderKit::home();
   auto lima = home + "/.colima/_lima";
-  std::vector<VMDisk> candidates = {
-      {"Docker Desktop", home + "/Library/Containers/com.docker.docker/Data/vms/0/data/Docker.raw"},
-      {"OrbStack", home + "/.orbstack/data"}};
+  std::vector<VMDisk> candidates;
+  for (const auto& disk : platform::homePaths(platform::HomePlace::dockerDesktop, "vms/0/data/Docker.raw"))
+    candidates.push_back({"Docker Desktop", disk});
+  candidates.push_back({"OrbStack", home + "/.orbstack/data"});
   for (const auto& instance : ProviderKit::children(lima)) {
     if (instance.rfind("_", 0) == 0) continue;
     candidates.push_back({"Colima", lima + "/" + instance + "/diffdisk"});

@@ -9,6 +9,7 @@
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
 #include "core/Shell.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "platform/Text.h"
@@ -205,16 +206,17 @@ std::vector<std::string> visibleEntries(const std::string& folder) {
   return names;
 }
 
-GroupPtr systemImages(const std::string& home) {
-  std::string base = home + "/Library/Android/sdk/system-images";
+// Images of every SDK folder: Android Studio's on this system (~/Android/Sdk) and a Mac's.
+GroupPtr systemImages() {
   std::vector<OrvItem> items;
-  for (const auto& a : visibleEntries(base))
-    for (const auto& b : visibleEntries(base + "/" + a))
-      for (const auto& c : visibleEntries(base + "/" + a + "/" + b)) {
-        std::string path = base + "/" + a + "/" + b + "/" + c;
-        items.push_back(pathItem(path, a + " · " + b + " · " + c,
-                                 "Emulators built on this image stop working until it's reinstalled", {path}));
-      }
+  for (const auto& base : platform::homePaths(platform::HomePlace::androidSdk, "system-images"))
+    for (const auto& a : visibleEntries(base))
+      for (const auto& b : visibleEntries(base + "/" + a))
+        for (const auto& c : visibleEntries(base + "/" + a + "/" + b)) {
+          std::string path = base + "/" + a + "/" + b + "/" + c;
+          items.push_back(pathItem(path, a + " · " + b + " · " + c,
+                                   "Emulators built on this image stop working until it's reinstalled", {path}));
+        }
   if (items.empty()) return nullptr;
   return makeGroup(std::string("sysimg"), std::string("Android System Images"), std::string(),
                    std::string("externaldrive"), std::vector<Badge>{}, ProviderKit::bySavings(std::move(items)),
@@ -239,7 +241,7 @@ ProviderResult load() {
   std::vector<std::string> notes;
   if (!appleGroups(home, groups)) notes.push_back(noXcode);
   if (auto group = virtualDevices(home)) groups.push_back(group);
-  if (auto group = systemImages(home)) groups.push_back(group);
+  if (auto group = systemImages()) groups.push_back(group);
 
   ProviderResult result{std::move(groups), std::nullopt};
   if (!notes.empty()) {

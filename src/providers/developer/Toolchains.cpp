@@ -1,8 +1,10 @@
 #include <map>
+#include <optional>
 
 #include "core/DiskScanner.h"
 #include "core/Shell.h"
 #include "platform/Files.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/developer/Toolchains.h"
@@ -38,9 +40,10 @@ enum class Rule { none, nvm, rustup };
 
 struct VersionFolder {
   const char* group;
-  const char* folder;
+  const char* folder;  // "~/…", or below each folder of `place` when there is one
   const char* manager;
   Rule rule;
+  std::optional<platform::HomePlace> place = std::nullopt;
 };
 
 const VersionFolder versionTable[] = {
@@ -58,9 +61,9 @@ const VersionFolder versionTable[] = {
     {"rust", "~/.rustup/toolchains", "rustup", Rule::rustup},
     {"flutter", "~/fvm/versions", "fvm", Rule::none},
     {"flutter", "~/.fvm/versions", "fvm", Rule::none},
-    {"java", "~/Library/Java/JavaVirtualMachines", "JDK", Rule::none},
+    {"java", "", "JDK", Rule::none, platform::HomePlace::javaVirtualMachines},
     {"go", "~/sdk", "go", Rule::none},
-    {"ndk", "~/Library/Android/sdk/ndk", "NDK", Rule::none},
+    {"ndk", "ndk", "NDK", Rule::none, platform::HomePlace::androidSdk},
 };
 
 struct XcodeCache {
@@ -70,9 +73,9 @@ struct XcodeCache {
 };
 
 const XcodeCache xcodeCaches[] = {
-    {"All DerivedData", "/Library/Developer/Xcode/DerivedData", "Build cache for every Xcode project"},
-    {"SwiftUI Previews", "/Library/Developer/Xcode/UserData/Previews", "Preview simulators and builds"},
-    {"Old device support files", "/Library/Developer/Xcode/iOS DeviceSupport", "Re-created when you plug in a device"},
+    {"All DerivedData", "/Xcode/DerivedData", "Build cache for every Xcode project"},
+    {"SwiftUI Previews", "/Xcode/UserData/Previews", "Preview simulators and builds"},
+    {"Old device support files", "/Xcode/iOS DeviceSupport", "Re-created when you plug in a device"},
 };
 
 GroupPtr makeToolGroup(const std::string& id, std::vector<OrvItem> items) {
@@ -115,17 +118,25 @@ ActionMaker rustupAction() {
   };
 }
 
+// The row's folder, or, for a macOS Library place, the folder below each place it lives in here.
+std::vector<std::string> rowFolders(const VersionFolder& row) {
+  if (!row.place) return {row.folder};
+  if (*row.folder == '\0') return platform::homeFolders(*row.place);
+  return platform::homePaths(*row.place, row.folder);
+}
+
 std::vector<GroupPtr> versionGroups() {
   CurrentTest nvm = nvmRule(), rust = rustupRule();
   ActionMaker rustAction = rustupAction();
   std::map<std::string, std::vector<OrvItem>> byGroup;
-  for (const auto& row : versionTable) {
-    auto items = row.rule == Rule::nvm      ? versions(row.folder, row.manager, nvm)
-                 : row.rule == Rule::rustup ? versions(row.folder, row.manager, rust, rustAction)
-                                            : versions(row.folder, row.manager);
-    auto& list = byGroup[row.group];
-    for (auto& item : items) list.push_back(std::move(item));
-  }
+  for (const auto& row : versionTable)
+    for (const auto& folder : rowFolders(row)) {
+      auto items = row.rule == Rule::nvm      ? versions(folder, row.manager, nvm)
+                   : row.rule == Rule::rustup ? versions(folder, row.manager, rust, rustAction)
+                                              : versions(folder, row.manager);
+      auto& list = byGroup[row.group];
+      for (auto& item : items) list.push_back(std::move(item));
+    }
   std::vector<GroupPtr> groups;
   for (const auto& info : groupTable) {
     auto found = byGroup.find(info.id);
@@ -135,8 +146,8 @@ std::vector<GroupPtr> versionGroups() {
   return groups;
 }
 
-std::vector<OrvItem> archives(const std::string& home) {
-  std::string root = home + "/Library/Developer/Xcode/Archives";
+std::vector<OrvItem> archives() {
+  std::string root = platform::macFolder(platform::HomePlace::developer) + "/Xcode/Archives";
   std::vector<OrvItem> items;
   for (const auto& date : ProviderKit::children(root)) {
     for (const auto& entry : ProviderKit::allChildren(root + "/" + date)) {
@@ -160,10 +171,10 @@ std::vector<OrvItem> archives(const std::string& home) {
 }
 
 // The caches' contents go, the folders stay, so Xcode finds them where it expects them.
-std::vector<OrvItem> caches(const std::string& home) {
+std::vector<OrvItem> caches() {
   std::vector<OrvItem> items;
   for (const auto& row : xcodeCaches) {
-    std::string path = home + row.folder;
+    std::string path = platform::macFolder(platform::HomePlace::developer) + row.folder;
     if (!platform::exists(path)) continue;
     auto usage = DiskScanner::usage(path);
     if (usage.size < 1) continue;
@@ -236,10 +247,9 @@ GroupPtr homebrew() {
 }
 
 ProviderResult load() {
-  std::string home = ProviderKit::home();
   auto groups = versionGroups();
-  auto xcode = archives(home);
-  for (auto& item : caches(home)) xcode.push_back(std::move(item));
+  auto xcode = archives();
+  for (auto& item : caches()) xcode.push_back(std::move(item));
   if (!xcode.empty()) groups.push_back(makeToolGroup("xcode", ProviderKit::bySavings(std::move(xcode))));
   if (auto brew = homebrew()) groups.push_back(brew);
 

@@ -13,6 +13,7 @@
 #include "platform/FileDates.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "platform/Plist.h"
 #include "platform/Text.h"
@@ -131,7 +132,8 @@ std::optional<OrvItem> backupItem(const std::string& listed) {
 }
 
 std::optional<GroupPtr> backups(const Places&) {
-  std::string folder = platform::homeDir() + "/Library/Application Support/MobileSync/Backup";
+  // Device backups are the Mac's Finder's; no Linux folder stands in for them.
+  std::string folder = platform::macFolder(platform::HomePlace::applicationSupport) + "/MobileSync/Backup";
   if (!platform::exists(folder)) return std::nullopt;
   auto entries = DiskScanner::list(folder);
   if (!entries)
@@ -176,7 +178,7 @@ std::optional<GroupPtr> installers(const Places& at) {
 }
 
 std::optional<GroupPtr> firmware(const Places&) {
-  std::string base = platform::homeDir() + "/Library/iTunes";
+  std::string base = platform::macFolder(platform::HomePlace::iTunes);
   std::vector<OrvItem> items;
   for (const std::string sub : {"iPhone Software Updates", "iPad Software Updates", "iPod Software Updates"}) {
     std::string folder = base + "/" + sub;
