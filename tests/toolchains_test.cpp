@@ -94,8 +94,10 @@ TEST_F(ToolchainsLoad, NodeVersionsFromEveryManagerWithTheNvmDefault) {
   EXPECT_EQ(item(node, asdf)->badges, (std::vector<Badge>{{"asdf", Badge::Tone::info}}));
 }
 
-// IntelliJ downloads JDKs to ~/.jdks and Android Studio keeps its SDK in ~/Android/Sdk on Linux.
-TEST_F(ToolchainsLoad, JDKsAndNDKsWhereEachSystemKeepsThem) {
+// On Linux IntelliJ downloads JDKs to ~/.jdks, Android Studio keeps its SDK in ~/Android/Sdk and
+// fnm its versions in ~/.local/share/fnm.
+TEST_F(ToolchainsLoad, VersionsWhereEachSystemKeepsThem) {
+  std::string linuxFnm = version(".local/share/fnm/node-versions/v22.1.0", 8);
   std::string linuxJdk = version(".jdks/temurin-21.0.2", 32);
   std::string macJdk = version("Library/Java/JavaVirtualMachines/zulu-17.jdk", 16);
   std::string linuxNdk = version("Android/Sdk/ndk/26.1.10909125", 32);
@@ -110,6 +112,8 @@ TEST_F(ToolchainsLoad, JDKsAndNDKsWhereEachSystemKeepsThem) {
   EXPECT_EQ(ids(find(result, "java")), (std::vector<std::string>{linuxJdk, macJdk}));
   ASSERT_TRUE(find(result, "ndk"));
   EXPECT_EQ(ids(find(result, "ndk")), (std::vector<std::string>{linuxNdk, macNdk}));
+  ASSERT_TRUE(find(result, "node"));
+  EXPECT_EQ(ids(find(result, "node")), std::vector<std::string>{linuxFnm});
 }
 
 TEST_F(ToolchainsLoad, NvmAliases) {

@@ -48,8 +48,8 @@ struct VersionFolder {
 
 const VersionFolder versionTable[] = {
     {"node", "~/.nvm/versions/node", "nvm", Rule::nvm},
-    {"node", "~/Library/Application Support/fnm/node-versions", "fnm", Rule::none},
-    {"node", "~/.local/share/fnm/node-versions", "fnm", Rule::none},
+    // fnm keeps its versions in the application-support folder: the data folder on Linux.
+    {"node", "fnm/node-versions", "fnm", Rule::none, platform::HomePlace::applicationSupport},
     {"node", "~/.volta/tools/image/node", "volta", Rule::none},
     {"node", "~/.asdf/installs/nodejs", "asdf", Rule::none},
     {"python", "~/.pyenv/versions", "pyenv", Rule::none},
