@@ -56,6 +56,15 @@ json withoutPaths(json value) {
   return value;
 }
 
+// A file of half a gigabyte may take a block more or less for its extent tree from one run to the
+// next, so sizes that large are compared in whole megabytes.
+json roughSizes(json value) {
+  if (value.is_number_integer() && value.get<long long>() > 100'000'000) return value.get<long long>() / 1'000'000;
+  if (value.is_structured())
+    for (auto& member : value) member = roughSizes(member);
+  return value;
+}
+
 // Junk items are a path and a size: the path's last component is what both layouts share.
 json junkByName(json junk) {
   for (auto& category : junk["categories"]) {
@@ -94,8 +103,8 @@ Seen seenOn(const Layout& at) {
   FixtureHome home;
   ScopedEnv gradle("GRADLE_USER_HOME", std::nullopt);
   lay(home, at);
-  return {junkByName(screen({"junk", "--json"})), withoutPaths(screen({"ide", "--json"})),
-          withoutPaths(screen({"large", "--json"}))};
+  return {roughSizes(junkByName(screen({"junk", "--json"}))), withoutPaths(screen({"ide", "--json"})),
+          roughSizes(withoutPaths(screen({"large", "--json"})))};
 }
 
 }  // namespace
