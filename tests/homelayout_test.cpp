@@ -87,7 +87,8 @@ TEST(HomeLayout, PathsTextsAndStandIns) {
   EXPECT_EQ(platform::shownFolder(HomePlace::caches), home / ".cache");
   EXPECT_EQ(platform::shownFolder(HomePlace::developer), home / "Library/Developer") << "no counterpart here";
   EXPECT_EQ(platform::libraryStandIns(),
-            (std::vector<std::string>{home / ".cache", home / ".config", home / ".local/share", home / ".local/state"}));
+            (std::vector<std::string>{home / ".cache", home / ".config", home / ".local/share",
+                                      home / ".local/state"}));
 
   ScopedEnv cache("XDG_CACHE_HOME", home.path());
   EXPECT_EQ(platform::shownFolder(HomePlace::caches), home / "Library/Caches") << "no usable folder here";

@@ -133,7 +133,8 @@ TEST_F(IDETest, JetBrainsWhereLinuxKeepsThem) {
   auto result = IDELeftovers::load();
   auto idea = findGroup(result, "ide-IntelliJIdea");
   ASSERT_TRUE(idea);
-  ASSERT_EQ(itemNames(idea), (std::vector<std::string>{"IntelliJ IDEA Ultimate 2024.3", "IntelliJ IDEA Ultimate 2023.1"}));
+  ASSERT_EQ(itemNames(idea),
+            (std::vector<std::string>{"IntelliJ IDEA Ultimate 2024.3", "IntelliJ IDEA Ultimate 2023.1"}));
   const auto& current = idea->items()[0];
   EXPECT_EQ(current.detail, "~/.cache/JetBrains/IntelliJIdea2024.3 · ~/.config/JetBrains/IntelliJIdea2024.3 · "
                             "~/.local/share/JetBrains/IntelliJIdea2024.3");

@@ -46,7 +46,9 @@ bool holds(const std::string& outer, const std::string& inner) {
   return inner.rfind(outer.back() == '/' ? outer : outer + "/", 0) == 0;
 }
 
-bool overlap(const std::string& a, const std::string& b) { return !a.empty() && !b.empty() && (holds(a, b) || holds(b, a)); }
+bool overlap(const std::string& a, const std::string& b) {
+  return !a.empty() && !b.empty() && (holds(a, b) || holds(b, a));
+}
 
 // A base folder that is the home folder, or holds it, would turn the whole home into caches or
 // settings; it counts as unset.

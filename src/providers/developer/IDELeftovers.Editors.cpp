@@ -187,8 +187,9 @@ bool onUnmountedVolume(const std::string& target) {
 std::vector<Orphan> orphans() {
   std::vector<Orphan> found;
   for (const auto& editor : editors()) {
-    auto folders = platform::homePaths(platform::HomePlace::applicationSupport, editor.support + "/User/workspaceStorage");
-    for (const auto& storage : folders)
+    auto storages =
+        platform::homePaths(platform::HomePlace::applicationSupport, editor.support + "/User/workspaceStorage");
+    for (const auto& storage : storages)
       for (const auto& name : ProviderKit::children(storage)) {
         auto dir = storage + "/" + name;
         auto target = workspaceTarget(dir + "/workspace.json");

@@ -29,10 +29,11 @@ const std::set<std::string>& cacheNames() {
 // package managers' and build tools'.
 const std::set<std::string>& packageCacheNames() {
   static const std::set<std::string> names = {
-      "pip",      "pypoetry",   "uv",        "pdm",           "pipenv",     "pre-commit",    "yarn",
-      "pnpm",     "node-gyp",   "typescript", "deno",         "go-build",   "golangci-lint", "bazel",
-      "ccache",   "sccache",    "coursier",  "composer",      "ms-playwright", "Cypress",    "puppeteer",
-      "electron", "electron-builder", "node", "zig",         "vcpkg",      "rebar3"};
+      "pip", "pypoetry", "uv", "pdm", "pipenv", "pre-commit",                        // Python
+      "yarn", "pnpm", "node-gyp", "node", "typescript", "deno",                       // JavaScript
+      "ms-playwright", "Cypress", "puppeteer", "electron", "electron-builder",        // browsers, shells
+      "go-build", "golangci-lint", "bazel", "ccache", "sccache", "zig", "vcpkg",     // builds
+      "coursier", "composer", "rebar3"};                                             // JVM, PHP, Erlang
   return names;
 }
 
@@ -61,7 +62,8 @@ void appendNew(std::vector<std::string>& to, const std::vector<std::string>& fro
     if (std::find(to.begin(), to.end(), path) == to.end()) to.push_back(path);
 }
 
-std::string homeTrashFolder() { return platform::parentPath(TrashFolders::homeTrash().dir); }
+// Tidied like the table's folders, so the walk recognises it when it reaches it.
+std::string homeTrashFolder() { return platform::standardizePath(platform::parentPath(TrashFolders::homeTrash().dir)); }
 
 std::vector<std::string> fixedDeveloperPaths(const std::string& home) {
   std::vector<std::string> paths = {expand("~/.npm/_cacache", home)};
@@ -83,7 +85,8 @@ std::vector<std::string> hostCacheFolders() {
 // base folders.
 bool plainDotCache(const std::string& home) {
   std::string dotCache = expand("~/.cache", home);
-  return !claimed(dotCache, platform::libraryStandIns()) && !claimed(dotCache, platform::homeFolders(HomePlace::caches));
+  return !claimed(dotCache, platform::libraryStandIns()) &&
+         !claimed(dotCache, platform::homeFolders(HomePlace::caches));
 }
 
 struct Walk {
@@ -198,11 +201,11 @@ FinderResult xcode(const std::string& home) {
 
 FinderResult developer(const std::string& home) {
   FinderResult result;
+  auto packages = [](const std::string& name) { return packageCacheNames().count(name) > 0; };
+  auto notModels = [](const std::string& name) { return modelCacheNames().count(name) == 0; };
   result.paths = existing(fixedDeveloperPaths(home), home);
-  for (const auto& folder : hostCacheFolders())
-    appendAll(result.paths, kids(folder, home, [](const std::string& name) { return packageCacheNames().count(name) > 0; }));
-  if (plainDotCache(home))
-    appendAll(result.paths, kids("~/.cache", home, [](const std::string& name) { return !modelCacheNames().count(name); }));
+  for (const auto& folder : hostCacheFolders()) appendAll(result.paths, kids(folder, home, packages));
+  if (plainDotCache(home)) appendAll(result.paths, kids("~/.cache", home, notModels));
   return result;
 }
 
@@ -222,8 +225,8 @@ FinderResult trash(const std::string& home) {
 
 FinderResult installers(const std::string& home) {
   // Disk images and packages of macOS, and the package and image files that Linux installs from.
-  static const std::set<std::string> kinds = {"dmg", "pkg",      "xip",        "iso", "mpkg",
-                                              "deb", "rpm",      "appimage",   "flatpakref", "snap"};
+  static const std::set<std::string> kinds = {"dmg", "pkg", "xip", "iso",      "mpkg",
+                                              "deb", "rpm", "snap", "appimage", "flatpakref"};
   FinderResult result;
   result.paths = kids("~/Downloads", home, [](const std::string& name) { return kinds.count(lowerExtension(name)) > 0; });
   return result;

@@ -117,7 +117,8 @@ std::vector<std::string> screenshotPrefixes() {
                                        "Schermafbeelding", "Schermata", "スクリーンショット"};
   for (const auto& file : platform::homePaths(platform::HomePlace::preferences, "com.apple.screencapture.plist")) {
     auto settings = platform::readPlist(file);
-    if (!settings || !settings->is_object() || !settings->contains("name") || !(*settings)["name"].is_string()) continue;
+    bool named = settings && settings->is_object() && settings->contains("name") && (*settings)["name"].is_string();
+    if (!named) continue;
     auto name = (*settings)["name"].get<std::string>();
     if (!name.empty()) prefixes.push_back(name);
     break;
