@@ -4,6 +4,7 @@
 
 #include "cli/CLI.h"
 #include "core/MainQueue.h"
+#include "demo/Demo.h"
 
 namespace {
 
@@ -20,6 +21,8 @@ bool isApplicationLaunch(const std::vector<std::string>& words) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
+  // Core and the providers find the demonstration samples only once they are handed down.
+  orvane::Demo::install();
   if (isApplicationLaunch(words)) {
     std::fputs("orvane: the desktop application is not part of this build; run 'orvane help' for the "
                "command line.\n",

@@ -4,7 +4,7 @@
 #include "core/Demo.h"
 #include "core/History.h"
 #include "platform/Format.h"
-#include "providers/general/DemoSamples.h"
+#include "demo/Demo.h"
 
 namespace orvane::CLI {
 
@@ -31,7 +31,7 @@ void printEntries(const std::vector<HistoryEntry>& shown, std::size_t count, Byt
 int history(const Args& args) {
   auto limit = static_cast<std::size_t>(args.intOption("limit", 20, 1));
   // Demonstration runs show the sample history and leave the real file alone.
-  auto entries = Demo::on() ? DemoSamples::history() : History::all();
+  auto entries = Demo::on() ? Demo::history() : History::all();
   std::stable_sort(entries.begin(), entries.end(),
                    [](const HistoryEntry& a, const HistoryEntry& b) { return a.date > b.date; });
   ByteCount total = 0;

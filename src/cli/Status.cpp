@@ -2,12 +2,20 @@
 #include <cstdio>
 
 #include "cli/CLI.h"
+#include "core/Demo.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
 
 namespace orvane::CLI {
 
 namespace {
+
+// Demonstration runs show the sample disk (its free space all available) instead of this one.
+std::optional<platform::VolumeFigures> shownVolume() {
+  if (!Demo::on()) return platform::rootVolume();
+  DiskInfo sample = DiskInfo::current();
+  return platform::VolumeFigures{platform::rootVolumeName(), sample.total, sample.free, sample.free};
+}
 
 std::string percentText(double percent) {
   char buffer[64];
@@ -38,7 +46,7 @@ std::string usageBar(double percent) {
 }
 
 int status(const Args& args) {
-  auto volume = platform::rootVolume();
+  auto volume = shownVolume();
   StatusFigures figures = statusFigures(volume, volume ? DiskInfo{} : DiskInfo::current());
   if (args.has("json")) {
     emit({{"volume", figures.name},

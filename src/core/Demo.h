@@ -1,6 +1,30 @@
 #pragma once
 
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "core/DiskScanner.h"
+#include "core/Snapshots.h"
+
 namespace orvane::Demo {
+
 // True when ORVANE_DEMO is in the environment (any value), read once per process.
 bool on();
+
+// Why a removal was refused: demonstration runs show samples and never change the disk.
+std::string refusal();
+
+// The samples core shows in demonstration mode. Core can't reach the demonstration data (it sits
+// above core), so the data hands its builders down once at start-up; until then the Darur Adur
+// tree is an empty sample home and there are no changes.
+struct Seams {
+  std::function<NodePtr()> lensTree;
+  std::function<Snapshots::Comparison()> changes;
+};
+void setSeams(Seams seams);
+
+NodePtr sampleTree();                                  // a new tree on every call
+std::optional<Snapshots::Comparison> sampleChanges();  // absent until installed
+
 }  // namespace orvane::Demo

@@ -69,15 +69,11 @@ void LensModel::setRealSpace(bool on) { assign(realSpace_, on, "realSpace"); }
 void LensModel::scan(const std::string& path) {
   if (scanning_) return;
   if (Demo::on()) {
-    // Sample data for this screen doesn't exist yet: demonstration mode shows an empty tree.
-    auto tree = std::make_shared<FSNode>(path, true, 0, 0);
-    assign(root_, tree, "root");
-    assign(current_, tree, "current");
-    assign(items_, tree->itemCount, "items");
-    assign(elapsed_, 3.8, "elapsed");
-    changes_.clear();
-    changed.emit("changes");
-    assign(changesSince_, std::optional<TimePoint>(), "changesSince");
+    // The sample home stands in for whatever was asked: no scanner, no timer, no snapshot.
+    setSelection({});
+    assign(message_, std::optional<std::string>(), "message");
+    NodePtr tree = Demo::sampleTree();
+    publish(tree->itemCount, 3.8, false, tree, Demo::sampleChanges());
     return;
   }
   scanner_ = std::make_shared<DiskScanner>(path == "/" ? DiskScanner::rootSkips() : std::set<std::string>{});
@@ -184,7 +180,8 @@ void LensModel::trashSelected() {
   std::vector<std::string> failed;
   for (const auto& node : kept) {
     std::string path = nodePath(*node);
-    if (!moveToTrash(path)) {
+    // Demonstration runs take sample nodes off the sample tree and leave the disk alone.
+    if (!Demo::on() && !moveToTrash(path)) {
       failed.push_back(node->name);
       continue;
     }

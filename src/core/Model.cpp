@@ -30,6 +30,8 @@ OrvAction OrvAction::custom(Callback callback) {
   return action;
 }
 
+OrvAction OrvAction::nothing() { return custom(nullptr); }
+
 OrvAction OrvAction::run(std::vector<std::vector<std::string>> commands) {
   OrvAction action;
   action.kind = Kind::commands;

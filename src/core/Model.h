@@ -34,6 +34,11 @@ struct OrvAction {
   static OrvAction admin(std::vector<std::string> argv);
   static OrvAction custom(Callback callback);
   static OrvAction run(std::vector<std::vector<std::string>> commands);
+  // Does nothing and succeeds: the action of demonstration samples, the only kind that runs in
+  // demonstration mode.
+  static OrvAction nothing();
+
+  bool touchesNothing() const { return kind == Kind::custom && !callback; }
 
   // Performs the action on the calling thread: absent on success, else a user-facing message.
   std::optional<std::string> perform() const;

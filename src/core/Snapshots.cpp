@@ -126,8 +126,8 @@ std::string encode(const File& file) {
 }
 
 std::optional<Comparison> compareAndSave(const FSNode& root) {
-  // Sample changes don't exist yet, so demonstration mode shows none and touches no file.
-  if (Demo::on()) return std::nullopt;
+  // Demonstration runs report the sample changes and neither read nor write a snapshot.
+  if (Demo::on()) return Demo::sampleChanges();
   std::string path = location(root.name);
   auto previous = read(path);
 

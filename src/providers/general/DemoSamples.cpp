@@ -8,7 +8,11 @@ namespace {
 
 std::mutex lock;
 TrashSource trashSource;
-HistorySource historySource;
+
+TrashSource source() {
+  std::lock_guard guard(lock);
+  return trashSource;
+}
 
 }  // namespace
 
@@ -17,19 +21,10 @@ void setTrash(TrashSource source) {
   trashSource = std::move(source);
 }
 
-void setHistory(HistorySource source) {
-  std::lock_guard guard(lock);
-  historySource = std::move(source);
-}
-
+// The builder runs outside the lock: it is pure, and a slow one must not hold up an install.
 std::vector<TrashItem> trash() {
-  std::lock_guard guard(lock);
-  return trashSource ? trashSource() : std::vector<TrashItem>{};
-}
-
-std::vector<HistoryEntry> history() {
-  std::lock_guard guard(lock);
-  return historySource ? historySource() : std::vector<HistoryEntry>{};
+  auto build = source();
+  return build ? build() : std::vector<TrashItem>{};
 }
 
 }  // namespace orvane::DemoSamples

@@ -3,21 +3,16 @@
 #include <functional>
 #include <vector>
 
-#include "core/History.h"
 #include "providers/general/TrashItem.h"
 
-// SEAM for the demonstration subsystem: the sample Trash and sample history shown while
-// ORVANE_DEMO is set. Until the demonstration data is installed here, both samples are empty,
-// so demonstration runs show an empty Trash and an empty history (and never the real ones).
+// Where the Trash model finds the sample Trash shown while ORVANE_DEMO is set. The demonstration
+// data (which sits above the providers) installs its builder here at start-up; until then the
+// sample Trash is empty, so a demonstration run never shows the real one.
 namespace orvane::DemoSamples {
 
 using TrashSource = std::function<std::vector<TrashItem>()>;
-using HistorySource = std::function<std::vector<HistoryEntry>()>;
 
 void setTrash(TrashSource source);
-void setHistory(HistorySource source);
-
-std::vector<TrashItem> trash();        // built anew on each call
-std::vector<HistoryEntry> history();   // built anew on each call
+std::vector<TrashItem> trash();  // built anew on each call
 
 }  // namespace orvane::DemoSamples

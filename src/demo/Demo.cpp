@@ -1,0 +1,75 @@
+#include "demo/Demo.h"
+
+#include <algorithm>
+#include <chrono>
+
+#include "core/Demo.h"
+#include "core/OrvPane.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "providers/general/DemoSamples.h"
+
+namespace orvane::Demo {
+
+namespace {
+
+constexpr double untouchedDays = 30;
+
+TimePoint daysAgo(double days) {
+  return Clock::now() - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(days * 86'400));
+}
+
+}  // namespace
+
+void install() {
+  setSeams({.lensTree = lensTree, .changes = [] { return changes(); }});
+  DemoSamples::setTrash(trash);
+}
+
+const std::string& home() {
+  static const std::string path = platform::homeDir();
+  return path;
+}
+
+OrvItem item(std::string name, std::string detail, ByteCount size, ItemOptions options) {
+  OrvItem made;
+  made.id = platform::newUUID();
+  made.name = std::move(name);
+  made.detail = std::move(detail);
+  made.size = size;
+  made.freeable = options.freeable.value_or(size);
+  made.badges = std::move(options.badges);
+  made.selected = options.selected;
+  made.action = OrvAction::nothing();
+  made.warning = std::move(options.warning);
+  return made;
+}
+
+// Only a strictly larger value moves an item ahead, so equal sizes keep the order given.
+GroupPtr group(std::string title, std::string subtitle, std::string icon, std::vector<OrvItem> items,
+               GroupOptions options) {
+  std::stable_sort(items.begin(), items.end(), [](const OrvItem& a, const OrvItem& b) {
+    return a.freeable.value_or(0) > b.freeable.value_or(0);
+  });
+  std::string id = title;
+  return makeGroup(std::move(id), std::move(title), std::move(subtitle), std::move(icon), std::move(options.badges),
+                   std::move(items), options.active, std::move(options.note));
+}
+
+GroupPtr project(const std::string& name, double days, const std::vector<Artefact>& artefacts) {
+  const TimePoint active = daysAgo(days);
+  const bool untouched = days > untouchedDays;
+  std::vector<OrvItem> items;
+  for (const auto& artefact : artefacts)
+    items.push_back(item(artefact.name, artefact.detail, artefact.size, {.selected = untouched}));
+  std::vector<Badge> badges;
+  if (untouched) badges.push_back({"untouched 30+ days", Badge::Tone::warn});
+  return group(name, "~/Developer/" + name + " · last active " + ago(active), "folder.badge.gearshape",
+               std::move(items), {.badges = std::move(badges), .active = active});
+}
+
+Provider provider(Pane pane) {
+  return [pane] { return ProviderResult{groups(pane), std::nullopt}; };
+}
+
+}  // namespace orvane::Demo

@@ -1,0 +1,14 @@
+#include "providers/general/AccessProbe.h"
+
+#include "core/Demo.h"
+#include "core/DiskScanner.h"
+#include "providers/general/TrashFolders.h"
+
+namespace orvane::AccessProbe {
+
+bool granted() {
+  if (Demo::on()) return true;
+  return DiskScanner::list(TrashFolders::homeTrash().dir).has_value();
+}
+
+}  // namespace orvane::AccessProbe
