@@ -412,12 +412,11 @@ TEST(HistoryCommand, DemonstrationModeLeavesTheRealHistoryAlone) {
   Home h;
   writeHistory(h.historyFile(), {{"2024-03-01T10:00:00Z", "/real/entry", 5}});
   allocateFile(h.home / "Library/Caches/x", 4096);
-  // The demonstration samples arrive with the demonstration data; until then they are empty.
   auto run = runOrvane({"history"}, {{"ORVANE_DEMO", "1"}});
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.out.find("/real/entry"), std::string::npos);
   auto clean = runOrvane({"clean", "--safe", "--yes"}, {{"ORVANE_DEMO", "1"}});
-  EXPECT_EQ(clean.code, 0);
-  EXPECT_FALSE(exists(h.home / "Library/Caches/x")) << "demonstration mode still cleans from the command line";
-  EXPECT_EQ(History::all().size(), 1u) << "but records nothing";
+  EXPECT_EQ(clean.code, 1) << "demonstration runs refuse to delete";
+  EXPECT_TRUE(exists(h.home / "Library/Caches/x"));
+  EXPECT_EQ(History::all().size(), 1u);
 }

@@ -210,18 +210,19 @@ TEST(History, ClearDeletesTheFileAndMayRunTwice) {
 
 // Demonstration mode is fixed when a process first asks, so it is checked in a fresh copy of
 // this test program started with ORVANE_DEMO set (to the empty text, which counts too).
-TEST(HistoryDemoChild, RecordWritesNothingAndClearStillDeletes) {
+TEST(HistoryDemoChild, RecordAndClearLeaveTheFileAlone) {
   if (!std::getenv("ORVANE_HISTORY_DEMO_CHILD")) GTEST_SKIP() << "runs inside HistoryDemo only";
   ASSERT_TRUE(Demo::on());
   const std::string before = testing::readFile(History::path());
   ASSERT_FALSE(before.empty());
   History::record("Developer", "demo item", 99, std::nullopt);
   EXPECT_EQ(testing::readFile(History::path()), before);
+  // Demonstration runs show the sample history, so clearing it leaves the real one alone.
   History::clear();
-  EXPECT_FALSE(testing::exists(History::path()));
+  EXPECT_EQ(testing::readFile(History::path()), before);
 }
 
-TEST(HistoryDemo, RecordWritesNothingAndClearStillDeletes) {
+TEST(HistoryDemo, RecordAndClearLeaveTheFileAlone) {
   FixtureHome home;
   History::record("Developer", "real item", 1, std::nullopt);
   ASSERT_FALSE(Demo::on());
@@ -232,7 +233,7 @@ TEST(HistoryDemo, RecordWritesNothingAndClearStillDeletes) {
   EXPECT_EQ(run.code, 0) << run.out << run.err;
   EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos) << run.out;
   EXPECT_EQ(run.out.find("SKIPPED"), std::string::npos) << run.out;
-  EXPECT_FALSE(testing::exists(History::path()));
+  EXPECT_EQ(History::all().size(), 1u);
 }
 
 }  // namespace

@@ -81,6 +81,9 @@ std::string tableDate(TimePoint date);      // yyyy-MM-dd HH:mm, local time
 std::string escapeControl(const std::string& text);
 // A plan shown without --yes: the hint to re-run (left out with --json) and status 1.
 int needConfirmation(const Args& args, const std::string& verb);
+// A confirmed destructive command (--yes without --dry-run) in demonstration mode: says that
+// nothing was done and gives true, so the command stops with status 1 before touching anything.
+bool refusedInDemo(const Args& args, const std::string& verb);
 
 // A line of text on standard output, and a line on standard error.
 void printLine(const std::string& line);

@@ -94,6 +94,7 @@ int deleteItems(const Plan& plan, const Args& args) {
 
 int clean(const Args& args) {
   if (!args.has("safe")) throw UsageError("clean needs --safe (deletes the ✓ categories from `orvane junk`)");
+  if (refusedInDemo(args, "clean")) return 1;
   auto plan = makePlan(scanJunk(args.has("json")));
   if (args.has("dry-run") || !args.has("yes") || plan.items.empty()) return showPlan(plan, args);
   return deleteItems(plan, args);

@@ -339,6 +339,7 @@ std::string describe(const OrvAction& action) {
 
 int provider(const std::string& word, const Provider& loader, const Args& args) {
   Mode mode = chooseMode(word, args);
+  if (mode == Mode::clean && refusedInDemo(args, "run the selected items")) return 1;
   ProviderResult result;
   busy("Loading " + word + "…", args.has("json"), nullptr, [&] { result = loader(); });
   return mode == Mode::list ? listScreen(word, result, args) : cleanScreen(word, result, args);

@@ -140,6 +140,7 @@ int trash(const Args& args) {
     throw UsageError("--yes and --dry-run only apply to `trash empty`");
   if (sub != "list" && sub != "empty")
     throw UsageError("unknown trash subcommand '" + sub + "' (expected 'list' or 'empty')");
+  if (sub == "empty" && refusedInDemo(args, "empty the Trash")) return 1;
 
   std::optional<std::vector<TrashEntry>> entries;
   busy("Reading the Trash…", args.has("json"), nullptr, [&] { entries = loadTrash(); });

@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/Demo.h"
 #include "core/Model.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
@@ -71,6 +72,9 @@ std::optional<std::string> runEach(const std::vector<std::vector<std::string>>& 
 }  // namespace
 
 std::optional<std::string> OrvAction::perform() const {
+  // The lowest gate of every item's action: in demonstration mode only an action that can touch
+  // nothing (the samples' own) runs, so no later caller can delete through a real item.
+  if (Demo::on() && !touchesNothing()) return Demo::refusal();
   switch (kind) {
     case Kind::removePaths: return removeEach(paths);
     case Kind::trash: return trashEach(paths);

@@ -69,6 +69,7 @@ ByteCount DiskScanner::size(const std::string& path) {
 // refuses to pass through a link at any depth. "." joins ".." among the refused components:
 // "~/Library/." names the Library folder itself, one level below home.
 bool DiskScanner::remove(const std::string& path) {
+  if (Demo::on()) return false;  // demonstration runs change nothing on disk
   std::string home = platform::homeDir();
   if (home.empty() || path.compare(0, home.size() + 1, home + "/") != 0) return false;
   auto parts = platform::splitPath(path.substr(home.size() + 1));

@@ -120,6 +120,8 @@ std::vector<HistoryEntry> all() {
 
 // The lock file stays: removing it would let two processes hold "the" lock on different files.
 void clear() {
+  // Demonstration runs show the sample history; the real one is not theirs to clear.
+  if (Demo::on()) return;
   const std::string file = path();
   std::lock_guard guard(processLock());
   platform::FileLock fileLock(file);

@@ -1,5 +1,7 @@
 #include "core/Safety.h"
 
+#include "core/Demo.h"
+
 #include <algorithm>
 
 #include "platform/Paths.h"
@@ -60,6 +62,7 @@ bool canRemove(const std::string& path) { return acceptingBase(path).has_value()
 }  // namespace OrvSafety
 
 bool moveToTrash(const std::string& path) {
+  if (Demo::on()) return false;  // demonstration runs change nothing on disk
   return platform::trashItem(path).has_value();
 }
 

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <mutex>
 
+#include "core/Demo.h"
 #include "core/History.h"
 #include "core/MainQueue.h"
 #include "core/Model.h"
@@ -77,6 +78,7 @@ std::optional<Unrestored> moveBack(const std::string& from, const std::string& o
 }  // namespace
 
 void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()> completion) {
+  if (Demo::on()) return deleteSamples(given, std::move(completion));
   std::vector<TrashItem> taken;
   for (auto& item : given)
     if (isInTrash(item.path)) taken.push_back(std::move(item));
@@ -171,6 +173,7 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
 }
 
 void TrashModel::emptyWithFinder(std::function<void()> completion) {
+  if (Demo::on()) return emptySamples(std::move(completion));
   std::vector<TrashItem> before = items_;
   assign(busy_, true, "busy");
   std::weak_ptr<Life> life = life_;
@@ -210,6 +213,7 @@ void TrashModel::finishEmpty(const std::vector<TrashItem>& before, const std::ve
 }
 
 void TrashModel::putBack(const std::vector<TrashItem>& given) {
+  if (Demo::on()) return putBackSamples(given);
   long restored = 0;
   std::vector<std::pair<Unrestored, std::string>> unrestored;
   for (const auto& item : given) {

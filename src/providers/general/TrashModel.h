@@ -109,6 +109,11 @@ class TrashModel {
                      ByteCount estimate, std::function<void()> completion);
   void finishEmpty(const std::vector<TrashItem>& before, const std::vector<std::string>& left,
                    std::function<void()> completion);
+  // Demonstration runs: the operation acts on the sample items only and touches no file.
+  void deleteSamples(const std::vector<TrashItem>& items, std::function<void()> completion);
+  void emptySamples(std::function<void()> completion);
+  void putBackSamples(const std::vector<TrashItem>& items);
+  void finishOnSamples(const std::vector<TrashItem>& items, std::string message, std::function<void()> completion);
 
   std::vector<TrashItem> items_;
   std::set<std::string> selection_;

@@ -1,5 +1,6 @@
 #include "providers/general/TrashRemoval.h"
 
+#include "core/Demo.h"
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
 #include "platform/Delete.h"
@@ -30,6 +31,7 @@ bool removeBelow(const std::string& path, const std::string& base) {
 }  // namespace
 
 bool remove(const std::string& path) {
+  if (Demo::on()) return false;  // demonstration runs change nothing on disk
   auto base = trashFolderAbove(path);
   return base && removeBelow(path, *base);
 }
@@ -50,6 +52,7 @@ std::vector<std::string> units(const std::vector<std::string>& targets) {
 }
 
 std::vector<std::string> removeAll(const std::vector<std::string>& targets, const std::function<void()>& onUnitDone) {
+  if (Demo::on()) return targets;  // demonstration runs change nothing on disk: all stay
   // Each unit is deleted below the Trash folder of its target, found once per target here.
   std::vector<std::string> work, workBase;
   for (const auto& target : targets) {
