@@ -12,9 +12,9 @@
 #include "core/MainQueue.h"
 #include "core/OrvPane.h"
 #include "core/Safety.h"
-#include "core/Shell.h"
 #include "core/Snapshots.h"
 #include "demo/Demo.h"
+#include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "providers/general/AccessProbe.h"
 #include "providers/general/TrashModel.h"
@@ -275,13 +275,7 @@ TEST(DemoSafety, InProcessPathsChangeNothing) {
   real.create();
   const std::string historyText = readFile(real.history());
   ASSERT_FALSE(Demo::on());
-  testing::ScopedEnv on("ORVANE_DEMO", "");
-  testing::ScopedEnv marker("ORVANE_DEMO_SAFETY_CHILD", "1");
-  const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const auto run = Shell::run(self, {"--gtest_filter=DemoSafetyChild.*"}, 120);
-  EXPECT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("[  PASSED  ] 6 tests."), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("SKIPPED"), std::string::npos) << run.out;
+  testing::expectPassInDemoChild("DemoSafetyChild.*", "ORVANE_DEMO_SAFETY_CHILD", 6);
   real.expectIntact(historyText);
 }
 

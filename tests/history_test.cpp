@@ -5,13 +5,12 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <filesystem>
 #include <regex>
 #include <set>
 #include <thread>
 
 #include "core/Demo.h"
-#include "core/Shell.h"
+#include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 
@@ -226,13 +225,7 @@ TEST(HistoryDemo, RecordAndClearLeaveTheFileAlone) {
   FixtureHome home;
   History::record("Developer", "real item", 1, std::nullopt);
   ASSERT_FALSE(Demo::on());
-  testing::ScopedEnv demo("ORVANE_DEMO", "");
-  testing::ScopedEnv marker("ORVANE_HISTORY_DEMO_CHILD", "1");
-  const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const auto run = Shell::run(self, {"--gtest_filter=HistoryDemoChild.*"}, 120);
-  EXPECT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("SKIPPED"), std::string::npos) << run.out;
+  testing::expectPassInDemoChild("HistoryDemoChild.*", "ORVANE_HISTORY_DEMO_CHILD", 1);
   EXPECT_EQ(History::all().size(), 1u);
 }
 

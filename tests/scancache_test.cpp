@@ -3,10 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
-#include <filesystem>
 
 #include "core/Demo.h"
-#include "core/Shell.h"
+#include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Settings.h"
 
@@ -156,13 +155,7 @@ TEST(ScanCacheDemo, SavesStayInMemory) {
   ScanCache::save("clean", 1, 1);
   ASSERT_FALSE(Demo::on());
   const json before = stored();
-  testing::ScopedEnv demo("ORVANE_DEMO", "1");
-  testing::ScopedEnv marker("ORVANE_SCANCACHE_DEMO_CHILD", "1");
-  const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const auto run = Shell::run(self, {"--gtest_filter=ScanCacheDemoChild.*"}, 120);
-  EXPECT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("[  PASSED  ] 1 test."), std::string::npos) << run.out;
-  EXPECT_EQ(run.out.find("SKIPPED"), std::string::npos) << run.out;
+  testing::expectPassInDemoChild("ScanCacheDemoChild.*", "ORVANE_SCANCACHE_DEMO_CHILD", 1);
   EXPECT_EQ(stored(), before);
 }
 

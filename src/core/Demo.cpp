@@ -1,18 +1,16 @@
 #include "core/Demo.h"
 
 #include <cstdlib>
-#include <mutex>
+
+#include "core/Installed.h"
 
 namespace orvane::Demo {
 
 namespace {
 
-std::mutex seamLock;
-Seams installed;
-
-Seams current() {
-  std::lock_guard guard(seamLock);
-  return installed;
+Installed<Seams>& installed() {
+  static Installed<Seams> seams;
+  return seams;
 }
 
 }  // namespace
@@ -24,23 +22,18 @@ bool on() {
 
 std::string refusal() { return "Demonstration mode (ORVANE_DEMO is set) changes nothing on disk."; }
 
-void setSeams(Seams seams) {
-  std::lock_guard guard(seamLock);
-  installed = std::move(seams);
-}
+void setSeams(Seams seams) { installed().set(std::move(seams)); }
 
 NodePtr sampleTree() {
-  auto seams = current();
-  if (seams.lensTree) return seams.lensTree();
+  if (auto build = installed().get().lensTree) return build();
   auto empty = std::make_shared<FSNode>("/Users/quill", true, 0, 0);
   empty->itemCount = 1;
   return empty;
 }
 
 std::optional<Snapshots::Comparison> sampleChanges() {
-  auto seams = current();
-  if (!seams.changes) return std::nullopt;
-  return seams.changes();
+  if (auto build = installed().get().changes) return build();
+  return std::nullopt;
 }
 
 }  // namespace orvane::Demo

@@ -1,29 +1,22 @@
 #include "providers/general/DemoSamples.h"
 
-#include <mutex>
+#include "core/Installed.h"
 
 namespace orvane::DemoSamples {
 
 namespace {
 
-std::mutex lock;
-TrashSource trashSource;
-
-TrashSource source() {
-  std::lock_guard guard(lock);
-  return trashSource;
+Installed<TrashSource>& installed() {
+  static Installed<TrashSource> source;
+  return source;
 }
 
 }  // namespace
 
-void setTrash(TrashSource source) {
-  std::lock_guard guard(lock);
-  trashSource = std::move(source);
-}
+void setTrash(TrashSource source) { installed().set(std::move(source)); }
 
-// The builder runs outside the lock: it is pure, and a slow one must not hold up an install.
 std::vector<TrashItem> trash() {
-  auto build = source();
+  auto build = installed().get();
   return build ? build() : std::vector<TrashItem>{};
 }
 
