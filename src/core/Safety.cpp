@@ -1,9 +1,8 @@
 #include "core/Safety.h"
 
-#include "core/Demo.h"
-
 #include <algorithm>
 
+#include "core/Demo.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/Trash.h"
