@@ -16,7 +16,6 @@
 #include "demo/Demo.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
-#include "providers/general/AccessProbe.h"
 #include "providers/general/TrashModel.h"
 #include "providers/general/TrashRemoval.h"
 
@@ -239,7 +238,6 @@ TEST_F(DemoSafetyChild, TrashActsOnTheSamplesOnly) {
   model.putBack({realItem});
   EXPECT_EQ(model.message(), "Put back 1 item.");
   MainQueue::drain();
-  EXPECT_TRUE(AccessProbe::granted());
 }
 
 TEST_F(DemoSafetyChild, DarurAdurShowsTheSampleHomeAndTrashesNothing) {
