@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "core/MainQueue.h"
@@ -196,10 +197,17 @@ TEST(Uninstall, AsksARunningCopyToQuitThenTrashesAppAndLeftovers) {
     _exit(127);
   }
   std::thread reaper([pid] { waitpid(pid, nullptr, 0); });  // a zombie would still answer as alive
-  for (int i = 0; i < 100 && Uninstaller::load().groups.empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  // Until the child has called exec, it still runs this test program, not the app's binary.
+  auto runsBinary = [&] {
+    std::error_code error;
+    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == binary;
+  };
+  for (int i = 0; i < 500 && !runsBinary(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   auto result = Uninstaller::load();
   ASSERT_FALSE(result.groups.empty());
+  ASSERT_FALSE(result.groups[0]->items().empty());
   const auto& item = result.groups[0]->items()[0];
+  ASSERT_FALSE(item.badges.empty());
   EXPECT_EQ(item.badges.front(), (Badge{"running", Badge::Tone::danger}));
   EXPECT_EQ(item.warning, "Sleeper is running and will be asked to quit");
 
