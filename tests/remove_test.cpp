@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
-#include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -10,6 +10,7 @@
 
 #include "core/DiskScanner.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/ScopedMount.h"
 #include "platform/Delete.h"
 
 namespace orvane {
@@ -81,7 +82,7 @@ TEST(Remove, PathThroughLinkedComponentIsNotFollowed) {
 
   EXPECT_FALSE(DiskScanner::remove(home / "p/link/x"));
   EXPECT_EQ(readFile(outside / "x/precious"), "data");
-  EXPECT_NE(platform::removeTree(home / "p/link/x", home.path()), 0);
+  EXPECT_NE(platform::removeTree(home / "p/link/x", home.path()).error, 0);
   EXPECT_EQ(readFile(outside / "x/precious"), "data");
 }
 
@@ -110,24 +111,112 @@ TEST(Remove, DeepTreeIsDeletedWithBoundedDescriptors) {
 TEST(Remove, RejectsPathsNotStrictlyBelowTheBase) {
   TempDir base;
   writeFile(base / "a/file", "x");
-  EXPECT_EQ(platform::removeTree(base.path(), base.path()), EINVAL);
-  EXPECT_EQ(platform::removeTree(base / "a/../a", base.path()), EINVAL);
-  EXPECT_EQ(platform::removeTree("/elsewhere/a", base.path()), EINVAL);
-  EXPECT_EQ(platform::removeTree(base / "missing", base.path()), ENOENT);
+  EXPECT_EQ(platform::removeTree(base.path(), base.path()).error, EINVAL);
+  EXPECT_EQ(platform::removeTree(base / "a/../a", base.path()).error, EINVAL);
+  EXPECT_EQ(platform::removeTree("/elsewhere/a", base.path()).error, EINVAL);
+  EXPECT_EQ(platform::removeTree(base / "missing", base.path()).error, ENOENT);
   EXPECT_TRUE(exists(base / "a/file"));
 }
 
-// Another file system mounted inside a folder is not part of it: the delete stops there.
-TEST(Remove, DoesNotDescendIntoAnotherMountedVolume) {
-  FixtureHome home;
-  makeDirs(home / "p/tree/mnt");
-  if (::mount("none", (home / "p/tree/mnt").c_str(), "tmpfs", 0, nullptr) != 0)
-    GTEST_SKIP() << "can't mount a tmpfs here: " << std::strerror(errno);
-  writeFile(home / "p/tree/mnt/on-other-volume", "x");
+struct MountCase {
+  const char* name;
+  std::string at;  // where the mount sits, relative to the item; empty for the item itself
+  bool bind;       // a bind mount of a folder on the same device (same st_dev), else a tmpfs
+};
 
-  EXPECT_FALSE(DiskScanner::remove(home / "p/tree"));
-  EXPECT_TRUE(exists(home / "p/tree/mnt/on-other-volume"));
-  ::umount(( home / "p/tree/mnt").c_str());
+// Another mount is never entered, at any depth, the item's own top included; a bind mount shares
+// the device of its source, so only the mount id tells it apart. Below the item, the delete
+// leaves the mount point and goes on with the rest.
+TEST(Remove, NeverEntersAnotherMount) {
+  const MountCase cases[] = {
+      {"tmpfs on the item itself", "", false},
+      {"bind mount on the item itself", "", true},
+      {"tmpfs below the item", "a/mnt", false},
+      {"bind mount below the item", "a/mnt", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureHome home;
+    std::string item = home / "p/cache";
+    std::string at = c.at.empty() ? item : item + "/" + c.at;
+    writeFile(item + "/a/sibling", "x");
+    makeDirs(at);
+    writeFile(home / "source/precious", "data");
+    ScopedMount mount(at, c.bind ? std::optional(home / "source") : std::nullopt);
+    if (!mount.available()) GTEST_SKIP() << mount.why();
+    if (!c.bind) writeFile(at + "/precious", "data");
+
+    auto removal = DiskScanner::removeReporting(item);
+    ASSERT_TRUE(removal.has_value());
+    EXPECT_EQ(removal->error, EXDEV);
+    EXPECT_EQ(removal->failedPath, at);
+    EXPECT_EQ(readFile(at + "/precious"), "data");
+    EXPECT_EQ(readFile(home / "source/precious"), "data");
+    if (!c.at.empty()) EXPECT_FALSE(exists(item + "/a/sibling")) << "the rest of the item still goes";
+    EXPECT_FALSE(DiskScanner::remove(item));
+  }
+}
+
+// What the delete says it freed is what `du` saw: hard links all inside the item count once
+// (Cargo links its binaries inside target/), a link to a file outside frees nothing, folders'
+// own blocks count; links and FIFOs are removed as themselves.
+TEST(Remove, CountsWhatLeftTheDisk) {
+  FixtureHome home;
+  std::string item = home / "p/target";
+  for (int i = 0; i < 30; ++i) allocateFile(item + "/deps/d" + std::to_string(i) + "/lib.rlib", 8192);
+  allocateFile(item + "/debug/app", 65536);
+  fs::create_hard_link(item + "/debug/app", item + "/deps/app-1234");
+  allocateFile(home / "p/outside-blob", 16384);
+  fs::create_hard_link(home / "p/outside-blob", item + "/linked-out");
+  fs::create_directory_symlink("/", item + "/root-link");
+  ASSERT_EQ(::mkfifo((item + "/pipe").c_str(), 0600), 0);
+  long long expected = duBytes(item) - allocated(home / "p/outside-blob");
+
+  auto removal = platform::removeTree(item, home.path());
+  EXPECT_TRUE(removal.complete()) << removal.failedPath;
+  EXPECT_EQ(removal.freed, expected);
+  EXPECT_EQ(removal.removed, 30 * 2 + 2 /* deps, debug */ + 1 + 1 + 1 + 1 + 1 + 1 /* the item */);
+  EXPECT_FALSE(exists(item));
+  EXPECT_EQ(allocated(home / "p/outside-blob"), 16384);
+}
+
+// A file that resists stops nothing else: the delete goes on, reports the first failure with its
+// full path, and counts the part that went.
+TEST(Remove, GoesOnPastWhatResistsAndCountsWhatWent) {
+  FixtureHome home;
+  std::string item = home / "p/node_modules";
+  for (int i = 0; i < 20; ++i) allocateFile(item + "/pkg" + std::to_string(i) + "/index.js", 8192);
+  allocateFile(item + "/pkg7/stuck.node", 4096);
+  if (std::system(("chattr +i '" + item + "/pkg7/stuck.node' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "chattr +i not supported here";
+  long long before = duBytes(item);
+
+  auto removal = platform::removeTree(item, home.path());
+  EXPECT_EQ(removal.error, EPERM);
+  EXPECT_EQ(removal.failedPath, item + "/pkg7/stuck.node");
+  EXPECT_TRUE(removal.partial());
+  EXPECT_EQ(removal.freed, before - duBytes(item));
+  EXPECT_FALSE(exists(item + "/pkg19"));
+  EXPECT_FALSE(exists(item + "/pkg7/index.js"));
+  EXPECT_TRUE(exists(item + "/pkg7/stuck.node"));
+}
+
+// Two cleaners on the same tree at once: every block is counted by the one delete that removed
+// it, and a name the other removed first counts nothing here.
+TEST(Remove, TwoDeletesAtOnceEachCountOnlyWhatTheyRemoved) {
+  FixtureHome home;
+  std::string item = home / "p/cache";
+  for (int f = 0; f < 40; ++f)
+    for (int i = 0; i < 25; ++i) allocateFile(item + "/d" + std::to_string(f) + "/f" + std::to_string(i), 4096);
+  long long before = duBytes(item);
+
+  platform::Removal other;
+  std::thread second([&] { other = platform::removeTree(item, home.path()); });
+  platform::Removal first = platform::removeTree(item, home.path());
+  second.join();
+  EXPECT_FALSE(exists(item));
+  EXPECT_EQ(first.freed + other.freed, before);
+  EXPECT_EQ(first.removed + other.removed, 40 * 25 + 40 + 1);
 }
 
 // While a large delete runs, a second thread moves the tree's folders aside one after another

@@ -3,46 +3,115 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "platform/Paths.h"
+#include "platform/Beneath.h"
+#include "platform/Mounts.h"
+#include "platform/Protection.h"
 
 namespace orvane::platform {
+
+void Removal::add(const Removal& later) {
+  freed += later.freed;
+  removed += later.removed;
+  if (error == 0 && later.error != 0) {
+    error = later.error;
+    failedPath = later.failedPath;
+  }
+}
+
+std::string removalErrorText(int error) {
+  switch (error) {
+    case EXDEV: return "another file system is mounted there";
+    case ESTALE: return "a folder was moved away while it was being deleted";
+    case EINVAL: return "not a path below the folder it was checked against";
+    default: return std::strerror(error);
+  }
+}
 
 namespace {
 
 constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t deleteBufferSize = 32768;
-// Descriptors held open at once by one delete; deeper levels are closed and opened again by name
-// on the way back up, so a very deep tree can't exhaust the process's descriptors.
+// Descriptors held open at once by one delete. Deeper levels are closed on the way down and
+// opened again through ".." on the way up, each checked against what was recorded when it was
+// entered: every level is opened at most twice, so the time stays linear in the depth while the
+// descriptors stay bounded (a tree 40,000 levels deep can't hold one per level).
 constexpr std::size_t openLevels = 48;
+// A name swapped between file and folder again and again is given up after this many looks.
+constexpr int swapAttempts = 8;
+
+// Who a folder is, where it lies and what it takes: enough to recognise it when it is opened
+// again, to tell whether it lies on the same mount as its parent (a bind mount shares the device,
+// so the mount id decides), and to count what its removal frees.
+struct Folder {
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
+  std::uint64_t mount = 0;
+  ByteCount allocated = 0;
+
+  bool same(const Folder& other) const {
+    return device == other.device && inode == other.inode && mount == other.mount;
+  }
+  bool sameMount(const Folder& other) const { return device == other.device && mount == other.mount; }
+};
+
+std::optional<Folder> folderOf(int fd) {
+  struct statx sx;
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_BASIC_STATS | STATX_MNT_ID, &sx) != 0)
+    return std::nullopt;
+  Folder folder{.device = makedev(sx.stx_dev_major, sx.stx_dev_minor),
+                .inode = sx.stx_ino,
+                .allocated = static_cast<ByteCount>(sx.stx_blocks) * 512};
+  if (sx.stx_mask & STATX_MNT_ID) {
+    folder.mount = sx.stx_mnt_id;
+  } else {
+    auto id = mountId(fd);  // kernels before 5.8
+    if (!id) return std::nullopt;
+    folder.mount = *id;
+  }
+  return folder;
+}
+
+// Clears the protection of a file only when it is a regular file whose one link is the one
+// being deleted: a hard link to a protected file elsewhere keeps its protection.
+bool unprotectFile(int dirfd, const std::string& name) {
+  struct stat before;
+  if (::fstatat(dirfd, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) return false;
+  if (!S_ISREG(before.st_mode) || before.st_nlink != 1) return false;
+  int fd = ::openat(dirfd, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  struct stat opened;
+  bool same = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1 &&
+              opened.st_ino == before.st_ino && opened.st_dev == before.st_dev;
+  bool cleared = same && clearProtection(fd);
+  ::close(fd);
+  return cleared;
+}
 
 struct Name {
   std::string text;
   unsigned char type;
 };
 
-// One folder being emptied: its descriptor (or -1 while closed), how its parent names it, its
-// identity (to recognise it when it is opened again) and the names read but not yet removed.
+// One folder: its descriptor (or -1 while closed), how its parent names it, who it is, the
+// names read but not yet removed, and the names that resisted (not tried again in this run).
 struct Level {
   int fd = -1;
   std::string name;
-  dev_t device = 0;
-  ino_t inode = 0;
+  Folder folder;
   std::vector<Name> pending;
+  std::set<std::string> kept;
   bool removedSinceRewind = false;
-};
-
-// What became of one name inside a folder.
-struct Outcome {
-  int error = 0;      // errno of a failure
-  int directory = -1;  // a folder opened to be emptied first
 };
 
 void closeLevel(Level& level) {
@@ -50,71 +119,123 @@ void closeLevel(Level& level) {
   level.fd = -1;
 }
 
-// A name is unlinked as itself unless it is a real folder. Between looking and acting the name
-// may be swapped for something else; each attempt re-decides with O_NOFOLLOW, so a folder turned
-// into a link is unlinked as a link and never entered.
-Outcome removeOrOpen(int dirfd, const std::string& name, unsigned char type) {
-  for (int attempt = 0; attempt < 8; ++attempt) {
-    if (type != DT_DIR) {
-      if (::unlinkat(dirfd, name.c_str(), 0) == 0 || errno == ENOENT) return {};
-      if (errno != EISDIR) return {.error = errno};
-    }
-    int fd = ::openat(dirfd, name.c_str(), directoryFlags);
-    if (fd >= 0) return {.directory = fd};
-    if (errno == ENOENT) return {};
-    if (errno != ENOTDIR && errno != ELOOP) return {.error = errno};
-    type = DT_UNKNOWN;
-  }
-  return {.error = EAGAIN};
-}
-
+// Level 0 is the folder holding the item, outside it: its only name ever touched is the item's
+// own. Levels 1 and deeper are the item's folders, the last one always open.
 class TreeRemover {
  public:
-  explicit TreeRemover(int topFd) : buffer_(new char[deleteBufferSize]) { startError_ = push(topFd, ""); }
+  TreeRemover(std::string path, RemoveOptions options)
+      : path_(std::move(path)), options_(options), buffer_(new char[deleteBufferSize]) {}
   ~TreeRemover() {
     for (auto& level : levels_) closeLevel(level);
   }
+  TreeRemover(const TreeRemover&) = delete;
+  TreeRemover& operator=(const TreeRemover&) = delete;
 
-  // Empties the folder given at construction; returns 0 or the errno of the first failure.
-  int run() {
-    if (startError_) return startError_;
-    while (!levels_.empty()) {
-      if (int error = step()) return error;
+  Removal run(int parentFd, const std::string& name) {
+    int fd = ::fcntl(parentFd, F_DUPFD_CLOEXEC, 0);
+    auto parent = fd >= 0 ? folderOf(fd) : std::nullopt;
+    if (!parent) {
+      int error = errno;
+      if (fd >= 0) ::close(fd);
+      return {.error = error, .failedPath = path_};
     }
-    return 0;
+    levels_.push_back({.fd = fd, .folder = *parent});
+    removeEntry(0, name, DT_UNKNOWN);
+    while (levels_.size() > 1 && !stopped_) step();
+    return result_;
   }
 
  private:
-  int push(int fd, std::string name) {
-    struct stat st;
-    if (::fstat(fd, &st) != 0) {
-      int error = errno;
-      ::close(fd);
-      return error;
-    }
-    // Another file system mounted inside the tree is not part of the folder being deleted.
-    if (!levels_.empty() && st.st_dev != levels_.front().device) {
-      ::close(fd);
-      return EXDEV;
-    }
-    levels_.push_back({.fd = fd, .name = std::move(name), .device = st.st_dev, .inode = st.st_ino});
-    if (levels_.size() > openLevels + 1) closeLevel(levels_[levels_.size() - 1 - openLevels]);
-    return 0;
+  void count(ByteCount bytes) {
+    result_.freed += bytes;
+    ++result_.removed;
   }
 
-  int step() {
+  // The full path of `name` inside level `index` (level 0's one name is the item itself).
+  std::string pathOf(std::size_t index, const std::string& name) const {
+    if (index == 0) return path_;
+    std::string path = path_;
+    for (std::size_t i = 2; i <= index; ++i) path += "/" + levels_[i].name;
+    return path + "/" + name;
+  }
+
+  void fail(std::size_t index, const std::string& name, int error) {
+    levels_[index].kept.insert(name);
+    if (result_.error != 0) return;
+    result_.error = error;
+    result_.failedPath = pathOf(index, name);
+  }
+
+  // Inside the tree a name that vanished was removed by someone else: not ours to count, not an
+  // error. The item itself must exist.
+  void missing(std::size_t index, const std::string& name, int error) {
+    if (error == ENOENT && index > 0) return;
+    fail(index, name, error);
+  }
+
+  // unlinkat; when protection flags are in the way, and may be cleared, once more after clearing
+  // them on the entry and on the folder holding it, each only when it lies inside the item.
+  int unlinkName(std::size_t index, const std::string& name, int flags, int entryFd) {
+    int dirfd = levels_[index].fd;
+    if (::unlinkat(dirfd, name.c_str(), flags) == 0) return 0;
+    int error = errno;
+    if (error != EPERM || !options_.clearProtection) return error;
+    bool cleared = entryFd >= 0 ? clearProtection(entryFd) : unprotectFile(dirfd, name);
+    if (index > 0 && clearProtection(dirfd)) cleared = true;
+    if (!cleared) return error;
+    return ::unlinkat(dirfd, name.c_str(), flags) == 0 ? 0 : errno;
+  }
+
+  // Removes one name of level `index`: anything but a real folder is unlinked as itself, a
+  // folder is entered. Between looking and acting the name may be swapped for something else;
+  // each attempt decides again with O_NOFOLLOW, so a folder turned into a link is unlinked as
+  // a link and never entered.
+  void removeEntry(std::size_t index, const std::string& name, unsigned char type) {
+    for (int attempt = 0; attempt < swapAttempts; ++attempt) {
+      int dirfd = levels_[index].fd;
+      if (type != DT_DIR) {
+        struct stat st;
+        if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return missing(index, name, errno);
+        if (!S_ISDIR(st.st_mode)) {
+          int error = unlinkName(index, name, 0, -1);
+          if (error == 0) {
+            // The blocks go back to the disk only with the last link.
+            count(st.st_nlink == 1 ? static_cast<ByteCount>(st.st_blocks) * 512 : 0);
+            levels_[index].removedSinceRewind = true;
+            return;
+          }
+          if (error != EISDIR) return missing(index, name, error);
+        }
+      }
+      int fd = ::openat(dirfd, name.c_str(), directoryFlags);
+      if (fd >= 0) return enter(index, name, fd);
+      if (errno != ENOTDIR && errno != ELOOP) return missing(index, name, errno);
+      type = DT_UNKNOWN;
+    }
+    fail(index, name, EAGAIN);
+  }
+
+  // Another mount is never entered: not below the item, and not as the item itself.
+  void enter(std::size_t index, const std::string& name, int fd) {
+    auto folder = folderOf(fd);
+    if (!folder || !folder->sameMount(levels_[index].folder)) {
+      int error = folder ? EXDEV : errno;
+      ::close(fd);
+      return fail(index, name, error);
+    }
+    levels_.push_back({.fd = fd, .name = name, .folder = *folder});
+    if (levels_.size() > openLevels + 1) closeLevel(levels_[levels_.size() - 1 - openLevels]);
+  }
+
+  void step() {
     std::size_t index = levels_.size() - 1;
-    if (int error = ensureOpen(index)) return error;
     if (levels_[index].pending.empty()) {
-      if (int error = refill(levels_[index])) return error;
+      if (int error = refill(levels_[index])) fail(index - 1, levels_[index].name, error);
       if (levels_[index].pending.empty()) return finishLevel();
     }
     Name next = std::move(levels_[index].pending.back());
     levels_[index].pending.pop_back();
-    levels_[index].removedSinceRewind = true;
-    Outcome outcome = removeOrOpen(levels_[index].fd, next.text, next.type);
-    if (outcome.directory >= 0) return push(outcome.directory, std::move(next.text));
-    return outcome.error;
+    if (!levels_[index].kept.count(next.text)) removeEntry(index, next.text, next.type);
   }
 
   // Reads the next batch of names. At the end of the folder it starts over once more when
@@ -134,99 +255,66 @@ class TreeRemover {
         auto* record = reinterpret_cast<dirent64*>(buffer_.get() + at);
         at += record->d_reclen;
         std::string name = record->d_name;
-        if (name != "." && name != "..") level.pending.push_back({std::move(name), record->d_type});
+        if (name != "." && name != ".." && !level.kept.count(name))
+          level.pending.push_back({std::move(name), record->d_type});
       }
       if (!level.pending.empty()) return 0;
     }
   }
 
-  // The folder on top is empty: drop it and remove it from its parent (the top folder itself is
-  // removed by the caller, which holds its parent).
-  int finishLevel() {
+  // A folder closed on the way down is opened again from its child through "..", and used only
+  // when it is still the folder that was entered: a tree moved meanwhile is never left.
+  bool reopenParent(const Level& child) {
+    std::size_t index = levels_.size() - 1;
+    Level& parent = levels_[index];
+    int fd = ::openat(child.fd, "..", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    auto folder = fd >= 0 ? folderOf(fd) : std::nullopt;
+    if (!folder || !folder->same(parent.folder)) {
+      if (fd >= 0) ::close(fd);
+      fail(index, child.name, ESTALE);
+      return false;
+    }
+    parent.fd = fd;
+    parent.removedSinceRewind = true;  // a fresh descriptor reads from the start
+    return true;
+  }
+
+  // The last level is empty (or holds only what resisted): remove it from its parent.
+  void finishLevel() {
     Level done = std::move(levels_.back());
     levels_.pop_back();
-    closeLevel(done);
-    if (levels_.empty()) return 0;
-    if (int error = ensureOpen(levels_.size() - 1)) return error;
-    // ENOENT or ENOTDIR: the emptied folder was moved away meanwhile (and whatever now holds its
-    // name is met again when the parent is read once more), so its name is not an error.
-    int result = ::unlinkat(levels_.back().fd, done.name.c_str(), AT_REMOVEDIR);
-    if (result != 0 && errno != ENOENT && errno != ENOTDIR) return errno;
-    return 0;
-  }
-
-  // Opens a closed level again by walking down by name from the nearest open ancestor, refusing
-  // any folder that is no longer the one that was entered.
-  int ensureOpen(std::size_t index) {
-    if (levels_[index].fd >= 0) return 0;
-    std::size_t open = index;
-    while (levels_[open].fd < 0) --open;  // the top level is never closed
-    for (std::size_t i = open + 1; i <= index; ++i) {
-      int fd = ::openat(levels_[i - 1].fd, levels_[i].name.c_str(), directoryFlags);
-      if (fd < 0) return errno == ENOENT ? ESTALE : errno;
-      struct stat st;
-      if (::fstat(fd, &st) != 0 || st.st_dev != levels_[i].device || st.st_ino != levels_[i].inode) {
-        ::close(fd);
-        return ESTALE;
-      }
-      levels_[i].fd = fd;
-      levels_[i].removedSinceRewind = true;  // a fresh descriptor reads from the start anyway
-      if (i > open + openLevels) closeLevel(levels_[i - openLevels]);
+    std::size_t index = levels_.size() - 1;
+    if (levels_[index].fd < 0 && !reopenParent(done)) {
+      closeLevel(done);
+      stopped_ = true;
+      return;
     }
-    return 0;
+    int error = unlinkName(index, done.name, AT_REMOVEDIR, done.fd);
+    closeLevel(done);
+    if (error == 0) {
+      count(done.folder.allocated);
+      levels_[index].removedSinceRewind = true;
+    } else if (error != ENOENT && error != ENOTDIR) {
+      // ENOENT or ENOTDIR: the emptied folder was moved away meanwhile, and whatever now holds
+      // its name is met again when the parent is read once more.
+      fail(index, done.name, error);
+    }
   }
 
+  std::string path_;
+  RemoveOptions options_;
   std::unique_ptr<char[]> buffer_;
   std::vector<Level> levels_;
-  int startError_ = 0;
+  Removal result_;
+  bool stopped_ = false;
 };
-
-// Walks from the trusted base to the parent of the final component, opening each component
-// with O_NOFOLLOW, so a link anywhere below the base stops the walk.
-int openParent(const std::string& base, const std::vector<std::string>& parts) {
-  int fd = ::open(base.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return -errno;
-  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
-    int next = ::openat(fd, parts[i].c_str(), directoryFlags);
-    int error = errno;
-    ::close(fd);
-    if (next < 0) return -error;
-    fd = next;
-  }
-  return fd;
-}
-
-std::optional<std::vector<std::string>> componentsBelow(const std::string& path, const std::string& base) {
-  if (base.empty() || base[0] != '/') return std::nullopt;
-  std::string prefix = base.back() == '/' ? base : base + "/";
-  if (path.compare(0, prefix.size(), prefix) != 0) return std::nullopt;
-  std::string below = path.substr(prefix.size());
-  auto parts = splitPath(below);
-  if (parts.empty() || hasDotComponent(below)) return std::nullopt;
-  return parts;
-}
-
-int removeFinal(int parentFd, const std::string& name) {
-  // Below the top, a name that vanished counts as removed; the path asked for must exist.
-  struct stat st;
-  if (::fstatat(parentFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-  Outcome outcome = removeOrOpen(parentFd, name, DT_UNKNOWN);
-  if (outcome.directory < 0) return outcome.error;
-  if (int error = TreeRemover(outcome.directory).run()) return error;
-  if (::unlinkat(parentFd, name.c_str(), AT_REMOVEDIR) != 0 && errno != ENOENT) return errno;
-  return 0;
-}
 
 }  // namespace
 
-int removeTree(const std::string& path, const std::string& trustedBase) {
-  auto parts = componentsBelow(path, trustedBase);
-  if (!parts) return EINVAL;
-  int parentFd = openParent(trustedBase, *parts);
-  if (parentFd < 0) return -parentFd;
-  int error = removeFinal(parentFd, parts->back());
-  ::close(parentFd);
-  return error;
+Removal removeTree(const std::string& path, const std::string& trustedBase, RemoveOptions options) {
+  Beneath parent(path, trustedBase);
+  if (parent.fd < 0) return {.error = parent.error, .failedPath = path};
+  return TreeRemover(path, options).run(parent.fd, parent.name);
 }
 
 }  // namespace orvane::platform

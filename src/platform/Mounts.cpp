@@ -1,5 +1,6 @@
 #include "platform/Mounts.h"
 
+#include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -62,6 +63,39 @@ std::vector<std::string> mountPoints(const std::string& table) {
   return points;
 }
 
+std::optional<std::uint64_t> mountId(int fd) {
+  struct statx sx;
+  if (::statx(fd, "", AT_EMPTY_PATH | AT_STATX_SYNC_AS_STAT, STATX_MNT_ID, &sx) == 0 && (sx.stx_mask & STATX_MNT_ID))
+    return sx.stx_mnt_id;
+  struct {
+    file_handle header;
+    unsigned char bytes[MAX_HANDLE_SZ];
+  } handle;
+  handle.header.handle_bytes = MAX_HANDLE_SZ;
+  int id = 0;
+  if (::name_to_handle_at(fd, "", &handle.header, &id, AT_EMPTY_PATH) != 0) return std::nullopt;
+  return static_cast<std::uint64_t>(id);
+}
+
+namespace {
+
+std::optional<std::uint64_t> mountIdAt(const std::string& path, int flags) {
+  int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC | flags);
+  if (fd < 0) return std::nullopt;
+  auto id = mountId(fd);
+  ::close(fd);
+  return id;
+}
+
+}  // namespace
+
+bool onParentMount(const std::string& path) {
+  std::string parent = path.substr(0, path.find_last_of('/'));
+  auto own = mountIdAt(path, O_NOFOLLOW);
+  auto above = mountIdAt(parent.empty() ? "/" : parent, 0);
+  return own && above && *own == *above;
+}
+
 unsigned realUserId() { return ::getuid(); }
 
 std::string userName() {
@@ -75,6 +109,7 @@ FolderStatus folderStatus(const std::string& path) {
   FolderStatus status;
   if (::lstat(path.c_str(), &st) != 0) return status;
   status.isDirectory = S_ISDIR(st.st_mode);
+  status.isLink = S_ISLNK(st.st_mode);
   status.owner = st.st_uid;
   status.sticky = (st.st_mode & S_ISVTX) != 0;
   return status;

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "platform/Beneath.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
@@ -19,20 +20,54 @@ namespace {
 constexpr int maxNameBytes = 255;
 constexpr int highestSuffix = 10000;
 
+// The item to move: its path as recorded, its parent folder (open, so the move acts on the
+// folder that was checked) and the device of that folder (a rename moves the name within it).
 struct Place {
-  std::string path;    // absolute, the folder part resolved, the name itself untouched
-  std::string folder;  // the resolved parent folder
-  dev_t device = 0;    // the parent folder's device: a rename moves the name within it
+  std::string path;    // absolute
+  std::string folder;  // the parent folder's path
+  dev_t device = 0;
+  int fd = -1;         // the parent folder, owned
+  std::string name;
+
+  Place() = default;
+  Place(Place&& other) noexcept { *this = std::move(other); }
+  Place& operator=(Place&& other) noexcept {
+    std::swap(path, other.path), std::swap(folder, other.folder), std::swap(name, other.name);
+    std::swap(device, other.device), std::swap(fd, other.fd);
+    return *this;
+  }
+  ~Place() {
+    if (fd >= 0) ::close(fd);
+  }
 };
 
+std::optional<Place> openedPlace(int fd, std::string path, std::string folder, std::string name) {
+  Place place;
+  place.fd = fd;
+  struct stat st;
+  if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
+  place.path = std::move(path), place.folder = std::move(folder), place.name = std::move(name);
+  place.device = st.st_dev;
+  return place;
+}
+
+// The folder part is resolved, the name itself untouched.
 std::optional<Place> placeOf(const std::string& path) {
   std::string name = lastComponent(path);
   if (name.empty() || name == "/" || name == "." || name == "..") return std::nullopt;
   std::string parent = parentPath(path);
   auto folder = resolvedPath(parent.empty() ? "." : parent);
-  struct stat st;
-  if (!folder || ::stat(folder->c_str(), &st) != 0) return std::nullopt;
-  return Place{joinPath(*folder, name), *folder, st.st_dev};
+  if (!folder) return std::nullopt;
+  int fd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return openedPlace(fd, joinPath(*folder, name), *folder, name);
+}
+
+std::optional<Place> placeBeneath(const std::string& path, const std::string& base) {
+  Beneath parent(path, base);
+  if (parent.fd < 0) return std::nullopt;
+  int fd = parent.fd;
+  parent.fd = -1;  // the place owns it now
+  return openedPlace(fd, path, parentPath(path), parent.name);
 }
 
 std::optional<dev_t> deviceOfNearest(std::string path) {
@@ -66,20 +101,18 @@ std::string volumeTrash(const Place& place) {
   return joinPath(topDirectory(place.folder, place.device), ".Trash-" + std::to_string(::getuid()));
 }
 
-// A per-volume Trash that is a link, or that someone else owns, could hand our files to another
-// user; it is refused rather than used.
-bool makeTrashFolder(const std::string& path, bool mustBeOwn) {
+// A Trash folder that is a link, or that someone else owns, could hand our files to another user
+// or put them somewhere else entirely; it is refused rather than used.
+bool makeTrashFolder(const std::string& path) {
   if (::mkdir(path.c_str(), 0700) == 0) return true;
   if (errno != EEXIST) return false;
   struct stat st;
-  if (::lstat(path.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return false;
-  return !mustBeOwn || st.st_uid == ::getuid();
+  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
 bool prepareTrash(const std::string& trash, bool isHome) {
   if (isHome) makeDirectories(parentPath(trash));
-  return makeTrashFolder(trash, !isHome) && makeTrashFolder(joinPath(trash, "files"), !isHome) &&
-         makeTrashFolder(joinPath(trash, "info"), !isHome);
+  return makeTrashFolder(trash) && makeTrashFolder(joinPath(trash, "files")) && makeTrashFolder(joinPath(trash, "info"));
 }
 
 std::string relativeTo(const std::string& top, const std::string& path) {
@@ -140,12 +173,12 @@ bool writeInfo(int infoFd, const std::string& infoName, const std::string& conte
 }
 
 // File systems without RENAME_NOREPLACE (some network and FUSE ones) get a checked plain rename.
-int moveWithoutReplacing(const std::string& from, int filesFd, const std::string& name) {
-  if (::renameat2(AT_FDCWD, from.c_str(), filesFd, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
+int moveWithoutReplacing(const Place& from, int filesFd, const std::string& name) {
+  if (::renameat2(from.fd, from.name.c_str(), filesFd, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
   if (errno != EINVAL) return errno;
   struct stat st;
   if (::fstatat(filesFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  return ::renameat(AT_FDCWD, from.c_str(), filesFd, name.c_str()) == 0 ? 0 : errno;
+  return ::renameat(from.fd, from.name.c_str(), filesFd, name.c_str()) == 0 ? 0 : errno;
 }
 
 struct TrashFolders {
@@ -167,7 +200,7 @@ std::optional<std::string> moveIntoTrash(const Place& place, const std::string& 
   if (folders.files < 0 || folders.info < 0 || ::fstat(folders.files, &st) != 0) return std::nullopt;
   if (st.st_dev != place.device) return std::nullopt;  // the Trash never copies across volumes
   std::string contents = trashInfo(recorded);
-  std::string name = lastComponent(place.path);
+  const std::string& name = place.name;
   for (int number = 1; number <= highestSuffix; ++number) {
     std::string candidate = candidateName(name, number);
     std::string infoName = candidate + ".trashinfo";
@@ -176,7 +209,7 @@ std::optional<std::string> moveIntoTrash(const Place& place, const std::string& 
       if (error == EEXIST) continue;
       return std::nullopt;
     }
-    int moved = moveWithoutReplacing(place.path, folders.files, candidate);
+    int moved = moveWithoutReplacing(place, folders.files, candidate);
     if (moved == 0) return joinPath(joinPath(trash, "files"), candidate);
     ::unlinkat(folders.info, infoName.c_str(), 0);
     if (moved != EEXIST && moved != ENOTEMPTY) return std::nullopt;
@@ -192,16 +225,30 @@ std::string trashFolderFor(const std::string& path) {
   return volumeTrash(*place);
 }
 
-std::optional<std::string> trashItem(const std::string& path) {
-  auto place = placeOf(path);
-  if (!place || !lexists(place->path)) return std::nullopt;
-  bool home = onHomeVolume(*place);
-  std::string trash = home ? homeTrash() : volumeTrash(*place);
+namespace {
+
+std::optional<std::string> trashPlace(const Place& place) {
+  struct stat st;
+  if (::fstatat(place.fd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  bool home = onHomeVolume(place);
+  std::string trash = home ? homeTrash() : volumeTrash(place);
   if (!prepareTrash(trash, home)) return std::nullopt;
   // A volume's own Trash records the path relative to the volume's top, so the record still
   // holds when the volume is mounted elsewhere.
-  std::string recorded = home ? place->path : relativeTo(parentPath(trash), place->path);
-  return moveIntoTrash(*place, trash, recorded);
+  std::string recorded = home ? place.path : relativeTo(parentPath(trash), place.path);
+  return moveIntoTrash(place, trash, recorded);
+}
+
+}  // namespace
+
+std::optional<std::string> trashItem(const std::string& path) {
+  auto place = placeOf(path);
+  return place ? trashPlace(*place) : std::nullopt;
+}
+
+std::optional<std::string> trashItemBeneath(const std::string& path, const std::string& trustedBase) {
+  auto place = placeBeneath(path, trustedBase);
+  return place ? trashPlace(*place) : std::nullopt;
 }
 
 }  // namespace orvane::platform
