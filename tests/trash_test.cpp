@@ -266,13 +266,64 @@ TEST(TrashRemoval, RemovesALinkNeverWhatItPointsTo) {
   makeDirs(t.files() + "/folder");
   std::filesystem::create_directory_symlink(outside / "keep", t.files() + "/folder/link");
   std::filesystem::create_directory_symlink(outside / "keep", t.files() + "/toplink");
-  auto left = TrashRemoval::removeAll({t.files() + "/folder", t.files() + "/toplink"});
-  EXPECT_TRUE(left.empty());
+  for (const auto& removal : TrashRemoval::removeAll({t.files() + "/folder", t.files() + "/toplink"}))
+    EXPECT_TRUE(removal.complete()) << removal.failedPath;
   EXPECT_FALSE(exists(t.files() + "/folder"));
   EXPECT_FALSE(exists(t.files() + "/toplink"));
   EXPECT_EQ(readFile(outside / "keep/precious"), "data");
   EXPECT_FALSE(TrashRemoval::remove(outside / "keep/precious")) << "not inside a Trash folder";
   EXPECT_TRUE(exists(outside / "keep/precious"));
+}
+
+// Protection flags are cleared only on what lies inside the item: a folder, a file with a single
+// link. A hard link in the Trash to a protected file elsewhere leaves that file and its flag alone.
+TEST(TrashRemoval, ClearsProtectionOnlyInsideTheItem) {
+  TrashHome t;
+  std::string item = t.files() + "/folder";
+  writeFile(item + "/own", "own");
+  writeFile(item + "/sealed/file", "f");
+  writeFile(t.home / "Documents/precious", "data");
+  std::filesystem::create_hard_link(t.home / "Documents/precious", item + "/linked");
+  for (const auto& [flag, path] : {std::pair<std::string, std::string>{"+i", item + "/own"},
+                                   {"+a", item + "/sealed"},
+                                   {"+i", t.home / "Documents/precious"}})
+    if (std::system(("chattr " + flag + " '" + path + "' 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "chattr " << flag << " not supported here";
+
+  EXPECT_FALSE(TrashRemoval::remove(item));
+  EXPECT_FALSE(exists(item + "/own"));
+  EXPECT_FALSE(exists(item + "/sealed"));
+  EXPECT_TRUE(exists(item + "/linked"));
+  EXPECT_EQ(readFile(t.home / "Documents/precious"), "data");
+  std::string flags = sh("lsattr -d '" + (t.home / "Documents/precious") + "'");
+  EXPECT_NE(flags.substr(0, flags.find(' ')).find('i'), std::string::npos) << flags;
+}
+
+// The home Trash is used only when it and its files and info folders are real folders of the
+// user: with a link in the place of any of them, nothing in or through it is listed, deleted or
+// forgotten.
+TEST(TrashFolders, HomeTrashWithALinkInItIsNotUsed) {
+  for (std::string part : {"", "/files", "/info"}) {
+    SCOPED_TRACE("a link at Trash" + part);
+    TrashHome t;
+    std::string root = t.home / ".local/share/Trash";
+    auto item = t.trash("note.txt", "/x/note.txt");
+    writeFile(t.home / "decoy/files/letter.txt", "letter");
+    writeFile(t.home / "decoy/info/letter.txt.trashinfo", "[Trash Info]\nPath=/x/letter.txt\n");
+    std::filesystem::remove_all(root + part);
+    std::filesystem::create_directory_symlink(t.home / ("decoy" + part), root + part);
+
+    EXPECT_TRUE(TrashFolders::dirs().empty());
+    EXPECT_FALSE(TrashFolders::isInTrash(root + "/files/letter.txt"));
+    EXPECT_FALSE(TrashFolders::isInTrash(item));
+    EXPECT_FALSE(TrashRemoval::remove(root + "/files/letter.txt"));
+    TrashFolders::forgetRecord(root + "/files/letter.txt");
+    auto listing = TrashListing::read();
+    EXPECT_TRUE(listing.homeDenied);
+    EXPECT_TRUE(listing.items.empty());
+    EXPECT_TRUE(exists(t.home / "decoy/files/letter.txt"));
+    EXPECT_TRUE(exists(t.home / "decoy/info/letter.txt.trashinfo"));
+  }
 }
 
 // ---- Trash model: listing, sizing, filtering --------------------------------------------
@@ -419,6 +470,25 @@ TEST_F(TrashModelTest, DeletingOneFileRecordsItAndDropsItsRecord) {
   EXPECT_EQ(history[0].name, t.home / "Desktop/note.txt");
   EXPECT_EQ(history[0].bytes, *item.freeable);
   EXPECT_EQ(history[0].restore, std::nullopt);
+}
+
+// Two cleaners at once: an item the other removed first is neither counted nor recorded here.
+TEST_F(TrashModelTest, AnItemAnotherCleanerRemovedFirstIsNotRecorded) {
+  TrashHome t;
+  auto gone = t.trash("gone.txt", t.home / "Desktop/gone.txt", std::string(10000, 'g'));
+  auto note = t.trash("note.txt", t.home / "Desktop/note.txt", std::string(10000, 'n'));
+  TrashModel model;
+  loadFully(model);
+  auto goneItem = *find(model, "gone.txt"), noteItem = *find(model, "note.txt");
+  std::filesystem::remove(gone);
+  bool done = false;
+  model.deleteItems({goneItem, noteItem}, [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  EXPECT_FALSE(exists(note));
+  EXPECT_TRUE(model.message()->ends_with(", freed about " + byteFormatter(*noteItem.freeable) + ".")) << *model.message();
+  auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].name, t.home / "Desktop/note.txt");
 }
 
 TEST_F(TrashModelTest, NothingToDoCallsNoCompletion) {

@@ -1,12 +1,14 @@
 #include <algorithm>
-#include <set>
+#include <cerrno>
 
 #include "cli/CLI.h"
 #include "cli/TrashEntries.h"
 #include "core/DiskScanner.h"
 #include "core/History.h"
 #include "core/Parallel.h"
+#include "platform/Delete.h"
 #include "platform/Format.h"
+#include "platform/Mounts.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "providers/general/TrashFolders.h"
@@ -67,6 +69,33 @@ int showPlan(const std::vector<TrashEntry>& entries, ByteCount total, const Args
   return needConfirmation(args, "empty the Trash");
 }
 
+// A leftover and why it stayed: the full path of what resisted, when it lies deeper.
+std::string leftoverLine(const std::string& target, const platform::Removal& removal) {
+  std::string where = removal.failedPath == target ? "" : removal.failedPath + ": ";
+  return tilde(target) + (removal.partial() ? " was only partly deleted: " : ": ") + where +
+         platform::removalErrorText(removal.error);
+}
+
+// Permissions are what the administrator can overcome; a mount or a moved folder is not.
+bool needsAdministrator(const platform::Removal& removal) { return removal.error == EPERM || removal.error == EACCES; }
+
+void reportEmptied(ByteCount freed, long long deleted, const std::vector<std::string>& leftovers,
+                   const std::vector<std::string>& lines, bool administrator, const Args& args) {
+  if (args.has("json")) {
+    emit({{"dryRun", false}, {"confirmed", true}, {"freed", freed}, {"deleted", deleted}, {"needsAdmin", leftovers}});
+    return;
+  }
+  printLine("Deleted " + plural(deleted, "item") + ", freed about " + byteFormatter(freed) + ".");
+  if (leftovers.empty()) return;
+  std::string count = plural(static_cast<long long>(leftovers.size()), "item");
+  printLine(administrator ? count + " need administrator rights; delete them from the Orvane app or with sudo:"
+                          : count + " could not be fully deleted:");
+  for (std::size_t i = 0; i < lines.size() && i < listedLeftovers; ++i) printLine("  " + escapeControl(lines[i]));
+}
+
+// The freed bytes are what this process's deletes counted: an item another cleaner emptied
+// first adds nothing and is not recorded, an item that stopped part-way adds what went and is
+// recorded as partial.
 int empty(const std::vector<TrashEntry>& entries, const Args& args) {
   // The guard is applied again now, against the Trash folders as they are at this moment.
   std::vector<const TrashEntry*> targeted;
@@ -77,34 +106,48 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
       targets.push_back(entry.path);
     }
   auto unitCount = static_cast<long long>(TrashRemoval::units(targets).size());
-  std::vector<std::string> leftovers;
+  std::vector<platform::Removal> removals;
   busy("Emptying the Trash (" + plural(unitCount, "item") + ")…", args.has("json"), nullptr,
-       [&] { leftovers = TrashRemoval::removeAll(targets); });
+       [&] { removals = TrashRemoval::removeAll(targets); });
 
   ByteCount freed = 0;
-  const std::set<std::string> left(leftovers.begin(), leftovers.end());
-  for (const TrashEntry* entry : targeted) {
-    if (left.count(entry->path)) continue;
-    freed += entry->freeable;
-    History::record("Trash", entry->origin.value_or(entry->path), entry->freeable, std::nullopt);
-    TrashFolders::forgetRecord(entry->path);
-  }
-  auto deleted = static_cast<long long>(targets.size() - leftovers.size());
-  if (args.has("json")) {
-    emit({{"dryRun", false}, {"confirmed", true}, {"freed", freed}, {"deleted", deleted}, {"needsAdmin", leftovers}});
-  } else {
-    printLine("Deleted " + plural(deleted, "item") + ", freed about " + byteFormatter(freed) + ".");
-    if (!leftovers.empty()) {
-      printLine(plural(static_cast<long long>(leftovers.size()), "item") +
-                " need administrator rights; delete them from the Orvane app or with sudo:");
-      for (std::size_t i = 0; i < leftovers.size() && i < listedLeftovers; ++i)
-        printLine("  " + escapeControl(tilde(leftovers[i])));
+  long long deleted = 0;
+  bool administrator = true;
+  std::vector<std::string> leftovers, lines;
+  for (std::size_t i = 0; i < targeted.size(); ++i) {
+    const TrashEntry& entry = *targeted[i];
+    const platform::Removal& removal = removals[i];
+    freed += removal.freed;
+    if (removal.complete()) {
+      if (removal.removed == 0) continue;
+      ++deleted;
+      TrashFolders::forgetRecord(entry.path);
+    } else {
+      leftovers.push_back(entry.path);
+      lines.push_back(leftoverLine(entry.path, removal));
+      administrator = administrator && needsAdministrator(removal);
     }
+    if (removal.removed > 0)
+      History::record("Trash", entry.origin.value_or(entry.path), removal.freed, std::nullopt, !removal.complete());
   }
+  reportEmptied(freed, deleted, leftovers, lines, administrator, args);
   return leftovers.empty() ? 0 : 1;
 }
 
+// A link, or a folder of another user, where the home Trash belongs is refused rather than used.
+std::optional<std::string> refusedHomeTrashPart() {
+  std::string root = platform::parentPath(TrashFolders::homeTrash().dir);
+  for (const auto& path : {root, root + "/files", root + "/info"}) {
+    auto status = platform::folderStatus(path);
+    if (status.isLink || (status.isDirectory && status.owner != platform::realUserId())) return path;
+  }
+  return std::nullopt;
+}
+
 std::string unreadableMessage() {
+  if (auto part = refusedHomeTrashPart())
+    return "orvane: won't use the Trash: " + escapeControl(tilde(*part)) +
+           " is a link or another user's folder, not a folder of your own.";
   return "orvane: can't read " + escapeControl(tilde(TrashFolders::homeTrash().dir)) + ". Give your terminal (or Orvane) " +
          platform::facilityNames().fullDiskAccess + " in System Settings › Privacy & Security, then try again.";
 }

@@ -212,7 +212,7 @@ FinderResult developer(const std::string& home) {
 FinderResult trash(const std::string& home) {
   FinderResult result;
   auto homeTrash = TrashFolders::homeTrash();
-  if (!DiskScanner::list(homeTrash.dir)) {
+  if (!TrashFolders::homeTrashTrusted() || !DiskScanner::list(homeTrash.dir)) {
     result.note = "Grant Orvane " + platform::facilityNames().fullDiskAccess +
                   " in System Settings › Privacy & Security to empty the Trash here.";
     return result;

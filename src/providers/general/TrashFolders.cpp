@@ -1,6 +1,9 @@
 #include "providers/general/TrashFolders.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
 #include <mutex>
 
@@ -120,22 +123,44 @@ void setPlaces(std::optional<Places> places) {
   chosenPlaces = std::move(places);
 }
 
+namespace {
+
+std::string homeTrashRoot() { return platform::dataHome() + "/Trash"; }
+
+// mkdir never follows a link at the name it creates; each folder is made only inside a parent
+// already found to be a real folder of the user.
+bool ensureOwnedDirectory(const std::string& path, unsigned uid) {
+  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  return ownedDirectory(path, uid);
+}
+
+}  // namespace
+
 TrashDir homeTrash() {
-  std::string root = platform::dataHome() + "/Trash";
+  std::string root = homeTrashRoot();
   TrashDir trash{root + "/files", "/", TrashDir::Records::trashInfo};
-  if (!platform::exists(trash.dir) || !platform::exists(root + "/info")) {
+  if (!platform::lexists(trash.dir) || !platform::lexists(root + "/info")) {
     std::error_code ignored;
-    std::filesystem::create_directories(trash.dir, ignored);
-    std::filesystem::create_directories(root + "/info", ignored);
-    std::filesystem::permissions(root, std::filesystem::perms::owner_all, ignored);
+    std::filesystem::create_directories(platform::dataHome(), ignored);
+    const unsigned uid = platform::realUserId();
+    (void)(ensureOwnedDirectory(root, uid) && ensureOwnedDirectory(trash.dir, uid) &&
+           ensureOwnedDirectory(root + "/info", uid));
   }
   return trash;
+}
+
+bool homeTrashTrusted() {
+  std::string root = homeTrashRoot();
+  const unsigned uid = platform::realUserId();
+  return ownedDirectory(root, uid) && ownedDirectory(root + "/files", uid) && ownedDirectory(root + "/info", uid);
 }
 
 std::vector<TrashDir> dirs() {
   const unsigned uid = platform::realUserId();
   const Places places = currentPlaces();
-  std::vector<TrashDir> list = {homeTrash()};
+  std::vector<TrashDir> list;
+  TrashDir home = homeTrash();
+  if (homeTrashTrusted()) list.push_back(std::move(home));
   std::string macHome = platform::homeDir() + "/.Trash";
   if (realDirectory(macHome)) addOnce(list, {macHome, "/", TrashDir::Records::dsStore});
   for (const auto& top : platform::mountPoints(places.mountTable)) addFreedesktop(list, top, uid);

@@ -37,10 +37,15 @@ void setPlaces(std::optional<Places> places);  // nullopt restores the defaults
 // The home folder's freedesktop Trash ($XDG_DATA_HOME/Trash/files), created when missing as the
 // freedesktop rules allow, so a user who never trashed anything still has an (empty) Trash.
 TrashDir homeTrash();
+// Whether the home Trash, its "files" and its "info" are real folders (not links) of the user.
+// Otherwise it is not used at all: a "files" linked elsewhere would make emptying the Trash a
+// delete of that folder.
+bool homeTrashTrusted();
 
 // Every Trash folder of the user: the home freedesktop Trash first, then ~/.Trash when it exists,
 // then the freedesktop Trash folders of mounted volumes, then each volume's .Trashes/<uid>.
-// Folders reached through a symbolic link, or owned by someone else, are not trusted.
+// Folders reached through a symbolic link, or owned by someone else, are not trusted and left
+// out, the home Trash included.
 std::vector<TrashDir> dirs();
 
 // The Trash folder that `path` lies directly inside, when its last component is a real name.

@@ -29,8 +29,12 @@ TrashItem makeItem(const TrashDir& trash, const Entry& entry, const PutBack* rec
 Result read() {
   Result result;
   const std::string homePrefix = platform::homeDir() + "/";
-  bool first = true;
-  for (const auto& trash : TrashFolders::dirs()) {
+  auto folders = TrashFolders::dirs();
+  // A home Trash that isn't a real folder of the user is left out of the folders, and reads as
+  // one that can't be listed.
+  result.homeDenied = !TrashFolders::homeTrashTrusted();
+  bool first = !result.homeDenied;
+  for (const auto& trash : folders) {
     bool isHome = first || trash.dir.compare(0, homePrefix.size(), homePrefix) == 0;
     first = false;
     auto entries = DiskScanner::list(trash.dir);

@@ -24,8 +24,25 @@ std::string countOf(long count, const std::string& word = "item") {
   return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
 }
 
-void recordRemoval(const TrashItem& item) {
-  History::record("Trash", item.origin.value_or(item.path), item.freeable.value_or(0), std::nullopt);
+// What this process removed of the item, with the bytes its delete counted; an item another
+// cleaner removed first is not recorded, one that stopped part-way is recorded as partial.
+void recordRemoval(const TrashItem& item, const platform::Removal& removal) {
+  if (removal.removed == 0) return;
+  History::record("Trash", item.origin.value_or(item.path), removal.freed, std::nullopt, !removal.complete());
+}
+
+// Records each removal and drops the .trashinfo of each item that went; returns the items that
+// stayed (in full or in part) and adds the freed bytes to `freed`.
+std::vector<std::string> settle(const std::vector<TrashItem>& items, const std::vector<platform::Removal>& removals,
+                                ByteCount& freed) {
+  std::vector<std::string> left;
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    freed += removals[i].freed;
+    recordRemoval(items[i], removals[i]);
+    if (removals[i].complete()) TrashFolders::forgetRecord(items[i].path);
+    else left.push_back(items[i].path);
+  }
+  return left;
 }
 
 // Why an item couldn't go back; each reason closes its own sentence of the message.
@@ -86,11 +103,9 @@ void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()>
   assign(busy_, true, "busy");
   assign(message_, std::optional<std::string>(), "message");
   assign(needsAdmin_, std::vector<std::string>(), "needsAdmin");
-  ByteCount estimate = 0;
-  for (const auto& item : taken) estimate += item.freeable.value_or(0);
 
   std::weak_ptr<Life> life = life_;
-  runInBackground([life, taken, estimate, completion = std::move(completion)] {
+  runInBackground([life, taken, completion = std::move(completion)] {
     std::vector<std::string> targets;
     for (const auto& item : taken) targets.push_back(item.path);
     int unitCount = static_cast<int>(TrashRemoval::units(targets).size());
@@ -100,7 +115,7 @@ void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()>
     });
     std::mutex lock;
     int done = 0;
-    auto failures = TrashRemoval::removeAll(targets, [&] {
+    auto removals = TrashRemoval::removeAll(targets, [&] {
       int count;
       {
         std::lock_guard guard(lock);
@@ -109,23 +124,20 @@ void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()>
       if (count % progressStep == 0)
         onMain(life, [count](TrashModel& model) { model.assign(model.progress_, count, "progress"); });
     });
-    for (const auto& item : taken) {
-      if (std::find(failures.begin(), failures.end(), item.path) != failures.end()) continue;
-      recordRemoval(item);
-      TrashFolders::forgetRecord(item.path);
-    }
-    onMain(life, [taken, failures, estimate, completion](TrashModel& model) {
-      model.finishRemoval(taken, failures, estimate, completion);
+    ByteCount freed = 0;
+    auto failures = settle(taken, removals, freed);
+    onMain(life, [taken, failures, freed, completion](TrashModel& model) {
+      model.finishRemoval(taken, failures, freed, completion);
     });
   });
 }
 
 void TrashModel::finishRemoval(const std::vector<TrashItem>& taken, const std::vector<std::string>& failures,
-                               ByteCount estimate, std::function<void()> completion) {
+                               ByteCount freed, std::function<void()> completion) {
   assign(busy_, false, "busy");
   assign(needsAdmin_, failures, "needsAdmin");
   std::string text = failures.empty()
-                         ? "Deleted " + countOf(static_cast<long>(taken.size())) + ", freed about " + byteFormatter(estimate) + "."
+                         ? "Deleted " + countOf(static_cast<long>(taken.size())) + ", freed about " + byteFormatter(freed) + "."
                          : countOf(static_cast<long>(failures.size())) + " need administrator rights to delete.";
   assign(message_, std::optional<std::string>(text), "message");
   auto kept = selection_;
@@ -141,8 +153,9 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
     if (isInTrash(path)) paths.push_back(path);
   if (paths.empty()) return;
   // One argument vector, each path checked against the Trash folders just above: no shell ever
-  // sees a file name.
-  std::vector<std::string> argv = {"/bin/rm", "-rf", "--"};
+  // sees a file name. rm stays off other file systems mounted inside (it tells them by device, so
+  // unlike Orvane's own delete it can't see a bind mount of the same device).
+  std::vector<std::string> argv = {"/bin/rm", "-rf", "--one-file-system", "--"};
   argv.insert(argv.end(), paths.begin(), paths.end());
   auto failure = OrvAction::admin(argv).perform();
   std::vector<std::string> left;
@@ -178,10 +191,15 @@ void TrashModel::emptyWithFinder(std::function<void()> completion) {
   assign(busy_, true, "busy");
   std::weak_ptr<Life> life = life_;
   runInBackground([life, before, completion = std::move(completion)] {
+    std::vector<TrashItem> targeted;
     std::vector<std::string> targets;
     for (const auto& item : before)
-      if (TrashFolders::isInTrash(item.path)) targets.push_back(item.path);
-    auto left = TrashRemoval::removeAll(targets);
+      if (TrashFolders::isInTrash(item.path)) {
+        targeted.push_back(item);
+        targets.push_back(item.path);
+      }
+    ByteCount freed = 0;
+    auto left = settle(targeted, TrashRemoval::removeAll(targets), freed);
     onMain(life, [before, left, completion](TrashModel& model) { model.finishEmpty(before, left, completion); });
   });
 }
@@ -190,15 +208,8 @@ void TrashModel::finishEmpty(const std::vector<TrashItem>& before, const std::ve
                              std::function<void()> completion) {
   assign(busy_, false, "busy");
   std::vector<std::string> remaining;
-  for (const auto& item : before) {
-    if (platform::lexists(item.path)) {
-      remaining.push_back(item.path);
-      continue;
-    }
-    // Our own delete knows exactly what went, so each removed item is recorded.
-    recordRemoval(item);
-    TrashFolders::forgetRecord(item.path);
-  }
+  for (const auto& item : before)
+    if (platform::lexists(item.path)) remaining.push_back(item.path);
   if (remaining.empty()) {
     assign(blocked_, std::vector<std::string>(), "blocked");
     assign(message_, std::optional<std::string>("Emptied the Trash."), "message");

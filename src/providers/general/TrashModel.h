@@ -106,7 +106,7 @@ class TrashModel {
   void measureFolders();
   void apply(const std::map<std::string, std::pair<ByteCount, ByteCount>>& batch);
   void finishRemoval(const std::vector<TrashItem>& taken, const std::vector<std::string>& failures,
-                     ByteCount estimate, std::function<void()> completion);
+                     ByteCount freed, std::function<void()> completion);
   void finishEmpty(const std::vector<TrashItem>& before, const std::vector<std::string>& left,
                    std::function<void()> completion);
   // Demonstration runs: the operation acts on the sample items only and touches no file.

@@ -1,12 +1,12 @@
 #include "providers/general/TrashRemoval.h"
 
+#include <cerrno>
+
 #include "core/Demo.h"
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
-#include "platform/Delete.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
-#include "platform/Protection.h"
 #include "providers/general/TrashFolders.h"
 
 namespace orvane::TrashRemoval {
@@ -22,10 +22,13 @@ std::optional<std::string> trashFolderAbove(const std::string& path) {
   return std::nullopt;
 }
 
-bool removeBelow(const std::string& path, const std::string& base) {
-  if (platform::removeTree(path, base) == 0) return true;
-  platform::clearProtection(path);
-  return platform::removeTree(path, base) == 0;
+// What the user put in the Trash may carry protection flags; inside a trashed item they are
+// cleared so that emptying the Trash works without the administrator.
+platform::Removal removeBelow(const std::string& path, const std::string& base) {
+  platform::Removal removal = platform::removeTree(path, base, {.clearProtection = true});
+  // Gone before this delete reached it: removed by the units before, or by another process.
+  if (removal.error == ENOENT && removal.removed == 0) return {};
+  return removal;
 }
 
 }  // namespace
@@ -33,15 +36,18 @@ bool removeBelow(const std::string& path, const std::string& base) {
 bool remove(const std::string& path) {
   if (Demo::on()) return false;  // demonstration runs change nothing on disk
   auto base = trashFolderAbove(path);
-  return base && removeBelow(path, *base);
+  return base && platform::lexists(path) && removeBelow(path, *base).complete();
 }
 
 std::vector<std::string> units(const std::vector<std::string>& targets) {
   std::vector<std::string> result;
   for (const auto& target : targets) {
-    // lstat decides: a link to a folder is one unit, removed as the link itself.
+    // lstat decides: a link to a folder is one unit, removed as the link itself. A folder that
+    // is another mount stays one unit too, so that the delete itself refuses it: its children,
+    // reached through it, would otherwise look like a tree of their own.
     std::optional<std::vector<Entry>> children;
-    if (platform::folderStatus(target).isDirectory) children = DiskScanner::list(target);
+    if (platform::folderStatus(target).isDirectory && platform::onParentMount(target))
+      children = DiskScanner::list(target);
     if (!children) {
       result.push_back(target);
       continue;
@@ -51,27 +57,39 @@ std::vector<std::string> units(const std::vector<std::string>& targets) {
   return result;
 }
 
-std::vector<std::string> removeAll(const std::vector<std::string>& targets, const std::function<void()>& onUnitDone) {
-  if (Demo::on()) return targets;  // demonstration runs change nothing on disk: all stay
+std::vector<platform::Removal> removeAll(const std::vector<std::string>& targets,
+                                         const std::function<void()>& onUnitDone) {
+  if (Demo::on()) {  // demonstration runs change nothing on disk: all stay
+    std::vector<platform::Removal> untouched;
+    for (const auto& target : targets) untouched.push_back({.error = EPERM, .failedPath = target});
+    return untouched;
+  }
   // Each unit is deleted below the Trash folder of its target, found once per target here.
   std::vector<std::string> work, workBase;
-  for (const auto& target : targets) {
-    std::string base = platform::parentPath(target);
-    for (auto& unit : units({target})) {
+  std::vector<std::size_t> owner;
+  for (std::size_t t = 0; t < targets.size(); ++t) {
+    std::string base = platform::parentPath(targets[t]);
+    for (auto& unit : units({targets[t]})) {
       work.push_back(std::move(unit));
       workBase.push_back(base);
+      owner.push_back(t);
     }
   }
+  std::vector<platform::Removal> done(work.size());
   parallelFor(work.size(), [&](std::size_t i) {
-    removeBelow(work[i], workBase[i]);
+    done[i] = removeBelow(work[i], workBase[i]);
     if (onUnitDone) onUnitDone();
   });
-  std::vector<std::string> left;
-  for (const auto& target : targets) {
-    if (!platform::lexists(target)) continue;
-    if (!removeBelow(target, platform::parentPath(target))) left.push_back(target);
+  // The last pass over each target decides whether it is gone (it also clears what the units
+  // could not: the protection of the target folder itself); every pass counts what it freed.
+  std::vector<platform::Removal> results(targets.size());
+  for (std::size_t t = 0; t < targets.size(); ++t)
+    results[t] = removeBelow(targets[t], platform::parentPath(targets[t]));
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    results[owner[i]].freed += done[i].freed;
+    results[owner[i]].removed += done[i].removed;
   }
-  return left;
+  return results;
 }
 
 }  // namespace orvane::TrashRemoval
