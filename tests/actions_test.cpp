@@ -113,6 +113,95 @@ TEST(TrashAction, SkipsDanglingLinksAndMovesTheRest) {
   EXPECT_TRUE(exists(home / ".local/share/Trash/files/big.iso"));
 }
 
+struct TrashGuardCase {
+  const char* what;
+  std::string path;    // relative to the fixture home unless absolute
+  std::string failure;  // the message, with <path> for the path; empty when it moves
+};
+
+// A move to the Trash passes the removal guard exactly like a delete, and never reaches its item
+// through a link: a folder named by the environment that points at the home folder, at one of
+// its folders or elsewhere can't be emptied into the Trash.
+TEST(TrashAction, PassesTheRemovalGuardLikeADelete) {
+  FixtureHome home;
+  TempDir outside("orvane-outside");
+  writeFile(outside / "photos/holiday.jpg", "jpg");
+  makeDirs(home / "p");
+  ASSERT_EQ(::symlink((outside / "photos").c_str(), (home / "p/link").c_str()), 0);
+  writeFile(home / "Documents/letter.txt", "letter");
+  writeFile(home / "p/cache/blob", "blob");
+  const TrashGuardCase cases[] = {
+      {"one level below home", "Documents", "Refused to move <path> to the Trash"},
+      {"outside home", outside / "photos/holiday.jpg", "Refused to move <path> to the Trash"},
+      {"through a linked folder", "p/link/holiday.jpg", "Couldn't move holiday.jpg to the Trash"},
+      {"two levels below home", "p/cache", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = c.path.starts_with("/") ? c.path : home / c.path;
+    auto outcome = OrvAction::trash({path}).execute();
+    std::string failure = c.failure;
+    if (auto at = failure.find("<path>"); at != std::string::npos) failure.replace(at, 6, path);
+    EXPECT_EQ(outcome.failure.value_or(""), failure);
+    EXPECT_EQ(exists(path), !failure.empty());
+  }
+  EXPECT_TRUE(exists(outside / "photos/holiday.jpg"));
+  EXPECT_TRUE(exists(home / "Documents/letter.txt"));
+  EXPECT_TRUE(exists(home / ".local/share/Trash/files/cache/blob"));
+}
+
+// What a delete reports is what it removed itself: nothing for a path another cleaner removed
+// first, and for a delete that stopped part-way the part that went, with where it stopped.
+TEST(RemovePathsAction, CountsOnlyWhatItRemoved) {
+  FixtureHome home;
+  auto gone = OrvAction::removePaths({home / "p/already-gone"}).execute();
+  EXPECT_EQ(gone.failure, std::nullopt);
+  EXPECT_EQ(gone.freed, 0);
+  EXPECT_FALSE(gone.acted);
+
+  std::string item = home / "p/node_modules";
+  for (int i = 0; i < 5; ++i) allocateFile(item + "/pkg" + std::to_string(i) + "/index.js", 8192);
+  allocateFile(item + "/pkg2/stuck", 4096);
+  if (std::system(("chattr +i '" + item + "/pkg2/stuck' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "chattr +i not supported here";
+  long long before = duBytes(item);
+  auto partly = OrvAction::removePaths({item}).execute();
+  EXPECT_EQ(partly.failure, "node_modules was only partly deleted: " + item + "/pkg2/stuck: Operation not permitted");
+  EXPECT_TRUE(partly.partial);
+  EXPECT_EQ(partly.freed, before - duBytes(item));
+}
+
+// A tool may succeed and leave the files it was expected to remove (another server, a tool that
+// only unregisters): they are deleted afterwards through the guard, and the bytes are theirs.
+TEST(CommandsAction, WhatTheToolWasExpectedToFreeIsCheckedAfterwards) {
+  struct Case {
+    const char* what;
+    std::string body;     // the fake tool's
+    std::string expects;  // the path it is expected to free, relative to the home unless absolute
+    std::optional<std::string> failure;
+  };
+  FixtureHome home;
+  TempDir tools, outside("orvane-outside");
+  const Case cases[] = {
+      {"the tool removes it", "rm -f \"$1\"", "p/models/a.bin", std::nullopt},
+      {"the tool leaves it", "exit 0", "p/models/a.bin", std::nullopt},
+      {"the tool leaves it where the guard refuses", "exit 0", outside / "models/a.bin",
+       "Refused to delete " + (outside / "models/a.bin")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::string path = c.expects.starts_with("/") ? c.expects : home / c.expects;
+    allocateFile(path, 65536);
+    long long before = duBytes(path);
+    auto action = OrvAction::run({{fakeTool(tools.path(), "tool", c.body), path}});
+    action.frees = {path};
+    auto outcome = action.execute();
+    EXPECT_EQ(outcome.failure, c.failure);
+    EXPECT_EQ(outcome.freed, c.failure ? 0 : before);
+    EXPECT_EQ(exists(path), c.failure.has_value());
+  }
+}
+
 TEST(CommandsAction, OnlyTheLastStatusCounts) {
   TempDir dir;
   auto fails = fakeTool(dir.path(), "fails", "echo broken >&2; exit 3");

@@ -218,40 +218,47 @@ TEST_F(AIModelsTest, OllamaTraversalDigestNeverReachesOutside) {
   EXPECT_TRUE(exists(outside / "precious"));
 }
 
+// Whatever road the removal takes, the model's own files leave this disk and the bytes reported
+// are theirs: `ollama rm` acting on another server (OLLAMA_HOST) says it succeeded and leaves
+// them here, so they are deleted afterwards through the guard.
 TEST_F(AIModelsTest, OllamaRemoval) {
   struct Case {
     std::string label;
     std::optional<std::string> tool;  // body of the fake ollama; absent: none installed
-    bool weDelete;
   };
+  const std::string record = "echo \"$@\" > \"$(dirname \"$0\")/called\"; ";
   std::vector<Case> cases = {
-      {"no ollama: manifest and own blobs", std::nullopt, true},
-      {"ollama rm succeeds: the tool deletes", "echo \"$@\" > \"$(dirname \"$0\")/called\"; exit 0", false},
-      {"ollama rm fails: fallback", "echo 'server not running' >&2; exit 1", true},
+      {"no ollama: manifest and own blobs", std::nullopt},
+      {"ollama rm deletes them itself", record + "while read -r f; do rm -f \"$f\"; done < \"$(dirname \"$0\")/own\"; exit 0"},
+      {"ollama rm succeeds on another server and leaves them", record + "exit 0"},
+      {"ollama rm fails: fallback", "echo 'server not running' >&2; exit 1"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
     TempDir tools("orvane-tools");
     if (c.tool) fakeTool(tools.path(), "ollama", *c.tool);
     FakeTools search(tools.path());
+    std::string ownBlob = models + "/blobs/sha256-" + hex('2');
     blob('1', 8192);
     blob('2', 8192);
     blob('3', 8192);
     auto own = manifest("registry.ollama.ai/library/a/1", {{digest('1'), 8192}, {digest('2'), 8192}});
     auto other = manifest("registry.ollama.ai/library/b/1", {{digest('1'), 8192}, {digest('3'), 8192}});
+    writeFile(tools / "own", own + "\n" + ownBlob + "\n");  // what the tool removes when it does
+    long long expected = allocated(own) + allocated(ownBlob);
     auto ollama = findGroup(AIModels::scan(home.path(), {}), "ai-ollama");
     ASSERT_TRUE(ollama);
     const auto* a = itemNamed(ollama, "a:1");
     ASSERT_TRUE(a);
     if (!c.tool && a->action.kind == OrvAction::Kind::custom) GTEST_SKIP() << "an ollama is installed";
-    EXPECT_EQ(a->action.perform(), std::nullopt);
-    EXPECT_EQ(exists(own), !c.weDelete);
-    EXPECT_EQ(exists(models + "/blobs/sha256-" + hex('2')), !c.weDelete);
+    auto outcome = a->action.execute();
+    EXPECT_EQ(outcome.failure, std::nullopt);
+    EXPECT_EQ(outcome.freed.value_or(-1), expected);
+    EXPECT_FALSE(exists(own));
+    EXPECT_FALSE(exists(ownBlob));
     EXPECT_TRUE(exists(models + "/blobs/sha256-" + hex('1')));  // shared: never ours to delete
     EXPECT_TRUE(exists(other));
-    if (c.tool && !c.weDelete) {
-      EXPECT_EQ(readFile(tools / "called"), "rm a:1\n");
-    }
+    if (c.tool && c.tool->starts_with(record)) EXPECT_EQ(readFile(tools / "called"), "rm a:1\n");
     sh("rm -rf '" + models + "'");
   }
 }

@@ -5,6 +5,7 @@
 
 #include "core/History.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/ScopedMount.h"
 #include "platform/Format.h"
 #include "platform/Mounts.h"
 #include "providers/general/TrashFolders.h"
@@ -166,6 +167,8 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
   allocateFile(h.home / "Downloads/App.dmg", 4096);
   ByteCount cache = allocated(h.home / "Library/Caches/app/blob"), npm = allocated(h.home / ".npm/_cacache/x");
   std::string total = byteFormatter(cache + npm);
+  // What the disk gets back, folders' own blocks included, as du counts it.
+  ByteCount cacheFreed = duBytes(h.home / "Library/Caches/app"), npmFreed = duBytes(h.home / ".npm/_cacache");
 
   auto plan = runOrvane({"clean", "--safe"});
   EXPECT_EQ(plan.code, 1);
@@ -191,7 +194,7 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
 
   auto done = runOrvane({"clean", "--safe", "--yes"});
   EXPECT_EQ(done.code, 0);
-  EXPECT_EQ(done.out, "Freed " + total + " from 2 items.\n");
+  EXPECT_EQ(done.out, "Freed " + byteFormatter(cacheFreed + npmFreed) + " from 2 items.\n");
   EXPECT_FALSE(exists(h.home / "Library/Caches/app"));
   EXPECT_FALSE(exists(h.home / ".npm/_cacache"));
   EXPECT_TRUE(exists(trashed));
@@ -201,8 +204,9 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0].category, "Smart Clean");
   EXPECT_EQ(history[0].name, h.home / "Library/Caches/app");
-  EXPECT_EQ(history[0].bytes, cache);
+  EXPECT_EQ(history[0].bytes, cacheFreed);
   EXPECT_EQ(history[0].restore, "Rebuilt automatically by the app that made it");
+  EXPECT_FALSE(history[0].partial);
 
   auto again = runOrvane({"clean", "--safe", "--yes"});
   EXPECT_EQ(again.code, 0);
@@ -230,13 +234,54 @@ TEST(CleanCommand, ReportsWhatResistedAndCountsWhatWent) {
             std::string::npos);
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 13) << "ten paths, then an ellipsis";
   EXPECT_NE(run.out.find("\n  …\n"), std::string::npos);
-  EXPECT_TRUE(History::all().empty());
+  // Each line names the item, says it went only in part, and where and why it stopped.
+  int explained = 0;
+  for (int i = 0; i < 12; ++i) {
+    std::string name = std::string("app") + (i < 10 ? "0" : "") + std::to_string(i);
+    explained += run.out.find("\n  ~/Library/Caches/" + name + " was only partly deleted: " + h.home.path() +
+                              "/Library/Caches/" + name + "/stuck: Operation not permitted\n") != std::string::npos;
+  }
+  EXPECT_EQ(explained, 10) << run.out;
+  // What went is recorded, marked partial, with the bytes that went.
+  auto history = History::all();
+  ASSERT_EQ(history.size(), 12u);
+  for (const auto& entry : history) {
+    EXPECT_TRUE(entry.partial);
+    EXPECT_EQ(entry.bytes, each);
+  }
 
   auto json = runOrvane({"clean", "--safe", "--yes", "--json"});
   Json object = parse(json);
   EXPECT_EQ(object["failed"].size(), 12u);
   EXPECT_EQ(object["deleted"], 0);
   EXPECT_EQ(object["confirmed"], true);
+}
+
+// Another mount is never entered, the item's own top included: a file system mounted at a cache
+// folder, and a folder of the same device bound below another cache, both survive; the rest of
+// that cache still goes.
+TEST(CleanCommand, AnotherMountSurvives) {
+  Home h;
+  makeDirs(h.home / ".cache/mounted");
+  writeFile(h.home / ".cache/tool/sub/file", "x");
+  makeDirs(h.home / ".cache/tool/bound");
+  writeFile(h.home / "Documents/letter.txt", "letter");
+  ScopedMount tmpfs(h.home / ".cache/mounted");
+  if (!tmpfs.available()) GTEST_SKIP() << tmpfs.why();
+  ScopedMount bind(h.home / ".cache/tool/bound", h.home / "Documents");
+  if (!bind.available()) GTEST_SKIP() << bind.why();
+  writeFile(h.home / ".cache/mounted/data", "on another file system");
+
+  auto run = runOrvane({"clean", "--safe", "--yes"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(readFile(h.home / ".cache/mounted/data"), "on another file system");
+  EXPECT_EQ(readFile(h.home / "Documents/letter.txt"), "letter");
+  EXPECT_FALSE(exists(h.home / ".cache/tool/sub"));
+  EXPECT_NE(run.out.find("\n  ~/.cache/mounted: another file system is mounted there\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n  ~/.cache/tool was only partly deleted: " + h.home.path() +
+                         "/.cache/tool/bound: another file system is mounted there\n"),
+            std::string::npos)
+      << run.out;
 }
 
 // ---- trash ----------------------------------------------------------------------------------
@@ -322,7 +367,8 @@ TEST(TrashCommand, EmptyPlansThenDeletesAndRecords) {
   EXPECT_EQ(object["count"], 2);
   EXPECT_TRUE(exists(report));
 
-  ByteCount freed = object["wouldFree"];
+  // What the disk gets back, folders' own blocks included, as du counts it.
+  ByteCount freed = duBytes(report) + duBytes(h.trash() + "/folder");
   auto done = runOrvane({"trash", "empty", "--yes"});
   EXPECT_EQ(done.code, 0);
   EXPECT_EQ(done.out, "Deleted 2 items, freed about " + byteFormatter(freed) + ".\n");
@@ -352,6 +398,56 @@ TEST(TrashCommand, LeftoversNeedTheAdministrator) {
   auto lines = std::count(run.out.begin(), run.out.end(), '\n');
   EXPECT_EQ(lines, 12) << "ten paths and no ellipsis";
   EXPECT_TRUE(History::all().empty());
+}
+
+// Mounts inside trashed folders, and a trashed folder that is itself a mount, survive emptying.
+TEST(TrashCommand, AnotherMountSurvivesEmptying) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  Home h;
+  writeFile(h.trash() + "/old-disk/notes", "x");
+  makeDirs(h.trash() + "/old-disk/mnt");
+  writeFile(h.trash() + "/project/file", "x");
+  makeDirs(h.trash() + "/project/bound");
+  makeDirs(h.trash() + "/usb");
+  writeFile(h.home / "Documents/letter.txt", "letter");
+  ScopedMount inside(h.trash() + "/old-disk/mnt");
+  if (!inside.available()) GTEST_SKIP() << inside.why();
+  ScopedMount bind(h.trash() + "/project/bound", h.home / "Documents");
+  ScopedMount top(h.trash() + "/usb");
+  if (!bind.available() || !top.available()) GTEST_SKIP() << bind.why() << top.why();
+  writeFile(h.trash() + "/old-disk/mnt/data", "kept");
+  writeFile(h.trash() + "/usb/photo.jpg", "kept");
+
+  auto run = runOrvane({"trash", "empty", "--yes"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(readFile(h.trash() + "/old-disk/mnt/data"), "kept");
+  EXPECT_EQ(readFile(h.trash() + "/usb/photo.jpg"), "kept");
+  EXPECT_EQ(readFile(h.home / "Documents/letter.txt"), "letter");
+  EXPECT_FALSE(exists(h.trash() + "/old-disk/notes"));
+  EXPECT_FALSE(exists(h.trash() + "/project/file"));
+  EXPECT_NE(run.out.find("\n3 items could not be fully deleted:\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n  ~/.local/share/Trash/files/old-disk was only partly deleted: " + h.trash() +
+                         "/old-disk/mnt: another file system is mounted there\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("\n  ~/.local/share/Trash/files/usb: another file system is mounted there\n"),
+            std::string::npos)
+      << run.out;
+}
+
+// A Trash whose files folder is a link to another folder is not used: emptying it must not turn
+// into a delete of that folder.
+TEST(TrashCommand, ATrashFolderThatIsALinkIsNeverEmptied) {
+  Home h;
+  writeFile(h.home / "Documents/letter.txt", "letter");
+  makeDirs(h.info());
+  std::filesystem::create_directory_symlink(h.home / "Documents", h.trash());
+  auto run = runOrvane({"trash", "empty", "--yes"});
+  EXPECT_EQ(run.code, 1);
+  EXPECT_EQ(run.out, "");
+  EXPECT_EQ(run.err, "orvane: won't use the Trash: ~/.local/share/Trash/files is a link or another user's folder, "
+                     "not a folder of your own.\n");
+  EXPECT_EQ(readFile(h.home / "Documents/letter.txt"), "letter");
 }
 
 // ---- history --------------------------------------------------------------------------------

@@ -2,7 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/History.h"
 #include "fixtures/Fixtures.h"
+#include "platform/Format.h"
 
 using namespace orvane::testing;
 
@@ -71,6 +73,31 @@ TEST(DeveloperScreensCommandLine, CleanSelectedPlansThenDeletesAndRecords) {
   auto history = nlohmann::json::parse(runOrvane({"history", "--json"}).out);
   ASSERT_EQ(history["entries"].size(), 2u) << history.dump(2);
   for (const auto& entry : history["entries"]) EXPECT_EQ(entry["category"], "Developer");
+}
+
+// A delete that fails part-way says how much went and where it stopped, records that part as
+// partial and exits 1.
+TEST(DeveloperScreensCommandLine, PartlyDeletedArtefactIsReportedAndRecorded) {
+  ProjectsHome fixture;
+  std::string stuck = fixture.stale + "/node_modules/dep/prebuilt.node";
+  allocateFile(stuck, 4096);
+  if (std::system(("chattr +i '" + stuck + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
+  long long before = duBytes(fixture.stale + "/node_modules") + duBytes(fixture.stale + "/target");
+
+  auto run = runOrvane({"projects", "clean", "--selected", "--yes"});
+  EXPECT_EQ(run.code, 1);
+  long long went = before - duBytes(fixture.stale + "/node_modules");
+  EXPECT_EQ(run.out.rfind("Freed " + orvane::byteFormatter(went) + " (1 item done).\n", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find(": node_modules was only partly deleted: " + stuck + ": Operation not permitted\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(exists(stuck));
+  EXPECT_FALSE(exists(fixture.stale + "/node_modules/dep/index.js"));
+
+  auto history = orvane::History::all();
+  ASSERT_EQ(history.size(), 2u);
+  for (const auto& entry : history) EXPECT_EQ(entry.partial, entry.name.ends_with("/node_modules")) << entry.name;
+  EXPECT_EQ(history[0].bytes + history[1].bytes, went);
 }
 
 TEST(DeveloperScreensCommandLine, ScreensWithoutTheirToolSayWhy) {

@@ -67,6 +67,26 @@ TEST(History, RecordsEntriesOldestFirstInACompactFile) {
   EXPECT_EQ(file.find("\"restore\""), file.rfind("\"restore\"")) << "only the first entry has a restore key";
 }
 
+// A delete that stopped part-way is recorded with what went, marked partial. The mark is written
+// only when true, so files written before it existed read as they always did.
+TEST(History, PartialMarkIsWrittenOnlyWhenTrue) {
+  FixtureHome home;
+  History::record("Developer", "/home/me/app/node_modules", 67'000'000, "npm install", true);
+  History::record("Trash", "Old.zip", 12, std::nullopt);
+  const auto entries = History::all();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(entries[0].partial);
+  EXPECT_EQ(entries[0].bytes, 67'000'000);
+  EXPECT_FALSE(entries[1].partial);
+  const std::string file = testing::readFile(History::path());
+  EXPECT_NE(file.find(R"("partial":true)"), std::string::npos) << file;
+  EXPECT_EQ(file.find("partial"), file.rfind("partial")) << "absent when false";
+
+  testing::writeFile(History::path(), entryJson(R"("name":"a","bytes":1,"partial":false)"));
+  ASSERT_EQ(History::all().size(), 1u);
+  EXPECT_FALSE(History::all()[0].partial);
+}
+
 TEST(History, KeepsTheNewestEntriesWithinTheLimit) {
   for (int existing : {4999, 5000, 7000}) {
     SCOPED_TRACE(existing);

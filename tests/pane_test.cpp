@@ -106,6 +106,10 @@ TEST_F(PaneTest, PerformInParallelRecordsInItemOrderAndSumsUp) {
     writeFile(path + "/f", std::string(100, 'x'));
     items.push_back(item("item" + std::to_string(i), 1000, true, OrvAction::removePaths({path})));
   }
+  // The message sums what the deletes gave back to the disk, not what the items were measured at.
+  long long freed = 0;
+  for (int i = 0; i < 10; ++i)
+    if (i != 3 && i != 7) freed += duBytes(home / ("p/build" + std::to_string(i)));
   OrvPane pane(fixed({}), std::nullopt);
   bool completed = false;
   pane.perform(items, std::nullopt, [&] {
@@ -115,7 +119,7 @@ TEST_F(PaneTest, PerformInParallelRecordsInItemOrderAndSumsUp) {
     EXPECT_TRUE(pane.loading());
   });
   ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
-  EXPECT_EQ(*pane.message(), "Freed " + byteFormatter(8000) + ". 2 failed: Refused to delete " + (home / "Top3") +
+  EXPECT_EQ(*pane.message(), "Freed " + byteFormatter(freed) + ". 2 failed: Refused to delete " + (home / "Top3") +
                                  " · Refused to delete " + (home / "Top7"));
   auto entries = History::all();
   ASSERT_EQ(entries.size(), 8u);
@@ -126,6 +130,31 @@ TEST_F(PaneTest, PerformInParallelRecordsInItemOrderAndSumsUp) {
   // Progress updates from the workers may arrive out of order; the last to arrive wins.
   EXPECT_GE(pane.progress(), 1);
   EXPECT_LE(pane.progress(), 10);
+  MainQueue::runUntil([&] { return pane.loaded(); });
+}
+
+// Only what this process removed counts and is recorded: an item another cleaner removed first
+// adds nothing, and one that stopped part-way adds what went, recorded as partial.
+TEST_F(PaneTest, PerformCountsAndRecordsOnlyWhatItRemoved) {
+  std::string stuck = home / "p/node_modules/pkg/stuck";
+  allocateFile(home / "p/node_modules/pkg/index.js", 65536);
+  allocateFile(stuck, 4096);
+  if (std::system(("chattr +i '" + stuck + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
+  long long before = duBytes(home / "p/node_modules");
+  std::vector<OrvItem> items = {item("gone", 1000, true, OrvAction::removePaths({home / "p/gone"})),
+                                item("node_modules", 70000, true, OrvAction::removePaths({home / "p/node_modules"}))};
+  OrvPane pane(fixed({}), std::nullopt);
+  bool completed = false;
+  pane.perform(items, std::nullopt, [&] { completed = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
+  long long went = before - duBytes(home / "p/node_modules");
+  EXPECT_EQ(*pane.message(), "Freed " + byteFormatter(went) + ". 1 failed: node_modules was only partly deleted: " +
+                                 stuck + ": Operation not permitted");
+  auto entries = History::all();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, "node_modules");
+  EXPECT_EQ(entries[0].bytes, went);
+  EXPECT_TRUE(entries[0].partial);
   MainQueue::runUntil([&] { return pane.loaded(); });
 }
 

@@ -272,9 +272,11 @@ TEST(ScreenClean, RemovalsRunAndAreRecorded) {
   screen.result = {{makeGroup("g", "G", "", "folder", std::vector<Badge>{}, std::vector<OrvItem>{a, b, keep},
                               std::nullopt, std::nullopt)},
                    std::nullopt};
+  // A delete reports what the disk got back, not what the item was measured at.
+  long long freedA = orvane::testing::duBytes(home / "cache/a"), freedB = orvane::testing::duBytes(home / "cache/b");
   auto run = screen.run({"clean", "--selected", "--yes"});
   EXPECT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_EQ(run.out, "Freed " + byteFormatter(4096 + 8192) + " (2 items done).\n");
+  EXPECT_EQ(run.out, "Freed " + byteFormatter(freedA + freedB) + " (2 items done).\n");
   EXPECT_EQ(run.err, "");
   EXPECT_FALSE(orvane::testing::exists(home / "cache/a"));
   EXPECT_FALSE(orvane::testing::exists(home / "cache/b"));
@@ -284,10 +286,10 @@ TEST(ScreenClean, RemovalsRunAndAreRecorded) {
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0].category, "Developer");
   EXPECT_EQ(history[0].name, home / "cache/a");
-  EXPECT_EQ(history[0].bytes, 4096);
+  EXPECT_EQ(history[0].bytes, freedA);
   EXPECT_EQ(history[0].restore, "Rebuilt on the next build.");
   EXPECT_EQ(history[1].name, "cache b");
-  EXPECT_EQ(history[1].bytes, 8192);
+  EXPECT_EQ(history[1].bytes, freedB);
   EXPECT_EQ(history[1].restore, "detail of cache b");
 }
 
@@ -308,12 +310,13 @@ TEST(ScreenClean, MixedActionsRunInOrderWithNumberedProgress) {
                                                    item("three", 3, true, note("three"))},
                               std::nullopt, std::nullopt)},
                    std::nullopt};
+  long long deleted = orvane::testing::duBytes(home / "cache/a");
   auto run = screen.run({"clean", "--selected", "--yes"});
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_EQ(run.out, "[1/3] one: custom action\n"
                      "[2/3] two: delete ~/cache/a\n"
                      "[3/3] three: custom action\n"
-                     "Freed " + byteFormatter(6) + " (3 items done).\n");
+                     "Freed " + byteFormatter(1 + deleted + 3) + " (3 items done).\n");
   EXPECT_EQ(*order, (std::vector<std::string>{"one", "three"}));
   EXPECT_FALSE(orvane::testing::exists(home / "cache/a"));
 }

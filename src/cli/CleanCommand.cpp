@@ -1,10 +1,12 @@
 #include <algorithm>
+#include <cerrno>
 
 #include "cli/CLI.h"
 #include "cli/Junk.h"
 #include "core/DiskScanner.h"
 #include "core/History.h"
 #include "core/Parallel.h"
+#include "platform/Delete.h"
 #include "platform/Format.h"
 
 namespace orvane::CLI {
@@ -52,41 +54,66 @@ int showPlan(const Plan& plan, const Args& args) {
   return needConfirmation(args, "delete them");
 }
 
-// What a failed item still freed: the part of it that is gone, when something went.
-ByteCount partlyFreed(const JunkItem& item) {
-  ByteCount gone = item.size - DiskScanner::size(item.path);
-  return gone >= 0 ? gone : 0;
+// One item that did not fully go, and why.
+struct Failed {
+  std::string path;
+  std::optional<platform::Removal> removal;  // absent when the guard refused the path
+
+  std::string reason() const {
+    if (!removal) return "refused: not at least two levels below the home folder";
+    std::string where = removal->failedPath == path ? "" : removal->failedPath + ": ";
+    return where + platform::removalErrorText(removal->error);
+  }
+  bool partial() const { return removal && removal->partial(); }
+  std::string line() const {
+    return tilde(path) + (partial() ? " was only partly deleted: " : ": ") + reason();
+  }
+  nlohmann::json json() const {
+    return {{"path", path}, {"error", reason()}, {"partial", partial()}};
+  }
+};
+
+void report(ByteCount freed, long count, const std::vector<Failed>& failed, const Args& args) {
+  if (args.has("json")) {
+    nlohmann::json paths = nlohmann::json::array(), errors = nlohmann::json::array();
+    for (const auto& failure : failed) {
+      paths.push_back(failure.path);
+      errors.push_back(failure.json());
+    }
+    emit({{"dryRun", false}, {"confirmed", true}, {"freed", freed}, {"deleted", count}, {"failed", paths},
+          {"errors", errors}});
+    return;
+  }
+  printLine("Freed " + byteFormatter(freed) + " from " + plural(count, "item") + ".");
+  if (failed.empty()) return;
+  printLine(plural(static_cast<long long>(failed.size()), "item") + " could not be fully deleted (in use or protected):");
+  for (std::size_t i = 0; i < failed.size() && i < listedFailures; ++i) printLine("  " + escapeControl(failed[i].line()));
+  if (failed.size() > listedFailures) printLine("  …");
 }
 
+// The bytes are those the deletes counted as they went, so an item that stopped half-way counts
+// with the part that went (and is recorded as partial), and an item another cleaner removed
+// first counts nothing here and is not recorded twice.
 int deleteItems(const Plan& plan, const Args& args) {
-  std::vector<char> deleted(plan.items.size(), 0);
+  std::vector<std::optional<platform::Removal>> removals(plan.items.size());
   busy("Cleaning " + plural(static_cast<long long>(plan.items.size()), "item") + "…", args.has("json"), nullptr, [&] {
-    parallelFor(plan.items.size(), [&](std::size_t i) { deleted[i] = DiskScanner::remove(plan.items[i].path); });
+    parallelFor(plan.items.size(), [&](std::size_t i) { removals[i] = DiskScanner::removeReporting(plan.items[i].path); });
   });
   ByteCount freed = 0;
   long count = 0;
-  std::vector<std::string> failed;
+  std::vector<Failed> failed;
   for (std::size_t i = 0; i < plan.items.size(); ++i) {
-    const auto& item = plan.items[i];
-    if (deleted[i]) {
-      History::record("Smart Clean", item.path, item.size, "Rebuilt automatically by the app that made it");
-      freed += item.size;
-      ++count;
-    } else {
-      freed += partlyFreed(item);
-      failed.push_back(item.path);
-    }
+    const auto& path = plan.items[i].path;
+    const auto& removal = removals[i];
+    if (removal && removal->error == ENOENT && removal->removed == 0) continue;
+    if (removal) freed += removal->freed;
+    if (removal && removal->complete()) ++count;
+    else failed.push_back({path, removal});
+    if (removal && removal->removed > 0)
+      History::record("Smart Clean", path, removal->freed, "Rebuilt automatically by the app that made it",
+                      !removal->complete());
   }
-  if (args.has("json")) {
-    emit({{"dryRun", false}, {"confirmed", true}, {"freed", freed}, {"deleted", count}, {"failed", failed}});
-  } else {
-    printLine("Freed " + byteFormatter(freed) + " from " + plural(count, "item") + ".");
-    if (!failed.empty()) {
-      printLine(plural(static_cast<long long>(failed.size()), "item") + " could not be fully deleted (in use or protected):");
-      for (std::size_t i = 0; i < failed.size() && i < listedFailures; ++i) printLine("  " + escapeControl(tilde(failed[i])));
-      if (failed.size() > listedFailures) printLine("  …");
-    }
-  }
+  report(freed, count, failed, args);
   return failed.empty() ? 0 : 1;
 }
 

@@ -14,7 +14,7 @@ struct Listed {
   std::vector<OrvItem> items;
 };
 
-using Results = std::vector<std::optional<std::string>>;
+using Results = std::vector<OrvAction::Outcome>;
 
 enum class Mode { list, clean };
 
@@ -200,7 +200,7 @@ bool allRemovals(const std::vector<OrvItem>& items) {
 Results removeInParallel(const std::vector<OrvItem>& items, bool quiet) {
   Results results(items.size());
   busy("Cleaning " + plural(static_cast<long long>(items.size()), "item") + "…", quiet, nullptr, [&] {
-    parallelFor(items.size(), [&](std::size_t i) { results[i] = items[i].action.perform(); });
+    parallelFor(items.size(), [&](std::size_t i) { results[i] = items[i].action.execute(); });
   });
   return results;
 }
@@ -210,7 +210,7 @@ Results removeInParallel(const std::vector<OrvItem>& items, bool quiet) {
 // outcome; the key is the vectors themselves, since two different commands can read the same.
 Results runInOrder(const std::vector<OrvItem>& items, bool quiet) {
   Results results(items.size());
-  std::map<std::vector<std::vector<std::string>>, std::optional<std::string>> done;
+  std::map<std::vector<std::vector<std::string>>, OrvAction::Outcome> done;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const OrvAction& action = items[i].action;
     bool isCommands = action.kind == OrvAction::Kind::commands;
@@ -221,29 +221,36 @@ Results runInOrder(const std::vector<OrvItem>& items, bool quiet) {
     if (!quiet)
       printLine(escapeControl("[" + std::to_string(i + 1) + "/" + std::to_string(items.size()) + "] " +
                               items[i].name + ": " + describe(action)));
-    results[i] = action.perform();
+    results[i] = action.execute();
     if (isCommands) done[action.commands] = results[i];
   }
   return results;
 }
 
-struct Tally {
-  ByteCount freed = 0;
-  std::vector<std::pair<std::string, std::string>> failures;  // name, message
+struct Failure {
+  std::string name;
+  std::string message;
+  bool partial = false;  // part of the item went before the failure
 };
 
-// History is written here, on the calling thread, after every action has finished.
+struct Tally {
+  ByteCount freed = 0;
+  std::vector<Failure> failures;
+};
+
+// History is written here, on the calling thread, after every action has finished. A failure
+// that still freed something is recorded with what it freed, marked partial.
 Tally tallyAndRecord(const std::vector<OrvItem>& items, const Results& results) {
   Tally tally;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const OrvItem& item = items[i];
-    if (results[i]) {
-      tally.failures.emplace_back(item.name, *results[i]);
-      continue;
-    }
-    tally.freed += item.freeable.value_or(0);
-    History::record("Developer", item.revealPath.value_or(item.name), item.freeable.value_or(0),
-                    item.restoreHint.value_or(item.detail));
+    const OrvAction::Outcome& outcome = results[i];
+    if (outcome.failure) tally.failures.push_back({item.name, *outcome.failure, outcome.partial});
+    ByteCount freed = freedBy(item, outcome);
+    tally.freed += freed;
+    if (earnsRecord(outcome))
+      History::record("Developer", item.revealPath.value_or(item.name), freed, item.restoreHint.value_or(item.detail),
+                      outcome.partial);
   }
   return tally;
 }
@@ -251,14 +258,18 @@ Tally tallyAndRecord(const std::vector<OrvItem>& items, const Results& results) 
 void report(const std::string& word, const Tally& tally, long long done, bool json) {
   if (json) {
     nlohmann::json failed = nlohmann::json::array();
-    for (const auto& [name, message] : tally.failures) failed.push_back({{"name", name}, {"error", message}});
+    for (const auto& failure : tally.failures) {
+      nlohmann::json entry = {{"name", failure.name}, {"error", failure.message}};
+      if (failure.partial) entry["partial"] = true;
+      failed.push_back(entry);
+    }
     emit({{"provider", word}, {"dryRun", false}, {"confirmed", true}, {"freed", tally.freed},
           {"done", done}, {"failed", failed}});
     return;
   }
   printLine("Freed " + byteFormatter(tally.freed) + " (" + plural(done, "item") + " done).");
-  for (const auto& [name, message] : tally.failures)
-    printLine(escapeControl("  failed: " + name + ": " + message));
+  for (const auto& failure : tally.failures)
+    printLine(escapeControl("  failed: " + failure.name + ": " + failure.message));
 }
 
 int act(const std::string& word, const std::vector<OrvItem>& items, const Args& args) {

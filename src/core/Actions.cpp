@@ -1,14 +1,17 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstring>
+#include <algorithm>
+#include <cerrno>
 
 #include "core/Demo.h"
+#include "core/DiskScanner.h"
 #include "core/Model.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "platform/Delete.h"
 #include "platform/Paths.h"
+#include "platform/Trash.h"
 
 namespace orvane {
 
@@ -16,23 +19,63 @@ namespace {
 
 constexpr double commandTimeout = 300;
 
-std::optional<std::string> removeEach(const std::vector<std::string>& paths) {
+using Outcome = OrvAction::Outcome;
+
+// "Couldn't delete x: …" when nothing of it went, "x was only partly deleted: …" when some did;
+// the full path of what resisted whenever it lies below the item.
+std::string removalFailure(const std::string& path, const platform::Removal& removal) {
+  std::string where = removal.failedPath == path ? "" : removal.failedPath + ": ";
+  std::string why = where + platform::removalErrorText(removal.error);
+  std::string name = platform::lastComponent(path);
+  if (removal.removed > 0) return name + " was only partly deleted: " + why;
+  return "Couldn't delete " + name + ": " + why;
+}
+
+// The freed bytes are what this process's deletes counted: a path another cleaner removed first
+// adds nothing, and one that stopped half-way adds the part that went.
+Outcome removeEach(const std::vector<std::string>& paths) {
+  Outcome outcome{.freed = 0, .acted = false};
   for (const auto& path : paths) {
     if (!platform::lexists(path)) continue;  // already gone, not even a dangling link left
     auto base = OrvSafety::acceptingBase(path);
-    if (!base) return "Refused to delete " + path;
-    int error = platform::removeTree(platform::standardizePath(path), *base);
-    if (error != 0) return "Couldn't delete " + platform::lastComponent(path) + ": " + std::strerror(error);
+    if (!base) {
+      outcome.failure = "Refused to delete " + path;
+      break;
+    }
+    std::string standard = platform::standardizePath(path);
+    auto removal = platform::removeTree(standard, *base);
+    *outcome.freed += removal.freed;
+    if (removal.error == ENOENT && removal.removed == 0) continue;  // someone else was first
+    outcome.acted = outcome.acted || removal.removed > 0;
+    if (!removal.complete()) {
+      outcome.failure = removalFailure(standard, removal);
+      break;
+    }
   }
-  return std::nullopt;
+  outcome.partial = outcome.failure && outcome.acted;
+  return outcome;
 }
 
-std::optional<std::string> trashEach(const std::vector<std::string>& paths) {
+// A move to the Trash passes the same guard as a delete and reaches the item the same way,
+// through folders opened without following links: the Trash is no road around the guard.
+Outcome trashEach(const std::vector<std::string>& paths) {
+  Outcome outcome{.acted = false};
   for (const auto& path : paths) {
     if (!platform::exists(path)) continue;
-    if (!moveToTrash(path)) return "Couldn't move " + platform::lastComponent(path) + " to the Trash";
+    auto base = OrvSafety::acceptingBase(path);
+    if (!base) {
+      outcome.failure = "Refused to move " + path + " to the Trash";
+      break;
+    }
+    if (platform::trashItemBeneath(platform::standardizePath(path), *base)) {
+      outcome.acted = true;
+    } else if (platform::lexists(path)) {
+      outcome.failure = "Couldn't move " + platform::lastComponent(path) + " to the Trash";
+      break;
+    }
   }
-  return std::nullopt;
+  outcome.partial = outcome.failure && outcome.acted;
+  return outcome;
 }
 
 // Administrator work runs as an argument vector: directly when already root, else through pkexec,
@@ -69,20 +112,48 @@ std::optional<std::string> runEach(const std::vector<std::vector<std::string>>& 
   return text.empty() ? lastTool + " failed" : text;
 }
 
+// A tool may say it succeeded and still leave the files (`ollama rm` acts on another server when
+// OLLAMA_HOST points elsewhere): what it was expected to remove is looked at afterwards, whatever
+// is still there is deleted through the guard, and only what left the disk counts.
+Outcome checkingFrees(const std::vector<std::string>& paths, const std::function<std::optional<std::string>()>& body) {
+  std::vector<std::optional<ByteCount>> before;
+  for (const auto& path : paths)
+    before.push_back(platform::lexists(path) ? std::optional(DiskScanner::usage(path).freeable) : std::nullopt);
+  auto failure = body();
+  ByteCount gone = 0;
+  std::vector<std::string> left;
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    if (!before[i]) continue;
+    if (platform::lexists(paths[i])) left.push_back(paths[i]);
+    else gone += *before[i];
+  }
+  bool acted = std::any_of(before.begin(), before.end(), [](const auto& b) { return b.has_value(); });
+  if (failure) return {.failure = failure, .freed = gone, .partial = gone > 0, .acted = acted};
+  Outcome rest = removeEach(left);
+  *rest.freed += gone;
+  rest.partial = rest.failure && (gone > 0 || rest.partial);
+  rest.acted = acted;
+  return rest;
+}
+
 }  // namespace
 
-std::optional<std::string> OrvAction::perform() const {
+OrvAction::Outcome OrvAction::execute() const {
   // The lowest gate of every item's action: in demonstration mode only an action that can touch
   // nothing (the samples' own) runs, so no later caller can delete through a real item.
-  if (Demo::on() && !touchesNothing()) return Demo::refusal();
+  if (Demo::on() && !touchesNothing()) return {.failure = Demo::refusal(), .acted = false};
   switch (kind) {
     case Kind::removePaths: return removeEach(paths);
     case Kind::trash: return trashEach(paths);
-    case Kind::admin: return runAsAdministrator(adminArgv);
-    case Kind::custom: return callback ? callback() : std::nullopt;
-    case Kind::commands: return runEach(commands);
+    case Kind::admin: return {.failure = runAsAdministrator(adminArgv)};
+    case Kind::custom:
+      if (!frees.empty()) return checkingFrees(frees, [this] { return callback ? callback() : std::nullopt; });
+      return {.failure = callback ? callback() : std::nullopt};
+    case Kind::commands:
+      if (!frees.empty()) return checkingFrees(frees, [this] { return runEach(commands); });
+      return {.failure = runEach(commands)};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace orvane

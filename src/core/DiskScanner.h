@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Types.h"
+#include "platform/Delete.h"
 #include "platform/Listing.h"
 
 namespace orvane {
@@ -50,6 +51,8 @@ class DiskScanner {
   // Guarded recursive delete: at least two components below the home folder, no "." or ".."
   // component; never follows a symbolic link at any depth.
   static bool remove(const std::string& path);
+  // The same delete, telling what it did (bytes freed, where it stopped); absent when refused.
+  static std::optional<platform::Removal> removeReporting(const std::string& path);
 
   static const std::set<std::string>& rootSkips();
 

@@ -57,6 +57,11 @@ std::optional<HistoryEntry> decodeEntry(const Json& object) {
     if (!object["restore"].is_string()) return std::nullopt;
     entry.restore = object["restore"].get<std::string>();
   }
+  // Written only when true, so files from before the field and from older versions read alike.
+  if (object.contains("partial")) {
+    if (!object["partial"].is_boolean()) return std::nullopt;
+    entry.partial = object["partial"].get<bool>();
+  }
   return entry;
 }
 
@@ -80,6 +85,7 @@ Json encodeEntry(const HistoryEntry& entry) {
                  {"name", entry.name},
                  {"bytes", entry.bytes}};
   if (entry.restore) object["restore"] = *entry.restore;
+  if (entry.partial) object["partial"] = true;
   return object;
 }
 
@@ -100,13 +106,13 @@ std::vector<HistoryEntry> readLocked(const std::string& file) {
 std::string path() { return platform::joinPath(platform::appSupportDir(), "history.json"); }
 
 void record(const std::string& category, const std::string& name, ByteCount bytes,
-            const std::optional<std::string>& restore) {
+            const std::optional<std::string>& restore, bool partial) {
   if (Demo::on()) return;
   const std::string file = path();
   std::lock_guard guard(processLock());
   platform::FileLock fileLock(file);
   auto entries = readLocked(file);
-  entries.push_back({platform::newUUID(), Clock::now(), category, name, bytes, restore});
+  entries.push_back({platform::newUUID(), Clock::now(), category, name, bytes, restore, partial});
   if (entries.size() > limit) entries.erase(entries.begin(), entries.end() - limit);
   platform::writeFileAtomically(file, encode(entries));
 }

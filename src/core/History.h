@@ -15,12 +15,13 @@ struct HistoryEntry {
   std::string name;
   ByteCount bytes = 0;
   std::optional<std::string> restore;
+  bool partial = false;  // the delete stopped part-way; `bytes` is the part that went
 };
 
 namespace History {
 std::string path();  // <app support>/history.json
 void record(const std::string& category, const std::string& name, ByteCount bytes,
-            const std::optional<std::string>& restore);
+            const std::optional<std::string>& restore, bool partial = false);
 std::vector<HistoryEntry> all();
 void clear();
 constexpr std::size_t limit = 5000;

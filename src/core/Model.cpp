@@ -76,4 +76,11 @@ ByteCount freeableTotal(const std::vector<OrvItem>& items) {
   return sum;
 }
 
+ByteCount freedBy(const OrvItem& item, const OrvAction::Outcome& outcome) {
+  if (outcome.freed) return *outcome.freed;
+  return outcome.failure || !outcome.acted ? 0 : item.freeable.value_or(0);
+}
+
+bool earnsRecord(const OrvAction::Outcome& outcome) { return outcome.failure ? outcome.partial : outcome.acted; }
+
 }  // namespace orvane

@@ -28,6 +28,18 @@ struct OrvAction {
   std::vector<std::string> adminArgv;              // admin: one argument vector, never a shell string
   Callback callback;                               // custom
   std::vector<std::vector<std::string>> commands;  // commands: executable path first
+  // commands, custom: the paths the tool is expected to remove from this disk. They are checked
+  // afterwards, and whatever is still there is deleted through the removal guard, so the bytes
+  // reported are the bytes that left the disk.
+  std::vector<std::string> frees;
+
+  // What performing did.
+  struct Outcome {
+    std::optional<std::string> failure;  // a user-facing message
+    std::optional<ByteCount> freed;      // counted while deleting; absent when the action can't tell
+    bool partial = false;                // failed after part of it had gone (freed is that part)
+    bool acted = true;                   // false when nothing was left to act on (another cleaner came first)
+  };
 
   static OrvAction removePaths(std::vector<std::string> paths);
   static OrvAction trash(std::vector<std::string> paths);
@@ -41,7 +53,8 @@ struct OrvAction {
   bool touchesNothing() const { return kind == Kind::custom && !callback; }
 
   // Performs the action on the calling thread: absent on success, else a user-facing message.
-  std::optional<std::string> perform() const;
+  std::optional<std::string> perform() const { return execute().failure; }
+  Outcome execute() const;
 };
 
 struct OrvExtraAction {
@@ -112,5 +125,12 @@ using Provider = std::function<ProviderResult()>;
 
 // Sum of freeable over items, absent counting 0.
 ByteCount freeableTotal(const std::vector<OrvItem>& items);
+
+// What performing an item's action gave back: the bytes its deletes counted, else (a tool, a move
+// to the Trash) the item's freeable bytes when the action did its work, else nothing.
+ByteCount freedBy(const OrvItem& item, const OrvAction::Outcome& outcome);
+// Whether the outcome earns a history entry: this process did the work, or part of it before a
+// failure (the entry is then marked partial). Nothing is recorded for what another cleaner did.
+bool earnsRecord(const OrvAction::Outcome& outcome);
 
 }  // namespace orvane

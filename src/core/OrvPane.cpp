@@ -15,9 +15,11 @@ namespace {
 
 constexpr auto staleAge = std::chrono::seconds(2'592'000);  // 30 days
 
-void recordRemoval(const OrvItem& item) {
-  History::record("Developer", item.revealPath.value_or(item.name), item.freeable.value_or(0),
-                  item.restoreHint ? item.restoreHint : std::optional<std::string>(item.detail));
+// The bytes recorded are what the action gave back, which for a delete is what it counted.
+void recordRemoval(const OrvItem& item, const OrvAction::Outcome& outcome) {
+  if (!earnsRecord(outcome)) return;
+  History::record("Developer", item.revealPath.value_or(item.name), freedBy(item, outcome),
+                  item.restoreHint ? item.restoreHint : std::optional<std::string>(item.detail), outcome.partial);
 }
 
 std::string resultLine(ByteCount freed, const std::vector<std::string>& failures) {
@@ -118,9 +120,9 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
     ByteCount freed = 0;
     std::vector<std::string> failures;
     if (!override && allRemovePaths(items)) {
-      std::vector<std::optional<std::string>> results(items.size());
+      std::vector<OrvAction::Outcome> results(items.size());
       parallelFor(items.size(), [&](std::size_t i) {
-        results[i] = items[i].action.perform();
+        results[i] = items[i].action.execute();
         int finished;
         {
           std::lock_guard guard(doneLock_);
@@ -129,21 +131,18 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
         MainQueue::post([this, finished] { setProgress(finished); });
       });
       for (std::size_t i = 0; i < items.size(); ++i) {
-        if (results[i]) {
-          failures.push_back(*results[i]);
-          continue;
-        }
-        freed += items[i].freeable.value_or(0);
-        recordRemoval(items[i]);
+        if (results[i].failure) failures.push_back(*results[i].failure);
+        freed += freedBy(items[i], results[i]);
+        recordRemoval(items[i], results[i]);
       }
     } else {
       for (std::size_t i = 0; i < items.size(); ++i) {
         const OrvAction& action = override ? *override : items[i].action;
-        if (auto failure = action.perform()) {
-          failures.push_back(items[i].name + ": " + *failure);
-        } else if (!override) {
-          freed += items[i].freeable.value_or(0);
-          recordRemoval(items[i]);
+        auto outcome = action.execute();
+        if (outcome.failure) failures.push_back(items[i].name + ": " + *outcome.failure);
+        if (!override) {
+          freed += freedBy(items[i], outcome);
+          recordRemoval(items[i], outcome);
         }
         MainQueue::runSync([this, i] { setProgress(static_cast<int>(i) + 1); });
       }

@@ -20,7 +20,9 @@ bool canRemove(const std::string& path);
 std::optional<std::string> acceptingBase(const std::string& path);
 }  // namespace OrvSafety
 
-// Moves a path to the Trash; true when nothing is left at the path.
+// Moves a path to the Trash; true when nothing is left at the path. No guard of its own: it serves
+// what the user picked by hand (a node of Darur Adur, an app to uninstall). Items a provider
+// found go through OrvAction::trash, which applies the removal guard first.
 bool moveToTrash(const std::string& path);
 
 }  // namespace orvane

@@ -181,11 +181,14 @@ OrvAction ollamaAction(const std::optional<std::string>& tool, const std::string
   bool guarded = std::all_of(paths.begin(), paths.end(), OrvSafety::canRemove);
   auto fallback = guarded ? OrvAction::removePaths(paths) : OrvAction::trash(paths);
   if (!tool) return fallback;
-  return OrvAction::custom([tool = *tool, name, fallback]() -> std::optional<std::string> {
+  auto action = OrvAction::custom([tool = *tool, name, fallback]() -> std::optional<std::string> {
     // The tool deletes the model's data itself; only when it can't do we remove what is ours.
     if (Shell::run(tool, {"rm", name}, 120).code == 0) return std::nullopt;
     return fallback.perform();
   });
+  // With OLLAMA_HOST pointing at another server the tool succeeds there and leaves these here.
+  action.frees = paths;
+  return action;
 }
 
 Found ollamaModel(const Manifest& manifest, const std::map<std::string, int>& counts,
