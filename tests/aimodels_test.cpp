@@ -258,7 +258,9 @@ TEST_F(AIModelsTest, OllamaRemoval) {
     EXPECT_FALSE(exists(ownBlob));
     EXPECT_TRUE(exists(models + "/blobs/sha256-" + hex('1')));  // shared: never ours to delete
     EXPECT_TRUE(exists(other));
-    if (c.tool && c.tool->starts_with(record)) EXPECT_EQ(readFile(tools / "called"), "rm a:1\n");
+    if (c.tool && c.tool->starts_with(record)) {
+      EXPECT_EQ(readFile(tools / "called"), "rm a:1\n");
+    }
     sh("rm -rf '" + models + "'");
   }
 }

@@ -167,7 +167,10 @@ TEST_F(DemoSafetyChild, RemovalEntryPointsRefuse) {
   EXPECT_FALSE(moveToTrash(real.cache()));
   EXPECT_FALSE(DiskScanner::remove(real.cache()));
   EXPECT_FALSE(TrashRemoval::remove(real.trashed()));
-  EXPECT_EQ(TrashRemoval::removeAll({real.trashed()}), std::vector<std::string>{real.trashed()});
+  auto removals = TrashRemoval::removeAll({real.trashed()});
+  ASSERT_EQ(removals.size(), 1u);
+  EXPECT_FALSE(removals[0].complete());
+  EXPECT_EQ(removals[0].removed, 0);
   History::clear();
   History::record("Developer", "demo item", 99, std::nullopt);
 }

@@ -152,7 +152,9 @@ TEST(Remove, NeverEntersAnotherMount) {
     EXPECT_EQ(removal->failedPath, at);
     EXPECT_EQ(readFile(at + "/precious"), "data");
     EXPECT_EQ(readFile(home / "source/precious"), "data");
-    if (!c.at.empty()) EXPECT_FALSE(exists(item + "/a/sibling")) << "the rest of the item still goes";
+    if (!c.at.empty()) {
+      EXPECT_FALSE(exists(item + "/a/sibling")) << "the rest of the item still goes";
+    }
     EXPECT_FALSE(DiskScanner::remove(item));
   }
 }
