@@ -79,6 +79,9 @@ double decimal(double value, int places);
 std::string iso(TimePoint date);            // 2025-03-01T09:30:00Z
 std::string tableDate(TimePoint date);      // yyyy-MM-dd HH:mm, local time
 std::string escapeControl(const std::string& text);
+// An item a delete left behind, as listed under the summary: "~/x was only partly deleted:
+// <where and why>" when part of it went, else "~/x: <why>".
+std::string leftoverLine(const std::string& path, const std::string& reason, bool partial);
 // A plan shown without --yes: the hint to re-run (left out with --json) and status 1.
 int needConfirmation(const Args& args, const std::string& verb);
 // A confirmed destructive command (--yes without --dry-run) in demonstration mode: says that

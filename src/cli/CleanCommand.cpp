@@ -60,14 +60,10 @@ struct Failed {
   std::optional<platform::Removal> removal;  // absent when the guard refused the path
 
   std::string reason() const {
-    if (!removal) return "refused: not at least two levels below the home folder";
-    std::string where = removal->failedPath == path ? "" : removal->failedPath + ": ";
-    return where + platform::removalErrorText(removal->error);
+    return removal ? removal->reason(path) : "refused: not at least two levels below the home folder";
   }
   bool partial() const { return removal && removal->partial(); }
-  std::string line() const {
-    return tilde(path) + (partial() ? " was only partly deleted: " : ": ") + reason();
-  }
+  std::string line() const { return leftoverLine(path, reason(), partial()); }
   nlohmann::json json() const {
     return {{"path", path}, {"error", reason()}, {"partial", partial()}};
   }

@@ -178,6 +178,10 @@ std::string tilde(const std::string& path) {
   return path;
 }
 
+std::string leftoverLine(const std::string& path, const std::string& reason, bool partial) {
+  return tilde(path) + (partial ? " was only partly deleted: " : ": ") + reason;
+}
+
 std::string expand(const std::string& path) {
   std::string full = !path.empty() && path[0] == '~' ? platform::standardizePath(path) : path;
   if (full.empty() || full[0] != '/') {

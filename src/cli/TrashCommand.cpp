@@ -69,13 +69,6 @@ int showPlan(const std::vector<TrashEntry>& entries, ByteCount total, const Args
   return needConfirmation(args, "empty the Trash");
 }
 
-// A leftover and why it stayed: the full path of what resisted, when it lies deeper.
-std::string leftoverLine(const std::string& target, const platform::Removal& removal) {
-  std::string where = removal.failedPath == target ? "" : removal.failedPath + ": ";
-  return tilde(target) + (removal.partial() ? " was only partly deleted: " : ": ") + where +
-         platform::removalErrorText(removal.error);
-}
-
 // Permissions are what the administrator can overcome; a mount or a moved folder is not.
 bool needsAdministrator(const platform::Removal& removal) { return removal.error == EPERM || removal.error == EACCES; }
 
@@ -124,7 +117,7 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
       TrashFolders::forgetRecord(entry.path);
     } else {
       leftovers.push_back(entry.path);
-      lines.push_back(leftoverLine(entry.path, removal));
+      lines.push_back(leftoverLine(entry.path, removal.reason(entry.path), removal.partial()));
       administrator = administrator && needsAdministrator(removal);
     }
     if (removal.removed > 0)

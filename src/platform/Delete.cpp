@@ -20,13 +20,9 @@
 
 namespace orvane::platform {
 
-void Removal::add(const Removal& later) {
-  freed += later.freed;
-  removed += later.removed;
-  if (error == 0 && later.error != 0) {
-    error = later.error;
-    failedPath = later.failedPath;
-  }
+std::string Removal::reason(const std::string& item) const {
+  std::string where = failedPath == item ? "" : failedPath + ": ";
+  return where + removalErrorText(error);
 }
 
 std::string removalErrorText(int error) {

@@ -18,8 +18,9 @@ struct Removal {
 
   bool complete() const { return error == 0; }
   bool partial() const { return error != 0 && removed > 0; }
-  // Adds a later delete of the same item: the figures add up, the first failure stays.
-  void add(const Removal& later);
+  // Why the delete of `item` stopped, for people: "<full path>: <reason>" when it stopped below
+  // the item, else the reason alone.
+  std::string reason(const std::string& item) const;
 };
 
 struct RemoveOptions {
@@ -37,7 +38,7 @@ struct RemoveOptions {
 // `trustedBase` (else EINVAL); a missing `path` gives ENOENT with nothing removed.
 Removal removeTree(const std::string& path, const std::string& trustedBase, RemoveOptions options = {});
 
-// The reason a delete failed, for people: the system's text, or what a refusal of ours means.
+// The reason for an errno of a delete, for people: the system's text, or what a refusal of ours means.
 std::string removalErrorText(int error);
 
 }  // namespace orvane::platform

@@ -31,18 +31,21 @@ void recordRemoval(const TrashItem& item, const platform::Removal& removal) {
   History::record("Trash", item.origin.value_or(item.path), removal.freed, std::nullopt, !removal.complete());
 }
 
-// Records each removal and drops the .trashinfo of each item that went; returns the items that
-// stayed (in full or in part) and adds the freed bytes to `freed`.
-std::vector<std::string> settle(const std::vector<TrashItem>& items, const std::vector<platform::Removal>& removals,
-                                ByteCount& freed) {
-  std::vector<std::string> left;
+struct Settled {
+  std::vector<std::string> left;  // the items that stayed, in full or in part
+  ByteCount freed = 0;
+};
+
+// Records each removal and drops the .trashinfo of each item that went.
+Settled settle(const std::vector<TrashItem>& items, const std::vector<platform::Removal>& removals) {
+  Settled settled;
   for (std::size_t i = 0; i < items.size(); ++i) {
-    freed += removals[i].freed;
+    settled.freed += removals[i].freed;
     recordRemoval(items[i], removals[i]);
     if (removals[i].complete()) TrashFolders::forgetRecord(items[i].path);
-    else left.push_back(items[i].path);
+    else settled.left.push_back(items[i].path);
   }
-  return left;
+  return settled;
 }
 
 // Why an item couldn't go back; each reason closes its own sentence of the message.
@@ -124,10 +127,9 @@ void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()>
       if (count % progressStep == 0)
         onMain(life, [count](TrashModel& model) { model.assign(model.progress_, count, "progress"); });
     });
-    ByteCount freed = 0;
-    auto failures = settle(taken, removals, freed);
-    onMain(life, [taken, failures, freed, completion](TrashModel& model) {
-      model.finishRemoval(taken, failures, freed, completion);
+    auto settled = settle(taken, removals);
+    onMain(life, [taken, settled, completion](TrashModel& model) {
+      model.finishRemoval(taken, settled.left, settled.freed, completion);
     });
   });
 }
@@ -198,8 +200,7 @@ void TrashModel::emptyWithFinder(std::function<void()> completion) {
         targeted.push_back(item);
         targets.push_back(item.path);
       }
-    ByteCount freed = 0;
-    auto left = settle(targeted, TrashRemoval::removeAll(targets), freed);
+    auto left = settle(targeted, TrashRemoval::removeAll(targets)).left;
     onMain(life, [before, left, completion](TrashModel& model) { model.finishEmpty(before, left, completion); });
   });
 }
