@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <regex>
 #include <set>
@@ -180,6 +181,77 @@ TEST(Files, WriteAtomicallyReplacesWholeAndLeavesNoTemporary) {
 
   EXPECT_FALSE(platform::writeFileAtomically(dir / "missing/file", "x"));
   EXPECT_FALSE(platform::readFile(dir / "missing/file").has_value());
+}
+
+// Whatever stands in a file's place, a whole-file read returns promptly with the contents or the
+// reason. Each read runs in a bounded child, so a reader that blocks or reads without end fails
+// here instead of hanging the suite.
+TEST(Files, WholeFileReadsAreRegularFilesOnlyAndCapped) {
+  TempDir dir;
+  using Failure = platform::ReadFailure;
+  struct Case {
+    std::string name;
+    std::function<void(const std::string&)> make;
+    std::size_t limit;
+    std::optional<Failure> failure;
+    std::string contents;
+  } cases[] = {
+      {"regular", [](const std::string& p) { writeFile(p, "abc"); }, platform::defaultReadLimit, {}, "abc"},
+      {"empty", [](const std::string& p) { writeFile(p, ""); }, platform::defaultReadLimit, {}, ""},
+      {"at the limit", [](const std::string& p) { writeFile(p, "12345"); }, 5, {}, "12345"},
+      {"past the limit", [](const std::string& p) { writeFile(p, "123456"); }, 5, Failure::tooLarge, ""},
+      {"sparse and huge", [](const std::string& p) { writeFile(p, ""); fs::resize_file(p, 1LL << 34); },
+       platform::defaultReadLimit, Failure::tooLarge, ""},
+      {"link to a regular file", [&](const std::string& p) { writeFile(dir / "target", "t"); fs::create_symlink(dir / "target", p); },
+       platform::defaultReadLimit, {}, "t"},
+      {"missing", [](const std::string&) {}, platform::defaultReadLimit, Failure::missing, ""},
+      {"dangling link", [&](const std::string& p) { fs::create_symlink(dir / "nowhere", p); },
+       platform::defaultReadLimit, Failure::missing, ""},
+      {"folder", [](const std::string& p) { fs::create_directory(p); }, platform::defaultReadLimit,
+       Failure::notRegularFile, ""},
+      {"FIFO", [](const std::string& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, platform::defaultReadLimit,
+       Failure::notRegularFile, ""},
+      {"link to /dev/zero", [](const std::string& p) { fs::create_symlink("/dev/zero", p); },
+       platform::defaultReadLimit, Failure::notRegularFile, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string path = dir / ("case-" + std::to_string(&c - cases));
+    c.make(path);
+    auto run = testing::runBounded([&] {
+      auto read = platform::readWholeFile(path, c.limit);
+      bool matches = read.failure == c.failure && read.contents.has_value() == !c.failure &&
+                     read.contents.value_or("") == c.contents;
+      return matches ? 0 : 1;
+    });
+    EXPECT_TRUE(run.finished) << "the read hung or grew without end";
+    EXPECT_EQ(run.code, 0);
+  }
+  // Files of the kernel report no size and are read to their end all the same.
+  auto status = platform::readFile("/proc/self/status");
+  ASSERT_TRUE(status.has_value());
+  EXPECT_NE(status->find("Pid:"), std::string::npos);
+}
+
+// A FIFO or device in the settings file's place is set aside like a damaged file; the settings
+// still save, and a reader never blocks on it.
+TEST(Settings, SomethingOtherThanAFileInItsPlaceIsSetAside) {
+  for (const std::string kind : {"fifo", "zero"}) {
+    SCOPED_TRACE(kind);
+    FixtureHome home;
+    platform::Settings settings;
+    std::string path = settings.path();
+    if (kind == "fifo") ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
+    else fs::create_symlink("/dev/zero", path);
+    auto run = testing::runBounded([&] {
+      platform::Settings inChild;
+      inChild.set("onboarded", true);
+      return inChild.boolValue("onboarded") ? 0 : 1;
+    });
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
+  }
 }
 
 TEST(Settings, ValuesOverRegisteredDefaults) {

@@ -5,10 +5,15 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
+#include <ctime>
 #include <vector>
 
+#include "platform/Format.h"
 #include "platform/Paths.h"
+#include "platform/Rename.h"
 
 namespace orvane::platform {
 
@@ -44,25 +49,50 @@ int makeTemporaryBeside(const std::string& path, std::string& temporary) {
   return fd;
 }
 
-}  // namespace
-
-std::optional<std::string> readFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+// The size in the inode is only a hint (files in /proc report 0), so the limit is enforced on
+// what is actually read: one byte past it is enough to know the file is too large.
+FileRead readOpened(int fd, std::size_t limit) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return {std::nullopt, ReadFailure::unreadable};
+  if (!S_ISREG(st.st_mode)) return {std::nullopt, ReadFailure::notRegularFile};
+  if (st.st_size > 0 && static_cast<std::uint64_t>(st.st_size) > limit) return {std::nullopt, ReadFailure::tooLarge};
   std::string contents;
   char buffer[65536];
   for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    std::size_t wanted = std::min(sizeof buffer, limit + 1 - contents.size());
+    ssize_t n = ::read(fd, buffer, wanted);
     if (n < 0 && errno == EINTR) continue;
-    if (n < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
+    if (n < 0) return {std::nullopt, ReadFailure::unreadable};
     if (n == 0) break;
     contents.append(buffer, static_cast<std::size_t>(n));
+    if (contents.size() > limit) return {std::nullopt, ReadFailure::tooLarge};
   }
+  return {std::move(contents), std::nullopt};
+}
+
+}  // namespace
+
+FileRead readWholeFile(const std::string& path, std::size_t limit) {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer that never comes.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return {std::nullopt, errno == ENOENT || errno == ENOTDIR ? ReadFailure::missing : ReadFailure::unreadable};
+  FileRead result = readOpened(fd, limit);
   ::close(fd);
-  return contents;
+  return result;
+}
+
+std::optional<std::string> readFile(const std::string& path, std::size_t limit) {
+  return readWholeFile(path, limit).contents;
+}
+
+std::string describe(ReadFailure failure, std::size_t limit) {
+  switch (failure) {
+    case ReadFailure::missing: return "is missing";
+    case ReadFailure::notRegularFile: return "is not a regular file";
+    case ReadFailure::tooLarge: return "is larger than " + byteFormatter(static_cast<std::int64_t>(limit));
+    case ReadFailure::unreadable: break;
+  }
+  return "can't be read";
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& contents) {
@@ -96,6 +126,16 @@ bool makeDirectories(const std::string& path) {
   std::string parent = parentPath(path);
   if (!parent.empty() && parent != path) makeDirectories(parent);
   return ::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && isDirectory(path));
+}
+
+bool setAside(const std::string& path) {
+  std::string stem = path + ".unreadable-" + std::to_string(std::time(nullptr));
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::string aside = attempt == 0 ? stem : stem + "-" + std::to_string(attempt);
+    int error = renameNoReplace(path, aside);
+    if (error != EEXIST) return error == 0;
+  }
+  return false;
 }
 
 }  // namespace orvane::platform

@@ -1,11 +1,31 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
 namespace orvane::platform {
 
-std::optional<std::string> readFile(const std::string& path);
+// Whole files Orvane reads (its own records and what tools leave on disk) are small; anything
+// larger is not what it claims to be.
+constexpr std::size_t defaultReadLimit = 16 * 1024 * 1024;
+
+enum class ReadFailure { missing, notRegularFile, tooLarge, unreadable };
+
+// The contents of a whole file, or why there are none.
+struct FileRead {
+  std::optional<std::string> contents;
+  std::optional<ReadFailure> failure;  // set exactly when contents is absent
+};
+
+// Reads a whole regular file (a link to one is followed) of at most `limit` bytes. It opens without
+// blocking and reads nothing from a FIFO, socket or device, so a crafted file in the place of a
+// record can neither hang the caller nor fill its memory.
+FileRead readWholeFile(const std::string& path, std::size_t limit = defaultReadLimit);
+std::optional<std::string> readFile(const std::string& path, std::size_t limit = defaultReadLimit);
+
+// "is not a regular file", "is larger than 16 MB" …, for a note that names the file.
+std::string describe(ReadFailure failure, std::size_t limit = defaultReadLimit);
 
 // Writes through a temporary file beside the target, fsyncs it and renames it over the target,
 // so a reader (in any process) sees the old file or the new one, whole.
@@ -24,5 +44,10 @@ class FileLock {
 };
 
 bool makeDirectories(const std::string& path);
+
+// Moves a file that no longer reads as it should (edited by hand, damaged, something else in its
+// place) to "<path>.unreadable-<seconds>" beside it, never over an earlier one, so what it holds
+// can still be recovered. False when it couldn't be moved.
+bool setAside(const std::string& path);
 
 }  // namespace orvane::platform

@@ -1,7 +1,6 @@
 #include "platform/Plist.h"
 
 #include <plist/plist.h>
-#include <sys/stat.h>
 
 #include <cstdlib>
 #include <memory>
@@ -102,11 +101,7 @@ std::optional<nlohmann::json> parsePlist(const std::string& bytes) {
 }
 
 std::optional<nlohmann::json> readPlist(const std::string& path) {
-  // A file too large to be a property list is not read into memory at all.
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || static_cast<std::size_t>(st.st_size) > largestPlist)
-    return std::nullopt;
-  auto bytes = readFile(path);
+  auto bytes = readFile(path, largestPlist);
   if (!bytes) return std::nullopt;
   return parsePlist(*bytes);
 }

@@ -1,8 +1,6 @@
 #include "platform/Settings.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <ctime>
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -20,10 +18,14 @@ struct Stored {
   json object = json::object();
 };
 
+// A FIFO, device or oversized file in the settings' place holds no settings to lose, so it is set
+// aside like a file that doesn't parse; one that can't be read (permissions) is left alone.
 Stored readStored(const std::string& path) {
-  auto text = readFile(path);
-  if (!text) return {lexists(path) ? FileState::unreadable : FileState::usable};
-  json object = json::parse(*text, nullptr, false);
+  auto read = readWholeFile(path);
+  if (read.failure == ReadFailure::missing) return {FileState::usable};
+  if (read.failure == ReadFailure::unreadable) return {FileState::unreadable};
+  if (!read.contents) return {FileState::unparsable};
+  json object = json::parse(*read.contents, nullptr, false);
   if (object.is_discarded() || !object.is_object()) return {FileState::unparsable};
   return {FileState::usable, std::move(object)};
 }
@@ -32,13 +34,6 @@ std::optional<json> readObject(const std::string& path) {
   Stored stored = readStored(path);
   if (stored.state != FileState::usable) return std::nullopt;
   return std::move(stored.object);
-}
-
-// A file that no longer parses (edited by hand) is kept aside rather than overwritten, so the
-// user's values can still be recovered from it.
-void setAside(const std::string& path) {
-  std::string aside = path + ".unreadable-" + std::to_string(std::time(nullptr));
-  std::rename(path.c_str(), aside.c_str());
 }
 
 }  // namespace
@@ -82,7 +77,9 @@ void Settings::update(const std::function<void(json&)>& change) {
   FileLock lock(file);
   Stored stored = readStored(file);
   if (stored.state == FileState::unreadable) return;  // replacing it would lose what it holds
-  if (stored.state == FileState::unparsable) setAside(file);
+  // A file that no longer parses (edited by hand) is kept aside rather than overwritten, so the
+  // user's values can still be recovered from it.
+  if (stored.state == FileState::unparsable && !setAside(file)) return;
   change(stored.object);
   writeFileAtomically(file, stored.object.dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n");
 }
