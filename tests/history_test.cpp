@@ -1,6 +1,7 @@
 #include "core/History.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -8,6 +9,8 @@
 #include <regex>
 #include <set>
 #include <thread>
+
+#include <nlohmann/json.hpp>
 
 #include "core/Demo.h"
 #include "fixtures/DemoChild.h"
@@ -102,33 +105,81 @@ TEST(History, KeepsTheNewestEntriesWithinTheLimit) {
   }
 }
 
-TEST(History, FilesThatDoNotDecodeReadEmptyAndAreReplacedByTheNextRecord) {
+// Records this version can't decode are passed over when shown and stay in the file, also when
+// a new record is appended.
+TEST(History, RecordsThatDoNotDecodeAreSkippedAndKept) {
   const std::string bad[] = {
-      "",
-      "not json",
-      "{}",
-      R"([{"id":"x"}])",
-      "[" + writtenElsewhere(2).substr(1, writtenElsewhere(2).size() - 2) + R"(,{"bytes":1}])",
-      entryJson(R"("name":"a")"),                                                  // no bytes
-      entryJson(R"("name":"a","bytes":"12")"),
-      entryJson(R"("name":"a","bytes":1.5)"),
-      entryJson(R"("name":"a","bytes":18446744073709551615)"),
-      entryJson(R"("name":7,"bytes":1)"),
-      entryJson(R"("name":"a","bytes":1,"restore":5)"),
-      R"([{"id":"not-a-uuid","date":"2025-03-01T09:30:00Z","category":"c","name":"a","bytes":1}])",
-      R"([{"id":")" + std::string(sampleId) + R"(","date":"2025-03-01T09:30:00.5Z","category":"c","name":"a","bytes":1}])",
-      R"([{"id":")" + std::string(sampleId) + R"(","date":"2025-03-01T09:30:00+01:00","category":"c","name":"a","bytes":1}])",
-      R"([{"id":")" + std::string(sampleId) + R"(","date":1234,"category":"c","name":"a","bytes":1}])",
+      R"({"id":"x"})",
+      R"({"bytes":1})",
+      R"("just text")",
+      R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2025-03-01T09:30:00Z","category":"Trash","name":"a"})",
+      R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2025-03-01T09:30:00Z","category":"Trash","name":"a","bytes":"12"})",
+      R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2025-03-01T09:30:00Z","category":"Trash","name":"a","bytes":1.5})",
+      R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2025-03-01T09:30:00Z","category":"Trash","name":"a","bytes":18446744073709551615})",
+      R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2025-03-01T09:30:00Z","category":"Trash","name":7,"bytes":1})",
+      R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2025-03-01T09:30:00Z","category":"Trash","name":"a","bytes":1,"restore":5})",
+      R"({"id":"not-a-uuid","date":"2025-03-01T09:30:00Z","category":"c","name":"a","bytes":1})",
+      R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2025-03-01T09:30:00.5Z","category":"c","name":"a","bytes":1})",
+      R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2025-03-01T09:30:00+01:00","category":"c","name":"a","bytes":1})",
+      R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":1234,"category":"c","name":"a","bytes":1})",
   };
-  for (const auto& contents : bad) {
+  const std::string good = writtenElsewhere(2).substr(1, writtenElsewhere(2).size() - 2);
+  for (const auto& record : bad) {
+    SCOPED_TRACE(record);
+    FixtureHome home;
+    testing::writeFile(History::path(), "[" + good + "," + record + "]");
+    auto shown = History::all();
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[1].name, "old-1");
+
+    History::record("Developer", "fresh", 3, std::nullopt);
+    shown = History::all();
+    ASSERT_EQ(shown.size(), 3u);
+    EXPECT_EQ(shown[2].name, "fresh");
+    auto kept = nlohmann::json::parse(testing::readFile(History::path()));
+    ASSERT_EQ(kept.size(), 4u);
+    EXPECT_EQ(kept[2], nlohmann::json::parse(record));
+  }
+}
+
+// A file that is no list of records is moved aside whole, never overwritten, and the next record
+// starts a new file.
+TEST(History, FilesThatDoNotParseAreMovedAside) {
+  for (const std::string contents : {"", "not json", "{}", R"([{"id":"x"})"}) {
     SCOPED_TRACE(contents);
     FixtureHome home;
     testing::writeFile(History::path(), contents);
     EXPECT_TRUE(History::all().empty());
+    EXPECT_EQ(testing::readFile(History::path()), contents) << "reading changes nothing";
     History::record("Developer", "fresh", 3, std::nullopt);
     const auto entries = History::all();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "fresh");
+    std::vector<std::string> aside;
+    for (const auto& entry : std::filesystem::directory_iterator(home / ".local/share/Orvane"))
+      if (entry.path().filename().string().starts_with("history.json.unreadable-"))
+        aside.push_back(testing::readFile(entry.path().string()));
+    EXPECT_EQ(aside, std::vector<std::string>{contents});
+  }
+}
+
+// A FIFO or a link to /dev/zero in the history's place never blocks or fills memory: it reads as
+// no records and is moved aside by the next record. Run in a bounded child in case it regresses.
+TEST(History, SomethingOtherThanAFileInItsPlaceIsMovedAside) {
+  for (const std::string kind : {"fifo", "zero"}) {
+    SCOPED_TRACE(kind);
+    FixtureHome home;
+    std::filesystem::create_directories(home / ".local/share/Orvane");
+    if (kind == "fifo") ASSERT_EQ(::mkfifo(History::path().c_str(), 0600), 0);
+    else std::filesystem::create_symlink("/dev/zero", History::path());
+    auto run = testing::runBounded([] {
+      if (!History::all().empty()) return 1;
+      History::record("Developer", "fresh", 3, std::nullopt);
+      return History::all().size() == 1 ? 0 : 2;
+    });
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.code, 0);
+    EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(History::path())));
   }
 }
 

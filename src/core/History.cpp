@@ -65,16 +65,25 @@ std::optional<HistoryEntry> decodeEntry(const Json& object) {
   return entry;
 }
 
-// One entry that does not decode makes the whole file read as empty.
-std::vector<HistoryEntry> decode(const std::string& data) {
-  const Json array = Json::parse(data, nullptr, false);
-  if (!array.is_array()) return {};
+// The file's records as they stand, each kept whole whether this version decodes it or not, so
+// a record written by a newer Orvane or damaged by hand survives every later write.
+struct Stored {
+  Json records = Json::array();
+  bool damaged = false;  // something is in the file's place that is not a list of records
+};
+
+Stored readStored(const std::string& file) {
+  auto read = platform::readWholeFile(file);
+  if (read.failure == platform::ReadFailure::missing) return {};
+  Json records = read.contents ? Json::parse(*read.contents, nullptr, false) : Json();
+  if (!records.is_array()) return {Json::array(), true};
+  return {std::move(records), false};
+}
+
+std::vector<HistoryEntry> decode(const Json& records) {
   std::vector<HistoryEntry> entries;
-  for (const auto& object : array) {
-    auto entry = decodeEntry(object);
-    if (!entry) return {};
-    entries.push_back(std::move(*entry));
-  }
+  for (const auto& object : records)
+    if (auto entry = decodeEntry(object)) entries.push_back(std::move(*entry));
   return entries;
 }
 
@@ -90,16 +99,7 @@ Json encodeEntry(const HistoryEntry& entry) {
 }
 
 // File names on Linux need not be UTF-8; such bytes become U+FFFD rather than losing the entry.
-std::string encode(const std::vector<HistoryEntry>& entries) {
-  Json array = Json::array();
-  for (const auto& entry : entries) array.push_back(encodeEntry(entry));
-  return array.dump(-1, ' ', false, Json::error_handler_t::replace);
-}
-
-std::vector<HistoryEntry> readLocked(const std::string& file) {
-  const auto data = platform::readFile(file);
-  return data ? decode(*data) : std::vector<HistoryEntry>{};
-}
+std::string encode(const Json& records) { return records.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 }  // namespace
 
@@ -111,17 +111,21 @@ void record(const std::string& category, const std::string& name, ByteCount byte
   const std::string file = path();
   std::lock_guard guard(processLock());
   platform::FileLock fileLock(file);
-  auto entries = readLocked(file);
-  entries.push_back({platform::newUUID(), Clock::now(), category, name, bytes, restore, partial});
-  if (entries.size() > limit) entries.erase(entries.begin(), entries.end() - limit);
-  platform::writeFileAtomically(file, encode(entries));
+  Stored stored = readStored(file);
+  // What can't be read as records is moved aside, never overwritten; when even that fails the
+  // record is dropped rather than the file.
+  if (stored.damaged && !platform::setAside(file)) return;
+  Json& records = stored.records;
+  records.push_back(encodeEntry({platform::newUUID(), Clock::now(), category, name, bytes, restore, partial}));
+  if (records.size() > limit) records.erase(records.begin(), records.end() - limit);
+  platform::writeFileAtomically(file, encode(records));
 }
 
 // Readers need only the process lock: the file is replaced atomically, never written in place.
 std::vector<HistoryEntry> all() {
   const std::string file = path();
   std::lock_guard guard(processLock());
-  return readLocked(file);
+  return decode(readStored(file).records);
 }
 
 // The lock file stays: removing it would let two processes hold "the" lock on different files.
