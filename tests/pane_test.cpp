@@ -1,12 +1,14 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
 #include <thread>
 
 #include "core/History.h"
 #include "core/MainQueue.h"
 #include "core/OrvPane.h"
 #include "core/Pane.h"
+#include "core/Parallel.h"
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
@@ -59,6 +61,32 @@ TEST_F(PaneTest, LoadPublishesTheResultAndStoresTheSummary) {
   ASSERT_TRUE(cached.count("projects"));
   EXPECT_EQ(cached["projects"].bytes, 100);
   EXPECT_EQ(cached["projects"].items, 2);
+}
+
+// An exception thrown in a provider's parallel worker reaches the pane as a note on an empty
+// screen; it never ends the program.
+TEST_F(PaneTest, ProviderThatThrowsInAWorkerLeavesANote) {
+  OrvPane pane([] {
+    parallelFor(64, [](std::size_t i) {
+      if (i == 37) throw std::runtime_error("type must be number, but is string");
+    }, 4);
+    return ProviderResult{};
+  }, std::nullopt);
+  loadAndWait(pane);
+  EXPECT_TRUE(pane.groups().empty());
+  EXPECT_EQ(pane.note(), "This screen couldn't be loaded: type must be number, but is string");
+}
+
+TEST(ParallelFor, CarriesTheFirstExceptionBackAndStopsHandingOutWork) {
+  for (int width : {1, 4}) {
+    SCOPED_TRACE(width);
+    std::atomic<int> ran{0};
+    EXPECT_THROW(parallelFor(10'000, [&](std::size_t i) {
+      ++ran;
+      if (i == 3) throw std::out_of_range("three");
+    }, width), std::out_of_range);
+    EXPECT_LT(ran.load(), 10'000);
+  }
 }
 
 TEST_F(PaneTest, CompletionsJoinTheRunningLoadInOrder) {

@@ -99,6 +99,35 @@ TEST(SystemDataBackups, BadgesAndTheLinkRules) {
   EXPECT_EQ(linked.action.paths, std::vector<std::string>{external / "ext"});
 }
 
+// Fields of a backup's property lists are read with their types checked: a string, a number or a
+// dictionary with text where a date or a flag belongs counts as absent, never as a crash.
+TEST(SystemDataBackups, MistypedFieldsCountAsAbsent) {
+  const std::string wrong[] = {
+      "<key>Last Backup Date</key><string>yesterday</string>",
+      "<key>Last Backup Date</key><dict><key>date</key><string>yesterday</string></dict>",
+      "<key>Last Backup Date</key><integer>12</integer><key>Device Name</key><integer>7</integer>",
+      "<key>Device Name</key><dict/><key>Product Type</key><array/>",
+  };
+  for (const auto& fields : wrong) {
+    SCOPED_TRACE(fields);
+    FixtureHome home;
+    TempDir dir;
+    std::string backup = home / "Library/Application Support/MobileSync/Backup/abc123";
+    writeFile(backup + "/Info.plist", R"(<?xml version="1.0"?><plist version="1.0"><dict>)" + fields + "</dict></plist>");
+    writeFile(backup + "/Manifest.plist",
+              R"(<?xml version="1.0"?><plist version="1.0"><dict><key>IsEncrypted</key><string>yes</string></dict></plist>)");
+    writeFile(backup + "/data", std::string(5000, 'd'));
+    setAge(backup, 3 * 86400);
+    auto group = findGroup(SystemData::load(places(dir)), "ios-backups");
+    ASSERT_TRUE(group);
+    ASSERT_EQ(group->items().size(), 1u);
+    const auto& item = group->items()[0];
+    EXPECT_EQ(item.name, "abc123");
+    EXPECT_EQ(item.detail, "Last backed up 3 days ago · abc123") << "the folder's own date stands in";
+    EXPECT_TRUE(item.badges.empty());
+  }
+}
+
 TEST(SystemDataOthers, InstallersFirmwareSwapAndTheEmptyNote) {
   FixtureHome home;
   TempDir dir;

@@ -1,6 +1,7 @@
 #include "core/OrvPane.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "core/Demo.h"
 #include "core/History.h"
@@ -33,6 +34,18 @@ std::string resultLine(ByteCount freed, const std::vector<std::string>& failures
 bool allRemovePaths(const std::vector<OrvItem>& items) {
   return std::all_of(items.begin(), items.end(),
                      [](const OrvItem& item) { return item.action.kind == OrvAction::Kind::removePaths; });
+}
+
+// A provider that fails outright leaves the screen empty with the reason as its note, rather
+// than ending the program from a background thread.
+ProviderResult loadCatching(const Provider& provider) {
+  try {
+    return provider();
+  } catch (const std::exception& error) {
+    return {{}, std::string("This screen couldn't be loaded: ") + error.what()};
+  } catch (...) {
+    return {{}, "This screen couldn't be loaded."};
+  }
 }
 
 }  // namespace
@@ -88,7 +101,7 @@ void OrvPane::load(std::function<void()> then) {
   assign(loading_, true, "loading");
   auto started = std::chrono::steady_clock::now();
   runInBackground([this, started] {
-    ProviderResult result = provider_();
+    ProviderResult result = loadCatching(provider_);
     MainQueue::post([this, started, result = std::move(result)]() mutable {
       groups_ = std::move(result.groups);
       changed.emit("groups");

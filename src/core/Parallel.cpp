@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -20,16 +22,29 @@ void parallelFor(std::size_t count, const std::function<void(std::size_t)>& body
     for (std::size_t i = 0; i < count; ++i) body(i);
     return;
   }
-  // Iterations are handed out one at a time, so a few slow items don't leave cores idle.
+  // Iterations are handed out one at a time, so a few slow items don't leave cores idle. An
+  // exception escaping a thread would end the process, so the first one is kept, no further
+  // iteration starts, and it is rethrown on the caller's thread once every worker has stopped.
   std::atomic<std::size_t> next{0};
+  std::exception_ptr failure;
+  std::mutex failureLock;
   auto worker = [&] {
-    for (std::size_t i = next++; i < count; i = next++) body(i);
+    for (std::size_t i = next++; i < count; i = next++) {
+      try {
+        body(i);
+      } catch (...) {
+        std::lock_guard guard(failureLock);
+        if (!failure) failure = std::current_exception();
+        next = count;
+      }
+    }
   };
   std::vector<std::thread> pool;
   pool.reserve(threads - 1);
   for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(worker);
   worker();
   for (auto& thread : pool) thread.join();
+  if (failure) std::rethrow_exception(failure);
 }
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <ctime>
 
 #include "core/DiskScanner.h"
@@ -41,8 +42,30 @@ std::optional<TimePoint> modified(const std::string& path) {
 std::string resolved(const std::string& path) { return platform::resolvedPath(path).value_or(path); }
 
 std::optional<std::string> stringValue(const std::optional<nlohmann::json>& dict, const char* key) {
-  if (!dict || !dict->is_object() || !dict->contains(key) || !(*dict)[key].is_string()) return std::nullopt;
-  return (*dict)[key].get<std::string>();
+  if (!dict || !dict->is_object()) return std::nullopt;
+  auto value = dict->find(key);
+  if (value == dict->end() || !value->is_string()) return std::nullopt;
+  return value->get<std::string>();
+}
+
+std::optional<bool> booleanValue(const std::optional<nlohmann::json>& dict, const char* key) {
+  if (!dict || !dict->is_object()) return std::nullopt;
+  auto value = dict->find(key);
+  if (value == dict->end() || !value->is_boolean()) return std::nullopt;
+  return value->get<bool>();
+}
+
+// A property-list date is read as {"date": seconds}; anything else under the key (a string, a
+// number, a date too far out for a clock) counts as no date.
+std::optional<TimePoint> plistDate(const std::optional<nlohmann::json>& dict, const char* key) {
+  if (!dict || !dict->is_object()) return std::nullopt;
+  auto value = dict->find(key);
+  if (value == dict->end() || !value->is_object()) return std::nullopt;
+  auto seconds = value->find("date");
+  if (seconds == value->end() || !seconds->is_number()) return std::nullopt;
+  double count = seconds->get<double>();
+  if (!std::isfinite(count) || std::abs(count) > 1e13) return std::nullopt;
+  return TimePoint(std::chrono::seconds(static_cast<long long>(count)));
 }
 
 std::string shortDate(TimePoint date) {
@@ -112,15 +135,11 @@ std::optional<OrvItem> backupItem(const std::string& listed) {
   if (usage.size < 1) return std::nullopt;
   std::string device = stringValue(info, "Device Name")
                            .value_or(stringValue(info, "Display Name").value_or(platform::lastComponent(listed)));
-  std::optional<TimePoint> date;
-  if (info && info->is_object() && info->contains("Last Backup Date") && (*info)["Last Backup Date"].is_object() &&
-      (*info)["Last Backup Date"].contains("date"))
-    date = TimePoint(std::chrono::seconds(static_cast<long long>((*info)["Last Backup Date"]["date"].get<double>())));
-  else date = modified(real);
+  std::optional<TimePoint> date = plistDate(info, "Last Backup Date");
+  if (!date) date = modified(real);
   std::vector<Badge> badges;
   if (auto product = stringValue(info, "Product Type")) badges.push_back({*product, Badge::Tone::info});
-  if (manifest && manifest->is_object() && manifest->value("IsEncrypted", nlohmann::json()).is_boolean() &&
-      (*manifest)["IsEncrypted"].get<bool>())
+  if (booleanValue(manifest, "IsEncrypted").value_or(false))
     badges.push_back({"encrypted", Badge::Tone::info});
   if (real != listed) badges.push_back({"external", Badge::Tone::info});
   std::string detail = (date ? "Last backed up " + ago(*date) : std::string("Backup")) + " · " +
