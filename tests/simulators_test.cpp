@@ -164,6 +164,18 @@ TEST_F(SimulatorsLoad, UnreadableToolOutput) {
   }
 }
 
+// A runtime identifier with no name in it names its runtime "Runtime" instead of crashing.
+TEST_F(SimulatorsLoad, RuntimeIdentifiersWithoutAName) {
+  for (const std::string identifier : {"com.apple.", "   ", "."}) {
+    SCOPED_TRACE("'" + identifier + "'");
+    answer(R"({"devices": {}})",
+           R"({"R": {"runtimeIdentifier": ")" + identifier + R"(", "version": "17.2", "build": "21C62"}})");
+    auto result = Simulators::load();
+    ASSERT_EQ(ids(result), std::vector<std::string>{"runtimes"});
+    EXPECT_EQ(result.groups[0]->items()[0].name, "Runtime 17.2 (21C62)");
+  }
+}
+
 TEST_F(SimulatorsLoad, AndroidEmulatorsAndImagesWithoutXcode) {
   Shell::setExtraSearchPaths({});  // no xcrun anywhere
   std::string avd = home / ".android/avd";

@@ -111,7 +111,9 @@ OrvItem runtimeItem(const std::string& key, const json& entry, const std::map<st
                     const std::string& xcrun) {
   std::string identifier = textField(entry, "runtimeIdentifier");
   std::string version = textField(entry, "version");
-  std::string platformName = identifier.empty() ? "Runtime" : splitNonEmpty(runtimeName(identifier), ' ').front();
+  // An identifier with no name in it ("com.apple.", blanks) has no first word either.
+  auto words = splitNonEmpty(runtimeName(identifier), ' ');
+  std::string platformName = words.empty() ? "Runtime" : words.front();
   ByteCount size = 0;
   if (auto it = entry.find("sizeBytes"); it != entry.end() && it->is_number())
     size = it->is_number_float() ? static_cast<ByteCount>(it->get<double>()) : it->get<ByteCount>();
