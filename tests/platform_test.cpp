@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 
+#include "core/Safety.h"
 #include "fixtures/Fixtures.h"
 #include "platform/FileDates.h"
 #include "platform/Files.h"
@@ -25,6 +26,7 @@
 #include "platform/Settings.h"
 #include "platform/Trash.h"
 #include "platform/Volume.h"
+#include "providers/developer/ProviderKit.h"
 
 namespace orvane {
 namespace {
@@ -122,6 +124,30 @@ TEST(StandardizePath, TidiesWithoutLeavingTheFolder) {
       {"relative/../x", "relative/../x"},
   };
   for (const auto& [path, standard] : cases) EXPECT_EQ(platform::standardizePath(path), standard) << path;
+}
+
+// HOME and the XDG folders are read in their plain form, so a value ending in "/" or holding "//"
+// names the same folder, the guard accepts what lies below it and displays abbreviate it.
+TEST(EnvironmentPaths, HomeAndXdgFoldersAreNormalised) {
+  FixtureHome home;
+  const std::string plain = home.path();
+  const std::size_t slash = plain.rfind('/');
+  const std::string doubled = plain.substr(0, slash) + "//" + plain.substr(slash + 1);
+  for (const std::string& value : {plain + "/", plain + "//", "/" + plain, plain + "/./", doubled}) {
+    SCOPED_TRACE(value);
+    ScopedEnv setHome("HOME", value);
+    ScopedEnv setData("XDG_DATA_HOME", value + "/data/");
+    ScopedEnv setCache("XDG_CACHE_HOME", std::optional<std::string>());
+    EXPECT_EQ(platform::homeDir(), plain);
+    EXPECT_EQ(platform::dataHome(), plain + "/data");
+    EXPECT_EQ(platform::cacheHome(), plain + "/.cache");
+    EXPECT_TRUE(OrvSafety::canRemove(plain + "/code/app/node_modules"));
+    EXPECT_EQ(ProviderKit::tildeForm(plain + "/code/app", platform::homeDir()), "~/code/app");
+  }
+  ScopedEnv relative("HOME", "relative/home");
+  EXPECT_EQ(platform::homeDir().front(), '/') << "a relative HOME falls back to the password database";
+  EXPECT_EQ(platform::environmentPath("/"), "/");
+  EXPECT_EQ(platform::environmentPath(""), std::nullopt);
 }
 
 // A file's last use is the later of its access and modification; a folder's access only says a

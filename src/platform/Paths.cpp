@@ -23,8 +23,7 @@ std::string passwordHome(const passwd* entry) { return entry && entry->pw_dir ? 
 
 // An XDG variable counts only when it holds an absolute path, as the base-directory rules say.
 std::string xdgFolder(const char* name, const std::string& fallbackBelowHome) {
-  std::string value = environment(name);
-  if (!value.empty() && value[0] == '/') return value;
+  if (auto value = environmentPath(environment(name))) return *value;
   return joinPath(homeDir(), fallbackBelowHome);
 }
 
@@ -56,9 +55,18 @@ std::string joinComponents(bool absolute, const std::vector<std::string>& parts)
 }  // namespace
 
 std::string homeDir() {
-  std::string home = environment("HOME");
-  if (!home.empty()) return home;
+  if (auto home = environmentPath(environment("HOME"))) return *home;
   return passwordHome(::getpwuid(::geteuid()));
+}
+
+// Text work only: no link is resolved and ".." stays (the guards refuse it), so the result names
+// the folder the variable named, in the one form every prefix test expects.
+std::optional<std::string> environmentPath(const std::string& value) {
+  if (value.empty() || value[0] != '/') return std::nullopt;
+  std::vector<std::string> parts;
+  for (auto& part : splitPath(value))
+    if (part != ".") parts.push_back(std::move(part));
+  return joinComponents(true, parts);
 }
 
 std::string dataHome() { return xdgFolder("XDG_DATA_HOME", ".local/share"); }

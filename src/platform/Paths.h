@@ -6,13 +6,17 @@
 
 namespace orvane::platform {
 
-std::string homeDir();            // $HOME, else the password database
+std::string homeDir();            // $HOME (normalised, when absolute), else the password database
 std::string appSupportDir();      // $XDG_DATA_HOME/Orvane, default ~/.local/share/Orvane (created)
 std::string configDir();          // $XDG_CONFIG_HOME/Orvane, default ~/.config/Orvane (created)
 std::string cacheHome();          // $XDG_CACHE_HOME, default ~/.cache
 std::string dataHome();           // $XDG_DATA_HOME, default ~/.local/share
 std::string configHome();         // $XDG_CONFIG_HOME, default ~/.config
 std::string stateHome();          // $XDG_STATE_HOME, default ~/.local/state
+
+// A path read from the environment in its plain form: doubled and trailing slashes and "."
+// components dropped ("/home/me//" gives /home/me). Absent when empty or not absolute.
+std::optional<std::string> environmentPath(const std::string& value);
 
 // Expands a leading "~", drops "." components and doubled slashes, resolves ".." where it can.
 std::string standardizePath(const std::string& path);
