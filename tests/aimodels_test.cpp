@@ -75,8 +75,9 @@ TEST_F(AIModelsTest, FoldersFollowTheEnvironment) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    allocateFile(c.hubFolder + "/models--org--net/blobs/one", 8192);
-    allocateFile(c.datasetsFolder + "/squad___plain/data.arrow", 8192);
+    allocateFile(c.hubFolder + "/models--org--net/blobs/one", 4 * 8192);
+    allocateFile(c.datasetsFolder + "/squad___plain/default/0.0.0/f00d/squad-train.arrow", 8192);
+    writeFile(c.datasetsFolder + "/squad___plain/default/0.0.0/f00d/dataset_info.json", "{}");
     auto hf = findGroup(AIModels::scan(h, c.env), "ai-hf");
     ASSERT_TRUE(hf);
     EXPECT_EQ(hf->subtitle, c.subtitle);
@@ -84,6 +85,62 @@ TEST_F(AIModelsTest, FoldersFollowTheEnvironment) {
     sh("rm -rf '" + c.hubFolder + "' '" + c.datasetsFolder + "'");
   }
   sh("rm -rf '" + h + "x'");
+}
+
+// Folders named by the tools' variables are outside input: "/", the home folder or a folder above
+// it is never used (the default is), and from a folder they name only entries laid out as the tool
+// lays them out are offered. A datasets cache pointed at a folder of photos offers nothing.
+TEST_F(AIModelsTest, FoldersFromTheEnvironmentAreOutsideInput) {
+  const std::string h = home.path();
+  allocateFile(h + "/.cache/huggingface/hub/models--org--net/blobs/one", 8192);
+  std::string above = h.substr(0, h.rfind('/'));
+  for (const std::string value : {std::string("/"), h, h + "//", std::string("~"), above}) {
+    for (const std::string name : {"HF_HOME", "HF_HUB_CACHE", "XDG_CACHE_HOME"}) {
+      SCOPED_TRACE(name + "=" + value);
+      auto hf = findGroup(AIModels::scan(h, {{name, value}}), "ai-hf");
+      ASSERT_TRUE(hf);
+      EXPECT_EQ(hf->subtitle, "~/.cache/huggingface/hub");
+    }
+  }
+
+  // Photos laid out as no tool lays out its models, named by every variable in turn.
+  std::string photos = h + "/Pictures";
+  for (const std::string album : {"Holidays 2023", "models--x--y", "datasets--a--b", "downloads", "xet", "hub",
+                                  "checkpoints", "manifests/a/b/c", "blobs", "owner_repo_main"})
+    allocateFile(photos + "/" + album + "/IMG_0001.jpg", 8192);
+  allocateFile(photos + "/hub/checkpoints/IMG_0002.jpg", 8192);
+  allocateFile(photos + "/hub/owner_repo_main/IMG_0003.jpg", 8192);
+  writeFile(photos + "/manifests/a/b/c/latest", R"({"layers": [], "note": "a JSON file among photos"})");
+  const AIModels::Environment named[] = {
+      {{"HF_DATASETS_CACHE", photos}}, {{"HF_HUB_CACHE", photos}}, {{"HF_HOME", photos}},
+      {{"OLLAMA_MODELS", photos}},     {{"TORCH_HOME", photos}},
+  };
+  for (const auto& env : named) {
+    SCOPED_TRACE(env.begin()->first);
+    auto result = AIModels::scan(h, env);
+    for (const auto& group : result.groups)
+      for (const auto& item : group->items())
+        EXPECT_EQ(item.id.find(photos), std::string::npos) << item.id;
+  }
+}
+
+// The same variables pointed at folders the tools laid out are followed.
+TEST_F(AIModelsTest, FoldersFromTheEnvironmentWithTheToolsLayout) {
+  TempDir elsewhere("orvane-tools");
+  allocateFile(elsewhere / "hf/hub/models--org--net/snapshots/abc/model.bin", 8192);
+  allocateFile(elsewhere / "hf/datasets/downloads/" + hex('d') + ".f00d", 8192);
+  allocateFile(elsewhere / "hf/xet/https___cas/chunk-cache/aa/chunk", 8192);
+  allocateFile(elsewhere / "torch/hub/checkpoints/resnet18-f37072fd.pth", 8192);
+  allocateFile(elsewhere / "torch/hub/checkpoints/notes.txt", 8192);
+  writeFile(elsewhere / "torch/hub/pytorch_vision_v0.10.0/hubconf.py", "dependencies = []\n");
+  allocateFile(elsewhere / "torch/hub/pytorch_vision_v0.10.0/weights", 8192);
+  allocateFile(elsewhere / "torch/hub/holiday_photos_2023/IMG.jpg", 8192);
+  auto result = AIModels::scan(home.path(), {{"HF_HOME", elsewhere / "hf"}, {"TORCH_HOME", elsewhere / "torch"}});
+  EXPECT_EQ(itemNames(findGroup(result, "ai-hf")),
+            (std::vector<std::string>{"org/net", "downloads", "Xet download cache"}));
+  auto torch = itemNames(findGroup(result, "ai-torch"));
+  std::sort(torch.begin(), torch.end());
+  EXPECT_EQ(torch, (std::vector<std::string>{"pytorch_vision_v0.10.0", "resnet18-f37072fd.pth"}));
 }
 
 TEST_F(AIModelsTest, HuggingFaceEntriesAndKinds) {

@@ -324,14 +324,38 @@ TEST_F(IDETest, GradleVersions) {
   EXPECT_EQ(cache->restoreHint, "Downloaded again on the next Gradle build");
 }
 
+// GRADLE_USER_HOME is outside input: "/", the home folder or a folder above it is never used
+// (the default home is), and a folder it names offers only what Gradle laid out there.
+TEST_F(IDETest, GradleHomeFromTheEnvironmentIsOutsideInput) {
+  folder(home / ".gradle/caches/7.0/fileHashes");
+  folder(home / ".gradle/caches/7.1/fileHashes");
+  folder(home / "Pictures/caches/2023.07 Summer");
+  folder(home / "Pictures/caches/2023.08");
+  folder(home / "Pictures/daemon/2024.1 Trip");
+  folder(home / "Pictures/daemon/2024.2");
+  folder(home / "Pictures/wrapper/dists/gradle-albums-all");
+  folder(home / "Pictures/wrapper/dists/gradle-photos-bin");
+  std::string above = home.path().substr(0, home.path().rfind('/'));
+  for (const std::string value : {std::string("/"), home.path(), home.path() + "/", std::string("~"), above}) {
+    SCOPED_TRACE(value);
+    ScopedEnv variable("GRADLE_USER_HOME", value);
+    auto versions = findGroup(IDELeftovers::load(), "gradle-versions");
+    ASSERT_TRUE(versions);
+    EXPECT_EQ(versions->subtitle, "~/.gradle");
+  }
+  ScopedEnv photos("GRADLE_USER_HOME", home / "Pictures");
+  EXPECT_FALSE(findGroup(IDELeftovers::load(), "gradle-versions"));
+}
+
 TEST_F(IDETest, GradleHomeFromTheEnvironment) {
   TempDir outside("orvane-gradle");
-  folder(outside / "caches/8.4");
-  folder(outside / "caches/8.5");
+  // A home that GRADLE_USER_HOME names is offered from only where Gradle's own layout shows.
+  folder(outside / "caches/8.4/fileHashes");
+  folder(outside / "caches/8.5/fileHashes");
   folder(home / ".gradle/caches/7.0");
   folder(home / ".gradle/caches/7.1");
-  folder(home / "g/caches/6.0");
-  folder(home / "g/caches/6.1");
+  folder(home / "g/caches/6.0/fileHashes");
+  folder(home / "g/caches/6.1/fileHashes");
   struct Case {
     std::optional<std::string> value;
     std::string subtitle;

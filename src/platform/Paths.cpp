@@ -46,6 +46,10 @@ std::string expandTilde(const std::string& path) {
   return slash == std::string::npos ? home : home + path.substr(slash);
 }
 
+bool sameOrAbove(const std::string& folder, const std::string& home) {
+  return folder == "/" || folder == home || home.rfind(folder + "/", 0) == 0;
+}
+
 std::string joinComponents(bool absolute, const std::vector<std::string>& parts) {
   std::string result = absolute ? "/" : "";
   for (std::size_t i = 0; i < parts.size(); ++i) result += (i ? "/" : "") + parts[i];
@@ -57,6 +61,17 @@ std::string joinComponents(bool absolute, const std::vector<std::string>& parts)
 std::string homeDir() {
   if (auto home = environmentPath(environment("HOME"))) return *home;
   return passwordHome(::getpwuid(::geteuid()));
+}
+
+std::optional<std::string> environmentFolder(const std::string& value, const std::string& home) {
+  std::string expanded = value;
+  if (value == "~" || value.rfind("~/", 0) == 0) expanded = home + value.substr(1);
+  auto folder = environmentPath(expanded);
+  auto plainHome = environmentPath(home);
+  if (!folder || !plainHome || sameOrAbove(*folder, *plainHome)) return std::nullopt;
+  auto realFolder = resolvedPath(*folder), realHome = resolvedPath(*plainHome);
+  if (realFolder && realHome && sameOrAbove(*realFolder, *realHome)) return std::nullopt;
+  return folder;
 }
 
 // Text work only: no link is resolved and ".." stays (the guards refuse it), so the result names

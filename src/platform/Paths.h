@@ -18,6 +18,12 @@ std::string stateHome();          // $XDG_STATE_HOME, default ~/.local/state
 // components dropped ("/home/me//" gives /home/me). Absent when empty or not absolute.
 std::optional<std::string> environmentPath(const std::string& value);
 
+// A folder that a tool's environment variable names (HF_HOME, OLLAMA_MODELS, GRADLE_USER_HOME …)
+// is outside input: used only when it is absolute (a leading "~" meaning `home`) and is not "/",
+// the home folder or a folder above it, also after links are resolved. Absent otherwise, so the
+// caller falls back to the tool's default as for an unset variable.
+std::optional<std::string> environmentFolder(const std::string& value, const std::string& home);
+
 // Expands a leading "~", drops "." components and doubled slashes, resolves ".." where it can.
 std::string standardizePath(const std::string& path);
 std::vector<std::string> splitPath(const std::string& path);  // non-empty components

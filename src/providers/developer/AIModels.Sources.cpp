@@ -66,26 +66,73 @@ std::string lowerExtension(const std::string& name) {
   return ext;
 }
 
-std::vector<Found> hubModels(const std::string& hub) {
+// ---- Layouts, checked in a folder that an environment variable chose ----
+
+// Whether an entry named one of `names` lies in `folder` or up to `levels` folders below it.
+bool holdsWithin(const std::string& folder, const std::set<std::string>& names, int levels) {
+  for (const auto& entry : listing(folder)) {
+    if (names.count(entry.name)) return true;
+    if (entry.isDir && levels > 0 && holdsWithin(folder + "/" + entry.name, names, levels - 1)) return true;
+  }
+  return false;
+}
+
+// A hub entry (models--org--name) keeps its files in blobs, refs and snapshots.
+bool isHubRepository(const std::string& path) {
+  return platform::isDirectory(path + "/blobs") || platform::isDirectory(path + "/snapshots") ||
+         platform::isDirectory(path + "/refs");
+}
+
+bool isDigestName(const std::string& name) {
+  return name.size() >= 64 && std::all_of(name.begin(), name.begin() + 64, [](char c) {
+           return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f');
+         });
+}
+
+// A prepared dataset keeps a dataset_info.json three folders down (name/config/version/hash); the
+// downloads folder holds files named by the digest of what was downloaded.
+bool isDatasetCache(const std::string& path, const std::string& name) {
+  if (name == "downloads") {
+    auto entries = listing(path);
+    return std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return isDigestName(e.name); });
+  }
+  return holdsWithin(path, {"dataset_info.json"}, 3);
+}
+
+bool isXetCache(const std::string& path) { return holdsWithin(path, {"chunk-cache", "shard-cache"}, 1); }
+
+// A hub repository always carries the hubconf.py that torch.hub.load reads.
+bool isTorchRepository(const std::string& path) {
+  return platform::exists(path + "/hubconf.py") && !platform::isDirectory(path + "/hubconf.py");
+}
+
+const std::set<std::string> checkpointExts = {"pth", "pt", "ckpt", "safetensors", "bin"};
+
+bool offered(Layout layout, bool laidOut) { return layout == Layout::trusted || laidOut; }
+
+std::vector<Found> hubModels(const Place& hub) {
   static const std::map<std::string, std::string> kinds = {
       {"models", "model"}, {"datasets", "dataset"}, {"spaces", "space"}};
   std::vector<Found> found;
-  for (const auto& entry : listing(hub)) {
+  for (const auto& entry : listing(hub.path)) {
     auto parts = splitAll(entry.name, "--");
     auto kind = kinds.find(parts[0]);
     if (!entry.isDir || parts.size() < 2 || kind == kinds.end()) continue;
-    auto path = hub + "/" + entry.name;
+    auto path = hub.path + "/" + entry.name;
+    if (!offered(hub.layout, isHubRepository(path))) continue;
     found.push_back(atPath(path, joined(parts, 1, "/"), kind->second,
                            largestFiles(path + "/blobs", 3), kRedownloaded));
   }
   return found;
 }
 
-std::vector<Found> datasetCaches(const std::string& datasets) {
+std::vector<Found> datasetCaches(const Place& datasets) {
   std::vector<Found> found;
-  for (const auto& entry : listing(datasets)) {
+  for (const auto& entry : listing(datasets.path)) {
     if (!entry.isDir || hidden(entry.name)) continue;
-    found.push_back(atPath(datasets + "/" + entry.name, replacedAll(entry.name, "___", "/"),
+    auto path = datasets.path + "/" + entry.name;
+    if (!offered(datasets.layout, isDatasetCache(path, entry.name))) continue;
+    found.push_back(atPath(path, replacedAll(entry.name, "___", "/"),
                            "dataset cache", std::nullopt, "Rebuilt the next time the dataset is loaded"));
   }
   return found;
@@ -121,7 +168,7 @@ std::vector<nlohmann::json> manifestEntries(const nlohmann::json& manifest) {
   return entries;
 }
 
-std::vector<Layer> readLayers(const std::string& models, const std::string& file, bool& ok) {
+std::vector<Layer> readLayers(const Place& models, const std::string& file, bool& ok) {
   auto text = platform::readFile(file);
   auto manifest = text ? nlohmann::json::parse(*text, nullptr, false) : nlohmann::json();
   ok = manifest.is_object();
@@ -130,9 +177,11 @@ std::vector<Layer> readLayers(const std::string& models, const std::string& file
   for (const auto& entry : manifestEntries(manifest)) {
     auto digest = entry.find("digest");
     if (digest == entry.end() || !digest->is_string()) continue;
-    if (auto blob = blobPath(models, digest->get<std::string>()))
+    if (auto blob = blobPath(models.path, digest->get<std::string>()))
       layers.push_back({*blob, declaredSize(entry)});
   }
+  // A manifest that names no blob is no model's manifest.
+  ok = offered(models.layout, !layers.empty());
   return layers;
 }
 
@@ -151,9 +200,10 @@ std::vector<std::string> subfolders(const std::string& folder) {
   return names;
 }
 
-std::vector<Manifest> manifests(const std::string& models) {
+std::vector<Manifest> manifests(const Place& models) {
   std::vector<Manifest> found;
-  auto root = models + "/manifests";
+  if (!offered(models.layout, platform::isDirectory(models.path + "/blobs"))) return found;
+  auto root = models.path + "/manifests";
   for (const auto& host : subfolders(root))
     for (const auto& space : subfolders(root + "/" + host))
       for (const auto& model : subfolders(root + "/" + host + "/" + space)) {
@@ -219,17 +269,16 @@ std::optional<std::string> blobPath(const std::string& models, const std::string
   return models + "/blobs/sha256-" + digest.substr(prefix.size());
 }
 
-std::vector<Found> huggingFace(const std::string& hub, const std::string& datasets,
-                               const std::string& xet) {
+std::vector<Found> huggingFace(const Place& hub, const Place& datasets, const Place& xet) {
   auto found = hubModels(hub);
   for (auto& model : datasetCaches(datasets)) found.push_back(std::move(model));
-  if (platform::exists(xet))
-    found.push_back(atPath(xet, "Xet download cache", "cache", std::nullopt,
+  if (platform::exists(xet.path) && offered(xet.layout, isXetCache(xet.path)))
+    found.push_back(atPath(xet.path, "Xet download cache", "cache", std::nullopt,
                            "Rebuilt automatically during downloads"));
   return found;
 }
 
-std::vector<Found> ollama(const std::string& models) {
+std::vector<Found> ollama(const Place& models) {
   auto all = manifests(models);
   std::map<std::string, int> counts;
   for (const auto& manifest : all)
@@ -266,12 +315,14 @@ std::vector<Found> files(const std::string& folder, const std::set<std::string>&
   return found;
 }
 
-std::vector<Found> torchHub(const std::string& hub) {
-  auto found = files(hub + "/checkpoints", {}, "checkpoint", kRedownloaded);
-  for (const auto& entry : listing(hub)) {
+std::vector<Found> torchHub(const Place& hub) {
+  auto exts = hub.layout == Layout::checked ? checkpointExts : std::set<std::string>{};
+  auto found = files(hub.path + "/checkpoints", exts, "checkpoint", kRedownloaded);
+  for (const auto& entry : listing(hub.path)) {
     if (!entry.isDir || hidden(entry.name) || entry.name == "checkpoints") continue;
-    found.push_back(atPath(hub + "/" + entry.name, entry.name, "repo", std::nullopt,
-                           "Re-downloaded automatically by torch.hub.load"));
+    auto path = hub.path + "/" + entry.name;
+    if (!offered(hub.layout, isTorchRepository(path))) continue;
+    found.push_back(atPath(path, entry.name, "repo", std::nullopt, "Re-downloaded automatically by torch.hub.load"));
   }
   return found;
 }

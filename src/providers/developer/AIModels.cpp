@@ -8,6 +8,7 @@
 #include "core/Parallel.h"
 #include "platform/FileDates.h"
 #include "platform/HomeLayout.h"
+#include "platform/Paths.h"
 #include "platform/Process.h"
 #include "providers/developer/AIModels.Found.h"
 #include "providers/developer/ProviderKit.h"
@@ -19,28 +20,38 @@ namespace {
 constexpr long long kUnusedSeconds = 5'184'000;  // 60 days
 constexpr int kDeepestLevel = 7;
 
+// Where each tool keeps its models; a folder that one of the tool's own variables chose is
+// `Layout::checked`.
 struct Folders {
-  std::string hub, datasets, xet, ollama, torchHub, whisper;
+  Place hub, datasets, xet, ollama, torchHub;
+  std::string whisper;
   std::vector<std::string> lmstudio, gpt4all;
   std::string home;
 };
 
-std::optional<std::string> variable(const Environment& env, const std::string& name) {
+// A variable counts only when set to a folder that may be used (see environmentFolder).
+std::optional<std::string> variable(const Environment& env, const std::string& name, const std::string& home) {
   auto value = env.find(name);
-  if (value == env.end() || value->second.empty()) return std::nullopt;
-  return value->second;
+  if (value == env.end()) return std::nullopt;
+  return platform::environmentFolder(value->second, home);
 }
 
+Place place(std::string path, bool named) { return {std::move(path), named ? Layout::checked : Layout::trusted}; }
+
 Folders folders(const std::string& home, const Environment& env) {
-  auto cache = variable(env, "XDG_CACHE_HOME").value_or(home + "/.cache");
-  auto hf = variable(env, "HF_HOME").value_or(cache + "/huggingface");
-  auto torch = variable(env, "TORCH_HOME").value_or(cache + "/torch");
+  auto cache = variable(env, "XDG_CACHE_HOME", home).value_or(home + "/.cache");
+  auto hfHome = variable(env, "HF_HOME", home);
+  auto hubCache = variable(env, "HF_HUB_CACHE", home);
+  auto datasets = variable(env, "HF_DATASETS_CACHE", home);
+  auto ollama = variable(env, "OLLAMA_MODELS", home);
+  auto torch = variable(env, "TORCH_HOME", home);
+  auto hf = hfHome.value_or(cache + "/huggingface");
   return Folders{
-      .hub = variable(env, "HF_HUB_CACHE").value_or(hf + "/hub"),
-      .datasets = variable(env, "HF_DATASETS_CACHE").value_or(hf + "/datasets"),
-      .xet = hf + "/xet",
-      .ollama = variable(env, "OLLAMA_MODELS").value_or(home + "/.ollama/models"),
-      .torchHub = torch + "/hub",
+      .hub = place(hubCache.value_or(hf + "/hub"), hubCache || hfHome),
+      .datasets = place(datasets.value_or(hf + "/datasets"), datasets || hfHome),
+      .xet = place(hf + "/xet", hfHome.has_value()),
+      .ollama = place(ollama.value_or(home + "/.ollama/models"), ollama.has_value()),
+      .torchHub = place(torch.value_or(cache + "/torch") + "/hub", torch.has_value()),
       .whisper = cache + "/whisper",
       .lmstudio = {home + "/.lmstudio/models", home + "/.cache/lm-studio/models"},
       // GPT4All's maker keeps its folder under its web domain, in the application-support folder
@@ -72,11 +83,11 @@ std::vector<Source> sources(const Folders& f) {
     return files(folder, {"gguf", "bin"}, model, "Download again from GPT4All's Models page");
   });
   std::vector<Source> all;
-  all.push_back({"hf", "Hugging Face", ProviderKit::tildeForm(f.hub, f.home), "face.smiling",
+  all.push_back({"hf", "Hugging Face", ProviderKit::tildeForm(f.hub.path, f.home), "face.smiling",
                  huggingFace(f.hub, f.datasets, f.xet)});
-  all.push_back({"ollama", "Ollama", ProviderKit::tildeForm(f.ollama, f.home), "cube", ollama(f.ollama)});
+  all.push_back({"ollama", "Ollama", ProviderKit::tildeForm(f.ollama.path, f.home), "cube", ollama(f.ollama)});
   all.push_back({"lmstudio", "LM Studio", "Models downloaded in LM Studio.", "sparkles", std::move(lmstudio)});
-  all.push_back({"torch", "PyTorch Hub", ProviderKit::tildeForm(f.torchHub, f.home), "flame", torchHub(f.torchHub)});
+  all.push_back({"torch", "PyTorch Hub", ProviderKit::tildeForm(f.torchHub.path, f.home), "flame", torchHub(f.torchHub)});
   all.push_back({"whisper", "Whisper", "OpenAI Whisper speech models.", "waveform",
                  files(f.whisper, {"pt"}, model, "Re-downloaded automatically the next time it's loaded")});
   all.push_back({"gpt4all", "GPT4All", "Models downloaded in GPT4All.", "bubble.left.and.text.bubble.right",
@@ -147,7 +158,7 @@ std::optional<OrvItem> item(const Found& found, TimePoint now) {
 
 std::vector<std::string> modelFolders(const std::string& home, const Environment& env) {
   auto f = folders(home, env);
-  std::vector<std::string> all = {f.hub, f.datasets, f.xet, f.ollama, f.torchHub, f.whisper};
+  std::vector<std::string> all = {f.hub.path, f.datasets.path, f.xet.path, f.ollama.path, f.torchHub.path, f.whisper};
   all.insert(all.end(), f.lmstudio.begin(), f.lmstudio.end());
   all.insert(all.end(), f.gpt4all.begin(), f.gpt4all.end());
   return all;

@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <regex>
+#include <set>
 
 #include "platform/Paths.h"
 #include "providers/developer/IDELeftovers.Finders.h"
@@ -20,14 +21,34 @@ struct Candidate {
 struct PerVersion {
   std::string folder;
   std::string label;
+  std::set<std::string> marks;  // entries of which one stands in every such folder Gradle made
 };
 
-std::string gradleHome() {
+// The Gradle home, and whether GRADLE_USER_HOME chose it: such a folder may be any folder, so
+// only what carries Gradle's own layout is offered from it.
+struct GradleHome {
+  std::string path;
+  bool named = false;
+};
+
+GradleHome gradleHome() {
   const char* variable = std::getenv("GRADLE_USER_HOME");
-  std::string value = variable ? variable : "";
-  if (value.empty()) return ProviderKit::home() + "/.gradle";
-  if (value == "~" || value.rfind("~/", 0) == 0) return ProviderKit::home() + value.substr(1);
-  return value;
+  if (auto folder = platform::environmentFolder(variable ? variable : "", ProviderKit::home())) return {*folder, true};
+  return {ProviderKit::home() + "/.gradle", false};
+}
+
+bool holdsAny(const std::string& folder, const std::set<std::string>& names) {
+  for (const auto& name : ProviderKit::allChildren(folder))
+    if (names.count(name)) return true;
+  return false;
+}
+
+// An unpacked wrapper distribution: dists/gradle-8.5-bin/<hash>/gradle-8.5 (with its .zip.ok).
+bool isDistribution(const std::string& folder, const std::string& version) {
+  for (const auto& hash : ProviderKit::children(folder))
+    for (const auto& name : ProviderKit::allChildren(folder + "/" + hash))
+      if (name.rfind("gradle-" + version, 0) == 0) return true;
+  return false;
 }
 
 std::string newestOf(const std::vector<std::string>& versions) {
@@ -39,15 +60,17 @@ std::string newestOf(const std::vector<std::string>& versions) {
 
 // Wrapper distributions other than the newest version; a project that still pins one downloads it
 // again, so none is pre-selected.
-void distributions(const std::string& home, std::vector<Candidate>& out) {
+void distributions(const GradleHome& home, std::vector<Candidate>& out) {
   static const std::regex namePattern("^gradle-(.+)-(bin|all)$");
   static const std::regex kindSuffix("-(bin|all)$");
-  auto dists = home + "/wrapper/dists";
+  auto dists = home.path + "/wrapper/dists";
   std::vector<std::string> names, versions;
   for (const auto& name : ProviderKit::children(dists)) {
     if (!std::regex_search(name, namePattern)) continue;
+    auto version = std::regex_replace(name.substr(7), kindSuffix, "");
+    if (home.named && !isDistribution(dists + "/" + name, version)) continue;
     names.push_back(name);
-    versions.push_back(std::regex_replace(name.substr(7), kindSuffix, ""));
+    versions.push_back(version);
   }
   if (names.empty()) return;
   auto newest = newestOf(versions);
@@ -60,12 +83,16 @@ void distributions(const std::string& home, std::vector<Candidate>& out) {
   }
 }
 
-void perVersionFolders(const std::string& home, const PerVersion& kind, std::vector<Candidate>& out) {
+void perVersionFolders(const GradleHome& home, const PerVersion& kind, std::vector<Candidate>& out) {
   static const std::regex versionPattern(R"(^\d+\.\d+)");
-  auto dir = home + "/" + kind.folder;
+  auto dir = home.path + "/" + kind.folder;
   std::vector<std::string> names;
-  for (const auto& name : ProviderKit::children(dir))
-    if (std::regex_search(name, versionPattern) && platform::isDirectory(dir + "/" + name)) names.push_back(name);
+  for (const auto& name : ProviderKit::children(dir)) {
+    auto path = dir + "/" + name;
+    if (!std::regex_search(name, versionPattern) || !platform::isDirectory(path)) continue;
+    if (home.named && !holdsAny(path, kind.marks)) continue;
+    names.push_back(name);
+  }
   if (names.empty()) return;
   auto newest = newestOf(names);
   for (const auto& name : names)
@@ -89,11 +116,15 @@ OrvItem candidateItem(const Candidate& candidate, const DiskScanner::Usage& usag
 
 GroupPtr gradle() {
   auto home = gradleHome();
-  if (!platform::isDirectory(home)) return nullptr;
+  if (!platform::isDirectory(home.path)) return nullptr;
   std::vector<Candidate> candidates;
   distributions(home, candidates);
-  for (const auto& kind : {PerVersion{"caches", "cache"}, PerVersion{"daemon", "daemon logs"}})
-    perVersionFolders(home, kind, candidates);
+  const PerVersion kinds[] = {
+      {"caches", "cache", {"fileHashes", "executionHistory", "generated-gradle-jars", "kotlin-dsl", "file-changes",
+                           "scripts", "transforms", "md-rule", "md-supplier"}},
+      {"daemon", "daemon logs", {"registry.bin", "registry.bin.lock", "gc.properties"}},
+  };
+  for (const auto& kind : kinds) perVersionFolders(home, kind, candidates);
   std::vector<std::vector<std::string>> paths;
   for (const auto& candidate : candidates) paths.push_back({candidate.path});
   auto sizes = ProviderKit::measure(paths);
@@ -101,7 +132,7 @@ GroupPtr gradle() {
   for (std::size_t i = 0; i < candidates.size(); ++i)
     if (sizes[i].size >= 1) items.push_back(candidateItem(candidates[i], sizes[i]));
   if (items.empty()) return nullptr;
-  return makeGroup("gradle-versions", "Gradle Versions", displayForm(home), "cube.box", std::vector<Badge>{},
+  return makeGroup("gradle-versions", "Gradle Versions", displayForm(home.path), "cube.box", std::vector<Badge>{},
                    ProviderKit::bySavings(std::move(items)), std::nullopt, std::nullopt);
 }
 
