@@ -187,6 +187,22 @@ TEST_F(GitReposLoad, NotesAndWhatIsLeftOut) {
   EXPECT_EQ(clean.note, "None of your 3 repositories need a cleanup.");
 }
 
+// Overlapping roots (the home folder and a code folder in it) list, count and run each once.
+TEST_F(GitReposLoad, OverlappingRootsListEachRepositoryOnce) {
+  fakeGit();
+  std::string app = repo("app", loose(60000));
+  repo("tidy", loose(1));
+  OrvSettings::setRoots({home.path(), code, code + "/"});
+  auto result = GitRepos::load();
+  ASSERT_EQ(result.groups.size(), 1u);
+  ASSERT_EQ(result.groups[0]->items().size(), 1u);
+  EXPECT_EQ(result.groups[0]->items()[0].id, app);
+  OrvSettings::setRoots({code, code});
+  EXPECT_EQ(GitRepos::load().note, std::nullopt);
+  repo("app", loose(1));
+  EXPECT_EQ(GitRepos::load().note, "None of your 2 repositories need a cleanup.");
+}
+
 TEST_F(GitReposLoad, RepositoryOutsideTheHomeKeepsItsPath) {
   fakeGit();
   TempDir elsewhere;

@@ -5,6 +5,7 @@
 
 #include "core/Safety.h"
 #include "fixtures/Fixtures.h"
+#include "platform/Paths.h"
 #include "providers/developer/Projects.h"
 
 namespace orvane {
@@ -54,6 +55,8 @@ TEST(ProjectsDiscover, LooksSixLevelsDownAndKeepsDuplicatesAcrossRoots) {
   testing::writeFile(root / "a/2/3/4/5/6/7/package.json", "{}");
   auto found = Projects::discover({root.path(), root / "1", root / "missing"});
   EXPECT_EQ(found, (std::vector<std::string>{root / "1/2/3/4/5/6", root / "1/2/3/4/5/6"}));
+  EXPECT_EQ(Projects::discoverOnce({root.path(), root / "1", root.path() + "/1/"}),
+            std::vector<std::string>{root / "1/2/3/4/5/6"});
 }
 
 // ---- rules ----
@@ -366,6 +369,39 @@ TEST_F(ProjectsLoad, OverlappingRootsListEachFolderOnce) {
   auto result = Projects::load();
   ASSERT_EQ(result.groups.size(), 1u);
   EXPECT_EQ(result.groups[0]->items().size(), 1u);
+}
+
+// A home folder holding a dotfiles repository and a manifest is no project: the projects below it
+// are found and dated on their own, and its hidden folders are never searched for artifacts. A
+// project used today is not pre-selected because the dotfiles were last committed long ago.
+TEST_F(ProjectsLoad, TheHomeFolderIsNeverAProject) {
+  TempDir above;
+  std::string me = above / "me";
+  testing::ScopedEnv movedHome("HOME", me);
+  testing::writeFile(me + "/.git/HEAD", "ref: refs/heads/main\n");
+  testing::writeFile(me + "/.git/index", "");
+  testing::setAge(me + "/.git/index", 400 * day);
+  testing::writeFile(me + "/package.json", "{}");
+  testing::writeFile(above / "package.json", "{}");
+  testing::writeFile(me + "/.config/tool/package.json", "{}");
+  testing::allocateFile(me + "/.config/tool/node_modules/dep/index.js", 64 * 1024);
+  testing::allocateFile(me + "/.cache/pip/.venv/lib/x", 64 * 1024);
+  testing::writeFile(me + "/.cache/pip/.venv/pyvenv.cfg", "");
+  std::string today = me + "/code/today";
+  testing::writeFile(today + "/package.json", "{}");
+  testing::allocateFile(today + "/node_modules/dep/index.js", 64 * 1024);
+  for (const auto& root : {me, me + "/", above.path()}) {
+    SCOPED_TRACE(root);
+    OrvSettings::setRoots({root});
+    auto found = Projects::discover({root});
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(platform::resolvedPath(found[0]), platform::resolvedPath(today));
+    auto result = Projects::load();
+    ASSERT_EQ(result.groups.size(), 1u);
+    EXPECT_EQ(result.groups[0]->title, "today");
+    ASSERT_EQ(result.groups[0]->items().size(), 1u);
+    EXPECT_FALSE(result.groups[0]->items()[0].selected);
+  }
 }
 
 TEST_F(ProjectsLoad, ProjectOutsideTheHomeShowsItsFullPath) {

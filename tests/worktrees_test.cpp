@@ -238,6 +238,18 @@ TEST_F(WorktreesLoad, GroupsSortByTotalAndCheckoutsWithAGitFileArePassedOver) {
   EXPECT_EQ(result.groups[1]->id, small);
 }
 
+// Overlapping roots (the home folder and a code folder in it) list each worktree once.
+TEST_F(WorktreesLoad, OverlappingRootsListEachWorktreeOnce) {
+  std::string app = repo("app", true);
+  std::string side = worktree(app, "side", "-b side", 0);
+  OrvSettings::setRoots({home.path(), code, code + "/"});
+  auto result = Worktrees::load();
+  ASSERT_EQ(result.groups.size(), 1u);
+  EXPECT_EQ(result.groups[0]->subtitle, "~/code/app · 1 worktree");
+  ASSERT_EQ(result.groups[0]->items().size(), 1u);
+  EXPECT_EQ(result.groups[0]->items()[0].id, side);
+}
+
 TEST_F(WorktreesLoad, NotesWhenGitIsMissing) {
   bool passed = false;
   auto why = testing::withToolHidden("/usr/bin/git", "git", [] {

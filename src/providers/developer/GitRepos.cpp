@@ -140,7 +140,7 @@ ProviderResult load() {
   if (!git) return {{}, "Git isn't installed. Install the Xcode Command Line Tools to inspect repositories."};
   bool hasLFS = Shell::which("git-lfs").has_value();
   std::vector<std::string> repos;
-  for (const auto& project : Projects::discover(OrvSettings::roots()))
+  for (const auto& project : Projects::discoverOnce(OrvSettings::roots()))
     if (platform::isDirectory(project + "/.git")) repos.push_back(project);
 
   std::vector<std::optional<OrvItem>> slots(repos.size());

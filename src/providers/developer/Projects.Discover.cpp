@@ -1,6 +1,7 @@
 #include <sys/stat.h>
 
 #include <map>
+#include <set>
 
 #include "core/DiskScanner.h"
 #include "platform/Files.h"
@@ -31,20 +32,32 @@ bool isProject(const NameSet& names) {
   return false;
 }
 
-void discoverIn(const std::string& path, int depth, std::vector<std::string>& found) {
-  auto entries = DiskScanner::list(path);
-  if (!entries) return;
-  if (isProject(namesOf(*entries))) {
-    found.push_back(path);
-    return;
-  }
-  if (depth >= discoverDepth) return;
-  for (const auto& entry : *entries) {
-    if (!entry.isDir || entry.name[0] == '.' || skip().count(entry.name) || isBundle(entry.name))
-      continue;
-    discoverIn(path + "/" + entry.name, depth + 1, found);
-  }
+// The home folder (or a folder above it) holding a .git (a dotfiles repository) or a manifest is
+// no project: taking it as one would stop discovery there, make every project below it its
+// artifact area, hidden folders included, and date them all by the dotfiles' last commit.
+bool isHomeOrAbove(const std::string& path, const std::string& realHome) {
+  auto real = platform::resolvedPath(path);
+  return real && (*real == realHome || *real == "/" || realHome.rfind(*real + "/", 0) == 0);
 }
+
+struct Discovery {
+  std::string realHome;
+  std::vector<std::string> found;
+
+  void walk(const std::string& path, int depth) {
+    auto entries = DiskScanner::list(path);
+    if (!entries) return;
+    if (isProject(namesOf(*entries)) && !isHomeOrAbove(path, realHome)) {
+      found.push_back(path);
+      return;
+    }
+    if (depth >= discoverDepth) return;
+    for (const auto& entry : *entries) {
+      if (!entry.isDir || entry.name[0] == '.' || skip().count(entry.name) || isBundle(entry.name)) continue;
+      walk(path + "/" + entry.name, depth + 1);
+    }
+  }
+};
 
 struct ArtifactWalk {
   std::string project;
@@ -94,9 +107,18 @@ std::optional<std::string> gitDirFromFile(const std::string& project, const std:
 }  // namespace
 
 std::vector<std::string> discover(const std::vector<std::string>& roots) {
-  std::vector<std::string> found;
-  for (const auto& root : roots) discoverIn(root, 0, found);
-  return found;
+  auto home = platform::homeDir();
+  Discovery discovery{platform::resolvedPath(home).value_or(home), {}};
+  for (const auto& root : roots) discovery.walk(root, 0);
+  return std::move(discovery.found);
+}
+
+std::vector<std::string> discoverOnce(const std::vector<std::string>& roots) {
+  std::vector<std::string> once;
+  std::set<std::string> seen;
+  for (auto& project : discover(roots))
+    if (seen.insert(platform::resolvedPath(project).value_or(project)).second) once.push_back(std::move(project));
+  return once;
 }
 
 std::vector<Found> artifacts(const std::string& project) {

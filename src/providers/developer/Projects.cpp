@@ -75,7 +75,7 @@ GroupPtr makeProjectGroup(const std::string& root, std::vector<OrvItem> items, c
 }  // namespace
 
 ProviderResult load() {
-  auto projects = discover(OrvSettings::roots());
+  auto projects = discoverOnce(OrvSettings::roots());
   auto triples = flatten(walkAll(projects));
   std::vector<DiskScanner::Usage> sizes(triples.size());
   parallelFor(triples.size(), [&](std::size_t i) { sizes[i] = DiskScanner::usage(triples[i].path); });

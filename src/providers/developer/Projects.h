@@ -42,8 +42,13 @@ const NameSet& bundleExts();  // lower-case extensions of package folders no wal
 // Whether a folder name's lower-cased extension marks a package folder (Tool.app, Tool.APP).
 bool isBundle(const std::string& name);
 
-// Project folders under the roots, walk order, each root in turn; duplicates are kept.
+// Project folders under the roots, walk order, each root in turn; duplicates are kept. The home
+// folder and the folders above it are never projects: discovery goes on below them.
 std::vector<std::string> discover(const std::vector<std::string>& roots);
+
+// As discover, each project once (by its resolved path, the first finding kept): overlapping
+// roots such as the home folder and a code folder inside it find the same projects twice.
+std::vector<std::string> discoverOnce(const std::vector<std::string>& roots);
 
 // The project and each repository nested in it, with their artifacts; no defined order.
 std::vector<Found> artifacts(const std::string& project);

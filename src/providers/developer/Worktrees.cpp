@@ -180,7 +180,7 @@ ProviderResult load() {
   auto gitPath = Shell::which("git");
   if (!gitPath) return {{}, "Git isn't installed. Install the Xcode Command Line Tools to manage worktrees."};
   std::vector<std::string> repos;
-  for (const auto& project : Projects::discover(OrvSettings::roots()))
+  for (const auto& project : Projects::discoverOnce(OrvSettings::roots()))
     if (platform::isDirectory(project + "/.git/worktrees")) repos.push_back(project);
 
   auto found = candidates(repos, *gitPath);
