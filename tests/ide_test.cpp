@@ -260,6 +260,10 @@ TEST_F(IDETest, WorkspaceDataOfDeletedProjects) {
   entry("aaa", R"({"folder":"file://)" + gone + R"("})", 2 * 4096);
   entry("bbb", R"({"folder":"file://)" + kept + R"("})", 4096);
   entry("ccc", R"({"folder":"file:///Volumes/NoSuchDisk-orvane/proj"})", 4096);
+  // Disks that Linux mounts below /media, /run/media and /mnt, none of them mounted here.
+  entry("ccm", R"({"folder":"file:///media/someone/NoSuchDisk-orvane/proj"})", 4096);
+  entry("ccr", R"({"folder":"file:///run/media/someone/NoSuchDisk-orvane/proj"})", 4096);
+  entry("cct", R"({"folder":"file:///mnt/NoSuchDisk-orvane/proj"})", 4096);
   entry("ddd", R"({"folder":"vscode-remote://ssh-remote+box/home/me/app"})", 4096);
   entry("eee", R"({"workspace":"file:///nowhere-orvane/team.code-workspace"})", 4096);
   writeFile(library + "/Application Support/Cursor/User/workspaceStorage/fff/workspace.json",
@@ -289,6 +293,32 @@ TEST_F(IDETest, WorkspaceDataWhereLinuxKeepsIt) {
   ASSERT_TRUE(orphans);
   ASSERT_EQ(itemNames(orphans), (std::vector<std::string>{"gone"}));
   EXPECT_EQ(orphans->items()[0].id, storage + "/aaa");
+}
+
+// A folder on a disk below /media, /run/media or /mnt is gone for good only when that disk is
+// mounted; otherwise the disk is unplugged and the editor's data for it is kept.
+TEST_F(IDETest, UnpluggedDisks) {
+  const std::vector<std::string> mounted = {"/", "/home", "/media/me/USB", "/mnt", "/run/media/me/Backup"};
+  const std::vector<std::string> bare = {"/", "/home"};
+  const struct {
+    std::string target;
+    const std::vector<std::string>& mounts;
+    bool unplugged;
+  } cases[] = {
+      {"/media/me/Stick/proj", mounted, true},
+      {"/media/me/USB/proj", mounted, false},   // the disk is there, the folder is gone
+      {"/media/me/USB", mounted, false},
+      {"/media/Stick/proj", bare, true},
+      {"/run/media/me/Backup/proj", mounted, false},
+      {"/run/media/me/Other/proj", mounted, true},
+      {"/mnt/data/proj", mounted, false},       // /mnt itself is a mounted disk
+      {"/mnt/data/proj", bare, true},
+      {"/home/me/proj", bare, false},
+      {"/mediaX/proj", bare, false},
+      {"/Volumes/NoSuchDisk-orvane/proj", bare, true},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(IDELeftovers::onUnpluggedDisk(c.target, c.mounts), c.unplugged) << c.target;
 }
 
 TEST_F(IDETest, GradleVersions) {

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "platform/HomeLayout.h"
+#include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "providers/developer/IDELeftovers.Finders.h"
 #include "providers/developer/IDELeftovers.h"
@@ -179,13 +180,13 @@ std::optional<std::string> fileURLPath(const std::string& url) {
   return path;
 }
 
-bool onUnmountedVolume(const std::string& target) {
-  auto parts = platform::splitPath(target);
-  return parts.size() >= 2 && parts[0] == "Volumes" && !platform::exists("/Volumes/" + parts[1]);
+bool within(const std::string& path, const std::string& folder) {
+  return path == folder || path.rfind(folder + "/", 0) == 0;
 }
 
 std::vector<Orphan> orphans() {
   std::vector<Orphan> found;
+  auto mounted = platform::mountPoints();
   for (const auto& editor : editors()) {
     auto storages =
         platform::homePaths(platform::HomePlace::applicationSupport, editor.support + "/User/workspaceStorage");
@@ -194,7 +195,7 @@ std::vector<Orphan> orphans() {
         auto dir = storage + "/" + name;
         auto target = workspaceTarget(dir + "/workspace.json");
         // A project on a disk that isn't plugged in is not gone.
-        if (!target || platform::exists(*target) || onUnmountedVolume(*target)) continue;
+        if (!target || platform::exists(*target) || onUnpluggedDisk(*target, mounted)) continue;
         found.push_back({editor.name, dir, *target});
       }
   }
@@ -214,6 +215,20 @@ OrvItem orphanItem(const Orphan& orphan, const DiskScanner::Usage& usage) {
 }
 
 }  // namespace
+
+// Linux mounts other disks in a folder of their own below /media, /media/<user>, /run/media/<user>
+// or /mnt; a path there that no mounted file system holds is on a disk that isn't plugged in.
+bool onUnpluggedDisk(const std::string& target, const std::vector<std::string>& mountPoints) {
+  auto parts = platform::splitPath(target);
+  if (parts.size() >= 2 && parts[0] == "Volumes") return !platform::exists("/Volumes/" + parts[1]);
+  for (const std::string base : {"/media", "/run/media", "/mnt"}) {
+    if (target.rfind(base + "/", 0) != 0) continue;
+    return std::none_of(mountPoints.begin(), mountPoints.end(), [&](const std::string& point) {
+      return within(point, base) && within(target, point);
+    });
+  }
+  return false;
+}
 
 std::optional<std::string> workspaceTarget(const std::string& workspaceJson) {
   auto json = readJson(workspaceJson);

@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "core/Model.h"
 
@@ -14,5 +15,10 @@ ProviderResult load();
 // The local folder or workspace file that an editor's workspace.json names; absent when the file
 // can't be read, names nothing, or names something other than a file URL.
 std::optional<std::string> workspaceTarget(const std::string& workspaceJson);
+
+// Whether a workspace's folder lies on a disk that isn't mounted, so its data is kept rather than
+// called orphaned: below /Volumes/<disk> when that folder is gone, or below /media, /run/media or
+// /mnt when none of `mountPoints` (mount points at or below those folders) holds it.
+bool onUnpluggedDisk(const std::string& target, const std::vector<std::string>& mountPoints);
 
 }  // namespace orvane::IDELeftovers
