@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "core/Safety.h"
 #include "core/Shell.h"
@@ -72,12 +73,19 @@ struct WorktreesLoad : ::testing::Test {
     return path;
   }
 
-  // An extra worktree beside the repository holding `bytes` of ignored data.
+  // An extra worktree beside the repository holding `bytes` of committed data, pushed (to a
+  // branch of the worktree's name) when the repository has a remote.
   std::string worktree(const std::string& repoPath, const std::string& name, const std::string& options,
                        long long bytes) {
     std::string path = code + "/" + name;
     git(repoPath, "worktree add -q " + options + " '" + path + "'");
-    if (bytes > 0) testing::allocateFile(path + "/data.bin", bytes);
+    if (bytes > 0) {
+      testing::allocateFile(path + "/data.dat", bytes);
+      git(path, "add data.dat");
+      git(path, "commit -q -m data");
+      testing::sh("cd '" + path + "' && if [ -n \"$(git remote)\" ]; then git push -q origin HEAD:refs/heads/" +
+                  name + " 2>&1; fi");
+    }
     return path;
   }
 
@@ -128,7 +136,7 @@ TEST_F(WorktreesLoad, CleanLockedDirtyGoneAndDetachedWorktrees) {
   EXPECT_EQ(c->revealPath, clean);
   EXPECT_EQ(c->detail.rfind("Last commit ", 0), 0u);
   EXPECT_EQ(c->detail.substr(c->detail.find(" · ")), " · " + clean);
-  EXPECT_GE(*c->freeable, testing::allocated(clean + "/data.bin"));
+  EXPECT_GE(*c->freeable, testing::allocated(clean + "/data.dat"));
   EXPECT_EQ(c->action.kind, OrvAction::Kind::commands);
   EXPECT_EQ(c->action.commands, (std::vector<std::vector<std::string>>{
                                     {gitPath, "-C", app, "worktree", "remove", "--force", clean}}));
@@ -167,6 +175,69 @@ TEST_F(WorktreesLoad, CleanLockedDirtyGoneAndDetachedWorktrees) {
   EXPECT_FALSE(testing::exists(clean));
   EXPECT_EQ(g->action.perform(), std::nullopt);
   EXPECT_EQ(git(app, "worktree list --porcelain").find(gone), std::string::npos);
+}
+
+// Removing a worktree deletes its ignored files and its submodules' checkouts and repositories
+// with it: each makes it unsafe, whatever .gitmodules says about ignoring a submodule.
+TEST_F(WorktreesLoad, IgnoredFilesAndSubmodulesAreAtStake) {
+  std::string lib = repo("lib", true);
+  std::string app = repo("app", true);
+  const std::string allow = "-c protocol.file.allow=always ";
+  // A pushed worktree of `app` holding `lib` as a pushed submodule; `.gitmodules` says to ignore it.
+  auto withSubmodule = [&](const std::string& name) {
+    std::string path = worktree(app, name, "-b " + name, 0);
+    git(path, allow + "submodule add -q '" + home / "lib.git" + "' lib");
+    git(path, "config -f .gitmodules submodule.lib.ignore all");
+    git(path, "add .gitmodules");
+    git(path, "commit -q -m lib");
+    git(path, "push -q origin " + name);
+    return path;
+  };
+  const struct {
+    std::string name;
+    std::function<void(const std::string&)> change;
+    std::optional<std::string> reason;
+  } cases[] = {
+      {"pristine", [](const std::string&) {}, std::nullopt},
+      {"ignored", [](const std::string& wt) { testing::writeFile(wt + "/secrets.bin", "key"); }, "ignored files"},
+      {"sub-edit", [](const std::string& wt) { testing::writeFile(wt + "/lib/.gitignore", "*.tmp\n"); },
+       "submodule changes"},
+      {"sub-new", [](const std::string& wt) { testing::writeFile(wt + "/lib/notes.txt", "mine"); },
+       "submodule changes"},
+      {"sub-ignored", [](const std::string& wt) { testing::writeFile(wt + "/lib/cache.bin", "mine"); },
+       "submodule changes"},
+      {"sub-commit", [&](const std::string& wt) {
+         testing::writeFile(wt + "/lib/more.txt", "mine");
+         git(wt + "/lib", "add more.txt");
+         git(wt + "/lib", "commit -q -m more");
+         git(wt, "add lib");
+         git(wt, "commit -q -m bump");
+         git(wt, "push -q origin HEAD");
+       },
+       "submodule commits not on any remote"},
+      {"sub-branch", [&](const std::string& wt) {
+         git(wt + "/lib", "checkout -q -b side");
+         testing::writeFile(wt + "/lib/side.txt", "mine");
+         git(wt + "/lib", "add side.txt");
+         git(wt + "/lib", "commit -q -m side");
+         git(wt + "/lib", "checkout -q -");
+       },
+       "submodule commits not on any remote"},
+  };
+  for (const auto& c : cases) c.change(withSubmodule(c.name));
+
+  auto result = Worktrees::load();
+  ASSERT_EQ(result.groups.size(), 1u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const OrvItem* item = itemNamed(result.groups[0], c.name);
+    ASSERT_TRUE(item);
+    bool safe = std::any_of(item->badges.begin(), item->badges.end(),
+                            [](const Badge& b) { return b.text == "safe to remove"; });
+    EXPECT_EQ(safe, !c.reason);
+    EXPECT_EQ(item->selected, !c.reason);
+    EXPECT_EQ(item->warning, c.reason ? std::optional<std::string>(c.name + ": " + *c.reason) : std::nullopt);
+  }
 }
 
 TEST_F(WorktreesLoad, RepositoryWithoutRemoteHasNothingSafe) {

@@ -1,6 +1,5 @@
 #include "providers/developer/Worktrees.h"
 
-#include <charconv>
 #include <map>
 #include <mutex>
 
@@ -12,13 +11,12 @@
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/developer/Projects.h"
+#include "providers/developer/Worktrees.Findings.h"
 #include "platform/Text.h"
 
 namespace orvane::Worktrees {
 
 namespace {
-
-constexpr double gitTimeout = 300;
 
 struct Candidate {
   std::string repo;
@@ -26,44 +24,7 @@ struct Candidate {
   bool hasRemote = false;
 };
 
-// What git said about one worktree. A check that failed is unknown, never "clean".
-struct Findings {
-  std::optional<long long> changes;   // absent: `git status` failed
-  std::optional<long long> unpushed;  // absent: `git rev-list` failed
-  std::optional<TimePoint> lastCommit;
-};
-
-std::optional<long long> readInteger(const std::string& text) {
-  std::string digits = trim(text, " \t\r\n");
-  long long value = 0;
-  auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-  if (digits.empty() || error != std::errc() || end != digits.data() + digits.size()) return std::nullopt;
-  return value;
-}
-
 std::vector<std::string> lines(const std::string& text) { return splitNonEmpty(text, '\n'); }
-
-Shell::Result git(const std::string& executable, const std::string& folder,
-                  std::vector<std::string> arguments) {
-  arguments.insert(arguments.begin(), {"-C", folder});
-  return Shell::run(executable, arguments, gitTimeout);
-}
-
-Findings inspect(const Candidate& candidate, const std::string& gitPath) {
-  const std::string& path = candidate.entry.path;
-  Findings found;
-  auto status = git(gitPath, path, {"status", "--porcelain"});
-  if (status.code == 0) found.changes = static_cast<long long>(lines(status.out).size());
-  if (!candidate.hasRemote) {
-    found.unpushed = 0;
-  } else {
-    auto revList = git(gitPath, path, {"rev-list", "--count", "HEAD", "--not", "--remotes"});
-    if (revList.code == 0) found.unpushed = readInteger(revList.out);
-  }
-  auto log = git(gitPath, path, {"log", "-1", "--format=%ct"});
-  if (auto seconds = readInteger(log.out)) found.lastCommit = Clock::from_time_t(*seconds);
-  return found;
-}
 
 OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath) {
   OrvItem item;
@@ -88,8 +49,7 @@ std::vector<Badge> badgesFor(const Candidate& candidate, const Findings& found) 
     badges.push_back({std::to_string(*found.unpushed) + " unpushed", Badge::Tone::warn});
   if (!candidate.hasRemote) badges.push_back({"no remote", Badge::Tone::warn});
   if (entry.locked) badges.push_back({"locked", Badge::Tone::danger});
-  bool clean = found.changes == 0 && found.unpushed == 0;
-  if (clean && candidate.hasRemote) badges.push_back({"safe to remove", Badge::Tone::ok});
+  if (found.clean() && candidate.hasRemote) badges.push_back({"safe to remove", Badge::Tone::ok});
   return badges;
 }
 
@@ -97,8 +57,12 @@ std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& 
   std::vector<std::string> reasons;
   if (!found.changes) reasons.push_back("uncommitted changes couldn't be checked");
   else if (*found.changes != 0) reasons.push_back("uncommitted changes");
+  if (found.ignored.value_or(0) != 0) reasons.push_back("ignored files");
   if (!found.unpushed) reasons.push_back("unpushed commits couldn't be checked");
   else if (*found.unpushed > 0 || !candidate.hasRemote) reasons.push_back("commits not on any remote");
+  if (!found.submodules) reasons.push_back("submodules couldn't be checked");
+  else if (found.submodules->changes) reasons.push_back("submodule changes");
+  if (found.submodules && found.submodules->unpushed) reasons.push_back("submodule commits not on any remote");
   if (candidate.entry.locked) reasons.push_back("is locked");
   return reasons;
 }
@@ -106,7 +70,7 @@ std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& 
 OrvItem item(const Candidate& candidate, const std::string& gitPath) {
   const Entry& entry = candidate.entry;
   if (entry.prunable || !platform::exists(entry.path)) return vanishedItem(candidate, gitPath);
-  Findings found = inspect(candidate, gitPath);
+  Findings found = inspect(gitPath, entry.path, candidate.hasRemote);
   auto usage = DiskScanner::usage(entry.path);
   auto reasons = reasonsFor(candidate, found);
 
@@ -132,9 +96,9 @@ std::vector<Candidate> candidates(const std::vector<std::string>& repos, const s
   std::mutex lock;
   parallelFor(repos.size(), [&](std::size_t i) {
     const std::string& repo = repos[i];
-    auto entries = parse(git(gitPath, repo, {"worktree", "list", "--porcelain"}).out);
+    auto entries = parse(runGit(gitPath, repo, {"worktree", "list", "--porcelain"}).out);
     if (entries.size() < 2) return;
-    bool hasRemote = !trim(git(gitPath, repo, {"remote"}).out, " \t\r\n").empty();
+    bool hasRemote = !trim(runGit(gitPath, repo, {"remote"}).out, " \t\r\n").empty();
     std::lock_guard<std::mutex> guard(lock);
     for (std::size_t e = 1; e < entries.size(); ++e) result.push_back({repo, entries[e], hasRemote});
   });
