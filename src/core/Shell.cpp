@@ -3,6 +3,7 @@
 #include <list>
 #include <mutex>
 
+#include "core/GitSafety.h"
 #include "core/ToolSearch.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -15,6 +16,7 @@ namespace {
 // A child ignoring SIGTERM gets this long before SIGKILL ends its whole group.
 constexpr double killGrace = 2.0;
 constexpr double developerToolsTimeout = 10.0;
+constexpr double configListingTimeout = 30.0;
 const std::string xcodeSelect = "/usr/bin/xcode-select";
 
 std::mutex extraMutex;
@@ -90,12 +92,30 @@ bool systemDeveloperToolsUsable() {
   return !platform::isExecutableFile(xcodeSelect) || hasDeveloperTools();
 }
 
+// A git child reads the configuration of whatever repository it runs in; it gets the overrides
+// that disable every command named there. The configuration's keys are listed first (listing
+// runs nothing, and runs with the fixed overrides too) so that drivers named by any name are
+// caught; when listing fails, the fixed overrides still apply.
+std::vector<std::string> gitEnvironment(const std::string& git, const std::vector<std::string>& arguments,
+                                        const std::vector<std::string>& environment) {
+  auto fixed = GitSafety::withOverrides(environment, GitSafety::overrides({}));
+  const auto listing = platform::runProcess({.executable = git,
+                                             .arguments = GitSafety::listingArguments(arguments),
+                                             .environment = fixed,
+                                             .timeout = configListingTimeout,
+                                             .killGrace = killGrace});
+  if (listing.launchError || listing.status != 0) return fixed;
+  return GitSafety::withOverrides(environment, GitSafety::overrides(GitSafety::parseKeys(listing.out)));
+}
+
 }  // namespace
 
 Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout) {
+  auto environment = childEnvironment();
+  if (GitSafety::isGit(executable)) environment = gitEnvironment(executable, arguments, environment);
   const auto process = platform::runProcess({.executable = executable,
                                              .arguments = arguments,
-                                             .environment = childEnvironment(),
+                                             .environment = std::move(environment),
                                              .timeout = timeout,
                                              .killGrace = killGrace});
   if (process.launchError) return {-1, "", *process.launchError};
