@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -57,6 +58,27 @@ TEST(ProjectsDiscover, LooksSixLevelsDownAndKeepsDuplicatesAcrossRoots) {
   EXPECT_EQ(found, (std::vector<std::string>{root / "1/2/3/4/5/6", root / "1/2/3/4/5/6"}));
   EXPECT_EQ(Projects::discoverOnce({root.path(), root / "1", root.path() + "/1/"}),
             std::vector<std::string>{root / "1/2/3/4/5/6"});
+}
+
+// A .git in a project's place that is a FIFO or a link to /dev/zero is not read: the project's own
+// time stands in, and nothing blocks (bounded child, in case it regresses).
+TEST(ProjectsLastActive, AGitFileThatIsNoFileIsNotRead) {
+  TempDir root;
+  testing::makeDirs(root / "fifo");
+  ASSERT_EQ(::mkfifo((root / "fifo/.git").c_str(), 0600), 0);
+  testing::makeDirs(root / "zero");
+  std::filesystem::create_symlink("/dev/zero", root / "zero/.git");
+  for (const std::string name : {"fifo", "zero"}) {
+    SCOPED_TRACE(name);
+    testing::setAge(root / name, 3 * day);
+    auto run = testing::runBounded([&] {
+      auto last = Projects::lastActive(root / name);
+      return last && std::chrono::abs(Clock::now() - *last - std::chrono::seconds(3 * 86400)) < std::chrono::seconds(5)
+                 ? 0 : 1;
+    });
+    EXPECT_TRUE(run.finished);
+    EXPECT_EQ(run.code, 0);
+  }
 }
 
 // ---- rules ----

@@ -6,9 +6,10 @@
 #include <unistd.h>
 
 #include <cstdlib>
-#include <fstream>
 #include <set>
 #include <sstream>
+
+#include "platform/Files.h"
 
 namespace orvane::platform {
 
@@ -48,7 +49,7 @@ std::string unescapeOctal(const std::string& text) {
 }  // namespace
 
 std::vector<std::string> mountPoints(const std::string& table) {
-  std::ifstream in(table);
+  std::istringstream in(readFile(table).value_or(""));
   std::vector<std::string> points;
   std::set<std::string> seen;
   std::string line;
