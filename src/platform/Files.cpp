@@ -11,7 +11,6 @@
 #include <ctime>
 #include <vector>
 
-#include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Rename.h"
 
@@ -83,16 +82,6 @@ FileRead readWholeFile(const std::string& path, std::size_t limit) {
 
 std::optional<std::string> readFile(const std::string& path, std::size_t limit) {
   return readWholeFile(path, limit).contents;
-}
-
-std::string describe(ReadFailure failure, std::size_t limit) {
-  switch (failure) {
-    case ReadFailure::missing: return "is missing";
-    case ReadFailure::notRegularFile: return "is not a regular file";
-    case ReadFailure::tooLarge: return "is larger than " + byteFormatter(static_cast<std::int64_t>(limit));
-    case ReadFailure::unreadable: break;
-  }
-  return "can't be read";
 }
 
 bool writeFileAtomically(const std::string& path, const std::string& contents) {

@@ -24,9 +24,6 @@ struct FileRead {
 FileRead readWholeFile(const std::string& path, std::size_t limit = defaultReadLimit);
 std::optional<std::string> readFile(const std::string& path, std::size_t limit = defaultReadLimit);
 
-// "is not a regular file", "is larger than 16 MB" …, for a note that names the file.
-std::string describe(ReadFailure failure, std::size_t limit = defaultReadLimit);
-
 // Writes through a temporary file beside the target, fsyncs it and renames it over the target,
 // so a reader (in any process) sees the old file or the new one, whole.
 bool writeFileAtomically(const std::string& path, const std::string& contents);
