@@ -94,7 +94,7 @@ TEST_F(AIModelsTest, FoldersFromTheEnvironmentAreOutsideInput) {
   const std::string h = home.path();
   allocateFile(h + "/.cache/huggingface/hub/models--org--net/blobs/one", 8192);
   std::string above = h.substr(0, h.rfind('/'));
-  for (const std::string value : {std::string("/"), h, h + "//", std::string("~"), above}) {
+  for (const std::string& value : {std::string("/"), h, h + "//", std::string("~"), above}) {
     for (const std::string name : {"HF_HOME", "HF_HUB_CACHE", "XDG_CACHE_HOME"}) {
       SCOPED_TRACE(name + "=" + value);
       auto hf = findGroup(AIModels::scan(h, {{name, value}}), "ai-hf");

@@ -54,7 +54,7 @@ struct GitReposLoad : ::testing::Test {
   std::string tools = home / "tools";
 
   void SetUp() override {
-    testing::writeFile(home / ".gitconfig", "[user]\n\tname = Test\n\temail = test@example.com\n");
+    testing::writeGitConfig(home);
     testing::makeDirs(code);
     OrvSettings::setRoots({code});
   }

@@ -66,9 +66,7 @@ struct GitSafetyRun : ::testing::Test {
   std::string markers = home / "markers";
 
   void SetUp() override {
-    testing::writeFile(home / ".gitconfig",
-                       "[user]\n\tname = Test\n\temail = test@example.com\n[init]\n\tdefaultBranch = main\n"
-                       "[protocol \"file\"]\n\tallow = always\n");
+    testing::writeGitConfig(home);
     testing::makeDirs(code);
     testing::makeDirs(markers);
     OrvSettings::setRoots({code});

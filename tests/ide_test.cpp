@@ -366,7 +366,7 @@ TEST_F(IDETest, GradleHomeFromTheEnvironmentIsOutsideInput) {
   folder(home / "Pictures/wrapper/dists/gradle-albums-all");
   folder(home / "Pictures/wrapper/dists/gradle-photos-bin");
   std::string above = home.path().substr(0, home.path().rfind('/'));
-  for (const std::string value : {std::string("/"), home.path(), home.path() + "/", std::string("~"), above}) {
+  for (const std::string& value : {std::string("/"), home.path(), home.path() + "/", std::string("~"), above}) {
     SCOPED_TRACE(value);
     ScopedEnv variable("GRADLE_USER_HOME", value);
     auto versions = findGroup(IDELeftovers::load(), "gradle-versions");

@@ -45,9 +45,7 @@ struct WorktreesLoad : ::testing::Test {
   std::string tools = home / "tools";
 
   void SetUp() override {
-    testing::writeFile(home / ".gitconfig",
-                       "[user]\n\tname = Test\n\temail = test@example.com\n"
-                       "[init]\n\tdefaultBranch = main\n[advice]\n\tdetachedHead = false\n");
+    testing::writeGitConfig(home);
     testing::makeDirs(code);
     OrvSettings::setRoots({code});
   }
@@ -182,11 +180,10 @@ TEST_F(WorktreesLoad, CleanLockedDirtyGoneAndDetachedWorktrees) {
 TEST_F(WorktreesLoad, IgnoredFilesAndSubmodulesAreAtStake) {
   std::string lib = repo("lib", true);
   std::string app = repo("app", true);
-  const std::string allow = "-c protocol.file.allow=always ";
   // A pushed worktree of `app` holding `lib` as a pushed submodule; `.gitmodules` says to ignore it.
   auto withSubmodule = [&](const std::string& name) {
     std::string path = worktree(app, name, "-b " + name, 0);
-    git(path, allow + "submodule add -q '" + home / "lib.git" + "' lib");
+    git(path, "submodule add -q '" + home / "lib.git" + "' lib");
     git(path, "config -f .gitmodules submodule.lib.ignore all");
     git(path, "add .gitmodules");
     git(path, "commit -q -m lib");
