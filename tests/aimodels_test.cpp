@@ -283,7 +283,7 @@ TEST_F(AIModelsTest, OllamaRemoval) {
     std::string label;
     std::optional<std::string> tool;  // body of the fake ollama; absent: none installed
   };
-  const std::string record = "echo \"$@\" > \"$(dirname \"$0\")/called\"; ";
+  const std::string record = "echo \"$@ ${OLLAMA_HOST-unset}\" > \"$(dirname \"$0\")/called\"; ";
   std::vector<Case> cases = {
       {"no ollama: manifest and own blobs", std::nullopt},
       {"ollama rm deletes them itself", record + "while read -r f; do rm -f \"$f\"; done < \"$(dirname \"$0\")/own\"; exit 0"},
@@ -295,6 +295,7 @@ TEST_F(AIModelsTest, OllamaRemoval) {
     TempDir tools("orvane-tools");
     if (c.tool) fakeTool(tools.path(), "ollama", *c.tool);
     FakeTools search(tools.path());
+    ScopedEnv remote("OLLAMA_HOST", "http://gpu-box.example:11434");
     std::string ownBlob = models + "/blobs/sha256-" + hex('2');
     blob('1', 8192);
     blob('2', 8192);
@@ -316,7 +317,7 @@ TEST_F(AIModelsTest, OllamaRemoval) {
     EXPECT_TRUE(exists(models + "/blobs/sha256-" + hex('1')));  // shared: never ours to delete
     EXPECT_TRUE(exists(other));
     if (c.tool && c.tool->starts_with(record)) {
-      EXPECT_EQ(readFile(tools / "called"), "rm a:1\n");
+      EXPECT_EQ(readFile(tools / "called"), "rm a:1 unset\n");  // never a remote server's copy
     }
     sh("rm -rf '" + models + "'");
   }

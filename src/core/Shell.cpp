@@ -33,12 +33,16 @@ bool hasName(const std::string& entry, const std::string& name) {
          entry[name.size()] == '=';
 }
 
-std::vector<std::string> childEnvironment() {
+std::vector<std::string> childEnvironment(const std::vector<std::string>& withoutVariables) {
   std::optional<std::string> path;
   std::vector<std::string> entries;
+  const auto dropped = [&](const std::string& entry) {
+    return std::any_of(withoutVariables.begin(), withoutVariables.end(),
+                       [&](const std::string& name) { return hasName(entry, name); });
+  };
   for (auto& entry : platform::currentEnvironment()) {
     if (hasName(entry, "PATH")) path = entry.substr(5);
-    else if (!hasName(entry, "GIT_TERMINAL_PROMPT")) entries.push_back(std::move(entry));
+    else if (!hasName(entry, "GIT_TERMINAL_PROMPT") && !dropped(entry)) entries.push_back(std::move(entry));
   }
   // The program's own PATH keeps precedence; the search folders only fill in what it lacks.
   std::vector<std::string> parts = {path.value_or("")};
@@ -110,8 +114,9 @@ std::vector<std::string> gitEnvironment(const std::string& git, const std::vecto
 
 }  // namespace
 
-Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout) {
-  auto environment = childEnvironment();
+Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
+           const std::vector<std::string>& withoutVariables) {
+  auto environment = childEnvironment(withoutVariables);
   if (GitSafety::isGit(executable)) environment = gitEnvironment(executable, arguments, environment);
   const auto process = platform::runProcess({.executable = executable,
                                              .arguments = arguments,

@@ -16,7 +16,9 @@ struct Result {
 
 // Runs an executable with a fixed environment and no input, draining both outputs, and stops it
 // (SIGTERM, then SIGKILL to its whole process group) when the time-out passes. Never throws.
-Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout);
+// `withoutVariables` names variables of this process that the child must not inherit.
+Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
+           const std::vector<std::string>& withoutVariables = {});
 
 std::optional<std::string> which(const std::string& name);
 const std::vector<std::string>& searchPaths();

@@ -233,10 +233,12 @@ OrvAction ollamaAction(const std::optional<std::string>& tool, const std::string
   if (!tool) return fallback;
   auto action = OrvAction::custom([tool = *tool, name, fallback]() -> std::optional<std::string> {
     // The tool deletes the model's data itself; only when it can't do we remove what is ours.
-    if (Shell::run(tool, {"rm", name}, 120).code == 0) return std::nullopt;
+    // OLLAMA_HOST may point at another machine, whose copy is not what this screen lists: the
+    // tool talks to the local server, or fails and the files go directly.
+    if (Shell::run(tool, {"rm", name}, 120, {"OLLAMA_HOST"}).code == 0) return std::nullopt;
     return fallback.perform();
   });
-  // With OLLAMA_HOST pointing at another server the tool succeeds there and leaves these here.
+  // Whatever the tool says, these must have left this disk.
   action.frees = paths;
   return action;
 }
