@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <stdexcept>
 #include <unistd.h>
 
 #include "core/Model.h"
@@ -232,4 +234,11 @@ TEST(AdminAction, RunsTheArgumentVectorAsAdministrator) {
 TEST(CustomAction, ItsResultIsTheResult) {
   EXPECT_EQ(OrvAction::custom([] { return std::optional<std::string>("nope"); }).perform(), "nope");
   EXPECT_EQ(OrvAction::custom([] { return std::optional<std::string>(); }).perform(), std::nullopt);
+}
+
+TEST(CustomAction, AClosureThatThrowsFailsItsItemInsteadOfEndingTheProgram) {
+  auto throwing = OrvAction::custom([]() -> std::optional<std::string> { throw std::runtime_error("bad plist"); });
+  EXPECT_EQ(throwing.perform(), "Failed: bad plist");
+  auto odd = OrvAction::custom([]() -> std::optional<std::string> { throw 42; });
+  EXPECT_EQ(odd.perform(), "Failed for an unknown reason");
 }

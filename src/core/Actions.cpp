@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <exception>
 
 #include "core/Demo.h"
 #include "core/DiskScanner.h"
@@ -140,6 +141,18 @@ OrvAction::Outcome OrvAction::execute() const {
   // The lowest gate of every item's action: in demonstration mode only an action that can touch
   // nothing (the samples' own) runs, so no later caller can delete through a real item.
   if (Demo::on() && !touchesNothing()) return {.failure = Demo::refusal(), .acted = false};
+  // Actions run on worker threads, where an escaping exception would end the program; a
+  // provider's closure that throws fails its item instead.
+  try {
+    return dispatch();
+  } catch (const std::exception& error) {
+    return {.failure = std::string("Failed: ") + error.what()};
+  } catch (...) {
+    return {.failure = std::string("Failed for an unknown reason")};
+  }
+}
+
+OrvAction::Outcome OrvAction::dispatch() const {
   switch (kind) {
     case Kind::removePaths: return removeEach(paths);
     case Kind::trash: return trashEach(paths);

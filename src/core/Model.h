@@ -55,6 +55,9 @@ struct OrvAction {
   // Performs the action on the calling thread: absent on success, else a user-facing message.
   std::optional<std::string> perform() const { return execute().failure; }
   Outcome execute() const;
+
+ private:
+  Outcome dispatch() const;
 };
 
 struct OrvExtraAction {
