@@ -352,7 +352,7 @@ TEST(SmartClean, DeletingATrashedItemDropsItsRecordAndRefusalsSaySo) {
   allocateFile(elsewhere / "Trash/files/far.txt", 4096);
   auto far = SmartClean::load();
   ASSERT_TRUE(findGroup(far, "trash"));
-  EXPECT_EQ(findGroup(far, "trash")->items().at(0).action.perform(), "couldn't delete");
+  EXPECT_EQ(findGroup(far, "trash")->items().at(0).action.perform(), "Refused to delete " + elsewhere / "Trash/files/far.txt");
   EXPECT_TRUE(exists(elsewhere / "Trash/files/far.txt"));
 }
 
@@ -366,4 +366,16 @@ TEST(SmartClean, OnlyPathsBelowTheHomeFolderShowAsTilde) {
   ASSERT_TRUE(trash);
   ASSERT_EQ(trash->items().size(), 1u);
   EXPECT_EQ(trash->items()[0].detail, base / "ann2/Trash/files/far.txt") << "a folder beside the home folder";
+}
+
+TEST(SmartClean, DeletingCountsWhatLeftTheDiskFoldersIncluded) {
+  JunkHome t;
+  for (int i = 0; i < 40; ++i) allocateFile(t.home / ("Library/Caches/com.app/d" + std::to_string(i) + "/f"), 4096);
+  long long expected = duBytes(t.home / "Library/Caches/com.app");
+  auto result = SmartClean::load();
+  const OrvItem& item = findGroup(result, "caches")->items().at(0);
+  auto outcome = item.action.execute();
+  EXPECT_EQ(outcome.failure, std::nullopt);
+  EXPECT_EQ(outcome.freed.value_or(-1), expected);
+  EXPECT_FALSE(exists(t.home / "Library/Caches/com.app"));
 }

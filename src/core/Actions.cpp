@@ -158,6 +158,7 @@ OrvAction::Outcome OrvAction::dispatch() const {
     case Kind::trash: return trashEach(paths);
     case Kind::admin: return {.failure = runAsAdministrator(adminArgv)};
     case Kind::custom:
+      if (counted) return counted();
       if (!frees.empty()) return checkingFrees(frees, [this] { return callback ? callback() : std::nullopt; });
       return {.failure = callback ? callback() : std::nullopt};
     case Kind::commands:

@@ -30,6 +30,13 @@ OrvAction OrvAction::custom(Callback callback) {
   return action;
 }
 
+OrvAction OrvAction::counting(std::function<Outcome()> body) {
+  OrvAction action;
+  action.kind = Kind::custom;
+  action.counted = std::move(body);
+  return action;
+}
+
 OrvAction OrvAction::nothing() { return custom(nullptr); }
 
 OrvAction OrvAction::run(std::vector<std::vector<std::string>> commands) {

@@ -40,17 +40,20 @@ struct OrvAction {
     bool partial = false;                // failed after part of it had gone (freed is that part)
     bool acted = true;                   // false when nothing was left to act on (another cleaner came first)
   };
+  // custom, when the closure can tell what it freed (it wraps another action's outcome)
+  std::function<Outcome()> counted;
 
   static OrvAction removePaths(std::vector<std::string> paths);
   static OrvAction trash(std::vector<std::string> paths);
   static OrvAction admin(std::vector<std::string> argv);
   static OrvAction custom(Callback callback);
+  static OrvAction counting(std::function<Outcome()> body);
   static OrvAction run(std::vector<std::vector<std::string>> commands);
   // Does nothing and succeeds: the action of demonstration samples, the only kind that runs in
   // demonstration mode.
   static OrvAction nothing();
 
-  bool touchesNothing() const { return kind == Kind::custom && !callback; }
+  bool touchesNothing() const { return kind == Kind::custom && !callback && !counted; }
 
   // Performs the action on the calling thread: absent on success, else a user-facing message.
   std::optional<std::string> perform() const { return execute().failure; }

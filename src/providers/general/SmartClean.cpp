@@ -11,12 +11,13 @@ namespace orvane::SmartClean {
 
 namespace {
 
+// The guarded delete, which counts what left the disk, followed by the Trash record's removal.
 OrvAction removal(const std::string& path) {
-  return OrvAction::custom([path]() -> std::optional<std::string> {
-    if (!DiskScanner::remove(path)) return "couldn't delete";
+  return OrvAction::counting([path] {
+    auto outcome = OrvAction::removePaths({path}).execute();
     // An item of a freedesktop Trash leaves its .trashinfo behind unless we drop it too.
-    TrashFolders::forgetRecord(path);
-    return std::nullopt;
+    if (!outcome.failure) TrashFolders::forgetRecord(path);
+    return outcome;
   });
 }
 
