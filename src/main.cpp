@@ -1,3 +1,6 @@
+#include <dlfcn.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -5,31 +8,59 @@
 #include "cli/CLI.h"
 #include "core/MainQueue.h"
 #include "demo/Demo.h"
+#include "entry/Launch.h"
+
+#ifdef ORVANE_EAGER_FACE
+extern "C" int orvane_desktop_main(int argc, char** argv);
+#endif
 
 namespace {
 
-// The system launches the application with no words, or with a first word of its own
-// (a process serial number, a Cocoa default, an Apple language or locale setting).
-bool isApplicationLaunch(const std::vector<std::string>& words) {
-  if (words.empty()) return true;
-  for (const char* prefix : {"-psn", "-NS", "-Apple"})
-    if (words.front().rfind(prefix, 0) == 0) return true;
-  return false;
+using DesktopMain = int (*)(int, char**);
+
+std::string executableFolder() {
+  std::string path(4096, '\0');
+  ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
+  if (length <= 0) return ".";
+  path.resize(static_cast<std::size_t>(length));
+  return path.substr(0, path.rfind('/'));
+}
+
+// The desktop face lives in a library beside the executable, so that the command line never
+// pays for loading Qt.
+int runDesktop(int argc, char** argv) {
+#ifdef ORVANE_EAGER_FACE
+  return orvane_desktop_main(argc, argv);
+#else
+  const std::string library = executableFolder() + "/orvane-desktop.so";
+  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+  auto entry = handle ? reinterpret_cast<DesktopMain>(dlsym(handle, "orvane_desktop_main")) : nullptr;
+  if (!entry) {
+    std::fprintf(stderr, "orvane: the desktop application could not be loaded (%s); run 'orvane help' for the command line.\n",
+                 dlerror());
+    return 1;
+  }
+  return entry(argc, argv);
+#endif
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
-  // Core and the providers find the demonstration samples only once they are handed down.
+  // Core and the providers find the demonstration samples only once they are handed down (the
+  // desktop face hands them to its own copy of the layers).
   orvane::Demo::install();
-  if (isApplicationLaunch(words)) {
-    std::fputs("orvane: the desktop application is not part of this build; run 'orvane help' for the "
-               "command line.\n",
-               stderr);
+  if (!orvane::Launch::isApplicationLaunch(words)) {
+    // The command line has no event loop: work meant for the main thread runs where it is posted.
+    orvane::MainQueue::setMode(orvane::MainQueue::Mode::inlined);
+    return orvane::CLI::run(words);
+  }
+  if (!orvane::Launch::hasDisplay(orvane::Launch::displayEnvironment())) {
+    std::fprintf(stderr, "orvane: no display to open the desktop application on (DISPLAY and WAYLAND_DISPLAY are unset); "
+                         "the command line works without one.\n\n%s\n",
+                 orvane::CLI::usage().c_str());
     return 2;
   }
-  // The command line has no event loop: work meant for the main thread runs where it is posted.
-  orvane::MainQueue::setMode(orvane::MainQueue::Mode::inlined);
-  return orvane::CLI::run(words);
+  return runDesktop(argc, argv);
 }

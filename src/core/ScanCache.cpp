@@ -1,12 +1,12 @@
 #include "core/ScanCache.h"
 
-#include <cmath>
 #include <cstdint>
 #include <mutex>
 
 #include <nlohmann/json.hpp>
 
 #include "core/Demo.h"
+#include "platform/Format.h"
 #include "platform/Settings.h"
 
 namespace orvane::ScanCache {
@@ -17,8 +17,6 @@ using nlohmann::json;
 using Entries = std::map<std::string, Entry>;
 
 const std::string settingsKey = "scanCache";
-// Dates are stored as seconds since 1 January 2001 UTC, which is this many seconds after 1970.
-constexpr double referenceDateOffset = 978'307'200;
 
 // Saves come from the main thread; the locks only keep a stray caller from corrupting the maps.
 std::mutex demoMutex;
@@ -28,19 +26,6 @@ std::mutex observerMutex;
 std::map<int, std::function<void()>> observers;
 int nextObserverId = 1;
 
-double secondsSinceReference(TimePoint date) {
-  return std::chrono::duration<double>(date.time_since_epoch()).count() - referenceDateOffset;
-}
-
-std::optional<TimePoint> dateFromReference(const json& value) {
-  if (!value.is_number()) return std::nullopt;
-  const double seconds = value.get<double>();
-  // A clock cannot hold dates millions of years away; such a value counts as undecodable.
-  if (!std::isfinite(seconds) || std::abs(seconds) > 1e13) return std::nullopt;
-  const auto span = std::chrono::duration<double>(seconds + referenceDateOffset);
-  return TimePoint(std::chrono::duration_cast<Clock::duration>(span));
-}
-
 bool isInt64(const json& value) {
   return value.is_number_integer() && !(value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX);
 }
@@ -49,7 +34,7 @@ std::optional<Entry> decodeEntry(const json& object) {
   if (!object.is_object() || !object.contains("bytes") || !object.contains("items") || !object.contains("date"))
     return std::nullopt;
   if (!isInt64(object["bytes"]) || !isInt64(object["items"])) return std::nullopt;
-  const auto date = dateFromReference(object["date"]);
+  const auto date = platform::dateFromReferenceSeconds(object["date"]);
   if (!date) return std::nullopt;
   return Entry{object["bytes"].get<ByteCount>(), object["items"].get<long>(), *date};
 }
@@ -69,7 +54,7 @@ Entries decode(const json& stored) {
 json encode(const Entries& entries) {
   json object = json::object();
   for (const auto& [key, entry] : entries)
-    object[key] = {{"bytes", entry.bytes}, {"items", entry.items}, {"date", secondsSinceReference(entry.date)}};
+    object[key] = {{"bytes", entry.bytes}, {"items", entry.items}, {"date", platform::referenceSeconds(entry.date)}};
   return object;
 }
 

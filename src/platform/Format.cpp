@@ -10,6 +10,7 @@
 #include <random>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 namespace orvane {
 
@@ -177,6 +178,22 @@ std::string newUUID() {
     text += fmt::format("{:02X}", bytes[i]);
   }
   return text;
+}
+
+// This many seconds lie between 1970 and the reference date of 1 January 2001.
+constexpr double referenceDateOffset = 978'307'200;
+
+double referenceSeconds(TimePoint date) {
+  return std::chrono::duration<double>(date.time_since_epoch()).count() - referenceDateOffset;
+}
+
+std::optional<TimePoint> dateFromReferenceSeconds(const nlohmann::json& value) {
+  if (!value.is_number()) return std::nullopt;
+  const double seconds = value.get<double>();
+  // A clock cannot hold dates millions of years away; such a value counts as undecodable.
+  if (!std::isfinite(seconds) || std::abs(seconds) > 1e13) return std::nullopt;
+  const auto span = std::chrono::duration<double>(seconds + referenceDateOffset);
+  return TimePoint(std::chrono::duration_cast<Clock::duration>(span));
 }
 
 }  // namespace platform

@@ -4,6 +4,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json_fwd.hpp>
+
 #include "platform/Types.h"
 
 namespace orvane {
@@ -34,6 +36,11 @@ std::string localMinuteDate(TimePoint date);
 // "yyyy-MM-ddTHH:mm:ss" in the local time zone, without a zone (as .trashinfo records keep it).
 std::string localSecondDate(TimePoint date);
 std::string newUUID();  // upper-case canonical text
+
+// Dates kept in the settings file: seconds since 1 January 2001 UTC, as property lists count them.
+double referenceSeconds(TimePoint date);
+// Absent for a value that is no number, or so far away that the clock cannot hold it.
+std::optional<TimePoint> dateFromReferenceSeconds(const nlohmann::json& value);
 }  // namespace platform
 
 }  // namespace orvane

@@ -1,0 +1,9 @@
+#include "app/AppInfo.h"
+
+namespace orvane {
+
+std::string shortVersion() { return ORVANE_VERSION; }
+
+std::string versionLine() { return std::string("Orvane ") + ORVANE_VERSION + " (" + ORVANE_BUILD + ")"; }
+
+}  // namespace orvane

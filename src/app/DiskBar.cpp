@@ -1,0 +1,84 @@
+#include "app/DiskBar.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QVBoxLayout>
+
+#include "app/Symbols.h"
+#include "app/design/Colors.h"
+#include "app/design/Fonts.h"
+#include "platform/Names.h"
+
+namespace orvane {
+
+// The linear bar: the used share over the track, in red or the accent colour.
+class DiskBar::Meter : public QWidget {
+ public:
+  explicit Meter(QWidget* parent) : QWidget(parent) { setFixedHeight(6); }
+  void show(const DiskBarFigures& figures) {
+    share_ = static_cast<double>(figures.used) / static_cast<double>(figures.maximum);
+    red_ = figures.red;
+    update();
+  }
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath track;
+    track.addRoundedRect(QRectF(rect()), 3, 3);
+    painter.fillPath(track, Colors::quaternary(palette()));
+    painter.setClipPath(track);
+    const QColor tint = red_ ? QColor(255, 59, 48) : Colors::accent(palette());
+    painter.fillRect(QRectF(0, 0, width() * std::clamp(share_, 0.0, 1.0), height()), tint);
+  }
+
+ private:
+  double share_ = 0;
+  bool red_ = false;
+};
+
+namespace {
+
+QWidget* volumeRow(QWidget* parent) {
+  auto* row = new QWidget(parent);
+  auto* layout = new QHBoxLayout(row);
+  layout->setContentsMargins(0, 0, 0, 0);
+  layout->setSpacing(6);
+  auto* icon = new QLabel(row);
+  icon->setPixmap(Symbols::tinted("internaldrive", 14, Colors::secondary(parent->palette()), parent->devicePixelRatioF()));
+  Symbols::tag(icon, "internaldrive");
+  auto* name = new QLabel(QString::fromStdString(platform::facilityNames().startupVolume), row);
+  name->setFont(orvane::font(TextStyle::caption, QFont::DemiBold));
+  layout->addWidget(icon);
+  layout->addWidget(name, 1);
+  return row;
+}
+
+}  // namespace
+
+DiskBar::DiskBar(DiskInfo disk, QWidget* parent) : QWidget(parent), meter_(new Meter(this)), caption_(new QLabel(this)) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  column->addWidget(volumeRow(this));
+  column->addWidget(meter_);
+  caption_->setFont(orvane::font(TextStyle::caption2));
+  QPalette palette = caption_->palette();
+  palette.setColor(QPalette::WindowText, Colors::secondary(palette));
+  caption_->setPalette(palette);
+  column->addWidget(caption_);
+  setDisk(disk);
+}
+
+void DiskBar::setDisk(DiskInfo disk) {
+  figures_ = diskBarFigures(disk);
+  meter_->show(figures_);
+  caption_->setText(QString::fromStdString(figures_.caption));
+}
+
+QString DiskBar::caption() const { return caption_->text(); }
+
+}  // namespace orvane

@@ -1,0 +1,123 @@
+#include <QDialog>
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/AppInfo.h"
+#include "app/DiskBar.h"
+#include "app/MainWindow.h"
+#include "app/ScreenTable.h"
+#include "app/SidebarDelegate.h"
+#include "app/SidebarModel.h"
+#include "app/Symbols.h"
+#include "app/design/Colors.h"
+#include "app/design/Fonts.h"
+#include "platform/Names.h"
+
+namespace orvane {
+
+namespace {
+
+QPushButton* accessButton(QWidget* parent) {
+  const QColor orange(255, 149, 0);
+  auto* button = new QPushButton(QString::fromStdString("Full Disk Access is off"), parent);
+  button->setFlat(true);
+  button->setFont(orvane::font(TextStyle::caption));
+  button->setIcon(QIcon(Symbols::tinted("exclamationmark.triangle.fill", 12, orange, parent->devicePixelRatioF())));
+  button->setCursor(Qt::PointingHandCursor);
+  button->setStyleSheet(QString("QPushButton { color: %1; border: none; text-align: left; padding: 0; }").arg(orange.name()));
+  Symbols::tag(button, "exclamationmark.triangle.fill");
+  return button;
+}
+
+QLabel* versionLabel(QWidget* parent) {
+  auto* label = new QLabel(QString::fromStdString(versionLine()), parent);
+  label->setFont(orvane::font(TextStyle::caption2));
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, Colors::tertiary(palette));
+  label->setPalette(palette);
+  label->setObjectName("version");
+  return label;
+}
+
+}  // namespace
+
+QWidget* MainWindow::buildSidebar() {
+  auto* column = new QWidget(this);
+  column->setMinimumWidth(210);
+  column->setObjectName("sidebar");
+  column->setAutoFillBackground(true);
+  QPalette tinted = column->palette();
+  tinted.setColor(QPalette::Window, tinted.color(QPalette::Window).darker(104));
+  tinted.setColor(QPalette::Base, tinted.color(QPalette::Window));
+  column->setPalette(tinted);
+
+  sidebarModel_ = new SidebarModel(column);
+  sidebar_ = new QListView(column);
+  sidebar_->setModel(sidebarModel_);
+  sidebar_->setItemDelegate(new SidebarDelegate(sidebar_));
+  sidebar_->setFrameShape(QFrame::NoFrame);
+  sidebar_->setSelectionMode(QAbstractItemView::SingleSelection);
+  sidebar_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  sidebar_->setCurrentIndex(sidebarModel_->indexOf(Pane::overview));
+  connect(sidebar_->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
+    const QModelIndexList selected = sidebar_->selectionModel()->selectedIndexes();
+    std::optional<Pane> chosen;
+    if (!selected.isEmpty()) chosen = static_cast<Pane>(selected.front().data(SidebarModel::paneRole).toInt());
+    setPane(chosen);
+  });
+
+  auto* layout = new QVBoxLayout(column);
+  layout->setContentsMargins(0, 8, 0, 0);
+  layout->setSpacing(0);
+  layout->addWidget(sidebar_, 1);
+  layout->addWidget(buildFooter(column));
+  return column;
+}
+
+// Pinned below the list: it does not scroll with it.
+QWidget* MainWindow::buildFooter(QWidget* parent) {
+  auto* footer = new QWidget(parent);
+  auto* column = new QVBoxLayout(footer);
+  column->setContentsMargins(12, 12, 12, 12);
+  column->setSpacing(10);
+  accessWarning_ = accessButton(footer);
+  accessWarning_->setVisible(!fda_);
+  connect(accessWarning_, &QPushButton::clicked, this, [this] { openOnboarding(); });
+  diskBar_ = new DiskBar(disk_, footer);
+  column->addWidget(accessWarning_, 0, Qt::AlignLeft);
+  column->addWidget(diskBar_);
+  column->addWidget(versionLabel(footer));
+  return footer;
+}
+
+// A window-modal sheet whose content dismisses itself; however it closes, access is probed again.
+void MainWindow::openOnboarding() {
+  if (sheet_) return;
+  onboarding_ = true;
+  auto* sheet = new QDialog(this);
+  sheet->setObjectName("onboarding");
+  sheet->setWindowModality(Qt::WindowModal);
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  sheet->resize(560, 480);
+  auto* layout = new QVBoxLayout(sheet);
+  layout->setContentsMargins(0, 0, 0, 0);
+  QPointer<QDialog> guard(sheet);
+  ScreenContext context{.models = models_.get(), .dismiss = [guard] {
+                          if (guard) guard->accept();
+                        }};
+  layout->addWidget(makeScreen(ScreenKind::onboarding, context, sheet));
+  connect(sheet, &QDialog::finished, this, [this] { onSheetClosed(); });
+  sheet_ = sheet;
+  sheet->open();
+}
+
+void MainWindow::onSheetClosed() {
+  onboarding_ = false;
+  sheet_ = nullptr;
+  refreshAccess();
+}
+
+}  // namespace orvane

@@ -1,0 +1,158 @@
+#include "app/MainWindow.h"
+
+#include <cstdlib>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QDialog>
+#include <QListView>
+#include <QPushButton>
+#include <QSplitter>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/AccessProbe.h"
+#include "app/DiskBar.h"
+#include "app/OrvaneApp.h"
+#include "app/Prefs.h"
+#include "app/ScreenTable.h"
+#include "app/SidebarDelegate.h"
+#include "app/SidebarEntries.h"
+#include "app/SidebarModel.h"
+
+namespace orvane {
+
+MainWindow::Start MainWindow::startFromEnvironment() {
+  const char* pane = std::getenv("ORVANE_PANE");
+  Start start;
+  if (pane) start.pane = paneFromRaw(pane);
+  // A start pane chosen from outside (screenshots, a link) skips the first-run sheet, whatever it names.
+  start.onboarding = (!Prefs::boolValue(Prefs::Key::onboarded) && !pane) || std::getenv("ORVANE_ONBOARDING");
+  return start;
+}
+
+MainWindow::MainWindow(Start start, QWidget* parent)
+    : QMainWindow(parent), models_(std::make_unique<WindowModels>()), disk_(DiskInfo::current()),
+      cache_(ScanCache::all()), onboarding_(start.onboarding), fda_(orvane::fullDiskAccess()),
+      startPane_(start.pane) {
+  setObjectName("main");
+  setWindowTitle("Orvane");
+  setMinimumSize(920, 620);
+  resize(1180, 780);
+
+  auto* split = new QSplitter(Qt::Horizontal, this);
+  split->setChildrenCollapsible(false);
+  split->addWidget(buildSidebar());
+  detailHost_ = new QWidget(split);
+  detailLayout_ = new QVBoxLayout(detailHost_);
+  detailLayout_->setContentsMargins(0, 0, 0, 0);
+  split->addWidget(detailHost_);
+  split->setStretchFactor(1, 1);
+  split->setSizes({230, 950});
+  setCentralWidget(split);
+  buildMenus();
+
+  observeModels();
+  refreshBadges();
+  showDetail();
+
+  refresh_ = new QTimer(this);
+  refresh_->setInterval(10'000);
+  connect(refresh_, &QTimer::timeout, this, [this] {
+    refreshDisk();
+    refreshAccess();
+  });
+  refresh_->start();
+}
+
+// Screens and the sidebar watch the models, so they go first; the models stay alive for tasks
+// still running in the background.
+MainWindow::~MainWindow() {
+  for (auto [pane, id] : paneConnections_) pane->changed.disconnect(id);
+  ScanCache::unobserve(cacheObserver_);
+  delete takeCentralWidget();
+  if (sheet_) delete sheet_;
+  (void)models_.release();
+}
+
+void MainWindow::observeModels() {
+  for (const auto& [pane, model] : models_->panes) {
+    OrvPane* watched = model.get();
+    int id = watched->changed.connect([this](const std::string&) { refreshBadges(); });
+    paneConnections_.emplace_back(watched, id);
+  }
+  // Saves may come from any thread; the copy is refreshed on the window's own.
+  QPointer<MainWindow> self(this);
+  cacheObserver_ = ScanCache::observe([self] {
+    QMetaObject::invokeMethod(
+        qApp,
+        [self] {
+          if (!self) return;
+          self->cache_ = ScanCache::all();
+          self->refreshBadges();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+void MainWindow::refreshBadges() {
+  for (const SidebarEntry& entry : sidebarModel_->entries())
+    if (entry.badge)
+      sidebarModel_->setBadge(entry.pane, badgeText(badgeBytes(entry.pane, models_->pane(entry.pane), cache_)));
+}
+
+bool MainWindow::onboardingOpen() const { return !sheet_.isNull(); }
+
+void MainWindow::refreshDisk() {
+  disk_ = DiskInfo::current();
+  diskBar_->setDisk(disk_);
+}
+
+void MainWindow::refreshAccess() {
+  fda_ = orvane::fullDiskAccess();
+  accessWarning_->setVisible(!fda_);
+}
+
+void MainWindow::setPane(std::optional<Pane> pane) {
+  if (pane == pane_ && detail_) return;
+  pane_ = pane;
+  QModelIndex row = pane ? sidebarModel_->indexOf(*pane) : QModelIndex();
+  if (sidebar_->currentIndex() != row) {
+    if (row.isValid()) sidebar_->setCurrentIndex(row);
+    else sidebar_->clearSelection();
+  }
+  showDetail();
+}
+
+// A fresh widget for every selection: a list screen's confirmation and selection state start
+// empty, while everything that must last lives in the models.
+void MainWindow::showDetail() {
+  if (detail_) delete detail_;
+  const Pane shown = pane_.value_or(Pane::overview);
+  ScreenContext context{.pane = shown,
+                        .row = Screens::row(shown),
+                        .models = models_.get(),
+                        .onChange = [this] { refreshDisk(); },
+                        .selectPane = [this](Pane pane) { setPane(pane); }};
+  const ScreenKind kind = screenKind(shown);
+  detail_ = (kind == ScreenKind::list && !context.row) ? new QWidget(detailHost_)
+                                                       : makeScreen(kind, context, detailHost_);
+  detail_->setProperty("pane", QString::fromStdString(std::string(rawValue(shown))));
+  detailLayout_->addWidget(detail_);
+}
+
+void MainWindow::showEvent(QShowEvent* event) {
+  QMainWindow::showEvent(event);
+  if (shownOnce_) return;
+  shownOnce_ = true;
+  if (startPane_) setPane(*startPane_);
+  if (onboarding_) QTimer::singleShot(0, this, [this] { openOnboarding(); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+  // Whether closing the last window quits follows the setting and the tray at this moment.
+  if (auto* app = OrvaneApp::instance()) app->refreshQuitPolicy();
+  QMainWindow::closeEvent(event);
+}
+
+}  // namespace orvane

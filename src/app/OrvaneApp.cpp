@@ -1,0 +1,96 @@
+#include "app/OrvaneApp.h"
+
+#include <cstdio>
+#include <cstdlib>
+
+#include <QApplication>
+#include <QSystemTrayIcon>
+
+#include "app/Appearance.h"
+#include "app/MainWindow.h"
+#include "app/Prefs.h"
+#include "app/Snapshot.h"
+#include "core/Demo.h"
+#include "core/MainQueue.h"
+#include "entry/Launch.h"
+#if __has_include("demo/Demo.h")
+#include "demo/Demo.h"
+#define ORVANE_HAS_DEMO_DATA 1
+#endif
+
+namespace orvane {
+
+namespace {
+OrvaneApp* current = nullptr;
+}  // namespace
+
+OrvaneApp::OrvaneApp(Options options) : options_(std::move(options)) {
+  if (!options_.trayAvailable) options_.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  current = this;
+  Prefs::registerDefaults();
+  launchedAtLogin_ = Launch::isLoginLaunch(options_.words);
+}
+
+OrvaneApp::~OrvaneApp() {
+  if (current == this) current = nullptr;
+}
+
+OrvaneApp* OrvaneApp::instance() { return current; }
+
+TrayPolicy OrvaneApp::policy() const {
+  return trayPolicy(launchedAtLogin_, Prefs::boolValue(Prefs::Key::menuBarEnabled), options_.trayAvailable());
+}
+
+void OrvaneApp::refreshQuitPolicy() { QApplication::setQuitOnLastWindowClosed(policy().quitOnLastWindowClosed); }
+
+void OrvaneApp::launch() {
+  windows_.push_back(new MainWindow());
+  if (!Demo::on()) startServices();
+  const TrayPolicy plan = policy();
+  QApplication::setQuitOnLastWindowClosed(plan.quitOnLastWindowClosed);
+  if (plan.showWindow) openMainWindow();
+}
+
+MainWindow* OrvaneApp::openMainWindow() {
+  std::erase_if(windows_, [](const QPointer<MainWindow>& window) { return window.isNull(); });
+  if (windows_.empty()) windows_.push_back(new MainWindow());
+  MainWindow* window = windows_.front();
+  window->show();
+  window->raise();
+  window->activateWindow();
+  return window;
+}
+
+void installEventLoopQueue() {
+  MainQueue::setExecutor([](MainQueue::Task task) {
+    // Work posted after the application is gone has nobody left to run it.
+    if (auto* app = QCoreApplication::instance())
+      QMetaObject::invokeMethod(app, std::move(task), Qt::QueuedConnection);
+  });
+  MainQueue::adoptCurrentThread();
+}
+
+int run(int argc, char** argv) {
+  std::vector<std::string> words(argv + 1, argv + argc);
+  QApplication::setApplicationName("Orvane");
+  QApplication::setDesktopFileName("orvane");
+  QApplication application(argc, argv);
+  installEventLoopQueue();
+#ifdef ORVANE_HAS_DEMO_DATA
+  Demo::install();  // this library's own copy of the core needs the samples too
+#endif
+  // The appearance is chosen before the first window is built, so every widget starts in it.
+  const Snapshot::Request request = Snapshot::requestFromEnvironment();
+  if (!request.appearance) applyDefaultStyle();
+  Snapshot::scheduleIfRequested(request, Snapshot::processExits());
+
+  OrvaneApp shell({.words = words});
+  shell.launch();
+  const int status = QApplication::exec();
+  // Scans may still run on other threads and hold the models; the process ends without
+  // tearing them down.
+  std::fflush(nullptr);
+  std::_Exit(status);
+}
+
+}  // namespace orvane

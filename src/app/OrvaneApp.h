@@ -1,0 +1,62 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QObject>
+#include <QPointer>
+
+#include "app/TrayPolicy.h"
+
+namespace orvane {
+
+class MainWindow;
+
+// The desktop application: registers the settings, opens the main window (or stays in the tray
+// after a login launch), starts the background services outside demonstration mode, and decides
+// whether closing the last main window quits.
+class OrvaneApp : public QObject {
+ public:
+  struct Options {
+    std::vector<std::string> words;         // the process arguments after the program path
+    std::function<bool()> trayAvailable;    // whether the desktop shows tray icons; Qt's answer when empty
+  };
+
+  explicit OrvaneApp(Options options);
+  ~OrvaneApp() override;
+  static OrvaneApp* instance();
+
+  void launch();
+
+  bool launchedAtLogin() const { return launchedAtLogin_; }
+  // The extra counts as present only while the setting is on and a tray exists, both read now.
+  TrayPolicy policy() const;
+  bool extraPresent() const { return policy().extraPresent; }
+  // Closing the last main window quits unless the extra remains to bring it back.
+  void refreshQuitPolicy();
+
+  // Shows the main window, creating it when there is none, and brings it to the front (the tray
+  // panel's "open" uses it).
+  MainWindow* openMainWindow();
+  const std::vector<QPointer<MainWindow>>& mainWindows() const { return windows_; }
+
+  // Services that later parts provide: the scheduler and the update checker.
+  bool canCheckForUpdates() const;
+  void checkForUpdates();
+
+ private:
+  void startServices();
+
+  Options options_;
+  bool launchedAtLogin_ = false;
+  std::vector<QPointer<MainWindow>> windows_;
+};
+
+// Posts the core's main-thread work into Qt's event loop.
+void installEventLoopQueue();
+
+// The application road: creates the QApplication and runs the event loop until it quits.
+int run(int argc, char** argv);
+
+}  // namespace orvane

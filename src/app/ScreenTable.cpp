@@ -1,0 +1,30 @@
+#include "app/ScreenTable.h"
+
+// Each screen's folder adds its header here and its line to the table below.
+
+namespace orvane {
+
+const std::map<ScreenKind, ScreenFactory>& screenFactories() {
+  static const std::map<ScreenKind, ScreenFactory> factories = {
+      // {ScreenKind::list, screens::makeListScreen},  ← e.g. src/screens/list/ListScreen.h
+  };
+  return factories;
+}
+
+ScreenKind screenKind(Pane pane) {
+  switch (pane) {
+    case Pane::overview: return ScreenKind::overview;
+    case Pane::lens: return ScreenKind::lens;
+    case Pane::trash: return ScreenKind::trash;
+    case Pane::history: return ScreenKind::history;
+    default: return ScreenKind::list;
+  }
+}
+
+QWidget* makeScreen(ScreenKind kind, const ScreenContext& context, QWidget* parent) {
+  auto found = screenFactories().find(kind);
+  if (found != screenFactories().end()) return found->second(context, parent);
+  return makePlaceholder(kind, context, parent);
+}
+
+}  // namespace orvane

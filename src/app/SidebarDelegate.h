@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace orvane {
+
+// Draws a sidebar line: a section header in small secondary capitals, or a row with its symbol
+// in the accent colour, its title and, at the trailing edge, its badge in a capsule.
+class SidebarDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+ private:
+  void paintHeader(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  void paintBadge(QPainter* painter, const QStyleOptionViewItem& option, QRect& area, const QString& text) const;
+};
+
+}  // namespace orvane

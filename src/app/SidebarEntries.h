@@ -1,0 +1,35 @@
+#pragma once
+
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/OrvPane.h"
+#include "core/Pane.h"
+#include "core/ScanCache.h"
+
+namespace orvane {
+
+// One line of the sidebar: a section header, or a row that selects a pane.
+struct SidebarEntry {
+  enum class Kind { header, row };
+  Kind kind = Kind::row;
+  std::string title;
+  std::string symbol;  // rows only
+  Pane pane = Pane::overview;
+  bool badge = false;  // the row shows what its screen can free
+};
+
+// Overview; "Cleanup" (Smart Clean, Darur Adur, Trash, Large & Old Files, Uninstaller, System
+// Data); "Developer" (the developer rows in table order); then History under an empty header.
+std::vector<SidebarEntry> sidebarEntries();
+
+// What a badge row can free: the live total of its model once that model has loaded, else the
+// last scan's total from the cache (0 when there is none).
+ByteCount badgeBytes(Pane pane, const OrvPane* model, const std::map<std::string, ScanCache::Entry>& cache);
+
+// The badge's text; none below 1,000,000 bytes, so a screen with crumbs shows nothing.
+std::optional<std::string> badgeText(ByteCount bytes);
+
+}  // namespace orvane

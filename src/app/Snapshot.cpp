@@ -1,0 +1,126 @@
+#include "app/Snapshot.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <QApplication>
+#include <QBuffer>
+#include <QDialog>
+#include <QPainter>
+#include <QPixmap>
+#include <QPointer>
+#include <QSaveFile>
+#include <QTimer>
+
+extern char** environ;
+
+namespace orvane::Snapshot {
+
+namespace {
+
+constexpr int width = 1180, height = 780;
+
+// A window-modal dialog open on the window: what the user would see in front.
+QWidget* sheetOn(QWidget* window) {
+  for (QDialog* dialog : window->findChildren<QDialog*>())
+    if (dialog->isVisible() && dialog->isWindow()) return dialog;
+  return nullptr;
+}
+
+// The window's image with the sheet in front, centred near the top as a sheet slides in, over a
+// dimmed window; the image keeps the window's size.
+QPixmap compose(QWidget* window, QWidget* sheet) {
+  QPixmap image = window->grab();
+  if (!sheet) return image;
+  QPixmap front = sheet->grab();
+  QPainter painter(&image);
+  painter.fillRect(QRect(0, 0, window->width(), window->height()), QColor(0, 0, 0, 60));
+  const QSize size = sheet->size().boundedTo(window->size());
+  painter.drawPixmap(QRect(QPoint((window->width() - size.width()) / 2, std::min(28, window->height() - size.height())), size),
+                     front);
+  return image;
+}
+
+}  // namespace
+
+Appearance parseAppearance(const std::string& value) { return value == "dark" ? Appearance::dark : Appearance::light; }
+
+double parseDelay(const char* value) {
+  if (!value) return defaultDelay;
+  const char* begin = value;
+  const char* end = value + std::strlen(value);
+  if (begin != end && *begin == '+') ++begin;
+  double seconds = 0;
+  auto [stop, error] = std::from_chars(begin, end, seconds);
+  if (error != std::errc() || stop != end || begin == end || !std::isfinite(seconds)) return defaultDelay;
+  return std::max(seconds, 0.0);
+}
+
+Request request(const Lookup& lookup, bool environmentEmpty) {
+  Request result;
+  result.environmentEmpty = environmentEmpty;
+  if (environmentEmpty) return result;
+  if (const char* appearance = lookup("ORVANE_APPEARANCE")) result.appearance = parseAppearance(appearance);
+  if (const char* path = lookup("ORVANE_SNAPSHOT")) result.path = path;
+  result.delay = parseDelay(lookup("ORVANE_SNAPSHOT_DELAY"));
+  return result;
+}
+
+Request requestFromEnvironment() {
+  return request([](const char* name) { return std::getenv(name); }, environ == nullptr || *environ == nullptr);
+}
+
+Exits processExits() {
+  return {[] { QApplication::quit(); },
+          [](int status) {
+            // Scans may still run on other threads; the process ends without tearing down under them.
+            std::fflush(nullptr);
+            std::_Exit(status);
+          }};
+}
+
+QWidget* mainWindow() {
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName().startsWith("main")) return widget;
+  return nullptr;
+}
+
+void scheduleIfRequested(const Request& request, const Exits& exits) {
+  if (request.environmentEmpty) return;
+  if (request.appearance) applyAppearance(*request.appearance);
+  if (!request.path) return;
+  const int milliseconds = static_cast<int>(std::min(request.delay * 1000.0, 24.0 * 3600 * 1000));
+  QTimer::singleShot(milliseconds, qApp, [path = *request.path, exits] { resizeThenCapture(path, exits); });
+}
+
+void resizeThenCapture(const std::string& path, const Exits& exits) {
+  QWidget* window = mainWindow();
+  if (!window) {
+    exits.quit();
+    return;
+  }
+  window->resize(width, height);
+  QTimer::singleShot(1000, window, [window = QPointer<QWidget>(window), path, exits] {
+    if (window) capture(window, path, exits);
+    else exits.exit(0);
+  });
+}
+
+void capture(QWidget* window, const std::string& path, const Exits& exits) {
+  QPixmap image = compose(window, sheetOn(window));
+  QByteArray png;
+  QBuffer buffer(&png);
+  buffer.open(QIODevice::WriteOnly);
+  if (image.isNull() || !image.save(&buffer, "PNG")) {
+    exits.exit(0);
+    return;
+  }
+  QSaveFile file(QString::fromStdString(path));
+  if (file.open(QIODevice::WriteOnly) && file.write(png) == png.size()) file.commit();
+  exits.exit(0);
+}
+
+}  // namespace orvane::Snapshot

@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QString>
+#include <QUrl>
+
+namespace orvane {
+
+// A "mailto:" link to the support address with the subject and a body of two empty lines, an em
+// dash and "Orvane <version>, <system name> <system version>".
+QUrl supportMailUrl(const QString& address, const QString& subject, const QString& version, const QString& system);
+
+// Opens a new e-mail to support in the user's mail application; nothing is reported back.
+void contactSupport(const QString& subject);
+
+// The operating system as "<distribution> (kernel <version>)".
+QString systemVersionText();
+
+}  // namespace orvane

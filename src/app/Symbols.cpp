@@ -1,0 +1,85 @@
+#include "app/Symbols.h"
+
+#include <QFile>
+#include <QPainter>
+#include <QSvgRenderer>
+#include <QWidget>
+
+inline void initSymbolResources() { Q_INIT_RESOURCE(symbols); }
+
+namespace orvane::Symbols {
+
+namespace {
+
+QString bundledPath(const std::string& name) {
+  static const bool loaded = (initSymbolResources(), true);
+  (void)loaded;
+  return QString(":/symbols/%1.svg").arg(QString::fromStdString(name));
+}
+
+const Symbol* find(const std::string& name) {
+  for (const Symbol& symbol : table())
+    if (symbol.name == name) return &symbol;
+  return nullptr;
+}
+
+}  // namespace
+
+const std::vector<Symbol>& table() {
+  static const std::vector<Symbol> symbols = {
+      {"gauge.with.dots.needle.33percent", "speedometer"},
+      {"wind", "edit-clear-all"},
+      {"chart.pie", "office-chart-pie"},
+      {"trash", "user-trash"},
+      {"doc.badge.clock", "document-open-recent"},
+      {"xmark.app", "edit-delete"},
+      {"internaldrive", "drive-harddisk"},
+      {"folder.badge.gearshape", "folder-development"},
+      {"arrow.triangle.branch", "vcs-branch"},
+      {"iphone", "phone"},
+      {"wrench.and.screwdriver", "applications-development"},
+      {"chevron.left.forwardslash.chevron.right", "text-x-script"},
+      {"shippingbox", "package-x-generic"},
+      {"externaldrive.badge.timemachine", "drive-removable-media"},
+      {"brain", "applications-science"},
+      {"square.on.square", "edit-copy"},
+      {"clock.arrow.circlepath", "document-open-recent"},
+      {"exclamationmark.triangle.fill", "dialog-warning"},
+      {"chevron.right", "go-next"},
+      {"folder", "folder"},
+      {"hand.wave", "help-about"},
+  };
+  return symbols;
+}
+
+QIcon icon(const std::string& name) {
+  const Symbol* symbol = find(name);
+  if (!symbol) return {};
+  QString path = bundledPath(name);
+  QIcon fallback = QFile::exists(path) ? QIcon(path) : QIcon();
+  return QIcon::fromTheme(QString::fromStdString(symbol->themeName), fallback);
+}
+
+QPixmap tinted(const std::string& name, int size, const QColor& color, qreal devicePixelRatio) {
+  QSvgRenderer renderer(bundledPath(name));
+  if (!renderer.isValid()) {
+    return icon(name).pixmap(QSize(size, size), devicePixelRatio);
+  }
+  const int pixels = qRound(size * devicePixelRatio);
+  QPixmap pixmap(pixels, pixels);
+  pixmap.fill(Qt::transparent);
+  {
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    renderer.render(&painter);
+    // The drawing is black on transparent: whatever it covers takes the colour.
+    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    painter.fillRect(pixmap.rect(), color);
+  }
+  pixmap.setDevicePixelRatio(devicePixelRatio);
+  return pixmap;
+}
+
+void tag(QWidget* widget, const std::string& name) { widget->setProperty("symbol", QString::fromStdString(name)); }
+
+}  // namespace orvane::Symbols

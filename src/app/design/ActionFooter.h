@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+
+#include <QWidget>
+
+#include "core/Types.h"
+
+class QLabel;
+class QPushButton;
+
+namespace orvane {
+
+// The selection footer: `leading`, then "<n> selected · <size>" while something is selected, then
+// the action button, which Return presses and which is off while nothing is selected.
+class ActionFooter : public QWidget {
+ public:
+  ActionFooter(int selectedCount, ByteCount selectedBytes, const QString& actionTitle, bool disabled,
+               std::function<void()> action, QWidget* leading, QWidget* parent = nullptr);
+
+  // "1,234 selected · 5 GB": the count with the locale's digit grouping, the size as everywhere.
+  static QString summary(int selectedCount, ByteCount selectedBytes);
+  static bool buttonEnabled(int selectedCount, bool disabled) { return selectedCount >= 1 && !disabled; }
+
+  QLabel* summaryLabel() const { return summary_; }
+  QPushButton* button() const { return button_; }
+
+ protected:
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  QLabel* summary_;
+  QPushButton* button_;
+};
+
+}  // namespace orvane

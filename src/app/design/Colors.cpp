@@ -1,0 +1,33 @@
+#include "app/design/Colors.h"
+
+namespace orvane::Colors {
+
+QColor withAlpha(QColor color, double opacity) {
+  color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+  return color;
+}
+
+QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
+QColor label(const QPalette& palette) { return palette.color(QPalette::WindowText); }
+QColor secondary(const QPalette& palette) { return withAlpha(label(palette), 0.6); }
+QColor tertiary(const QPalette& palette) { return withAlpha(label(palette), 0.32); }
+QColor quaternary(const QPalette& palette) { return withAlpha(label(palette), 0.1); }
+QColor separator(const QPalette& palette) { return withAlpha(label(palette), 0.14); }
+QColor controlBackground(const QPalette& palette) { return palette.color(QPalette::Base); }
+
+}  // namespace orvane::Colors
+
+namespace orvane::DS {
+
+const std::array<QColor, 10>& chart() {
+  static const std::array<QColor, 10> colors{
+      QColor(0, 122, 255), QColor(175, 82, 222), QColor(255, 149, 0),  QColor(48, 176, 199), QColor(255, 45, 85),
+      QColor(255, 204, 0), QColor(0, 199, 190),  QColor(88, 86, 214),  QColor(162, 132, 94), QColor(50, 173, 230),
+  };
+  return colors;
+}
+
+QColor chartOther(const QPalette& palette) { return Colors::withAlpha(Colors::secondary(palette), 0.35); }
+QColor chartFree(const QPalette& palette) { return Colors::withAlpha(Colors::secondary(palette), 0.12); }
+
+}  // namespace orvane::DS

@@ -1,0 +1,27 @@
+#pragma once
+
+#include <array>
+
+#include <QColor>
+#include <QPalette>
+
+// The semantic colours the screens draw with, taken from the window's palette so that the light
+// and the dark appearance both work, and the chart palette `DS`.
+namespace orvane::Colors {
+QColor accent(const QPalette& palette);
+QColor label(const QPalette& palette);
+QColor secondary(const QPalette& palette);    // secondary text
+QColor tertiary(const QPalette& palette);
+QColor quaternary(const QPalette& palette);   // fills of placeholders and muted pills
+QColor separator(const QPalette& palette);
+QColor controlBackground(const QPalette& palette);  // cards and lists
+QColor withAlpha(QColor color, double opacity);
+}  // namespace orvane::Colors
+
+namespace orvane::DS {
+// The ten series colours (blue, purple, orange, teal, pink, yellow, mint, indigo, brown, cyan); the
+// n-th series takes chart()[n % 10].
+const std::array<QColor, 10>& chart();
+QColor chartOther(const QPalette& palette);  // everything not shown on its own
+QColor chartFree(const QPalette& palette);   // the empty track of a storage bar
+}  // namespace orvane::DS

@@ -1,0 +1,28 @@
+#pragma once
+
+#include <QWidget>
+
+class QLabel;
+class QProgressBar;
+
+namespace orvane {
+
+// The big number of a list screen over its caption, a thin progress bar that shows while busy
+// without changing the header's height, and a divider.
+class ScreenHeader : public QWidget {
+ public:
+  ScreenHeader(const QString& value, const QString& caption, bool busy, QWidget* trailing,
+               QWidget* parent = nullptr);
+
+  void setValue(const QString& value);
+  void setCaption(const QString& caption);
+  void setBusy(bool busy);
+  bool busy() const;
+
+ private:
+  QLabel* value_;
+  QLabel* caption_;
+  QProgressBar* progress_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,30 @@
+#include "entry/Launch.h"
+
+#include <cstdlib>
+
+namespace orvane::Launch {
+
+namespace {
+bool present(const char* value) { return value != nullptr && *value != '\0'; }
+}  // namespace
+
+bool isApplicationLaunch(const std::vector<std::string>& words) {
+  if (words.empty()) return true;
+  for (std::string_view prefix : {"-psn", "-NS", "-Apple"})
+    if (words.front().starts_with(prefix)) return true;
+  return false;
+}
+
+bool isLoginLaunch(const std::vector<std::string>& words) {
+  return !words.empty() && words.front() == loginArgument;
+}
+
+DisplayEnvironment displayEnvironment() {
+  return {std::getenv("DISPLAY"), std::getenv("WAYLAND_DISPLAY"), std::getenv("QT_QPA_PLATFORM")};
+}
+
+bool hasDisplay(const DisplayEnvironment& environment) {
+  return present(environment.display) || present(environment.waylandDisplay) || present(environment.qtPlatform);
+}
+
+}  // namespace orvane::Launch

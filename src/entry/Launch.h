@@ -1,0 +1,33 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvane::Launch {
+
+// The autostart entry starts the application with this first word; it tells a login launch
+// (start quietly in the tray) from a launch by the user. It begins with "-Apple" so that the
+// prefix rule sends it to the application and never to the command line.
+inline constexpr std::string_view loginArgument = "-AppleLaunchedAsLoginItem";
+
+// The desktop starts the application with no words, or with a first word of its own (a process
+// serial number, a Cocoa default, an Apple language or locale setting); any other first word is
+// a command. Only the first word is looked at, case-sensitively.
+bool isApplicationLaunch(const std::vector<std::string>& words);
+
+bool isLoginLaunch(const std::vector<std::string>& words);
+
+// The values of DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM (null when unset).
+struct DisplayEnvironment {
+  const char* display = nullptr;
+  const char* waylandDisplay = nullptr;
+  const char* qtPlatform = nullptr;
+};
+DisplayEnvironment displayEnvironment();
+
+// Qt aborts the process when it finds no display to open; with nothing to connect to and no
+// platform chosen, the application is not started at all. An empty value counts as unset.
+bool hasDisplay(const DisplayEnvironment& environment);
+
+}  // namespace orvane::Launch

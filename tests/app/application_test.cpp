@@ -1,0 +1,115 @@
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QPointer>
+#include <QUrlQuery>
+
+#include "app/MainWindow.h"
+#include "app/OrvaneApp.h"
+#include "app/Prefs.h"
+#include "app/Support.h"
+#include "app/TrayPolicy.h"
+#include "entry/Launch.h"
+#include "fixtures/Fixtures.h"
+#include "support/QtApp.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+TEST(TrayPolicy, TheExtraNeedsBothTheSettingAndATray) {
+  struct Case {
+    bool login, setting, tray;
+    TrayPolicy expected;
+  };
+  const Case cases[] = {
+      {false, true, true, {true, true, false}},
+      {false, true, false, {false, true, true}},   // no tray: closing the window must quit
+      {false, false, true, {false, true, true}},
+      {true, true, true, {true, false, false}},    // a login launch starts in the tray
+      {true, true, false, {false, true, true}},    // ... but only where there is one
+      {true, false, true, {false, true, true}},
+  };
+  for (const Case& c : cases) {
+    TrayPolicy policy = trayPolicy(c.login, c.setting, c.tray);
+    EXPECT_EQ(policy.extraPresent, c.expected.extraPresent) << c.login << c.setting << c.tray;
+    EXPECT_EQ(policy.showWindow, c.expected.showWindow) << c.login << c.setting << c.tray;
+    EXPECT_EQ(policy.quitOnLastWindowClosed, c.expected.quitOnLastWindowClosed) << c.login << c.setting << c.tray;
+  }
+}
+
+namespace {
+
+struct ShellTest : ::testing::Test {
+  FixtureHome home;
+  ScopedEnv pane{"ORVANE_PANE", "overview"};  // no onboarding sheet
+
+  void TearDown() override {
+    // Deleting a window deletes its menus, which are top-level widgets too.
+    QList<QPointer<QWidget>> windows;
+    for (QWidget* widget : QApplication::topLevelWidgets()) windows.append(widget);
+    for (const QPointer<QWidget>& widget : windows)
+      if (widget) delete dynamic_cast<MainWindow*>(widget.data());
+  }
+};
+
+}  // namespace
+
+// With the menu-bar setting on (the default) but no tray to put the icon in, closing the window
+// quits; where a tray exists, the application stays reachable from it.
+TEST_F(ShellTest, ClosingTheLastWindowQuitsUnlessATrayKeepsTheExtra) {
+  for (bool tray : {false, true}) {
+    OrvaneApp shell({.words = {}, .trayAvailable = [tray] { return tray; }});
+    shell.launch();
+    EXPECT_EQ(QApplication::quitOnLastWindowClosed(), !tray) << tray;
+    ASSERT_EQ(shell.mainWindows().size(), 1u);
+    EXPECT_TRUE(shell.mainWindows().front()->isVisible());
+    shell.mainWindows().front()->close();
+  }
+}
+
+TEST_F(ShellTest, TheSettingIsReadWhenTheWindowCloses) {
+  OrvaneApp shell({.words = {}, .trayAvailable = [] { return true; }});
+  shell.launch();
+  EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+  Prefs::setBool(Prefs::Key::menuBarEnabled, false);
+  shell.mainWindows().front()->close();
+  EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+}
+
+TEST_F(ShellTest, ALoginLaunchStaysInTheTrayOnlyWhereThereIsOne) {
+  for (bool tray : {true, false}) {
+    OrvaneApp shell({.words = {std::string(Launch::loginArgument)}, .trayAvailable = [tray] { return tray; }});
+    EXPECT_TRUE(shell.launchedAtLogin());
+    shell.launch();
+    ASSERT_EQ(shell.mainWindows().size(), 1u);
+    EXPECT_EQ(shell.mainWindows().front()->isVisible(), !tray) << tray;
+    // The tray panel brings the same window back.
+    EXPECT_EQ(shell.openMainWindow(), shell.mainWindows().front().data());
+    EXPECT_TRUE(shell.mainWindows().front()->isVisible());
+    shell.mainWindows().front()->close();
+  }
+}
+
+TEST_F(ShellTest, CheckForUpdatesIsOffWithoutAnUpdater) {
+  OrvaneApp shell({.words = {}, .trayAvailable = [] { return false; }});
+  shell.launch();
+  auto* action = shell.mainWindows().front()->findChild<QAction*>("checkForUpdates");
+  ASSERT_NE(action, nullptr);
+  EXPECT_FALSE(action->isEnabled());
+}
+
+TEST(Support, TheMailCarriesSubjectAndABodyWithVersionAndSystem) {
+  QUrl url = supportMailUrl("help@example.org", "Orvane support & more", "1.2.0", "Debian 12 (kernel 6.1)");
+  EXPECT_EQ(url.scheme(), "mailto");
+  EXPECT_EQ(url.path(), "help@example.org");
+  QUrlQuery query(url);
+  EXPECT_EQ(query.queryItemValue("subject", QUrl::FullyDecoded), "Orvane support & more");
+  EXPECT_EQ(query.queryItemValue("body", QUrl::FullyDecoded).toStdString(),
+            "\n\n—\nOrvane 1.2.0, Linux Debian 12 (kernel 6.1)");
+  const QList<QPair<QString, QString>> items = query.queryItems();
+  ASSERT_EQ(items.size(), 2);
+  EXPECT_EQ(items[0].first, "subject");
+  EXPECT_EQ(items[1].first, "body");
+  EXPECT_FALSE(url.toString(QUrl::FullyEncoded).contains(' '));
+}

@@ -1,0 +1,85 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QPushButton>
+
+#include "app/design/ActionFooter.h"
+#include "app/design/EmptyState.h"
+#include "app/design/IconTile.h"
+#include "app/design/ScreenHeader.h"
+#include "app/design/SkeletonRows.h"
+#include "app/design/StorageBar.h"
+#include "support/QtApp.h"
+
+using namespace orvane;
+
+TEST(StorageBar, WidthsAreSharesWithAThreePointFloor) {
+  struct Case {
+    std::vector<ByteCount> bytes;
+    ByteCount total;
+    qreal width;
+    std::vector<qreal> expected;
+  };
+  const Case cases[] = {
+      {{500, 250}, 1000, 200, {100, 50}},
+      {{1}, 1'000'000'000'000, 300, {3}},       // a sliver stays visible
+      {{0, -5}, 1000, 300, {0, 0}},             // empty or negative segments take no width
+      {{500}, 0, 300, {150'000}},               // total 0 divides by 1 and overruns the bar
+      {{600, 600}, 1000, 100, {60, 60}},        // together more than the bar: cut off when drawn
+  };
+  for (const Case& c : cases) EXPECT_EQ(StorageBar::widths(c.bytes, c.total, c.width), c.expected);
+}
+
+TEST(SkeletonRows, LengthsVaryWithoutRandomness) {
+  const SkeletonRows::Lengths expected[] = {{14, 30}, {21, 41}, {28, 52}, {17, 39},
+                                            {24, 50}, {31, 37}, {20, 48}, {27, 35}};
+  for (int row = 0; row < 8; ++row) EXPECT_EQ(SkeletonRows::lengths(row), expected[row]) << row;
+  EXPECT_EQ(SkeletonRows(0).sizeHint().height(), 16);
+}
+
+TEST(IconTile, TheSymbolIsHalfTheTileWhateverItsSize) {
+  for (auto [size, glyph] : {std::pair{26, 13}, {30, 15}, {44, 22}}) {
+    EXPECT_EQ(IconTile::glyphSize(size), glyph);
+    IconTile tile("folder", size);
+    EXPECT_EQ(tile.size(), QSize(size, size));
+    EXPECT_EQ(tile.property("symbol").toString(), "folder");
+  }
+  EXPECT_EQ(IconTile::cornerRadius, 8);
+}
+
+TEST(ActionFooter, TheSummaryAndButtonFollowTheSelection) {
+  EXPECT_EQ(ActionFooter::summary(1234, 5'000'000'000).toStdString(), "1,234 selected · 5 GB");
+  struct Case {
+    int count;
+    bool disabled;
+    bool summary, enabled;
+  };
+  const Case cases[] = {{0, false, false, false}, {1, false, true, true}, {3, true, true, false}, {0, true, false, false}};
+  for (const Case& c : cases) {
+    int pressed = 0;
+    ActionFooter footer(c.count, 1000, "Clean", c.disabled, [&] { ++pressed; }, nullptr);
+    EXPECT_EQ(!footer.summaryLabel()->isHidden(), c.summary) << c.count << c.disabled;
+    EXPECT_EQ(footer.button()->isEnabled(), c.enabled) << c.count << c.disabled;
+    footer.button()->click();
+    EXPECT_EQ(pressed, c.enabled ? 1 : 0);
+  }
+}
+
+TEST(EmptyState, AButtonOnlyWithBothTitleAndAction) {
+  int pressed = 0;
+  EmptyState both("trash", "Empty", "Nothing here", QString("Scan"), [&] { ++pressed; });
+  ASSERT_NE(both.button(), nullptr);
+  both.button()->click();
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(EmptyState("trash", "Empty", "Nothing", QString("Scan"), nullptr).button(), nullptr);
+  EXPECT_EQ(EmptyState("trash", "Empty", "Nothing", std::nullopt, [] {}).button(), nullptr);
+}
+
+TEST(ScreenHeader, KeepsItsHeightWhetherBusyOrNot) {
+  ScreenHeader header("12 GB", "in 40 items", false, nullptr);
+  header.resize(600, header.sizeHint().height());
+  const int idle = header.sizeHint().height();
+  header.setBusy(true);
+  EXPECT_TRUE(header.busy());
+  EXPECT_EQ(header.sizeHint().height(), idle);
+}

@@ -1,0 +1,221 @@
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QListView>
+#include <QPushButton>
+
+#include "app/DiskBar.h"
+#include "app/DiskBarFigures.h"
+#include "app/MainWindow.h"
+#include "app/Prefs.h"
+#include "app/SidebarEntries.h"
+#include "app/SidebarModel.h"
+#include "core/Demo.h"
+#include "core/ScanCache.h"
+#include "fixtures/Fixtures.h"
+#include "platform/Format.h"
+#include "support/QtApp.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+OrvItem sized(ByteCount bytes) {
+  return OrvItem{.id = "item", .name = "item", .freeable = bytes,
+                 .action = OrvAction::custom([] { return std::optional<std::string>(); })};
+}
+
+// A pane whose provider finds one item of `bytes`.
+std::unique_ptr<OrvPane> paneFinding(ByteCount bytes, std::optional<std::string> cacheKey = std::nullopt) {
+  return std::make_unique<OrvPane>(
+      [bytes] {
+        return ProviderResult{{makeGroup("g", "g", "", "folder", std::vector<Badge>{}, std::vector<OrvItem>{sized(bytes)},
+                                         std::nullopt, std::nullopt)}};
+      },
+      cacheKey);
+}
+
+void loadAndWait(OrvPane& pane) {
+  pane.load();
+  ASSERT_TRUE(processEventsUntil([&] { return pane.loaded(); }));
+}
+
+std::map<std::string, ScanCache::Entry> cacheOf(const std::string& key, ByteCount bytes) {
+  return {{key, ScanCache::Entry{bytes, 1, Clock::now()}}};
+}
+
+}  // namespace
+
+TEST(Badges, ShownFromOneMillionBytes) {
+  EXPECT_EQ(badgeText(0), std::nullopt);
+  EXPECT_EQ(badgeText(999'999), std::nullopt);
+  EXPECT_EQ(badgeText(1'000'000), "1 MB");
+  EXPECT_EQ(badgeText(-5), std::nullopt);
+}
+
+// Until its model has loaded in this window a row shows the last run's total; from then on the
+// live total, even when it is smaller and falls below the threshold.
+TEST(Badges, CachedUntilTheFirstScanThenLive) {
+  auto below = paneFinding(999'999);
+  auto cache = cacheOf("clean", 1'000'000);
+  EXPECT_EQ(badgeText(badgeBytes(Pane::clean, below.get(), cache)), "1 MB");
+  loadAndWait(*below);
+  EXPECT_EQ(badgeBytes(Pane::clean, below.get(), cache), 999'999);
+  EXPECT_EQ(badgeText(badgeBytes(Pane::clean, below.get(), cache)), std::nullopt);
+
+  auto above = paneFinding(1'000'000);
+  auto small = cacheOf("clean", 999'999);
+  EXPECT_EQ(badgeText(badgeBytes(Pane::clean, above.get(), small)), std::nullopt);
+  loadAndWait(*above);
+  EXPECT_EQ(badgeText(badgeBytes(Pane::clean, above.get(), small)), "1 MB");
+
+  // No model (the Trash) and no cache entry: nothing to show.
+  EXPECT_EQ(badgeBytes(Pane::trash, nullptr, {}), 0);
+  EXPECT_EQ(badgeBytes(Pane::trash, nullptr, cacheOf("trash", 2'000'000)), 2'000'000);
+}
+
+TEST(DiskBarFigures, RedOnlyAboveNinetyPercentAndEmptyWithoutFigures) {
+  struct Case {
+    DiskInfo disk;
+    ByteCount used, maximum;
+    bool red;
+  };
+  const Case cases[] = {
+      {{1000, 100}, 900, 1000, false},  // exactly 0.9
+      {{1000, 99}, 901, 1000, true},
+      {{0, 0}, 0, 1, false},            // no volume figures
+      {{0, 500}, 0, 1, false},
+      {{1000, 2000}, 0, 1000, false},   // free larger than total
+  };
+  for (const Case& c : cases) {
+    DiskBarFigures figures = diskBarFigures(c.disk);
+    EXPECT_EQ(figures.used, c.used);
+    EXPECT_EQ(figures.maximum, c.maximum);
+    EXPECT_EQ(figures.red, c.red) << c.disk.total << " " << c.disk.free;
+  }
+  EXPECT_EQ(diskBarFigures({994'662'584'320, 128'400'000'000}).caption, "128.4 GB free of 994.66 GB");
+}
+
+namespace {
+
+struct WindowTest : ::testing::Test {
+  FixtureHome home;
+  std::unique_ptr<MainWindow> window;
+
+  void open(MainWindow::Start start = {}) {
+    window = std::make_unique<MainWindow>(start);
+    window->show();
+    QApplication::processEvents();
+  }
+  std::optional<std::string> badge(Pane pane) { return window->sidebarModel()->badge(pane); }
+};
+
+}  // namespace
+
+TEST_F(WindowTest, TheWindowIsMainWithTitleMinimumSizeAndFooter) {
+  open();
+  EXPECT_EQ(window->objectName(), "main");
+  EXPECT_EQ(window->windowTitle(), "Orvane");
+  EXPECT_EQ(window->minimumSize(), QSize(920, 620));
+  EXPECT_EQ(window->pane(), Pane::overview);
+  EXPECT_TRUE(window->diskBar()->caption().endsWith(QString::fromStdString(" free of " + byteFormatter(window->disk().total))));
+  auto* version = window->findChild<QLabel*>("version");
+  ASSERT_NE(version, nullptr);
+  EXPECT_TRUE(version->text().startsWith("Orvane ")) << version->text().toStdString();
+  EXPECT_TRUE(version->text().endsWith(")"));
+}
+
+TEST_F(WindowTest, BadgesFollowTheScanCacheAndTheTrashOnlyThroughIt) {
+  ScanCache::save("clean", 1'000'000, 3);
+  ScanCache::save("trash", 999'999, 1);
+  open();
+  EXPECT_EQ(badge(Pane::clean), "1 MB");
+  EXPECT_EQ(badge(Pane::trash), std::nullopt);
+  ScanCache::save("trash", 5'000'000, 2);
+  ASSERT_TRUE(processEventsUntil([&] { return badge(Pane::trash) == "5 MB"; }));
+  for (Pane pane : {Pane::overview, Pane::lens, Pane::history}) {
+    ScanCache::save(std::string(rawValue(pane)), 9'000'000, 1);
+    QApplication::processEvents();
+    EXPECT_EQ(badge(pane), std::nullopt) << rawValue(pane);
+  }
+}
+
+TEST_F(WindowTest, TheStartPaneComesFromTheEnvironmentOnlyWhenItNamesOne) {
+  struct Case {
+    std::optional<std::string> value;
+    Pane shown;
+    bool onboarding;
+  };
+  const Case cases[] = {
+      {"docker", Pane::docker, false},
+      {"Docker", Pane::overview, false},   // a title, not a raw value: the dashboard, and no sheet either
+      {"nothing", Pane::overview, false},
+      {std::nullopt, Pane::overview, true},  // first launch
+  };
+  for (const Case& c : cases) {
+    ScopedEnv pane("ORVANE_PANE", c.value);
+    ScopedEnv forced("ORVANE_ONBOARDING", std::nullopt);
+    MainWindow::Start start = MainWindow::startFromEnvironment();
+    EXPECT_EQ(start.onboarding, c.onboarding) << c.value.value_or("(unset)");
+    open(start);
+    EXPECT_EQ(window->pane().value_or(Pane::overview), c.shown) << c.value.value_or("(unset)");
+    EXPECT_EQ(window->onboardingOpen() || processEventsUntil([&] { return window->onboardingOpen(); }) , c.onboarding);
+  }
+}
+
+TEST_F(WindowTest, OnboardingOpensWhenForcedOrNotYetDone) {
+  Prefs::setBool(Prefs::Key::onboarded, true);
+  {
+    ScopedEnv pane("ORVANE_PANE", std::nullopt);
+    ScopedEnv forced("ORVANE_ONBOARDING", std::nullopt);
+    EXPECT_FALSE(MainWindow::startFromEnvironment().onboarding);
+  }
+  for (const char* value : {"", "0"}) {
+    ScopedEnv pane("ORVANE_PANE", "docker");
+    ScopedEnv forced("ORVANE_ONBOARDING", value);
+    EXPECT_TRUE(MainWindow::startFromEnvironment().onboarding) << value;
+  }
+}
+
+TEST_F(WindowTest, EverySelectionBuildsAFreshScreenAndNoneShowsTheDashboard) {
+  open({.pane = Pane::large});
+  QWidget* first = window->detail();
+  ASSERT_NE(first, nullptr);
+  EXPECT_EQ(first->property("pane").toString(), "large");
+  EXPECT_NE(first->findChild<QLabel*>(), nullptr);
+  window->setPane(Pane::docker);
+  EXPECT_EQ(window->detail()->property("pane").toString(), "docker");
+  window->setPane(std::nullopt);
+  EXPECT_EQ(window->detail()->property("pane").toString(), "overview");
+  auto* list = window->findChild<QListView*>();
+  list->setCurrentIndex(window->sidebarModel()->indexOf(Pane::history));
+  EXPECT_EQ(window->pane(), Pane::history);
+  list->clearSelection();
+  EXPECT_EQ(window->pane(), std::nullopt);
+  EXPECT_EQ(window->detail()->property("pane").toString(), "overview");
+}
+
+TEST_F(WindowTest, APlaceholderShowsTheScreensTitle) {
+  for (Pane pane : allPanes) {
+    open({.pane = pane});
+    bool titled = false;
+    for (QLabel* label : window->detail()->findChildren<QLabel*>())
+      titled = titled || label->text().toStdString() == paneLabel(pane).title;
+    EXPECT_TRUE(titled) << rawValue(pane);
+  }
+}
+
+TEST_F(WindowTest, TheAccessWarningShowsOnlyWhileTheTrashCannotBeListed) {
+  open();
+  EXPECT_TRUE(window->fullDiskAccess());
+  EXPECT_TRUE(window->accessWarning()->isHidden());
+  // A home Trash that is a file, not a folder, cannot be listed.
+  const std::string trash = home / ".local/share/Trash";
+  sh("rm -rf '" + trash + "' && mkdir -p '" + trash + "' && touch '" + trash + "/files'");
+  window->refreshAccess();
+  EXPECT_FALSE(window->fullDiskAccess());
+  EXPECT_FALSE(window->accessWarning()->isHidden());
+  window->accessWarning()->click();
+  EXPECT_TRUE(window->onboardingOpen());
+}

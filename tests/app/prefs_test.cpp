@@ -1,0 +1,97 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include "app/Prefs.h"
+#include "fixtures/Fixtures.h"
+#include "platform/Settings.h"
+#include "support/QtApp.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+struct PrefsTest : ::testing::Test {
+  FixtureHome home;
+};
+
+}  // namespace
+
+TEST_F(PrefsTest, TheKeyTableHoldsEveryKeyWithItsTypeAndFallback) {
+  struct Row {
+    const char* key;
+    Prefs::Type type;
+    nlohmann::json fallback;
+    bool registered;
+  };
+  const Row rows[] = {
+      {"menuBarEnabled", Prefs::Type::boolean, true, true},
+      {"menuBarShowsFree", Prefs::Type::boolean, true, true},
+      {"lowSpaceAlert", Prefs::Type::boolean, true, true},
+      {"lowSpaceGB", Prefs::Type::integer, 20, true},
+      {"lastLowSpaceAlert", Prefs::Type::date, nullptr, false},
+      {"ruleIntervalDays", Prefs::Type::integer, 7, true},
+      {"ruleProjectLeftoverDays", Prefs::Type::integer, 60, true},
+      {"ruleSmartClean", Prefs::Type::boolean, false, false},
+      {"ruleDerivedData", Prefs::Type::boolean, false, false},
+      {"ruleProjectLeftovers", Prefs::Type::boolean, false, false},
+      {"ruleMergedWorktrees", Prefs::Type::boolean, false, false},
+      {"lastRuleRun", Prefs::Type::date, nullptr, false},
+      {"onboarded", Prefs::Type::boolean, false, false},
+  };
+  ASSERT_EQ(Prefs::keys().size(), std::size(rows));
+  for (std::size_t i = 0; i < std::size(rows); ++i) {
+    const Prefs::KeyInfo& key = Prefs::keys()[i];
+    EXPECT_EQ(key.name, rows[i].key);
+    EXPECT_EQ(key.type, rows[i].type) << key.name;
+    EXPECT_EQ(key.fallback, rows[i].fallback) << key.name;
+    EXPECT_EQ(key.registered, rows[i].registered) << key.name;
+  }
+}
+
+// Registered values are answers, never writes: the file stays as the user left it, and a value
+// the user set (menuBarEnabled off) survives registering again.
+TEST_F(PrefsTest, RegisteringGivesSixDefaultsWithoutWritingAndNeverOverridesTheUser) {
+  auto& store = platform::Settings::shared();
+  store.set(Prefs::Key::menuBarEnabled, false);
+  const std::string before = readFile(store.path());
+  Prefs::registerDefaults();
+  Prefs::registerDefaults();
+  EXPECT_EQ(readFile(store.path()), before);
+
+  EXPECT_FALSE(Prefs::boolValue(Prefs::Key::menuBarEnabled));
+  EXPECT_TRUE(Prefs::boolValue(Prefs::Key::menuBarShowsFree));
+  EXPECT_TRUE(Prefs::boolValue(Prefs::Key::lowSpaceAlert));
+  EXPECT_EQ(Prefs::intValue(Prefs::Key::lowSpaceGB), 20);
+  EXPECT_EQ(Prefs::intValue(Prefs::Key::ruleIntervalDays), 7);
+  EXPECT_EQ(Prefs::intValue(Prefs::Key::ruleProjectLeftoverDays), 60);
+  std::set<std::string> answered;
+  for (const Prefs::KeyInfo& key : Prefs::keys())
+    if (store.value(key.name) && key.name != Prefs::Key::menuBarEnabled) answered.insert(key.name);
+  EXPECT_EQ(answered, (std::set<std::string>{"menuBarShowsFree", "lowSpaceAlert", "lowSpaceGB", "ruleIntervalDays",
+                                              "ruleProjectLeftoverDays"}));
+  store.remove(Prefs::Key::menuBarEnabled);
+  EXPECT_TRUE(Prefs::boolValue(Prefs::Key::menuBarEnabled));
+}
+
+TEST_F(PrefsTest, AnyRuleOnReadsTheFourRuleKeysAfresh) {
+  EXPECT_FALSE(Prefs::anyRuleOn());
+  for (const char* key : {Prefs::Key::ruleSmartClean, Prefs::Key::ruleDerivedData, Prefs::Key::ruleProjectLeftovers,
+                          Prefs::Key::ruleMergedWorktrees}) {
+    Prefs::setBool(key, true);
+    EXPECT_TRUE(Prefs::anyRuleOn()) << key;
+    Prefs::setBool(key, false);
+    EXPECT_FALSE(Prefs::anyRuleOn()) << key;
+  }
+}
+
+TEST_F(PrefsTest, ADateThatIsNoDateCountsAsTheDistantPast) {
+  EXPECT_FALSE(Prefs::date(Prefs::Key::lastRuleRun));
+  platform::Settings::shared().set(Prefs::Key::lastRuleRun, "yesterday");
+  EXPECT_FALSE(Prefs::date(Prefs::Key::lastRuleRun));
+  const TimePoint now = std::chrono::time_point_cast<std::chrono::seconds>(Clock::now());
+  Prefs::setDate(Prefs::Key::lastRuleRun, now);
+  ASSERT_TRUE(Prefs::date(Prefs::Key::lastRuleRun));
+  EXPECT_EQ(std::chrono::time_point_cast<std::chrono::seconds>(*Prefs::date(Prefs::Key::lastRuleRun)), now);
+}

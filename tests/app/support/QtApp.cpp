@@ -1,0 +1,40 @@
+#include "QtApp.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QLocale>
+
+#include "app/OrvaneApp.h"
+
+namespace orvane::testing {
+
+namespace {
+int argc = 1;
+char name[] = "orvane-test";
+char* argv[] = {name, nullptr};
+}  // namespace
+
+void QtEnvironment::SetUp() {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  home_ = std::make_unique<FixtureHome>();
+  QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+  application_ = std::make_unique<QApplication>(argc, argv);
+  installEventLoopQueue();
+}
+
+void QtEnvironment::TearDown() {
+  application_.reset();
+  home_.reset();
+}
+
+bool processEventsUntil(const std::function<bool()>& done) {
+  QElapsedTimer clock;
+  clock.start();
+  while (!done()) {
+    if (clock.elapsed() > 5000) return false;
+    QApplication::processEvents(QEventLoop::AllEvents, 20);
+  }
+  return true;
+}
+
+}  // namespace orvane::testing

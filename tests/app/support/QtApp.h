@@ -1,0 +1,31 @@
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+
+#include "fixtures/Fixtures.h"
+
+namespace orvane::testing {
+
+// Creates the QApplication (offscreen, in a fixture home) before the first test and ends it after
+// the last, so that listing the tests needs no display.
+class QtEnvironment : public ::testing::Environment {
+ public:
+  void SetUp() override;
+  void TearDown() override;
+
+ private:
+  std::unique_ptr<FixtureHome> home_;
+  std::unique_ptr<QApplication> application_;
+};
+
+inline ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+
+// Runs the event loop until `done` holds or five seconds pass; true when it held.
+bool processEventsUntil(const std::function<bool()>& done);
+
+}  // namespace orvane::testing
