@@ -3,6 +3,7 @@
 #
 #   bench/startup_bench.sh                 # 200 runs after 20 warm-ups
 #   RUNS=500 bench/startup_bench.sh
+#   CCACHE=1 bench/startup_bench.sh        # compile through ccache
 #
 # Builds Orvane (Release) in $BUILD (default build-bench) twice: as shipped, where the desktop face
 # is a library opened only on the application road, and with ORVANE_EAGER_FACE=ON, where the
@@ -25,7 +26,7 @@ build_variant() {
   local folder=$1 eager=$2 log
   echo "building Orvane (Release, eager face $eager) in $folder…" >&2
   cmake -S "$repo" -B "$folder" -G Ninja -DCMAKE_BUILD_TYPE=Release -DORVANE_TESTS=OFF \
-        -DORVANE_EAGER_FACE="$eager" >/dev/null
+        -DORVANE_EAGER_FACE="$eager" ${CCACHE:+-DCMAKE_CXX_COMPILER_LAUNCHER=ccache} >/dev/null
   if ! log=$(ninja -C "$folder" -j"$jobs" orvane 2>&1); then
     echo "$log" >&2
     exit 1
@@ -50,7 +51,8 @@ measure() {
     "$results/$name.json"
 }
 
-measure "lazy face (shipped)" "$build/orvane"
-measure "Qt linked eagerly" "$build-eager/orvane"
-echo "Qt libraries mapped by 'orvane status' as shipped: $(env -u DISPLAY "$build/orvane" status >/dev/null; \
-  ldd "$build/orvane" | grep -c Qt6 || true)"
+# Alternating rounds, so that a busy moment of the machine falls on both variants alike.
+for round in 1 2 3; do
+  measure "lazy face (shipped), round $round" "$build/orvane"
+  measure "Qt linked eagerly, round $round" "$build-eager/orvane"
+done

@@ -50,7 +50,7 @@ QWidget* MainWindow::buildSidebar() {
   column->setObjectName("sidebar");
   column->setAutoFillBackground(true);
   QPalette tinted = column->palette();
-  tinted.setColor(QPalette::Window, tinted.color(QPalette::Window).darker(104));
+  tinted.setColor(QPalette::Window, Colors::blend(tinted.color(QPalette::Window), Colors::label(tinted), 0.04));
   tinted.setColor(QPalette::Base, tinted.color(QPalette::Window));
   column->setPalette(tinted);
 
@@ -111,6 +111,8 @@ void MainWindow::openOnboarding() {
   layout->addWidget(makeScreen(ScreenKind::onboarding, context, sheet));
   connect(sheet, &QDialog::finished, this, [this] { onSheetClosed(); });
   sheet_ = sheet;
+  // Where a sheet would slide in: centred near the top of the window.
+  sheet->move(mapToGlobal(QPoint((width() - sheet->width()) / 2, 28)));
   sheet->open();
 }
 

@@ -56,8 +56,11 @@ MainWindow* OrvaneApp::openMainWindow() {
   if (windows_.empty()) windows_.push_back(new MainWindow());
   MainWindow* window = windows_.front();
   window->show();
-  window->raise();
-  window->activateWindow();
+  // Offscreen (tests, screenshots) there is nothing to bring forward.
+  if (QGuiApplication::platformName() != "offscreen") {
+    window->raise();
+    window->activateWindow();
+  }
   return window;
 }
 

@@ -22,7 +22,7 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& 
 void SidebarDelegate::paintHeader(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
   painter->setFont(orvane::font(TextStyle::caption, QFont::Bold));
-  painter->setPen(Colors::tertiary(option.palette));
+  painter->setPen(Colors::secondary(option.palette));
   QRect area = option.rect.adjusted(14, 8, -10, 0);
   painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
 }

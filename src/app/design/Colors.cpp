@@ -7,6 +7,12 @@ QColor withAlpha(QColor color, double opacity) {
   return color;
 }
 
+QColor blend(const QColor& base, const QColor& towards, double share) {
+  auto mix = [share](float from, float to) { return from + (to - from) * static_cast<float>(share); };
+  return QColor::fromRgbF(mix(base.redF(), towards.redF()), mix(base.greenF(), towards.greenF()),
+                          mix(base.blueF(), towards.blueF()));
+}
+
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
 QColor label(const QPalette& palette) { return palette.color(QPalette::WindowText); }
 QColor secondary(const QPalette& palette) { return withAlpha(label(palette), 0.6); }

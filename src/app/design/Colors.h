@@ -16,6 +16,8 @@ QColor quaternary(const QPalette& palette);   // fills of placeholders and muted
 QColor separator(const QPalette& palette);
 QColor controlBackground(const QPalette& palette);  // cards and lists
 QColor withAlpha(QColor color, double opacity);
+// `base` moved `share` of the way towards `towards` (a sidebar a shade apart from the window).
+QColor blend(const QColor& base, const QColor& towards, double share);
 }  // namespace orvane::Colors
 
 namespace orvane::DS {

@@ -1,5 +1,7 @@
 #include "app/design/EmptyState.h"
 
+#include <algorithm>
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -24,7 +26,12 @@ QLabel* messageLabel(const QString& message, QWidget* parent) {
   auto* label = new QLabel(message, parent);
   label->setWordWrap(true);
   label->setAlignment(Qt::AlignCenter);
-  label->setMaximumWidth(440);
+  // A wrapped label gets no room for its second line unless its width is fixed: as wide as the
+  // text, and never wider than 440 points.
+  const int longest = label->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, message).width();
+  const int width = std::min(440, longest + 4);
+  label->setFixedWidth(width);
+  label->setMinimumHeight(label->heightForWidth(width));
   QPalette palette = label->palette();
   palette.setColor(QPalette::WindowText, Colors::secondary(palette));
   label->setPalette(palette);
