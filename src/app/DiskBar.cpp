@@ -66,9 +66,7 @@ DiskBar::DiskBar(DiskInfo disk, QWidget* parent) : QWidget(parent), meter_(new M
   column->addWidget(volumeRow(this));
   column->addWidget(meter_);
   caption_->setFont(orvane::font(TextStyle::caption2));
-  QPalette palette = caption_->palette();
-  palette.setColor(QPalette::WindowText, Colors::secondary(palette));
-  caption_->setPalette(palette);
+  Colors::setTextTone(caption_, Colors::Tone::secondary);
   column->addWidget(caption_);
   setDisk(disk);
 }

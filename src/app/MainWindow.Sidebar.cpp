@@ -35,9 +35,7 @@ QLabel* versionLabel(QWidget* parent) {
   auto* label = new QLabel(QString::fromStdString(versionLine()), parent);
   label->setFont(orvane::font(TextStyle::caption2));
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Colors::tertiary(palette));
-  label->setPalette(palette);
+  Colors::setTextTone(label, Colors::Tone::tertiary);
   label->setObjectName("version");
   return label;
 }

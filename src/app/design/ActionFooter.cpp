@@ -26,9 +26,7 @@ ActionFooter::ActionFooter(int selectedCount, ByteCount selectedBytes, const QSt
   row->addStretch(1);
   summary_->setText(summary(selectedCount, selectedBytes));
   summary_->setVisible(selectedCount >= 1);
-  QPalette palette = summary_->palette();
-  palette.setColor(QPalette::WindowText, Colors::secondary(palette));
-  summary_->setPalette(palette);
+  Colors::setTextTone(summary_, Colors::Tone::secondary);
   row->addWidget(summary_);
   button_->setMinimumWidth(90);
   button_->setMinimumHeight(30);

@@ -1,5 +1,7 @@
 #include "app/design/Colors.h"
 
+#include <QWidget>
+
 namespace orvane::Colors {
 
 QColor withAlpha(QColor color, double opacity) {
@@ -11,6 +13,12 @@ QColor blend(const QColor& base, const QColor& towards, double share) {
   auto mix = [share](float from, float to) { return from + (to - from) * static_cast<float>(share); };
   return QColor::fromRgbF(mix(base.redF(), towards.redF()), mix(base.greenF(), towards.greenF()),
                           mix(base.blueF(), towards.blueF()));
+}
+
+void setTextTone(QWidget* label, Tone tone) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, tone == Tone::secondary ? secondary(palette) : tertiary(palette));
+  label->setPalette(palette);
 }
 
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }

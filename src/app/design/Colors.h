@@ -5,6 +5,8 @@
 #include <QColor>
 #include <QPalette>
 
+class QWidget;
+
 // The semantic colours the screens draw with, taken from the window's palette so that the light
 // and the dark appearance both work, and the chart palette `DS`.
 namespace orvane::Colors {
@@ -18,6 +20,10 @@ QColor controlBackground(const QPalette& palette);  // cards and lists
 QColor withAlpha(QColor color, double opacity);
 // `base` moved `share` of the way towards `towards` (a sidebar a shade apart from the window).
 QColor blend(const QColor& base, const QColor& towards, double share);
+
+enum class Tone { secondary, tertiary };
+// Draws a label's text in a semantic colour of its own palette.
+void setTextTone(QWidget* label, Tone tone);
 }  // namespace orvane::Colors
 
 namespace orvane::DS {

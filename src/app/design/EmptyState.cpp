@@ -32,9 +32,7 @@ QLabel* messageLabel(const QString& message, QWidget* parent) {
   const int width = std::min(440, longest + 4);
   label->setFixedWidth(width);
   label->setMinimumHeight(label->heightForWidth(width));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Colors::secondary(palette));
-  label->setPalette(palette);
+  Colors::setTextTone(label, Colors::Tone::secondary);
   return label;
 }
 

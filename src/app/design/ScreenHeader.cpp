@@ -16,9 +16,7 @@ namespace {
 QLabel* secondaryLabel(const QString& text, TextStyle style, QWidget* parent) {
   auto* label = new QLabel(text, parent);
   label->setFont(font(style));
-  QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, Colors::secondary(palette));
-  label->setPalette(palette);
+  Colors::setTextTone(label, Colors::Tone::secondary);
   return label;
 }
 
