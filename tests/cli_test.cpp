@@ -126,13 +126,13 @@ TEST(Dispatch, ScreenWordsReachTheirProviderWithTheScreenFlags) {
   EXPECT_EQ(flags.err, "orvane: unknown option '--items'\n" + hint);
 }
 
-TEST(Entry, TheApplicationRoadIsNotPartOfThisBuild) {
+TEST(Entry, TheApplicationRoadWithoutADisplaySaysSo) {
   for (std::vector<std::string> words : std::vector<std::vector<std::string>>{
            {}, {"-psn_0_4711"}, {"-NSDocumentRevisionsDebugMode", "YES"}, {"-AppleLanguages", "(en)"}}) {
-    auto run = runOrvane(words);
+    auto run = runOrvane(words, {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""}});
     EXPECT_EQ(run.code, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_THAT(run.err, ::testing::HasSubstr("desktop application is not part of this build"));
+    EXPECT_THAT(run.err, ::testing::HasSubstr("no display to open the desktop application on"));
   }
 }
 
