@@ -13,10 +13,7 @@
 #include "core/Demo.h"
 #include "core/MainQueue.h"
 #include "entry/Launch.h"
-#if __has_include("demo/Demo.h")
 #include "demo/Demo.h"
-#define ORVANE_HAS_DEMO_DATA 1
-#endif
 
 namespace orvane {
 
@@ -79,9 +76,7 @@ int run(int argc, char** argv) {
   QApplication::setDesktopFileName("orvane");
   QApplication application(argc, argv);
   installEventLoopQueue();
-#ifdef ORVANE_HAS_DEMO_DATA
   Demo::install();  // this library's own copy of the core needs the samples too
-#endif
   // The appearance is chosen before the first window is built, so every widget starts in it.
   const Snapshot::Request request = Snapshot::requestFromEnvironment();
   if (!request.appearance) applyDefaultStyle();

@@ -1,19 +1,12 @@
 #include "app/WindowModels.h"
 
 #include "core/Demo.h"
-#if __has_include("demo/Demo.h")
 #include "demo/Demo.h"
-#define ORVANE_HAS_DEMO_DATA 1
-#endif
 
 namespace orvane {
 
 Provider providerFor(const OrvScreen& screen) {
-#ifdef ORVANE_HAS_DEMO_DATA
   if (Demo::on()) return Demo::provider(screen.pane);
-#else
-  if (Demo::on()) return [] { return ProviderResult{}; };
-#endif
   return screen.provider;
 }
 
