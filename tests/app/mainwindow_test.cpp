@@ -11,7 +11,9 @@
 #include "app/SidebarEntries.h"
 #include "app/SidebarModel.h"
 #include "core/Demo.h"
+#include "demo/Demo.h"
 #include "core/ScanCache.h"
+#include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "support/QtApp.h"
@@ -218,4 +220,27 @@ TEST_F(WindowTest, TheAccessWarningShowsOnlyWhileTheTrashCannotBeListed) {
   EXPECT_FALSE(window->accessWarning()->isHidden());
   window->accessWarning()->click();
   EXPECT_TRUE(window->onboardingOpen());
+}
+
+// Demonstration mode is fixed at a process's first question, so it is checked in a fresh copy of
+// this test program started with ORVANE_DEMO set.
+TEST_F(WindowTest, DemoChildShowsSamplesAndCountsAccessAsGranted) {
+  if (!std::getenv("ORVANE_WINDOW_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
+  ASSERT_TRUE(Demo::on());
+  const std::string trash = home / ".local/share/Trash";
+  sh("rm -rf '" + trash + "' && mkdir -p '" + trash + "' && touch '" + trash + "/files'");
+  open();
+  EXPECT_TRUE(window->fullDiskAccess());
+  EXPECT_TRUE(window->accessWarning()->isHidden());
+  OrvPane* projects = window->models().pane(Pane::projects);
+  loadAndWait(*projects);
+  EXPECT_EQ(projects->groups().size(), Demo::groups(Pane::projects).size());
+  ASSERT_GE(projects->total(), 1'000'000);
+  // The scan's summary goes to the in-memory cache and the badge shows the live total.
+  EXPECT_EQ(ScanCache::all().at("projects").bytes, projects->total());
+  EXPECT_EQ(badge(Pane::projects), byteFormatter(projects->total()));
+}
+
+TEST_F(WindowTest, DemonstrationModeShowsSamples) {
+  expectPassInDemoChild("WindowTest.DemoChild*", "ORVANE_WINDOW_DEMO_CHILD", 1);
 }
