@@ -22,7 +22,10 @@ QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& 
 void SidebarDelegate::paintHeader(QPainter* painter, const QStyleOptionViewItem& option,
                                   const QModelIndex& index) const {
   painter->setFont(orvane::font(TextStyle::caption, QFont::Bold));
-  painter->setPen(Colors::secondary(option.palette));
+  // Headers are not selectable, so the view hands them the disabled colours; they read as text.
+  QPalette palette = option.palette;
+  palette.setCurrentColorGroup(QPalette::Active);
+  painter->setPen(Colors::secondary(palette));
   QRect area = option.rect.adjusted(14, 8, -10, 0);
   painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
 }
