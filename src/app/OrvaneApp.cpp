@@ -10,6 +10,7 @@
 #include "app/MainWindow.h"
 #include "app/Prefs.h"
 #include "app/Snapshot.h"
+#include "app/TrayIcon.h"
 #include "core/Demo.h"
 #include "core/MainQueue.h"
 #include "entry/Launch.h"
@@ -44,6 +45,10 @@ void OrvaneApp::launch() {
   windows_.push_back(new MainWindow());
   if (!Demo::on()) startServices();
   const TrayPolicy plan = policy();
+  if (plan.extraPresent) {
+    tray_ = new TrayIcon(this);
+    tray_->show();
+  }
   QApplication::setQuitOnLastWindowClosed(plan.quitOnLastWindowClosed);
   if (plan.showWindow) openMainWindow();
 }

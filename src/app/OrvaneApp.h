@@ -12,6 +12,7 @@
 namespace orvane {
 
 class MainWindow;
+class TrayIcon;
 
 // The desktop application: registers the settings, opens the main window (or stays in the tray
 // after a login launch), starts the background services outside demonstration mode, and decides
@@ -40,6 +41,7 @@ class OrvaneApp : public QObject {
   // panel's "open" uses it).
   MainWindow* openMainWindow();
   const std::vector<QPointer<MainWindow>>& mainWindows() const { return windows_; }
+  TrayIcon* trayIcon() const { return tray_; }  // null while the extra is absent
 
   // Services that later parts provide: the scheduler and the update checker.
   bool canCheckForUpdates() const;
@@ -51,6 +53,7 @@ class OrvaneApp : public QObject {
   Options options_;
   bool launchedAtLogin_ = false;
   std::vector<QPointer<MainWindow>> windows_;
+  TrayIcon* tray_ = nullptr;  // a child of this object
 };
 
 // Posts the core's main-thread work into Qt's event loop.

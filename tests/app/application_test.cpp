@@ -9,6 +9,7 @@
 #include "app/OrvaneApp.h"
 #include "app/Prefs.h"
 #include "app/Support.h"
+#include "app/TrayIcon.h"
 #include "app/TrayPolicy.h"
 #include "entry/Launch.h"
 #include "fixtures/Fixtures.h"
@@ -62,6 +63,8 @@ TEST_F(ShellTest, ClosingTheLastWindowQuitsUnlessATrayKeepsTheExtra) {
     OrvaneApp shell({.words = {}, .trayAvailable = [tray] { return tray; }});
     shell.launch();
     EXPECT_EQ(QApplication::quitOnLastWindowClosed(), !tray) << tray;
+    // Whatever keeps the process alive can be seen: the icon exists exactly while the extra does.
+    EXPECT_EQ(shell.trayIcon() != nullptr, tray) << tray;
     ASSERT_EQ(shell.mainWindows().size(), 1u);
     EXPECT_TRUE(shell.mainWindows().front()->isVisible());
     shell.mainWindows().front()->close();
