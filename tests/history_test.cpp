@@ -105,6 +105,24 @@ TEST(History, KeepsTheNewestEntriesWithinTheLimit) {
   }
 }
 
+TEST(History, ABatchIsRecordedInOrderAndWithinTheLimit) {
+  FixtureHome home;
+  testing::writeFile(History::path(), writtenElsewhere(4999));
+  History::record(std::vector<History::Removal>{{"Developer", "first", 1, "again", true}, {"Trash", "second", 2, std::nullopt}});
+  History::record(std::vector<History::Removal>{});
+  const auto entries = History::all();
+  ASSERT_EQ(entries.size(), History::limit);
+  EXPECT_EQ(entries.front().name, "old-1");
+  const auto& first = entries[entries.size() - 2];
+  EXPECT_EQ(first.name, "first");
+  EXPECT_EQ(first.restore, "again");
+  EXPECT_TRUE(first.partial);
+  EXPECT_EQ(entries.back().name, "second");
+  EXPECT_EQ(entries.back().bytes, 2);
+  EXPECT_FALSE(entries.back().partial);
+  EXPECT_NE(entries.back().id, first.id);
+}
+
 // Records this version can't decode are passed over when shown and stay in the file, also when
 // a new record is appended.
 TEST(History, RecordsThatDoNotDecodeAreSkippedAndKept) {

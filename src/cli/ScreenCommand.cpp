@@ -238,10 +238,11 @@ struct Tally {
   std::vector<Failure> failures;
 };
 
-// History is written here, on the calling thread, after every action has finished. A failure
-// that still freed something is recorded with what it freed, marked partial.
+// History is written here, on the calling thread, after every action has finished, in one write.
+// A failure that still freed something is recorded with what it freed, marked partial.
 Tally tallyAndRecord(const std::vector<OrvItem>& items, const Results& results) {
   Tally tally;
+  std::vector<History::Removal> removals;
   for (std::size_t i = 0; i < items.size(); ++i) {
     const OrvItem& item = items[i];
     const OrvAction::Outcome& outcome = results[i];
@@ -249,9 +250,10 @@ Tally tallyAndRecord(const std::vector<OrvItem>& items, const Results& results) 
     ByteCount freed = freedBy(item, outcome);
     tally.freed += freed;
     if (earnsRecord(outcome))
-      History::record("Developer", item.revealPath.value_or(item.name), freed, item.restoreHint.value_or(item.detail),
-                      outcome.partial);
+      removals.push_back({"Developer", item.revealPath.value_or(item.name), freed, item.restoreHint.value_or(item.detail),
+                          outcome.partial});
   }
+  History::record(removals);
   return tally;
 }
 

@@ -107,16 +107,22 @@ std::string path() { return platform::joinPath(platform::appSupportDir(), "histo
 
 void record(const std::string& category, const std::string& name, ByteCount bytes,
             const std::optional<std::string>& restore, bool partial) {
-  if (Demo::on()) return;
+  record(std::vector<Removal>{{category, name, bytes, restore, partial}});
+}
+
+void record(const std::vector<Removal>& removals) {
+  if (Demo::on() || removals.empty()) return;
   const std::string file = path();
   std::lock_guard guard(processLock());
   platform::FileLock fileLock(file);
   Stored stored = readStored(file);
   // What can't be read as records is moved aside, never overwritten; when even that fails the
-  // record is dropped rather than the file.
+  // records are dropped rather than the file.
   if (stored.damaged && !platform::setAside(file)) return;
   Json& records = stored.records;
-  records.push_back(encodeEntry({platform::newUUID(), Clock::now(), category, name, bytes, restore, partial}));
+  for (const auto& removal : removals)
+    records.push_back(encodeEntry({platform::newUUID(), Clock::now(), removal.category, removal.name, removal.bytes,
+                                   removal.restore, removal.partial}));
   if (records.size() > limit) records.erase(records.begin(), records.end() - limit);
   platform::writeFileAtomically(file, encode(records));
 }

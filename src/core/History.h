@@ -22,6 +22,18 @@ namespace History {
 std::string path();  // <app support>/history.json
 void record(const std::string& category, const std::string& name, ByteCount bytes,
             const std::optional<std::string>& restore, bool partial = false);
+
+// One entry still to be recorded; the date and id are given when it is.
+struct Removal {
+  std::string category;
+  std::string name;
+  ByteCount bytes = 0;
+  std::optional<std::string> restore;
+  bool partial = false;
+};
+// Several entries, in order, with one rewrite of the file: a clean of hundreds of items waits for
+// the disk once, not once per item.
+void record(const std::vector<Removal>& removals);
 std::vector<HistoryEntry> all();
 void clear();
 constexpr std::size_t limit = 5000;
