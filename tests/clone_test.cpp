@@ -1,5 +1,5 @@
-// The platform pieces under clone replacement: cloning into a new file, volume detection,
-// protected flags, extended attributes, open files and SHA-256.
+// The platform pieces under clone replacement: sharing ranges in place, volume detection,
+// protected flags, open files and SHA-256.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -48,48 +48,46 @@ OpenFiles::Key keyOf(const std::string& path) {
 
 }  // namespace
 
-TEST(CloneFile, ClonesEveryBlockIntoANewPrivateFile) {
+// The kernel shares equal ranges in place and refuses different ones.
+TEST(ShareRange, SharesEqualBytesInPlaceAndNothingElse) {
   ReflinkVolume volume;
   if (!volume.available()) GTEST_SKIP() << volume.why();
-  const std::string contents = randomBytes(300000, 1);
+  const std::string contents = randomBytes(300001, 1);  // the last block is only partly used
+  std::string different = contents;
+  different.back() ^= 1;
   writeFile(volume / "keep", contents);
-  sh("sync");
+  writeFile(volume / "same", contents);
+  writeFile(volume / "different", different);
+  auto keep = platform::openForReading(volume / "keep");
+  const auto inodeBefore = platform::fileStatus(volume / "same")->ino;
 
-  auto made = platform::cloneToNewFile(volume / "keep", volume / "clone");
-  ASSERT_TRUE(made.file) << platform::errorText(made.error);
-  EXPECT_EQ(readFile(volume / "clone"), contents);
-  EXPECT_TRUE(sharesExtents(volume / "clone"));
-  auto status = platform::fileStatus(volume / "clone");
-  EXPECT_EQ(status->mode & 07777, 0600u);
+  auto same = platform::openForReading(volume / "same");  // read-only: the caller owns it
+  auto shared = platform::shareRange(keep.get(), same.get(), 0, static_cast<std::int64_t>(contents.size()));
+  EXPECT_EQ(shared.outcome, platform::SharedRange::Outcome::same) << platform::errorText(shared.error);
+  EXPECT_EQ(shared.bytes, static_cast<std::int64_t>(contents.size()));
+  EXPECT_TRUE(sharesExtents(volume / "same"));
+  EXPECT_EQ(platform::fileStatus(volume / "same")->ino, inodeBefore);
+  EXPECT_EQ(readFile(volume / "same"), contents);
+
+  auto other = platform::openForReading(volume / "different");
+  auto refused = platform::shareRange(keep.get(), other.get(), 0, static_cast<std::int64_t>(contents.size()));
+  EXPECT_EQ(refused.outcome, platform::SharedRange::Outcome::differs);
+  EXPECT_FALSE(sharesExtents(volume / "different"));
+  EXPECT_EQ(readFile(volume / "different"), different);
   EXPECT_TRUE(platform::volumeCanClone(volume.path()));
 }
 
-TEST(CloneFile, NeverOpensAnExistingPathOrLink) {
-  ReflinkVolume volume;
-  if (!volume.available()) GTEST_SKIP() << volume.why();
-  writeFile(volume / "keep", randomBytes(50000, 2));
-  writeFile(volume / "existing", "precious");
-  writeFile(volume / "target", "also precious");
-  ASSERT_EQ(::symlink((volume / "target").c_str(), (volume / "link").c_str()), 0);
-
-  for (const char* name : {"existing", "link"}) {
-    auto made = platform::cloneToNewFile(volume / "keep", volume / name);
-    EXPECT_FALSE(made.file) << name;
-    EXPECT_EQ(made.error, EEXIST) << name;
-  }
-  EXPECT_EQ(readFile(volume / "existing"), "precious");
-  EXPECT_EQ(readFile(volume / "target"), "also precious");
-}
-
-TEST(CloneFile, OnAVolumeWithoutClonesLeavesNothingBehind) {
+TEST(ShareRange, OnAVolumeWithoutClonesSaysSo) {
   TempDir dir;  // the temporary folder lives on a file system without reflink here
   if (platform::volumeCanClone(dir.path())) GTEST_SKIP() << "the temporary folder's volume can clone";
-  writeFile(dir / "keep", randomBytes(50000, 3));
-
-  auto made = platform::cloneToNewFile(dir / "keep", dir / "clone");
-  EXPECT_FALSE(made.file);
-  EXPECT_TRUE(platform::isCloneUnsupported(made.error)) << platform::errorText(made.error);
-  EXPECT_FALSE(exists(dir / "clone"));
+  const std::string contents = randomBytes(50000, 3);
+  writeFile(dir / "keep", contents);
+  writeFile(dir / "copy", contents);
+  auto keep = platform::openForReading(dir / "keep");
+  auto copy = platform::openForReading(dir / "copy");
+  auto result = platform::shareRange(keep.get(), copy.get(), 0, 50000);
+  EXPECT_EQ(result.outcome, platform::SharedRange::Outcome::failed);
+  EXPECT_TRUE(platform::isCloneUnsupported(result.error)) << platform::errorText(result.error);
 }
 
 TEST(CloneFile, XfsWithoutReflinkCannotClone) {
@@ -129,36 +127,6 @@ TEST(FileStatus, DoesNotFollowAFinalLinkUnlessAsked) {
   EXPECT_TRUE(platform::followedStatus(dir / "link")->isRegular());
   EXPECT_EQ(platform::followedStatus(dir / "link")->size, 5);
   EXPECT_FALSE(platform::fileStatus(dir / "missing"));
-}
-
-TEST(ExtendedAttributes, ListReadWriteAndTheAccessAcl) {
-  if (!hasTool("setfacl")) GTEST_SKIP() << "setfacl is not installed (package acl)";
-  TempDir dir;
-  writeFile(dir / "file", "data");
-  auto file = platform::openForReading(dir / "file");
-  EXPECT_EQ(*platform::accessAcl(file.get()), "");
-
-  ASSERT_TRUE(platform::setXattr(file.get(), "user.note", std::string("a\0b", 3)));
-  EXPECT_EQ(*platform::xattrValue(file.get(), "user.note"), std::string("a\0b", 3));
-  sh("setfacl -m u:65534:r '" + (dir / "file") + "'");
-  auto names = *platform::xattrNames(file.get());
-  EXPECT_NE(std::find(names.begin(), names.end(), "user.note"), names.end());
-  EXPECT_NE(std::find(names.begin(), names.end(), platform::kAccessAclName), names.end());
-  EXPECT_FALSE(platform::accessAcl(file.get())->empty());
-
-  EXPECT_TRUE(platform::removeXattr(file.get(), "user.note"));
-  EXPECT_TRUE(platform::removeXattr(file.get(), "user.note"));  // already gone counts as done
-  EXPECT_FALSE(platform::xattrValue(file.get(), "user.note"));
-}
-
-TEST(DiscardFile, RemovesEvenAnImmutableFile) {
-  if (!hasTool("chattr")) GTEST_SKIP() << "chattr is not installed";
-  TempDir dir;
-  writeFile(dir / ".orvane-clone-x", "data");
-  sh("chattr +i '" + (dir / ".orvane-clone-x") + "'");
-  platform::discardFile(dir / ".orvane-clone-x");
-  EXPECT_FALSE(exists(dir / ".orvane-clone-x"));
-  platform::discardFile(dir / "never-there");  // no complaint
 }
 
 TEST(OpenFiles, SeesOtherProcessesButNotThisOne) {

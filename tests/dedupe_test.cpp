@@ -1,6 +1,7 @@
 // The duplicate-file finder, clone replacement and the dedupe provider.
 #include <fcntl.h>
 #include <signal.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -8,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -22,6 +24,7 @@
 #include "fixtures/ReflinkVolume.h"
 #include "platform/Clone.h"
 #include "platform/Format.h"
+#include "platform/Listing.h"
 #include "platform/OpenFiles.h"
 #include "platform/Paths.h"
 #include "providers/developer/Dedupe.h"
@@ -32,6 +35,7 @@ using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
 using Sets = std::vector<std::vector<std::string>>;
+using platform::FileHandle;
 
 namespace {
 
@@ -218,76 +222,67 @@ Trio makeTrio(const std::string& folder, std::size_t size = 300000, unsigned see
   return trio;
 }
 
-}  // namespace
-
-TEST(DedupeReplace, CopiesBecomeClonesWithTheirOwnModeAndDates) {
-  ReflinkVolume volume;
-  if (!volume.available()) GTEST_SKIP() << volume.why();
-  auto trio = makeTrio(volume.path());
-  ::chmod(trio.copy1.c_str(), 0640);
-  ::chmod(trio.copy2.c_str(), 04755);
-  setAge(trio.copy1, 86400 * 30);
-  const timespec times[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
-  ::utimensat(AT_FDCWD, trio.copy2.c_str(), times, 0);
-  auto before1 = *platform::fileStatus(trio.copy1);
-  auto before2 = *platform::fileStatus(trio.copy2);
-  auto keptInode = inode(trio.keep);
-
-  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}), std::nullopt);
-
-  for (const auto& [path, before] : {std::pair{trio.copy1, before1}, std::pair{trio.copy2, before2}}) {
-    auto after = *platform::fileStatus(path);
-    EXPECT_EQ(readFile(path), trio.contents);
-    EXPECT_NE(after.ino, before.ino) << path;
-    EXPECT_EQ(after.mode, before.mode) << path;
-    EXPECT_EQ(after.uid, before.uid);
-    EXPECT_EQ(after.gid, before.gid);
-    EXPECT_EQ(after.modified, before.modified) << path;
-    EXPECT_EQ(after.accessed, before.accessed) << path;
-    EXPECT_TRUE(sharesExtents(path)) << path;
-  }
-  EXPECT_EQ(inode(trio.keep), keptInode);
-  EXPECT_EQ(readFile(trio.keep), trio.contents);
-  EXPECT_THAT(leftovers(volume.path()), IsEmpty());
-  // Now that they share blocks, a new scan offers nothing; replacing again still succeeds.
-  EXPECT_THAT(Dedupe::scan({volume.path()}), IsEmpty());
-  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}), std::nullopt);
-  EXPECT_EQ(readFile(trio.copy2), trio.contents);
+// Bytes of the file's blocks that no other file shares: 0 once all of it is shared.
+ByteCount ownBytes(const std::string& path) {
+  auto file = platform::openForReading(path);
+  return platform::privateBytes(file.get(), allocated(path));
 }
 
-TEST(DedupeReplace, KeepsExtendedAttributesAclAndFlags) {
+// The file's bytes, read without touching its access time.
+std::string quietly(const std::string& path) {
+  auto file = platform::openForReading(path);
+  std::string contents(static_cast<std::size_t>(platform::fileStatus(file.get())->size), '\0');
+  platform::readFully(file.get(), contents.data(), contents.size());
+  return contents;
+}
+
+// Everything about a file that sharing its blocks must leave alone.
+std::string describe(const std::string& path) {
+  return sh("getfattr -d -m - --absolute-names '" + path + "' | tail -n +2") + sh("getfacl -cp '" + path + "'") +
+         sh("lsattr -d '" + path + "' | cut -d' ' -f1") + sh("stat -c '%i %h %a %u %g %X.%x %Y.%y %W.%w' '" + path + "'");
+}
+
+}  // namespace
+
+TEST(DedupeReplace, SharesInPlaceLeavingEverythingElseAlone) {
   ReflinkVolume volume;
   if (!volume.available()) GTEST_SKIP() << volume.why();
   if (!hasTool("setfattr") || !hasTool("setfacl") || !hasTool("chattr"))
     GTEST_SKIP() << "needs setfattr (package attr), setfacl (package acl) and chattr";
-  auto trio = makeTrio(volume.path());
+  // Larger than one step of sharing, and not a whole number of blocks.
+  auto trio = makeTrio(volume.path(), (17u << 20) + 1234, 21);
+  ::chmod(trio.copy1.c_str(), 04755);
+  ::chown(trio.copy1.c_str(), 0, 65534);
   sh("setfattr -n user.origin -v copy-one '" + trio.copy1 + "'");
-  sh("setfattr -n user.empty '" + trio.copy1 + "'");
   sh("setfacl -m u:65534:rw,g:65534:r '" + trio.copy1 + "'");
   sh("chattr +d '" + trio.copy1 + "'");
-  sh("setfattr -n user.other -v keep-only '" + trio.keep + "'");  // the kept file's own must not spread
-  auto describe = [](const std::string& path) {
-    return sh("getfattr -d -m - --absolute-names '" + path + "' | tail -n +2") + sh("getfacl -cp '" + path + "'") +
-           sh("lsattr -d '" + path + "' | cut -d' ' -f1") + sh("stat -c '%a %u %g %Y' '" + path + "'");
-  };
-  const std::string before1 = describe(trio.copy1), before2 = describe(trio.copy2);
+  sh("setfattr -n user.other -v keep-only '" + trio.keep + "'");
+  const timespec times[2] = {{1000000000, 123456789}, {1100000000, 987654321}};
+  ::utimensat(AT_FDCWD, trio.copy2.c_str(), times, 0);
+  // Neither a second name nor a program holding the copy open matters when the inode stays.
+  ASSERT_EQ(::link(trio.copy2.c_str(), (volume / "second-name").c_str()), 0);
+  HeldOpen held(trio.copy2, forgetOpenFiles);
+  OpenFiles::recent(0);
+  sh("sync");
+  const std::string before1 = describe(trio.copy1), before2 = describe(trio.copy2), keptBefore = describe(trio.keep);
   ASSERT_THAT(before1, HasSubstr("user::"));
+  const ByteCount expectedFreed = allocated(trio.copy1) + allocated(trio.copy2);
 
-  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}), std::nullopt);
+  auto outcome = Dedupe::share(trio.keep, {trio.copy1, trio.copy2});
+  EXPECT_EQ(outcome.failure, std::nullopt);
+  EXPECT_EQ(outcome.freed, expectedFreed);
   EXPECT_EQ(describe(trio.copy1), before1);
   EXPECT_EQ(describe(trio.copy2), before2);
-  EXPECT_TRUE(sharesExtents(trio.copy1));
-}
-
-TEST(DedupeReplace, InheritedDefaultAclIsReplacedByTheCopysOwn) {
-  ReflinkVolume volume;
-  if (!volume.available()) GTEST_SKIP() << volume.why();
-  if (!hasTool("setfacl")) GTEST_SKIP() << "setfacl is not installed (package acl)";
-  auto trio = makeTrio(volume / "shared");
-  sh("setfacl -d -m u:65534:rwx '" + (volume / "shared") + "'");  // new files there inherit it
-  const std::string before = sh("getfacl -cp '" + trio.copy1 + "'") + sh("stat -c %a '" + trio.copy1 + "'");
-  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1}), std::nullopt);
-  EXPECT_EQ(sh("getfacl -cp '" + trio.copy1 + "'") + sh("stat -c %a '" + trio.copy1 + "'"), before);
+  EXPECT_EQ(describe(trio.keep), keptBefore);
+  for (const auto& path : {trio.keep, trio.copy1, trio.copy2}) {
+    EXPECT_EQ(readFile(path), trio.contents) << path;
+    EXPECT_EQ(ownBytes(path), 0) << path;
+  }
+  // Now that they share blocks, a new scan offers nothing; sharing again succeeds and frees nothing.
+  EXPECT_THAT(Dedupe::scan({volume.path()}), IsEmpty());
+  outcome = Dedupe::share(trio.keep, {trio.copy1, trio.copy2});
+  EXPECT_EQ(outcome.failure, std::nullopt);
+  EXPECT_EQ(outcome.freed, 0);
 }
 
 TEST(DedupeReplace, EachCopyThatIsNotExactlyAsExpectedIsLeftAlone) {
@@ -303,11 +298,13 @@ TEST(DedupeReplace, EachCopyThatIsNotExactlyAsExpectedIsLeftAlone) {
       {"missing", [](const Trio& t) { ::unlink(t.copy1.c_str()); }, "missing"},
       {"symlink", [](const Trio& t) { ::unlink(t.copy1.c_str()); ::symlink(t.keep.c_str(), t.copy1.c_str()); },
        "not a regular file"},
-      {"hardlink", [](const Trio& t) { ::link(t.copy1.c_str(), (t.copy1 + ".second").c_str()); }, "hard-linked"},
+      {"fifo", [](const Trio& t) { ::unlink(t.copy1.c_str()); ::mkfifo(t.copy1.c_str(), 0600); }, "not a regular file"},
       {"immutable", [](const Trio& t) { sh("chattr +i '" + t.copy1 + "'"); }, "locked or protected"},
       {"appendonly", [](const Trio& t) { sh("chattr +a '" + t.copy1 + "'"); }, "locked or protected"},
       {"grown", [](const Trio& t) { writeFile(t.copy1, t.contents + "x"); }, "no longer identical"},
       {"oneByte", [](const Trio& t) { std::string c = t.contents; c[c.size() / 2] ^= 1; writeFile(t.copy1, c); },
+       "no longer identical"},
+      {"lastByte", [](const Trio& t) { std::string c = t.contents; c.back() ^= 1; writeFile(t.copy1, c); },
        "no longer identical"},
       {"otherUser", [](const Trio& t) { ::chown(t.copy1.c_str(), 65534, 65534); }, "owned by another user"},
   };
@@ -315,17 +312,17 @@ TEST(DedupeReplace, EachCopyThatIsNotExactlyAsExpectedIsLeftAlone) {
     if ((c.name == "immutable" || c.name == "appendonly") && !hasTool("chattr")) continue;
     auto trio = makeTrio(volume / c.name);
     c.arrange(trio);
-    const bool present = exists(trio.copy1);
-    const std::string contents = present ? readFile(trio.copy1) : "";
-    const auto ino = present ? inode(trio.copy1) : 0;
+    const bool regular = platform::fileStatus(trio.copy1) && platform::fileStatus(trio.copy1)->isRegular();
+    const std::string before = regular ? describe(trio.copy1) + quietly(trio.copy1) : "";
 
-    EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}), "copy1.bin: " + c.reason) << c.name;
-    if (present) {
-      EXPECT_EQ(readFile(trio.copy1), contents) << c.name;
-      EXPECT_EQ(inode(trio.copy1), ino) << c.name;
+    auto outcome = Dedupe::share(trio.keep, {trio.copy1, trio.copy2});
+    EXPECT_EQ(outcome.failure, "copy1.bin: " + c.reason) << c.name;
+    EXPECT_EQ(outcome.freed, allocated(trio.copy2)) << c.name << ": only the other copy's blocks";
+    if (regular) {
+      EXPECT_EQ(describe(trio.copy1) + quietly(trio.copy1), before) << c.name;
+      EXPECT_FALSE(sharesExtents(trio.copy1)) << c.name;
     }
-    EXPECT_TRUE(sharesExtents(trio.copy2)) << c.name << ": the other copy is still replaced";
-    EXPECT_THAT(leftovers(volume / c.name), IsEmpty()) << c.name;
+    EXPECT_EQ(ownBytes(trio.copy2), 0) << c.name << ": the other copy is still shared";
     sh("chattr -i -a '" + trio.copy1 + "' 2>/dev/null || true");
   }
 
@@ -335,18 +332,58 @@ TEST(DedupeReplace, EachCopyThatIsNotExactlyAsExpectedIsLeftAlone) {
   EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {elsewhere / "copy.bin"}), "copy.bin: on a different volume");
 }
 
-TEST(DedupeReplace, OpenInAnotherProcessButNotInThisOne) {
+// Another program writes to a copy while it is being shared, through write(2) or through a shared
+// mapping whose descriptor it closed. It writes each change to the kept file too, so the two keep
+// matching and the run keeps sharing them; whatever the interleaving, both files end with exactly
+// the bytes written, read back from the disk.
+TEST(DedupeReplace, AWriterRacingTheRunNeverLosesAByte) {
   ReflinkVolume volume;
   if (!volume.available()) GTEST_SKIP() << volume.why();
-  auto trio = makeTrio(volume.path());
-  {
-    HeldOpen held(trio.copy1, forgetOpenFiles);
-    auto ours = platform::openForReading(trio.copy2);
-    OpenFiles::recent(0);  // the list of open files is kept for a second; this one must see the holder
-    EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}), "copy1.bin: open in another app");
+  const std::size_t size = (17u << 20) + 777;  // two steps of sharing
+  for (const bool throughMapping : {false, true}) {
+    const std::string folder = volume / (throughMapping ? "mapped" : "written");
+    auto trio = makeTrio(folder, size, throughMapping ? 31 : 32);
+    std::string expected = trio.contents;
+    FileHandle keep(::open(trio.keep.c_str(), O_RDWR | O_CLOEXEC));
+    FileHandle copy(::open(trio.copy1.c_str(), O_RDWR | O_CLOEXEC));
+    char* mapped = nullptr;
+    if (throughMapping) {
+      mapped = static_cast<char*>(::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, copy.get(), 0));
+      ASSERT_NE(mapped, MAP_FAILED);
+      copy = FileHandle();  // only the mapping is left
+    }
+    // Shared once before the writer starts, so its writes go to a file whose blocks are shared.
+    ASSERT_EQ(Dedupe::share(trio.keep, {trio.copy1}).failure, std::nullopt);
+    std::atomic<int> writes{0};
+    std::atomic<bool> stop{false};
+    std::thread writer([&] {
+      std::mt19937 random(throughMapping ? 7 : 8);
+      while (!stop) {
+        const std::size_t at = random() % size;
+        const char value = static_cast<char>(random());
+        expected[at] = value;
+        ASSERT_EQ(::pwrite(keep.get(), &value, 1, static_cast<off_t>(at)), 1);
+        if (mapped) mapped[at] = value;
+        else ASSERT_EQ(::pwrite(copy.get(), &value, 1, static_cast<off_t>(at)), 1);
+        // Pauses of up to 30 ms leave the run room to share between two writes.
+        std::this_thread::sleep_for(std::chrono::microseconds(random() % 30000));
+        ++writes;
+      }
+    });
+    for (int run = 0; run < 6 || writes < 20; ++run) Dedupe::share(trio.keep, {trio.copy1});
+    stop = true;
+    writer.join();
+    if (mapped) {
+      ASSERT_EQ(::msync(mapped, size, MS_SYNC), 0);
+      ::munmap(mapped, size);
+    }
+    for (const auto& path : {trio.keep, trio.copy1}) {
+      FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+      ASSERT_EQ(::fsync(file.get()), 0);
+      platform::dropCachedPages(file.get());
+      EXPECT_TRUE(readFile(path) == expected) << path << (throughMapping ? " through a mapping" : " through write");
+    }
   }
-  EXPECT_FALSE(sharesExtents(trio.copy1));
-  EXPECT_TRUE(sharesExtents(trio.copy2));
 }
 
 TEST(DedupeReplace, MissingKeptFileTouchesNothing) {
@@ -359,20 +396,23 @@ TEST(DedupeReplace, MissingKeptFileTouchesNothing) {
   EXPECT_EQ(inode(trio.copy1), ino);
 }
 
-TEST(DedupeReplace, FailureSummaries) {
+TEST(DedupeReplace, FailureSummariesAndFreedBytesOfPartSharedSets) {
   ReflinkVolume volume;
   if (!volume.available()) GTEST_SKIP() << volume.why();
   auto trio = makeTrio(volume.path());
   const std::string dir = volume.path();
-  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, dir + "/gone1", dir + "/gone2"}),
-            "2 of 3 copies skipped: gone1: missing; gone2: missing");
+  auto outcome = Dedupe::share(trio.keep, {trio.copy1, dir + "/gone1", dir + "/gone2"});
+  EXPECT_EQ(outcome.failure, "2 of 3 copies skipped: gone1: missing; gone2: missing");
+  EXPECT_EQ(outcome.freed, allocated(trio.copy1));
   EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {dir + "/g1", dir + "/g2", trio.copy1, dir + "/g3", dir + "/g4"}),
             "4 of 5 copies skipped: g1: missing; g2: missing; g3: missing");
 
   auto other = makeTrio(volume / "other", 40000, 21);
-  std::vector<Dedupe::DupSet> sets = {{{trio.keep, trio.copy2}, 0, 0}, {{other.keep, dir + "/nothing"}, 0, 0}};
-  EXPECT_EQ(Dedupe::cloneReplace(sets), "1 of 2 sets not fully shared: nothing: missing");
-  EXPECT_TRUE(sharesExtents(trio.copy2));
+  std::vector<Dedupe::DupSet> sets = {{{trio.keep, trio.copy2}, 0, 0}, {{other.keep, other.copy1, dir + "/nothing"}, 0, 0}};
+  outcome = Dedupe::share(sets);
+  EXPECT_EQ(outcome.failure, "1 of 2 sets not fully shared: nothing: missing");
+  EXPECT_EQ(outcome.freed, allocated(trio.copy2) + allocated(other.copy1));
+  EXPECT_EQ(ownBytes(trio.copy2), 0);
 }
 
 TEST(DedupeReplace, VolumeWithoutClones) {
@@ -380,32 +420,41 @@ TEST(DedupeReplace, VolumeWithoutClones) {
   if (platform::volumeCanClone(dir.path())) GTEST_SKIP() << "the temporary folder's volume can clone";
   auto trio = makeTrio(dir.path());
   auto ino = inode(trio.copy1);
-  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}),
+  auto outcome = Dedupe::share(trio.keep, {trio.copy1, trio.copy2});
+  EXPECT_EQ(outcome.failure,
             "2 of 2 copies skipped: copy1.bin: volume doesn't support clones; copy2.bin: volume doesn't support clones");
+  EXPECT_EQ(outcome.freed, 0);
   EXPECT_EQ(inode(trio.copy1), ino);
   EXPECT_EQ(readFile(trio.copy1), trio.contents);
-  EXPECT_THAT(leftovers(dir.path()), IsEmpty());
 }
 
-TEST(DedupeReplace, LeftoverTemporaryClonesAreSweptButNotOnesInUse) {
+// Older versions left a temporary clone behind when they crashed: a file holding the kept file's
+// bytes. Only such a file goes; one that merely has the name stays, and so does one still open.
+TEST(DedupeReplace, SweepsOnlyLeftoverClonesOfTheSet) {
   ReflinkVolume volume;
   if (!volume.available()) GTEST_SKIP() << volume.why();
   auto trio = makeTrio(volume.path());
   const std::string stale = ".orvane-clone-" + platform::newUUID();
   const std::string held = ".orvane-clone-" + platform::newUUID();
+  const std::string lookalike = ".orvane-clone-" + platform::newUUID();
   const std::string foreign = ".orvane-clone-notes";
-  for (const auto& name : {stale, held, foreign}) writeFile(volume / name, "partial");
+  for (const auto& name : {stale, held, foreign}) writeFile(volume / name, trio.contents);
+  std::string mine = trio.contents;
+  mine.back() ^= 1;
+  writeFile(volume / lookalike, mine);
   HeldOpen user(volume / held, forgetOpenFiles);
+  OpenFiles::recent(0);
 
   EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1}), std::nullopt);
   auto left = leftovers(volume.path());
   std::sort(left.begin(), left.end());
-  std::vector<std::string> expected = {held, foreign};
+  std::vector<std::string> expected = {held, lookalike, foreign};
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
+  EXPECT_EQ(readFile(volume / lookalike), mine);
 }
 
-// Killing the replacement at any moment leaves every copy whole, and the next run sweeps up.
+// Killing the run at any moment leaves every copy whole.
 TEST(DedupeReplace, KilledMidwayLosesNothing) {
   ReflinkVolume volume;
   if (!volume.available()) GTEST_SKIP() << volume.why();
@@ -441,6 +490,12 @@ struct CloneHome {
         data("XDG_DATA_HOME", volume / "home/.local/share") {
     makeDirs(volume / "home/Code");
     OrvSettings::setRoots({volume / "home/Code/"});
+  }
+  // The same home for the command line run as a child process.
+  static std::map<std::string, std::string> environment(const ReflinkVolume& volume) {
+    return {{"HOME", volume / "home"},
+            {"XDG_CONFIG_HOME", volume / "home/.config"},
+            {"XDG_DATA_HOME", volume / "home/.local/share"}};
   }
   ScopedEnv home, config, data;
 };
@@ -579,8 +634,7 @@ TEST(DedupeCommand, ListsThenTurnsSetsIntoClones) {
   for (const char* path : {"app/.git/HEAD", "lib/.git/HEAD"}) writeFile(code + "/" + path, "ref: main\n");
   for (const char* path : {"app/vendor/blob.bin", "lib/blob.bin", "lib/copy/blob.bin"}) writeFile(code + "/" + path, contents);
   sh("sync");
-  const std::map<std::string, std::string> env = {
-      {"HOME", volume / "home"}, {"XDG_CONFIG_HOME", volume / "home/.config"}, {"XDG_DATA_HOME", volume / "home/.local/share"}};
+  const auto env = CloneHome::environment(volume);
 
   auto listed = runOrvane({"dedupe", "--json"}, env);
   ASSERT_EQ(listed.code, 0) << listed.err;
@@ -603,4 +657,32 @@ TEST(DedupeCommand, ListsThenTurnsSetsIntoClones) {
 
   auto again = runOrvane({"dedupe", "--json"}, env);
   EXPECT_THAT(nlohmann::json::parse(again.out)["groups"], IsEmpty());
+}
+
+// One copy of the set can't be shared (another user owns it): the others are, and the run says
+// how much that freed and records it, instead of "Freed 0 bytes" and nothing.
+TEST(DedupeCommand, APartlySharedSetReportsAndRecordsWhatItFreed) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  CloneHome home(volume);
+  const std::string code = volume / "home/Code";
+  const std::string contents = bytes(500000, 43);
+  writeFile(code + "/app/.git/HEAD", "ref: main\n");
+  for (const char* name : {"a.bin", "b.bin", "c.bin"}) writeFile(code + "/app/" + name, contents);
+  ::chown((code + "/app/b.bin").c_str(), 65534, 65534);
+  sh("sync");
+  const auto env = CloneHome::environment(volume);
+  const ByteCount freed = allocated(code + "/app/c.bin");
+
+  auto cleaned = runOrvane({"dedupe", "clean", "--selected", "--yes"}, env);
+  EXPECT_EQ(cleaned.code, 1);
+  EXPECT_THAT(cleaned.out, HasSubstr("Freed " + byteFormatter(freed) + " (0 items done).\n"
+                                     "  failed: a.bin: b.bin: owned by another user\n"));
+  EXPECT_EQ(ownBytes(code + "/app/c.bin"), 0);
+  EXPECT_FALSE(sharesExtents(code + "/app/b.bin"));
+  auto history = nlohmann::json::parse(readFile(volume / "home/.local/share/Orvane/history.json"));
+  ASSERT_EQ(history.size(), 1u) << history.dump();
+  EXPECT_EQ(history[0]["name"], code + "/app/a.bin");
+  EXPECT_EQ(history[0]["bytes"], freed);
+  EXPECT_EQ(history[0]["partial"], true);
 }

@@ -8,9 +8,9 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <sys/sysmacros.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -138,24 +138,40 @@ long long readFully(int fd, char* buffer, std::size_t size) {
   return static_cast<long long>(filled);
 }
 
+bool preload(int fd, std::int64_t offset, std::int64_t length, char* scratch, std::size_t scratchSize) {
+  for (std::int64_t end = offset + length; offset < end;) {
+    auto want = static_cast<std::size_t>(std::min<std::int64_t>(end - offset, static_cast<std::int64_t>(scratchSize)));
+    ssize_t got = ::pread(fd, scratch, want, offset);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return false;
+    if (got == 0) break;
+    offset += got;
+  }
+  return true;
+}
+
 void dropCachedPages(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
 
-NewClone cloneToNewFile(const std::string& source, const std::string& target) {
-  NewClone result;
-  FileHandle from = openForReading(source);
-  if (!from) {
-    result.error = errno;
-    return result;
-  }
-  result.file = FileHandle(::open(target.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600));
-  if (!result.file) {
-    result.error = errno;
-    return result;
-  }
-  if (::ioctl(result.file.get(), FICLONE, from.get()) != 0) {
-    result.error = errno;
-    result.file = FileHandle();
-    ::unlink(target.c_str());
+SharedRange shareRange(int source, int dest, std::int64_t offset, std::int64_t length) {
+  // The request is the header followed by one destination record, as the ioctl reads it.
+  alignas(file_dedupe_range) unsigned char storage[sizeof(file_dedupe_range) + sizeof(file_dedupe_range_info)] = {};
+  auto* request = reinterpret_cast<file_dedupe_range*>(storage);
+  request->src_offset = static_cast<std::uint64_t>(offset);
+  request->src_length = static_cast<std::uint64_t>(length);
+  request->dest_count = 1;
+  file_dedupe_range_info& info = request->info[0];
+  info.dest_fd = dest;
+  info.dest_offset = static_cast<std::uint64_t>(offset);
+  SharedRange result;
+  int done;
+  do done = ::ioctl(source, FIDEDUPERANGE, request);
+  while (done != 0 && errno == EINTR);
+  if (done != 0) result.error = errno;
+  else if (info.status < 0) result.error = -info.status;
+  else if (info.status == FILE_DEDUPE_RANGE_DIFFERS) result.outcome = SharedRange::Outcome::differs;
+  else {
+    result.outcome = SharedRange::Outcome::same;
+    result.bytes = static_cast<std::int64_t>(info.bytes_deduped);
   }
   return result;
 }
@@ -184,86 +200,9 @@ std::optional<unsigned> fileFlags(int fd) {
   return static_cast<unsigned>(flags);
 }
 
-bool setFileFlags(int fd, unsigned flags) {
-  int value = static_cast<int>(flags);
-  return ::ioctl(fd, FS_IOC_SETFLAGS, &value) == 0;
-}
-
 bool hasProtectedFlags(unsigned flags) { return (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0; }
 
-std::optional<std::vector<std::string>> xattrNames(int fd) {
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    ssize_t size = ::flistxattr(fd, nullptr, 0);
-    if (size < 0) return (errno == ENOTSUP) ? std::optional(std::vector<std::string>{}) : std::nullopt;
-    if (size == 0) return std::vector<std::string>{};
-    std::string buffer(static_cast<std::size_t>(size), '\0');
-    ssize_t got = ::flistxattr(fd, buffer.data(), buffer.size());
-    if (got < 0 && errno == ERANGE) continue;  // an attribute was added in between
-    if (got < 0) return std::nullopt;
-    std::vector<std::string> names;
-    for (std::size_t start = 0; start < static_cast<std::size_t>(got);) {
-      std::size_t end = buffer.find('\0', start);
-      if (end == std::string::npos || end > static_cast<std::size_t>(got)) end = static_cast<std::size_t>(got);
-      if (end > start) names.push_back(buffer.substr(start, end - start));
-      start = end + 1;
-    }
-    return names;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> xattrValue(int fd, const std::string& name) {
-  for (int attempt = 0; attempt < 4; ++attempt) {
-    ssize_t size = ::fgetxattr(fd, name.c_str(), nullptr, 0);
-    if (size < 0) return std::nullopt;
-    std::string value(static_cast<std::size_t>(size), '\0');
-    ssize_t got = ::fgetxattr(fd, name.c_str(), value.data(), value.size());
-    if (got < 0 && errno == ERANGE) continue;
-    if (got != size) return std::nullopt;
-    return value;
-  }
-  return std::nullopt;
-}
-
-std::optional<std::string> accessAcl(int fd) {
-  if (::fgetxattr(fd, kAccessAclName, nullptr, 0) < 0 && (errno == ENODATA || errno == ENOTSUP))
-    return std::string();
-  return xattrValue(fd, kAccessAclName);
-}
-
-bool setXattr(int fd, const std::string& name, const std::string& value) {
-  return ::fsetxattr(fd, name.c_str(), value.data(), value.size(), 0) == 0;
-}
-
-bool removeXattr(int fd, const std::string& name) {
-  return ::fremovexattr(fd, name.c_str()) == 0 || errno == ENODATA;
-}
-
-bool setOwner(int fd, std::uint32_t uid, std::uint32_t gid) { return ::fchown(fd, uid, gid) == 0; }
-
-bool setMode(int fd, std::uint32_t mode) { return ::fchmod(fd, mode & 07777) == 0; }
-
-bool setTimes(int fd, FileTime accessed, FileTime modified) {
-  const timespec times[2] = {{accessed.sec, accessed.nsec}, {modified.sec, modified.nsec}};
-  return ::futimens(fd, times) == 0;
-}
-
-bool syncFile(int fd) { return ::fsync(fd) == 0; }
-
-int renameFile(const std::string& from, const std::string& to) {
-  return ::rename(from.c_str(), to.c_str()) == 0 ? 0 : errno;
-}
-
-void discardFile(const std::string& path) {
-  if (::unlink(path.c_str()) == 0 || errno == ENOENT) return;
-  FileHandle file(::open(path.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK));
-  if (file) {
-    setFileFlags(file.get(), 0);
-    ::fremovexattr(file.get(), kAccessAclName);
-    ::fchmod(file.get(), 0600);
-  }
-  ::unlink(path.c_str());
-}
+int removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
 std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix) {
   std::vector<std::string> names;

@@ -68,18 +68,25 @@ long long readFully(int fd, char* buffer, std::size_t size);
 // Tells the kernel the file will be read from start to end, so it reads ahead further.
 void adviseSequential(int fd);
 
+// Reads the range through `scratch`, so that it is in the page cache afterwards; false on a read
+// error. (Readahead advice alone brings it in far more slowly, in small reads.)
+bool preload(int fd, std::int64_t offset, std::int64_t length, char* scratch, std::size_t scratchSize);
+
 // Lets the kernel drop the file's cached pages once they were read (the stand-in for reading
 // without the page cache).
 void dropCachedPages(int fd);
 
-// Creates `target` (O_CREAT | O_EXCL | O_NOFOLLOW, mode 0600) and clones every block of `source`
-// into it with FICLONE. On success `file` is open read-write on the new file; on failure nothing
-// is left at `target` and `error` holds the errno.
-struct NewClone {
-  FileHandle file;
-  int error = 0;
+// FIDEDUPERANGE: asks the kernel to share `length` bytes at `offset` of `dest` with the same bytes
+// of `source`. The kernel locks both files, compares the two ranges byte for byte and shares the
+// blocks only when they are equal, in place: the destination keeps its inode, metadata and dates,
+// and a write that races the call lands either before the comparison or after the sharing.
+struct SharedRange {
+  enum class Outcome { same, differs, failed };
+  Outcome outcome = Outcome::failed;
+  std::int64_t bytes = 0;  // shared, when `same`; may be fewer than asked for
+  int error = 0;           // errno, when `failed`
 };
-NewClone cloneToNewFile(const std::string& source, const std::string& target);
+SharedRange shareRange(int source, int dest, std::int64_t offset, std::int64_t length);
 
 // Whether a clone error means that the volume (or the pair of files) can't share blocks.
 bool isCloneUnsupported(int error);
@@ -89,29 +96,10 @@ bool volumeCanClone(const std::string& path);
 
 // Inode flags (FS_IOC_GETFLAGS); protected means immutable or append-only.
 std::optional<unsigned> fileFlags(int fd);
-bool setFileFlags(int fd, unsigned flags);
 bool hasProtectedFlags(unsigned flags);
 
-// Extended attributes of an open file. The POSIX access ACL lives in one of them.
-inline constexpr const char* kAccessAclName = "system.posix_acl_access";
-inline constexpr const char* kDefaultAclName = "system.posix_acl_default";
-std::optional<std::vector<std::string>> xattrNames(int fd);  // absent when they can't be listed
-std::optional<std::string> xattrValue(int fd, const std::string& name);  // absent when unreadable
-// The access ACL's bytes: empty when the file has none, absent when it can't be read.
-std::optional<std::string> accessAcl(int fd);
-bool setXattr(int fd, const std::string& name, const std::string& value);
-bool removeXattr(int fd, const std::string& name);
-
-bool setOwner(int fd, std::uint32_t uid, std::uint32_t gid);
-bool setMode(int fd, std::uint32_t mode);
-bool setTimes(int fd, FileTime accessed, FileTime modified);
-bool syncFile(int fd);
-
-// rename(2): 0 on success, else errno.
-int renameFile(const std::string& from, const std::string& to);
-// Removes a file of ours as far as it can: unlink, and when that fails, clear its flags, make it
-// writable and try again. The outcome is not reported.
-void discardFile(const std::string& path);
+// unlink(2): 0 on success, else errno.
+int removeFile(const std::string& path);
 
 // Names in a folder that begin with `prefix`, from the directory entries alone (nothing is stat'ed).
 std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix);

@@ -114,7 +114,7 @@ class Loader {
     item.freeable = (n - 1) * set.alloc;
     item.badges = {{std::to_string(n) + " copies", Badge::Tone::info}};
     item.selected = true;
-    item.action = OrvAction::custom([keep, copies] { return cloneReplace(keep, copies); });
+    item.action = OrvAction::counting([keep, copies] { return share(keep, copies); });
     item.revealPath = keep;
     item.restoreHint = "Nothing was deleted: " + std::to_string(n) +
                        " identical copies now share disk space as clones. Each file stays in place and un-shares "
@@ -138,7 +138,7 @@ class Loader {
     item.freeable = freeable;
     item.badges = {{std::to_string(files) + " files", Badge::Tone::info}};
     item.selected = true;
-    item.action = OrvAction::custom([rest = std::move(rest)] { return cloneReplace(rest); });
+    item.action = OrvAction::counting([rest = std::move(rest)] { return share(rest); });
     item.restoreHint = "Nothing was deleted: " + std::to_string(files) + " identical files now share disk space as clones.";
     return item;
   }

@@ -6,7 +6,7 @@
 #include <set>
 
 #include "platform/Clone.h"
-#include "platform/Format.h"
+#include "platform/Listing.h"
 #include "platform/OpenFiles.h"
 #include "platform/Paths.h"
 #include "providers/developer/Dedupe.h"
@@ -18,236 +18,108 @@ namespace {
 
 using platform::FileHandle;
 using platform::FileStatus;
-using Attributes = std::map<std::string, std::string>;
+using platform::SharedRange;
 using Reason = std::optional<std::string>;
 
-// Temporary clones this process is dressing right now; the leftover sweep must never take them.
-struct InProgress {
-  std::mutex lock;
-  std::set<std::string> paths;
+// The kernel caps what one FIDEDUPERANGE call compares (Btrfs at 16 MiB); stepping by that much
+// keeps every call within the cap and every offset block-aligned.
+constexpr std::int64_t kShareStep = std::int64_t{16} << 20;
+
+// What sharing one copy did: why it is not wholly shared (absent when it is), and the bytes that
+// no longer belong to it alone.
+struct CopyResult {
+  Reason reason;
+  ByteCount freed = 0;
 };
 
-InProgress& inProgress() {
-  static InProgress shared;
-  return shared;
+// The checks that stay meaningful when the kernel compares and shares in place. A hard link or a
+// program holding the copy open no longer matters: the inode and its contents stay as they are.
+Reason examine(const FileStatus& copy, const FileStatus& kept) {
+  if (!copy.isRegular()) return "not a regular file";
+  if (copy.isProtected) return "locked or protected";
+  if (copy.dev != kept.dev) return "on a different volume";
+  if (copy.ino == kept.ino) return "same file";
+  if (copy.size != kept.size) return "no longer identical";
+  if (copy.uid != platform::effectiveUser()) return "owned by another user";
+  return std::nullopt;
 }
 
-struct Registered {
-  explicit Registered(std::string path) : path(std::move(path)) {
-    std::lock_guard<std::mutex> guard(inProgress().lock);
-    inProgress().paths.insert(this->path);
-  }
-  ~Registered() {
-    std::lock_guard<std::mutex> guard(inProgress().lock);
-    inProgress().paths.erase(path);
-  }
-  std::string path;
+std::string shareFailure(int error) {
+  if (error == ELOOP) return "not a regular file";  // a symbolic link put in its place
+  if (platform::isCloneUnsupported(error)) return "volume doesn't support clones";
+  if (error == EPERM || error == EACCES) return "protected from changes";
+  return "clone failed (" + platform::errorText(error) + ")";
+}
+
+bool sameFile(const FileStatus& a, const FileStatus& b) { return a.dev == b.dev && a.ino == b.ino; }
+
+// The copy, opened read-only: FIDEDUPERANGE accepts a destination that its caller owns (or may
+// write) without opening it for writing, so no program watching for writers is woken. It is
+// examined by its path first, so a device or FIFO put in its place is never opened, and again
+// through the descriptor, so what is shared is the file that was examined.
+struct OpenedCopy {
+  FileHandle file;
+  FileStatus status;
+  Reason reason;
 };
 
-bool isAclName(const std::string& name) { return name == platform::kAccessAclName || name == platform::kDefaultAclName; }
-
-// Extended attributes other than the ACLs, which are carried and checked on their own.
-std::optional<Attributes> xattrs(int fd) {
-  auto names = platform::xattrNames(fd);
-  if (!names) return std::nullopt;
-  Attributes values;
-  for (const auto& name : *names) {
-    if (isAclName(name)) continue;
-    auto value = platform::xattrValue(fd, name);
-    if (!value) return std::nullopt;
-    values[name] = std::move(*value);
-  }
-  return values;
+OpenedCopy openCopy(const std::string& path, const FileStatus& kept) {
+  OpenedCopy opened;
+  auto seen = platform::fileStatus(path);
+  if (!seen) return {{}, {}, "missing"};
+  if (auto reason = examine(*seen, kept)) return {{}, {}, reason};
+  opened.file = platform::openForReading(path);
+  if (!opened.file) return {{}, {}, errno == ENOENT ? "missing" : shareFailure(errno)};
+  auto status = platform::fileStatus(opened.file.get());
+  if (!status || !sameFile(*status, *seen)) return {{}, {}, "changed while sharing; skipped"};
+  opened.reason = examine(*status, kept);
+  opened.status = *status;
+  return opened;
 }
 
-// Byte comparison of the clone (read through its own descriptor) and the copy.
-bool sameContents(int cloneFd, const std::string& copy) {
-  FileHandle other = platform::openForReading(copy);
-  if (!other || !platform::seekTo(cloneFd, 0)) return false;
-  platform::adviseSequential(cloneFd);
-  platform::adviseSequential(other.get());
-  std::vector<char> a(kScratchBytes), b(kScratchBytes);
-  bool same = true;
-  while (same) {
-    long long gotA = platform::readFully(cloneFd, a.data(), a.size());
-    long long gotB = platform::readFully(other.get(), b.data(), b.size());
-    if (gotA < 0 || gotB < 0 || gotA != gotB) same = false;
-    else if (gotA == 0) break;
-    else same = std::memcmp(a.data(), b.data(), static_cast<std::size_t>(gotA)) == 0;
+// Shares the copy range by range. A range the kernel shares only in part is taken up again where
+// it stopped; one that differs ends the copy, keeping what was already shared (it held the same
+// bytes, so the copy reads exactly as before).
+Reason shareRanges(int keep, int copy, std::int64_t length, char* scratch) {
+  for (std::int64_t offset = 0; offset < length;) {
+    const std::int64_t step = std::min(kShareStep, length - offset);
+    // The kernel's comparison reads page by page without reading ahead; read in large pieces
+    // first, both ranges are in the page cache when it compares them. (The kept file's usually
+    // is already, from the copy before.)
+    platform::preload(keep, offset, step, scratch, kScratchBytes);
+    platform::preload(copy, offset, step, scratch, kScratchBytes);
+    const SharedRange range = platform::shareRange(keep, copy, offset, step);
+    if (range.outcome == SharedRange::Outcome::differs) return "no longer identical";
+    if (range.outcome == SharedRange::Outcome::failed) return shareFailure(range.error);
+    // The kernel shortens a range whose end is not the end of both files: one of them changed size.
+    if (range.bytes <= 0) return "changed while sharing; skipped";
+    offset += range.bytes;
   }
-  platform::dropCachedPages(cloneFd);
-  platform::dropCachedPages(other.get());
-  return same;
+  return std::nullopt;
 }
 
-// What the copy carries that the clone must carry too, read once before the clone is made.
-struct Dress {
-  unsigned flags = 0;
-  Attributes xattrs;
-  std::string acl;
-};
-
-std::string cloneTempPath(const std::string& copy) {
-  return childPath(platform::parentPath(copy), kClonePrefix + platform::newUUID());
+ByteCount ownBytes(int fd) {
+  auto status = platform::fileStatus(fd);
+  return status ? platform::privateBytes(fd, status->allocated) : 0;
 }
 
-bool sameAttributes(int fd, const Attributes& expected) {
-  auto now = xattrs(fd);
-  return now && *now == expected;
+CopyResult shareCopy(const std::string& path, int keep, const FileStatus& kept, char* scratch) {
+  OpenedCopy copy = openCopy(path, kept);
+  if (copy.reason || !copy.file) return {copy.reason};
+  const int fd = copy.file.get();
+  const ByteCount ownBefore = ownBytes(fd);
+  Reason reason = shareRanges(keep, fd, copy.status.size, scratch);
+  // A writer may have grown or cut the copy between two ranges: then not all of it is shared.
+  auto after = platform::fileStatus(fd);
+  if (!reason && (!after || after->size != copy.status.size)) reason = "changed while sharing; skipped";
+  return {reason, std::max<ByteCount>(0, ownBefore - ownBytes(fd))};
 }
 
-bool sameAcl(int fd, const std::string& expected) {
-  auto now = platform::accessAcl(fd);
-  return now && *now == expected;
-}
+// ---- leftovers of older versions
 
-class Replacement {
- public:
-  Replacement(const std::string& copy, const std::string& keep, const FileStatus& kept, const OpenFiles::KeySet& open)
-      : copy_(copy), keep_(keep), kept_(kept), open_(open) {}
-
-  Reason run() {
-    if (auto reason = examine()) return reason;
-    if (auto reason = readDress()) return reason;
-    temp_ = cloneTempPath(copy_);
-    Registered registered(temp_);
-    auto made = platform::cloneToNewFile(keep_, temp_);
-    if (!made.file) return cloneFailure(made.error);
-    clone_ = std::move(made.file);
-    Reason reason = dressAndSwap();
-    if (reason) platform::discardFile(temp_);
-    return reason;
-  }
-
- private:
-  Reason examine() {
-    auto status = platform::fileStatus(copy_);
-    if (!status) return "missing";
-    if (!status->isRegular()) return "not a regular file";
-    if (status->links != 1) return "hard-linked";
-    if (status->isProtected) return "locked or protected";
-    if (status->dev != kept_.dev) return "on a different volume";
-    if (status->ino == kept_.ino) return "same file";
-    if (status->size != kept_.size) return "no longer identical";
-    if (status->uid != platform::effectiveUser()) return "owned by another user";
-    if (open_.count({status->dev, status->ino})) return "open in another app";
-    before_ = *status;
-    return std::nullopt;
-  }
-
-  // The copy's flags, extended attributes and ACL, read through a descriptor of the very inode
-  // that was examined.
-  Reason readDress() {
-    FileHandle file = platform::openForReading(copy_);
-    auto status = file ? platform::fileStatus(file.get()) : std::nullopt;
-    if (!status || status->ino != before_.ino || status->dev != before_.dev) return "no longer identical";
-    auto flags = platform::fileFlags(file.get());
-    if (!flags) return "couldn't copy file flags";
-    if (platform::hasProtectedFlags(*flags)) return "locked or protected";
-    auto attributes = xattrs(file.get());
-    if (!attributes) return "couldn't read extended attributes";
-    auto acl = platform::accessAcl(file.get());
-    if (!acl) return "couldn't read permissions (ACL)";
-    dress_ = {*flags, std::move(*attributes), std::move(*acl)};
-    return std::nullopt;
-  }
-
-  static std::string cloneFailure(int error) {
-    if (platform::isCloneUnsupported(error)) return "volume doesn't support clones";
-    return "clone failed (" + platform::errorText(error) + ")";
-  }
-
-  Reason dressAndSwap() {
-    const int fd = clone_.get();
-    auto status = platform::fileStatus(fd);
-    if (!status || status->size != before_.size) return "no longer identical";
-    if (!sameContents(fd, copy_)) return "no longer identical";
-    if (auto reason = prepare(fd)) return reason;
-    if (auto reason = dress(fd)) return reason;
-    if (auto reason = verify(fd)) return reason;
-    return swap(fd);
-  }
-
-  // A new file may inherit flags, attributes or a default ACL from its folder; none of that is
-  // the copy's.
-  Reason prepare(int fd) {
-    auto flags = platform::fileFlags(fd);
-    if (!flags || (*flags != 0 && *flags != dress_.flags && !platform::setFileFlags(fd, 0)))
-      return "couldn't prepare clone";
-    if (!platform::setMode(fd, 0600)) return "couldn't prepare clone";
-    auto names = platform::xattrNames(fd);
-    if (!names) return "couldn't reset extended attributes";
-    for (const auto& name : *names) {
-      if (isAclName(name) || dress_.xattrs.count(name)) continue;
-      if (!platform::removeXattr(fd, name)) return "couldn't reset extended attributes";
-    }
-    platform::removeXattr(fd, platform::kAccessAclName);
-    return std::nullopt;
-  }
-
-  // Owner first: on Linux a change of owner drops file capabilities and set-id bits, so the
-  // attributes and the mode are written after it.
-  Reason dress(int fd) {
-    if (!platform::setOwner(fd, before_.uid, before_.gid) || !platform::setMode(fd, before_.mode))
-      return "couldn't copy owner or permissions";
-    for (const auto& [name, value] : dress_.xattrs)
-      if (!platform::setXattr(fd, name, value)) return "couldn't copy extended attributes";
-    if (!dress_.acl.empty() && !platform::setXattr(fd, platform::kAccessAclName, dress_.acl))
-      return "couldn't copy permissions (ACL)";
-    auto flags = platform::fileFlags(fd);
-    if (!flags || (*flags != dress_.flags && !platform::setFileFlags(fd, dress_.flags))) return "couldn't copy file flags";
-    if (!platform::setTimes(fd, before_.accessed, before_.modified)) return "couldn't restore dates";
-    return std::nullopt;
-  }
-
-  // The creation date can't be set on Linux, so it is the one thing not compared.
-  Reason verify(int fd) {
-    auto now = platform::fileStatus(temp_);
-    auto held = platform::fileStatus(fd);
-    auto flags = platform::fileFlags(fd);
-    if (!now || !held || now->ino != held->ino || now->dev != held->dev || now->mode != before_.mode ||
-        now->uid != before_.uid || now->gid != before_.gid || now->size != before_.size ||
-        now->modified != before_.modified || !flags || *flags != dress_.flags)
-      return "couldn't preserve permissions or dates";
-    FileHandle copy = platform::openForReading(copy_);
-    if (!copy || !sameAttributes(fd, dress_.xattrs) || !sameAttributes(copy.get(), dress_.xattrs))
-      return "couldn't preserve extended attributes";
-    if (!sameAcl(fd, dress_.acl) || !sameAcl(copy.get(), dress_.acl)) return "couldn't preserve permissions (ACL)";
-    return unchangedCopy();
-  }
-
-  Reason unchangedCopy() const {
-    auto again = platform::fileStatus(copy_);
-    if (!again || again->ino != before_.ino || again->dev != before_.dev || again->size != before_.size ||
-        again->modified != before_.modified || again->changed != before_.changed || again->links != 1)
-      return "changed while sharing; skipped";
-    // Comparing contents takes a while on a large file; a program may have opened the copy since
-    // the set began, so the (at most a second old) list of open files is asked once more.
-    if (OpenFiles::recent(1.0).count({before_.dev, before_.ino})) return "open in another app";
-    return std::nullopt;
-  }
-
-  // The clone is made durable before it takes the copy's name, so a crash leaves the old file or
-  // the whole clone.
-  Reason swap(int fd) {
-    if (!platform::syncFile(fd)) return "couldn't replace (" + platform::errorText(errno) + ")";
-    int error = platform::renameFile(temp_, copy_);
-    if (error == 0) return std::nullopt;
-    if (error == EACCES || error == EPERM) return "protected from changes";
-    return "couldn't replace (" + platform::errorText(error) + ")";
-  }
-
-  std::string copy_;
-  std::string keep_;
-  FileStatus kept_;
-  const OpenFiles::KeySet& open_;
-  FileStatus before_;
-  Dress dress_;
-  std::string temp_;
-  FileHandle clone_;
-};
-
-// ".orvane-clone-" and an upper-case UUID: nothing else is ever taken for a leftover.
+// Older versions made a temporary clone beside each copy and renamed it over the copy; a crash
+// could leave one behind. Sharing in place makes none, so this sweep is only for those that older
+// runs may have left: ".orvane-clone-" and an upper-case UUID, nothing else.
 bool isCloneName(const std::string& name) {
   const std::string prefix = kClonePrefix;
   if (name.size() != prefix.size() + 36 || name.rfind(prefix, 0) != 0) return false;
@@ -259,40 +131,57 @@ bool isCloneName(const std::string& name) {
   return true;
 }
 
-bool dressedHere(const std::string& path) {
-  std::lock_guard<std::mutex> guard(inProgress().lock);
-  return inProgress().paths.count(path) > 0;
+bool sameContents(int a, int b) {
+  if (!platform::seekTo(a, 0) || !platform::seekTo(b, 0)) return false;
+  std::vector<char> first(kScratchBytes), second(kScratchBytes);
+  for (;;) {
+    long long gotA = platform::readFully(a, first.data(), first.size());
+    long long gotB = platform::readFully(b, second.data(), second.size());
+    if (gotA < 0 || gotA != gotB) return false;
+    if (gotA == 0) return true;
+    if (std::memcmp(first.data(), second.data(), static_cast<std::size_t>(gotA)) != 0) return false;
+  }
 }
 
-// A temporary clone left by a crash is a spare: its copy was never replaced. One that some
-// process still holds open is being dressed right now and stays.
-void sweepLeftovers(const std::string& folder) {
+// A leftover was a clone of the kept file that never took its copy's place, so it holds exactly
+// the kept file's bytes. A file that only looks like one (a user's own, with other contents) stays.
+bool isSpareClone(const std::string& path, int keep, const FileStatus& kept) {
+  FileHandle file = platform::openForReading(path);
+  auto status = file ? platform::fileStatus(file.get()) : std::nullopt;
+  if (!status || !status->isRegular() || status->links != 1 || status->isProtected || status->dev != kept.dev ||
+      status->ino == kept.ino || status->size != kept.size || status->uid != platform::effectiveUser())
+    return false;
+  return sameContents(file.get(), keep);
+}
+
+// The leftover names in a folder, from one listing per folder and process: leftovers come from a
+// crash, so a folder holding thousands of sets is read once, not once per set.
+std::vector<std::string> leftoversIn(const std::string& folder) {
+  static std::mutex lock;
+  static std::map<std::string, std::vector<std::string>> listed;
+  std::lock_guard<std::mutex> guard(lock);
+  auto [it, fresh] = listed.try_emplace(folder);
+  if (fresh)
+    for (const auto& name : platform::namesStartingWith(folder, kClonePrefix))
+      if (isCloneName(name)) it->second.push_back(childPath(folder, name));
+  return it->second;
+}
+
+// A leftover lies beside the copy whose place it was to take. One that some process holds open
+// may still be in an older version's hands; it stays.
+void sweepLeftovers(const std::vector<std::string>& copies, int keep, const FileStatus& kept) {
+  std::set<std::string> folders;
+  for (const auto& copy : copies) folders.insert(platform::parentPath(copy));
   std::vector<std::string> found;
-  for (const auto& name : platform::namesStartingWith(folder, kClonePrefix))
-    if (isCloneName(name)) found.push_back(childPath(folder, name));
+  for (const auto& folder : folders)
+    for (auto& path : leftoversIn(folder)) found.push_back(std::move(path));
   if (found.empty()) return;
   auto open = OpenFiles::snapshot();
   for (const auto& path : found) {
     auto status = platform::fileStatus(path);
-    if (!status || !status->isRegular() || status->links != 1 || dressedHere(path)) continue;
-    if (!open.count({status->dev, status->ino})) platform::discardFile(path);
+    if (!status || open.count({status->dev, status->ino})) continue;
+    if (isSpareClone(path, keep, kept)) platform::removeFile(path);
   }
-}
-
-// Leftovers come from a crash, so each folder is swept once per process, not once per set: a
-// folder holding thousands of sets is read once.
-bool firstVisit(const std::string& folder) {
-  static std::mutex lock;
-  static std::set<std::string> swept;
-  std::lock_guard<std::mutex> guard(lock);
-  return swept.insert(folder).second;
-}
-
-void sweepFolders(const std::string& keep, const std::vector<std::string>& copies) {
-  std::set<std::string> folders = {platform::parentPath(keep)};
-  for (const auto& copy : copies) folders.insert(platform::parentPath(copy));
-  for (const auto& folder : folders)
-    if (firstVisit(folder)) sweepLeftovers(folder);
 }
 
 std::string failureSummary(const std::vector<std::string>& failures, std::size_t copies) {
@@ -302,35 +191,62 @@ std::string failureSummary(const std::vector<std::string>& failures, std::size_t
   return text;
 }
 
+// What the caller records: the bytes freed, and a failure after some copies were shared is partial.
+OrvAction::Outcome outcome(Reason failure, ByteCount freed) {
+  const bool partial = failure && freed > 0;
+  return {.failure = std::move(failure), .freed = freed, .partial = partial};
+}
+
+// The kept file, opened once for the whole set and checked through its descriptor.
+std::optional<std::pair<FileHandle, FileStatus>> openKept(const std::string& keep) {
+  auto seen = platform::fileStatus(keep);
+  if (!seen || !seen->isRegular() || seen->isProtected) return std::nullopt;
+  FileHandle file = platform::openForReading(keep);
+  auto status = file ? platform::fileStatus(file.get()) : std::nullopt;
+  if (!status || !sameFile(*status, *seen) || !status->isRegular() || status->isProtected) return std::nullopt;
+  return std::pair{std::move(file), *status};
+}
+
 }  // namespace
 
-std::optional<std::string> cloneReplace(const std::string& keep, const std::vector<std::string>& copies) {
-  auto kept = platform::fileStatus(keep);
-  if (!kept || !kept->isRegular() || kept->isProtected) return platform::lastComponent(keep) + " is missing or changed; rescan";
-  sweepFolders(keep, copies);
-  const auto open = OpenFiles::recent(1.0);
+OrvAction::Outcome share(const std::string& keep, const std::vector<std::string>& copies) {
+  auto kept = openKept(keep);
+  if (!kept) return outcome(platform::lastComponent(keep) + " is missing or changed; rescan", 0);
+  const int keepFd = kept->first.get();
+  sweepLeftovers(copies, keepFd, kept->second);
+  std::vector<char> scratch(kScratchBytes);
+  ByteCount freed = 0;
   std::vector<std::string> failures;
   for (const auto& copy : copies) {
-    if (auto reason = Replacement(copy, keep, *kept, open).run())
-      failures.push_back(platform::lastComponent(copy) + ": " + *reason);
+    CopyResult result = shareCopy(copy, keepFd, kept->second, scratch.data());
+    freed += result.freed;
+    if (result.reason) failures.push_back(platform::lastComponent(copy) + ": " + *result.reason);
   }
-  if (failures.empty()) return std::nullopt;
-  return failureSummary(failures, copies.size());
+  return outcome(failures.empty() ? std::nullopt : Reason(failureSummary(failures, copies.size())), freed);
 }
 
-std::optional<std::string> cloneReplace(const std::vector<DupSet>& sets) {
-  auto results = parallel<std::string>(static_cast<long>(sets.size()), [&](long i, char*) -> std::optional<std::string> {
+OrvAction::Outcome share(const std::vector<DupSet>& sets) {
+  auto results = parallel<OrvAction::Outcome>(static_cast<long>(sets.size()), [&](long i, char*) -> std::optional<OrvAction::Outcome> {
     const auto& set = sets[static_cast<std::size_t>(i)];
-    if (set.paths.empty()) return std::nullopt;
-    return cloneReplace(set.paths.front(), std::vector<std::string>(set.paths.begin() + 1, set.paths.end()));
+    if (set.paths.empty()) return outcome(std::nullopt, 0);
+    return share(set.paths.front(), std::vector<std::string>(set.paths.begin() + 1, set.paths.end()));
   });
+  ByteCount freed = 0;
   std::vector<std::string> failures;
-  for (auto& result : results)
-    if (result) failures.push_back(*result);
-  if (failures.empty()) return std::nullopt;
+  for (auto& result : results) {
+    freed += result->freed.value_or(0);
+    if (result->failure) failures.push_back(*result->failure);
+  }
+  if (failures.empty()) return outcome(std::nullopt, freed);
   std::string text = std::to_string(failures.size()) + " of " + std::to_string(sets.size()) + " sets not fully shared: ";
   for (std::size_t i = 0; i < std::min<std::size_t>(2, failures.size()); ++i) text += (i ? "; " : "") + failures[i];
-  return text;
+  return outcome(text, freed);
 }
+
+std::optional<std::string> cloneReplace(const std::string& keep, const std::vector<std::string>& copies) {
+  return share(keep, copies).failure;
+}
+
+std::optional<std::string> cloneReplace(const std::vector<DupSet>& sets) { return share(sets).failure; }
 
 }  // namespace orvane::Dedupe

@@ -27,9 +27,16 @@ std::vector<DupSet> scan(const std::vector<std::string>& roots);
 // Stable sort by (copies − 1) × alloc, largest first.
 void sortBySaving(std::vector<DupSet>& sets);
 
-// Replaces each copy by a verified clone of `keep`: absent on full success, else a summary text.
-std::optional<std::string> cloneReplace(const std::string& keep, const std::vector<std::string>& copies);
+// Shares each copy's blocks with `keep` in place, through the kernel's byte-checked deduplication:
+// every path keeps its inode, metadata and dates. The failure summary is absent when every copy
+// was wholly shared; `freed` counts the bytes the copies no longer hold on their own, also when
+// only some of them were shared (the outcome is then partial).
+OrvAction::Outcome share(const std::string& keep, const std::vector<std::string>& copies);
 // The same for whole sets (first path kept), several sets at once.
+OrvAction::Outcome share(const std::vector<DupSet>& sets);
+
+// `share` without the freed bytes: absent on full success, else a summary text.
+std::optional<std::string> cloneReplace(const std::string& keep, const std::vector<std::string>& copies);
 std::optional<std::string> cloneReplace(const std::vector<DupSet>& sets);
 
 // The dedupe screen's provider.
