@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
-# Times Orvane's duplicate finder against `jdupes -r`, `rmlint` and `fdupes -r`, and its clone
-# replacement against `duperemove -dr`, on one generated tree on an XFS loop image with reflink.
+# Times Orvane's duplicate finder against `jdupes -r`, `jdupes -Q`, `rmlint` and `fdupes -r`, and its
+# clone replacement against `duperemove -dr` and `jdupes -B`, in one run on one generated tree on an
+# XFS loop image with reflink.
 #
-#   bench/dedupe_bench.sh                 # about 1.7 GB in 7,000 files, 5 find runs, 3 clone runs
+#   bench/dedupe_bench.sh                 # about 1.7 GB in 7,000 files, 5 find runs, 3 replace runs
 #   SCALE=2 RUNS=7 CLONE_RUNS=5 bench/dedupe_bench.sh
 #
 # Needs root (loop mount, dropping the page cache). Builds Orvane (Release) in $BUILD (default
 # build-bench-dedupe), installs the other tools when missing, and drops the page cache before every
-# run, so each tool reads the tree from the disk image. Prints each tool's median, its ratio to
-# Orvane's, and for the clone runs the space each freed.
+# run, so each tool reads the tree from the disk image. Prints the machine's load, each tool's
+# median, its ratio to Orvane's, and for the replace runs the space each freed and how many of the
+# duplicates of 32 KiB or more it left wholly shared (every extent flagged shared by filefrag).
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,7 +27,8 @@ if [[ $(id -u) != 0 ]]; then
 fi
 
 source "$here/common.sh"
-install_missing jdupes:jdupes rmlint:rmlint fdupes:fdupes duperemove:duperemove xfsprogs:mkfs.xfs bc:bc
+install_missing jdupes:jdupes rmlint:rmlint fdupes:fdupes duperemove:duperemove xfsprogs:mkfs.xfs \
+  e2fsprogs:filefrag bc:bc
 build_release "$build" "$jobs" orvane
 orvane=$build/orvane
 
@@ -79,6 +82,24 @@ for i in range(5000 * scale):
 PY
 sync
 
+# Every file of 32 KiB or more that has an identical twin, relative to the tree: the files that
+# each replacement should leave wholly shared.
+python3 - "$mnt/pristine" >"$work/duplicates.txt" <<'PY'
+import hashlib, os, sys
+root = sys.argv[1]
+groups = {}
+for folder, _, names in os.walk(root):
+    for name in names:
+        path = os.path.join(folder, name)
+        if os.path.getsize(path) < 32768:
+            continue
+        with open(path, "rb") as f:
+            groups.setdefault(hashlib.sha256(f.read()).digest(), []).append(os.path.relpath(path, root))
+for paths in groups.values():
+    if len(paths) > 1:
+        print("\n".join(paths))
+PY
+
 home=$work/home
 mkdir -p "$home/.config/Orvane"
 settings() { printf '{"projectRoots": ["%s"]}\n' "$1" >"$home/.config/Orvane/settings.json"; }
@@ -114,24 +135,36 @@ run_find() {
   seconds[$name]=$(printf '%s\n' "${times[@]}" | median)
 }
 
+# How many of the listed duplicates have every extent shared.
+wholly_shared() {
+  local count=0 path
+  while read -r path; do
+    filefrag -v "$1/$path" | awk '/^ *[0-9]+:/ { n++; if ($0 !~ /shared/) all = 1 } END { exit (n == 0 || all) }' &&
+      count=$((count + 1))
+  done <"$work/duplicates.txt"
+  echo "$count"
+}
+
 cd "$work"
 tree=$mnt/pristine
 settings "$tree"
 files=$(find "$tree" -type f | wc -l)
 bytes=$(du -sb "$tree" | cut -f1)
-echo "tree: $files files, $((bytes / 1000000)) MB" >&2
+echo "tree: $files files, $((bytes / 1000000)) MB, $(wc -l <"$work/duplicates.txt") duplicates of 32 KiB or more" >&2
 echo "orvane finds: $(orvane_env "$orvane" dedupe --json | python3 -c 'import json,sys; d=json.load(sys.stdin); print(sum(len(g["items"]) for g in d["groups"]), "items,", sum(g["total"] for g in d["groups"]) // 1000000, "MB freeable")')" >&2
 echo "jdupes finds: $(jdupes -r -m "$tree" 2>/dev/null | tail -1)" >&2
 
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
 run_find orvane orvane_env "$orvane" dedupe --json
 run_find "jdupes -r" jdupes -r "$tree"
+run_find "jdupes -Q" jdupes -r -Q "$tree"
 # rmlint moves an existing output file aside under a timestamped name before writing, so it is
 # given a file of its own: told to write to /dev/null, it would move the device away.
 run_find rmlint rmlint -T df -o fdupes:"$work/rmlint.out" "$tree"
 run_find "fdupes -r" fdupes -r "$tree"
 
-# Clone replacement runs on a fresh unshared copy of the tree each time.
-declare -A freed
+# Each replacement runs on a fresh unshared copy of the tree.
+declare -A freed shared
 run_clone() {
   local name=$1
   shift
@@ -147,18 +180,23 @@ run_clone() {
   done
   seconds[$name]=$(printf '%s\n' "${times[@]}" | median)
   freed[$name]=$(((before - after) / 1000000))
+  shared[$name]=$(wholly_shared "$mnt/work")
 }
 settings "$mnt/work"
 run_clone "orvane clean" orvane_env "$orvane" dedupe clean --selected --yes
 run_clone "duperemove -dr" duperemove -dr "$mnt/work"
+run_clone "jdupes -B" jdupes -r -B "$mnt/work"
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 printf '\n%-16s %10s %12s\n' "duplicate scan" "median s" "vs orvane"
-for name in orvane "jdupes -r" rmlint "fdupes -r"; do
+for name in orvane "jdupes -r" "jdupes -Q" rmlint "fdupes -r"; do
   printf '%-16s %10.3f %11.2fx\n' "$name" "${seconds[$name]}" "$(echo "${seconds[$name]} / ${seconds[orvane]}" | bc -l)"
 done
-printf '\n%-16s %10s %12s %10s\n' "clone replace" "median s" "vs orvane" "freed MB"
-for name in "orvane clean" "duperemove -dr"; do
-  printf '%-16s %10.3f %11.2fx %10s\n' "$name" "${seconds[$name]}" \
-    "$(echo "${seconds[$name]} / ${seconds["orvane clean"]}" | bc -l)" "${freed[$name]}"
+printf '\n%-16s %10s %12s %10s %14s\n' "clone replace" "median s" "vs orvane" "freed MB" "wholly shared"
+for name in "orvane clean" "duperemove -dr" "jdupes -B"; do
+  printf '%-16s %10.3f %11.2fx %10s %8s of %s\n' "$name" "${seconds[$name]}" \
+    "$(echo "${seconds[$name]} / ${seconds["orvane clean"]}" | bc -l)" "${freed[$name]}" "${shared[$name]}" \
+    "$(wc -l <"$work/duplicates.txt")"
 done
-echo "($runs find runs and $clone_runs clone runs each, page cache dropped before every run)"
+echo "($runs find runs and $clone_runs replace runs each, page cache dropped before every run;" \
+  "load average $load_before before, $load_after after, on $(nproc) processors)"
