@@ -123,16 +123,21 @@ timed() {
 
 median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
 
-declare -A seconds
-run_find() {
-  local name=$1
-  shift
-  local times=()
-  for ((r = 0; r < runs; r++)); do
-    cold
-    times+=("$(timed "$@")")
-  done
-  seconds[$name]=$(printf '%s\n' "${times[@]}" | median)
+declare -A seconds times
+
+# Rounds take every tool in turn, so a change in the machine's load between rounds touches all of
+# them alike.
+finders=(orvane "jdupes -r" "jdupes -Q" rmlint "fdupes -r")
+find_command() {
+  case $1 in
+    orvane) orvane_env "$orvane" dedupe --json ;;
+    "jdupes -r") jdupes -r "$tree" ;;
+    "jdupes -Q") jdupes -r -Q "$tree" ;;
+    # rmlint moves an existing output file aside under a timestamped name before writing, so it
+    # is given a file of its own: told to write to /dev/null, it would move the device away.
+    rmlint) rmlint -T df -o fdupes:"$work/rmlint.out" "$tree" ;;
+    "fdupes -r") fdupes -r "$tree" ;;
+  esac
 }
 
 # How many of the listed duplicates have every extent shared.
@@ -155,45 +160,48 @@ echo "orvane finds: $(orvane_env "$orvane" dedupe --json | python3 -c 'import js
 echo "jdupes finds: $(jdupes -r -m "$tree" 2>/dev/null | tail -1)" >&2
 
 load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-run_find orvane orvane_env "$orvane" dedupe --json
-run_find "jdupes -r" jdupes -r "$tree"
-run_find "jdupes -Q" jdupes -r -Q "$tree"
-# rmlint moves an existing output file aside under a timestamped name before writing, so it is
-# given a file of its own: told to write to /dev/null, it would move the device away.
-run_find rmlint rmlint -T df -o fdupes:"$work/rmlint.out" "$tree"
-run_find "fdupes -r" fdupes -r "$tree"
+for ((r = 0; r < runs; r++)); do
+  for name in "${finders[@]}"; do
+    cold
+    times[$name]+=" $(timed find_command "$name")"
+  done
+done
+for name in "${finders[@]}"; do seconds[$name]=$(printf '%s\n' ${times[$name]} | median); done
 
-# Each replacement runs on a fresh unshared copy of the tree.
+# Each replacement runs on a fresh unshared copy of the tree. After the last round, filefrag
+# tells how many duplicates each left wholly shared.
+replacers=("orvane clean" "duperemove -dr" "jdupes -B")
+replace_command() {
+  case $1 in
+    "orvane clean") orvane_env "$orvane" dedupe clean --selected --yes ;;
+    "duperemove -dr") duperemove -dr "$mnt/work" ;;
+    "jdupes -B") jdupes -r -B "$mnt/work" ;;
+  esac
+}
 declare -A freed shared
-run_clone() {
-  local name=$1
-  shift
-  local times=() before after
-  for ((r = 0; r < clone_runs; r++)); do
+settings "$mnt/work"
+for ((r = 0; r < clone_runs; r++)); do
+  for name in "${replacers[@]}"; do
     rm -rf "$mnt/work"
     cp -a --reflink=never "$tree" "$mnt/work"
     cold
     before=$(df -B1 --output=used "$mnt" | tail -1)
-    times+=("$(timed "$@")")
+    times[$name]+=" $(timed replace_command "$name")"
     sync
     after=$(df -B1 --output=used "$mnt" | tail -1)
+    freed[$name]=$(((before - after) / 1000000))
+    if ((r == clone_runs - 1)); then shared[$name]=$(wholly_shared "$mnt/work"); fi
   done
-  seconds[$name]=$(printf '%s\n' "${times[@]}" | median)
-  freed[$name]=$(((before - after) / 1000000))
-  shared[$name]=$(wholly_shared "$mnt/work")
-}
-settings "$mnt/work"
-run_clone "orvane clean" orvane_env "$orvane" dedupe clean --selected --yes
-run_clone "duperemove -dr" duperemove -dr "$mnt/work"
-run_clone "jdupes -B" jdupes -r -B "$mnt/work"
+done
+for name in "${replacers[@]}"; do seconds[$name]=$(printf '%s\n' ${times[$name]} | median); done
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
 printf '\n%-16s %10s %12s\n' "duplicate scan" "median s" "vs orvane"
-for name in orvane "jdupes -r" "jdupes -Q" rmlint "fdupes -r"; do
+for name in "${finders[@]}"; do
   printf '%-16s %10.3f %11.2fx\n' "$name" "${seconds[$name]}" "$(echo "${seconds[$name]} / ${seconds[orvane]}" | bc -l)"
 done
 printf '\n%-16s %10s %12s %10s %14s\n' "clone replace" "median s" "vs orvane" "freed MB" "wholly shared"
-for name in "orvane clean" "duperemove -dr" "jdupes -B"; do
+for name in "${replacers[@]}"; do
   printf '%-16s %10.3f %11.2fx %10s %8s of %s\n' "$name" "${seconds[$name]}" \
     "$(echo "${seconds[$name]} / ${seconds["orvane clean"]}" | bc -l)" "${freed[$name]}" "${shared[$name]}" \
     "$(wc -l <"$work/duplicates.txt")"
