@@ -207,29 +207,35 @@ std::optional<std::pair<FileHandle, FileStatus>> openKept(const std::string& kee
   return std::pair{std::move(file), *status};
 }
 
-}  // namespace
-
-OrvAction::Outcome share(const std::string& keep, const std::vector<std::string>& copies) {
+// One set, through the caller's scratch buffer.
+OrvAction::Outcome shareSet(const std::string& keep, const std::vector<std::string>& copies, char* scratch) {
   auto kept = openKept(keep);
   if (!kept) return outcome(platform::lastComponent(keep) + " is missing or changed; rescan", 0);
   const int keepFd = kept->first.get();
   sweepLeftovers(copies, keepFd, kept->second);
-  std::vector<char> scratch(kScratchBytes);
   ByteCount freed = 0;
   std::vector<std::string> failures;
   for (const auto& copy : copies) {
-    CopyResult result = shareCopy(copy, keepFd, kept->second, scratch.data());
+    CopyResult result = shareCopy(copy, keepFd, kept->second, scratch);
     freed += result.freed;
     if (result.reason) failures.push_back(platform::lastComponent(copy) + ": " + *result.reason);
   }
   return outcome(failures.empty() ? std::nullopt : Reason(failureSummary(failures, copies.size())), freed);
 }
 
+}  // namespace
+
+OrvAction::Outcome share(const std::string& keep, const std::vector<std::string>& copies) {
+  std::vector<char> scratch(kScratchBytes);
+  return shareSet(keep, copies, scratch.data());
+}
+
 OrvAction::Outcome share(const std::vector<DupSet>& sets) {
-  auto results = parallel<OrvAction::Outcome>(static_cast<long>(sets.size()), [&](long i, char*) -> std::optional<OrvAction::Outcome> {
+  using Outcome = OrvAction::Outcome;
+  auto results = parallel<Outcome>(static_cast<long>(sets.size()), [&](long i, char* scratch) -> std::optional<Outcome> {
     const auto& set = sets[static_cast<std::size_t>(i)];
     if (set.paths.empty()) return outcome(std::nullopt, 0);
-    return share(set.paths.front(), std::vector<std::string>(set.paths.begin() + 1, set.paths.end()));
+    return shareSet(set.paths.front(), std::vector<std::string>(set.paths.begin() + 1, set.paths.end()), scratch);
   });
   ByteCount freed = 0;
   std::vector<std::string> failures;
