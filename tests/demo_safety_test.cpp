@@ -158,6 +158,10 @@ TEST_F(DemoSafetyChild, EveryRealActionIsRefused) {
         std::filesystem::remove_all(path);
         return std::optional<std::string>();
       }),
+      OrvAction::counting([path = real.cache()] {
+        std::filesystem::remove_all(path);
+        return OrvAction::Outcome{.freed = 1};
+      }),
   };
   for (const auto& action : actions) EXPECT_EQ(action.perform(), Demo::refusal());
   EXPECT_EQ(OrvAction::nothing().perform(), std::nullopt);
