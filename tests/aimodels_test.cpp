@@ -136,8 +136,9 @@ TEST_F(AIModelsTest, FoldersFromTheEnvironmentWithTheToolsLayout) {
   allocateFile(elsewhere / "torch/hub/pytorch_vision_v0.10.0/weights", 8192);
   allocateFile(elsewhere / "torch/hub/holiday_photos_2023/IMG.jpg", 8192);
   auto result = AIModels::scan(home.path(), {{"HF_HOME", elsewhere / "hf"}, {"TORCH_HOME", elsewhere / "torch"}});
-  EXPECT_EQ(itemNames(findGroup(result, "ai-hf")),
-            (std::vector<std::string>{"org/net", "downloads", "Xet download cache"}));
+  auto hf = itemNames(findGroup(result, "ai-hf"));
+  std::sort(hf.begin(), hf.end());
+  EXPECT_EQ(hf, (std::vector<std::string>{"Xet download cache", "downloads", "org/net"}));
   auto torch = itemNames(findGroup(result, "ai-torch"));
   std::sort(torch.begin(), torch.end());
   EXPECT_EQ(torch, (std::vector<std::string>{"pytorch_vision_v0.10.0", "resnet18-f37072fd.pth"}));
@@ -161,7 +162,7 @@ TEST_F(AIModelsTest, HuggingFaceEntriesAndKinds) {
   EXPECT_EQ(gpt2->badges.front().text, "model");
   EXPECT_EQ(gpt2->id, hub + "/models--gpt2");
   EXPECT_EQ(gpt2->revealPath, hub + "/models--gpt2");
-  EXPECT_EQ(gpt2->size, allocated(hub + "/models--gpt2/blobs/weights"));
+  EXPECT_EQ(gpt2->size, duBytes(hub + "/models--gpt2"));
   EXPECT_EQ(gpt2->action.kind, OrvAction::Kind::removePaths);
   EXPECT_EQ(gpt2->restoreHint, "Re-downloaded automatically the next time it's loaded");
   EXPECT_EQ(itemNamed(hf, "a/b")->badges.front().text, "dataset");

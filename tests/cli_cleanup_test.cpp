@@ -165,10 +165,9 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
   allocateFile(h.home / ".npm/_cacache/x", 4096);
   auto trashed = h.trashed("old.txt", "/x/old.txt");
   allocateFile(h.home / "Downloads/App.dmg", 4096);
-  ByteCount cache = allocated(h.home / "Library/Caches/app/blob"), npm = allocated(h.home / ".npm/_cacache/x");
+  // What the disk gets back, folders' own blocks included, as du counts it: planned and freed alike.
+  ByteCount cache = duBytes(h.home / "Library/Caches/app"), npm = duBytes(h.home / ".npm/_cacache");
   std::string total = byteFormatter(cache + npm);
-  // What the disk gets back, folders' own blocks included, as du counts it.
-  ByteCount cacheFreed = duBytes(h.home / "Library/Caches/app"), npmFreed = duBytes(h.home / ".npm/_cacache");
 
   auto plan = runOrvane({"clean", "--safe"});
   EXPECT_EQ(plan.code, 1);
@@ -194,7 +193,7 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
 
   auto done = runOrvane({"clean", "--safe", "--yes"});
   EXPECT_EQ(done.code, 0);
-  EXPECT_EQ(done.out, "Freed " + byteFormatter(cacheFreed + npmFreed) + " from 2 items.\n");
+  EXPECT_EQ(done.out, "Freed " + total + " from 2 items.\n");
   EXPECT_FALSE(exists(h.home / "Library/Caches/app"));
   EXPECT_FALSE(exists(h.home / ".npm/_cacache"));
   EXPECT_TRUE(exists(trashed));
@@ -204,7 +203,7 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0].category, "Smart Clean");
   EXPECT_EQ(history[0].name, h.home / "Library/Caches/app");
-  EXPECT_EQ(history[0].bytes, cacheFreed);
+  EXPECT_EQ(history[0].bytes, cache);
   EXPECT_EQ(history[0].restore, "Rebuilt automatically by the app that made it");
   EXPECT_FALSE(history[0].partial);
 

@@ -55,7 +55,7 @@ TEST_F(IDETest, JetBrainsCurrentAndOlderVersion) {
   EXPECT_EQ(current.badges[0].tone, Badge::Tone::ok);
   EXPECT_FALSE(current.selected);
   EXPECT_EQ(current.revealPath, newConfig);
-  EXPECT_EQ(current.size, allocated(newCaches + "/data") + allocated(newConfig + "/data"));
+  EXPECT_EQ(current.size, duBytes({newCaches, newConfig}));
   EXPECT_EQ(current.action.paths, (std::vector<std::string>{newCaches, newConfig}));
   EXPECT_EQ(current.restoreHint, "Caches rebuild on next launch");
   EXPECT_EQ(current.warning, "IntelliJ IDEA Ultimate 2024.1 is your current version; its settings, plugins and "
@@ -66,7 +66,7 @@ TEST_F(IDETest, JetBrainsCurrentAndOlderVersion) {
   EXPECT_EQ(older.badges[0].tone, Badge::Tone::warn);
   EXPECT_TRUE(older.selected);
   EXPECT_EQ(older.revealPath, oldCaches);
-  EXPECT_EQ(older.freeable, allocated(oldCaches + "/data"));
+  EXPECT_EQ(older.freeable, duBytes(oldCaches));
   EXPECT_EQ(older.restoreHint, "Old IDE settings can't be restored");
   EXPECT_FALSE(older.warning);
 }
@@ -105,7 +105,7 @@ TEST_F(IDETest, JetBrainsFamiliesAndNames) {
             (std::vector<std::string>{"current", "logs"}));
   EXPECT_EQ(findGroup(result, "ide-Fleet")->title, "Fleet");
   EXPECT_EQ(itemNames(findGroup(result, "ide-Fleet")), (std::vector<std::string>{"Fleet 2024.2", "Fleet 2024.1"}));
-  EXPECT_EQ(findGroup(result, "ide-Fleet")->items()[0].size, 0);
+  EXPECT_EQ(findGroup(result, "ide-Fleet")->items()[0].size, duBytes(jb + "/Fleet2024.2"));  // the folder alone
   EXPECT_EQ(itemNames(findGroup(result, "ide-PhpStorm")), (std::vector<std::string>{"PhpStorm 2023.10", "PhpStorm 2023.2"}));
   EXPECT_EQ(itemNames(findGroup(result, "ide-PyCharmCE")),
             (std::vector<std::string>{"PyCharm Community 2023.3.1", "PyCharm Community 2023.3"}));
@@ -145,7 +145,7 @@ TEST_F(IDETest, JetBrainsWhereLinuxKeepsThem) {
   const auto& older = idea->items()[1];
   EXPECT_TRUE(older.selected);
   EXPECT_EQ(older.action.paths, (std::vector<std::string>{oldCaches}));
-  EXPECT_EQ(older.freeable, allocated(oldCaches + "/log/data"));
+  EXPECT_EQ(older.freeable, duBytes(oldCaches));
   EXPECT_EQ(itemNames(findGroup(result, "ide-AndroidStudio")),
             (std::vector<std::string>{"Android Studio 2024.1", "Android Studio 2023.1"}));
   EXPECT_FALSE(findGroup(result, "ide-Chrome"));

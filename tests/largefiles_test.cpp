@@ -124,7 +124,7 @@ TEST(LargeFilesProvider, OldDownloadsAreOfferedWholeAndOnlyOnce) {
   EXPECT_EQ(downloads->items()[0].name, "disk.dmg");  // largest first
   EXPECT_EQ(downloads->items()[1].name, "old folder");
   EXPECT_EQ(downloads->items()[1].detail.rfind("Folder · last touched ", 0), 0u);
-  EXPECT_EQ(downloads->items()[1].size, allocated(home / "Downloads/old folder/inner.bin"));
+  EXPECT_EQ(downloads->items()[1].size, duBytes(home / "Downloads/old folder"));
 
   auto large = findGroup(result, "large");
   ASSERT_TRUE(large);

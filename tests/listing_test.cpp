@@ -70,7 +70,8 @@ TEST(List, ReportsEachKindOfEntry) {
     std::string path = dir / ("folder/" + name);
     EXPECT_EQ(entry.isDir, name == "sub");
     EXPECT_EQ(entry.fileID, inodeOf(path));
-    EXPECT_EQ(entry.size, entry.isDir ? 0 : allocated(path));
+    EXPECT_EQ(entry.size, allocated(path));  // a folder's own blocks too
+    EXPECT_GT(entry.device, 0u);
     EXPECT_EQ(entry.privateSize, entry.size);
     EXPECT_EQ(entry.links, name.starts_with("linked") ? 2u : 1u);
   }
@@ -98,26 +99,54 @@ TEST(List, LargeFolderIsListedWhole) {
   EXPECT_EQ(listed->size(), 3000u);
 }
 
-TEST(Usage, CountsHardLinksAsAllocatedButNotFreeable) {
+// A hard-linked file counts once, as du counts it, and is freed with the folder that holds all of
+// its links (Cargo links its binaries inside target/); a link reaching outside keeps it.
+TEST(Usage, HardLinksInsideAreFreedAndThoseReachingOutsideAreShared) {
   TempDir dir;
   allocateFile(dir / "tree/plain", 30000);
   allocateFile(dir / "tree/nested/deeper/plain2", 50000);
   allocateFile(dir / "tree/linked", 70000);
   fs::create_hard_link(dir / "tree/linked", dir / "tree/nested/linked2");
-  ByteCount plain = allocated(dir / "tree/plain") + allocated(dir / "tree/nested/deeper/plain2");
-  ByteCount linked = allocated(dir / "tree/linked");
+  fs::create_hard_link(dir / "tree/linked", dir / "tree/nested/deeper/linked3");
+  allocateFile(dir / "tree/nested/out", 90000);
+  fs::create_hard_link(dir / "tree/nested/out", dir / "elsewhere");
+  const ByteCount linked = allocated(dir / "tree/linked"), out = allocated(dir / "elsewhere");
 
-  auto usage = DiskScanner::usage(dir / "tree");
-  EXPECT_EQ(usage.size, plain + 2 * linked);
-  EXPECT_EQ(usage.freeable, plain);
-  EXPECT_EQ(DiskScanner::size(dir / "tree"), plain + 2 * linked);
+  struct Case {
+    std::string path;
+    ByteCount shared;  // bytes that stay because a link lies outside the path
+  } cases[] = {
+      {dir / "tree", out},
+      {dir / "tree/nested", out + linked},
+      {dir / "tree/nested/deeper", linked},
+      {dir / "tree/linked", linked},
+      {dir / "tree/plain", 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    auto usage = DiskScanner::usage(c.path);
+    EXPECT_EQ(usage.size, duBytes(c.path));
+    EXPECT_EQ(DiskScanner::size(c.path), usage.size);
+    EXPECT_EQ(usage.freeable, usage.size - c.shared);  // this file system shares no blocks
+  }
+}
 
-  auto single = DiskScanner::usage(dir / "tree/linked");
-  EXPECT_EQ(single.size, linked);
-  EXPECT_EQ(single.freeable, 0);
-  auto file = DiskScanner::usage(dir / "tree/plain");
-  EXPECT_EQ(file.size, allocated(dir / "tree/plain"));
-  EXPECT_EQ(file.freeable, file.size);
+// A node_modules holds thousands of folders, each taking at least a block of its own.
+TEST(Usage, FoldersOwnBlocksCountAsDuCountsThem) {
+  TempDir dir;
+  std::string modules = dir / "node_modules";
+  for (int package = 0; package < 200; ++package)
+    for (const char* sub : {"lib/a", "lib/b", "dist/esm", "dist/cjs", "types", "src/x/y"})
+      makeDirs(modules + "/p" + std::to_string(package) + "/" + sub);
+  for (int package = 0; package < 200; package += 7)
+    writeFile(modules + "/p" + std::to_string(package) + "/lib/a/index.js", std::string(package * 13, 'j'));
+  if (allocated(modules) == 0) GTEST_SKIP() << "folders take no blocks on this file system";
+
+  auto usage = DiskScanner::usage(modules);
+  EXPECT_EQ(usage.size, duBytes(modules));
+  EXPECT_EQ(usage.freeable, usage.size);
+  EXPECT_EQ(DiskScanner::size(modules), usage.size);
+  EXPECT_EQ(DiskScanner::usage(modules + "/p0/src").size, duBytes(modules + "/p0/src"));
 }
 
 TEST(Usage, LinkToLargeFolderCountsOnlyItself) {
@@ -130,7 +159,8 @@ TEST(Usage, LinkToLargeFolderCountsOnlyItself) {
   EXPECT_EQ(usage.size, allocated(dir / "holder/link"));
   EXPECT_LT(usage.size, 5'000'000);
   EXPECT_EQ(DiskScanner::size(dir / "holder/link"), usage.size);
-  EXPECT_EQ(DiskScanner::usage(dir / "holder").size, usage.size);  // not followed inside either
+  EXPECT_EQ(DiskScanner::usage(dir / "holder").size, duBytes(dir / "holder"));  // not followed inside either
+  EXPECT_LT(DiskScanner::usage(dir / "holder").size, 5'000'000);
 }
 
 TEST(Usage, MissingPathIsZero) {
@@ -173,7 +203,8 @@ ByteCount asNobody(const std::function<ByteCount()>& work) {
   return inChild(dropPrivileges, [&] { return std::pair{work(), ByteCount(0)}; }).first;
 }
 
-TEST(Usage, UnreadableFolderContributesNothing) {
+// As du: the folder that can't be read still has its own blocks, which go with it.
+TEST(Usage, UnreadableFolderContributesOnlyItsOwnBlocks) {
   TempDir dir;
   allocateFile(dir / "tree/readable", 30000);
   allocateFile(dir / "tree/closed/hidden", 60000);
@@ -183,8 +214,9 @@ TEST(Usage, UnreadableFolderContributesNothing) {
   ::chmod((dir / "tree/closed").c_str(), 0700);
   std::string tree = dir / "tree";
 
-  EXPECT_EQ(asNobody([&] { return DiskScanner::size(tree); }), allocated(dir / "tree/readable"));
-  EXPECT_EQ(asNobody([&] { return DiskScanner::usage(tree).freeable; }), allocated(dir / "tree/readable"));
+  const ByteCount seen = allocated(tree) + allocated(dir / "tree/readable") + allocated(dir / "tree/closed");
+  EXPECT_EQ(asNobody([&] { return DiskScanner::size(tree); }), seen);
+  EXPECT_EQ(asNobody([&] { return DiskScanner::usage(tree).freeable; }), seen);
   EXPECT_EQ(asNobody([&] { return ByteCount(DiskScanner::list(tree + "/closed").has_value()); }), 0);
 }
 

@@ -284,7 +284,7 @@ TEST_F(ProjectsLoad, BuildsOneGroupPerProjectWithItsItems) {
   EXPECT_EQ(first.id, p + "/node_modules");
   EXPECT_EQ(first.name, "node_modules");
   EXPECT_EQ(first.detail, "Dependencies · reinstall with npm/yarn/pnpm/bun install");
-  EXPECT_EQ(first.size, testing::allocated(p + "/node_modules/a/index.js"));
+  EXPECT_EQ(first.size, testing::duBytes(p + "/node_modules"));
   EXPECT_EQ(first.freeable, first.size);
   EXPECT_TRUE(first.badges.empty());
   EXPECT_FALSE(first.selected);
@@ -338,7 +338,8 @@ TEST_F(ProjectsLoad, MostlySharedWhenLessThanHalfIsFreed) {
   std::filesystem::create_hard_link(home / "store/big", p + "/target/shared");
   std::string q = code + "/half";
   testing::writeFile(q + "/Cargo.toml", "");
-  testing::allocateFile(q + "/target/own", 64 * 1024);
+  testing::makeDirs(q + "/target");
+  testing::allocateFile(q + "/target/own", 64 * 1024 - testing::allocated(q + "/target"));  // with its folder: 64 KiB
   testing::allocateFile(home / "store/same", 64 * 1024);
   std::filesystem::create_hard_link(home / "store/same", q + "/target/shared");
 
@@ -346,8 +347,8 @@ TEST_F(ProjectsLoad, MostlySharedWhenLessThanHalfIsFreed) {
   auto linked = find(result, p), half = find(result, q);
   ASSERT_TRUE(linked && half);
   const auto& item = linked->items()[0];
-  EXPECT_EQ(item.size, testing::allocated(p + "/target/own") + testing::allocated(home / "store/big"));
-  EXPECT_EQ(item.freeable, testing::allocated(p + "/target/own"));
+  EXPECT_EQ(item.size, testing::duBytes(p + "/target"));
+  EXPECT_EQ(item.freeable, testing::duBytes(p + "/target") - testing::allocated(home / "store/big"));
   EXPECT_EQ(item.badges, (std::vector<Badge>{{"mostly shared", Badge::Tone::info}}));
   // Exactly half is freed: no badge.
   EXPECT_EQ(*half->items()[0].freeable * 2, *half->items()[0].size);

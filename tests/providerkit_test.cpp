@@ -4,6 +4,8 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "fixtures/Fixtures.h"
 #include "providers/developer/ProviderKit.h"
 
@@ -77,7 +79,7 @@ TEST(ProviderKitMeasure, SumsEachGroupAndYieldsZeroForNothing) {
   testing::allocateFile(dir / "b", 16384);
   auto sums = ProviderKit::measure({{dir / "a", dir / "b"}, {}, {dir / "missing"}, {dir / "b"}});
   ASSERT_EQ(sums.size(), 4u);
-  long long a = testing::allocated(dir / "a/one") + testing::allocated(dir / "a/two");
+  long long a = testing::duBytes(dir / "a");
   long long b = testing::allocated(dir / "b");
   EXPECT_EQ(sums[0].size, a + b);
   EXPECT_EQ(sums[0].freeable, a + b);
@@ -86,6 +88,24 @@ TEST(ProviderKitMeasure, SumsEachGroupAndYieldsZeroForNothing) {
   EXPECT_EQ(sums[2].freeable, 0);
   EXPECT_EQ(sums[3].size, b);
   EXPECT_TRUE(ProviderKit::measure({}).empty());
+}
+
+// The paths of one item go together: a file linked only between them is freed with them and
+// counted once; linked to a path of another item, it is shared for both.
+TEST(ProviderKitMeasure, HardLinksBetweenThePathsOfOneGroupAreFreedWithIt) {
+  TempDir dir;
+  testing::allocateFile(dir / "app/bin/tool", 64 * 1024);
+  testing::makeDirs(dir / "support");
+  std::filesystem::create_hard_link(dir / "app/bin/tool", dir / "support/tool");
+  std::filesystem::create_hard_link(dir / "app/bin/tool", dir / "cache-tool");
+  const long long tool = testing::allocated(dir / "app/bin/tool");
+
+  auto sums = ProviderKit::measure({{dir / "app", dir / "support", dir / "cache-tool"}, {dir / "app"}, {dir / "support"}});
+  EXPECT_EQ(sums[0].size, testing::duBytes({dir / "app", dir / "support", dir / "cache-tool"}));
+  EXPECT_EQ(sums[0].freeable, sums[0].size);
+  EXPECT_EQ(sums[1].size, testing::duBytes(dir / "app"));
+  EXPECT_EQ(sums[1].freeable, sums[1].size - tool);
+  EXPECT_EQ(sums[2].freeable, sums[2].size - tool);
 }
 
 OrvItem item(const std::string& id, std::optional<ByteCount> freeable) {

@@ -17,6 +17,7 @@ using testing::RunResult;
 using testing::TempDir;
 using testing::allocateFile;
 using testing::allocated;
+using testing::duBytes;
 using testing::makeDirs;
 using testing::runOrvane;
 using testing::writeFile;
@@ -82,13 +83,9 @@ struct Fixture {
     writeFile(root + "/small2", "y");
   }
   long long size(const std::string& relative) { return allocated(root + "/" + relative); }
-  long long folderA() {
-    long long sum = size("a/s");
-    for (const char* name : {"x", "y", "z", "w", "v"}) sum += size(std::string("a/") + name);
-    return sum;
-  }
+  long long folderA() { return duBytes(root + "/a"); }
   long long smallBytes() { return size("small1") + size("small2"); }
-  long long total() { return folderA() + size("b.bin") + size("c/one") + smallBytes(); }
+  long long total() { return duBytes(root); }
 
   json scanJSON(std::vector<std::string> extra = {}) {
     std::vector<std::string> words{"scan", root, "--json"};

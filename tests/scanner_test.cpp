@@ -41,18 +41,6 @@ std::vector<std::string> names(const std::vector<NodePtr>& nodes) {
   return result;
 }
 
-long long sumOfNumbers(const std::string& lines) {
-  long long sum = 0;
-  std::size_t at = 0;
-  while (at < lines.size()) {
-    std::size_t end = lines.find('\n', at);
-    if (end == std::string::npos) end = lines.size();
-    if (end > at) sum += std::stoll(lines.substr(at, end - at));
-    at = end + 1;
-  }
-  return sum;
-}
-
 TEST(Scanner, FolderOfSmallFilesHasNoChildren) {
   TempDir dir;
   long long total = 0;
@@ -66,11 +54,13 @@ TEST(Scanner, FolderOfSmallFilesHasNoChildren) {
   EXPECT_TRUE(root->children.empty());
   EXPECT_EQ(root->smallCount, 5);
   EXPECT_EQ(root->smallBytes, total);
-  EXPECT_EQ(root->size, total);
+  EXPECT_EQ(root->size, testing::duBytes(dir.path()));  // the files and the folder's own blocks
   EXPECT_EQ(root->itemCount, 5);
 }
 
-TEST(Scanner, HardLinkedFileIsCountedOnce) {
+// Links of one file in two sibling folders: deleting either folder frees nothing of it, deleting
+// their parent frees it.
+TEST(Scanner, HardLinkedFileIsCountedOnceAndFreedWhereAllItsLinksAre) {
   TempDir dir;
   allocateFile(dir / "a/big", 5 * MiB);
   makeDirs(dir / "b");
@@ -78,18 +68,72 @@ TEST(Scanner, HardLinkedFileIsCountedOnce) {
   const long long big = allocated(dir / "a/big");
 
   auto root = scanFolder(dir.path());
-  EXPECT_EQ(root->size, big);
+  EXPECT_EQ(root->size, testing::duBytes(dir.path()));
+  EXPECT_EQ(root->freeable, root->size);
   EXPECT_EQ(root->itemCount, 4);  // a, b and the two links
   // Which link is met first depends on the workers; the other one is a further link.
   ASSERT_EQ(root->children.size(), 1u);
   auto holder = root->children[0];
-  EXPECT_EQ(holder->size, big);
+  EXPECT_EQ(holder->size, big + allocated(dir / holder->name));
+  EXPECT_EQ(holder->freeable, allocated(dir / holder->name));
   ASSERT_EQ(holder->children.size(), 1u);
   EXPECT_EQ(holder->children[0]->name, "big");
   EXPECT_EQ(holder->children[0]->size, big);
+  EXPECT_EQ(holder->children[0]->freeable, 0);
   EXPECT_EQ(holder->children[0]->itemCount, 1);
-  EXPECT_EQ(root->smallCount, 1);   // the other folder, folded with 0 bytes
-  EXPECT_EQ(root->smallBytes, 0);
+  EXPECT_EQ(root->smallCount, 1);   // the other folder, folded with its own blocks alone
+  EXPECT_EQ(root->smallBytes, allocated(dir / (holder->name == "a" ? "b" : "a")));
+}
+
+// Cargo links each binary from target/debug/deps to target/debug: the whole target/ frees it,
+// deps/ alone does not. A file linked from outside the scanned folder is never freed by it.
+TEST(Scanner, LinksInsideAFolderAreFreedWithItAndLinksReachingOutsideAreShared) {
+  TempDir dir, outside;
+  allocateFile(dir / "target/debug/deps/app-1f2e", 3 * MiB);
+  ASSERT_EQ(::link((dir / "target/debug/deps/app-1f2e").c_str(), (dir / "target/debug/app").c_str()), 0);
+  allocateFile(dir / "target/debug/deps/libtwin.rlib", 2 * MiB);
+  ASSERT_EQ(::link((dir / "target/debug/deps/libtwin.rlib").c_str(), (dir / "target/debug/deps/libtwin-2.rlib").c_str()), 0);
+  allocateFile(dir / "target/release/shared", 2 * MiB);
+  ASSERT_EQ(::link((dir / "target/release/shared").c_str(), (outside / "shared").c_str()), 0);
+  const long long app = allocated(dir / "target/debug/app"), shared = allocated(outside / "shared");
+
+  auto root = scanFolder(dir / "target");
+  struct Case {
+    std::vector<std::string> below;  // the node's path under target/
+    long long notFreed;
+  } cases[] = {{{}, shared}, {{"debug"}, 0}, {{"debug", "deps"}, app}, {{"release"}, shared}};
+  for (const auto& c : cases) {
+    NodePtr node = root;
+    std::string path = dir / "target";
+    for (const auto& name : c.below) {
+      node = node ? childNamed(*node, name) : nullptr;
+      path += "/" + name;
+    }
+    SCOPED_TRACE(path);
+    ASSERT_TRUE(node);
+    // Which folder holds the bytes of a file linked from two depends on which link is met first;
+    // what each frees does not.
+    EXPECT_EQ(node->freeable, testing::duBytes(path) - c.notFreed);
+  }
+  EXPECT_EQ(root->size, testing::duBytes(dir / "target"));
+}
+
+// Past the limit of hard-linked files followed at once, a further one counts at each link and
+// frees nothing: the figures err towards "not freed", never towards a promise.
+TEST(Scanner, HardLinksPastTheLimitAreCountedAtEachLinkAndFreeNothing) {
+  TempDir dir;
+  for (const char* name : {"x", "y"}) {
+    allocateFile(dir / (std::string("a/") + name), 2 * MiB);
+    makeDirs(dir / "b");
+    ASSERT_EQ(::link((dir / (std::string("a/") + name)).c_str(), (dir / (std::string("b/") + name)).c_str()), 0);
+  }
+  const long long file = allocated(dir / "a/x");
+  ASSERT_EQ(file, allocated(dir / "a/y"));
+
+  DiskScanner scanner({}, ScanLimits{.trackedLinks = 1});
+  auto root = scanner.scan(dir.path());
+  EXPECT_EQ(root->size, testing::duBytes(dir.path()) + file);
+  EXPECT_EQ(root->freeable, testing::duBytes(dir.path()) - file);
 }
 
 TEST(Scanner, FurtherLinkAddsOneSmallItemAndNoBytes) {
@@ -97,7 +141,8 @@ TEST(Scanner, FurtherLinkAddsOneSmallItemAndNoBytes) {
   allocateFile(dir / "big", 5 * MiB);
   ASSERT_EQ(::link((dir / "big").c_str(), (dir / "twin").c_str()), 0);
   auto root = scanFolder(dir.path());
-  EXPECT_EQ(root->size, allocated(dir / "big"));
+  EXPECT_EQ(root->size, testing::duBytes(dir.path()));
+  EXPECT_EQ(root->freeable, root->size);  // both links are inside
   ASSERT_EQ(root->children.size(), 1u);
   EXPECT_EQ(root->smallCount, 1);
   EXPECT_EQ(root->smallBytes, 0);
@@ -109,14 +154,12 @@ TEST(Scanner, SmallSubfolderIsFoldedButItsItemsStillCount) {
   writeFile(dir / "small/one", std::string(300 * 1024, 'x'));
   writeFile(dir / "small/two", std::string(300 * 1024, 'y'));
   allocateFile(dir / "large/file", 2 * MiB);
-  const long long smallBytes = allocated(dir / "small/one") + allocated(dir / "small/two");
-
   auto root = scanFolder(dir.path());
   EXPECT_EQ(names(root->children), std::vector<std::string>{"large"});
   EXPECT_EQ(root->smallCount, 1);
-  EXPECT_EQ(root->smallBytes, smallBytes);
+  EXPECT_EQ(root->smallBytes, testing::duBytes(dir / "small"));
   EXPECT_EQ(root->itemCount, 2 + 2 + 1);  // two folders, two small files, one large file
-  EXPECT_EQ(root->size, smallBytes + allocated(dir / "large/file"));
+  EXPECT_EQ(root->size, testing::duBytes(dir.path()));
 }
 
 TEST(Scanner, ChildrenAreLargestFirstAndEqualSizesKeepListingOrder) {
@@ -155,7 +198,7 @@ TEST(Scanner, NodesLinkToTheirParents) {
   EXPECT_EQ(root->itemCount, 3);
 }
 
-TEST(Scanner, TotalsAgreeWithDuOnATreeWithHardLinks) {
+TEST(Scanner, TotalsAgreeWithDuOnATreeWithHardLinksAndThousandsOfFolders) {
   TempDir dir;
   for (int folder = 0; folder < 12; ++folder) {
     std::string base = dir / ("d" + std::to_string(folder) + "/sub" + std::to_string(folder % 3));
@@ -168,17 +211,21 @@ TEST(Scanner, TotalsAgreeWithDuOnATreeWithHardLinks) {
   ASSERT_EQ(::symlink("d1", (dir / "symlink-to-folder").c_str()), 0);
   writeFile(dir / "empty-file", "");
   makeDirs(dir / "empty-folder");
+  // A node_modules: thousands of small folders, each with a block or more of its own.
+  for (int package = 0; package < 500; ++package)
+    for (const char* sub : {"lib/a", "dist/esm", "dist/cjs", "types/x"})
+      makeDirs(dir / ("web/node_modules/p" + std::to_string(package) + "/" + sub));
+  if (allocated(dir / "empty-folder") == 0) GTEST_SKIP() << "folders take no blocks on this file system";
 
-  // du counts folders' own blocks; the scanner counts only what lies in them.
   const std::string quoted = "'" + dir.path() + "'";
-  long long du = std::stoll(sh("du -sB1 " + quoted + " | cut -f1"));
-  long long folders = sumOfNumbers(sh("find " + quoted + " -type d -printf '%b\\n'")) * 512;
   long long entries = std::stoll(sh("find " + quoted + " -mindepth 1 | wc -l"));
-
   auto root = scanFolder(dir.path());
-  EXPECT_EQ(root->size, du - folders);
-  EXPECT_EQ(root->freeable, root->size);  // ext4 shares no blocks
+  EXPECT_EQ(root->size, testing::duBytes(dir.path()));
+  EXPECT_EQ(root->freeable, root->size);  // ext4 shares no blocks and every link is inside
   EXPECT_EQ(root->itemCount, entries);
+  auto web = childNamed(*root, "web");
+  ASSERT_TRUE(web);
+  EXPECT_EQ(web->size, testing::duBytes(dir / "web"));
 }
 
 // Two fresh volumes give their first files the same inode numbers: a hard-linked file on each
@@ -202,9 +249,11 @@ TEST(Scanner, HardLinksOnTwoVolumesWithTheSameInodeCountTwice) {
   ASSERT_EQ(::mount(first.path().c_str(), (dir / "a").c_str(), nullptr, MS_BIND, nullptr), 0);
   ASSERT_EQ(::mount(second.path().c_str(), (dir / "b").c_str(), nullptr, MS_BIND, nullptr), 0);
   auto root = scanFolder(dir.path());
+  long long du = testing::duBytes(dir.path());
   ::umount((dir / "a").c_str());
   ::umount((dir / "b").c_str());
-  EXPECT_EQ(root->size, allocated(first / "f") + allocated(second / "f"));
+  EXPECT_EQ(root->size, du);
+  EXPECT_EQ(root->freeable, du);
 }
 
 TEST(Scanner, SymbolicLinksAreNotFollowed) {
@@ -223,7 +272,7 @@ TEST(Scanner, SkippedFoldersAreCountedButNotEntered) {
   allocateFile(dir / "kept/big", 2 * MiB);
   auto root = scanFolder(dir.path(), {dir / "skipped"});
   EXPECT_EQ(names(root->children), std::vector<std::string>{"kept"});
-  EXPECT_EQ(root->size, allocated(dir / "kept/big"));
+  EXPECT_EQ(root->size, allocated(dir.path()) + testing::duBytes(dir / "kept"));
   EXPECT_EQ(root->itemCount, 3);  // both folders and the one file entered
   EXPECT_EQ(root->smallCount, 0);
 }
@@ -255,7 +304,7 @@ TEST(Scanner, RootWithTrailingSlashIsUsedUnchanged) {
   EXPECT_EQ(root->name, dir.path() + "/");
   ASSERT_EQ(root->children.size(), 1u);
   EXPECT_EQ(nodePath(*root->children[0]), dir.path() + "//folder");
-  EXPECT_EQ(root->size, allocated(dir / "folder/big"));
+  EXPECT_EQ(root->size, testing::duBytes(dir.path()));
 }
 
 TEST(Scanner, PathsBelowTheRootFolder) {

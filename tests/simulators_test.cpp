@@ -87,7 +87,7 @@ TEST_F(SimulatorsLoad, DevicesAndRuntimes) {
   const OrvItem& se = g17.items()[0];
   EXPECT_EQ(se.id, "BBB");
   EXPECT_EQ(se.detail, "BBB");
-  EXPECT_EQ(se.size, testing::allocated(devices + "/BBB/data/disk.img"));
+  EXPECT_EQ(se.size, testing::duBytes(devices + "/BBB"));
   EXPECT_EQ(se.badges, (std::vector<Badge>{{"runtime missing", Badge::Tone::danger}}));
   EXPECT_TRUE(se.selected);
   EXPECT_EQ(se.revealPath, devices + "/BBB");
@@ -203,7 +203,7 @@ TEST_F(SimulatorsLoad, AndroidEmulatorsAndImagesWithoutXcode) {
   const OrvItem& pixel = emulators.items()[1];
   EXPECT_EQ(pixel.name, "Pixel 8 API 34");
   EXPECT_EQ(pixel.detail, avd + "/Pixel_8_API_34.avd");
-  EXPECT_EQ(pixel.size, testing::allocated(avd + "/Pixel_8_API_34.avd/userdata.img"));
+  EXPECT_EQ(pixel.size, testing::duBytes(avd + "/Pixel_8_API_34.avd"));
   EXPECT_FALSE(pixel.selected);
   EXPECT_EQ(pixel.action.perform(), std::nullopt);
   EXPECT_FALSE(testing::exists(avd + "/Pixel_8_API_34.avd"));

@@ -202,6 +202,7 @@ TEST_F(ToolchainsLoad, XcodeArchivesAndCaches) {
   auto paths = p->action.paths;
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ(paths, (std::vector<std::string>{previews + "/.state", previews + "/Simulator Devices"}));
+  EXPECT_EQ(p->size, testing::duBytes(paths)) << "what goes, not the folder that stays";
   EXPECT_EQ(p->action.perform(), std::nullopt);
   EXPECT_TRUE(testing::exists(previews));  // the folder itself stays
   EXPECT_FALSE(testing::exists(previews + "/.state"));
@@ -226,7 +227,7 @@ TEST_F(ToolchainsLoad, HomebrewCache) {
   EXPECT_EQ(i.id, "brew-cleanup");
   EXPECT_EQ(i.name, "Download cache & old versions");
   EXPECT_EQ(i.detail, "brew cleanup --prune=all -s");
-  EXPECT_EQ(i.size, testing::allocated(cache + "/downloads/bottle.tar.gz"));
+  EXPECT_EQ(i.size, testing::duBytes(cache));
   EXPECT_TRUE(i.selected);
   EXPECT_EQ(i.revealPath, cache);
   EXPECT_EQ(i.action.commands, (std::vector<std::vector<std::string>>{{brew, "cleanup", "--prune=all", "-s"}}));

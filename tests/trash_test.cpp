@@ -389,7 +389,7 @@ TEST_F(TrashModelTest, ListsItemsWithOriginsAndMeasuresFolders) {
   EXPECT_EQ(find(model, ".hidden")->origin, std::nullopt);
   const TrashItem* folder = find(model, "folder");
   ASSERT_TRUE(folder && folder->isDir);
-  EXPECT_EQ(folder->size, allocated(t.files() + "/folder/inner.bin"));
+  EXPECT_EQ(folder->size, duBytes(t.files() + "/folder"));
   const TrashItem* linked = find(model, "linked");
   EXPECT_EQ(linked->freeable, 0) << "another hard link keeps the data";
   EXPECT_EQ(linked->size, allocated(t.files() + "/linked"));

@@ -18,14 +18,14 @@ std::vector<JunkResult> measure(std::vector<JunkCategory> categories) {
   std::vector<std::pair<std::size_t, std::string>> pairs;
   for (std::size_t c = 0; c < found.size(); ++c)
     for (const auto& path : found[c].paths) pairs.emplace_back(c, path);
-  std::vector<ByteCount> sizes(pairs.size(), 0);
-  parallelFor(pairs.size(), [&](std::size_t j) { sizes[j] = DiskScanner::size(pairs[j].second); });
+  std::vector<DiskScanner::Usage> sizes(pairs.size());
+  parallelFor(pairs.size(), [&](std::size_t j) { sizes[j] = DiskScanner::usage(pairs[j].second); });
 
   std::vector<JunkResult> results;
   for (std::size_t c = 0; c < categories.size(); ++c) results.push_back({categories[c], {}, found[c].note});
   for (std::size_t j = 0; j < pairs.size(); ++j) {
     auto& result = results[pairs[j].first];
-    if (sizes[j] > 0) result.items.push_back({pairs[j].second, sizes[j], result.category.defaultSelected});
+    if (!sizes[j].empty()) result.items.push_back({pairs[j].second, sizes[j].size, result.category.defaultSelected});
   }
   for (auto& result : results)
     std::stable_sort(result.items.begin(), result.items.end(),

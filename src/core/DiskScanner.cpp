@@ -9,35 +9,32 @@ namespace orvane {
 
 namespace {
 
-// The walks below go from descriptor to descriptor and never follow a link under the top path,
-// so they can't loop and can't wander out of the folder being measured.
-void dirUsage(const platform::Directory& folder, ByteCount& size, ByteCount& freeable) {
+// Adds one listed entry as du counts it: a folder by its own blocks (its content is walked
+// separately), a file with one link by its blocks, and a hard-linked file once however many of its
+// links lie in the tree, freeable only when all of them do.
+void addEntry(DiskScanner::Measured& into, const Entry& entry) {
+  if (entry.isDir) into.usage.folders += entry.size;
+  if (entry.isDir || entry.links < 2) {
+    into.usage.size += entry.size;
+    into.usage.freeable += entry.privateSize;
+    return;
+  }
+  auto change = into.open.meet(entry);
+  into.usage.size += entry.size - change.repeated;
+  into.usage.freeable += change.completed;
+}
+
+// The walk goes from descriptor to descriptor and never follows a link under the top path, so it
+// can't loop and can't wander out of the folder being measured.
+void walk(const platform::Directory& folder, DiskScanner::Measured& into) {
   auto entries = platform::listDirectory(folder.fd());
   if (!entries) return;
   for (const auto& entry : *entries) {
-    if (entry.isDir) {
-      auto child = folder.child(entry.name);
-      if (child.valid()) dirUsage(child, size, freeable);
-      continue;
-    }
-    size += entry.size;
-    if (entry.links < 2) freeable += entry.privateSize;
-  }
-}
-
-ByteCount dirSize(const platform::Directory& folder) {
-  auto entries = platform::listDirectory(folder.fd());
-  if (!entries) return 0;
-  ByteCount total = 0;
-  for (const auto& entry : *entries) {
-    if (!entry.isDir) {
-      total += entry.size;
-      continue;
-    }
+    addEntry(into, entry);
+    if (!entry.isDir) continue;
     auto child = folder.child(entry.name);
-    if (child.valid()) total += dirSize(child);
+    if (child.valid()) walk(child, into);
   }
-  return total;
 }
 
 }  // namespace
@@ -46,23 +43,35 @@ std::optional<std::vector<DiskScanner::Entry>> DiskScanner::list(const std::stri
   return platform::listDirectory(path);
 }
 
-DiskScanner::Usage DiskScanner::usage(const std::string& path) {
+DiskScanner::Measured DiskScanner::measured(const std::string& path) {
+  Measured result;
   auto top = platform::entryAt(path);
-  if (!top) return {};
-  if (!top->isDir) return {.size = top->size, .freeable = top->links < 2 ? top->size : 0};
-  Usage result;
+  if (!top) return result;
+  // A single file's clones are not looked at: it reports its whole allocation, unless another
+  // link keeps it.
+  if (!top->isDir) top->privateSize = top->size;
+  addEntry(result, *top);
+  if (!top->isDir) return result;
   auto folder = platform::Directory::open(path);
-  if (folder.valid()) dirUsage(folder, result.size, result.freeable);
+  if (folder.valid()) walk(folder, result);
   return result;
 }
 
-ByteCount DiskScanner::size(const std::string& path) {
-  auto top = platform::entryAt(path);
-  if (!top) return 0;
-  if (!top->isDir) return top->size;
-  auto folder = platform::Directory::open(path);
-  return folder.valid() ? dirSize(folder) : 0;
+DiskScanner::Usage DiskScanner::combined(std::vector<Measured> parts) {
+  Usage sum;
+  LinkTally open;
+  for (auto& part : parts) {
+    auto change = open.merge(std::move(part.open));
+    sum.size += part.usage.size - change.repeated;
+    sum.freeable += part.usage.freeable + change.completed;
+    sum.folders += part.usage.folders;
+  }
+  return sum;
 }
+
+DiskScanner::Usage DiskScanner::usage(const std::string& path) { return measured(path).usage; }
+
+ByteCount DiskScanner::size(const std::string& path) { return measured(path).usage.size; }
 
 // The text test alone would let a link inside the path lead the delete out of the home folder
 // (~/p/link/x with link → /), so the delete itself walks down from the real home folder and

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/LinkTally.h"
 #include "core/Types.h"
 #include "platform/Delete.h"
 #include "platform/Listing.h"
@@ -36,6 +37,13 @@ struct DiskInfo {
   static DiskInfo current();
 };
 
+struct ScanLimits {
+  // Hard-linked files a scan follows at once (about 100 bytes each) until all their links are met.
+  // Past it a new hard-linked file counts at every link and frees nothing, so a tree of millions of
+  // links to files outside it can't exhaust memory.
+  std::size_t trackedLinks = 2'000'000;
+};
+
 // Listing and sizing primitives (static), and one instance per parallel tree scan.
 class DiskScanner {
  public:
@@ -45,9 +53,25 @@ class DiskScanner {
   struct Usage {
     ByteCount size = 0;
     ByteCount freeable = 0;
+    ByteCount folders = 0;  // of size, the folders' own blocks
+    // Nothing but folders: no file below takes a block. Such a path isn't worth offering, though
+    // its folders take a few KB of their own.
+    bool empty() const { return size - folders < 1; }
   };
+  // Allocated and freeable bytes as du counts them: folders' own blocks included, a hard-linked
+  // file once, and freeable only when all its links lie below the path.
   static Usage usage(const std::string& path);
-  static ByteCount size(const std::string& path);
+  static ByteCount size(const std::string& path);  // usage's allocated bytes
+
+  // A path's usage together with its hard-linked files whose other links lie outside it, so that
+  // the paths one item removes together can be summed with `combined`: a file linked only between
+  // them is freed with them, and counted once.
+  struct Measured {
+    Usage usage;
+    LinkTally open;
+  };
+  static Measured measured(const std::string& path);
+  static Usage combined(std::vector<Measured> parts);
   // Guarded recursive delete: at least two components below the home folder, no "." or ".."
   // component; never follows a symbolic link at any depth.
   static bool remove(const std::string& path);
@@ -62,7 +86,7 @@ class DiskScanner {
     std::string current;
   };
 
-  explicit DiskScanner(std::set<std::string> skip = {});
+  explicit DiskScanner(std::set<std::string> skip = {}, ScanLimits limits = {});
   ~DiskScanner();
   DiskScanner(const DiskScanner&) = delete;
   DiskScanner& operator=(const DiskScanner&) = delete;

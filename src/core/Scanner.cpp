@@ -3,12 +3,12 @@
 #include <pthread.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -44,9 +44,13 @@ struct DiskScanner::State {
   struct Tally {
     long pending = 0;   // subfolders not yet complete
     long ownCount = 0;  // entries of its own listing
+    // Hard-linked files of its own listing and those its complete subfolders left open.
+    std::vector<LinkTally> links;
   };
+  enum class Meeting { first, again, untracked };
 
   std::set<std::string> skip;
+  ScanLimits limits;
 
   std::mutex cond;  // guards everything down to `tallies`
   std::condition_variable wake;
@@ -57,9 +61,17 @@ struct DiskScanner::State {
   std::string current;
   std::unordered_map<const FSNode*, Tally> tallies;
 
-  std::mutex linkLock;  // guards `seenLinks` alone; never held together with `cond`
-  // A hard-linked file is known by device and inode: inode numbers repeat across file systems.
-  std::set<std::pair<std::uint64_t, std::uint64_t>> seenLinks;
+  // Hard-linked files met so far with the number of their links still to be met; a file leaves
+  // once all are met, so the table holds only files whose other links lie ahead or outside. It is
+  // split by inode so that workers meeting links at once rarely wait for each other; a shard's lock
+  // is never held together with `cond`.
+  struct LinkShard {
+    std::mutex lock;
+    std::unordered_map<LinkTally::Key, std::uint32_t, LinkTally::KeyHash> remaining;
+  };
+  static constexpr std::size_t linkShards = 64;
+  std::array<LinkShard, linkShards> seenLinks;
+  std::atomic<std::size_t> trackedLinks{0};
 
   std::atomic<bool> cancelled{false};
 
@@ -72,15 +84,21 @@ struct DiskScanner::State {
     ByteCount privateBytes = 0;
   };
 
+  struct Ready {
+    NodePtr folder;
+    std::vector<LinkTally> links;
+  };
+
   void work();
   std::vector<Entry> listing(const std::string& path) const;
-  void addFile(const NodePtr& folder, Entry& entry, Sums& sums);
+  void addFile(const NodePtr& folder, Entry& entry, Sums& sums, LinkTally& own);
   void addFolder(const NodePtr& folder, const std::string& path, Entry& entry, std::vector<Job>& subfolders);
   void process(NodePtr node, const std::string& path);
-  bool firstLink(const Entry& entry);
+  Meeting meetLink(const Entry& entry);
   long rollUp(FSNode& folder);
-  NodePtr markComplete(const NodePtr& folder, long folderItems);
-  void complete(NodePtr folder);
+  LinkTally settle(FSNode& folder, std::vector<LinkTally> links);
+  Ready markComplete(const NodePtr& folder, long folderItems, LinkTally open);
+  void complete(NodePtr folder, std::vector<LinkTally> links);
 };
 
 void DiskScanner::State::work() {
@@ -97,9 +115,24 @@ void DiskScanner::State::work() {
   }
 }
 
-bool DiskScanner::State::firstLink(const Entry& entry) {
-  std::lock_guard guard(linkLock);
-  return seenLinks.insert({entry.device, entry.fileID}).second;
+// Past the limit a new hard-linked file is not followed: it counts at every link met, as if each
+// were a file of its own, and frees nothing.
+DiskScanner::State::Meeting DiskScanner::State::meetLink(const Entry& entry) {
+  LinkTally::Key key{entry.device, entry.fileID};
+  auto& shard = seenLinks[LinkTally::KeyHash()(key) % linkShards];
+  std::lock_guard guard(shard.lock);
+  auto [found, added] = shard.remaining.try_emplace(key, entry.links - 1);
+  if (added) {
+    if (trackedLinks.fetch_add(1, std::memory_order_relaxed) < limits.trackedLinks) return Meeting::first;
+    trackedLinks.fetch_sub(1, std::memory_order_relaxed);
+    shard.remaining.erase(found);
+    return Meeting::untracked;
+  }
+  if (--found->second == 0) {
+    shard.remaining.erase(found);
+    trackedLinks.fetch_sub(1, std::memory_order_relaxed);
+  }
+  return Meeting::again;
 }
 
 std::vector<Entry> DiskScanner::State::listing(const std::string& path) const {
@@ -108,19 +141,27 @@ std::vector<Entry> DiskScanner::State::listing(const std::string& path) const {
   return listed ? std::move(*listed) : std::vector<Entry>{};
 }
 
-void DiskScanner::State::addFile(const NodePtr& folder, Entry& entry, Sums& sums) {
-  if (entry.links >= 2 && !firstLink(entry)) {
-    ++folder->smallCount;  // a further link of a file already counted: no bytes
-    return;
+// A hard-linked file's bytes count in the folder where its first link is met; what it frees is
+// decided where the last of its links is met, in `settle`, since one link alone frees nothing.
+void DiskScanner::State::addFile(const NodePtr& folder, Entry& entry, Sums& sums, LinkTally& own) {
+  ByteCount freeable = entry.privateSize;
+  if (entry.links >= 2) {
+    auto meeting = meetLink(entry);
+    if (meeting != Meeting::untracked) sums.privateBytes += own.meet(entry).completed;
+    if (meeting == Meeting::again) {
+      ++folder->smallCount;  // a further link of a file already counted: no bytes
+      return;
+    }
+    freeable = 0;
   }
   sums.allocated += entry.size;
-  sums.privateBytes += entry.privateSize;
+  sums.privateBytes += freeable;
   if (entry.size < mebibyte) {
     ++folder->smallCount;
     folder->smallBytes += entry.size;
     return;
   }
-  auto file = std::make_shared<FSNode>(std::move(entry.name), false, entry.size, entry.privateSize);
+  auto file = std::make_shared<FSNode>(std::move(entry.name), false, entry.size, freeable);
   file->itemCount = 1;
   file->parent = folder;
   folder->children.push_back(std::move(file));
@@ -130,7 +171,8 @@ void DiskScanner::State::addFolder(const NodePtr& folder, const std::string& pat
                                    std::vector<Job>& subfolders) {
   std::string inside = childPath(path, entry.name);
   if (!skip.empty() && skip.count(inside)) return;  // one of the listed entries, never entered
-  auto child = std::make_shared<FSNode>(std::move(entry.name), true, 0, 0);
+  // The folder's own blocks are its first bytes; what lies in it is added when it is listed.
+  auto child = std::make_shared<FSNode>(std::move(entry.name), true, entry.size, entry.privateSize);
   child->parent = folder;
   folder->children.push_back(child);
   subfolders.push_back({std::move(child), std::move(inside)});
@@ -139,27 +181,32 @@ void DiskScanner::State::addFolder(const NodePtr& folder, const std::string& pat
 void DiskScanner::State::process(NodePtr node, const std::string& path) {
   std::vector<Entry> entries = listing(path);
   Sums sums;
+  LinkTally own;
   std::vector<Job> subfolders;
   for (auto& entry : entries) {
     if (entry.isDir) addFolder(node, path, entry, subfolders);
-    else addFile(node, entry, sums);
+    else addFile(node, entry, sums, own);
   }
-  node->size = sums.allocated;
-  node->freeable = sums.privateBytes;
+  node->size += sums.allocated;
+  node->freeable += sums.privateBytes;
+  std::vector<LinkTally> links;
+  if (!own.empty()) links.push_back(std::move(own));
 
   const bool leaf = subfolders.empty();
   {
     std::lock_guard guard(cond);
     items += static_cast<long>(entries.size());
-    bytes += sums.allocated;
+    bytes += node->size;
     if (!leaf) current = path;
     // The pending count exists before any subfolder is queued, so none can complete without it.
-    tallies[node.get()] = {static_cast<long>(subfolders.size()), static_cast<long>(entries.size())};
+    auto& tally = tallies[node.get()];
+    tally = {static_cast<long>(subfolders.size()), static_cast<long>(entries.size()), {}};
+    if (!leaf) tally.links = std::move(links);
     for (auto& job : subfolders) stack.push_back(std::move(job));
     if (subfolders.size() >= 2) wake.notify_all();
     else if (!leaf) wake.notify_one();
   }
-  if (leaf) complete(std::move(node));
+  if (leaf) complete(std::move(node), std::move(links));
 }
 
 // Adds the children's figures to the folder's own, folds the folders under 1 MiB and sorts what
@@ -191,9 +238,19 @@ long DiskScanner::State::rollUp(FSNode& folder) {
   return folderItems;
 }
 
-// Records the folder as complete; returns its parent when this was the parent's last pending
-// subfolder, so the same thread completes the parent too.
-NodePtr DiskScanner::State::markComplete(const NodePtr& folder, long folderItems) {
+// Brings together the hard-linked files met below a complete folder. A file whose links have now
+// all been met lies wholly inside this folder, and this is the lowest folder that holds them all:
+// here it becomes freeable, and in every folder above. The rest is handed up still open.
+LinkTally DiskScanner::State::settle(FSNode& folder, std::vector<LinkTally> links) {
+  LinkTally open;
+  for (auto& part : links) folder.freeable += open.merge(std::move(part)).completed;
+  return open;
+}
+
+// Records the folder as complete and hands its open hard links to its parent; returns the parent,
+// with everything its subfolders left open, when this was the parent's last pending subfolder, so
+// the same thread completes the parent too.
+DiskScanner::State::Ready DiskScanner::State::markComplete(const NodePtr& folder, long folderItems, LinkTally open) {
   NodePtr parent = folder->parent.lock();
   std::lock_guard guard(cond);
   auto own = tallies.find(folder.get());
@@ -202,28 +259,37 @@ NodePtr DiskScanner::State::markComplete(const NodePtr& folder, long folderItems
   if (!parent) {
     finished = true;
     wake.notify_all();
-    return nullptr;
+    return {};
   }
   auto up = tallies.find(parent.get());
-  if (up == tallies.end() || --up->second.pending > 0) return nullptr;
-  return parent;
+  if (up == tallies.end()) return {};
+  if (!open.empty()) up->second.links.push_back(std::move(open));
+  if (--up->second.pending > 0) return {};
+  return {std::move(parent), std::move(up->second.links)};
 }
 
-void DiskScanner::State::complete(NodePtr folder) {
+void DiskScanner::State::complete(NodePtr folder, std::vector<LinkTally> links) {
   while (folder) {
     long folderItems = rollUp(*folder);
-    folder = markComplete(folder, folderItems);
+    LinkTally open = settle(*folder, std::move(links));
+    auto ready = markComplete(folder, folderItems, std::move(open));
+    folder = std::move(ready.folder);
+    links = std::move(ready.links);
   }
 }
 
-DiskScanner::DiskScanner(std::set<std::string> skip) : state_(std::make_unique<State>()) {
+DiskScanner::DiskScanner(std::set<std::string> skip, ScanLimits limits) : state_(std::make_unique<State>()) {
   state_->skip = std::move(skip);
+  state_->limits = limits;
 }
 
 DiskScanner::~DiskScanner() = default;
 
 NodePtr DiskScanner::scan(const std::string& path) {
   auto root = std::make_shared<FSNode>(path, true, 0, 0);
+  // The root's own blocks, as for every folder below it; nothing at all once stopped.
+  if (auto top = platform::entryAt(path); top && top->isDir && !state_->cancelled.load())
+    root->size = root->freeable = top->size;
   state_->stack.push_back({root, path});
 
   // Dedicated threads rather than a shared pool: a scan keeps every worker busy for its whole run.

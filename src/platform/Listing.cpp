@@ -136,16 +136,20 @@ ByteCount privateSizeOf(int dirfd, const char* name, const struct statx& info, B
   return result;
 }
 
+// A folder's own blocks (its list of names: 4 KiB and up on ext4, more for a folder of thousands)
+// are freed with it, so they count as du counts them. Its link count only tells how many
+// subfolders it has, so it is never taken for hard links.
 bool fillFromStatx(int dirfd, const char* name, Entry& entry) {
   struct statx info;
   if (::statx(dirfd, name, statxFlags, statxMask, &info) != 0) return false;
   entry.fileID = info.stx_ino;
-  if (S_ISDIR(info.stx_mode)) {
-    entry.isDir = true;
-    return true;
-  }
   entry.size = static_cast<ByteCount>(info.stx_blocks) * 512;
   entry.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+  if (S_ISDIR(info.stx_mode)) {
+    entry.isDir = true;
+    entry.privateSize = entry.size;
+    return true;
+  }
   entry.links = info.stx_nlink;
   entry.privateSize = privateSizeOf(dirfd, name, info, entry.size);
   return true;
@@ -181,8 +185,7 @@ std::optional<std::vector<Entry>> listDirectory(int dirfd) {
       at += record->d_reclen;
       if (isDotOrDotDot(record->d_name)) continue;
       Entry entry{.name = record->d_name, .fileID = record->d_ino};
-      if (record->d_type == DT_DIR) entry.isDir = true;
-      else if (!fillFromStatx(dirfd, record->d_name, entry)) continue;  // gone or unreadable
+      if (!fillFromStatx(dirfd, record->d_name, entry)) continue;  // gone or unreadable
       entries.push_back(std::move(entry));
     }
   }
@@ -225,7 +228,6 @@ ByteCount privateBytes(int fd, ByteCount allocated) {
 std::optional<Entry> entryAt(const std::string& path) {
   Entry entry{.name = lastComponent(path)};
   if (!fillFromStatx(AT_FDCWD, path.c_str(), entry)) return std::nullopt;
-  if (entry.isDir) entry.privateSize = 0;
   return entry;
 }
 

@@ -13,17 +13,17 @@ namespace orvane {
 struct Entry {
   std::string name;
   bool isDir = false;          // a real directory; symbolic links are not
-  ByteCount size = 0;          // allocated bytes (blocks × 512); 0 for directories
+  ByteCount size = 0;          // allocated bytes (blocks × 512); a directory's own blocks, not its content's
   std::uint64_t fileID = 0;    // inode number
-  std::uint64_t device = 0;    // the file's device (inode numbers repeat across devices); 0 for directories
+  std::uint64_t device = 0;    // the entry's device (inode numbers repeat across devices)
   std::uint32_t links = 1;     // hard-link count; 1 for directories
   ByteCount privateSize = 0;   // bytes not shared with clones; equal to size where blocks can't be shared
 };
 
 namespace platform {
 
-// Lists one directory with getdents64 into a 64 KiB buffer and one statx per entry that is not a
-// directory. The path itself is followed when it is a link. Absent when it can't be opened.
+// Lists one directory with getdents64 into a 64 KiB buffer and one statx per entry. The path
+// itself is followed when it is a link. Absent when it can't be opened.
 std::optional<std::vector<Entry>> listDirectory(const std::string& path);
 
 // Same listing from an open directory descriptor (which it does not close).

@@ -136,7 +136,7 @@ std::vector<std::string> largestFiles(const std::string& path, std::size_t count
 
 std::optional<OrvItem> item(const Found& found, TimePoint now) {
   auto usage = found.path ? DiskScanner::usage(*found.path) : DiskScanner::Usage{found.size, found.freeable};
-  if (usage.size < 1) return std::nullopt;
+  if (usage.empty()) return std::nullopt;
   std::vector<std::string> none;
   auto files = found.files ? *found.files : found.path ? largestFiles(*found.path, 3) : none;
   auto last = lastUsed(files);

@@ -66,9 +66,13 @@ Disks measureDisks() {
   for (const auto& disk : disks) paths.push_back({disk.path});
   auto sizes = ProviderKit::measure(paths);
   Disks result;
-  for (std::size_t i = 0; i < disks.size(); ++i) result.sums[disks[i].engine] += sizes[i].size;
+  std::set<std::string> holding;  // engines with a disk file, not merely its folders
+  for (std::size_t i = 0; i < disks.size(); ++i) {
+    result.sums[disks[i].engine] += sizes[i].size;
+    if (!sizes[i].empty()) holding.insert(disks[i].engine);
+  }
   for (const auto& [engine, sum] : result.sums)
-    if (sum >= 1) result.text += (result.text.empty() ? "" : " · ") + engine + " disk: " + byteFormatter(sum);
+    if (holding.count(engine)) result.text += (result.text.empty() ? "" : " · ") + engine + " disk: " + byteFormatter(sum);
   if (result.sums.count("Docker Desktop")) result.desktopNote = kDesktopNote;
   return result;
 }

@@ -249,7 +249,7 @@ std::vector<GroupPtr> extensions() {
   for (const auto& editor : editors()) {
     std::vector<OrvItem> items;
     for (std::size_t i = 0; i < finds.size(); ++i)
-      if (finds[i].editor == editor.name && sizes[i].size >= 1) items.push_back(extensionItem(finds[i], sizes[i]));
+      if (finds[i].editor == editor.name && !sizes[i].empty()) items.push_back(extensionItem(finds[i], sizes[i]));
     if (items.empty()) continue;
     groups.push_back(makeGroup("ext-" + editor.name, editor.name + " Extensions",
                                "Old extension versions left behind after updates.", "puzzlepiece.extension",
@@ -266,7 +266,7 @@ GroupPtr workspaceStorage() {
   auto sizes = ProviderKit::measure(paths);
   std::vector<OrvItem> items;
   for (std::size_t i = 0; i < found.size(); ++i)
-    if (sizes[i].size >= 1) items.push_back(orphanItem(found[i], sizes[i]));
+    if (!sizes[i].empty()) items.push_back(orphanItem(found[i], sizes[i]));
   if (items.empty()) return nullptr;
   return makeGroup("workspace-orphans", "Editor workspace data for deleted projects",
                    "Open tabs, local history and indexes VS Code-style editors keep per folder.", "tray.full",

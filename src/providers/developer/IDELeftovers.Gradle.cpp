@@ -130,7 +130,7 @@ GroupPtr gradle() {
   auto sizes = ProviderKit::measure(paths);
   std::vector<OrvItem> items;
   for (std::size_t i = 0; i < candidates.size(); ++i)
-    if (sizes[i].size >= 1) items.push_back(candidateItem(candidates[i], sizes[i]));
+    if (!sizes[i].empty()) items.push_back(candidateItem(candidates[i], sizes[i]));
   if (items.empty()) return nullptr;
   return makeGroup("gradle-versions", "Gradle Versions", displayForm(home.path), "cube.box", std::vector<Badge>{},
                    ProviderKit::bySavings(std::move(items)), std::nullopt, std::nullopt);

@@ -83,7 +83,7 @@ ProviderResult load() {
   std::string home = ProviderKit::home();
   std::map<std::string, std::vector<OrvItem>> byRoot;
   for (std::size_t i = 0; i < triples.size(); ++i) {
-    if (sizes[i].size < 1) continue;
+    if (sizes[i].empty()) continue;
     byRoot[triples[i].root].push_back(makeItem(triples[i], sizes[i]));
   }
   std::vector<GroupPtr> groups;

@@ -117,13 +117,13 @@ std::vector<DiskScanner::Usage> measure(const std::vector<std::vector<std::strin
   std::vector<Job> jobs;
   for (std::size_t g = 0; g < groups.size(); ++g)
     for (const auto& path : groups[g]) jobs.push_back({g, &path});
-  std::vector<DiskScanner::Usage> slots(jobs.size());
-  parallelFor(jobs.size(), [&](std::size_t i) { slots[i] = DiskScanner::usage(*jobs[i].path); });
-  std::vector<DiskScanner::Usage> sums(groups.size());
-  for (std::size_t i = 0; i < jobs.size(); ++i) {
-    sums[jobs[i].group].size += slots[i].size;
-    sums[jobs[i].group].freeable += slots[i].freeable;
-  }
+  std::vector<DiskScanner::Measured> slots(jobs.size());
+  parallelFor(jobs.size(), [&](std::size_t i) { slots[i] = DiskScanner::measured(*jobs[i].path); });
+  std::vector<std::vector<DiskScanner::Measured>> parts(groups.size());
+  for (std::size_t i = 0; i < jobs.size(); ++i) parts[jobs[i].group].push_back(std::move(slots[i]));
+  std::vector<DiskScanner::Usage> sums;
+  sums.reserve(groups.size());
+  for (auto& group : parts) sums.push_back(DiskScanner::combined(std::move(group)));
   return sums;
 }
 

@@ -22,8 +22,9 @@ std::vector<std::string> allChildren(const std::string& folder);
 // missing position counts 0, and of two texts with equal numbers the longer one orders first.
 bool versionLess(const std::string& a, const std::string& b);
 
-// Allocated and freeable bytes of each group of paths, summed per group, all paths measured in
-// one parallel loop so one large folder doesn't hold up the rest.
+// Allocated and freeable bytes of each group of paths, summed per group (a file hard-linked only
+// between paths of one group counts once, as freeable), all paths measured in one parallel loop
+// so one large folder doesn't hold up the rest.
 std::vector<DiskScanner::Usage> measure(const std::vector<std::vector<std::string>>& groups);
 
 // Items by freeable bytes, largest first, absent counting 0; equal savings keep their order.

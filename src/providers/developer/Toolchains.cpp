@@ -176,10 +176,10 @@ std::vector<OrvItem> caches() {
   for (const auto& row : xcodeCaches) {
     std::string path = platform::macFolder(platform::HomePlace::developer) + row.folder;
     if (!platform::exists(path)) continue;
-    auto usage = DiskScanner::usage(path);
-    if (usage.size < 1) continue;
     std::vector<std::string> contents;
     for (const auto& entry : ProviderKit::allChildren(path)) contents.push_back(path + "/" + entry);
+    auto usage = ProviderKit::measure({contents}).front();  // the folder's own blocks stay with it
+    if (usage.empty()) continue;
     OrvItem item;
     item.id = path;
     item.name = row.label;
@@ -209,7 +209,7 @@ std::vector<OrvItem> versions(const std::string& folder, const std::string& mana
     std::string path = base + "/" + name;
     if (!platform::isDirectory(path)) continue;
     auto usage = DiskScanner::usage(path);
-    if (usage.size <= 0) continue;
+    if (usage.empty()) continue;
     bool isCurrent = current && current(name);
     OrvItem item;
     item.id = path;
@@ -233,7 +233,7 @@ GroupPtr homebrew() {
   std::string cache = trim(Shell::run(*brew, {"--cache"}, brewTimeout).out);
   if (cache.empty()) return nullptr;
   auto usage = DiskScanner::usage(cache);
-  if (usage.size < 1) return nullptr;
+  if (usage.empty()) return nullptr;
   OrvItem item;
   item.id = "brew-cleanup";
   item.name = "Download cache & old versions";

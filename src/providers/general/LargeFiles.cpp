@@ -35,10 +35,7 @@ std::string displayFolder(const std::string& path) {
   return ProviderKit::displayPath(platform::parentPath(path), home());
 }
 
-struct SizePair {
-  ByteCount size = 0;
-  ByteCount freeable = 0;
-};
+using SizePair = DiskScanner::Usage;
 
 // Each distinct path measured once, all in one parallel loop.
 std::map<std::string, SizePair> measure(const std::vector<std::string>& paths) {
@@ -46,10 +43,7 @@ std::map<std::string, SizePair> measure(const std::vector<std::string>& paths) {
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
   std::vector<SizePair> pairs(distinct.size());
-  parallelFor(distinct.size(), [&](std::size_t i) {
-    auto usage = DiskScanner::usage(distinct[i]);
-    pairs[i] = {usage.size, usage.freeable};
-  });
+  parallelFor(distinct.size(), [&](std::size_t i) { pairs[i] = DiskScanner::usage(distinct[i]); });
   std::map<std::string, SizePair> result;
   for (std::size_t i = 0; i < distinct.size(); ++i) result[distinct[i]] = pairs[i];
   return result;
@@ -85,7 +79,7 @@ SizePair measured(const std::map<std::string, SizePair>& sizes, const std::strin
 SizePair entrySizes(const DiskScanner::Entry& entry, const std::map<std::string, SizePair>& sizes,
                     const std::string& path) {
   if (entry.isDir) return measured(sizes, path);
-  return {entry.size, entry.links < 2 ? entry.privateSize : 0};
+  return {.size = entry.size, .freeable = entry.links < 2 ? entry.privateSize : 0};
 }
 
 OrvItem trashItem(const std::string& path, std::string name, std::string detail, SizePair sizes, std::string hint) {
@@ -113,7 +107,7 @@ std::optional<OrvItem> mailItem(const DiskScanner::Entry& entry, const std::stri
                                 const std::map<std::string, SizePair>& sizes) {
   std::string path = folder + "/" + entry.name;
   SizePair pair = entrySizes(entry, sizes, path);
-  if (pair.size <= 0) return std::nullopt;
+  if (pair.empty()) return std::nullopt;
   std::string detail;
   if (auto dates = platform::fileDates(path)) detail = "Saved " + ago(dates->modified);
   return trashItem(path, mailDisplayName(entry, path), detail, pair,
@@ -139,12 +133,12 @@ GroupPtr group(const std::string& id, const std::string& title, const std::strin
                    std::move(note));
 }
 
-std::string photosSentence(const std::string& library, ByteCount size) {
+std::string photosSentence(const std::string& library, const SizePair& size) {
   const std::string advice =
       "Manage it in Photos (e.g. Settings › iCloud › Optimize Mac Storage) — never delete files inside it.";
   std::string name = platform::lastComponent(library);
-  if (size < 1) return "You have a Photos library (“" + name + "”). " + advice;
-  return "Your Photos library “" + name + "” takes " + byteFormatter(size) + ". " + advice;
+  if (size.empty()) return "You have a Photos library (“" + name + "”). " + advice;
+  return "Your Photos library “" + name + "” takes " + byteFormatter(size.size) + ". " + advice;
 }
 
 struct Places {
@@ -166,7 +160,7 @@ std::optional<GroupPtr> messagesGroup(const Places& at, const std::map<std::stri
                  "Grant Orvane " + platform::facilityNames().fullDiskAccess +
                      " in System Settings › Privacy & Security to measure Messages "
                  "attachments.");
-  if (found->second.size < 1) return std::nullopt;
+  if (found->second.empty()) return std::nullopt;
   return group("messages", "Messages attachments",
                byteFormatter(found->second.size) + " of photos, videos and files.", "message", {},
                "To free this space, open Messages › Settings › General and set Keep messages to 1 year or 30 days, "
@@ -206,7 +200,7 @@ std::vector<std::string> pathsToMeasure(const std::vector<OldEntry>& old, const 
 std::optional<std::string> screenNote(const std::vector<GroupPtr>& groups, const Collector& collector,
                                       const std::map<std::string, SizePair>& sizes) {
   std::vector<std::string> sentences;
-  for (const auto& library : collector.libraries) sentences.push_back(photosSentence(library, measured(sizes, library).size));
+  for (const auto& library : collector.libraries) sentences.push_back(photosSentence(library, measured(sizes, library)));
   bool anyItem = std::any_of(groups.begin(), groups.end(), [](const GroupPtr& g) { return !g->items().empty(); });
   if (!anyItem) sentences.push_back("No large or old files found in your home folder.");
   if (sentences.empty()) return std::nullopt;
@@ -267,7 +261,7 @@ ProviderResult load() {
                            std::move(items)));
   std::vector<OrvItem> downloads;
   for (const auto& o : old)
-    if (auto item = oldDownloadItem(o, sizes); item.size.value_or(0) > 0) downloads.push_back(std::move(item));
+    if (!entrySizes(o.entry, sizes, o.path).empty()) downloads.push_back(oldDownloadItem(o, sizes));
   std::optional<std::string> downloadsNote;
   if (!downloadsListing && platform::lexists(at.downloads))
     downloadsNote = "Orvane can't read Downloads. Allow access in System Settings › Privacy & Security › Files and "

@@ -37,11 +37,11 @@ OrvItem makeItem(const JunkCategory& category, const std::string& path, ByteCoun
 
 std::vector<OrvItem> measuredItems(const JunkCategory& category, const std::vector<std::string>& paths,
                                    const std::string& home) {
-  std::vector<ByteCount> sizes(paths.size(), 0);
-  parallelFor(paths.size(), [&](std::size_t i) { sizes[i] = DiskScanner::size(paths[i]); });
+  std::vector<DiskScanner::Usage> sizes(paths.size());
+  parallelFor(paths.size(), [&](std::size_t i) { sizes[i] = DiskScanner::usage(paths[i]); });
   std::vector<OrvItem> items;
   for (std::size_t i = 0; i < paths.size(); ++i)
-    if (sizes[i] >= 1) items.push_back(makeItem(category, paths[i], sizes[i], home));
+    if (!sizes[i].empty()) items.push_back(makeItem(category, paths[i], sizes[i].size, home));
   return ProviderKit::bySavings(std::move(items));
 }
 

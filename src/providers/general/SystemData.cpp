@@ -132,7 +132,7 @@ std::optional<OrvItem> backupItem(const std::string& listed) {
   auto info = platform::readPlist(real + "/Info.plist");
   auto manifest = platform::readPlist(real + "/Manifest.plist");
   auto usage = DiskScanner::usage(real);
-  if (usage.size < 1) return std::nullopt;
+  if (usage.empty()) return std::nullopt;
   std::string device = stringValue(info, "Device Name")
                            .value_or(stringValue(info, "Display Name").value_or(platform::lastComponent(listed)));
   std::optional<TimePoint> date = plistDate(info, "Last Backup Date");

@@ -88,7 +88,7 @@ OrvItem appItem(const App& app, const std::vector<std::string>& left, const std:
 }
 
 std::optional<OrvItem> orphanItem(const Orphan& orphan, DiskScanner::Usage sum) {
-  if (sum.size < 1) return std::nullopt;
+  if (sum.empty()) return std::nullopt;
   std::vector<std::string> folders;
   std::optional<TimePoint> newest;
   for (const auto& path : orphan.paths) {
