@@ -1,11 +1,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <cmath>
 #include <regex>
+#include <sstream>
 
 #include "CliCapture.h"
 #include "cli/CLI.h"
+#include "fixtures/Ext4Volume.h"
 #include "fixtures/Fixtures.h"
+#include "platform/Volume.h"
 
 using namespace orvane;
 using orvane::testing::capture;
@@ -168,7 +174,29 @@ TEST(Status, JsonHasTheFiguresAsByteCounts) {
   EXPECT_TRUE(json["volume"].is_string());
   EXPECT_TRUE(json["usedPercent"].is_number());
   EXPECT_EQ(json.size(), 7u);
-  EXPECT_EQ(json["used"].get<long long>() + json["free"].get<long long>(), json["total"].get<long long>());
+  // The blocks kept for root are neither used nor free.
+  EXPECT_LE(json["used"].get<long long>() + json["free"].get<long long>(), json["total"].get<long long>());
+}
+
+// On a volume nothing else writes to, with 5 % of its blocks kept for root, the figures are df's:
+// used is what files take, and the share is used ÷ (used + available), which df rounds up.
+TEST(Status, FiguresAgreeWithDfWhereBlocksAreReserved) {
+  orvane::testing::TempDir dir;
+  orvane::testing::Ext4Volume volume(dir / "mnt", {.megabytes = 128, .reservedPercent = 5});
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  orvane::testing::allocateFile(volume / "data.bin", 40 * 1024 * 1024);
+  ::sync();
+
+  auto figures = CLI::statusFigures(platform::volumeFigures(volume.path()), {});
+  std::istringstream df(orvane::testing::sh("df -B1 --output=size,used,avail,pcent '" + volume.path() + "' | tail -n 1"));
+  long long size = 0, used = 0, available = 0;
+  std::string percent;
+  df >> size >> used >> available >> percent;
+  EXPECT_EQ(figures.total, size);
+  EXPECT_EQ(figures.used, used);
+  EXPECT_EQ(figures.free, available);
+  EXPECT_EQ(std::to_string(static_cast<int>(std::ceil(figures.percent))) + "%", percent);
+  EXPECT_LT(figures.used + figures.free, figures.total);  // the reserve is real here
 }
 
 std::string cells(int full, int light) {

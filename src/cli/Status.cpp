@@ -32,8 +32,12 @@ StatusFigures statusFigures(const std::optional<platform::VolumeFigures>& volume
   figures.free = volume ? volume->free : fallback.free;
   figures.available = volume ? volume->available : 0;
   figures.purgeable = std::max<ByteCount>(figures.free - figures.available, 0);
-  figures.used = std::max<ByteCount>(figures.total - figures.free, 0);
-  figures.percent = figures.total < 1 ? 0 : double(figures.used) / double(figures.total) * 100;
+  ByteCount used = volume && volume->used ? *volume->used : figures.total - figures.free;
+  figures.used = std::max<ByteCount>(used, 0);
+  // As df: the share of what a user can fill that is filled. Blocks kept for root count in
+  // neither, so a volume whose free space is all reserved reads 100 %.
+  ByteCount fillable = figures.used + std::max<ByteCount>(figures.free, 0);
+  figures.percent = fillable < 1 ? 0 : double(figures.used) / double(fillable) * 100;
   return figures;
 }
 

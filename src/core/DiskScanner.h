@@ -34,6 +34,9 @@ using NodePtr = std::shared_ptr<FSNode>;
 struct DiskInfo {
   ByteCount total = 0;
   ByteCount free = 0;
+  // As df counts it: total less the free blocks, those kept for root included, so the used share
+  // is used ÷ (used + free), never used ÷ total.
+  ByteCount used = 0;
   static DiskInfo current();
 };
 

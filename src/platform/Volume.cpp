@@ -55,15 +55,22 @@ const std::string& rootVolumeName() {
   return name;
 }
 
-std::optional<VolumeFigures> rootVolume() {
+std::optional<VolumeFigures> volumeFigures(const std::string& path) {
   struct statvfs info;
-  if (::statvfs("/", &info) != 0) return std::nullopt;
+  if (::statvfs(path.c_str(), &info) != 0) return std::nullopt;
   auto unit = static_cast<std::int64_t>(info.f_frsize);
   auto free = static_cast<std::int64_t>(info.f_bavail) * unit;
-  return VolumeFigures{.name = rootVolumeName(),
-                       .total = static_cast<std::int64_t>(info.f_blocks) * unit,
+  auto total = static_cast<std::int64_t>(info.f_blocks) * unit;
+  return VolumeFigures{.total = total,
                        .free = free,
-                       .available = free};
+                       .available = free,
+                       .used = total - static_cast<std::int64_t>(info.f_bfree) * unit};
+}
+
+std::optional<VolumeFigures> rootVolume() {
+  auto figures = volumeFigures("/");
+  if (figures) figures->name = rootVolumeName();
+  return figures;
 }
 
 }  // namespace orvane::platform
