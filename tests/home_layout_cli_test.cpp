@@ -2,6 +2,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include <memory>
+
+#include "fixtures/Ext4Volume.h"
 #include "fixtures/Fixtures.h"
 
 using namespace orvane::testing;
@@ -21,7 +24,9 @@ struct Layout {
 const Layout linuxLayout{"Linux", ".cache", ".config", ".local/state"};
 const Layout macLayout{"macOS", "Library/Caches", "Library/Application Support", "Library/Logs"};
 
-void lay(const FixtureHome& home, const Layout& at) {
+// Lays out the home; Downloads is a volume of its own, kept alive by the caller, where a download
+// can be dated as arrived 100 days ago (birth time included, which no system call sets).
+std::unique_ptr<Ext4Volume> lay(const FixtureHome& home, const Layout& at) {
   allocateFile(home / at.caches + "/com.example.app/data", 64 * kib);
   // Big enough for the large-files screen, which never offers the inside of a cache.
   allocateFile(home / at.caches + "/big-app/blob", 500'000'000);
@@ -37,9 +42,11 @@ void lay(const FixtureHome& home, const Layout& at) {
   for (const char* folder : {"example.linter-2.1.0", "example.linter-2.3.0", "old.theme-1.0.0"})
     allocateFile(extensions + "/" + folder + "/package.json", 4 * kib);
   writeFile(extensions + "/.obsolete", R"({"old.theme-1.0.0": true})");
+  auto downloads = std::make_unique<Ext4Volume>(home / "Downloads");
   allocateFile(home / "Downloads/tool_1.0_amd64.deb", 24 * kib);
-  setAge(home / "Downloads/tool_1.0_amd64.deb", 100 * day);
+  if (downloads->available()) downloads->backdate({"tool_1.0_amd64.deb"}, 100 * day);
   allocateFile(home / "Movies/film.mkv", 500'000'000);
+  return downloads;
 }
 
 std::string lastComponent(const std::string& path) { return path.substr(path.rfind('/') + 1); }
@@ -102,7 +109,7 @@ struct Seen {
 Seen seenOn(const Layout& at) {
   FixtureHome home;
   ScopedEnv gradle("GRADLE_USER_HOME", std::nullopt);
-  lay(home, at);
+  auto downloads = lay(home, at);
   return {roughSizes(junkByName(screen({"junk", "--json"}))), withoutPaths(screen({"ide", "--json"})),
           roughSizes(withoutPaths(screen({"large", "--json"})))};
 }
@@ -112,7 +119,8 @@ Seen seenOn(const Layout& at) {
 TEST(HomeLayoutCommandLine, LinuxHomeListedWithTheRules) {
   FixtureHome home;
   ScopedEnv gradle("GRADLE_USER_HOME", std::nullopt);
-  lay(home, linuxLayout);
+  auto downloads = lay(home, linuxLayout);
+  if (!downloads->available()) GTEST_SKIP() << downloads->why();
   writeFile(home / ".local/state/bash/history", "ls\n");  // state, never a log
 
   auto items = runOrvane({"junk", "--items"});

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "fixtures/Ext4Volume.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/Results.h"
 #include "providers/general/LargeFiles.h"
@@ -106,25 +107,27 @@ TEST(LargeFilesWalk, StopsListingFortyOneLevelsDown) {
   EXPECT_EQ(collector.large[0].path.substr(collector.large[0].path.rfind('/') + 1), "reached.bin");
 }
 
+// A download is old when it arrived long ago, and its birth time says when it did; no system call
+// sets that, so Downloads is a volume whose files are dated by editing its image.
 TEST(LargeFilesProvider, OldDownloadsAreOfferedWholeAndOnlyOnce) {
   FixtureHome home;
+  Ext4Volume downloads(home / "Downloads", {.megabytes = 4096});
+  if (!downloads.available()) GTEST_SKIP() << downloads.why();
   allocateFile(home / "Downloads/disk.dmg", 4 * big);
   allocateFile(home / "Downloads/old folder/inner.bin", big);
   writeFile(home / "Downloads/fresh.txt", "new");
-  setAge(home / "Downloads/disk.dmg", 100 * day);
-  setAge(home / "Downloads/old folder/inner.bin", 100 * day);
-  setAge(home / "Downloads/old folder", 100 * day);
+  ASSERT_TRUE(downloads.backdate({"disk.dmg", "old folder/inner.bin", "old folder"}, 100 * day));
   allocateFile(home / "Documents/Old.backup/inside/data.bin", big);
   allocateFile(home / "Documents/v1.2/data.bin", big);
 
   auto result = LargeFiles::load();
-  auto downloads = findGroup(result, "downloads");
-  ASSERT_TRUE(downloads);
-  ASSERT_EQ(downloads->items().size(), 2u);
-  EXPECT_EQ(downloads->items()[0].name, "disk.dmg");  // largest first
-  EXPECT_EQ(downloads->items()[1].name, "old folder");
-  EXPECT_EQ(downloads->items()[1].detail.rfind("Folder · last touched ", 0), 0u);
-  EXPECT_EQ(downloads->items()[1].size, duBytes(home / "Downloads/old folder"));
+  auto old = findGroup(result, "downloads");
+  ASSERT_TRUE(old);
+  ASSERT_EQ(old->items().size(), 2u);
+  EXPECT_EQ(old->items()[0].name, "disk.dmg");  // largest first
+  EXPECT_EQ(old->items()[1].name, "old folder");
+  EXPECT_EQ(old->items()[1].detail.rfind("Folder · last touched ", 0), 0u);
+  EXPECT_EQ(old->items()[1].size, duBytes(home / "Downloads/old folder"));
 
   auto large = findGroup(result, "large");
   ASSERT_TRUE(large);
@@ -142,6 +145,19 @@ TEST(LargeFilesProvider, OldDownloadsAreOfferedWholeAndOnlyOnce) {
     }
   }
   EXPECT_EQ(result.note, std::nullopt);
+}
+
+// wget and curl -R keep the server's modification time: a file fetched today may say it was last
+// changed years ago, and is still no old download.
+TEST(LargeFilesProvider, AFileFetchedTodayWithAnOldModificationTimeIsNoOldDownload) {
+  FixtureHome home;
+  writeFile(home / "Downloads/release.tar.gz", std::string(5000, 'z'));
+  setAge(home / "Downloads/release.tar.gz", 400 * day);
+  writeFile(home / "Downloads/keep/notes.txt", "x");
+  setAge(home / "Downloads/keep/notes.txt", 400 * day);
+  setAge(home / "Downloads/keep", 400 * day);
+
+  EXPECT_FALSE(findGroup(LargeFiles::load(), "downloads"));
 }
 
 TEST(LargeFilesProvider, InformationGroupsAndTheEmptyNote) {

@@ -31,6 +31,8 @@ std::optional<FileDates> fileDates(const std::string& path) {
   return dates;
 }
 
+TimePoint dateAdded(const FileDates& dates) { return dates.born.value_or(dates.changed); }
+
 std::optional<TimePoint> lastUsed(const std::string& path) {
   auto sx = datesOf(path);
   if (!sx) return std::nullopt;

@@ -17,6 +17,11 @@ struct FileDates {
 // Dates of the path itself (a final link is not followed); whole seconds.
 std::optional<FileDates> fileDates(const std::string& path);
 
+// When the file arrived where it is: its birth time where the file system records one, else its
+// change time. Not the modification time, which a download keeps from the server (wget,
+// curl -R) and an archive keeps from its packer.
+TimePoint dateAdded(const FileDates& dates);
+
 // When the user last used a file: the later of its access and modification times (Linux keeps
 // no separate "last opened" record). A folder's access time only says that someone listed it
 // (every scan does), so a folder counts its modification time alone. A date in the future reads

@@ -49,11 +49,11 @@ std::map<std::string, SizePair> measure(const std::vector<std::string>& paths) {
   return result;
 }
 
-// Linux records no "date added to folder"; the touched date is the later of the modification
-// time and the last use.
+// The newest of the date added, the modification time and the last use: a file fetched today
+// with the server's old modification time is not an old download.
 std::optional<TimePoint> touchedDate(const std::string& path) {
   std::optional<TimePoint> newest;
-  if (auto dates = platform::fileDates(path)) newest = dates->modified;
+  if (auto dates = platform::fileDates(path)) newest = std::max(platform::dateAdded(*dates), dates->modified);
   if (auto used = platform::lastUsed(path); used && (!newest || *used > *newest)) newest = used;
   return newest;
 }
