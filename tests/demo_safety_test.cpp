@@ -47,7 +47,7 @@ struct RealFiles {
     testing::allocateFile(xdgCache(), 65'536);
     testing::writeFile(project() + "/package.json", "{}");
     testing::allocateFile(dependencies() + "/dep/index.js", 256 * 1024);
-    testing::setAge(project(), 60 * 86'400);
+    testing::setTreeAge(project(), 60 * 86'400);
     testing::allocateFile(trashed(), 4096);
     testing::writeFile(trashInfo(), "[Trash Info]\nPath=" + home + "/kept.txt\nDeletionDate=2024-03-01T09:30:00\n");
     History::record("Smart Clean", home + "/Library/Caches/old", 123, std::nullopt);

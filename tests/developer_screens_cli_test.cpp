@@ -25,7 +25,7 @@ struct ProjectsHome {
       writeFile(project + "/Cargo.toml", "[package]");
       allocateFile(project + "/target/debug/app", 128 * 1024);
     }
-    setAge(stale, 60 * day);
+    setTreeAge(stale, 60 * day);
   }
 };
 

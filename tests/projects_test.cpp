@@ -245,12 +245,13 @@ struct ProjectsLoad : ::testing::Test {
     OrvSettings::setRoots({code});
   }
 
-  // A project last changed `age` seconds ago (its folder's time, as it has no .git).
+  // A project last changed `age` seconds ago (its folder's time, as it has no .git; its manifest's
+  // and its dependencies').
   std::string project(const std::string& name, double age) {
     std::string p = code + "/" + name;
     testing::writeFile(p + "/package.json", "{}");
     testing::allocateFile(p + "/node_modules/dep/index.js", 64 * 1024);
-    testing::setAge(p, age);
+    testing::setTreeAge(p, age);
     return p;
   }
 
@@ -314,6 +315,45 @@ TEST_F(ProjectsLoad, UntouchedProjectsAreBadgedAndPreselected) {
               31 * day, 5);
   EXPECT_NE(staleGroup->subtitle.find(" · last active 1 month ago"), std::string::npos)
       << staleGroup->subtitle;
+}
+
+// Whatever git's index says, a project whose dependencies were installed today, or whose manifest or
+// lock file changed today (beside the project or beside one of its artifacts), is active.
+TEST_F(ProjectsLoad, ManifestsLockFilesAndArtifactFoldersCountAsActivity) {
+  struct Case {
+    std::string fresh;  // what changed today; everything else 60 days ago
+    bool untouched;
+  } cases[] = {{"", true},
+               {"node_modules", false},
+               {"package-lock.json", false},
+               {"package.json", false},
+               {"packages/web/yarn.lock", false},
+               {"packages/web/.next", false},
+               {"README.md", true}};
+  std::vector<std::string> paths;
+  for (const auto& c : cases) {
+    std::string p = code + "/p" + std::to_string(paths.size());
+    testing::writeFile(p + "/.git/index", "");
+    testing::writeFile(p + "/package.json", "{}");
+    testing::writeFile(p + "/package-lock.json", "{}");
+    testing::allocateFile(p + "/node_modules/dep/index.js", 8192);
+    testing::writeFile(p + "/packages/web/package.json", "{}");
+    testing::writeFile(p + "/packages/web/yarn.lock", "");
+    testing::allocateFile(p + "/packages/web/.next/cache.bin", 8192);
+    testing::writeFile(p + "/README.md", "");
+    testing::setTreeAge(p, 60 * day);
+    if (!c.fresh.empty()) testing::setAge(p + "/" + c.fresh, 0);
+    paths.push_back(p);
+  }
+  auto result = Projects::load();
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    SCOPED_TRACE(cases[i].fresh);
+    auto group = find(result, paths[i]);
+    ASSERT_TRUE(group);
+    ASSERT_TRUE(group->lastActive.has_value());
+    EXPECT_EQ(!group->badges().empty(), cases[i].untouched);
+    EXPECT_EQ(group->items()[0].selected, cases[i].untouched);
+  }
 }
 
 TEST_F(ProjectsLoad, UnknownActivityIsNeverUntouched) {

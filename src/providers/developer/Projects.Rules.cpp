@@ -47,6 +47,15 @@ const NameSet& manifests() {
   return names;
 }
 
+const NameSet& lockFiles() {
+  static const NameSet names = {
+      "package-lock.json", "npm-shrinkwrap.json", "yarn.lock",     "pnpm-lock.yaml", "bun.lock",
+      "bun.lockb",         "Cargo.lock",          "Podfile.lock",  "pubspec.lock",   "poetry.lock",
+      "uv.lock",           "Pipfile.lock",        "Gemfile.lock",  "composer.lock",  "go.sum",
+      "gradle.lockfile",   "Package.resolved",    "packages.lock.json"};
+  return names;
+}
+
 const NameSet& skip() {
   static const NameSet names = {"Library", "Applications", "Movies", "Music", "Pictures", "node_modules"};
   return names;

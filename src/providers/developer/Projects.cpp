@@ -6,6 +6,7 @@
 #include "core/OrvPane.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
+#include "platform/FileDates.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/developer/Projects.h"
@@ -59,7 +60,9 @@ OrvItem makeItem(const Triple& triple, DiskScanner::Usage usage) {
 }
 
 GroupPtr makeProjectGroup(const std::string& root, std::vector<OrvItem> items, const std::string& home) {
-  auto last = lastActive(root);
+  std::vector<std::string> artifacts;
+  for (const auto& item : items) artifacts.push_back(item.id);
+  auto last = lastActivity(root, artifacts);
   bool untouched = last && Clock::now() - *last > untouchedAfter;
   std::string subtitle = ProviderKit::displayPath(root, home);
   if (last) subtitle += " · last active " + ago(*last);
@@ -72,7 +75,28 @@ GroupPtr makeProjectGroup(const std::string& root, std::vector<OrvItem> items, c
                    std::move(badges), std::move(items), last, std::nullopt);
 }
 
+void takeNewer(std::optional<TimePoint>& newest, const std::string& path) {
+  auto dates = platform::fileDates(path);
+  if (dates && dates->modified > *newest) newest = dates->modified;
+}
+
 }  // namespace
+
+// Times are read without following links: a link planted in a project says nothing of its activity.
+std::optional<TimePoint> lastActivity(const std::string& project, const std::vector<std::string>& artifacts) {
+  auto newest = lastActive(project);
+  if (!newest) return newest;  // unknown stays unknown, so it is never taken for untouched
+  std::set<std::string> folders{project};
+  for (const auto& artifact : artifacts) {
+    folders.insert(platform::parentPath(artifact));
+    takeNewer(newest, artifact);
+  }
+  for (const auto& folder : folders) {
+    for (const auto& name : manifests()) takeNewer(newest, folder + "/" + name);
+    for (const auto& name : lockFiles()) takeNewer(newest, folder + "/" + name);
+  }
+  return newest;
+}
 
 ProviderResult load() {
   auto projects = discoverOnce(OrvSettings::roots());

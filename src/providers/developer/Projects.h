@@ -36,6 +36,7 @@ using NameSet = std::unordered_set<std::string>;
 
 const std::vector<Rule>& rules();
 const NameSet& manifests();   // entries that mark a folder as a project
+const NameSet& lockFiles();   // files a package manager rewrites when it installs
 const NameSet& skip();        // folder names discovery never enters
 const NameSet& bundleExts();  // lower-case extensions of package folders no walk enters
 
@@ -58,6 +59,11 @@ const Rule* match(const std::string& name, const NameSet& siblings, const std::s
 
 // When the project was last worked on: git's index or HEAD time, else the folder's own time.
 std::optional<TimePoint> lastActive(const std::string& project);
+
+// lastActive, or a later modification of the manifests and lock files beside the project or beside
+// one of its artifacts, or of an artifact folder itself: a project whose dependencies were
+// installed today is active, whatever git says. Absent when lastActive is.
+std::optional<TimePoint> lastActivity(const std::string& project, const std::vector<std::string>& artifacts);
 
 // Provider of the projects screen.
 ProviderResult load();
