@@ -337,8 +337,10 @@ TEST(TrashCommand, WrongWordsAndUnreadableTrash) {
     auto run = runOrvane(words);
     EXPECT_EQ(run.code, 1);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "orvane: can't read ~/.local/share/Trash/files. Give your terminal (or Orvane) access to the "
-                       "folder in System Settings › Privacy & Security, then try again.\n");
+    // Linux has no privacy settings to send the user to: what to check is the folder itself.
+    EXPECT_EQ(run.err, "orvane: can't read ~/.local/share/Trash/files. Give your terminal (or Orvane) read access to "
+                       "the folder (check its owner and permissions, and that your user may open every folder above "
+                       "it), then try again.\n");
   }
 }
 

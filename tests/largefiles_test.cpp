@@ -207,5 +207,6 @@ TEST(LargeFilesProvider, UnreadableDownloadsGetANote) {
   auto downloads = findGroup(result, "downloads");
   ASSERT_TRUE(downloads);
   EXPECT_TRUE(downloads->items().empty());
-  EXPECT_EQ(downloads->note()->rfind("Orvane can't read Downloads.", 0), 0u);
+  EXPECT_EQ(downloads->note(), "Orvane can't read Downloads. Check the folder's owner and permissions, and that your "
+                               "user may open every folder above it.");
 }

@@ -215,7 +215,8 @@ TEST(JunkFinders, TrashListsTheHomeTrashOrSaysWhyNot) {
   writeFile(t.home / ".local/share/Trash", "a file where the Trash folder should be");
   auto found = find("trash");
   EXPECT_TRUE(found.paths.empty());
-  EXPECT_EQ(found.note, "Grant Orvane access to the folder in System Settings › Privacy & Security to empty the Trash here.");
+  EXPECT_EQ(found.note, "Grant Orvane read access to the folder (check its owner and permissions, and that your user "
+                        "may open every folder above it) to empty the Trash here.");
 }
 
 // Every finder's paths on a home that holds both layouts at once, under base folders set the usual

@@ -142,7 +142,7 @@ std::string unreadableMessage() {
     return "orvane: won't use the Trash: " + escapeControl(tilde(*part)) +
            " is a link or another user's folder, not a folder of your own.";
   return "orvane: can't read " + escapeControl(tilde(TrashFolders::homeTrash().dir)) + ". Give your terminal (or Orvane) " +
-         platform::facilityNames().fullDiskAccess + " in System Settings › Privacy & Security, then try again.";
+         platform::facilityNames().accessGrant + ", then try again.";
 }
 
 }  // namespace

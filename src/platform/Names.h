@@ -12,6 +12,11 @@ struct FacilityNames {
   std::string cloneFileSystem; // "a file system with clones (Btrfs or XFS)"
   std::string cloneKind;       // what its clones are called, as in "reflink clones"
   std::string fullDiskAccess;  // "access to the folder"
+  // "Full Disk Access in System Settings › Privacy & Security": the access a text asks the user to
+  // give and where. Linux grants no such access per program: what to check is the folder itself.
+  std::string accessGrant;
+  // "Allow access in System Settings › Privacy & Security › Files and Folders.", a whole sentence.
+  std::string folderAccessAdvice;
 };
 
 const FacilityNames& facilityNames();

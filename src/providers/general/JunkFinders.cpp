@@ -213,8 +213,7 @@ FinderResult trash(const std::string& home) {
   FinderResult result;
   auto homeTrash = TrashFolders::homeTrash();
   if (!TrashFolders::homeTrashTrusted() || !DiskScanner::list(homeTrash.dir)) {
-    result.note = "Grant Orvane " + platform::facilityNames().fullDiskAccess +
-                  " in System Settings › Privacy & Security to empty the Trash here.";
+    result.note = "Grant Orvane " + platform::facilityNames().accessGrant + " to empty the Trash here.";
     return result;
   }
   result.paths = kids(homeTrash.dir, home);

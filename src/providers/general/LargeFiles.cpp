@@ -157,9 +157,7 @@ std::optional<GroupPtr> messagesGroup(const Places& at, const std::map<std::stri
   auto found = sizes.find(at.attachments);
   if (found == sizes.end())
     return group("messages", "Messages attachments", "Photos, videos and files saved by Messages.", "message", {},
-                 "Grant Orvane " + platform::facilityNames().fullDiskAccess +
-                     " in System Settings › Privacy & Security to measure Messages "
-                 "attachments.");
+                 "Grant Orvane " + platform::facilityNames().accessGrant + " to measure Messages attachments.");
   if (found->second.empty()) return std::nullopt;
   return group("messages", "Messages attachments",
                byteFormatter(found->second.size) + " of photos, videos and files.", "message", {},
@@ -173,7 +171,7 @@ std::optional<GroupPtr> mailGroup(const Places& at, const std::optional<std::vec
   if (!listing) {
     if (!platform::lexists(at.mailContainer)) return std::nullopt;
     return group("mail", "Mail downloads", "Attachments Mail saved when you opened them.", "envelope", {},
-                 "Grant Orvane " + platform::facilityNames().fullDiskAccess + " in System Settings › Privacy & Security to see Mail downloads.");
+                 "Grant Orvane " + platform::facilityNames().accessGrant + " to see Mail downloads.");
   }
   std::vector<OrvItem> items;
   for (const auto& entry : *listing)
@@ -264,8 +262,7 @@ ProviderResult load() {
     if (!entrySizes(o.entry, sizes, o.path).empty()) downloads.push_back(oldDownloadItem(o, sizes));
   std::optional<std::string> downloadsNote;
   if (!downloadsListing && platform::lexists(at.downloads))
-    downloadsNote = "Orvane can't read Downloads. Allow access in System Settings › Privacy & Security › Files and "
-                    "Folders.";
+    downloadsNote = "Orvane can't read Downloads. " + platform::facilityNames().folderAccessAdvice;
   if (!downloads.empty() || downloadsNote)
     groups.push_back(group("downloads", "Old downloads (not touched in 90+ days)", "Top-level items in Downloads.",
                            "arrow.down.circle", sorted(std::move(downloads)), downloadsNote));

@@ -157,7 +157,7 @@ std::optional<GroupPtr> backups(const Places&) {
   auto entries = DiskScanner::list(folder);
   if (!entries)
     return group("ios-backups", "iPhone & iPad Backups", "", "iphone", {},
-                 "Give Orvane " + platform::facilityNames().fullDiskAccess + " in System Settings › Privacy & Security to see device backups.");
+                 "Give Orvane " + platform::facilityNames().accessGrant + " to see device backups.");
   std::vector<std::string> paths;
   for (const auto& entry : *entries)
     if (entry.name.front() != '.' && platform::isDirectory(folder + "/" + entry.name))
