@@ -81,9 +81,12 @@ TEST(ParallelFor, CarriesTheFirstExceptionBackAndStopsHandingOutWork) {
   for (int width : {1, 4}) {
     SCOPED_TRACE(width);
     std::atomic<int> ran{0};
+    // The first throw in a process can take milliseconds to unwind; the other items take a
+    // millisecond each so that the rest of the run can't finish inside that window.
     EXPECT_THROW(parallelFor(10'000, [&](std::size_t i) {
       ++ran;
       if (i == 3) throw std::out_of_range("three");
+      std::this_thread::sleep_for(1ms);
     }, width), std::out_of_range);
     EXPECT_LT(ran.load(), 10'000);
   }
