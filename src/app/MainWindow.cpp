@@ -15,6 +15,7 @@
 #include "app/DiskBar.h"
 #include "app/OrvaneApp.h"
 #include "app/Prefs.h"
+#include "app/ScanCacheWatch.h"
 #include "app/ScreenTable.h"
 #include "app/SidebarDelegate.h"
 #include "app/SidebarEntries.h"
@@ -81,17 +82,9 @@ void MainWindow::observeModels() {
     int id = watched->changed.connect([this](const std::string&) { refreshBadges(); });
     paneConnections_.emplace_back(watched, id);
   }
-  // Saves may come from any thread; the copy is refreshed on the window's own.
-  QPointer<MainWindow> self(this);
-  cacheObserver_ = ScanCache::observe([self] {
-    QMetaObject::invokeMethod(
-        qApp,
-        [self] {
-          if (!self) return;
-          self->cache_ = ScanCache::all();
-          self->refreshBadges();
-        },
-        Qt::QueuedConnection);
+  cacheObserver_ = watchScanCache(this, [this] {
+    cache_ = ScanCache::all();
+    refreshBadges();
   });
 }
 
@@ -133,7 +126,10 @@ void MainWindow::showDetail() {
                         .row = Screens::row(shown),
                         .models = models_.get(),
                         .onChange = [this] { refreshDisk(); },
-                        .selectPane = [this](Pane pane) { setPane(pane); }};
+                        .selectPane = [this](Pane pane) { setPane(pane); },
+                        .openSettings = [] {
+                          if (auto* app = OrvaneApp::instance()) app->openSettings();
+                        }};
   const ScreenKind kind = screenKind(shown);
   detail_ = (kind == ScreenKind::list && !context.row) ? new QWidget(detailHost_)
                                                        : makeScreen(kind, context, detailHost_);

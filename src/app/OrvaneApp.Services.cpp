@@ -10,4 +10,7 @@ bool OrvaneApp::canCheckForUpdates() const { return false; }
 
 void OrvaneApp::checkForUpdates() {}
 
+// No settings window is part of this build yet.
+void OrvaneApp::openSettings() {}
+
 }  // namespace orvane

@@ -46,6 +46,7 @@ class OrvaneApp : public QObject {
   // Services that later parts provide: the scheduler and the update checker.
   bool canCheckForUpdates() const;
   void checkForUpdates();
+  void openSettings();  // the settings window, created when there is none
 
  private:
   void startServices();

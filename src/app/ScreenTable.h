@@ -19,6 +19,7 @@ struct ScreenContext {
   std::function<void()> onChange;            // re-reads the disk figures after a removal
   std::function<void(Pane)> selectPane;      // the dashboard switches the screen through it
   std::function<void()> dismiss;             // the onboarding sheet closes itself through it
+  std::function<void()> openSettings;        // opens the settings window (the dashboard's "Set Up…")
 };
 
 // The kinds of content the window shows: one per screen that has its own widget, one for all the

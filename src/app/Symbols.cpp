@@ -48,6 +48,10 @@ const std::vector<Symbol>& table() {
       {"chevron.right", "go-next"},
       {"folder", "folder"},
       {"hand.wave", "help-about"},
+      {"lock.shield", "security-high"},
+      {"checkmark.circle.fill", "emblem-default"},
+      {"hand.raised.fill", "security-medium"},
+      {"arrow.clockwise", "view-refresh"},
   };
   return symbols;
 }

@@ -45,6 +45,8 @@ struct ShellTest : ::testing::Test {
   FixtureHome home;
   ScopedEnv pane{"ORVANE_PANE", "overview"};  // no onboarding sheet
 
+  ShellTest() { keepTheDashboardIdle(); }
+
   void TearDown() override {
     // Deleting a window deletes its menus, which are top-level widgets too.
     QList<QPointer<QWidget>> windows;

@@ -8,6 +8,7 @@
 #include "app/DiskBarFigures.h"
 #include "app/MainWindow.h"
 #include "app/Prefs.h"
+#include "app/ScreenTable.h"
 #include "app/SidebarEntries.h"
 #include "app/SidebarModel.h"
 #include "core/Demo.h"
@@ -105,6 +106,8 @@ struct WindowTest : ::testing::Test {
   FixtureHome home;
   std::unique_ptr<MainWindow> window;
 
+  WindowTest() { keepTheDashboardIdle(); }
+
   void open(MainWindow::Start start = {}) {
     window = std::make_unique<MainWindow>(start);
     window->show();
@@ -200,6 +203,7 @@ TEST_F(WindowTest, EverySelectionBuildsAFreshScreenAndNoneShowsTheDashboard) {
 
 TEST_F(WindowTest, APlaceholderShowsTheScreensTitle) {
   for (Pane pane : allPanes) {
+    if (screenFactories().count(screenKind(pane))) continue;  // the screen is built
     open({.pane = pane});
     bool titled = false;
     for (QLabel* label : window->detail()->findChildren<QLabel*>())

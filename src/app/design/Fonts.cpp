@@ -14,7 +14,9 @@ struct StyleMetrics {
 StyleMetrics metrics(TextStyle style) {
   switch (style) {
     case TextStyle::largeNumber: return {32, QFont::Bold};
+    case TextStyle::largeTitle: return {26, QFont::Normal};
     case TextStyle::title2: return {17, QFont::Normal};
+    case TextStyle::title3: return {15, QFont::Normal};
     case TextStyle::headline: return {13, QFont::DemiBold};
     case TextStyle::body: return {13, QFont::Normal};
     case TextStyle::callout: return {12, QFont::Normal};

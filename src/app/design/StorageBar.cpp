@@ -15,6 +15,12 @@ StorageBar::StorageBar(std::vector<Segment> segments, ByteCount total, QWidget* 
   setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
 }
 
+void StorageBar::setSegments(std::vector<Segment> segments, ByteCount total) {
+  segments_ = std::move(segments);
+  total_ = total;
+  update();
+}
+
 std::vector<qreal> StorageBar::widths(const std::vector<ByteCount>& bytes, ByteCount total, qreal barWidth) {
   const double divisor = static_cast<double>(std::max<ByteCount>(total, 1));
   std::vector<qreal> result;

@@ -28,6 +28,9 @@ class StorageBar : public QWidget {
   static std::vector<qreal> widths(const std::vector<ByteCount>& bytes, ByteCount total, qreal barWidth);
 
   const std::vector<Segment>& segments() const { return segments_; }
+  ByteCount total() const { return total_; }
+  // A screen whose figures change redraws the same bar with new values.
+  void setSegments(std::vector<Segment> segments, ByteCount total);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

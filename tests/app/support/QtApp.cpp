@@ -5,6 +5,7 @@
 #include <QLocale>
 
 #include "app/OrvaneApp.h"
+#include "core/ScanCache.h"
 
 namespace orvane::testing {
 
@@ -36,5 +37,7 @@ bool processEventsUntil(const std::function<bool()>& done) {
   }
   return true;
 }
+
+void keepTheDashboardIdle() { ScanCache::save("overview", 0, 0); }
 
 }  // namespace orvane::testing

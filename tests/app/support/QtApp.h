@@ -28,4 +28,8 @@ inline ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnv
 // Runs the event loop until `done` holds or five seconds pass; true when it held.
 bool processEventsUntil(const std::function<bool()>& done);
 
+// A dashboard shown on an empty scan cache starts Scan All on its own, and that scan outlives the
+// test that showed it, writing into the next one's cache. An entry in the cache keeps it idle.
+void keepTheDashboardIdle();
+
 }  // namespace orvane::testing

@@ -1,0 +1,20 @@
+#include "app/AccessSettings.h"
+
+#include <QMessageBox>
+
+#include "platform/Names.h"
+#include "providers/general/TrashFolders.h"
+
+namespace orvane {
+
+void openAccessSettings(QWidget* parent) {
+  auto* box = new QMessageBox(QMessageBox::Information, "Orvane",
+                              QString::fromStdString(platform::facilityNames().folderAccessAdvice), QMessageBox::Ok,
+                              parent);
+  box->setObjectName("accessSettings");
+  box->setInformativeText(QString::fromStdString(TrashFolders::homeTrash().dir));
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->open();
+}
+
+}  // namespace orvane

@@ -1,0 +1,15 @@
+#pragma once
+
+class QWidget;
+
+namespace orvane {
+
+// The System Settings page that lists the apps with full access to the disk. Linux has no such
+// page: opening it opens nothing and says, in a message on `parent`, what to check about the
+// folder the access probe reads.
+inline constexpr const char* fullDiskAccessSettings =
+    "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
+
+void openAccessSettings(QWidget* parent);
+
+}  // namespace orvane
