@@ -1,5 +1,7 @@
 #include "app/ScreenTable.h"
 
+#include "screens/overview/OverviewView.h"
+
 // Each screen's folder adds its header here and its line to the table below.
 
 namespace orvane {
@@ -7,6 +9,7 @@ namespace orvane {
 const std::map<ScreenKind, ScreenFactory>& screenFactories() {
   static const std::map<ScreenKind, ScreenFactory> factories = {
       // {ScreenKind::list, screens::makeListScreen},  ← e.g. src/screens/list/ListScreen.h
+      {ScreenKind::overview, screens::makeOverview},
   };
   return factories;
 }

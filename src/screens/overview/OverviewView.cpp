@@ -1,0 +1,134 @@
+#include "screens/overview/OverviewView.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QTimer>
+
+#include "app/AccessProbe.h"
+#include "app/AccessSettings.h"
+#include "app/Prefs.h"
+#include "app/ScanCacheWatch.h"
+#include "app/WindowModels.h"
+#include "screens/overview/OverviewRowView.h"
+#include "screens/overview/RecommendationsSection.h"
+#include "screens/overview/RowTexts.h"
+#include "screens/overview/StorageCard.h"
+
+namespace orvane::screens {
+
+QWidget* makeOverview(const ScreenContext& context, QWidget* parent) { return new OverviewView(context, {}, parent); }
+
+OverviewView::OverviewView(const ScreenContext& context, OverviewSeams seams, QWidget* parent)
+    : QWidget(parent), models_(context.models), select_(context.selectPane), openSettings_(context.openSettings),
+      seams_(std::move(seams)), cache_(ScanCache::all()), disk_(DiskInfo::current()) {
+  setObjectName("overview");
+  setWindowTitle("Overview");
+  if (!seams_.access) seams_.access = [] { return fullDiskAccess(); };
+  if (!seams_.scan && models_) seams_.scan = ScanAll::windowSeams(*models_);
+  buildColumn();
+  observeModels();
+  refresh();
+  diskTimer_ = new QTimer(this);
+  diskTimer_->setInterval(10'000);
+  connect(diskTimer_, &QTimer::timeout, this, [this] {
+    disk_ = DiskInfo::current();
+    scheduleRefresh();
+  });
+  diskTimer_->start();
+}
+
+// The models outlive the dashboard, so it stops listening before it goes.
+OverviewView::~OverviewView() {
+  for (auto [signal, id] : connections_) signal->disconnect(id);
+  ScanCache::unobserve(cacheObserver_);
+}
+
+void OverviewView::observeModels() {
+  if (models_) {
+    for (const auto& [pane, model] : models_->panes)
+      connections_.emplace_back(&model->changed, model->changed.connect([this](const std::string&) { scheduleRefresh(); }));
+    connections_.emplace_back(&models_->trash.changed,
+                              models_->trash.changed.connect([this](const std::string&) { scheduleRefresh(); }));
+  }
+  cacheObserver_ = watchScanCache(this, [this] {
+    cache_ = ScanCache::all();
+    scheduleRefresh();
+  });
+}
+
+// A scan changes its model several times in a row; the dashboard is redrawn once for them all.
+void OverviewView::scheduleRefresh() {
+  if (refreshQueued_) return;
+  refreshQueued_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refreshQueued_ = false;
+    refresh();
+  });
+}
+
+RowSources OverviewView::sources() const {
+  RowSources sources{.cache = cache_, .now = Clock::now()};
+  if (!models_) return sources;
+  for (const auto& [pane, model] : models_->panes)
+    sources.panes[pane] = {.loaded = model->loaded(), .loading = model->loading(), .total = model->total(),
+                           .items = model->itemCount()};
+  const TrashModel& trash = models_->trash;
+  sources.trash = {.loaded = trash.loaded(), .denied = trash.denied(), .loading = trash.loading(),
+                   .sizing = trash.sizing(), .total = trash.total(), .items = static_cast<long>(trash.items().size())};
+  return sources;
+}
+
+std::vector<OverviewRow> OverviewView::rows() const { return sortRows(buildRows(sources())); }
+
+// Shown means shown to the user: a dashboard built and at once replaced by the start screen the
+// environment names never starts a scan.
+void OverviewView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  QTimer::singleShot(0, this, [this] {
+    if (isVisible()) onShown();
+  });
+}
+
+void OverviewView::onShown() {
+  disk_ = DiskInfo::current();
+  cache_ = ScanCache::all();
+  refresh();
+  if (cache_.empty()) scanAll();
+}
+
+void OverviewView::scanAll() {
+  if (scanning_ || !seams_.scan) return;
+  scanning_ = true;
+  step_ = 0;
+  refreshHeader();
+  QPointer<OverviewView> self(this);
+  ScanAll::start(*seams_.scan, {.step =
+                                    [self](int step) {
+                                      if (!self) return;
+                                      self->step_ = step;
+                                      self->refreshHeader();
+                                    },
+                                .finished =
+                                    [self] {
+                                      if (!self) return;
+                                      self->scanning_ = false;
+                                      self->disk_ = DiskInfo::current();
+                                      self->refreshHeader();
+                                      self->scheduleRefresh();
+                                    }});
+}
+
+void OverviewView::act(Recommendation::Kind kind) {
+  if (kind == Recommendation::Kind::access) {
+    openAccessSettings(this);
+    return;
+  }
+  window()->raise();
+  window()->activateWindow();
+  if (openSettings_) openSettings_();
+}
+
+}  // namespace orvane::screens

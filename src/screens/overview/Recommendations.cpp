@@ -1,0 +1,21 @@
+#include "screens/overview/Recommendations.h"
+
+#include "platform/Names.h"
+
+namespace orvane::screens {
+
+std::vector<Recommendation> recommendations(bool accessGranted, bool ruleOn) {
+  std::vector<Recommendation> cards;
+  if (!accessGranted)
+    cards.push_back({Recommendation::Kind::access, "lock.shield",
+                     "Turn on " + QString::fromStdString(platform::facilityNames().fullDiskAccess),
+                     "Needed to measure the Trash, Mail and Messages attachments and iPhone backups.",
+                     "Open Settings"});
+  if (!ruleOn)
+    cards.push_back({Recommendation::Kind::automation, "clock.arrow.circlepath", "Clean automatically",
+                     "Clear caches, DerivedData and stale build folders on a schedule. Never touches your files.",
+                     "Set Up…"});
+  return cards;
+}
+
+}  // namespace orvane::screens

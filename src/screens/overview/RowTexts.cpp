@@ -1,0 +1,54 @@
+#include "screens/overview/RowTexts.h"
+
+#include <algorithm>
+
+#include <QLocale>
+
+#include "core/OrvPane.h"
+#include "platform/Format.h"
+
+namespace orvane::screens {
+
+namespace {
+
+QString bytesText(ByteCount bytes) { return QString::fromStdString(byteFormatter(bytes)); }
+
+QString countText(const OverviewRow& row) {
+  const long count = *row.items;
+  if (count == 0) return "All clear";
+  const QString unit = row.pane == Pane::apps ? "app" : "item";
+  return QLocale().toString(static_cast<qlonglong>(count)) + " " + unit + (count == 1 ? "" : "s");
+}
+
+}  // namespace
+
+QString rowSubtitle(const OverviewRow& row) {
+  if (row.loading && !row.bytes) return "Checking…";
+  if (!row.items) return "Not checked yet";
+  QString text = countText(row);
+  if (row.checked) text += " · checked " + QString::fromStdString(ago(*row.checked));
+  return text;
+}
+
+std::optional<PillSpec> rowPill(const OverviewRow& row) {
+  if (row.bytes && *row.bytes >= 1) return PillSpec{bytesText(*row.bytes), !row.junk};
+  if (row.loading) return std::nullopt;
+  return PillSpec{row.bytes ? "Review" : "Scan", true};
+}
+
+QString scanProgress(int step) {
+  const int total = static_cast<int>(scanOrder.size());
+  return QString("Checking %1 of %2…").arg(std::min(step + 1, total)).arg(total);
+}
+
+QString usedText(const DiskInfo& disk) {
+  return bytesText(std::max<ByteCount>(disk.total - disk.free, 0)) + " of " + bytesText(disk.total) + " used";
+}
+
+std::optional<QString> reclaimableNote(ByteCount bytes) {
+  if (bytes < 1) return std::nullopt;
+  return "Up to " + bytesText(bytes) +
+         " can be freed. Sizes are real space: data shared between clones and hard links isn't counted.";
+}
+
+}  // namespace orvane::screens

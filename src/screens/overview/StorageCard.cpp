@@ -1,0 +1,40 @@
+#include "screens/overview/StorageCard.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+#include "app/design/Colors.h"
+#include "app/design/Fonts.h"
+#include "app/design/StorageBar.h"
+#include "screens/overview/RowTexts.h"
+#include "screens/overview/StorageHeadline.h"
+#include "screens/overview/StorageLegend.h"
+#include "screens/overview/StorageSegments.h"
+
+namespace orvane::screens {
+
+StorageCard::StorageCard(QWidget* parent)
+    : Card(16, nullptr, parent), headline_(new StorageHeadline(this)), bar_(new StorageBar({}, 0, this)),
+      legend_(new StorageLegend(this)), footnote_(new QLabel(this)) {
+  setObjectName("storageCard");
+  footnote_->setObjectName("footnote");
+  footnote_->setWordWrap(true);
+  footnote_->setFont(orvane::font(TextStyle::callout));
+  Colors::setTextTone(footnote_, Colors::Tone::secondary);
+  column()->addWidget(headline_);
+  column()->addWidget(bar_);
+  column()->addWidget(legend_);
+  column()->addWidget(footnote_);
+}
+
+void StorageCard::setFigures(const std::vector<OverviewRow>& sorted, const DiskInfo& disk) {
+  headline_->setDisk(disk);
+  auto segments = storageSegments(sorted, disk, DS::chartOther(palette()));
+  bar_->setSegments(segments, disk.total);
+  legend_->setSegments(std::move(segments));
+  const auto note = reclaimableNote(reclaimable(sorted));
+  footnote_->setText(note.value_or(QString()));
+  footnote_->setVisible(note.has_value());
+}
+
+}  // namespace orvane::screens

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <vector>
+
+#include "app/design/Card.h"
+#include "core/DiskScanner.h"
+#include "screens/overview/OverviewRow.h"
+
+class QLabel;
+
+namespace orvane {
+class StorageBar;
+}
+
+namespace orvane::screens {
+
+class StorageHeadline;
+class StorageLegend;
+
+// The dashboard's storage card: the free space in large digits over "available", how much of the
+// disk is used, the bar of what the junk screens hold, its legend, and what could be freed.
+class StorageCard : public Card {
+ public:
+  explicit StorageCard(QWidget* parent = nullptr);
+
+  // `sorted`: the dashboard's rows, largest first.
+  void setFigures(const std::vector<OverviewRow>& sorted, const DiskInfo& disk);
+
+  StorageBar* bar() const { return bar_; }
+  StorageLegend* legend() const { return legend_; }
+  QLabel* footnote() const { return footnote_; }
+
+ private:
+  StorageHeadline* headline_;
+  StorageBar* bar_;
+  StorageLegend* legend_;
+  QLabel* footnote_;
+};
+
+}  // namespace orvane::screens

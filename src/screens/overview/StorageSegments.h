@@ -1,0 +1,22 @@
+#pragma once
+
+#include <vector>
+
+#include <QColor>
+
+#include "app/design/StorageBar.h"
+#include "core/DiskScanner.h"
+#include "screens/overview/OverviewRow.h"
+
+namespace orvane::screens {
+
+// The storage bar's segments: the six largest junk screens that hold more than a quarter of a
+// percent of the disk, each in its chart colour, then "Everything else" in `otherColor` for the
+// rest of the used space (never below 0). Free space is the bar's empty end, not a segment.
+// `sorted` is the dashboard's rows, largest first.
+std::vector<StorageBar::Segment> storageSegments(const std::vector<OverviewRow>& sorted, const DiskInfo& disk,
+                                                 const QColor& otherColor);
+
+inline constexpr std::size_t maxScreenSegments = 6;
+
+}  // namespace orvane::screens

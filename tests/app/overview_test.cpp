@@ -1,0 +1,464 @@
+#include <gtest/gtest.h>
+
+#include <set>
+
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+
+#include "app/Prefs.h"
+#include "app/WindowModels.h"
+#include "app/design/Colors.h"
+#include "app/design/SizePill.h"
+#include "core/Demo.h"
+#include "demo/Demo.h"
+#include "core/ScanCache.h"
+#include "fixtures/DemoChild.h"
+#include "fixtures/Fixtures.h"
+#include "screens/overview/OverviewRow.h"
+#include "screens/overview/OverviewRowView.h"
+#include "screens/overview/OverviewView.h"
+#include "screens/overview/Recommendations.h"
+#include "screens/overview/RecommendationsSection.h"
+#include "screens/overview/RowTexts.h"
+#include "screens/overview/StorageCard.h"
+#include "screens/overview/StorageSegments.h"
+#include "support/QtApp.h"
+
+using namespace orvane;
+using namespace orvane::screens;
+using namespace orvane::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+const TimePoint now = Clock::now();
+
+OverviewRow rowOf(Pane pane, std::optional<ByteCount> bytes, bool junk = true) {
+  return OverviewRow{.pane = pane, .title = std::string(rawValue(pane)), .bytes = bytes, .junk = junk};
+}
+
+std::vector<Pane> panesOf(const std::vector<OverviewRow>& rows) {
+  std::vector<Pane> panes;
+  for (const auto& row : rows) panes.push_back(row.pane);
+  return panes;
+}
+
+const OverviewRow& find(const std::vector<OverviewRow>& rows, Pane pane) {
+  for (const auto& row : rows)
+    if (row.pane == pane) return row;
+  throw std::runtime_error("no row for " + std::string(rawValue(pane)));
+}
+
+}  // namespace
+
+// --- rows ---
+
+TEST(OverviewRows, LiveFiguresWinOverTheCacheUntilThenTheCacheStands) {
+  const TimePoint cachedAt = now - 72h;
+  RowSources sources{
+      .panes = {{Pane::clean, {.loaded = true, .total = 10, .items = 1}},  // smaller than its cache entry
+                {Pane::large, {.loaded = false, .loading = true}},
+                {Pane::projects, {.loaded = false}}},
+      .cache = {{"clean", {5'000, 9, cachedAt}}, {"large", {7'000, 3, cachedAt}}},
+      .now = now};
+  const auto rows = buildRows(sources);
+  ASSERT_EQ(rows.size(), 14u);
+  EXPECT_EQ(rows.back().pane, Pane::trash);
+
+  const OverviewRow& clean = find(rows, Pane::clean);
+  EXPECT_EQ(clean.bytes, 10);
+  EXPECT_EQ(clean.items, 1);
+  EXPECT_EQ(clean.checked, now);
+  const OverviewRow& large = find(rows, Pane::large);
+  EXPECT_EQ(large.bytes, 7'000);
+  EXPECT_EQ(large.items, 3);
+  EXPECT_EQ(large.checked, cachedAt);
+  EXPECT_TRUE(large.loading);
+  const OverviewRow& projects = find(rows, Pane::projects);
+  EXPECT_EQ(projects.bytes, std::nullopt);
+  EXPECT_EQ(projects.items, std::nullopt);
+  EXPECT_EQ(projects.checked, std::nullopt);
+  // A screen without a model is neither loading nor measured.
+  EXPECT_FALSE(find(rows, Pane::docker).loading);
+  EXPECT_EQ(find(rows, Pane::docker).bytes, std::nullopt);
+}
+
+TEST(OverviewRows, TrashTakesTheModelOnlyWhileItCouldReadAndAlwaysTheCachesDate) {
+  const TimePoint cachedAt = now - 1h;
+  const ScanCache::Entry cached{400, 4, cachedAt};
+  struct Case {
+    const char* name;
+    TrashFigures trash;
+    bool withCache;
+    std::optional<ByteCount> bytes;
+    std::optional<long> items;
+    bool loading;
+  };
+  const Case cases[] = {
+      {"loaded", {.loaded = true, .total = 900, .items = 2}, true, 900, 2, false},
+      {"loaded, no cache", {.loaded = true, .total = 900, .items = 2}, false, 900, 2, false},
+      {"denied", {.loaded = true, .denied = true, .total = 900, .items = 2}, true, 400, 4, false},
+      {"not loaded", {}, true, 400, 4, false},
+      {"nothing known", {}, false, std::nullopt, std::nullopt, false},
+      {"listing", {.loading = true}, false, std::nullopt, std::nullopt, true},
+      {"sizing", {.loaded = true, .sizing = true, .total = 5, .items = 1}, true, 5, 1, true},
+  };
+  for (const Case& c : cases) {
+    RowSources sources{.trash = c.trash, .now = now};
+    if (c.withCache) sources.cache["trash"] = cached;
+    const OverviewRow trash = buildRows(sources).back();
+    EXPECT_EQ(trash.bytes, c.bytes) << c.name;
+    EXPECT_EQ(trash.items, c.items) << c.name;
+    EXPECT_EQ(trash.loading, c.loading) << c.name;
+    EXPECT_EQ(trash.checked, c.withCache ? std::optional(cachedAt) : std::nullopt) << c.name;
+    EXPECT_TRUE(trash.junk);
+    EXPECT_EQ(trash.title, "Trash");
+    EXPECT_EQ(trash.icon, "trash");
+  }
+}
+
+TEST(OverviewRows, JunkScreensAndTheOthersFallIntoTheirSections) {
+  const auto rows = buildRows({.now = now});
+  EXPECT_EQ(panesOf(section(rows, true)),
+            (std::vector<Pane>{Pane::clean, Pane::system, Pane::projects, Pane::worktrees, Pane::simulators,
+                               Pane::toolchains, Pane::ide, Pane::docker, Pane::git, Pane::ai, Pane::trash}));
+  EXPECT_EQ(panesOf(section(rows, false)), (std::vector<Pane>{Pane::large, Pane::apps, Pane::dedupe}));
+}
+
+// Equal sizes keep the catalogue order (the Trash last); 0 bytes beats every unmeasured screen,
+// and the unmeasured ones keep their order at the end.
+TEST(OverviewRows, SortIsStableLargestFirstWithUnmeasuredLast) {
+  const std::vector<OverviewRow> rows = {
+      rowOf(Pane::clean, std::nullopt), rowOf(Pane::large, 50),      rowOf(Pane::apps, 0),
+      rowOf(Pane::system, 50),          rowOf(Pane::projects, std::nullopt), rowOf(Pane::worktrees, 900),
+      rowOf(Pane::trash, 50),
+  };
+  EXPECT_EQ(panesOf(sortRows(rows)), (std::vector<Pane>{Pane::worktrees, Pane::large, Pane::system, Pane::trash,
+                                                         Pane::apps, Pane::clean, Pane::projects}));
+}
+
+TEST(OverviewRows, ReclaimableSumsTheJunkScreensOnly) {
+  const std::vector<OverviewRow> rows = {rowOf(Pane::clean, 100), rowOf(Pane::large, 5'000, false),
+                                         rowOf(Pane::system, std::nullopt), rowOf(Pane::trash, 23)};
+  EXPECT_EQ(reclaimable(rows), 123);
+  EXPECT_EQ(reclaimableNote(0), std::nullopt);
+  EXPECT_EQ(reclaimableNote(-4), std::nullopt);
+  EXPECT_EQ(reclaimableNote(1'500'000'000),
+            "Up to 1.5 GB can be freed. Sizes are real space: data shared between clones and hard links isn't counted.");
+}
+
+// --- storage segments ---
+
+TEST(StorageSegments, SixLargestJunkScreensAboveAQuarterPercentThenEverythingElse) {
+  const DiskInfo disk{.total = 400'000, .free = 100'000};  // a quarter percent is 1,000 bytes
+  const std::vector<OverviewRow> sorted = sortRows({
+      rowOf(Pane::clean, 9'000), rowOf(Pane::large, 8'500, false), rowOf(Pane::system, 8'000),
+      rowOf(Pane::projects, 7'000), rowOf(Pane::worktrees, 6'000), rowOf(Pane::git, 5'000),
+      rowOf(Pane::ide, 4'000), rowOf(Pane::docker, 3'000),  // the seventh qualifying screen
+      rowOf(Pane::ai, 1'000),                                // exactly a quarter percent: no segment
+      rowOf(Pane::trash, std::nullopt),
+  });
+  const auto segments = storageSegments(sorted, disk, Qt::gray);
+  ASSERT_EQ(segments.size(), 7u);
+  const std::vector<std::string> labels = {"clean", "system", "projects", "worktrees", "git", "ide", "Everything else"};
+  ByteCount shown = 0;
+  for (std::size_t i = 0; i < segments.size(); ++i) {
+    EXPECT_EQ(segments[i].label, labels[i]);
+    if (i < 6) {
+      EXPECT_EQ(segments[i].color, DS::chart()[i]);
+      shown += segments[i].bytes;
+    }
+  }
+  EXPECT_EQ(segments.back().bytes, 300'000 - shown);
+  EXPECT_EQ(segments.back().color, QColor(Qt::gray));
+}
+
+TEST(StorageSegments, EverythingElseIsNeverNegative) {
+  const struct {
+    DiskInfo disk;
+    ByteCount screen;
+    ByteCount rest;
+  } cases[] = {
+      {{.total = 400'000, .free = 395'000}, 40'000, 0},  // the screens hold more than is used
+      {{.total = 400'000, .free = 500'000}, 40'000, 0},  // free above total: nothing used
+      {{.total = 0, .free = 0}, 1, 0},                   // no figures: any size counts
+  };
+  for (const auto& c : cases) {
+    const auto segments = storageSegments({rowOf(Pane::clean, c.screen)}, c.disk, Qt::gray);
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments.back().bytes, c.rest);
+  }
+}
+
+// --- row texts ---
+
+TEST(OverviewTexts, Subtitles) {
+  auto row = [](Pane pane, std::optional<ByteCount> bytes, std::optional<long> items, bool loading,
+                std::optional<TimePoint> checked = std::nullopt) {
+    return OverviewRow{.pane = pane, .bytes = bytes, .items = items, .checked = checked, .loading = loading};
+  };
+  const struct {
+    OverviewRow row;
+    QString subtitle;
+  } cases[] = {
+      {row(Pane::clean, std::nullopt, std::nullopt, true), "Checking…"},
+      {row(Pane::clean, std::nullopt, std::nullopt, false), "Not checked yet"},
+      {row(Pane::clean, 5, 3, true), "3 items"},  // rescanning with figures
+      {row(Pane::clean, 0, 0, false, now), "All clear · checked 1 second ago"},
+      {row(Pane::clean, 10, 1, false), "1 item"},
+      {row(Pane::apps, 10, 1, false), "1 app"},
+      {row(Pane::apps, 10, 2, false), "2 apps"},
+      {row(Pane::large, 10, 1'234, false), "1,234 items"},
+      {row(Pane::docker, 10, 7, false, now - 72h), "7 items · checked 3 days ago"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rowSubtitle(c.row), c.subtitle) << c.subtitle.toStdString();
+}
+
+TEST(OverviewTexts, Pills) {
+  auto row = [](std::optional<ByteCount> bytes, bool loading, bool junk = true) {
+    return OverviewRow{.pane = Pane::clean, .bytes = bytes, .loading = loading, .junk = junk};
+  };
+  const struct {
+    const char* name;
+    OverviewRow row;
+    std::optional<PillSpec> pill;
+  } cases[] = {
+      {"junk size", row(2'000'000'000, false), PillSpec{"2 GB", false}},
+      {"own things", row(2'000'000'000, false, false), PillSpec{"2 GB", true}},
+      {"one byte", row(1, false), PillSpec{"1 byte", false}},
+      {"rescanning", row(2'000'000'000, true), PillSpec{"2 GB", false}},
+      {"never scanned", row(std::nullopt, false), PillSpec{"Scan", true}},
+      {"nothing found", row(0, false), PillSpec{"Review", true}},
+      {"below zero", row(-3, false), PillSpec{"Review", true}},
+      {"first scan", row(std::nullopt, true), std::nullopt},
+      {"rescanning empty", row(0, true), std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(rowPill(c.row), c.pill) << c.name;
+}
+
+TEST(OverviewTexts, ProgressAndUsage) {
+  EXPECT_EQ(scanProgress(0), "Checking 1 of 14…");
+  EXPECT_EQ(scanProgress(13), "Checking 14 of 14…");
+  EXPECT_EQ(scanProgress(14), "Checking 14 of 14…");
+  EXPECT_EQ(usedText({.total = 994'662'584'320, .free = 128'400'000'000}), "866.26 GB of 994.66 GB used");
+  EXPECT_EQ(usedText({.total = 100, .free = 200}), "0 bytes of 100 bytes used");
+}
+
+TEST(OverviewTexts, RecommendationsFollowAccessAndRules) {
+  auto kinds = [](bool access, bool rule) {
+    std::vector<Recommendation::Kind> found;
+    for (const auto& card : recommendations(access, rule)) found.push_back(card.kind);
+    return found;
+  };
+  using K = Recommendation::Kind;
+  EXPECT_EQ(kinds(false, false), (std::vector<K>{K::access, K::automation}));
+  EXPECT_EQ(kinds(true, false), (std::vector<K>{K::automation}));
+  EXPECT_EQ(kinds(false, true), (std::vector<K>{K::access}));
+  EXPECT_TRUE(kinds(true, true).empty());
+  const auto cards = recommendations(false, false);
+  EXPECT_EQ(cards[0].title, "Turn on access to the folder");
+  EXPECT_EQ(cards[0].button, "Open Settings");
+  EXPECT_EQ(cards[1].title, "Clean automatically");
+  EXPECT_EQ(cards[1].button, "Set Up…");
+}
+
+// --- the dashboard ---
+
+namespace {
+
+// A dashboard on the window's models whose pane loads are held until the test releases them.
+class OverviewViewTest : public ::testing::Test {
+ protected:
+  FixtureHome home;  // an empty scan cache
+  WindowModels models;
+  std::vector<Pane> asked;
+  std::vector<std::function<void()>> held;
+  std::set<Pane> withoutModel;
+  int trashLoads = 0;
+  std::vector<Pane> selected;
+
+  ScanAll::Seams gate() {
+    return {.loadPane =
+                [this](Pane pane, std::function<void()> done) {
+                  if (withoutModel.count(pane)) return false;
+                  asked.push_back(pane);
+                  held.push_back(std::move(done));
+                  return true;
+                },
+            .loadTrash = [this] { ++trashLoads; }};
+  }
+
+  std::unique_ptr<OverviewView> makeView() {
+    ScreenContext context{.pane = Pane::overview, .models = &models,
+                          .selectPane = [this](Pane pane) { selected.push_back(pane); }};
+    auto view = std::make_unique<OverviewView>(context, OverviewSeams{.scan = gate(), .access = [] { return true; }});
+    view->resize(900, 700);
+    return view;
+  }
+
+  std::unique_ptr<OverviewView> showView() {
+    auto view = makeView();
+    view->show();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    return view;
+  }
+
+  void release() {
+    ASSERT_FALSE(held.empty());
+    auto done = std::move(held.front());
+    held.erase(held.begin());
+    done();
+  }
+};
+
+QString progressOf(const OverviewView& view) { return view.progress()->isVisible() ? view.progress()->text() : QString(); }
+
+}  // namespace
+
+// Each screen is scanned only once the one before it has published; the Trash's step and a
+// screen without a model pass at once.
+TEST_F(OverviewViewTest, ScanAllStartsByItselfAndGoesStepByStep) {
+  withoutModel = {Pane::docker};
+  auto view = showView();
+  EXPECT_EQ(trashLoads, 1);
+  EXPECT_EQ(asked, std::vector<Pane>{Pane::clean});
+  EXPECT_EQ(progressOf(*view), "Checking 1 of 14…");
+  EXPECT_EQ(view->scanButton()->text(), "Scanning…");
+  EXPECT_FALSE(view->scanButton()->isEnabled());
+
+  view->scanButton()->click();  // disabled; and a second Scan All would be refused anyway
+  view->scanAll();
+  EXPECT_EQ(asked.size(), 1u);
+  EXPECT_EQ(trashLoads, 1);
+
+  const struct {
+    Pane next;
+    const char* progress;
+  } steps[] = {
+      {Pane::system, "Checking 3 of 14…"},     {Pane::simulators, "Checking 4 of 14…"},
+      {Pane::toolchains, "Checking 5 of 14…"}, {Pane::ide, "Checking 6 of 14…"},
+      {Pane::ai, "Checking 8 of 14…"},         {Pane::apps, "Checking 9 of 14…"},
+      {Pane::large, "Checking 10 of 14…"},     {Pane::git, "Checking 11 of 14…"},
+      {Pane::projects, "Checking 12 of 14…"},  {Pane::worktrees, "Checking 13 of 14…"},
+      {Pane::dedupe, "Checking 14 of 14…"},
+  };
+  for (const auto& step : steps) {
+    release();
+    EXPECT_EQ(asked.back(), step.next);
+    EXPECT_EQ(held.size(), 1u) << "one screen at a time";
+    EXPECT_EQ(progressOf(*view), step.progress);
+    EXPECT_TRUE(view->scanning());
+  }
+  release();
+  EXPECT_FALSE(view->scanning());
+  EXPECT_EQ(progressOf(*view), "");
+  EXPECT_EQ(view->scanButton()->text(), "Scan All");
+  EXPECT_TRUE(view->scanButton()->isEnabled());
+}
+
+// Scan All keeps going after the user leaves the dashboard; the loads it waits for must not
+// reach the dashboard that is gone.
+TEST_F(OverviewViewTest, ScanAllOutlivesItsDashboard) {
+  auto view = showView();
+  release();
+  view.reset();
+  while (!held.empty()) release();
+  EXPECT_EQ(asked.size(), 13u);
+  EXPECT_EQ(asked.back(), Pane::dedupe);
+  // A dashboard shown meanwhile starts idle.
+  ScanCache::save("clean", 1, 1);
+  auto again = showView();
+  EXPECT_FALSE(again->scanning());
+  EXPECT_TRUE(again->scanButton()->isEnabled());
+}
+
+TEST_F(OverviewViewTest, ACachedScanKeepsItFromStartingByItself) {
+  ScanCache::save("large", 2'000, 2);
+  auto view = showView();
+  EXPECT_TRUE(asked.empty());
+  EXPECT_EQ(trashLoads, 0);
+  EXPECT_FALSE(view->scanning());
+  // A save of the cache reaches the row.
+  ScanCache::save("large", 0, 0);
+  OverviewRowView* row = view->rowView(Pane::large);
+  ASSERT_NE(row, nullptr);
+  ASSERT_TRUE(processEventsUntil([&] { return row->subtitle()->text().startsWith("All clear"); }));
+  ASSERT_NE(row->pill(), nullptr);
+  EXPECT_EQ(row->pill()->text(), "Review");
+}
+
+TEST_F(OverviewViewTest, ABuiltButNeverShownDashboardStartsNothing) {
+  auto view = makeView();
+  QApplication::processEvents();
+  EXPECT_TRUE(asked.empty());
+  EXPECT_FALSE(view->scanning());
+}
+
+// The click goes through once the row's own event is over: going there takes the dashboard down.
+TEST_F(OverviewViewTest, ARowOrItsPillGoesToItsScreen) {
+  ScanCache::save("docker", 3'000'000'000, 12);
+  auto view = showView();
+  OverviewRowView* docker = view->rowView(Pane::docker);
+  ASSERT_NE(docker->pill(), nullptr);
+  EXPECT_EQ(docker->pill()->text(), "3 GB");
+  docker->pill()->click();
+  EXPECT_TRUE(selected.empty());
+  QApplication::processEvents();
+  EXPECT_EQ(selected, std::vector<Pane>{Pane::docker});
+
+  OverviewRowView* git = view->rowView(Pane::git);
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), git->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                    Qt::LeftButton, Qt::NoModifier);
+  QMouseEvent up(QEvent::MouseButtonRelease, QPointF(5, 5), git->mapToGlobal(QPointF(5, 5)), Qt::LeftButton,
+                 Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(git, &press);
+  QApplication::sendEvent(git, &up);
+  QApplication::processEvents();
+  EXPECT_EQ(selected, (std::vector<Pane>{Pane::docker, Pane::git}));
+  // The cached screen leads its section.
+  EXPECT_EQ(view->shownOrder(true).front(), Pane::docker);
+}
+
+TEST_F(OverviewViewTest, RecommendationCardsFollowTheProbeAndTheRules) {
+  bool access = false;
+  ScanCache::save("clean", 1, 1);
+  ScreenContext context{.models = &models};
+  auto view = std::make_unique<OverviewView>(context, OverviewSeams{.scan = gate(), .access = [&] { return access; }});
+  using K = Recommendation::Kind;
+  EXPECT_EQ(view->recommendations()->kinds(), (std::vector<K>{K::access, K::automation}));
+  EXPECT_NE(view->recommendations()->button(K::access), nullptr);
+  access = true;
+  Prefs::setBool(Prefs::Key::ruleSmartClean, true);
+  view->show();
+  ASSERT_TRUE(processEventsUntil([&] { return view->recommendations()->isHidden(); }));
+  EXPECT_EQ(view->recommendations()->button(K::access), nullptr);
+}
+
+// --- demonstration mode ---
+
+TEST(OverviewDemoChild, ScanAllShowsTheSampleFiguresInOrder) {
+  if (!std::getenv("ORVANE_OVERVIEW_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
+  ASSERT_TRUE(Demo::on());
+  Demo::install();
+  FixtureHome home;
+  WindowModels models;
+  ScreenContext context{.models = &models};
+  OverviewView view(context);
+  view.resize(900, 700);
+  view.show();
+  ASSERT_TRUE(processEventsUntil([&] { return ScanCache::all().size() == 14 && !view.scanning(); }));
+  QApplication::processEvents();
+  EXPECT_EQ(view.shownOrder(true),
+            (std::vector<Pane>{Pane::system, Pane::simulators, Pane::projects, Pane::ai, Pane::toolchains, Pane::docker,
+                               Pane::clean, Pane::worktrees, Pane::ide, Pane::trash, Pane::git}));
+  EXPECT_EQ(view.shownOrder(false), (std::vector<Pane>{Pane::apps, Pane::large, Pane::dedupe}));
+  EXPECT_TRUE(view.storageCard()->footnote()->text().startsWith("Up to 200.39 GB can be freed. "))
+      << view.storageCard()->footnote()->text().toStdString();
+  EXPECT_TRUE(view.recommendations()->button(Recommendation::Kind::access) == nullptr);
+}
+
+TEST(OverviewDemo, ShowsTheSamples) {
+  expectPassInDemoChild("OverviewDemoChild.*", "ORVANE_OVERVIEW_DEMO_CHILD", 1);
+}
