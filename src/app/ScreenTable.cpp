@@ -1,5 +1,6 @@
 #include "app/ScreenTable.h"
 
+#include "screens/history/HistoryView.h"
 #include "screens/overview/OverviewView.h"
 
 // Each screen's folder adds its header here and its line to the table below.
@@ -10,6 +11,7 @@ const std::map<ScreenKind, ScreenFactory>& screenFactories() {
   static const std::map<ScreenKind, ScreenFactory> factories = {
       // {ScreenKind::list, screens::makeListScreen},  ← e.g. src/screens/list/ListScreen.h
       {ScreenKind::overview, screens::makeOverview},
+      {ScreenKind::history, screens::makeHistory},
   };
   return factories;
 }

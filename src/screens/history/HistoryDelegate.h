@@ -1,0 +1,24 @@
+#pragma once
+
+#include <QStyledItemDelegate>
+
+namespace orvane::screens {
+
+// Draws the history list in the inset style: each day's heading with its total, then its entries
+// on one rounded panel: the time, the name (shortened in the middle) over the category badge and
+// how to get it back, and the bytes freed.
+class HistoryDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
+
+  static constexpr int inset = 16, padding = 12, timeWidth = 60, gap = 10, radius = 8;
+
+ private:
+  void paintDay(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+  void paintEntry(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
+};
+
+}  // namespace orvane::screens

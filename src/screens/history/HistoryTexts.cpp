@@ -1,0 +1,53 @@
+#include "screens/history/HistoryTexts.h"
+
+#include <limits>
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "platform/Format.h"
+#include "providers/developer/ProviderKit.h"
+
+namespace orvane::screens {
+
+namespace {
+
+QDateTime local(TimePoint date) {
+  const auto milliseconds = std::chrono::duration_cast<std::chrono::milliseconds>(date.time_since_epoch()).count();
+  return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::LocalTime);
+}
+
+}  // namespace
+
+QString dayHeading(TimePoint day) { return QLocale().toString(local(day).date(), QLocale::LongFormat); }
+
+// Some locales' short style (the C locale's among them) still writes seconds; a time of day in a
+// list of removals doesn't need them.
+QString timeOfDay(TimePoint date) {
+  const QLocale locale;
+  QString format = locale.timeFormat(QLocale::ShortFormat);
+  format.remove(":ss");
+  return locale.toString(local(date).time(), format);
+}
+
+// A sibling of the home folder ("/home/ann2" beside "/home/ann") is not inside it, so it keeps its
+// name rather than reading "~2".
+QString displayName(const std::string& name, const std::string& home) {
+  return QString::fromStdString(ProviderKit::displayPath(name, home));
+}
+
+// The figures come from a file anyone could have edited; a sum past the range stops at its end.
+ByteCount totalBytes(const std::vector<HistoryEntry>& entries) {
+  ByteCount sum = 0;
+  for (const HistoryEntry& entry : entries)
+    if (__builtin_add_overflow(sum, entry.bytes, &sum))
+      sum = entry.bytes > 0 ? std::numeric_limits<ByteCount>::max() : std::numeric_limits<ByteCount>::min();
+  return sum;
+}
+
+QString summaryLine(const std::vector<HistoryEntry>& entries) {
+  return "Freed " + QString::fromStdString(byteFormatter(totalBytes(entries))) + " in total · " +
+         QString::number(entries.size()) + " items";
+}
+
+}  // namespace orvane::screens

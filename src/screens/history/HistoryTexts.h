@@ -1,0 +1,22 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "core/History.h"
+
+namespace orvane::screens {
+
+// A day's heading: the complete date in the user's locale ("Monday, December 14, 2026").
+QString dayHeading(TimePoint day);
+// A row's time: the time of day in the locale's short style ("2:24 PM").
+QString timeOfDay(TimePoint date);
+// A path inside the home folder with "~" in its place; the home folder itself is "~".
+QString displayName(const std::string& name, const std::string& home);
+ByteCount totalBytes(const std::vector<HistoryEntry>& entries);
+// "Freed <size> in total · <n> items", the word "items" whatever the count.
+QString summaryLine(const std::vector<HistoryEntry>& entries);
+
+}  // namespace orvane::screens

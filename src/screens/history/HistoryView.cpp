@@ -1,0 +1,167 @@
+#include "screens/history/HistoryView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPainter>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/Symbols.h"
+#include "app/design/Colors.h"
+#include "app/design/EmptyState.h"
+#include "app/design/Fonts.h"
+#include "core/Demo.h"
+#include "core/History.h"
+#include "demo/Demo.h"
+#include "platform/Paths.h"
+#include "screens/history/HistoryDelegate.h"
+#include "screens/history/HistoryModel.h"
+#include "screens/history/HistoryTexts.h"
+
+namespace orvane::screens {
+
+namespace {
+
+// The bar under the list: on the bar material, with a divider along its top edge.
+class SummaryBar : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.fillRect(rect(), Colors::blend(palette().color(QPalette::Window), Colors::label(palette()), 0.03));
+    painter.fillRect(QRect(0, 0, width(), 1), Colors::separator(palette()));
+  }
+};
+
+}  // namespace
+
+QWidget* makeHistory(const ScreenContext&, QWidget* parent) { return new HistoryView(parent); }
+
+HistoryView::HistoryView(QWidget* parent) : QWidget(parent), model_(new HistoryModel(this)) {
+  setObjectName("history");
+  setWindowTitle("History");
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(buildBar());
+  pages_ = new QStackedWidget(this);
+  empty_ = new EmptyState("clock.arrow.circlepath", "Nothing cleaned yet",
+                          "Everything Orvane removes is listed here, with how to get it back.", std::nullopt, nullptr,
+                          pages_);
+  pages_->addWidget(empty_);
+  pages_->addWidget(buildList());
+  column->addWidget(pages_, 1);
+  load();
+}
+
+// The window's toolbar stands in a bar at the top of the screen: the title and Refresh.
+QWidget* HistoryView::buildBar() {
+  auto* bar = new QWidget(this);
+  auto* line = new QHBoxLayout(bar);
+  line->setContentsMargins(20, 10, 12, 6);
+  auto* title = new QLabel("History", bar);
+  title->setFont(orvane::font(TextStyle::headline));
+  line->addWidget(title);
+  line->addStretch(1);
+  refresh_ = new QToolButton(bar);
+  refresh_->setObjectName("refresh");
+  refresh_->setText("Refresh");
+  refresh_->setToolTip("Refresh");
+  refresh_->setIcon(QIcon(Symbols::tinted("arrow.clockwise", 16, Colors::label(palette()), devicePixelRatioF())));
+  refresh_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  refresh_->setAutoRaise(true);
+  Symbols::tag(refresh_, "arrow.clockwise");
+  connect(refresh_, &QToolButton::clicked, this, [this] { load(); });
+  line->addWidget(refresh_);
+  return bar;
+}
+
+QWidget* HistoryView::buildList() {
+  auto* page = new QWidget(pages_);
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  list_ = new QListView(page);
+  list_->setObjectName("historyList");
+  list_->setModel(model_);
+  list_->setItemDelegate(new HistoryDelegate(list_));
+  list_->setFrameShape(QFrame::NoFrame);
+  list_->setSelectionMode(QAbstractItemView::NoSelection);
+  list_->setFocusPolicy(Qt::NoFocus);
+  list_->setUniformItemSizes(false);
+  list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  list_->viewport()->setBackgroundRole(QPalette::Window);
+  column->addWidget(list_, 1);
+  column->addWidget(buildSummary(page));
+  return page;
+}
+
+QWidget* HistoryView::buildSummary(QWidget* parent) {
+  auto* bar = new SummaryBar(parent);
+  auto* line = new QHBoxLayout(bar);
+  line->setContentsMargins(20, 12, 20, 12);
+  summary_ = new QLabel(bar);
+  summary_->setObjectName("summary");
+  Colors::setTextTone(summary_, Colors::Tone::secondary);
+  line->addWidget(summary_);
+  line->addStretch(1);
+  clearButton_ = new QPushButton("Clear History", bar);
+  clearButton_->setObjectName("clearHistory");
+  connect(clearButton_, &QPushButton::clicked, this, [this] { askToClear(); });
+  line->addWidget(clearButton_);
+  return bar;
+}
+
+// Read whole each time, in the order stored; the grouping sorts for display.
+void HistoryView::load() {
+  model_->setEntries(Demo::on() ? Demo::history() : History::all(), platform::homeDir());
+  showEntries();
+}
+
+void HistoryView::showEntries() {
+  const bool empty = model_->entries().empty();
+  pages_->setCurrentWidget(empty ? static_cast<QWidget*>(empty_) : list_->parentWidget());
+  summary_->setText(summaryLine(model_->entries()));
+}
+
+bool HistoryView::showsEmptyState() const { return pages_->currentWidget() == empty_; }
+
+void HistoryView::askToClear() {
+  if (confirmation_) return;
+  auto* box = new QMessageBox(QMessageBox::Warning, "Orvane", "Clear the cleanup history?", QMessageBox::NoButton,
+                              this);
+  box->setObjectName("confirmClear");
+  box->setInformativeText("This only clears the list; nothing on disk changes.");
+  QPushButton* confirm = box->addButton("Clear", QMessageBox::DestructiveRole);
+  box->addButton("Cancel", QMessageBox::RejectRole);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* clicked) {
+    if (clicked == confirm) clear();
+  });
+  confirmation_ = box;
+  box->open();
+}
+
+// Demonstration runs leave the real file alone (History::clear decides); the list empties either
+// way, and the next load shows whatever there is to read.
+void HistoryView::clear() {
+  History::clear();
+  model_->setEntries({}, platform::homeDir());
+  showEntries();
+}
+
+void HistoryView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (event->spontaneous()) return;
+  if (shownOnce_) load();
+  shownOnce_ = true;
+}
+
+}  // namespace orvane::screens

@@ -1,0 +1,65 @@
+#pragma once
+
+#include <QMessageBox>
+#include <QPointer>
+#include <QWidget>
+
+#include "app/ScreenTable.h"
+
+class QLabel;
+class QListView;
+class QPushButton;
+class QStackedWidget;
+class QToolButton;
+
+namespace orvane {
+class EmptyState;
+}
+
+namespace orvane::screens {
+
+class HistoryModel;
+
+// Everything Orvane removed, read from the history file (the samples in demonstration mode),
+// grouped by day with the newest first, with a total under the list and a way to clear it. The
+// screen writes nothing but through History::clear, and never watches the file: Refresh reads it
+// again.
+class HistoryView : public QWidget {
+ public:
+  explicit HistoryView(QWidget* parent = nullptr);
+
+  void load();
+  void askToClear();  // the confirmation; its "Clear" runs clear()
+  void clear();
+
+  HistoryModel* model() const { return model_; }
+  QListView* list() const { return list_; }
+  QLabel* summary() const { return summary_; }
+  QPushButton* clearButton() const { return clearButton_; }
+  QToolButton* refreshButton() const { return refresh_; }
+  bool showsEmptyState() const;
+  QMessageBox* confirmation() const { return confirmation_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* buildBar();
+  QWidget* buildList();
+  QWidget* buildSummary(QWidget* parent);
+  void showEntries();
+
+  HistoryModel* model_;
+  QStackedWidget* pages_ = nullptr;
+  EmptyState* empty_ = nullptr;
+  QListView* list_ = nullptr;
+  QLabel* summary_ = nullptr;
+  QPushButton* clearButton_ = nullptr;
+  QToolButton* refresh_ = nullptr;
+  QPointer<QMessageBox> confirmation_;
+  bool shownOnce_ = false;
+};
+
+QWidget* makeHistory(const ScreenContext& context, QWidget* parent);
+
+}  // namespace orvane::screens

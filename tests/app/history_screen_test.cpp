@@ -1,0 +1,233 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+#include <limits>
+
+#include <QAbstractButton>
+#include <QLabel>
+#include <QListView>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "core/Demo.h"
+#include "core/History.h"
+#include "core/OrvPane.h"
+#include "fixtures/DemoChild.h"
+#include "fixtures/Fixtures.h"
+#include "platform/Format.h"
+#include "screens/history/DayGroups.h"
+#include "screens/history/HistoryModel.h"
+#include "screens/history/HistoryTexts.h"
+#include "screens/history/HistoryView.h"
+#include "support/QtApp.h"
+
+using namespace orvane;
+using namespace orvane::screens;
+using namespace orvane::testing;
+using namespace std::chrono_literals;
+
+namespace {
+
+// UTC+10 all year: a grouping done in UTC puts the entries below on other days.
+class FixedZone {
+ public:
+  FixedZone() : zone_("TZ", "<+10>-10") { tzset(); }
+  ~FixedZone() { tzset(); }
+
+ private:
+  ScopedEnv zone_;
+};
+
+TimePoint utc(const std::string& text) {
+  TimePoint date;
+  EXPECT_TRUE(platform::parseIsoDate(text, date)) << text;
+  return date;
+}
+
+HistoryEntry entry(const std::string& name, TimePoint date, ByteCount bytes = 1'000) {
+  return {.id = name, .date = date, .category = "Developer", .name = name, .bytes = bytes};
+}
+
+std::vector<std::string> names(const std::vector<HistoryEntry>& entries) {
+  std::vector<std::string> found;
+  for (const auto& e : entries) found.push_back(e.name);
+  return found;
+}
+
+}  // namespace
+
+// Local midnight of 10 March is 14:00 on 9 March in UTC.
+TEST(HistoryByDay, GroupsByLocalDayNewestFirstKeepingTheOrderOfEqualDates) {
+  FixedZone zone;
+  const std::vector<HistoryEntry> stored = {
+      entry("before midnight", utc("2026-03-09T13:59:59Z")),
+      entry("at midnight", utc("2026-03-09T14:00:00Z")),
+      entry("evening", utc("2026-03-10T11:00:00Z")),
+      entry("same moment 1", utc("2026-03-10T02:00:00Z")),
+      entry("same moment 2", utc("2026-03-10T02:00:00Z")),
+      entry("week before", utc("2026-03-02T01:00:00Z")),
+  };
+  const auto groups = byDay(stored);
+  ASSERT_EQ(groups.size(), 3u);
+  EXPECT_EQ(groups[0].day, utc("2026-03-09T14:00:00Z"));
+  EXPECT_EQ(names(groups[0].items), (std::vector<std::string>{"evening", "same moment 1", "same moment 2", "at midnight"}));
+  EXPECT_EQ(groups[1].day, utc("2026-03-08T14:00:00Z"));
+  EXPECT_EQ(names(groups[1].items), std::vector<std::string>{"before midnight"});
+  EXPECT_EQ(names(groups[2].items), std::vector<std::string>{"week before"});
+  EXPECT_TRUE(byDay({}).empty());
+}
+
+// On the day the clocks go forward the day still starts at its midnight and holds 23 hours.
+TEST(HistoryByDay, ADayWithAClockChangeStaysOneDay) {
+  ScopedEnv zone("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+  tzset();
+  const auto groups = byDay({entry("early", utc("2026-03-28T23:30:00Z")), entry("late", utc("2026-03-29T21:30:00Z"))});
+  ASSERT_EQ(groups.size(), 1u);
+  EXPECT_EQ(groups[0].day, utc("2026-03-28T23:00:00Z"));
+  EXPECT_EQ(names(groups[0].items), (std::vector<std::string>{"late", "early"}));
+}
+
+TEST(HistoryTexts, NamesTimesAndTheSummary) {
+  FixedZone zone;
+  const std::string home = "/home/ann";
+  const struct {
+    std::string name;
+    QString shown;
+  } names[] = {
+      {"/home/ann/Developer/app/node_modules", "~/Developer/app/node_modules"},
+      {"/home/ann", "~"},
+      {"/home/ann2/notes", "/home/ann2/notes"},  // a sibling, not inside the home folder
+      {"/opt/cache", "/opt/cache"},
+      {"Docker images", "Docker images"},
+  };
+  for (const auto& n : names) EXPECT_EQ(displayName(n.name, home), n.shown) << n.name;
+
+  EXPECT_EQ(dayHeading(utc("2026-03-09T14:00:00Z")), "Tuesday, March 10, 2026");
+  EXPECT_EQ(timeOfDay(utc("2026-03-09T13:59:00Z")), "11:59 PM");
+  EXPECT_EQ(summaryLine({entry("one", Clock::now(), 1'000)}), "Freed 1 KB in total · 1 items");
+  EXPECT_EQ(summaryLine({}), "Freed 0 bytes in total · 0 items");
+}
+
+// The history file is outside input: sizes that overflow a sum stop at the end of the range.
+TEST(HistoryTexts, TotalsOfHugeSizesSaturate) {
+  constexpr ByteCount most = std::numeric_limits<ByteCount>::max(), least = std::numeric_limits<ByteCount>::min();
+  const TimePoint now = Clock::now();
+  EXPECT_EQ(totalBytes({entry("a", now, most), entry("b", now, most)}), most);
+  EXPECT_EQ(totalBytes({entry("a", now, least), entry("b", now, -5)}), least);
+  EXPECT_EQ(totalBytes({entry("a", now, most), entry("b", now, -5)}), most - 5);
+}
+
+// --- the screen ---
+
+namespace {
+
+struct HistoryScreenTest : ::testing::Test {
+  FixtureHome home;
+
+  std::vector<QString> shownNames(const HistoryView& view) {
+    std::vector<QString> found;
+    const HistoryModel* model = view.model();
+    for (int row = 0; row < model->rowCount(); ++row) {
+      const QModelIndex index = model->index(row);
+      if (index.data(HistoryModel::kindRole).toInt() == static_cast<int>(HistoryModel::Kind::entry))
+        found.push_back(index.data().toString());
+    }
+    return found;
+  }
+
+  QAbstractButton* confirmationButton(const HistoryView& view, const QString& text) {
+    if (!view.confirmation()) return nullptr;
+    for (QAbstractButton* button : view.confirmation()->buttons())
+      if (button->text() == text) return button;
+    return nullptr;
+  }
+};
+
+}  // namespace
+
+// A removal made through a screen's model lands in the history file, and the history screen
+// lists it as the user would read it.
+TEST_F(HistoryScreenTest, AFreshRemovalIsListed) {
+  HistoryView view;
+  EXPECT_TRUE(view.showsEmptyState());
+
+  allocateFile(home / "Developer/app/node_modules/pkg/index.js", 65'536);
+  const long long before = duBytes(home / "Developer/app/node_modules");
+  OrvItem item{.id = "node_modules", .name = "node_modules", .detail = "app", .freeable = before,
+               .selected = true, .action = OrvAction::removePaths({home / "Developer/app/node_modules"}),
+               .revealPath = home / "Developer/app/node_modules", .restoreHint = "npm install"};
+  OrvPane pane([] { return ProviderResult{}; }, std::nullopt);
+  bool done = false;
+  pane.perform({item}, std::nullopt, [&] { done = true; });
+  // The model scans again after a removal; it must be done before it goes.
+  ASSERT_TRUE(processEventsUntil([&] { return done && pane.loaded(); }));
+  ASSERT_FALSE(exists(home / "Developer/app/node_modules"));
+
+  view.refreshButton()->click();
+  EXPECT_FALSE(view.showsEmptyState());
+  EXPECT_EQ(shownNames(view), std::vector<QString>{"~/Developer/app/node_modules"});
+  const QModelIndex row = view.model()->index(1);
+  EXPECT_EQ(row.data(HistoryModel::categoryRole).toString(), "Developer");
+  EXPECT_EQ(row.data(HistoryModel::restoreRole).toString(), "npm install");
+  EXPECT_EQ(row.data(HistoryModel::bytesRole).toString().toStdString(), byteFormatter(before));
+  EXPECT_EQ(view.summary()->text().toStdString(), "Freed " + byteFormatter(before) + " in total · 1 items");
+
+  // A screen built afterwards reads it at once.
+  HistoryView later;
+  EXPECT_EQ(shownNames(later), std::vector<QString>{"~/Developer/app/node_modules"});
+}
+
+TEST_F(HistoryScreenTest, ClearAsksThenEmptiesTheListAndTheFile) {
+  History::record("Smart Clean", home / ".cache/pip", 5'000, std::nullopt);
+  HistoryView view;
+  view.show();
+  ASSERT_FALSE(view.showsEmptyState());
+
+  view.clearButton()->click();
+  ASSERT_NE(view.confirmation(), nullptr);
+  EXPECT_EQ(view.confirmation()->text(), "Clear the cleanup history?");
+  EXPECT_EQ(view.confirmation()->informativeText(), "This only clears the list; nothing on disk changes.");
+  confirmationButton(view, "Cancel")->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(view.showsEmptyState());
+  EXPECT_TRUE(exists(History::path()));
+
+  view.clearButton()->click();
+  QAbstractButton* clear = confirmationButton(view, "Clear");
+  ASSERT_NE(clear, nullptr);
+  EXPECT_EQ(view.confirmation()->buttonRole(clear), QMessageBox::DestructiveRole);
+  clear->click();
+  EXPECT_TRUE(view.showsEmptyState());
+  EXPECT_FALSE(exists(History::path()));
+  view.refreshButton()->click();
+  EXPECT_TRUE(view.showsEmptyState());
+}
+
+TEST_F(HistoryScreenTest, AnUnreadableFileShowsTheEmptyState) {
+  History::record("Trash", home / "Downloads/x.dmg", 5, std::nullopt);
+  writeFile(History::path(), "{ not a list");
+  HistoryView view;
+  EXPECT_TRUE(view.showsEmptyState());
+}
+
+TEST(HistoryDemoChild, ShowsTheSamplesAndLeavesTheRealFile) {
+  if (!std::getenv("ORVANE_HISTORY_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
+  ASSERT_TRUE(Demo::on());
+  FixtureHome home;
+  writeFile(History::path(), "[]");
+  HistoryView view;
+  EXPECT_EQ(view.model()->groups().size(), 3u);
+  EXPECT_EQ(view.summary()->text(), "Freed 11.88 GB in total · 5 items");
+  view.clearButton()->click();
+  for (QAbstractButton* button : view.confirmation()->buttons())
+    if (button->text() == "Clear") button->click();
+  EXPECT_TRUE(view.showsEmptyState());
+  EXPECT_TRUE(exists(History::path()));
+  view.refreshButton()->click();
+  EXPECT_EQ(view.model()->entries().size(), 5u);
+}
+
+TEST(HistoryDemo, ShowsTheSamples) {
+  expectPassInDemoChild("HistoryDemoChild.*", "ORVANE_HISTORY_DEMO_CHILD", 1);
+}
