@@ -99,9 +99,10 @@ void MainWindow::openOnboarding() {
   sheet->setObjectName("onboarding");
   sheet->setWindowModality(Qt::WindowModal);
   sheet->setAttribute(Qt::WA_DeleteOnClose);
-  sheet->resize(560, 480);
   auto* layout = new QVBoxLayout(sheet);
   layout->setContentsMargins(0, 0, 0, 0);
+  // The sheet takes its content's size, which changes with what the content shows.
+  layout->setSizeConstraint(QLayout::SetFixedSize);
   QPointer<QDialog> guard(sheet);
   ScreenContext context{.models = models_.get(), .dismiss = [guard] {
                           if (guard) guard->accept();
@@ -109,6 +110,7 @@ void MainWindow::openOnboarding() {
   layout->addWidget(makeScreen(ScreenKind::onboarding, context, sheet));
   connect(sheet, &QDialog::finished, this, [this] { onSheetClosed(); });
   sheet_ = sheet;
+  sheet->adjustSize();
   // Where a sheet would slide in: centred near the top of the window.
   sheet->move(mapToGlobal(QPoint((width() - sheet->width()) / 2, 28)));
   sheet->open();

@@ -1,6 +1,5 @@
 #include <QWidget>
 
-#include "app/Prefs.h"
 #include "app/ScreenTable.h"
 #include "app/design/EmptyState.h"
 
@@ -8,19 +7,7 @@ namespace orvane {
 
 // Until a screen's own widget is built, the window shows its title and what it is for, so every
 // screen can be reached and photographed.
-QWidget* makePlaceholder(ScreenKind kind, const ScreenContext& context, QWidget* parent) {
-  if (kind == ScreenKind::onboarding) {
-    auto dismiss = context.dismiss;
-    return new EmptyState("hand.wave", "Welcome to Orvane",
-                          "Orvane finds what your development tools leave behind and frees the space it takes, "
-                          "removing only what can be rebuilt or downloaded again.",
-                          QString("Continue"),
-                          [dismiss] {
-                            Prefs::setBool(Prefs::Key::onboarded, true);
-                            if (dismiss) dismiss();
-                          },
-                          parent);
-  }
+QWidget* makePlaceholder(ScreenKind, const ScreenContext& context, QWidget* parent) {
   const PaneLabel label = paneLabel(context.pane);
   const QString blurb = context.row ? QString::fromStdString(context.row->blurb) + "\n\n" : QString();
   auto* placeholder = new EmptyState(label.symbol, QString::fromStdString(label.title),

@@ -1,6 +1,7 @@
 #include "app/ScreenTable.h"
 
 #include "screens/history/HistoryView.h"
+#include "screens/onboarding/OnboardingView.h"
 #include "screens/overview/OverviewView.h"
 
 // Each screen's folder adds its header here and its line to the table below.
@@ -12,6 +13,7 @@ const std::map<ScreenKind, ScreenFactory>& screenFactories() {
       // {ScreenKind::list, screens::makeListScreen},  ← e.g. src/screens/list/ListScreen.h
       {ScreenKind::overview, screens::makeOverview},
       {ScreenKind::history, screens::makeHistory},
+      {ScreenKind::onboarding, screens::makeOnboarding},
   };
   return factories;
 }

@@ -1,0 +1,239 @@
+#include "screens/onboarding/OnboardingView.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/AccessProbe.h"
+#include "app/AccessSettings.h"
+#include "app/AppIcon.h"
+#include "app/Prefs.h"
+#include "app/Symbols.h"
+#include "app/design/Colors.h"
+#include "app/design/Fonts.h"
+#include "platform/Names.h"
+#include "screens/onboarding/DraggableAppIcon.h"
+
+namespace orvane::screens {
+
+namespace {
+
+const QColor green(52, 199, 89), orange(255, 149, 0);
+
+QString accessName() { return QString::fromStdString(platform::facilityNames().fullDiskAccess); }
+
+QString capitalised(QString text) {
+  if (!text.isEmpty()) text[0] = text[0].toUpper();
+  return text;
+}
+
+QLabel* text(const QString& words, TextStyle style, QWidget* parent) {
+  auto* label = new QLabel(words, parent);
+  label->setFont(orvane::font(style));
+  return label;
+}
+
+QLabel* secondary(const QString& words, TextStyle style, QWidget* parent) {
+  auto* label = text(words, style, parent);
+  Colors::setTextTone(label, Colors::Tone::secondary);
+  return label;
+}
+
+// A wrapped label gets the height of its lines only with its width fixed.
+QLabel* wrapped(QLabel* label, int width) {
+  label->setWordWrap(true);
+  label->setFixedWidth(width);
+  label->setMinimumHeight(label->heightForWidth(width));
+  return label;
+}
+
+// A prominent button: white on the accent colour while it can be pressed.
+void fill(QPushButton* button) {
+  QPalette filled = button->palette();
+  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+    filled.setColor(group, QPalette::Button, Colors::accent(filled));
+    filled.setColor(group, QPalette::ButtonText, Qt::white);
+  }
+  button->setPalette(filled);
+}
+
+// The grouped box: a rounded panel a shade apart from the sheet.
+class GroupBox : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath shape;
+    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
+    painter.fillPath(shape, Colors::quaternary(palette()));
+    painter.setPen(QPen(Colors::separator(palette()), 1));
+    painter.drawPath(shape);
+  }
+};
+
+}  // namespace
+
+QString accessHeading(bool granted) {
+  return granted ? capitalised(accessName()) + " is on" : "Turn on " + accessName();
+}
+
+QWidget* makeOnboarding(const ScreenContext& context, QWidget* parent) {
+  return new OnboardingView(context.dismiss, {}, parent);
+}
+
+OnboardingView::OnboardingView(std::function<void()> dismiss, OnboardingOptions options, QWidget* parent)
+    : QWidget(parent), dismiss_(std::move(dismiss)), probe_(std::move(options.probe)), timer_(new QTimer(this)) {
+  setObjectName("onboardingView");
+  if (!probe_) probe_ = [] { return fullDiskAccess(); };
+  granted_ = probe_();
+  setFixedWidth(560);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(28, 28, 28, 28);
+  column->setSpacing(18);
+  auto* icon = new QLabel(this);
+  icon->setPixmap(applicationIcon().pixmap(QSize(72, 72), devicePixelRatioF()));
+  icon->setFixedSize(72, 72);
+  column->addWidget(icon, 0, Qt::AlignHCenter);
+  auto* welcome = text("Welcome to Orvane", TextStyle::largeTitle, this);
+  welcome->setFont(orvane::font(TextStyle::largeTitle, QFont::Bold));
+  column->addWidget(welcome, 0, Qt::AlignHCenter);
+  auto* blurb = wrapped(secondary("Find what's filling your Mac, especially the build folders, simulators, worktrees "
+                                  "and model caches developer tools leave behind.",
+                                  TextStyle::body, this),
+                        460);
+  blurb->setAlignment(Qt::AlignHCenter);
+  column->addWidget(blurb, 0, Qt::AlignHCenter);
+  column->addWidget(buildAccessBox(), 0, Qt::AlignHCenter);
+  column->addWidget(buildButtons());
+  showState();
+
+  timer_->setInterval(options.recheckMilliseconds);
+  connect(timer_, &QTimer::timeout, this, [this] { recheck(); });
+}
+
+QWidget* OnboardingView::buildAccessBox() {
+  auto* box = new GroupBox(this);
+  box->setFixedWidth(480);
+  auto* column = new QVBoxLayout(box);
+  column->setContentsMargins(16, 14, 16, 14);
+  column->setSpacing(10);
+  auto* header = new QHBoxLayout;
+  header->setSpacing(8);
+  symbol_ = new QLabel(box);
+  heading_ = text(QString(), TextStyle::headline, box);
+  heading_->setObjectName("heading");
+  header->addWidget(symbol_);
+  header->addWidget(heading_, 1);
+  column->addLayout(header);
+  column->addWidget(guidance_ = buildGuidance(box));
+  return box;
+}
+
+QWidget* OnboardingView::buildGuidance(QWidget* parent) {
+  constexpr int inner = 480 - 2 * 16;
+  auto* guidance = new QWidget(parent);
+  guidance->setObjectName("guidance");
+  auto* column = new QVBoxLayout(guidance);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(10);
+  column->addWidget(wrapped(secondary(QString::fromStdString(platform::facilityNames().os) +
+                                          " hides the Trash, Mail and Messages attachments and iPhone backups from "
+                                          "apps until you allow it.",
+                                      TextStyle::callout, guidance),
+                            inner));
+  auto* row = new QHBoxLayout;
+  row->setSpacing(14);
+  auto* steps = new QVBoxLayout;
+  steps->setSpacing(4);
+  for (const char* step : {"1. Click Open Privacy Settings", "2. Drag this icon into the list",
+                           "3. Make sure its switch is on"})
+    steps->addWidget(text(step, TextStyle::callout, guidance));
+  row->addLayout(steps);
+  row->addStretch(1);
+  auto* icon = new DraggableAppIcon(48, guidance);
+  icon->setToolTip("Drag me into the " + accessName() + " list");
+  row->addWidget(icon);
+  column->addLayout(row);
+  auto* open = new QPushButton("Open Privacy Settings", guidance);
+  open->setObjectName("openPrivacySettings");
+  open->setAutoDefault(false);
+  fill(open);
+  connect(open, &QPushButton::clicked, this, [this] { openAccessSettings(this); });
+  column->addWidget(open, 0, Qt::AlignLeft);
+  return guidance;
+}
+
+QWidget* OnboardingView::buildButtons() {
+  auto* area = new QWidget(this);
+  auto* column = new QVBoxLayout(area);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(18);
+  auto* promise = new QHBoxLayout;
+  promise->setSpacing(6);
+  auto* hand = new QLabel(area);
+  hand->setPixmap(Symbols::tinted("hand.raised.fill", 14, Colors::secondary(palette()), devicePixelRatioF()));
+  Symbols::tag(hand, "hand.raised.fill");
+  promise->addStretch(1);
+  promise->addWidget(hand);
+  promise->addWidget(secondary("No analytics, no accounts. Your scans never leave this Mac.", TextStyle::callout, area));
+  promise->addStretch(1);
+  column->addLayout(promise);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch(1);
+  skip_ = new QPushButton("Skip for Now", area);
+  skip_->setObjectName("skip");
+  skip_->setAutoDefault(false);
+  done_ = new QPushButton(area);
+  done_->setObjectName("done");
+  done_->setDefault(true);
+  fill(done_);
+  connect(skip_, &QPushButton::clicked, this, [this] { finish(); });
+  connect(done_, &QPushButton::clicked, this, [this] { finish(); });
+  buttons->addWidget(skip_);
+  buttons->addWidget(done_);
+  column->addLayout(buttons);
+  return area;
+}
+
+void OnboardingView::showState() {
+  const std::string symbol = granted_ ? "checkmark.circle.fill" : "lock.shield";
+  symbol_->setPixmap(Symbols::tinted(symbol, 20, granted_ ? green : orange, devicePixelRatioF()));
+  Symbols::tag(symbol_, symbol);
+  heading_->setText(accessHeading(granted_));
+  guidance_->setVisible(!granted_);
+  skip_->setVisible(!granted_);
+  done_->setText(granted_ ? "Get Started" : "Done");
+  done_->setEnabled(granted_);
+  // A sheet fits its content, so it grows and shrinks with the guidance.
+  if (QWidget* sheet = window(); sheet != this) sheet->adjustSize();
+}
+
+// The state is written on every tick, also when it did not change: access can come and go.
+void OnboardingView::recheck() {
+  granted_ = probe_();
+  showState();
+}
+
+void OnboardingView::finish() {
+  Prefs::setBool(Prefs::Key::onboarded, true);
+  if (dismiss_) dismiss_();
+}
+
+void OnboardingView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  timer_->start();
+}
+
+void OnboardingView::hideEvent(QHideEvent* event) {
+  timer_->stop();
+  QWidget::hideEvent(event);
+}
+
+}  // namespace orvane::screens

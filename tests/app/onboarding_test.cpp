@@ -1,0 +1,114 @@
+#include <gtest/gtest.h>
+
+#include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+#include "app/Prefs.h"
+#include "core/Demo.h"
+#include "fixtures/DemoChild.h"
+#include "fixtures/Fixtures.h"
+#include "screens/onboarding/OnboardingView.h"
+#include "support/QtApp.h"
+
+using namespace orvane;
+using namespace orvane::screens;
+using namespace orvane::testing;
+
+namespace {
+
+struct OnboardingTest : ::testing::Test {
+  FixtureHome home;
+  std::string trash = home / ".local/share/Trash";
+  int dismissed = 0;
+
+  // A Trash that is a file where the folder should be can't be listed, nor made.
+  void blockTheTrash() { sh("rm -rf '" + trash + "' && mkdir -p '" + home / ".local/share" + "' && touch '" + trash + "'"); }
+
+  std::unique_ptr<OnboardingView> sheet() {
+    auto view = std::make_unique<OnboardingView>([this] { ++dismissed; },
+                                                 OnboardingOptions{.recheckMilliseconds = 20});
+    view->show();
+    return view;
+  }
+
+  static void expectGranted(const OnboardingView& view, bool granted) {
+    EXPECT_EQ(view.granted(), granted);
+    EXPECT_EQ(view.heading()->text(), granted ? "Access to the folder is on" : "Turn on access to the folder");
+    EXPECT_EQ(view.guidance()->isVisible(), !granted);
+    EXPECT_EQ(view.skipButton()->isVisible(), !granted);
+    EXPECT_EQ(view.doneButton()->text(), granted ? "Get Started" : "Done");
+    EXPECT_EQ(view.doneButton()->isEnabled(), granted);
+  }
+};
+
+}  // namespace
+
+// The sheet follows the probe by itself, both ways, without anything done in it.
+TEST_F(OnboardingTest, SwitchesToGrantedWhenTheTrashFolderAppears) {
+  blockTheTrash();
+  auto view = sheet();
+  expectGranted(*view, false);
+  EXPECT_TRUE(view->skipButton()->isEnabled());
+
+  sh("rm -f '" + trash + "' && mkdir -p '" + trash + "/files' '" + trash + "/info'");
+  ASSERT_TRUE(processEventsUntil([&] { return view->granted(); }));
+  expectGranted(*view, true);
+
+  blockTheTrash();
+  ASSERT_TRUE(processEventsUntil([&] { return !view->granted(); }));
+  expectGranted(*view, false);
+  EXPECT_EQ(dismissed, 0);
+  EXPECT_FALSE(Prefs::boolValue(Prefs::Key::onboarded));
+}
+
+TEST_F(OnboardingTest, AnEmptyReadableTrashCountsAsGrantedAndTheCheckRunsEvery1Point5Seconds) {
+  OnboardingView view([] {});
+  EXPECT_TRUE(view.granted());
+  EXPECT_EQ(view.recheckTimer()->interval(), 1500);
+  EXPECT_FALSE(view.recheckTimer()->isActive());  // only while shown
+  view.show();
+  EXPECT_TRUE(view.recheckTimer()->isActive());
+  view.hide();
+  EXPECT_FALSE(view.recheckTimer()->isActive());
+}
+
+TEST_F(OnboardingTest, EitherButtonRecordsTheVisitAndDismisses) {
+  blockTheTrash();
+  auto view = sheet();
+  view->doneButton()->click();  // disabled without access
+  EXPECT_EQ(dismissed, 0);
+  view->skipButton()->click();
+  EXPECT_EQ(dismissed, 1);
+  EXPECT_TRUE(Prefs::boolValue(Prefs::Key::onboarded));
+
+  Prefs::setBool(Prefs::Key::onboarded, false);
+  sh("rm -f '" + trash + "'");
+  auto granted = sheet();
+  granted->doneButton()->click();
+  EXPECT_EQ(dismissed, 2);
+  EXPECT_TRUE(Prefs::boolValue(Prefs::Key::onboarded));
+}
+
+TEST(OnboardingDemoChild, OpensGrantedAndStaysSo) {
+  if (!std::getenv("ORVANE_ONBOARDING_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
+  ASSERT_TRUE(Demo::on());
+  FixtureHome home;
+  sh("mkdir -p '" + home / ".local/share" + "' && touch '" + home / ".local/share/Trash" + "'");
+  OnboardingView view([] {}, {.recheckMilliseconds = 10});
+  view.show();
+  EXPECT_TRUE(view.granted());
+  EXPECT_FALSE(view.guidance()->isVisible());
+  EXPECT_FALSE(view.skipButton()->isVisible());
+  EXPECT_TRUE(view.doneButton()->isEnabled());
+  // Several re-checks later it still is.
+  QEventLoop ticks;
+  QTimer::singleShot(100, &ticks, &QEventLoop::quit);
+  ticks.exec();
+  EXPECT_TRUE(view.granted());
+}
+
+TEST(OnboardingDemo, OpensGranted) {
+  expectPassInDemoChild("OnboardingDemoChild.*", "ORVANE_ONBOARDING_DEMO_CHILD", 1);
+}
