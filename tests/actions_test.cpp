@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <stdexcept>
 #include <unistd.h>
 
 #include "core/Model.h"
 #include "core/Safety.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/ScopedMount.h"
+#include "platform/Paths.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -150,6 +153,78 @@ TEST(TrashAction, PassesTheRemovalGuardLikeADelete) {
   EXPECT_TRUE(exists(outside / "photos/holiday.jpg"));
   EXPECT_TRUE(exists(home / "Documents/letter.txt"));
   EXPECT_TRUE(exists(home / ".local/share/Trash/files/cache/blob"));
+}
+
+// Other disks are mounted in a folder of their own below /media, /run/media or /mnt; a move to
+// the Trash takes what lies inside such a disk, never the disk's top folder, and nothing of the
+// system disk that merely sits below a mount prefix.
+TEST(TrashGuard, AcceptsWhatLiesInsideADiskMountedBelowAMountPrefix) {
+  const std::vector<std::string> mounts = {"/", "/home", "/run", "/media/ann/USB", "/run/media/ann/Photos",
+                                           "/mnt/data", "/mnt/data/inner", "/media", "/srv/disk"};
+  struct Case {
+    const char* what;
+    std::string path;
+    std::optional<std::string> base;
+  };
+  const Case cases[] = {
+      {"inside a disk under /media/<user>", "/media/ann/USB/film.mkv", "/media/ann/USB"},
+      {"deep inside a disk under /run/media", "/run/media/ann/Photos/2024/a.jpg", "/run/media/ann/Photos"},
+      {"inside a disk under /mnt", "/mnt/data/old", "/mnt/data"},
+      {"a disk mounted inside another is its own", "/mnt/data/inner/x", "/mnt/data/inner"},
+      {"the disk's top folder itself", "/mnt/data", std::nullopt},
+      {"below a prefix, on no disk of its own", "/mnt/unplugged/x", std::nullopt},
+      {"below /run, outside /run/media", "/run/user/1000/x", std::nullopt},
+      {"a disk mounted on the prefix itself", "/media/x", std::nullopt},
+      {"a disk mounted elsewhere", "/srv/disk/x", std::nullopt},
+      {"a name that only begins like a disk", "/mnt/database/x", std::nullopt},
+      {"system folder", "/usr/lib/x", std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OrvSafety::mountedDiskBase(c.path, mounts), c.base) << c.what << ": " << c.path;
+}
+
+TEST(TrashGuard, SaysWhyItRefuses) {
+  FixtureHome home;
+  writeFile(home / "code/repo/.git/HEAD", "ref");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"/usr/share/doc", "It's outside your home folder, your project roots and the disks mounted under /media, "
+                         "/run/media and /mnt."},
+      {home / "Documents", "It sits at the top of your home folder or a project root; Orvane moves only what lies deeper."},
+      {home.path(), "It sits at the top of your home folder or a project root; Orvane moves only what lies deeper."},
+      {home / "code/repo", "It's the folder of a git repository; move what's inside it instead."},
+      {home / "code/./x", "Its path isn't a plain absolute path."},
+  };
+  for (const auto& [path, why] : cases) {
+    auto verdict = OrvSafety::forTrash(path);
+    EXPECT_FALSE(verdict.base) << path;
+    EXPECT_EQ(verdict.refusal, why) << path;
+  }
+  EXPECT_EQ(OrvSafety::forTrash(home / "code/app").base, home.path());
+}
+
+// A real disk mounted below /mnt: its item goes to that disk's own freedesktop Trash. A delete
+// still refuses it: only the move, which can be undone, reaches other disks.
+TEST(TrashAction, MovesWhatLiesInsideADiskMountedBelowMnt) {
+  FixtureHome home;
+  if (!platform::isDirectory("/mnt")) GTEST_SKIP() << "this system has no /mnt";
+  char pattern[] = "/mnt/orvane-test-XXXXXX";
+  if (!::mkdtemp(pattern)) GTEST_SKIP() << "can't make a folder in /mnt";
+  const std::string disk = pattern;
+  {
+    ScopedMount mount(disk);
+    if (!mount.available()) {
+      ::rmdir(disk.c_str());
+      GTEST_SKIP() << mount.why();
+    }
+    writeFile(disk + "/old/film.mkv", "film");
+    EXPECT_FALSE(OrvSafety::canRemove(disk + "/old"));
+    EXPECT_EQ(OrvAction::trash({disk + "/old"}).perform(), std::nullopt);
+    EXPECT_FALSE(exists(disk + "/old"));
+    const std::string trash = disk + "/.Trash-" + std::to_string(::getuid());
+    EXPECT_EQ(readFile(trash + "/files/old/film.mkv"), "film");
+    EXPECT_NE(readFile(trash + "/info/old.trashinfo").find("Path="), std::string::npos);
+    EXPECT_EQ(OrvAction::trash({disk}).perform(), "Refused to move " + disk + " to the Trash");
+  }
+  ::rmdir(disk.c_str());
 }
 
 // What a delete reports is what it removed itself: nothing for a path another cleaner removed

@@ -219,6 +219,47 @@ TEST(LensModel, FailedMovesAreNamedAndFreeNothing) {
   EXPECT_EQ(History::all().size(), 1u);
 }
 
+// A scan of "/" lists system files: selecting one and confirming must not move it. The guard of
+// every move to the Trash decides, and the model tells the screen why before anything is offered.
+TEST(LensModel, MovesOnlyWhatTheTrashGuardAccepts) {
+  FixtureHome home;
+  testing::TempDir outside("orvane-system");
+  allocateFile(outside / "lib/libc.so", 2 * MiB);
+  allocateFile(home / "big.iso", 2 * MiB);
+  allocateFile(home / "Downloads/old.dmg", 2 * MiB);
+
+  LensModel system;
+  system.scan(outside.path());
+  finish(system);
+  auto lib = childNamed(system.root(), "lib");
+  ASSERT_TRUE(lib);
+  EXPECT_EQ(LensModel::trashRefusal(*lib), "It's outside your home folder, your project roots and the disks "
+                                           "mounted under /media, /run/media and /mnt.");
+  system.setSelection({lib});
+  system.trashSelected();
+  EXPECT_TRUE(exists(outside / "lib/libc.so"));
+  EXPECT_TRUE(childNamed(system.root(), "lib"));
+  EXPECT_EQ(system.message(), "Moved to Trash (frees " + byteFormatter(0) +
+                                  " once the Trash is emptied in Smart Clean). Could not move: lib.");
+  EXPECT_TRUE(History::all().empty());
+
+  LensModel homeScan;
+  homeScan.scan(home.path());
+  finish(homeScan);
+  auto iso = childNamed(homeScan.root(), "big.iso");
+  auto downloads = childNamed(homeScan.root(), "Downloads");
+  ASSERT_TRUE(iso && downloads);
+  auto dmg = childNamed(downloads, "old.dmg");
+  EXPECT_TRUE(LensModel::trashRefusal(*iso));
+  EXPECT_TRUE(LensModel::trashRefusal(*downloads));
+  EXPECT_EQ(LensModel::trashRefusal(*dmg), std::nullopt);
+  homeScan.setSelection({iso, dmg});
+  homeScan.trashSelected();
+  EXPECT_TRUE(exists(home / "big.iso"));
+  EXPECT_FALSE(exists(home / "Downloads/old.dmg"));
+  EXPECT_EQ(History::all().size(), 1u);
+}
+
 TEST(LensModel, TrashingNothingStillSetsTheMessage) {
   ScannedTree tree;
   tree.model.trashSelected();

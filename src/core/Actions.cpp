@@ -55,13 +55,14 @@ Outcome removeEach(const std::vector<std::string>& paths) {
   return outcome;
 }
 
-// A move to the Trash passes the same guard as a delete and reaches the item the same way,
-// through folders opened without following links: the Trash is no road around the guard.
+// A move to the Trash passes the same guard as a delete (which also lets it into disks mounted
+// below /media, /run/media and /mnt) and reaches the item the same way, through folders opened
+// without following links: the Trash is no road around the guard.
 Outcome trashEach(const std::vector<std::string>& paths) {
   Outcome outcome{.acted = false};
   for (const auto& path : paths) {
     if (!platform::exists(path)) continue;
-    auto base = OrvSafety::acceptingBase(path);
+    auto base = OrvSafety::forTrash(path).base;
     if (!base) {
       outcome.failure = "Refused to move " + path + " to the Trash";
       break;

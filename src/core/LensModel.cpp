@@ -8,6 +8,7 @@
 #include "core/Demo.h"
 #include "core/History.h"
 #include "core/MainQueue.h"
+#include "core/Model.h"
 #include "core/NodePath.h"
 #include "core/Safety.h"
 #include "platform/Format.h"
@@ -22,6 +23,14 @@ using Steady = std::chrono::steady_clock;
 
 double secondsSince(Steady::time_point start) {
   return std::chrono::duration<double>(Steady::now() - start).count();
+}
+
+// A scan of "/" lists system files too: the move takes the guarded road of every other move to
+// the Trash. It has worked only when it moved something and nothing is left at the path; what
+// vanished since the scan was not moved by Orvane and is not recorded as such.
+bool movedToTrash(const std::string& path) {
+  auto outcome = OrvAction::trash({path}).execute();
+  return !outcome.failure && outcome.acted && !platform::lexists(path);
 }
 
 }  // namespace
@@ -181,7 +190,7 @@ void LensModel::trashSelected() {
   for (const auto& node : kept) {
     std::string path = nodePath(*node);
     // Demonstration runs take sample nodes off the sample tree and leave the disk alone.
-    if (!Demo::on() && !moveToTrash(path)) {
+    if (!Demo::on() && !movedToTrash(path)) {
       failed.push_back(node->name);
       continue;
     }
@@ -195,6 +204,13 @@ void LensModel::trashSelected() {
   std::string text = "Moved to Trash (frees " + byteFormatter(freed) + " once the Trash is emptied in Smart Clean).";
   if (!failed.empty()) text += " Could not move: " + joined(failed, ", ") + ".";
   assign(message_, std::optional<std::string>(text), "message");
+}
+
+std::optional<std::string> LensModel::trashRefusal(const FSNode& node) {
+  if (Demo::on()) return std::nullopt;
+  auto verdict = OrvSafety::forTrash(nodePath(node));
+  if (verdict.base) return std::nullopt;
+  return verdict.refusal;
 }
 
 void LensModel::detach(const NodePtr& node) {

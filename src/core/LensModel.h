@@ -55,8 +55,11 @@ class LensModel {
   // The selection's size, or its real space when `realSpace` is set.
   ByteCount selectedSize() const;
   // Moves the selection to the Trash (a folder and something inside it only as the folder),
-  // records each move and shrinks the tree.
+  // records each move and shrinks the tree. Each move passes the Trash guard (OrvSafety::forTrash).
   void trashSelected();
+  // Why the node can't be moved to the Trash, for the user; absent when the guard accepts it
+  // (always for the samples of a demonstration run, which never reach the disk).
+  static std::optional<std::string> trashRefusal(const FSNode& node);
 
   Signal changed;
 

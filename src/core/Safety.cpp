@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Demo.h"
+#include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/Trash.h"
@@ -38,25 +39,85 @@ bool twoBelow(const std::string& path, const std::string& base) {
   return platform::splitPath(path.substr(prefix.size())).size() >= 2;
 }
 
-}  // namespace
+bool inside(const std::string& path, const std::string& folder) {
+  if (folder == "/") return path.size() > 1 && path[0] == '/';
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
 
-std::optional<std::string> acceptingBase(const std::string& path) {
+// What the removal guard makes of a path, before any kind of base is looked for.
+enum class Shape { refused, repository, candidate };
+
+Shape shapeOf(const std::string& path, std::string& standard) {
   // "." and ".." are refused outright rather than resolved: resolving them is text work that a
   // symbolic link in the path can fool.
-  if (path.empty() || platform::hasDotComponent(path)) return std::nullopt;
-  std::string standard = platform::standardizePath(path);
-  if (standard.find("/../") != std::string::npos) return std::nullopt;
+  if (path.empty() || platform::hasDotComponent(path)) return Shape::refused;
+  standard = platform::standardizePath(path);
+  if (standard.find("/../") != std::string::npos) return Shape::refused;
   // A repository's or worktree's own folder is never removed.
-  if (platform::lexists(standard + "/.git")) return std::nullopt;
+  if (platform::lexists(standard + "/.git")) return Shape::repository;
+  return Shape::candidate;
+}
+
+std::vector<std::string> removalBases() {
   std::vector<std::string> bases = {platform::homeDir()};
   for (auto& root : OrvSettings::roots())
     if (std::find(bases.begin(), bases.end(), root) == bases.end()) bases.push_back(root);
-  for (auto& base : bases)
+  return bases;
+}
+
+std::optional<std::string> baseBelow(const std::string& standard) {
+  for (auto& base : removalBases())
     if (!base.empty() && twoBelow(standard, base)) return base;
   return std::nullopt;
 }
 
+std::string refusalOf(const std::string& standard) {
+  for (auto& base : removalBases())
+    if (!base.empty() && (standard == base || inside(standard, base)))
+      return "It sits at the top of your home folder or a project root; Orvane moves only what lies deeper.";
+  return "It's outside your home folder, your project roots and the disks mounted under /media, /run/media "
+         "and /mnt.";
+}
+
+}  // namespace
+
+std::optional<std::string> acceptingBase(const std::string& path) {
+  std::string standard;
+  if (shapeOf(path, standard) != Shape::candidate) return std::nullopt;
+  return baseBelow(standard);
+}
+
 bool canRemove(const std::string& path) { return acceptingBase(path).has_value(); }
+
+const std::vector<std::string>& mountPrefixes() {
+  static const std::vector<std::string> prefixes = {"/media", "/run/media", "/mnt"};
+  return prefixes;
+}
+
+// The innermost mount point holding the path decides: a disk mounted inside another is its own.
+std::optional<std::string> mountedDiskBase(const std::string& path, const std::vector<std::string>& mountPoints) {
+  std::optional<std::string> holder;
+  for (const auto& point : mountPoints)
+    if (inside(path, point) && (!holder || point.size() > holder->size())) holder = point;
+  if (!holder) return std::nullopt;
+  for (const auto& prefix : mountPrefixes())
+    if (inside(*holder, prefix)) return holder;
+  return std::nullopt;
+}
+
+TrashVerdict forTrash(const std::string& path) {
+  std::string standard;
+  switch (shapeOf(path, standard)) {
+    case Shape::refused: return {.refusal = "Its path isn't a plain absolute path."};
+    case Shape::repository: return {.refusal = "It's the folder of a git repository; move what's inside it instead."};
+    case Shape::candidate: break;
+  }
+  if (auto base = baseBelow(standard)) return {.base = base};
+  if (auto disk = mountedDiskBase(standard, platform::mountPoints())) return {.base = disk};
+  return {.refusal = refusalOf(standard)};
+}
+
+bool canTrash(const std::string& path) { return forTrash(path).base.has_value(); }
 
 }  // namespace OrvSafety
 

@@ -18,6 +18,22 @@ namespace OrvSafety {
 bool canRemove(const std::string& path);
 // The base (home folder or root) under which canRemove accepted the path; absent when refused.
 std::optional<std::string> acceptingBase(const std::string& path);
+
+// The folders below which Linux mounts other disks.
+const std::vector<std::string>& mountPrefixes();  // /media, /run/media, /mnt
+// The disk of `mountPoints` that holds `path` when that disk is mounted below a mount prefix and
+// the path lies inside it (not the disk's top folder itself); its mount point, else absent.
+std::optional<std::string> mountedDiskBase(const std::string& path, const std::vector<std::string>& mountPoints);
+
+// The guard of a move to the Trash, and the base its move reaches the path from: what canRemove
+// accepts, and also what lies inside a disk mounted below a mount prefix, which a file manager
+// would put in that disk's own Trash. `refusal` says why, for the user, when there is no base.
+struct TrashVerdict {
+  std::optional<std::string> base;
+  std::string refusal;
+};
+TrashVerdict forTrash(const std::string& path);
+bool canTrash(const std::string& path);
 }  // namespace OrvSafety
 
 // Moves a path to the Trash; true when nothing is left at the path. No guard of its own: it serves
