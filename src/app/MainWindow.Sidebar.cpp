@@ -20,7 +20,7 @@ namespace orvane {
 namespace {
 
 QPushButton* accessButton(QWidget* parent) {
-  const QColor orange(255, 149, 0);
+  const QColor orange = Colors::orange();
   auto* button = new QPushButton(QString::fromStdString("Full Disk Access is off"), parent);
   button->setFlat(true);
   button->setFont(orvane::font(TextStyle::caption));

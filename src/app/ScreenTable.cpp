@@ -3,6 +3,8 @@
 #include "screens/history/HistoryView.h"
 #include "screens/onboarding/OnboardingView.h"
 #include "screens/overview/OverviewView.h"
+#include "screens/lens/LensView.h"
+#include "screens/trash/TrashView.h"
 
 // Each screen's folder adds its header here and its line to the table below.
 
@@ -14,6 +16,8 @@ const std::map<ScreenKind, ScreenFactory>& screenFactories() {
       {ScreenKind::overview, screens::makeOverview},
       {ScreenKind::history, screens::makeHistory},
       {ScreenKind::onboarding, screens::makeOnboarding},
+      {ScreenKind::lens, makeLensScreen},
+      {ScreenKind::trash, makeTrashScreen},
   };
   return factories;
 }

@@ -2,6 +2,7 @@
 
 #include <QFile>
 #include <QPainter>
+#include <QPixmapCache>
 #include <QSvgRenderer>
 #include <QWidget>
 
@@ -51,6 +52,19 @@ const std::vector<Symbol>& table() {
       {"lock.shield", "security-high"},
       {"checkmark.circle.fill", "emblem-default"},
       {"hand.raised.fill", "security-medium"},
+      {"magnifyingglass", "edit-find"},
+      {"chevron.left", "go-previous"},
+      {"clock.arrow.2.circlepath", "view-history"},
+      {"folder.fill", "folder"},
+      {"app.fill", "application-x-executable"},
+      {"doc.fill", "text-x-generic"},
+      {"ellipsis.circle", "view-more"},
+      {"checkmark.square.fill", "checkbox-checked"},
+      {"minus.square.fill", "checkbox-partial"},
+      {"square", "checkbox"},
+      {"arrow.up.right", "go-up"},
+      {"arrow.down.right", "go-down"},
+      {"lock.fill", "object-locked"},
       {"arrow.clockwise", "view-refresh"},
   };
   return symbols;
@@ -64,7 +78,9 @@ QIcon icon(const std::string& name) {
   return QIcon::fromTheme(QString::fromStdString(symbol->themeName), fallback);
 }
 
-QPixmap tinted(const std::string& name, int size, const QColor& color, qreal devicePixelRatio) {
+namespace {
+
+QPixmap render(const std::string& name, int size, const QColor& color, qreal devicePixelRatio) {
   QSvgRenderer renderer(bundledPath(name));
   if (!renderer.isValid()) {
     return icon(name).pixmap(QSize(size, size), devicePixelRatio);
@@ -82,6 +98,19 @@ QPixmap tinted(const std::string& name, int size, const QColor& color, qreal dev
   }
   pixmap.setDevicePixelRatio(devicePixelRatio);
   return pixmap;
+}
+
+}  // namespace
+
+QPixmap tinted(const std::string& name, int size, const QColor& color, qreal devicePixelRatio) {
+  // List rows draw the same few symbols on every paint: each drawing is rendered once.
+  const QString key = QString("symbol:%1:%2:%3:%4")
+                          .arg(QString::fromStdString(name)).arg(size).arg(color.rgba()).arg(devicePixelRatio);
+  QPixmap cached;
+  if (QPixmapCache::find(key, &cached)) return cached;
+  QPixmap made = render(name, size, color, devicePixelRatio);
+  QPixmapCache::insert(key, made);
+  return made;
 }
 
 void tag(QWidget* widget, const std::string& name) { widget->setProperty("symbol", QString::fromStdString(name)); }

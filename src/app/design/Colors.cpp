@@ -28,6 +28,8 @@ QColor tertiary(const QPalette& palette) { return withAlpha(label(palette), 0.32
 QColor quaternary(const QPalette& palette) { return withAlpha(label(palette), 0.1); }
 QColor separator(const QPalette& palette) { return withAlpha(label(palette), 0.14); }
 QColor controlBackground(const QPalette& palette) { return palette.color(QPalette::Base); }
+QColor orange() { return QColor(255, 149, 0); }
+QColor green() { return QColor(52, 199, 89); }
 
 }  // namespace orvane::Colors
 

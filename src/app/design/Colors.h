@@ -17,6 +17,8 @@ QColor tertiary(const QPalette& palette);
 QColor quaternary(const QPalette& palette);   // fills of placeholders and muted pills
 QColor separator(const QPalette& palette);
 QColor controlBackground(const QPalette& palette);  // cards and lists
+QColor orange();  // warnings and growth
+QColor green();   // shrinking
 QColor withAlpha(QColor color, double opacity);
 // `base` moved `share` of the way towards `towards` (a sidebar a shade apart from the window).
 QColor blend(const QColor& base, const QColor& towards, double share);

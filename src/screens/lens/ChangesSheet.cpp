@@ -1,0 +1,157 @@
+#include "screens/lens/ChangesSheet.h"
+
+#include <QAbstractListModel>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListView>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QStyledItemDelegate>
+#include <QVBoxLayout>
+
+#include "app/Reveal.h"
+#include "app/Symbols.h"
+#include "app/design/Colors.h"
+#include "app/design/Fonts.h"
+#include "core/OrvPane.h"
+#include "platform/Names.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int rowHeight = 30, deltaColumn = 90;
+
+class ChangesModel : public QAbstractListModel {
+ public:
+  explicit ChangesModel(const std::vector<LensRules::ChangeRow>& rows, QObject* parent)
+      : QAbstractListModel(parent), rows_(rows) {}
+  int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role == Qt::DisplayRole) return QString::fromStdString(rows_[index.row()].path);
+    return {};
+  }
+  const LensRules::ChangeRow& row(int at) const { return rows_[at]; }
+
+ private:
+  const std::vector<LensRules::ChangeRow>& rows_;
+};
+
+// One line: the arrow, the path (its beginning cut when too long), the two sizes, the difference.
+class ChangeDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {option.rect.width(), rowHeight};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto& row = static_cast<const ChangesModel*>(index.model())->row(index.row());
+    const QPalette& palette = option.palette;
+    const QColor tone = row.growth ? Colors::orange() : Colors::green();
+    QRect area = option.rect.adjusted(12, 0, -12, 0);
+    if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, Colors::withAlpha(Colors::accent(palette), 0.15));
+
+    const int icon = 14;
+    painter->drawPixmap(QRect(area.left(), area.center().y() - icon / 2, icon, icon),
+                        Symbols::tinted(row.symbol, icon, tone, painter->device()->devicePixelRatioF()));
+    area.setLeft(area.left() + icon + 8);
+
+    const QFont body = font(TextStyle::body), caption = font(TextStyle::caption);
+    QRect delta(area.right() - deltaColumn + 1, area.top(), deltaColumn, area.height());
+    painter->setFont(body);
+    painter->setPen(tone);
+    painter->drawText(delta, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(row.delta));
+
+    const QString sizes = QString::fromStdString(row.sizes);
+    const int sizesWidth = QFontMetrics(caption).horizontalAdvance(sizes);
+    QRect sizesBox(delta.left() - 10 - sizesWidth, area.top(), sizesWidth, area.height());
+    painter->setFont(caption);
+    painter->setPen(Colors::secondary(palette));
+    painter->drawText(sizesBox, Qt::AlignRight | Qt::AlignVCenter, sizes);
+
+    QRect path(area.left(), area.top(), std::max(sizesBox.left() - 10 - area.left(), 0), area.height());
+    painter->setFont(body);
+    painter->setPen(Colors::label(palette));
+    painter->drawText(path, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(body).elidedText(QString::fromStdString(row.path), Qt::ElideLeft, path.width()));
+  }
+};
+
+}  // namespace
+
+ChangesSheet::ChangesSheet(TimePoint since, std::vector<ScanChange> changes,
+                           std::function<void(const std::string&)> open, QWidget* parent)
+    : QDialog(parent), changes_(std::move(changes)), open_(std::move(open)), since_(since) {
+  setObjectName("changesSheet");
+  setWindowTitle("What changed");
+  setFixedSize(640, 460);
+  const std::string home = LensRules::changesHome();
+  for (const auto& change : changes_) rows_.push_back(LensRules::changeRow(change, home));
+
+  auto* title = new QLabel("What changed", this);
+  title->setFont(orvane::font(TextStyle::title2, QFont::Bold));
+  auto* compared = new QLabel(subtitle(), this);
+  compared->setObjectName("since");
+  Colors::setTextTone(compared, Colors::Tone::secondary);
+  auto* texts = new QVBoxLayout;
+  texts->setSpacing(2);
+  texts->addWidget(title);
+  texts->addWidget(compared);
+  auto* done = new QPushButton("Done", this);
+  done->setDefault(true);
+  connect(done, &QPushButton::clicked, this, &QDialog::accept);
+  auto* header = new QHBoxLayout;
+  header->setContentsMargins(16, 16, 16, 16);
+  header->addLayout(texts);
+  header->addStretch(1);
+  header->addWidget(done, 0, Qt::AlignTop);
+
+  list_ = new QListView(this);
+  list_->setObjectName("changes");
+  list_->setModel(new ChangesModel(rows_, list_));
+  list_->setItemDelegate(new ChangeDelegate(list_));
+  list_->setUniformItemSizes(true);
+  list_->setContextMenuPolicy(Qt::CustomContextMenu);
+  list_->setFrameShape(QFrame::NoFrame);
+  connect(list_, &QListView::doubleClicked, this, [this](const QModelIndex& index) { openRow(index.row()); });
+  connect(list_, &QListView::customContextMenuRequested, this, [this](const QPoint& at) {
+    const QModelIndex index = list_->indexAt(at);
+    if (!index.isValid()) return;
+    QMenu* menu = rowMenu(index.row(), this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(list_->viewport()->mapToGlobal(at));
+  });
+
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addLayout(header);
+  column->addWidget(list_, 1);
+}
+
+QString ChangesSheet::subtitle() const { return "Compared with your scan " + QString::fromStdString(ago(since_)); }
+
+void ChangesSheet::openRow(int row) {
+  if (row < 0 || row >= static_cast<int>(changes_.size())) return;
+  const std::string path = changes_[row].path;
+  if (open_) open_(path);
+  accept();
+}
+
+void ChangesSheet::revealRow(int row) {
+  if (row < 0 || row >= static_cast<int>(changes_.size())) return;
+  Reveal::inFileManager(changes_[row].path);
+}
+
+QMenu* ChangesSheet::rowMenu(int row, QWidget* parent) {
+  auto* menu = new QMenu(parent);
+  menu->addAction("Show in Darur Adur", this, [this, row] { openRow(row); });
+  menu->addAction(QString::fromStdString("Reveal in " + platform::facilityNames().finder), this,
+                  [this, row] { revealRow(row); });
+  return menu;
+}
+
+}  // namespace orvane

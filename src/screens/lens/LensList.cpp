@@ -1,0 +1,242 @@
+#include "screens/lens/LensList.h"
+
+#include <QContextMenuEvent>
+#include <QHelpEvent>
+#include <QKeySequence>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+#include <QToolTip>
+
+#include "app/Symbols.h"
+#include "app/design/Colors.h"
+#include "app/design/Fonts.h"
+#include "app/design/ListRows.h"
+#include "app/design/RangeSelection.h"
+#include "platform/Format.h"
+#include "screens/lens/LensRules.h"
+#include "screens/lens/LensTexts.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int sizeColumn = 76, smallerTrailing = 18;
+
+QString bytes(ByteCount count) { return QString::fromStdString(byteFormatter(count)); }
+
+class LensRowDelegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex&) const override {
+    return {option.rect.width(), LensList::rowHeight};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* rows = static_cast<const LensListModel*>(index.model());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    switch (rows->kindOf(index.row())) {
+      case LensListModel::Kind::selectAll: paintSelectAll(painter, option, *rows); break;
+      case LensListModel::Kind::item: paintItem(painter, option, *rows, index.row() - 1); break;
+      case LensListModel::Kind::smaller: paintSmaller(painter, option, *rows); break;
+    }
+    painter->restore();
+  }
+
+ private:
+  static void paintSelectAll(QPainter* painter, const QStyleOptionViewItem& option, const LensListModel& rows) {
+    const int selected = LensRules::selectedAmong(rows.lens().selection(), rows.items());
+    const int count = static_cast<int>(rows.items().size());
+    ListRows::paintSelectAll(painter, option.rect, option.palette, RangeSelection::tickOf(selected, count),
+                             LensTexts::selectAllText(selected, count));
+  }
+
+  void paintItem(QPainter* painter, const QStyleOptionViewItem& option, const LensListModel& rows, int item) const {
+    const NodePtr& node = rows.items()[item];
+    const auto parts = LensList::partsOf(option.rect);
+    const QPalette& palette = option.palette;
+
+    ListRows::paintCheckbox(painter, parts.checkbox, rows.lens().selection().count(node) > 0, !rows.refusal(item),
+                            option.widget);
+
+    ListRows::paintSymbol(painter, parts.icon.adjusted(1, 1, -1, -1), LensRules::iconOf(*node),
+               node->isDir ? Colors::accent(palette) : Colors::secondary(palette));
+
+    const QFont body = font(TextStyle::body);
+    painter->setFont(body);
+    painter->setPen(Colors::label(palette));
+    painter->drawText(parts.name, Qt::AlignLeft | Qt::AlignVCenter,
+                      QFontMetrics(body).elidedText(QString::fromStdString(node->name), Qt::ElideMiddle, parts.name.width()));
+
+    const ByteCount measure = LensRules::measure(*node, rows.realSpace());
+    const double length = LensRules::barWidth(measure, rows.scale());
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(parts.bar.left(), parts.bar.top(), length, parts.bar.height()), 3, 3);
+    painter->fillPath(capsule, Colors::withAlpha(Colors::accent(palette), 0.5));
+
+    painter->drawText(parts.size, Qt::AlignRight | Qt::AlignVCenter, bytes(measure));
+    if (node->isDir) ListRows::paintSymbol(painter, parts.chevron, "chevron.right", Colors::secondary(palette));
+  }
+
+  static void paintSmaller(QPainter* painter, const QStyleOptionViewItem& option, const LensListModel& rows) {
+    const QPalette& palette = option.palette;
+    const QRect area = option.rect.adjusted(12, 0, -12, 0);
+    const QRect icon(area.left() + 30, area.center().y() - 8, 16, 16);
+    ListRows::paintSymbol(painter, icon, "ellipsis.circle", Colors::tertiary(palette));
+    painter->setFont(font(TextStyle::body));
+    painter->setPen(Colors::secondary(palette));
+    const QRect size(area.right() - smallerTrailing - sizeColumn + 1, area.top(), sizeColumn, area.height());
+    painter->drawText(QRect(icon.right() + 8, area.top(), size.left() - icon.right() - 16, area.height()),
+                      Qt::AlignLeft | Qt::AlignVCenter, LensTexts::smallerItems(rows.folder()->smallCount));
+    painter->drawText(size, Qt::AlignRight | Qt::AlignVCenter, bytes(rows.folder()->smallBytes));
+  }
+};
+
+}  // namespace
+
+LensListModel::LensListModel(const LensModel& lens, QObject* parent) : QAbstractListModel(parent), lens_(lens) {}
+
+void LensListModel::show(const NodePtr& folder, bool realSpace) {
+  beginResetModel();
+  folder_ = folder;
+  realSpace_ = realSpace;
+  items_ = folder ? LensRules::sorted(*folder, realSpace) : std::vector<NodePtr>{};
+  scale_ = LensRules::barScale(items_, realSpace);
+  refusals_.assign(items_.size(), std::nullopt);
+  endResetModel();
+}
+
+void LensListModel::refresh() {
+  if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+}
+
+LensListModel::Kind LensListModel::kindOf(int row) const {
+  if (row == 0) return Kind::selectAll;
+  return row <= static_cast<int>(items_.size()) ? Kind::item : Kind::smaller;
+}
+
+NodePtr LensListModel::itemAt(int row) const { return kindOf(row) == Kind::item ? items_[row - 1] : nullptr; }
+
+const std::optional<std::string>& LensListModel::refusal(int item) const {
+  auto& cached = refusals_[item];
+  if (!cached) cached = LensModel::trashRefusal(*items_[item]);
+  return *cached;
+}
+
+int LensListModel::rowCount(const QModelIndex& parent) const {
+  if (parent.isValid() || !folder_) return 0;
+  return 1 + static_cast<int>(items_.size()) + (folder_->smallCount >= 1 ? 1 : 0);
+}
+
+QVariant LensListModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  switch (kindOf(index.row())) {
+    case Kind::selectAll: return LensTexts::selectAllText(LensRules::selectedAmong(lens_.selection(), items_),
+                                                         static_cast<int>(items_.size()));
+    case Kind::item: return QString::fromStdString(items_[index.row() - 1]->name);
+    case Kind::smaller: return LensTexts::smallerItems(folder_->smallCount);
+  }
+  return {};
+}
+
+LensList::LensList(const LensModel& lens, Actions actions, QWidget* parent)
+    : QListView(parent), rows_(new LensListModel(lens, this)), actions_(std::move(actions)) {
+  setObjectName("lensList");
+  setModel(rows_);
+  setItemDelegate(new LensRowDelegate(this));
+  setUniformItemSizes(true);
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setFrameShape(QFrame::NoFrame);
+  setMinimumWidth(380);
+  setMouseTracking(true);
+  auto* all = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
+  connect(all, &QShortcut::activated, this, [this] { actions_.selectAll(true); });
+  auto* none = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), this);
+  connect(none, &QShortcut::activated, this, [this] { actions_.selectAll(false); });
+}
+
+LensList::Parts LensList::partsOf(const QRect& row) {
+  Parts parts;
+  const int left = row.left() + 12, right = row.right() - 12, middle = row.center().y();
+  parts.checkbox = QRect(left, middle - 8, 16, 16);
+  parts.icon = QRect(parts.checkbox.right() + 11, middle - 9, 18, 18);
+  parts.chevron = QRect(right - 9, middle - 5, 10, 10);
+  parts.size = QRect(parts.chevron.left() - 10 - sizeColumn, row.top(), sizeColumn, row.height());
+  parts.bar = QRect(parts.size.left() - 10 - static_cast<int>(LensRules::barBox), middle - 3,
+                    static_cast<int>(LensRules::barBox), 6);
+  const int nameLeft = parts.icon.right() + 11;
+  parts.name = QRect(nameLeft, row.top(), std::max(parts.bar.left() - 8 - nameLeft, 0), row.height());
+  parts.tick = ListRows::tickRect(row);
+  return parts;
+}
+
+void LensList::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (!index.isValid() || event->button() != Qt::LeftButton) return QListView::mousePressEvent(event);
+  const auto parts = partsOf(visualRect(index));
+  const QPoint at = event->position().toPoint();
+  const int row = index.row();
+  switch (rows_->kindOf(row)) {
+    case LensListModel::Kind::selectAll: {
+      if (!parts.tick.adjusted(-4, -4, 4, 4).contains(at)) break;
+      const int count = static_cast<int>(rows_->items().size());
+      const int selected = LensRules::selectedAmong(rows_->lens().selection(), rows_->items());
+      actions_.selectAll(RangeSelection::tickOf(selected, count) != RangeSelection::Tick::all);
+      break;
+    }
+    case LensListModel::Kind::item: {
+      const NodePtr node = rows_->itemAt(row);
+      if (parts.checkbox.adjusted(-4, -6, 4, 6).contains(at)) {
+        if (!rows_->refusal(row - 1)) actions_.toggle(!rows_->lens().selection().count(node), row - 1);
+      } else if (node->isDir && parts.chevron.adjusted(-6, -10, 6, 10).contains(at)) {
+        actions_.open(node);
+      }
+      break;
+    }
+    case LensListModel::Kind::smaller: break;
+  }
+  event->accept();
+}
+
+void LensList::mouseDoubleClickEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  const NodePtr node = index.isValid() ? rows_->itemAt(index.row()) : nullptr;
+  const bool onCheckbox = index.isValid() && partsOf(visualRect(index)).checkbox.adjusted(-4, -6, 4, 6).contains(
+                                                 event->position().toPoint());
+  if (node && node->isDir && !onCheckbox) actions_.open(node);
+  event->accept();
+}
+
+void LensList::contextMenuEvent(QContextMenuEvent* event) {
+  const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+  if (index.isValid() && rows_->kindOf(index.row()) == LensListModel::Kind::item)
+    actions_.menu(index.row() - 1, event->globalPos());
+}
+
+bool LensList::viewportEvent(QEvent* event) {
+  if (event->type() != QEvent::ToolTip) return QListView::viewportEvent(event);
+  auto* help = static_cast<QHelpEvent*>(event);
+  const QModelIndex index = indexAt(help->pos());
+  const NodePtr node = index.isValid() ? rows_->itemAt(index.row()) : nullptr;
+  QString text;
+  if (node) {
+    const auto parts = partsOf(visualRect(index));
+    if (parts.size.contains(help->pos())) text = LensTexts::sizeHelp(node->size, node->freeable);
+    else if (const auto& why = rows_->refusal(index.row() - 1)) text = "Can't be moved to the Trash. " + QString::fromStdString(*why);
+  }
+  if (text.isEmpty()) QToolTip::hideText();
+  else QToolTip::showText(help->globalPos(), text, viewport());
+  return true;
+}
+
+void LensList::paintEvent(QPaintEvent* event) {
+  ++paints_;
+  QListView::paintEvent(event);
+}
+
+}  // namespace orvane

@@ -1,0 +1,87 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QListView>
+
+#include "core/LensModel.h"
+
+namespace orvane {
+
+// The rows of the folder being shown: the "select all" row, one row per child in display order,
+// and the smaller-items row when the scanner folded some. The selection is read from the Darur
+// Adur model at every paint; nothing of it is copied.
+class LensListModel : public QAbstractListModel {
+ public:
+  enum class Kind { selectAll, item, smaller };
+
+  LensListModel(const LensModel& lens, QObject* parent = nullptr);
+
+  void show(const NodePtr& folder, bool realSpace);
+  // Repaints every row in place (the selection or the tree changed).
+  void refresh();
+
+  const NodePtr& folder() const { return folder_; }
+  const std::vector<NodePtr>& items() const { return items_; }
+  bool realSpace() const { return realSpace_; }
+  ByteCount scale() const { return scale_; }
+  const LensModel& lens() const { return lens_; }
+
+  Kind kindOf(int row) const;
+  NodePtr itemAt(int row) const;  // null for the other rows
+  static int rowOf(int item) { return item + 1; }
+  // Why the item can't be moved to the Trash (asked once per item and folder shown).
+  const std::optional<std::string>& refusal(int item) const;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  const LensModel& lens_;
+  NodePtr folder_;
+  std::vector<NodePtr> items_;
+  bool realSpace_ = false;
+  ByteCount scale_ = 1;
+  mutable std::vector<std::optional<std::optional<std::string>>> refusals_;
+};
+
+// The list itself: paints through its delegate and turns clicks into the screen's actions.
+class LensList : public QListView {
+ public:
+  struct Actions {
+    std::function<void(bool on, int item)> toggle;         // a checkbox changed
+    std::function<void(bool on)> selectAll;                // the "select all" symbol or a shortcut
+    std::function<void(const NodePtr&)> open;              // a folder's chevron or double click
+    std::function<void(int item, QPoint global)> menu;     // a row's context menu
+  };
+
+  LensList(const LensModel& lens, Actions actions, QWidget* parent = nullptr);
+
+  LensListModel* rows() const { return rows_; }
+  int paintCount() const { return paints_; }
+
+  // Where the parts of a row lie, for painting and for clicks.
+  struct Parts {
+    QRect checkbox, icon, name, bar, size, chevron, tick;
+  };
+  static Parts partsOf(const QRect& row);
+  static constexpr int rowHeight = 32;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void mouseDoubleClickEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+  bool viewportEvent(QEvent* event) override;
+  void paintEvent(QPaintEvent* event) override;
+
+ private:
+  LensListModel* rows_;
+  Actions actions_;
+  int paints_ = 0;
+};
+
+}  // namespace orvane

@@ -1,0 +1,96 @@
+#include "screens/lens/LensRules.h"
+
+#include <algorithm>
+
+#include "core/Demo.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "providers/developer/ProviderKit.h"
+
+namespace orvane::LensRules {
+
+namespace {
+const std::string minus = "\u2212";
+}
+
+ByteCount measure(const FSNode& node, bool realSpace) { return realSpace ? node.freeable : node.size; }
+
+std::vector<NodePtr> sorted(const FSNode& folder, bool realSpace) {
+  std::vector<NodePtr> items = folder.children;
+  if (realSpace)
+    std::stable_sort(items.begin(), items.end(), [](const NodePtr& a, const NodePtr& b) { return a->freeable > b->freeable; });
+  return items;
+}
+
+std::vector<NodePtr> mapped(const std::vector<NodePtr>& items, bool realSpace) {
+  std::vector<NodePtr> shown;
+  for (const auto& item : items)
+    if (measure(*item, realSpace) > 0) shown.push_back(item);
+  return shown;
+}
+
+ByteCount barScale(const std::vector<NodePtr>& items, bool realSpace) {
+  if (items.empty()) return 1;
+  return std::max<ByteCount>(measure(*items.front(), realSpace), 1);
+}
+
+double barWidth(ByteCount measure, ByteCount scale) {
+  return std::max(static_cast<double>(measure) * barBox / static_cast<double>(std::max<ByteCount>(scale, 1)), 2.0);
+}
+
+std::set<NodePtr> applied(std::set<NodePtr> selection, const std::vector<NodePtr>& items, RangeSelection::Range range,
+                          bool on) {
+  for (int i = std::max(range.first, 0); i <= range.last && i < static_cast<int>(items.size()); ++i) {
+    if (on) selection.insert(items[i]);
+    else selection.erase(items[i]);
+  }
+  return selection;
+}
+
+std::set<NodePtr> allApplied(std::set<NodePtr> selection, const std::vector<NodePtr>& items, bool on) {
+  return applied(std::move(selection), items, {0, static_cast<int>(items.size()) - 1}, on);
+}
+
+int selectedAmong(const std::set<NodePtr>& selection, const std::vector<NodePtr>& items) {
+  return static_cast<int>(std::count_if(items.begin(), items.end(), [&](const NodePtr& n) { return selection.count(n) > 0; }));
+}
+
+bool movesSelection(const std::set<NodePtr>& selection, const NodePtr& node) {
+  return selection.size() > 1 && selection.count(node) > 0;
+}
+
+std::string moveEntry(const std::set<NodePtr>& selection, const NodePtr& node) {
+  if (movesSelection(selection, node)) return "Move " + std::to_string(selection.size()) + " Selected Items to Trash";
+  return "Move to Trash";
+}
+
+std::string iconOf(const FSNode& node) {
+  if (!node.isDir) return "doc.fill";
+  return node.name.ends_with(".app") ? "app.fill" : "folder.fill";
+}
+
+ChangeRow changeRow(const ScanChange& change, const std::string& home) {
+  const ByteCount delta = change.after - change.before;
+  ChangeRow row;
+  row.growth = delta > 0;
+  row.symbol = row.growth ? "arrow.up.right" : "arrow.down.right";
+  row.path = ProviderKit::displayPath(change.path, home);
+  row.sizes = byteFormatter(change.before) + " → " + byteFormatter(change.after);
+  row.delta = (row.growth ? "+" : minus) + byteFormatter(delta < 0 ? -delta : delta);
+  return row;
+}
+
+std::string changesHome() { return Demo::on() ? "/Users/quill" : platform::homeDir(); }
+
+std::optional<ByteCount> rootDelta(const std::vector<ScanChange>& changes, const std::string& rootName) {
+  for (const auto& change : changes)
+    if (change.path == rootName) return change.after - change.before;
+  return std::nullopt;
+}
+
+std::string deltaSuffix(std::optional<ByteCount> delta) {
+  if (!delta) return "";
+  return ": " + (*delta >= 0 ? std::string("+") : minus) + byteFormatter(*delta < 0 ? -*delta : *delta);
+}
+
+}  // namespace orvane::LensRules

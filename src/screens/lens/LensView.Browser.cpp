@@ -1,0 +1,260 @@
+#include <QButtonGroup>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/Symbols.h"
+#include "app/design/Band.h"
+#include "app/design/Colors.h"
+#include "app/design/Fonts.h"
+#include "app/design/SymbolLabel.h"
+#include "core/NodePath.h"
+#include "platform/Names.h"
+#include "screens/lens/LensList.h"
+#include "screens/lens/LensRules.h"
+#include "screens/lens/LensTexts.h"
+#include "screens/lens/LensView.h"
+#include "screens/lens/TreemapView.h"
+
+namespace orvane {
+
+namespace {
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setFixedHeight(1);
+  return line;
+}
+
+QLabel* captionLabel(QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setFont(orvane::font(TextStyle::caption));
+  Colors::setTextTone(label, Colors::Tone::secondary);
+  return label;
+}
+
+}  // namespace
+
+QWidget* LensView::buildBrowser() {
+  auto* face = new QWidget(this);
+  face->setObjectName("browser");
+  auto* column = new QVBoxLayout(face);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(0);
+  column->addWidget(buildBreadcrumbBar());
+  column->addWidget(buildBanner());
+  column->addWidget(divider(face));
+
+  list_ = new LensList(model_,
+                       {.toggle = [this](bool on, int index) { toggleFromList(on, index); },
+                        .selectAll = [this](bool on) { selectAll(on); },
+                        .open = [this](const NodePtr& folder) { openFolder(folder); },
+                        .menu = [this](int item, QPoint global) { showRowMenu(item, global); }},
+                       face);
+  treemap_ = new TreemapView([this](const NodePtr& folder) { openFolder(folder); });
+  auto* mapPane = new QWidget(face);
+  auto* mapLayout = new QVBoxLayout(mapPane);
+  mapLayout->setContentsMargins(10, 10, 10, 10);
+  mapLayout->addWidget(treemap_);
+  mapPane->setMinimumWidth(260);
+  auto* split = new QSplitter(Qt::Horizontal, face);
+  split->setChildrenCollapsible(false);
+  split->addWidget(list_);
+  split->addWidget(mapPane);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 1);
+  split->setSizes({470, 470});
+  column->addWidget(split, 1);
+  column->addWidget(buildFooter());
+  return face;
+}
+
+QWidget* LensView::buildBreadcrumbBar() {
+  auto* bar = new QWidget(this);
+  auto* row = new QHBoxLayout(bar);
+  row->setContentsMargins(12, 8, 12, 8);
+  row->setSpacing(4);
+
+  back_ = new QToolButton(bar);
+  back_->setObjectName("back");
+  back_->setAutoRaise(true);
+  back_->setIcon(QIcon(Symbols::tinted("chevron.left", 14, Colors::label(palette()), devicePixelRatioF())));
+  Symbols::tag(back_, "chevron.left");
+  connect(back_, &QToolButton::clicked, this, [this] {
+    if (const NodePtr shown = model_.current()) openFolder(shown->parent.lock());
+  });
+  row->addWidget(back_);
+
+  auto* strip = new QScrollArea(bar);
+  strip->setFrameShape(QFrame::NoFrame);
+  strip->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  strip->setWidgetResizable(true);
+  strip->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+  crumbRow_ = new QWidget(strip);
+  crumbRow_->setObjectName("crumbs");
+  crumbLayout_ = new QHBoxLayout(crumbRow_);
+  crumbLayout_->setContentsMargins(0, 0, 0, 0);
+  crumbLayout_->setSpacing(2);
+  crumbLayout_->addStretch(1);
+  strip->setWidget(crumbRow_);
+  strip->setFixedHeight(26);
+  row->addWidget(strip, 1);
+
+  measureGroup_ = new QButtonGroup(bar);
+  auto* picker = new QWidget(bar);
+  picker->setToolTip(QString::fromStdString("Real space ignores data shared between " + platform::facilityNames().cloneKind +
+                                            ": it's what deleting actually frees."));
+  auto* segments = new QHBoxLayout(picker);
+  segments->setContentsMargins(0, 0, 0, 0);
+  segments->setSpacing(0);
+  int id = 0;
+  for (const char* title : {"Size", "Real space"}) {
+    auto* segment = new QToolButton(picker);
+    segment->setText(title);
+    segment->setCheckable(true);
+    segment->setObjectName(id == 0 ? "sizeMode" : "realSpaceMode");
+    measureGroup_->addButton(segment, id++);
+    segments->addWidget(segment);
+  }
+  measureGroup_->setExclusive(true);
+  // The chosen segment reads as chosen in both appearances: white on the accent colour.
+  picker->setStyleSheet(QString("QToolButton { padding: 2px 8px; } QToolButton:checked { background: %1; color: white; "
+                                "border: none; border-radius: 4px; }")
+                            .arg(Colors::accent(palette()).name()));
+  connect(measureGroup_, &QButtonGroup::idClicked, this, [this](int which) { setRealSpace(which == 1); });
+  row->addWidget(picker);
+
+  summary_ = captionLabel(bar);
+  summary_->setObjectName("summary");
+  row->addSpacing(8);
+  row->addWidget(summary_);
+  row->addSpacing(4);
+  row->addWidget(scanMenuButton(bar));
+  return bar;
+}
+
+QWidget* LensView::buildBanner() {
+  banner_ = new Band(Band::Fill::accentTint, false, this);
+  banner_->setObjectName("banner");
+  auto* row = new QHBoxLayout(banner_);
+  row->setContentsMargins(12, 6, 12, 6);
+  row->setSpacing(8);
+  row->addWidget(symbolLabel("clock.arrow.2.circlepath", 14, Colors::accent(palette()), banner_));
+  bannerText_ = new QLabel(banner_);
+  bannerText_->setFont(orvane::font(TextStyle::callout));
+  row->addWidget(bannerText_);
+  auto* link = new QPushButton("What changed?", banner_);
+  link->setObjectName("whatChanged");
+  link->setFlat(true);
+  link->setCursor(Qt::PointingHandCursor);
+  link->setFont(orvane::font(TextStyle::callout));
+  link->setStyleSheet(QString("QPushButton { color: %1; border: none; padding: 0; }").arg(Colors::accent(palette()).name()));
+  connect(link, &QPushButton::clicked, this, [this] { showChanges(); });
+  row->addWidget(link);
+  row->addStretch(1);
+  return banner_;
+}
+
+QWidget* LensView::buildFooter() {
+  auto* footer = new Band(Band::Fill::window, true, this);
+  footer->setObjectName("footer");
+  auto* row = new QHBoxLayout(footer);
+  row->setContentsMargins(14, 14, 14, 14);
+  row->setSpacing(12);
+  message_ = new QLabel(footer);
+  message_->setObjectName("message");
+  message_->setFont(orvane::font(TextStyle::callout));
+  message_->setWordWrap(true);
+  message_->setMaximumHeight(message_->fontMetrics().lineSpacing() * 2 + 2);
+  Colors::setTextTone(message_, Colors::Tone::secondary);
+  row->addWidget(message_, 1);
+  selectionLine_ = new QLabel(footer);
+  selectionLine_->setObjectName("selection");
+  row->addWidget(selectionLine_);
+  move_ = new QPushButton("Move to Trash", footer);
+  move_->setObjectName("moveToTrash");
+  move_->setDefault(true);
+  move_->setMinimumHeight(32);
+  connect(move_, &QPushButton::clicked, this, [this] { askToMove(); });
+  row->addWidget(move_);
+  return footer;
+}
+
+std::vector<QAbstractButton*> LensView::crumbs() const {
+  std::vector<QAbstractButton*> buttons;
+  for (int i = 0; i < crumbLayout_->count(); ++i)
+    if (auto* button = qobject_cast<QAbstractButton*>(crumbLayout_->itemAt(i)->widget())) buttons.push_back(button);
+  return buttons;
+}
+
+void LensView::refreshBrowser() {
+  const NodePtr folder = model_.current();
+  if (!folder) return;
+  const bool realSpace = model_.realSpace();
+  if (folder != shownFolder_) anchor_.reset();  // a Shift range never reaches into another folder
+  if (folder != shownFolder_ || realSpace != shownRealSpace_ || model_.rev() != shownRev_) {
+    list_->rows()->show(folder, realSpace);
+    treemap_->setNodes(LensRules::mapped(list_->rows()->items(), realSpace),
+                       [realSpace](const FSNode& node) { return LensRules::measure(node, realSpace); });
+    refreshCrumbs(folder);
+    shownFolder_ = folder;
+    shownRealSpace_ = realSpace;
+    shownRev_ = model_.rev();
+  }
+  back_->setEnabled(!folder->parent.expired());
+  measureGroup_->button(realSpace ? 1 : 0)->setChecked(true);
+  summary_->setText(LensTexts::summary(LensRules::measure(*folder, realSpace), folder->itemCount, model_.elapsed()));
+
+  const bool showBanner = model_.changesSince() && !model_.changes().empty();
+  banner_->setVisible(showBanner);
+  if (showBanner) {
+    const NodePtr root = model_.root();
+    auto delta = root ? LensRules::rootDelta(model_.changes(), root->name) : std::nullopt;
+    bannerText_->setText(LensTexts::banner(*model_.changesSince(), delta));
+  }
+  refreshFooter();
+}
+
+void LensView::refreshCrumbs(const NodePtr& folder) {
+  while (QLayoutItem* item = crumbLayout_->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  const auto chain = nodeAncestors(folder);
+  for (const auto& node : chain) {
+    auto* crumb = new QPushButton(QString::fromStdString(node->name), crumbRow_);
+    crumb->setFlat(true);
+    crumb->setStyleSheet("QPushButton { border: none; padding: 2px 3px; }");
+    crumb->setFont(orvane::font(TextStyle::body, node == folder ? QFont::DemiBold : QFont::Normal));
+    connect(crumb, &QPushButton::clicked, this, [this, weak = std::weak_ptr<FSNode>(node)] { openFolder(weak.lock()); });
+    crumbLayout_->addWidget(crumb);
+    if (node != folder) {
+      auto* chevron = symbolLabel("chevron.right", 10, Colors::tertiary(palette()), crumbRow_);
+      crumbLayout_->addWidget(chevron);
+    }
+  }
+  crumbLayout_->addStretch(1);
+}
+
+void LensView::refreshSelection() {
+  list_->rows()->refresh();
+  refreshFooter();
+}
+
+void LensView::refreshFooter() {
+  const auto& message = model_.message();
+  message_->setText(message ? QString::fromStdString(*message) : QString());
+  selectionLine_->setText(LensTexts::selectionLine(model_.selection().size(), model_.selectedSize()));
+  move_->setEnabled(!model_.selection().empty());
+}
+
+}  // namespace orvane

@@ -1,0 +1,170 @@
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPainter>
+#include <QPushButton>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/Symbols.h"
+#include "app/design/Colors.h"
+#include "app/design/Fonts.h"
+#include "app/design/SymbolLabel.h"
+#include "platform/Format.h"
+#include "platform/Names.h"
+#include "screens/lens/LensTexts.h"
+#include "screens/lens/LensView.h"
+
+namespace orvane {
+
+namespace {
+
+// An indeterminate spinner: a quarter arc turning while it is shown.
+class Spinner : public QWidget {
+ public:
+  explicit Spinner(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
+    setFixedSize(32, 32);
+    timer_->setInterval(50);
+    connect(timer_, &QTimer::timeout, this, [this] {
+      angle_ = (angle_ + 30) % 360;
+      update();
+    });
+  }
+
+ protected:
+  void showEvent(QShowEvent*) override { timer_->start(); }
+  void hideEvent(QHideEvent*) override { timer_->stop(); }
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);
+    painter.setPen(QPen(Colors::quaternary(palette()), 3));
+    painter.drawEllipse(ring);
+    painter.setPen(QPen(Colors::secondary(palette()), 3, Qt::SolidLine, Qt::RoundCap));
+    painter.drawArc(ring, -angle_ * 16, 90 * 16);
+  }
+
+ private:
+  QTimer* timer_;
+  int angle_ = 0;
+};
+
+QLabel* centred(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setAlignment(Qt::AlignCenter);
+  return label;
+}
+
+// A row pinned to the top of a face, with the Scan menu at its trailing end.
+QHBoxLayout* toolbarRow(QToolButton* scan) {
+  auto* row = new QHBoxLayout;
+  row->setContentsMargins(12, 8, 12, 0);
+  row->addStretch(1);
+  row->addWidget(scan);
+  return row;
+}
+
+}  // namespace
+
+QToolButton* LensView::scanMenuButton(QWidget* parent) {
+  auto* button = new QToolButton(parent);
+  button->setObjectName("scanMenu");
+  button->setText("Scan");
+  button->setIcon(QIcon(Symbols::tinted("magnifyingglass", 14, Colors::label(parent->palette()), devicePixelRatioF())));
+  Symbols::tag(button, "magnifyingglass");
+  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+  button->setPopupMode(QToolButton::InstantPopup);
+  auto* menu = new QMenu(button);
+  menu->addAction("Home Folder", this, [this] { scanHome(); });
+  menu->addAction(QString::fromStdString(platform::facilityNames().startupVolume), this, [this] { scanDisk(); });
+  menu->addAction("Choose Folder…", this, [this] { chooseFolder(); });
+  button->setMenu(menu);
+  scanButtons_.push_back(button);
+  return button;
+}
+
+QWidget* LensView::buildStart() {
+  auto* face = new QWidget(this);
+  face->setObjectName("start");
+  auto* column = new QVBoxLayout(face);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(toolbarRow(scanMenuButton(face)));
+
+  auto* body = new QVBoxLayout;
+  body->setContentsMargins(40, 40, 40, 40);
+  body->setSpacing(12);
+  body->addStretch(1);
+  body->addWidget(symbolLabel("chart.pie", 44, Colors::tertiary(palette()), face), 0, Qt::AlignHCenter);
+  auto* title = centred("See what's taking up space", face);
+  title->setFont(orvane::font(TextStyle::title2, QFont::DemiBold));
+  body->addWidget(title, 0, Qt::AlignHCenter);
+  auto* text = centred("Scans millions of files in seconds. Drill into any folder, and see what changed since your "
+                       "last scan.",
+                       face);
+  text->setWordWrap(true);
+  text->setFixedWidth(440);
+  Colors::setTextTone(text, Colors::Tone::secondary);
+  body->addWidget(text, 0, Qt::AlignHCenter);
+
+  auto* home = new QPushButton("Scan Home Folder", face);
+  home->setObjectName("scanHome");
+  home->setDefault(true);
+  auto* disk = new QPushButton(QString::fromStdString("Scan " + platform::facilityNames().startupVolume), face);
+  disk->setObjectName("scanDisk");
+  for (auto* button : {home, disk}) button->setMinimumHeight(32);
+  connect(home, &QPushButton::clicked, this, [this] { scanHome(); });
+  connect(disk, &QPushButton::clicked, this, [this] { scanDisk(); });
+  auto* buttons = new QHBoxLayout;
+  buttons->setContentsMargins(0, 4, 0, 0);
+  buttons->addStretch(1);
+  buttons->addWidget(home);
+  buttons->addWidget(disk);
+  buttons->addStretch(1);
+  body->addLayout(buttons);
+  body->addStretch(1);
+  column->addLayout(body, 1);
+  return face;
+}
+
+QWidget* LensView::buildProgress() {
+  auto* face = new QWidget(this);
+  face->setObjectName("progress");
+  auto* column = new QVBoxLayout(face);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addLayout(toolbarRow(scanMenuButton(face)));
+
+  auto* body = new QVBoxLayout;
+  body->setSpacing(14);
+  body->addStretch(1);
+  body->addWidget(new Spinner(face), 0, Qt::AlignHCenter);
+  progressBytes_ = centred("", face);
+  QFont large = orvane::font(TextStyle::largeNumber);
+  large.setPixelSize(40);
+  progressBytes_->setFont(large);
+  body->addWidget(progressBytes_, 0, Qt::AlignHCenter);
+  progressLine_ = centred("", face);
+  Colors::setTextTone(progressLine_, Colors::Tone::secondary);
+  body->addWidget(progressLine_, 0, Qt::AlignHCenter);
+  progressPath_ = centred("", face);
+  progressPath_->setFont(orvane::font(TextStyle::caption));
+  progressPath_->setFixedWidth(500);
+  Colors::setTextTone(progressPath_, Colors::Tone::tertiary);
+  body->addWidget(progressPath_, 0, Qt::AlignHCenter);
+  auto* stop = new QPushButton("Stop", face);
+  stop->setObjectName("stop");
+  connect(stop, &QPushButton::clicked, this, [this] { model_.stop(); });
+  body->addWidget(stop, 0, Qt::AlignHCenter);
+  body->addStretch(1);
+  column->addLayout(body, 1);
+  return face;
+}
+
+void LensView::refreshProgress() {
+  progressBytes_->setText(QString::fromStdString(byteFormatter(model_.bytes())));
+  progressLine_->setText(LensTexts::progressLine(model_.items(), model_.elapsed()));
+  const QString path = QString::fromStdString(model_.currentPath());
+  progressPath_->setText(progressPath_->fontMetrics().elidedText(path, Qt::ElideMiddle, progressPath_->width()));
+}
+
+}  // namespace orvane

@@ -1,0 +1,228 @@
+#include "screens/lens/LensView.h"
+
+#include <cstdlib>
+
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/Reveal.h"
+#include "app/ScreenTable.h"
+#include "core/NodePath.h"
+#include "platform/Names.h"
+#include "platform/Paths.h"
+#include "screens/lens/ChangesSheet.h"
+#include "screens/lens/LensList.h"
+#include "screens/lens/LensRules.h"
+#include "screens/lens/LensTexts.h"
+
+namespace orvane {
+
+LensView::LensView(LensModel& model, std::function<void()> onChange, QWidget* parent)
+    : QWidget(parent), model_(model), onChange_(std::move(onChange)) {
+  setObjectName("lens");
+  faces_ = new QStackedWidget(this);
+  start_ = buildStart();
+  progress_ = buildProgress();
+  browser_ = buildBrowser();
+  faces_->addWidget(start_);
+  faces_->addWidget(progress_);
+  faces_->addWidget(browser_);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->addWidget(faces_);
+
+  // The model belongs to the window and outlives this screen; the connection ends with the
+  // screen, so no figure of a running scan reaches a screen that is gone.
+  observer_ = model_.changed.connect([this](const std::string& property) { observe(property); });
+  refresh();
+  if (model_.showChanges()) QTimer::singleShot(0, this, [this] { openChangesSheet(); });
+}
+
+LensView::~LensView() {
+  model_.changed.disconnect(observer_);
+  if (isVisible()) window()->setWindowTitle("Orvane");
+}
+
+QMessageBox* LensView::confirmation() const { return confirmation_; }
+ChangesSheet* LensView::changesSheet() const { return sheet_; }
+
+LensView::Face LensView::face() const {
+  if (model_.scanning()) return Face::progress;
+  return model_.current() ? Face::browser : Face::start;
+}
+
+void LensView::observe(const std::string& property) {
+  // The progress figures change ten times a second while a scan runs: they repaint at once.
+  if (property == "items" || property == "bytes" || property == "currentPath" || property == "elapsed") {
+    if (model_.scanning()) refreshProgress();
+    else scheduleRefresh();
+    return;
+  }
+  if (property == "selection") return refreshSelection();
+  if (property == "showChanges") {
+    if (model_.showChanges()) openChangesSheet();
+    return;
+  }
+  scheduleRefresh();
+}
+
+// A scan's end changes several fields in a row; the screen is rebuilt once for all of them.
+void LensView::scheduleRefresh() {
+  if (refreshPending_) return;
+  refreshPending_ = true;
+  QTimer::singleShot(0, this, [this] {
+    refreshPending_ = false;
+    refresh();
+  });
+}
+
+void LensView::refresh() {
+  const Face shown = face();
+  for (auto* button : scanButtons_) button->setEnabled(!model_.scanning());
+  switch (shown) {
+    case Face::start: faces_->setCurrentWidget(start_); break;
+    case Face::progress:
+      faces_->setCurrentWidget(progress_);
+      refreshProgress();
+      break;
+    case Face::browser:
+      refreshBrowser();
+      faces_->setCurrentWidget(browser_);
+      break;
+  }
+}
+
+void LensView::scanHome() { model_.scan(platform::homeDir()); }
+void LensView::scanDisk() { model_.scan("/"); }
+
+void LensView::chooseFolder() {
+  auto* dialog = new QFileDialog(this, "Choose Folder");
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  connect(dialog, &QFileDialog::fileSelected, this, [this](const QString& folder) {
+    if (!folder.isEmpty()) model_.scan(folder.toStdString());
+  });
+  dialog->open();
+}
+
+void LensView::setSelected(bool on, int index, const std::vector<NodePtr>& items, bool shift) {
+  const auto range = RangeSelection::rangeFor(index, anchor_, shift, static_cast<int>(items.size()));
+  std::vector<NodePtr> movable;
+  for (int i = range.first; i <= range.last && i < static_cast<int>(items.size()); ++i)
+    if (!on || !LensModel::trashRefusal(*items[i])) movable.push_back(items[i]);
+  model_.setSelection(LensRules::allApplied(model_.selection(), movable, on));
+  anchor_ = index;
+}
+
+void LensView::toggleFromList(bool on, int index) {
+  // The Shift key is read at the moment of the click.
+  const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+  setSelected(on, index, list_->rows()->items(), shift);
+}
+
+void LensView::selectAll(bool on) {
+  std::vector<NodePtr> items;
+  for (const auto& item : list_->rows()->items())
+    if (!on || !LensModel::trashRefusal(*item)) items.push_back(item);
+  model_.setSelection(LensRules::allApplied(model_.selection(), items, on));
+  anchor_.reset();
+}
+
+void LensView::openFolder(const NodePtr& folder) {
+  if (folder) model_.setCurrent(folder);
+}
+
+std::vector<QString> LensView::rowMenuEntries(int item) const {
+  const NodePtr node = list_->rows()->items().at(item);
+  std::vector<QString> entries;
+  if (node->isDir) entries.push_back("Open");
+  entries.push_back(QString::fromStdString("Reveal in " + platform::facilityNames().finder));
+  entries.push_back(QString::fromStdString(LensRules::moveEntry(model_.selection(), node)));
+  return entries;
+}
+
+void LensView::moveRow(int item) {
+  const NodePtr node = list_->rows()->items().at(item);
+  if (list_->rows()->refusal(item)) return;
+  if (!LensRules::movesSelection(model_.selection(), node)) model_.setSelection({node});
+  askToMove();
+}
+
+void LensView::showRowMenu(int item, QPoint global) {
+  const NodePtr node = list_->rows()->items().at(item);
+  const auto entries = rowMenuEntries(item);
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  std::size_t at = 0;
+  if (node->isDir) menu->addAction(entries[at++], this, [this, node] { openFolder(node); });
+  menu->addAction(entries[at++], this, [path = nodePath(*node)] { Reveal::inFileManager(path); });
+  QAction* move = menu->addAction(entries[at], this, [this, item] { moveRow(item); });
+  if (const auto& why = list_->rows()->refusal(item)) {
+    move->setEnabled(false);
+    menu->addAction(QString::fromStdString(*why))->setEnabled(false);
+  }
+  menu->popup(global);
+}
+
+void LensView::askToMove() {
+  if (confirmation_ || model_.selection().empty()) return;
+  auto* box = new QMessageBox(this);
+  box->setObjectName("moveConfirmation");
+  box->setIcon(QMessageBox::Warning);
+  box->setText(LensTexts::confirmTitle(model_.selection().size(), model_.selectedSize()));
+  QPushButton* move = box->addButton("Move to Trash", QMessageBox::DestructiveRole);
+  box->addButton(QMessageBox::Cancel);
+  box->setDefaultButton(QMessageBox::Cancel);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  connect(box, &QMessageBox::finished, this, [this, box, move] {
+    if (box->clickedButton() != move) return;
+    model_.trashSelected();
+    if (onChange_) onChange_();
+  });
+  confirmation_ = box;
+  box->open();
+}
+
+void LensView::showChanges() { model_.setShowChanges(true); }
+
+void LensView::openChangesSheet() {
+  if (sheet_ || !model_.showChanges()) return;
+  // While no comparison exists the sheet is empty.
+  const bool compared = model_.changesSince().has_value();
+  auto* sheet = new ChangesSheet(model_.changesSince().value_or(TimePoint{}),
+                                 compared ? model_.changes() : std::vector<ScanChange>{},
+                                 [this](const std::string& path) { model_.reveal(path); }, this);
+  sheet->setAttribute(Qt::WA_DeleteOnClose);
+  connect(sheet, &QDialog::finished, this, [this] { model_.setShowChanges(false); });
+  sheet_ = sheet;
+  sheet->open();
+}
+
+void LensView::setRealSpace(bool on) { model_.setRealSpace(on); }
+
+void LensView::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  window()->setWindowTitle("Darur Adur");
+  // Nothing scanned yet: the folder named from outside is scanned, as it is.
+  if (const char* folder = std::getenv("ORVANE_LENS_SCAN"); folder && !model_.root() && !model_.scanning())
+    model_.scan(folder);
+}
+
+void LensView::hideEvent(QHideEvent* event) {
+  QWidget::hideEvent(event);
+  window()->setWindowTitle("Orvane");
+}
+
+QWidget* makeLensScreen(const ScreenContext& context, QWidget* parent) {
+  return new LensView(context.models->lens, context.onChange, parent);
+}
+
+}  // namespace orvane

@@ -1,0 +1,53 @@
+#include "screens/trash/FileIcons.h"
+
+#include <QApplication>
+#include <QMimeDatabase>
+#include <QPointer>
+
+#include "app/Symbols.h"
+#include "app/design/Colors.h"
+#include "core/MainQueue.h"
+#include "platform/Paths.h"
+
+namespace orvane {
+
+FileIcons::FileIcons(std::function<void(const std::string&)> arrived, QObject* parent)
+    : QObject(parent), arrived_(std::move(arrived)) {}
+
+QString FileIcons::typeName(const std::string& path, bool isDir) {
+  const QString file = QString::fromStdString(path);
+  const bool present = platform::lexists(path);
+  if ((present && platform::isDirectory(path)) || (!present && isDir)) return "inode/directory";
+  // By name only: matching by content would read the item, and a FIFO would never answer.
+  const QMimeType type = QMimeDatabase().mimeTypeForFile(file, QMimeDatabase::MatchExtension);
+  return type.isValid() ? type.name() : "application/octet-stream";
+}
+
+std::optional<QIcon> FileIcons::icon(const std::string& path, bool isDir) {
+  if (auto found = icons_.find(path); found != icons_.end()) return found->second;
+  if (asked_.insert(path).second) {
+    QPointer<FileIcons> self(this);
+    runInBackground([self, path, isDir] {
+      const QString type = typeName(path, isDir);
+      QMetaObject::invokeMethod(qApp, [self, path, type] {
+        if (self) self->store(path, type);
+      }, Qt::QueuedConnection);
+    });
+  }
+  return std::nullopt;
+}
+
+void FileIcons::store(const std::string& path, const QString& type) {
+  const bool folder = type == "inode/directory";
+  const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
+  // The theme's icon for the type; the bundled drawing where the theme has none.
+  const QPalette palette = QApplication::palette();
+  QIcon fallback(Symbols::tinted(folder ? "folder.fill" : "doc.fill", 22,
+                                 folder ? Colors::accent(palette) : Colors::secondary(palette), 2.0));
+  QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), fallback));
+  icons_[path] = icon;
+  ++delivered_;
+  if (arrived_) arrived_(path);
+}
+
+}  // namespace orvane

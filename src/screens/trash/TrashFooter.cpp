@@ -1,0 +1,160 @@
+#include "screens/trash/TrashFooter.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+
+#include "app/design/Colors.h"
+#include "app/design/Fonts.h"
+#include "app/design/SymbolLabel.h"
+#include "platform/Names.h"
+
+namespace orvane {
+
+namespace {
+
+using TrashTexts::Status;
+
+QLabel* secondary(QWidget* parent, int lines) {
+  auto* label = new QLabel(parent);
+  label->setFont(font(TextStyle::callout));
+  label->setWordWrap(lines > 1);
+  if (lines > 1) label->setMaximumHeight(label->fontMetrics().lineSpacing() * lines + 2);
+  Colors::setTextTone(label, Colors::Tone::secondary);
+  return label;
+}
+
+QHBoxLayout* flatRow(QWidget* page) {
+  auto* row = new QHBoxLayout(page);
+  row->setContentsMargins(0, 0, 0, 0);
+  row->setSpacing(8);
+  return row;
+}
+
+QString text(const std::optional<std::string>& message) {
+  return message ? QString::fromStdString(*message) : QString();
+}
+
+}  // namespace
+
+TrashFooter::TrashFooter(const TrashModel& trash, Actions actions, QWidget* parent)
+    : Band(Band::Fill::window, true, parent), trash_(trash), actions_(std::move(actions)), pages_(new QStackedWidget(this)) {
+  setObjectName("trashFooter");
+  for (Status status : {Status::progress, Status::blocked, Status::needsAdmin, Status::message, Status::totals,
+                        Status::nothing})
+    pages_->addWidget(page(status));
+
+  selectionArea_ = new QWidget(this);
+  auto* chosen = flatRow(selectionArea_);
+  chosen->setSpacing(12);
+  selection_ = new QLabel(selectionArea_);
+  selection_->setObjectName("selection");
+  putBack_ = new QPushButton("Put Back", selectionArea_);
+  delete_ = new QPushButton("Delete", selectionArea_);
+  connect(putBack_, &QPushButton::clicked, this, [this] { actions_.putBack(); });
+  connect(delete_, &QPushButton::clicked, this, [this] { actions_.remove(); });
+  chosen->addWidget(selection_);
+  chosen->addWidget(putBack_);
+  chosen->addWidget(delete_);
+
+  empty_ = new QPushButton("Empty Trash", this);
+  empty_->setObjectName("emptyTrash");
+  empty_->setDefault(true);
+  empty_->setMinimumHeight(32);
+  connect(empty_, &QPushButton::clicked, this, [this] { actions_.empty(); });
+
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(14, 14, 14, 14);
+  row->setSpacing(12);
+  row->addWidget(pages_, 1);
+  row->addWidget(selectionArea_);
+  row->addWidget(empty_);
+  refresh();
+}
+
+QWidget* TrashFooter::page(Status status) {
+  auto* page = new QWidget(pages_);
+  auto* row = flatRow(page);
+  const QColor orange = Colors::orange();
+  switch (status) {
+    case Status::progress: {
+      progress_ = new QProgressBar(page);
+      progress_->setFixedWidth(140);
+      progress_->setTextVisible(false);
+      row->addWidget(progress_);
+      auto* deleting = secondary(page, 1);
+      deleting->setText("Deleting…");
+      row->addWidget(deleting);
+      break;
+    }
+    case Status::blocked: {
+      row->addWidget(symbolLabel("lock.fill", 14, orange, page));
+      blockedText_ = secondary(page, 2);
+      row->addWidget(blockedText_, 1);
+      finder_ = new QPushButton(QString::fromStdString("Empty Trash with " + platform::facilityNames().finder + "…"), page);
+      connect(finder_, &QPushButton::clicked, this, [this] { actions_.emptyWithFinder(); });
+      row->addWidget(finder_);
+      auto* allow = new QPushButton("Allow in Settings", page);
+      allow->setToolTip("Turn on Orvane in Privacy & Security › App Management, then try again");
+      connect(allow, &QPushButton::clicked, this, [this] { actions_.allowInSettings(); });
+      row->addWidget(allow);
+      break;
+    }
+    case Status::needsAdmin: {
+      row->addWidget(symbolLabel("exclamationmark.triangle.fill", 14, orange, page));
+      adminText_ = secondary(page, 2);
+      row->addWidget(adminText_, 1);
+      password_ = new QPushButton("Delete with Password…", page);
+      connect(password_, &QPushButton::clicked, this, [this] { actions_.deleteWithPassword(); });
+      row->addWidget(password_);
+      break;
+    }
+    case Status::message:
+      messageText_ = secondary(page, 2);
+      row->addWidget(messageText_, 1);
+      break;
+    case Status::totals:
+      totalsText_ = secondary(page, 1);
+      row->addWidget(totalsText_, 1);
+      break;
+    case Status::nothing: row->addStretch(1); break;
+  }
+  return page;
+}
+
+void TrashFooter::refresh() {
+  status_ = TrashTexts::statusOf({.busy = trash_.busy(),
+                                  .blocked = !trash_.blocked().empty(),
+                                  .needsAdmin = !trash_.needsAdmin().empty(),
+                                  .message = trash_.message().has_value(),
+                                  .loaded = trash_.loaded()});
+  pages_->setCurrentIndex(static_cast<int>(status_));
+  progress_->setRange(0, std::max(trash_.progressTotal(), 1));
+  progress_->setValue(std::min(trash_.progress(), std::max(trash_.progressTotal(), 1)));
+  blockedText_->setText(text(trash_.message()));
+  adminText_->setText(text(trash_.message()));
+  messageText_->setText(text(trash_.message()));
+  totalsText_->setText(TrashTexts::totalsLine(trash_.items().size(), trash_.total(), trash_.sizing()));
+
+  const auto chosen = trash_.selectedItems();
+  selectionArea_->setVisible(!trash_.selection().empty());
+  selection_->setText(TrashTexts::selectionSummary(trash_.selection().size(), TrashTexts::freeable(chosen)));
+  empty_->setEnabled(!trash_.items().empty() && !trash_.busy());
+  setEnabled(!trash_.busy());
+}
+
+QString TrashFooter::statusText() const {
+  switch (status_) {
+    case Status::progress: return "Deleting…";
+    case Status::blocked: return blockedText_->text();
+    case Status::needsAdmin: return adminText_->text();
+    case Status::message: return messageText_->text();
+    case Status::totals: return totalsText_->text();
+    case Status::nothing: return {};
+  }
+  return {};
+}
+
+}  // namespace orvane

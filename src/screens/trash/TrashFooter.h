@@ -1,0 +1,65 @@
+#pragma once
+
+#include <functional>
+
+#include "app/design/Band.h"
+
+#include "providers/general/TrashModel.h"
+#include "screens/trash/TrashTexts.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QStackedWidget;
+
+namespace orvane {
+
+// The Trash screen's bottom band: the status of the last operation with its remedy, the
+// selection with "Put Back" and "Delete", and "Empty Trash". Disabled as a whole while a
+// deletion runs, which leaves its progress bar to look at.
+class TrashFooter : public Band {
+ public:
+  struct Actions {
+    std::function<void()> putBack;           // the selected items
+    std::function<void()> remove;            // asks to delete the selected items
+    std::function<void()> empty;             // asks to empty the Trash
+    std::function<void()> emptyWithFinder;   // asks to empty it the other way
+    std::function<void()> deleteWithPassword;
+    std::function<void()> allowInSettings;
+  };
+
+  TrashFooter(const TrashModel& trash, Actions actions, QWidget* parent = nullptr);
+
+  void refresh();
+
+  TrashTexts::Status status() const { return status_; }
+  QString statusText() const;  // the text of the status shown
+  QLabel* selectionLabel() const { return selection_; }
+  QPushButton* emptyButton() const { return empty_; }
+  QPushButton* putBackButton() const { return putBack_; }
+  QPushButton* deleteButton() const { return delete_; }
+  QPushButton* passwordButton() const { return password_; }
+  QPushButton* finderButton() const { return finder_; }
+
+ private:
+  QWidget* page(TrashTexts::Status status);
+
+  const TrashModel& trash_;
+  Actions actions_;
+  TrashTexts::Status status_ = TrashTexts::Status::nothing;
+  QStackedWidget* pages_;
+  QProgressBar* progress_ = nullptr;
+  QLabel* blockedText_ = nullptr;
+  QLabel* adminText_ = nullptr;
+  QLabel* messageText_ = nullptr;
+  QLabel* totalsText_ = nullptr;
+  QPushButton* finder_ = nullptr;
+  QPushButton* password_ = nullptr;
+  QWidget* selectionArea_ = nullptr;
+  QLabel* selection_ = nullptr;
+  QPushButton* putBack_ = nullptr;
+  QPushButton* delete_ = nullptr;
+  QPushButton* empty_ = nullptr;
+};
+
+}  // namespace orvane

@@ -1,0 +1,170 @@
+#include "screens/trash/TrashList.h"
+
+#include <QContextMenuEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QShortcut>
+#include <QStyledItemDelegate>
+
+#include "app/design/Colors.h"
+#include "app/design/Fonts.h"
+#include "app/design/ListRows.h"
+#include "core/OrvPane.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "screens/trash/FileIcons.h"
+#include "screens/trash/TrashTexts.h"
+
+namespace orvane {
+
+namespace {
+
+constexpr int dateColumn = 110, sizeColumn = 76;
+
+// A folder not measured yet shows a small ring with a gap where its size will be.
+void paintPending(QPainter* painter, const QRect& column, const QPalette& palette) {
+  const QRectF ring(column.right() - 12, column.center().y() - 6, 12, 12);
+  painter->setPen(QPen(Colors::secondary(palette), 1.6, Qt::SolidLine, Qt::RoundCap));
+  painter->drawArc(ring, 90 * 16, 270 * 16);
+}
+
+class TrashRowDelegate : public QStyledItemDelegate {
+ public:
+  TrashRowDelegate(FileIcons* icons, QObject* parent) : QStyledItemDelegate(parent), icons_(icons) {}
+
+  QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    return {option.rect.width(), TrashListModel::isHeader(index.row()) ? TrashList::headerHeight : TrashList::rowHeight};
+  }
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+    const auto* rows = static_cast<const TrashListModel*>(index.model());
+    painter->save();
+    painter->setRenderHint(QPainter::Antialiasing);
+    if (TrashListModel::isHeader(index.row())) {
+      const int shown = static_cast<int>(rows->items().size());
+      const int selected = rows->selectedShown();
+      ListRows::paintSelectAll(painter, option.rect, option.palette, RangeSelection::tickOf(selected, shown),
+                               TrashTexts::headerText(selected, shown));
+    } else {
+      paintItem(painter, option, *rows, rows->items()[index.row() - 1]);
+    }
+    painter->restore();
+  }
+
+ private:
+  void paintItem(QPainter* painter, const QStyleOptionViewItem& option, const TrashListModel& rows,
+                 const TrashItem& item) const {
+    const auto parts = TrashList::partsOf(option.rect);
+    const QPalette& palette = option.palette;
+    ListRows::paintCheckbox(painter, parts.checkbox, rows.trash().selection().count(item.path) > 0, true, option.widget);
+    // The row never waits for its icon: the area stays clear until the lookup is back.
+    if (auto icon = icons_->icon(item.path, item.isDir)) icon->paint(painter, parts.icon);
+
+    const QFont body = font(TextStyle::body), caption = font(TextStyle::caption);
+    painter->setFont(body);
+    painter->setPen(Colors::label(palette));
+    painter->drawText(parts.name, Qt::AlignLeft | Qt::AlignBottom,
+                      QFontMetrics(body).elidedText(QString::fromStdString(item.name), Qt::ElideMiddle, parts.name.width()));
+    painter->setFont(caption);
+    painter->setPen(Colors::secondary(palette));
+    painter->drawText(parts.origin, Qt::AlignLeft | Qt::AlignTop,
+                      QFontMetrics(caption).elidedText(TrashTexts::originLine(item, platform::homeDir()), Qt::ElideMiddle,
+                                                       parts.origin.width()));
+    if (item.trashed)
+      painter->drawText(parts.date, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(ago(*item.trashed)));
+    if (item.freeable) {
+      painter->setFont(body);
+      painter->setPen(Colors::label(palette));
+      painter->drawText(parts.size, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(byteFormatter(*item.freeable)));
+    } else {
+      paintPending(painter, parts.size, palette);
+    }
+  }
+
+  FileIcons* icons_;
+};
+
+}  // namespace
+
+TrashListModel::TrashListModel(const TrashModel& trash, QObject* parent) : QAbstractListModel(parent), trash_(trash) {}
+
+void TrashListModel::reload() {
+  beginResetModel();
+  items_ = trash_.visible();
+  endResetModel();
+}
+
+void TrashListModel::refresh() {
+  if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
+}
+
+int TrashListModel::selectedShown() const {
+  int count = 0;
+  for (const auto& item : items_) count += trash_.selection().count(item.path) ? 1 : 0;
+  return count;
+}
+
+int TrashListModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : 1 + static_cast<int>(items_.size());
+}
+
+QVariant TrashListModel::data(const QModelIndex& index, int role) const {
+  if (role != Qt::DisplayRole) return {};
+  if (isHeader(index.row())) return TrashTexts::headerText(selectedShown(), static_cast<int>(items_.size()));
+  return QString::fromStdString(items_[index.row() - 1].name);
+}
+
+TrashList::TrashList(const TrashModel& trash, Actions actions, QWidget* parent)
+    : QListView(parent), rows_(new TrashListModel(trash, this)), actions_(std::move(actions)) {
+  setObjectName("trashList");
+  icons_ = new FileIcons(
+      [this](const std::string&) { viewport()->update(); }, this);
+  setModel(rows_);
+  setItemDelegate(new TrashRowDelegate(icons_, this));
+  setSelectionMode(QAbstractItemView::NoSelection);
+  setEditTriggers(QAbstractItemView::NoEditTriggers);
+  setFrameShape(QFrame::NoFrame);
+  auto* all = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
+  connect(all, &QShortcut::activated, this, [this] { actions_.selectVisible(true); });
+  auto* none = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), this);
+  connect(none, &QShortcut::activated, this, [this] { actions_.selectVisible(false); });
+}
+
+TrashList::Parts TrashList::partsOf(const QRect& row) {
+  Parts parts;
+  const int left = row.left() + 12, right = row.right() - 12, middle = row.center().y();
+  parts.checkbox = QRect(left, middle - 8, 16, 16);
+  parts.icon = QRect(parts.checkbox.right() + 11, middle - 11, 22, 22);
+  parts.size = QRect(right - sizeColumn + 1, row.top(), sizeColumn, row.height());
+  parts.date = QRect(parts.size.left() - 10 - dateColumn, row.top(), dateColumn, row.height());
+  const int textLeft = parts.icon.right() + 11;
+  const int textWidth = std::max(parts.date.left() - 10 - textLeft, 0);
+  parts.name = QRect(textLeft, row.top(), textWidth, middle - row.top());
+  parts.origin = QRect(textLeft, middle + 2, textWidth, row.bottom() - middle - 2);
+  return parts;
+}
+
+void TrashList::mousePressEvent(QMouseEvent* event) {
+  const QModelIndex index = indexAt(event->position().toPoint());
+  if (!index.isValid() || event->button() != Qt::LeftButton) return QListView::mousePressEvent(event);
+  const QRect row = visualRect(index);
+  const QPoint at = event->position().toPoint();
+  if (TrashListModel::isHeader(index.row())) {
+    if (ListRows::tickRect(row).adjusted(-4, -4, 4, 4).contains(at)) {
+      const int shown = static_cast<int>(rows_->items().size());
+      actions_.selectVisible(RangeSelection::tickOf(rows_->selectedShown(), shown) != RangeSelection::Tick::all);
+    }
+  } else if (partsOf(row).checkbox.adjusted(-4, -8, 4, 8).contains(at)) {
+    const TrashItem& item = rows_->items()[index.row() - 1];
+    actions_.toggle(!rows_->trash().selection().count(item.path), index.row() - 1);
+  }
+  event->accept();
+}
+
+void TrashList::contextMenuEvent(QContextMenuEvent* event) {
+  const QModelIndex index = indexAt(viewport()->mapFromGlobal(event->globalPos()));
+  if (index.isValid() && !TrashListModel::isHeader(index.row()))
+    actions_.menu(rows_->items()[index.row() - 1], event->globalPos());
+}
+
+}  // namespace orvane

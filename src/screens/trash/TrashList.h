@@ -1,0 +1,69 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include <QAbstractListModel>
+#include <QListView>
+
+#include "providers/general/TrashModel.h"
+
+namespace orvane {
+
+class FileIcons;
+
+// The rows of the Trash list: the "select all" header row, then one row per item the search and
+// filter let through, in the chosen order. Selection and sizes are read from the Trash model.
+class TrashListModel : public QAbstractListModel {
+ public:
+  TrashListModel(const TrashModel& trash, QObject* parent = nullptr);
+
+  // Takes the model's visible items again.
+  void reload();
+  // Repaints the rows in place (the selection changed).
+  void refresh();
+
+  const TrashModel& trash() const { return trash_; }
+  const std::vector<TrashItem>& items() const { return items_; }
+  int selectedShown() const;
+  static bool isHeader(int row) { return row == 0; }
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+
+ private:
+  const TrashModel& trash_;
+  std::vector<TrashItem> items_;
+};
+
+class TrashList : public QListView {
+ public:
+  struct Actions {
+    std::function<void(bool on, int row)> toggle;              // a checkbox changed (row among the items)
+    std::function<void(bool on)> selectVisible;                // header symbol and shortcuts
+    std::function<void(const TrashItem&, QPoint global)> menu;  // a row's context menu
+  };
+
+  TrashList(const TrashModel& trash, Actions actions, QWidget* parent = nullptr);
+
+  TrashListModel* rows() const { return rows_; }
+  FileIcons* icons() const { return icons_; }
+
+  struct Parts {
+    QRect checkbox, icon, name, origin, date, size;
+  };
+  static Parts partsOf(const QRect& row);
+  static constexpr int rowHeight = 44, headerHeight = 34;
+
+ protected:
+  void mousePressEvent(QMouseEvent* event) override;
+  void contextMenuEvent(QContextMenuEvent* event) override;
+
+ private:
+  TrashListModel* rows_;
+  FileIcons* icons_;
+  Actions actions_;
+};
+
+}  // namespace orvane

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "core/Types.h"
+#include "providers/general/TrashItem.h"
+
+// The Trash screen's texts and decisions, made from values alone.
+namespace orvane::TrashTexts {
+
+// "in the Trash · 1,234 items", then " · measuring…" while folders are measured.
+QString caption(std::size_t count, bool sizing);
+// "Delete 1 item immediately?", "Delete 2 items immediately?"
+QString deleteTitle(std::size_t count);
+// "Empty the Trash (1234 items, 5 GB)?": plain digits in a title.
+QString emptyTitle(std::size_t count, ByteCount total);
+QString finderTitle();
+QString finderMessage();
+// "From ~/Desktop", "From ~", or "Original location unknown".
+QString originLine(const TrashItem& item, const std::string& home);
+// "1,234 items · 5 GB", then " so far…" while folders are measured.
+QString totalsLine(std::size_t count, ByteCount total, bool sizing);
+// "3 selected · 1.2 GB"
+QString selectionSummary(std::size_t count, ByteCount bytes);
+// "3 of 5 selected", or "Select all 5" while none is.
+QString headerText(int selected, int rows);
+
+// What the footer's status area shows: the first case that applies.
+enum class Status { progress, blocked, needsAdmin, message, totals, nothing };
+struct StatusInputs {
+  bool busy = false;
+  bool blocked = false;     // the administrator deletion left something
+  bool needsAdmin = false;  // the ordinary deletion left something
+  bool message = false;
+  bool loaded = false;
+};
+Status statusOf(const StatusInputs& inputs);
+
+// The items a row's "Put Back" and "Delete Immediately…" act on: the whole selection (hidden items
+// included, in model order) when the row is selected, else the row's item alone.
+std::vector<TrashItem> targets(const TrashItem& row, const std::vector<TrashItem>& selectedItems, bool rowSelected);
+
+// The sum of what deleting the items frees; an unmeasured folder counts 0.
+ByteCount freeable(const std::vector<TrashItem>& items);
+
+}  // namespace orvane::TrashTexts

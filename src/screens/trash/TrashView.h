@@ -1,0 +1,109 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QPointer>
+#include <QWidget>
+
+#include "providers/general/TrashModel.h"
+
+class QCheckBox;
+class QLineEdit;
+class QMessageBox;
+class QStackedWidget;
+class QToolButton;
+
+namespace orvane {
+
+class EmptyState;
+class ScreenHeader;
+class SkeletonRows;
+class TrashFooter;
+class TrashList;
+struct ScreenContext;
+
+// The Trash screen: every Trash folder's items with where each came from, when it was deleted
+// and what deleting it frees; search, a 30-day filter and a sort; put back, delete, empty. It
+// owns only a pending confirmation and the Shift-click anchor: the rest is the window's TrashModel.
+class TrashView : public QWidget {
+ public:
+  // What a confirmation is about; its identity tells one pending confirmation from another.
+  struct Confirm {
+    enum class Kind { remove, empty, finder };
+    Kind kind = Kind::remove;
+    std::vector<TrashItem> items;  // remove only
+    std::string identity() const;  // "delete", "empty", "finder"
+  };
+  enum class Content { denied, loading, empty, list };
+
+  TrashView(TrashModel& model, std::function<void()> onChange, QWidget* parent = nullptr);
+  ~TrashView() override;
+
+  Content content() const;
+  std::optional<int> anchor() const { return anchor_; }
+
+  std::vector<TrashItem> targets(const TrashItem& item) const;
+  void selectVisible(bool on);
+  // A row's checkbox changed to `on`: with Shift held, every row from the anchor takes it too.
+  void setSelected(bool on, int row, bool shift);
+  void ask(Confirm confirm);  // opens the confirmation
+  // The row menu's entries, and whether each is enabled.
+  std::vector<std::pair<QString, bool>> rowMenuEntries(const TrashItem& item) const;
+  void putBackRow(const TrashItem& item);
+  void deleteRow(const TrashItem& item);
+  void refreshNow();
+
+  QMessageBox* confirmation() const;
+  std::optional<Confirm> pending() const { return confirm_; }
+  TrashList* list() const { return list_; }
+  TrashFooter* footer() const { return footer_; }
+  ScreenHeader* header() const { return header_; }
+  QString caption() const;
+  QToolButton* refreshButton() const { return refresh_; }
+  QLineEdit* searchField() const { return search_; }
+  QCheckBox* olderOnlyBox() const { return olderOnly_; }
+  QWidget* deniedState() const;
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void hideEvent(QHideEvent* event) override;
+
+ private:
+  QWidget* buildToolbarRow();
+  QWidget* buildContent();
+  void observe(const std::string& property);
+  void scheduleRefresh();
+  void refresh();
+  void confirmed(const Confirm& confirm);
+  void showRowMenu(const TrashItem& item, QPoint global);
+  void showAccessAdvice();
+
+  TrashModel& model_;
+  std::function<void()> onChange_;
+  std::optional<Confirm> confirm_;
+  std::optional<int> anchor_;
+  int observer_ = -1;
+  bool refreshPending_ = false;
+  bool listStale_ = true;
+
+  QLineEdit* search_ = nullptr;
+  QCheckBox* olderOnly_ = nullptr;
+  QToolButton* sortButton_ = nullptr;
+  QToolButton* refresh_ = nullptr;
+  QStackedWidget* content_ = nullptr;
+  EmptyState* denied_ = nullptr;
+  SkeletonRows* skeleton_ = nullptr;
+  EmptyState* empty_ = nullptr;
+  QWidget* listPage_ = nullptr;
+  ScreenHeader* header_ = nullptr;
+  TrashList* list_ = nullptr;
+  TrashFooter* footer_ = nullptr;
+  QPointer<QMessageBox> confirmation_;
+};
+
+QWidget* makeTrashScreen(const ScreenContext& context, QWidget* parent);
+
+}  // namespace orvane
