@@ -17,4 +17,14 @@ void openAccessSettings(QWidget* parent) {
   box->open();
 }
 
+QString accessName() { return QString::fromStdString(platform::facilityNames().fullDiskAccess); }
+
+QString turnOnAccess() { return "Turn on " + accessName(); }
+
+QString accessState(bool on) {
+  QString name = accessName();
+  if (!name.isEmpty()) name[0] = name[0].toUpper();
+  return name + (on ? " is on" : " is off");
+}
+
 }  // namespace orvane

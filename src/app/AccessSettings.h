@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QString>
+
 class QWidget;
 
 namespace orvane {
@@ -11,5 +13,11 @@ inline constexpr const char* fullDiskAccessSettings =
     "x-apple.systempreferences:com.apple.preference.security?Privacy_AllFiles";
 
 void openAccessSettings(QWidget* parent);
+
+// The access the probe stands for, named as this system calls it ("access to the folder"), in
+// the texts that speak of it: "Turn on <name>" and "<Name> is on" or "… is off".
+QString accessName();
+QString turnOnAccess();
+QString accessState(bool on);
 
 }  // namespace orvane

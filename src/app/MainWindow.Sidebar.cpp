@@ -4,6 +4,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "app/AccessSettings.h"
 #include "app/AppInfo.h"
 #include "app/DiskBar.h"
 #include "app/MainWindow.h"
@@ -13,7 +14,6 @@
 #include "app/Symbols.h"
 #include "app/design/Colors.h"
 #include "app/design/Fonts.h"
-#include "platform/Names.h"
 
 namespace orvane {
 
@@ -21,7 +21,7 @@ namespace {
 
 QPushButton* accessButton(QWidget* parent) {
   const QColor orange = Colors::orange();
-  auto* button = new QPushButton(QString::fromStdString("Full Disk Access is off"), parent);
+  auto* button = new QPushButton(accessState(false), parent);
   button->setFlat(true);
   button->setFont(orvane::font(TextStyle::caption));
   button->setIcon(QIcon(Symbols::tinted("exclamationmark.triangle.fill", 12, orange, parent->devicePixelRatioF())));

@@ -24,13 +24,6 @@ namespace {
 
 const QColor green(52, 199, 89), orange(255, 149, 0);
 
-QString accessName() { return QString::fromStdString(platform::facilityNames().fullDiskAccess); }
-
-QString capitalised(QString text) {
-  if (!text.isEmpty()) text[0] = text[0].toUpper();
-  return text;
-}
-
 QLabel* text(const QString& words, TextStyle style, QWidget* parent) {
   auto* label = new QLabel(words, parent);
   label->setFont(orvane::font(style));
@@ -80,9 +73,7 @@ class GroupBox : public QWidget {
 
 }  // namespace
 
-QString accessHeading(bool granted) {
-  return granted ? capitalised(accessName()) + " is on" : "Turn on " + accessName();
-}
+QString accessHeading(bool granted) { return granted ? accessState(true) : turnOnAccess(); }
 
 QWidget* makeOnboarding(const ScreenContext& context, QWidget* parent) {
   return new OnboardingView(context.dismiss, {}, parent);

@@ -1,6 +1,6 @@
 #include "screens/overview/Recommendations.h"
 
-#include "platform/Names.h"
+#include "app/AccessSettings.h"
 
 namespace orvane::screens {
 
@@ -8,7 +8,7 @@ std::vector<Recommendation> recommendations(bool accessGranted, bool ruleOn) {
   std::vector<Recommendation> cards;
   if (!accessGranted)
     cards.push_back({Recommendation::Kind::access, "lock.shield",
-                     "Turn on " + QString::fromStdString(platform::facilityNames().fullDiskAccess),
+                     turnOnAccess(),
                      "Needed to measure the Trash, Mail and Messages attachments and iPhone backups.",
                      "Open Settings"});
   if (!ruleOn)
