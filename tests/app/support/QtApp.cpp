@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLocale>
+#include <QMouseEvent>
+#include <QWidget>
 
 #include "app/OrvaneApp.h"
 #include "core/ScanCache.h"
@@ -39,5 +41,13 @@ bool processEventsUntil(const std::function<bool()>& done) {
 }
 
 void keepTheDashboardIdle() { ScanCache::save("overview", 0, 0); }
+
+void clickAt(QWidget* widget, QPoint at) {
+  const QPointF global = widget->mapToGlobal(QPointF(at));
+  QMouseEvent press(QEvent::MouseButtonPress, QPointF(at), global, Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &press);
+  QMouseEvent release(QEvent::MouseButtonRelease, QPointF(at), global, Qt::LeftButton, Qt::NoButton, Qt::NoModifier);
+  QApplication::sendEvent(widget, &release);
+}
 
 }  // namespace orvane::testing

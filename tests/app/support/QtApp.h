@@ -32,4 +32,7 @@ bool processEventsUntil(const std::function<bool()>& done);
 // test that showed it, writing into the next one's cache. An entry in the cache keeps it idle.
 void keepTheDashboardIdle();
 
+// A left click at `at` (in the widget's coordinates), pressed and released, as the user makes it.
+void clickAt(QWidget* widget, QPoint at);
+
 }  // namespace orvane::testing
