@@ -1,0 +1,380 @@
+#include <gtest/gtest.h>
+
+#include <ctime>
+
+#include <unistd.h>
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QToolButton>
+
+#include "app/design/EmptyState.h"
+#include "core/LensModel.h"
+#include "platform/Format.h"
+#include "providers/general/TrashFolders.h"
+#include "providers/general/TrashModel.h"
+#include "screens/lens/ChangesSheet.h"
+#include "screens/lens/LensList.h"
+#include "screens/lens/LensView.h"
+#include "screens/trash/FileIcons.h"
+#include "screens/trash/TrashFooter.h"
+#include "screens/trash/TrashList.h"
+#include "screens/trash/TrashTexts.h"
+#include "screens/trash/TrashView.h"
+#include "support/QtApp.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+std::string localDate(TimePoint when) {
+  const std::time_t t = Clock::to_time_t(when);
+  std::tm parts{};
+  localtime_r(&t, &parts);
+  char text[32];
+  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
+  return text;
+}
+
+// A fixture home whose only Trash folders are its own: no volumes, no mounted disks.
+struct TrashHome {
+  FixtureHome home;
+  TempDir volumes{"orvane-volumes"};
+  TempDir mounts{"orvane-mounts"};
+
+  TrashHome() {
+    writeFile(mounts / "table", "");
+    TrashFolders::setPlaces(TrashFolders::Places{volumes.path(), {}, mounts / "table"});
+  }
+  ~TrashHome() { TrashFolders::setPlaces(std::nullopt); }
+
+  std::string files() const { return home / ".local/share/Trash/files"; }
+  std::string info() const { return home / ".local/share/Trash/info"; }
+
+  // An item trashed the freedesktop way; without `origin` it has no record at all.
+  std::string trash(const std::string& name, std::optional<std::string> origin, const std::string& contents = "data") {
+    writeFile(files() + "/" + name, contents);
+    if (origin)
+      writeFile(info() + "/" + name + ".trashinfo",
+                "[Trash Info]\nPath=" + *origin + "\nDeletionDate=" + localDate(Clock::now()) + "\n");
+    return files() + "/" + name;
+  }
+};
+
+// A Trash screen over its own model, shown offscreen and loaded with the folder sizes in.
+struct TrashScreen {
+  TrashModel model;
+  int changes = 0;
+  std::unique_ptr<TrashView> view;
+
+  TrashScreen() {
+    view = std::make_unique<TrashView>(model, [this] { ++changes; });
+    view->resize(1000, 700);
+    view->show();
+    settle();
+  }
+  void settle() {
+    EXPECT_TRUE(processEventsUntil([&] { return model.loaded() && !model.loading() && !model.sizing() && !model.busy(); }));
+    QApplication::processEvents();
+  }
+  const std::vector<TrashItem>& rows() const { return view->list()->rows()->items(); }
+  std::set<std::string> selectedNames() const {
+    std::set<std::string> chosen;
+    for (const auto& item : model.selectedItems()) chosen.insert(item.name);
+    return chosen;
+  }
+  const TrashItem& row(const std::string& name) const {
+    for (const auto& item : rows())
+      if (item.name == name) return item;
+    throw std::runtime_error("no row " + name);
+  }
+  void search(const std::string& text) {
+    view->searchField()->setText(QString::fromStdString(text));
+    Q_EMIT view->searchField()->textEdited(view->searchField()->text());
+    QApplication::processEvents();
+  }
+};
+
+// Six items named so that the name sort puts them in order r0 … r5.
+void sixItems(TrashHome& t) {
+  for (int i = 0; i < 6; ++i) {
+    const std::string name = "r" + std::to_string(i);
+    t.trash(name, t.home / "Desktop/" + name);
+  }
+}
+
+}  // namespace
+
+// What the footer's status area shows: a running deletion outranks the protected items, those
+// outrank what needs the administrator, and all three outrank a plain message.
+TEST(TrashFooterStatus, TheFirstCaseThatAppliesWins) {
+  using S = TrashTexts::Status;
+  struct Case {
+    TrashTexts::StatusInputs in;
+    S shown;
+  };
+  const Case cases[] = {
+      {{.busy = true, .blocked = true, .needsAdmin = true, .message = true, .loaded = true}, S::progress},
+      {{.blocked = true, .needsAdmin = true, .message = true, .loaded = true}, S::blocked},
+      {{.needsAdmin = true, .message = true, .loaded = true}, S::needsAdmin},
+      {{.message = true, .loaded = true}, S::message},
+      {{.message = true}, S::message},
+      {{.loaded = true}, S::totals},
+      {{}, S::nothing},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TrashTexts::statusOf(c.in), c.shown)
+        << c.in.busy << c.in.blocked << c.in.needsAdmin << c.in.message << c.in.loaded;
+}
+
+TEST(TrashTexts, CountsInCaptionsAndTitles) {
+  EXPECT_EQ(TrashTexts::caption(1, false), "in the Trash · 1 items");
+  EXPECT_EQ(TrashTexts::caption(1234, false), "in the Trash · 1,234 items");
+  EXPECT_EQ(TrashTexts::caption(2, true), "in the Trash · 2 items · measuring…");
+  EXPECT_EQ(TrashTexts::emptyTitle(1, 5'000'000'000), "Empty the Trash (1 items, 5 GB)?");
+  EXPECT_EQ(TrashTexts::emptyTitle(1234, 5'000'000'000), "Empty the Trash (1234 items, 5 GB)?");
+  EXPECT_EQ(TrashTexts::deleteTitle(1), "Delete 1 item immediately?");
+  EXPECT_EQ(TrashTexts::deleteTitle(2), "Delete 2 items immediately?");
+  EXPECT_EQ(TrashTexts::totalsLine(1234, 5'000'000'000, true), "1,234 items · 5 GB so far…");
+  EXPECT_EQ(TrashTexts::headerText(0, 0), "Select all 0");
+  EXPECT_EQ(TrashTexts::headerText(3, 3), "3 of 3 selected");
+}
+
+TEST(TrashTexts, WhereAnItemCameFrom) {
+  const std::pair<std::optional<std::string>, QString> cases[] = {
+      {"/home/ann/notes.txt", "From ~"},
+      {"/home/ann/Desktop/shot.png", "From ~/Desktop"},
+      {"/srv/share/x", "From /srv/share"},
+      {std::nullopt, "Original location unknown"},
+  };
+  for (const auto& [origin, shown] : cases) {
+    TrashItem item;
+    item.origin = origin;
+    EXPECT_EQ(TrashTexts::originLine(item, "/home/ann"), shown);
+  }
+}
+
+// Click row 2, Shift-click row 5: rows 2 to 5; Shift-click the selected row 3 (off): rows 3 to 5
+// off, row 2 stays, since the anchor was 5. After a search leaves fewer rows than the anchor, a
+// Shift-click changes only the clicked row.
+TEST(TrashScreenTest, ShiftClicksRunFromTheAnchor) {
+  TrashHome t;
+  sixItems(t);
+  TrashScreen s;
+  s.model.setSort(TrashModel::Sort::name);
+  QApplication::processEvents();
+  ASSERT_EQ(s.rows().size(), 6u);
+  ASSERT_EQ(s.rows()[0].name, "r0");
+
+  s.view->setSelected(true, 2, false);
+  s.view->setSelected(true, 5, true);
+  EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"r2", "r3", "r4", "r5"}));
+  s.view->setSelected(false, 3, true);
+  EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"r2"}));
+  EXPECT_EQ(s.view->anchor(), 3);
+
+  s.search("r1");
+  ASSERT_EQ(s.rows().size(), 1u);
+  s.view->setSelected(true, 0, true);
+  EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"r1", "r2"})) << "anchor 3 lies past the one row";
+}
+
+// The selection outlives the search: hidden selected items stay selected, count in the footer
+// and go with a selected row's targets; an unselected row's targets are the row alone.
+TEST(TrashScreenTest, TargetsIncludeSelectedItemsTheSearchHides) {
+  TrashHome t;
+  sixItems(t);
+  t.trash("norecord", std::nullopt);
+  TrashScreen s;
+  s.model.setSort(TrashModel::Sort::name);
+  s.model.setSelection({t.files() + "/r1", t.files() + "/r4"});
+  s.search("r4");
+  ASSERT_EQ(s.rows().size(), 1u);
+  EXPECT_TRUE(s.view->footer()->selectionLabel()->isVisibleTo(s.view.get()));
+  EXPECT_TRUE(s.view->footer()->selectionLabel()->text().startsWith("2 selected · "));
+
+  std::vector<std::string> targets;
+  for (const auto& item : s.view->targets(s.row("r4"))) targets.push_back(item.name);
+  EXPECT_EQ(targets, (std::vector<std::string>{"r1", "r4"})) << "in model order, the hidden r1 too";
+
+  s.search("");
+  targets.clear();
+  for (const auto& item : s.view->targets(s.row("r3"))) targets.push_back(item.name);
+  EXPECT_EQ(targets, (std::vector<std::string>{"r3"}));
+
+  // "Put Back" follows the row's own record, whatever the selection holds.
+  s.model.setSelection({t.files() + "/r1", t.files() + "/norecord"});
+  EXPECT_FALSE(s.view->rowMenuEntries(s.row("norecord"))[0].second);
+  EXPECT_TRUE(s.view->rowMenuEntries(s.row("r1"))[0].second);
+
+  // Selecting and deselecting what is shown leaves hidden selected items alone.
+  s.search("r2");
+  s.view->selectVisible(true);
+  s.view->selectVisible(false);
+  EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"r1", "norecord"}));
+  EXPECT_EQ(s.view->anchor(), std::nullopt);
+}
+
+TEST(TrashScreenTest, ASearchThatMatchesNothingKeepsTheHeaderOfAllItems) {
+  TrashHome t;
+  sixItems(t);
+  TrashScreen s;
+  s.search("nothing like this");
+  EXPECT_EQ(s.view->content(), TrashView::Content::list);
+  EXPECT_TRUE(s.rows().empty());
+  EXPECT_EQ(s.view->caption(), "in the Trash · 6 items");
+  s.view->selectVisible(true);
+  EXPECT_TRUE(s.model.selection().empty());
+}
+
+// Emptying takes every item, also those the search hides, and refreshes the disk figures once.
+TEST(TrashScreenTest, EmptyingDeletesHiddenItemsToo) {
+  TrashHome t;
+  sixItems(t);
+  TrashScreen s;
+  s.search("r2");
+  s.view->footer()->emptyButton()->click();
+  QMessageBox* box = s.view->confirmation();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text(), TrashTexts::emptyTitle(6, s.model.total()));
+  for (QAbstractButton* button : box->buttons())
+    if (button->text() == "Empty Trash") button->click();
+  ASSERT_TRUE(processEventsUntil([&] { return s.changes == 1; }));
+  s.settle();
+  EXPECT_TRUE(s.model.items().empty());
+  EXPECT_EQ(s.view->content(), TrashView::Content::empty);
+  EXPECT_FALSE(exists(t.files() + "/r0"));
+  EXPECT_FALSE(s.view->footer()->emptyButton()->isEnabled());
+}
+
+// The home Trash can't be listed (its folder is a regular file): without items elsewhere the
+// access state shows; with items in a mounted disk's Trash the list shows them.
+TEST(TrashScreenTest, ADeniedTrashShowsTheAccessStateUnlessAnotherDiskHasItems) {
+  TrashHome t;
+  writeFile(t.home / ".local/share/Trash", "not a folder");
+  {
+    TrashScreen s;
+    EXPECT_TRUE(s.model.denied());
+    EXPECT_EQ(s.view->content(), TrashView::Content::denied);
+    EXPECT_TRUE(s.view->deniedState()->isVisibleTo(s.view.get()));
+  }
+  TempDir disk("orvane-disk");
+  writeFile(disk / (".Trash-" + std::to_string(::getuid()) + "/files/clip.mov"), "m");
+  writeFile(t.mounts / "table", "/dev/sdz1 " + disk.path() + " ext4 rw 0 0\n");
+  TrashScreen s;
+  EXPECT_TRUE(s.model.denied());
+  EXPECT_EQ(s.view->content(), TrashView::Content::list);
+  ASSERT_EQ(s.rows().size(), 1u);
+  EXPECT_EQ(s.rows()[0].name, "clip.mov");
+}
+
+// Icons are looked up away from the main thread; a list that is gone before they arrive must not
+// be touched by them.
+TEST(TrashScreenTest, IconsArrivingAfterTheScreenIsGoneAreDropped) {
+  TrashHome t;
+  sixItems(t);
+  for (int round = 0; round < 5; ++round) {
+    TrashScreen s;
+    s.view->list()->viewport()->repaint();
+    s.view.reset();
+    QApplication::processEvents();
+  }
+  TrashScreen s;
+  EXPECT_TRUE(processEventsUntil([&] {
+    s.view->list()->viewport()->repaint();
+    return s.view->list()->icons()->delivered() >= 6;
+  }));
+}
+
+// From Darur Adur to the Trash and back, through the widgets: a scan shows the folders; a second
+// scan after one grew shows the banner and the folder in the changes sheet; the folder moved to
+// the Trash gets its .trashinfo, shows on the Trash screen, and "Put Back" returns it.
+TEST(TrashScreenTest, AFolderGoesFromDarurAdurToTheTrashAndBack) {
+  TrashHome t;
+  const std::string work = t.home / "work";
+  allocateFile(work + "/a/base", 2 * 1'048'576);
+  allocateFile(work + "/b/base", 3 * 1'048'576);
+  LensModel lens;
+  int diskRefreshes = 0;
+  LensView screen(lens, [&] { ++diskRefreshes; });
+  screen.resize(1000, 700);
+  screen.show();
+  auto scanned = [&] { return processEventsUntil([&] { return !lens.scanning() && lens.root(); }); };
+
+  screen.findChild<QPushButton*>("scanHome")->click();
+  ASSERT_TRUE(scanned());
+  QApplication::processEvents();
+  EXPECT_FALSE(screen.banner()->isVisible());
+
+  allocateFile(work + "/a/grown", 120'000'000);
+  for (QAction* action : screen.findChild<QToolButton*>("scanMenu")->menu()->actions())
+    if (action->text() == "Home Folder") action->trigger();
+  ASSERT_TRUE(scanned());
+  QApplication::processEvents();
+  ASSERT_TRUE(screen.banner()->isVisible());
+  screen.findChild<QPushButton*>("whatChanged")->click();
+  ASSERT_TRUE(processEventsUntil([&] { return screen.changesSheet() != nullptr; }));
+  int grown = -1;
+  const auto& changed = screen.changesSheet()->rows();
+  for (std::size_t i = 0; i < changed.size(); ++i)
+    if (changed[i].path == "~/work/a") grown = static_cast<int>(i);
+  ASSERT_GE(grown, 0) << "the folder that grew is listed";
+  screen.changesSheet()->openRow(grown);
+  ASSERT_TRUE(processEventsUntil([&] { return screen.changesSheet() == nullptr; }));
+  ASSERT_EQ(lens.current()->name, "a");
+
+  // Back to "work" and up to the home folder; a double click on the row of "work" opens it again.
+  screen.backButton()->click();
+  screen.backButton()->click();
+  QApplication::processEvents();
+  ASSERT_EQ(lens.current(), lens.root());
+  LensList* list = screen.list();
+  auto rowOf = [&](const std::string& name) {
+    const auto& items = list->rows()->items();
+    for (std::size_t i = 0; i < items.size(); ++i)
+      if (items[i]->name == name) return list->visualRect(list->rows()->index(LensListModel::rowOf(int(i))));
+    return QRect();
+  };
+  const QRect workRow = rowOf("work");
+  ASSERT_TRUE(workRow.isValid());
+  QMouseEvent twice(QEvent::MouseButtonDblClick, QPointF(workRow.center()),
+                    list->viewport()->mapToGlobal(QPointF(workRow.center())), Qt::LeftButton, Qt::LeftButton,
+                    Qt::NoModifier);
+  QApplication::sendEvent(list->viewport(), &twice);
+  QApplication::processEvents();
+  ASSERT_EQ(lens.current()->name, "work");
+  const QRect a = rowOf("a");
+  ASSERT_TRUE(a.isValid());
+  clickAt(list->viewport(), LensList::partsOf(a).checkbox.center());
+  ASSERT_EQ(lens.selection().size(), 1u);
+  screen.moveButton()->click();
+  ASSERT_TRUE(screen.confirmation());
+  for (QAbstractButton* button : screen.confirmation()->buttons())
+    if (button->text() == "Move to Trash") button->click();
+  QApplication::processEvents();
+  EXPECT_EQ(diskRefreshes, 1);
+  EXPECT_FALSE(exists(work + "/a"));
+  ASSERT_TRUE(exists(t.files() + "/a/grown"));
+  const std::string record = readFile(t.info() + "/a.trashinfo");
+  EXPECT_NE(record.find("Path=" + work + "/a\n"), std::string::npos) << record;
+
+  TrashScreen trash;
+  const TrashItem& item = trash.row("a");
+  EXPECT_EQ(TrashTexts::originLine(item, t.home.path()), "From ~/work");
+  const QRect row = trash.view->list()->visualRect(trash.view->list()->rows()->index(1));
+  clickAt(trash.view->list()->viewport(), TrashList::partsOf(row).checkbox.center());
+  ASSERT_EQ(trash.selectedNames(), (std::set<std::string>{"a"}));
+  trash.view->footer()->putBackButton()->click();
+  trash.settle();
+  EXPECT_TRUE(exists(work + "/a/grown"));
+  EXPECT_FALSE(exists(t.files() + "/a"));
+  EXPECT_FALSE(exists(t.info() + "/a.trashinfo"));
+  EXPECT_TRUE(trash.model.items().empty());
+}
