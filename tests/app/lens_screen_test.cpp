@@ -126,7 +126,8 @@ TEST(LensRules, BarsAreSharesOfTheFirstItemWithATwoPointFloor) {
   EXPECT_EQ(widths, (std::vector<double>{80, 40, 2}));
   EXPECT_EQ(LensRules::barScale({}, false), 1);
   EXPECT_EQ(LensRules::barWidth(0, 0), 2);
-  EXPECT_EQ(names(LensRules::mapped(items, false)), (std::vector<std::string>{"a", "b"})) << "the treemap skips 0";
+  EXPECT_EQ(names(LensRules::mapped(items, false, 60)), (std::vector<std::string>{"a", "b"})) << "the treemap skips 0";
+  EXPECT_EQ(names(LensRules::mapped(items, false, 1)), (std::vector<std::string>{"a"}));
 }
 
 TEST(LensRules, RealSpaceSortsStablyAndSizeKeepsTheTreeOrder) {

@@ -104,9 +104,10 @@ void LensListModel::show(const NodePtr& folder, bool realSpace) {
   beginResetModel();
   folder_ = folder;
   realSpace_ = realSpace;
-  items_ = folder ? LensRules::sorted(*folder, realSpace) : std::vector<NodePtr>{};
-  scale_ = LensRules::barScale(items_, realSpace);
-  refusals_.assign(items_.size(), std::nullopt);
+  sorted_ = folder && realSpace ? LensRules::sorted(*folder, realSpace) : std::vector<NodePtr>{};
+  items_ = folder && !realSpace ? &folder->children : &sorted_;
+  scale_ = LensRules::barScale(*items_, realSpace);
+  refusals_.clear();
   endResetModel();
 }
 
@@ -116,28 +117,28 @@ void LensListModel::refresh() {
 
 LensListModel::Kind LensListModel::kindOf(int row) const {
   if (row == 0) return Kind::selectAll;
-  return row <= static_cast<int>(items_.size()) ? Kind::item : Kind::smaller;
+  return row <= static_cast<int>(items_->size()) ? Kind::item : Kind::smaller;
 }
 
-NodePtr LensListModel::itemAt(int row) const { return kindOf(row) == Kind::item ? items_[row - 1] : nullptr; }
+NodePtr LensListModel::itemAt(int row) const { return kindOf(row) == Kind::item ? (*items_)[row - 1] : nullptr; }
 
 const std::optional<std::string>& LensListModel::refusal(int item) const {
-  auto& cached = refusals_[item];
-  if (!cached) cached = LensModel::trashRefusal(*items_[item]);
-  return *cached;
+  auto found = refusals_.find(item);
+  if (found == refusals_.end()) found = refusals_.emplace(item, LensModel::trashRefusal(*(*items_)[item])).first;
+  return found->second;
 }
 
 int LensListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || !folder_) return 0;
-  return 1 + static_cast<int>(items_.size()) + (folder_->smallCount >= 1 ? 1 : 0);
+  return 1 + static_cast<int>(items_->size()) + (folder_->smallCount >= 1 ? 1 : 0);
 }
 
 QVariant LensListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole) return {};
   switch (kindOf(index.row())) {
-    case Kind::selectAll: return LensTexts::selectAllText(LensRules::selectedAmong(lens_.selection(), items_),
-                                                         static_cast<int>(items_.size()));
-    case Kind::item: return QString::fromStdString(items_[index.row() - 1]->name);
+    case Kind::selectAll: return LensTexts::selectAllText(LensRules::selectedAmong(lens_.selection(), *items_),
+                                                         static_cast<int>(items_->size()));
+    case Kind::item: return QString::fromStdString((*items_)[index.row() - 1]->name);
     case Kind::smaller: return LensTexts::smallerItems(folder_->smallCount);
   }
   return {};

@@ -3,6 +3,7 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include <QAbstractListModel>
@@ -26,7 +27,7 @@ class LensListModel : public QAbstractListModel {
   void refresh();
 
   const NodePtr& folder() const { return folder_; }
-  const std::vector<NodePtr>& items() const { return items_; }
+  const std::vector<NodePtr>& items() const { return *items_; }
   bool realSpace() const { return realSpace_; }
   ByteCount scale() const { return scale_; }
   const LensModel& lens() const { return lens_; }
@@ -43,10 +44,15 @@ class LensListModel : public QAbstractListModel {
  private:
   const LensModel& lens_;
   NodePtr folder_;
-  std::vector<NodePtr> items_;
+  // The folder's own children in size mode (a folder may hold a million: they aren't copied), a
+  // sorted copy in real-space mode.
+  std::vector<NodePtr> sorted_;
+  const std::vector<NodePtr>* items_ = &sorted_;
   bool realSpace_ = false;
   ByteCount scale_ = 1;
-  mutable std::vector<std::optional<std::optional<std::string>>> refusals_;
+  // Filled as rows are painted or clicked: a folder may hold a million items, and only the rows on
+  // screen are ever asked about.
+  mutable std::unordered_map<int, std::optional<std::string>> refusals_;
 };
 
 // The list itself: paints through its delegate and turns clicks into the screen's actions.

@@ -22,10 +22,12 @@ std::vector<NodePtr> sorted(const FSNode& folder, bool realSpace) {
   return items;
 }
 
-std::vector<NodePtr> mapped(const std::vector<NodePtr>& items, bool realSpace) {
+std::vector<NodePtr> mapped(const std::vector<NodePtr>& items, bool realSpace, std::size_t limit) {
   std::vector<NodePtr> shown;
-  for (const auto& item : items)
+  for (const auto& item : items) {
+    if (shown.size() >= limit) break;
     if (measure(*item, realSpace) > 0) shown.push_back(item);
+  }
   return shown;
 }
 
@@ -52,6 +54,14 @@ std::set<NodePtr> allApplied(std::set<NodePtr> selection, const std::vector<Node
 }
 
 int selectedAmong(const std::set<NodePtr>& selection, const std::vector<NodePtr>& items) {
+  if (items.empty() || selection.empty()) return 0;
+  // The items are one folder's children, and a folder may hold a million of them: when the
+  // selection is the smaller side, count the selected nodes whose parent is that folder.
+  if (selection.size() < items.size()) {
+    const NodePtr folder = items.front()->parent.lock();
+    return static_cast<int>(std::count_if(selection.begin(), selection.end(),
+                                          [&](const NodePtr& n) { return folder && n->parent.lock() == folder; }));
+  }
   return static_cast<int>(std::count_if(items.begin(), items.end(), [&](const NodePtr& n) { return selection.count(n) > 0; }));
 }
 

@@ -20,8 +20,9 @@ ByteCount measure(const FSNode& node, bool realSpace);
 // space, larger first, keeping the tree's order between equals.
 std::vector<NodePtr> sorted(const FSNode& folder, bool realSpace);
 
-// What the treemap shows of the same order: only what measures above 0.
-std::vector<NodePtr> mapped(const std::vector<NodePtr>& items, bool realSpace);
+// What the treemap shows of the same order: only what measures above 0, at most `limit` of them
+// (the treemap draws no more than its first 60, and a folder may hold a million items).
+std::vector<NodePtr> mapped(const std::vector<NodePtr>& items, bool realSpace, std::size_t limit);
 
 constexpr double barBox = 80;
 // The measure of the first item, at least 1 (also with no items).
@@ -34,7 +35,7 @@ std::set<NodePtr> applied(std::set<NodePtr> selection, const std::vector<NodePtr
                           bool on);
 // The selection after selecting or deselecting all the items; other nodes keep their state.
 std::set<NodePtr> allApplied(std::set<NodePtr> selection, const std::vector<NodePtr>& items, bool on);
-// How many of the items are selected.
+// How many of the items (the children of one folder, in any order) are selected.
 int selectedAmong(const std::set<NodePtr>& selection, const std::vector<NodePtr>& items);
 
 // The row menu's move entry: for the whole selection when it holds the row's node and more,

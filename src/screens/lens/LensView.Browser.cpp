@@ -203,7 +203,7 @@ void LensView::refreshBrowser() {
   if (folder != shownFolder_) anchor_.reset();  // a Shift range never reaches into another folder
   if (folder != shownFolder_ || realSpace != shownRealSpace_ || model_.rev() != shownRev_) {
     list_->rows()->show(folder, realSpace);
-    treemap_->setNodes(LensRules::mapped(list_->rows()->items(), realSpace),
+    treemap_->setNodes(LensRules::mapped(list_->rows()->items(), realSpace, Treemap::maxTiles),
                        [realSpace](const FSNode& node) { return LensRules::measure(node, realSpace); });
     refreshCrumbs(folder);
     shownFolder_ = folder;

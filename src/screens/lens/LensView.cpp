@@ -66,6 +66,9 @@ void LensView::observe(const std::string& property) {
     return;
   }
   if (property == "selection") return refreshSelection();
+  // The tree changed in place (a move to the Trash): the list shows the folder's own children,
+  // so it takes them again before anything repaints.
+  if (property == "rev") return refresh();
   if (property == "showChanges") {
     if (model_.showChanges()) openChangesSheet();
     return;
