@@ -46,7 +46,13 @@ shoot() {
 
 for appearance in light dark; do
   for pane in "${panes[@]}"; do
-    shoot "$pane" "$appearance" ORVANE_PANE="$pane"
+    # Darur Adur shows its start screen until something is scanned: the sample tree stands in for
+    # whatever folder is named.
+    if [[ $pane == lens ]]; then
+      shoot "$pane" "$appearance" ORVANE_PANE="$pane" ORVANE_LENS_SCAN=/
+    else
+      shoot "$pane" "$appearance" ORVANE_PANE="$pane"
+    fi
   done
   shoot onboarding "$appearance" ORVANE_ONBOARDING=1
 done

@@ -7,7 +7,10 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "core/Demo.h"
 #include "core/History.h"
+#include "demo/Demo.h"
+#include "fixtures/DemoChild.h"
 #include "core/LensModel.h"
 #include "core/NodePath.h"
 #include "platform/Format.h"
@@ -410,3 +413,31 @@ TEST(Treemap, ATapOnAFolderTileOpensItOnceAndOnAFileTileNothing) {
   EXPECT_EQ(opened[0], folder);
   EXPECT_EQ(map.tooltipOf(*folder), "folder — " + QString::fromStdString(byteFormatter(600)));
 }
+
+// What the demonstration screenshot shows: the sample home, its figures, the change since the
+// sample scan a week ago, sixteen rows led by Library and a tile for each.
+TEST(LensDemoChild, ShowsTheSampleHome) {
+  if (!std::getenv("ORVANE_LENS_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
+  ASSERT_TRUE(Demo::on());
+  Demo::install();
+  FixtureHome home;
+  ScopedEnv folder("ORVANE_LENS_SCAN", "/");
+  LensModel model;
+  LensView view(model, [] {});
+  view.resize(1000, 700);
+  view.show();
+  QApplication::processEvents();
+  ASSERT_EQ(view.face(), LensView::Face::browser);
+  ASSERT_EQ(view.crumbs().size(), 1u);
+  EXPECT_EQ(view.crumbs()[0]->text(), "/Users/quill");
+  EXPECT_EQ(view.summaryLabel()->text(), "386 GB · 6,214,380 items · scanned in 3.8s");
+  EXPECT_TRUE(view.banner()->isVisible());
+  EXPECT_EQ(view.bannerLabel()->text(), "Since your scan 1 week ago: +15 GB");
+  const auto& items = view.list()->rows()->items();
+  ASSERT_EQ(items.size(), 16u);
+  EXPECT_EQ(items[0]->name, "Library");
+  EXPECT_EQ(byteFormatter(items[0]->size), "142 GB");
+  EXPECT_EQ(view.treemap()->tiles().size(), 16u);
+}
+
+TEST(LensDemo, ShowsTheSampleHome) { expectPassInDemoChild("LensDemoChild.*", "ORVANE_LENS_DEMO_CHILD", 1); }

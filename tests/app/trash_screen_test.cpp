@@ -15,7 +15,10 @@
 #include <QToolButton>
 
 #include "app/design/EmptyState.h"
+#include "core/Demo.h"
 #include "core/LensModel.h"
+#include "demo/Demo.h"
+#include "fixtures/DemoChild.h"
 #include "platform/Format.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashModel.h"
@@ -378,3 +381,19 @@ TEST(TrashScreenTest, AFolderGoesFromDarurAdurToTheTrashAndBack) {
   EXPECT_FALSE(exists(t.info() + "/a.trashinfo"));
   EXPECT_TRUE(trash.model.items().empty());
 }
+
+// What the demonstration screenshot shows: five sample items, the largest first, with where each
+// came from; nothing on disk is read.
+TEST(TrashDemoChild, ShowsTheSampleItems) {
+  if (!std::getenv("ORVANE_TRASH_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
+  ASSERT_TRUE(Demo::on());
+  Demo::install();
+  TrashHome t;
+  TrashScreen s;
+  EXPECT_EQ(s.view->caption(), "in the Trash · 5 items");
+  ASSERT_EQ(s.rows().size(), 5u);
+  EXPECT_EQ(s.rows()[0].name, "old-prototype");
+  EXPECT_EQ(TrashTexts::originLine(s.rows()[0], Demo::home()), "From ~/Developer");
+}
+
+TEST(TrashDemo, ShowsTheSampleItems) { expectPassInDemoChild("TrashDemoChild.*", "ORVANE_TRASH_DEMO_CHILD", 1); }
