@@ -267,6 +267,10 @@ TEST(TrashScreenTest, ADeniedTrashShowsTheAccessStateUnlessAnotherDiskHasItems) 
     EXPECT_TRUE(s.model.denied());
     EXPECT_EQ(s.view->content(), TrashView::Content::denied);
     EXPECT_TRUE(s.view->deniedState()->isVisibleTo(s.view.get()));
+    auto* state = static_cast<EmptyState*>(s.view->deniedState());
+    ASSERT_TRUE(state->button());
+    EXPECT_EQ(state->button()->text(), "Open Privacy Settings");
+    EXPECT_TRUE(s.view->refreshButton()->isEnabled());
   }
   TempDir disk("orvane-disk");
   writeFile(disk / (".Trash-" + std::to_string(::getuid()) + "/files/clip.mov"), "m");

@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QShortcut>
 #include <QStyledItemDelegate>
+#include <QTime>
+#include <QTimer>
 
 #include "app/design/Colors.h"
 #include "app/design/Fonts.h"
@@ -21,11 +23,13 @@ namespace {
 
 constexpr int dateColumn = 110, sizeColumn = 76;
 
-// A folder not measured yet shows a small ring with a gap where its size will be.
+// A folder not measured yet shows a small turning ring where its size will be; the list repaints
+// it while such rows exist (TrashList::spin).
 void paintPending(QPainter* painter, const QRect& column, const QPalette& palette) {
   const QRectF ring(column.right() - 12, column.center().y() - 6, 12, 12);
+  const int angle = static_cast<int>(QTime::currentTime().msecsSinceStartOfDay() / 3 % 360);
   painter->setPen(QPen(Colors::secondary(palette), 1.6, Qt::SolidLine, Qt::RoundCap));
-  painter->drawArc(ring, 90 * 16, 270 * 16);
+  painter->drawArc(ring, -angle * 16, 270 * 16);
 }
 
 class TrashRowDelegate : public QStyledItemDelegate {
@@ -124,10 +128,21 @@ TrashList::TrashList(const TrashModel& trash, Actions actions, QWidget* parent)
   setSelectionMode(QAbstractItemView::NoSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setFrameShape(QFrame::NoFrame);
+  spinner_ = new QTimer(this);
+  spinner_->setInterval(50);
+  connect(spinner_, &QTimer::timeout, this, [this] { viewport()->update(); });
   auto* all = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
   connect(all, &QShortcut::activated, this, [this] { actions_.selectVisible(true); });
   auto* none = new QShortcut(QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A), this);
   connect(none, &QShortcut::activated, this, [this] { actions_.selectVisible(false); });
+}
+
+void TrashList::spin(bool measuring) {
+  const auto& items = rows_->items();
+  const bool pending = measuring && isVisible() &&
+                       std::any_of(items.begin(), items.end(), [](const TrashItem& i) { return !i.freeable; });
+  if (pending && !spinner_->isActive()) spinner_->start();
+  if (!pending) spinner_->stop();
 }
 
 TrashList::Parts TrashList::partsOf(const QRect& row) {

@@ -9,6 +9,8 @@
 
 #include "providers/general/TrashModel.h"
 
+class QTimer;
+
 namespace orvane {
 
 class FileIcons;
@@ -49,6 +51,8 @@ class TrashList : public QListView {
 
   TrashListModel* rows() const { return rows_; }
   FileIcons* icons() const { return icons_; }
+  // Keeps the rings of folders not measured yet turning while they are being measured.
+  void spin(bool measuring);
 
   struct Parts {
     QRect checkbox, icon, name, origin, date, size;
@@ -63,6 +67,7 @@ class TrashList : public QListView {
  private:
   TrashListModel* rows_;
   FileIcons* icons_;
+  QTimer* spinner_;
   Actions actions_;
 };
 

@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/AccessSettings.h"
 #include "app/Reveal.h"
 #include "app/ScreenTable.h"
 #include "app/Symbols.h"
@@ -38,10 +39,11 @@ QString deniedTitle() {
   return QString::fromStdString("Turn on " + platform::facilityNames().fullDiskAccess + " to see the Trash");
 }
 
-// Linux has no privacy setting to send the user to: the remedy is the folder's own permissions.
+// Linux has no privacy setting to send the user to: the remedy is the folder's own permissions,
+// and "Refresh" lists the folders again once they are mended.
 QString deniedMessage() {
-  return "Orvane can't read your Trash folder. Check its owner and permissions, and that your user may open every "
-         "folder above it, then try again.";
+  return QString::fromStdString("Orvane can't read your Trash folder. " + platform::facilityNames().folderAccessAdvice +
+                                " Then choose Refresh.");
 }
 
 }  // namespace
@@ -136,8 +138,8 @@ QWidget* TrashView::buildToolbarRow() {
 
 QWidget* TrashView::buildContent() {
   content_ = new QStackedWidget(this);
-  denied_ = new EmptyState("lock.shield", deniedTitle(), deniedMessage(), QString("Try Again"), [this] { model_.load(); },
-                           content_);
+  denied_ = new EmptyState("lock.shield", deniedTitle(), deniedMessage(), QString("Open Privacy Settings"),
+                           [this] { openAccessSettings(this); }, content_);
   denied_->setObjectName("denied");
   skeleton_ = new SkeletonRows(8, content_);
   empty_ = new EmptyState("trash", "Trash is empty",
@@ -198,6 +200,7 @@ void TrashView::refresh() {
   } else {
     list_->rows()->refresh();
   }
+  list_->spin(model_.sizing());
   footer_->refresh();
   refresh_->setEnabled(!model_.loading() && !model_.busy());
   if (search_->text().toStdString() != model_.search()) search_->setText(QString::fromStdString(model_.search()));
