@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
-# Times Darur Adur from "scan finished" to its list and treemap painted, offscreen, for trees of
-# 1,000,000 and 10,000 entries (or the sizes given).
+# Darur Adur's speed in the window, offscreen:
+# - from "scan finished" to its list and treemap painted, for trees of 1,000,000 and 10,000
+#   entries (or the sizes given), each as one flat folder and as nested folders;
+# - how often the progress face repaints while a real scan of a folder of $ENTRIES empty files
+#   (default 1,000,000, written to $TMPDIR first and removed after) runs.
 #
 #   bench/lens_bench.sh                    # 1,000,000 and 10,000 entries
 #   bench/lens_bench.sh 100000             # sizes of your choice
+#   ENTRIES=0 bench/lens_bench.sh          # without the scan
 #
 # Builds Orvane (Release) in $BUILD (default build-bench).
 set -euo pipefail
@@ -12,10 +16,19 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
 build=${BUILD:-$repo/build-bench}
 jobs=${JOBS:-3}
+entries=${ENTRIES:-1000000}
 
 source "$here/common.sh"
 build_release "$build" "$jobs" orvane_lens_paint
 home=$(mktemp -d "${TMPDIR:-/tmp}/orvane-lens-bench-XXXXXX")
 trap 'rm -rf "$home"' EXIT
-HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
-  QT_QPA_PLATFORM=offscreen "$build/bench/orvane_lens_paint" "$@"
+run() {
+  HOME="$home" XDG_CONFIG_HOME="$home/.config" XDG_DATA_HOME="$home/.local/share" XDG_CACHE_HOME="$home/.cache" \
+    QT_QPA_PLATFORM=offscreen "$build/bench/orvane_lens_paint" "$@" 2> >(grep -v 'propagateSizeHints\|XDG_RUNTIME_DIR' >&2)
+}
+run "$@"
+if ((entries > 0)); then
+  echo "writing $entries files…" >&2
+  run --make "$home/tree" "$entries"
+  run --progress "$home/tree"
+fi

@@ -1,7 +1,10 @@
 // Times Darur Adur from "scan finished" to its list and treemap painted, for a tree of a given
-// number of entries, offscreen.
+// number of entries, offscreen; and, on a real folder, how often the progress repaints while the
+// scan runs.
 //
 //   orvane_lens_paint 1000000 10000        # entries per tree (default: both of these)
+//   orvane_lens_paint --make FOLDER 1000000   # writes a folder of that many empty files
+//   orvane_lens_paint --progress FOLDER       # scans it, timing the progress face's repaints
 //
 // The finished tree is handed to the model through the sample-tree seam of demonstration runs,
 // which publishes it exactly as a finished scan does (root, folder shown, changes) on the main
@@ -15,9 +18,15 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QLabel>
 
+#include "app/OrvaneApp.h"
 #include "core/Demo.h"
 #include "core/LensModel.h"
 #include "screens/lens/LensList.h"
@@ -98,11 +107,81 @@ Figures measure(LensModel& model, LensView& view, const NodePtr (&trees)[2], int
   return {times[times.size() / 2], times.front()};
 }
 
+// `entries` empty files in folders of a thousand, two levels deep.
+int make(const std::string& folder, long entries) {
+  ::mkdir(folder.c_str(), 0755);
+  for (long i = 0; i < entries; ++i) {
+    const std::string group = folder + "/g" + std::to_string(i / 100'000);
+    const std::string dir = group + "/d" + std::to_string(i / 1000);
+    if (i % 100'000 == 0) ::mkdir(group.c_str(), 0755);
+    if (i % 1000 == 0) ::mkdir(dir.c_str(), 0755);
+    const int fd = ::open((dir + "/f" + std::to_string(i)).c_str(), O_CREAT | O_WRONLY | O_CLOEXEC, 0644);
+    if (fd < 0) {
+      std::perror("open");
+      return 1;
+    }
+    ::close(fd);
+  }
+  return 0;
+}
+
+// Paints of the progress face's figures, as times since the scan began.
+class PaintClock : public QObject {
+ public:
+  explicit PaintClock(const QElapsedTimer& clock) : clock_(clock) {}
+  std::vector<double> times;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint) times.push_back(static_cast<double>(clock_.nsecsElapsed()) / 1e6);
+    return QObject::eventFilter(watched, event);
+  }
+
+ private:
+  const QElapsedTimer& clock_;
+};
+
+int progress(const std::string& folder) {
+  LensModel model;
+  LensView view(model, [] {});
+  view.resize(1100, 720);
+  view.show();
+  QApplication::processEvents();
+  QElapsedTimer clock;
+  PaintClock paints(clock);
+  view.progressLine()->installEventFilter(&paints);
+  clock.start();
+  model.scan(folder);
+  while (model.scanning()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  const double total = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  std::vector<double> gaps;
+  for (std::size_t i = 1; i < paints.times.size(); ++i) gaps.push_back(paints.times[i] - paints.times[i - 1]);
+  std::sort(gaps.begin(), gaps.end());
+  const double first = paints.times.empty() ? total : paints.times.front();
+  const double median = gaps.empty() ? 0 : gaps[gaps.size() / 2];
+  const double longest = gaps.empty() ? 0 : gaps.back();
+  if (std::getenv("LENS_BENCH_TIMES"))
+    for (double t : paints.times) std::printf("  paint at %.1f ms\n", t);
+  std::printf("scanned %ld entries in %.0f ms: the progress repainted %zu times, first after %.1f ms, then %.1f ms "
+              "apart (median), at most %.1f ms\n",
+              model.items(), total, paints.times.size(), first, median, longest);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-  ::setenv("ORVANE_DEMO", "1", 1);  // the seam that hands the finished tree over
+  if (argc == 4 && std::string(argv[1]) == "--make") return make(argv[2], std::atol(argv[3]));
+  const bool progressMode = argc == 3 && std::string(argv[1]) == "--progress";
+  // Demonstration runs have the seam that hands a finished tree over.
+  if (!progressMode) ::setenv("ORVANE_DEMO", "1", 1);
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+  if (progressMode) {
+    int qtArgc = 1;
+    QApplication application(qtArgc, argv);
+    installEventLoopQueue();
+    return progress(argv[2]);
+  }
   std::vector<long> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));
   if (sizes.empty()) sizes = {1'000'000, 10'000};

@@ -52,12 +52,15 @@ struct LensModel::Ticker {
     std::lock_guard guard(lock);
     return valid;
   }
-  // Sleeps one period; false once invalidated.
+  // Sleeps until the next tenth of a second since the last tick was due (a fixed rate: the time the
+  // main thread takes to run a tick doesn't stretch the period); false once invalidated.
   bool sleep() {
     std::unique_lock guard(lock);
-    wake.wait_for(guard, std::chrono::milliseconds(100), [&] { return !valid; });
+    due = std::max(due + std::chrono::milliseconds(100), std::chrono::steady_clock::now());
+    wake.wait_until(guard, due, [&] { return !valid; });
     return valid;
   }
+  std::chrono::steady_clock::time_point due = std::chrono::steady_clock::now();
 };
 
 LensModel::LensModel() = default;
