@@ -282,21 +282,32 @@ TEST(TrashScreenTest, ADeniedTrashShowsTheAccessStateUnlessAnotherDiskHasItems) 
   EXPECT_EQ(s.rows()[0].name, "clip.mov");
 }
 
-// Icons are looked up away from the main thread; a list that is gone before they arrive must not
-// be touched by them.
-TEST(TrashScreenTest, IconsArrivingAfterTheScreenIsGoneAreDropped) {
+// Listings, size batches and icons arrive from other threads; a screen left before they do must
+// not be touched by them, while the window's model takes them all.
+TEST(TrashScreenTest, ResultsArrivingAfterTheScreenIsGoneAreDropped) {
   TrashHome t;
   sixItems(t);
+  for (int i = 0; i < 3; ++i) writeFile(t.files() + "/folder" + std::to_string(i) + "/inner/x", "x");
+  TrashModel model;
   for (int round = 0; round < 5; ++round) {
-    TrashScreen s;
-    s.view->list()->viewport()->repaint();
-    s.view.reset();
+    auto view = std::make_unique<TrashView>(model, [] {});
+    view->resize(1000, 700);
+    view->show();
     QApplication::processEvents();
+    view->list()->viewport()->repaint();
+    if (round == 0) {
+      EXPECT_TRUE(model.loading());
+    }
+    view.reset();
+    if (round % 2) model.load();
   }
+  ASSERT_TRUE(processEventsUntil([&] { return model.loaded() && !model.loading() && !model.sizing(); }));
+  EXPECT_EQ(model.items().size(), 9u);
+
   TrashScreen s;
   EXPECT_TRUE(processEventsUntil([&] {
     s.view->list()->viewport()->repaint();
-    return s.view->list()->icons()->delivered() >= 6;
+    return s.view->list()->icons()->delivered() >= 9;
   }));
 }
 
