@@ -9,6 +9,7 @@
 #include "core/MainQueue.h"
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/TrashHome.h"
 #include "core/Shell.h"
 #include "platform/Format.h"
 #include "platform/Mounts.h"
@@ -25,43 +26,9 @@ namespace {
 
 std::string uid() { return std::to_string(platform::realUserId()); }
 
-std::string localDate(TimePoint when) {
-  std::time_t t = Clock::to_time_t(when);
-  std::tm parts{};
-  localtime_r(&t, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
-  return text;
-}
-
 TimePoint daysAgo(double days) {
   return Clock::now() - std::chrono::seconds(static_cast<long long>(days * 86400));
 }
-
-// A fixture home whose Trash folders live only inside it: no /Volumes, no mounted volumes.
-struct TrashHome {
-  FixtureHome home;
-  TempDir volumes{"orvane-volumes"};
-  TempDir mounts{"orvane-mounts"};
-
-  TrashHome() {
-    writeFile(mounts / "table", "");
-    TrashFolders::setPlaces(TrashFolders::Places{volumes.path(), {}, mounts / "table"});
-  }
-  ~TrashHome() { TrashFolders::setPlaces(std::nullopt); }
-
-  std::string files() const { return home / ".local/share/Trash/files"; }
-  std::string info() const { return home / ".local/share/Trash/info"; }
-
-  // An item trashed the freedesktop way, with its record as `gio trash` writes it.
-  std::string trash(const std::string& name, const std::string& recordPath, const std::string& contents = "data",
-                    std::optional<TimePoint> when = std::nullopt) {
-    writeFile(files() + "/" + name, contents);
-    writeFile(info() + "/" + name + ".trashinfo",
-              "[Trash Info]\nPath=" + recordPath + "\nDeletionDate=" + localDate(when.value_or(Clock::now())) + "\n");
-    return files() + "/" + name;
-  }
-};
 
 class TrashModelTest : public ::testing::Test {
  protected:

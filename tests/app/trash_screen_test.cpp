@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <ctime>
-
 #include <unistd.h>
 
 #include <QAbstractButton>
@@ -19,6 +17,7 @@
 #include "core/LensModel.h"
 #include "demo/Demo.h"
 #include "fixtures/DemoChild.h"
+#include "fixtures/TrashHome.h"
 #include "platform/Format.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashModel.h"
@@ -36,40 +35,6 @@ using namespace orvane;
 using namespace orvane::testing;
 
 namespace {
-
-std::string localDate(TimePoint when) {
-  const std::time_t t = Clock::to_time_t(when);
-  std::tm parts{};
-  localtime_r(&t, &parts);
-  char text[32];
-  std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%S", &parts);
-  return text;
-}
-
-// A fixture home whose only Trash folders are its own: no volumes, no mounted disks.
-struct TrashHome {
-  FixtureHome home;
-  TempDir volumes{"orvane-volumes"};
-  TempDir mounts{"orvane-mounts"};
-
-  TrashHome() {
-    writeFile(mounts / "table", "");
-    TrashFolders::setPlaces(TrashFolders::Places{volumes.path(), {}, mounts / "table"});
-  }
-  ~TrashHome() { TrashFolders::setPlaces(std::nullopt); }
-
-  std::string files() const { return home / ".local/share/Trash/files"; }
-  std::string info() const { return home / ".local/share/Trash/info"; }
-
-  // An item trashed the freedesktop way; without `origin` it has no record at all.
-  std::string trash(const std::string& name, std::optional<std::string> origin, const std::string& contents = "data") {
-    writeFile(files() + "/" + name, contents);
-    if (origin)
-      writeFile(info() + "/" + name + ".trashinfo",
-                "[Trash Info]\nPath=" + *origin + "\nDeletionDate=" + localDate(Clock::now()) + "\n");
-    return files() + "/" + name;
-  }
-};
 
 // A Trash screen over its own model, shown offscreen and loaded with the folder sizes in.
 struct TrashScreen {
@@ -194,7 +159,7 @@ TEST(TrashScreenTest, ShiftClicksRunFromTheAnchor) {
 TEST(TrashScreenTest, TargetsIncludeSelectedItemsTheSearchHides) {
   TrashHome t;
   sixItems(t);
-  t.trash("norecord", std::nullopt);
+  writeFile(t.files() + "/norecord", "no record");
   TrashScreen s;
   s.model.setSort(TrashModel::Sort::name);
   s.model.setSelection({t.files() + "/r1", t.files() + "/r4"});
