@@ -229,8 +229,13 @@ TEST(LensScreenTest, SelectAllTouchesOnlyTheFolderShownAndTheFooterCountsEveryth
   EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"data", "inner"}));
   s.view->openFolder(s.model.root());
   QApplication::processEvents();
+  auto selectAllText = [&] { return s.view->list()->rows()->data(s.view->list()->rows()->index(0), Qt::DisplayRole); };
+  EXPECT_EQ(selectAllText(), "Select all") << "what is selected in the subfolder isn't among these rows";
+  s.view->setSelected(true, 1, s.items(), false);
+  EXPECT_EQ(selectAllText(), "1 of 6 selected");
   s.view->selectAll(true);
   EXPECT_EQ(s.model.selection().size(), 8u) << "the subfolder's items stay selected";
+  EXPECT_EQ(selectAllText(), "6 of 6 selected");
   EXPECT_EQ(s.view->footerLabel()->text(), LensTexts::selectionLine(8, s.model.selectedSize()));
   EXPECT_TRUE(s.view->moveButton()->isEnabled());
   s.view->selectAll(false);
