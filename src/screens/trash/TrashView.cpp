@@ -35,9 +35,7 @@ namespace orvane {
 
 namespace {
 
-QString deniedTitle() {
-  return QString::fromStdString("Turn on " + platform::facilityNames().fullDiskAccess + " to see the Trash");
-}
+QString deniedTitle() { return turnOnAccess() + " to see the Trash"; }
 
 // Linux has no privacy setting to send the user to: the remedy is the folder's own permissions,
 // and "Refresh" lists the folders again once they are mended.
