@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "core/CleanupLock.h"
 #include "core/History.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ScopedMount.h"
@@ -210,6 +211,36 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
   auto again = runOrvane({"clean", "--safe", "--yes"});
   EXPECT_EQ(again.code, 0);
   EXPECT_NE(again.out.find("Will delete 0 items, freeing about 0 bytes."), std::string::npos) << again.out;
+}
+
+// While the app's automatic cleanup (or another clean) holds the cleanup lock, a confirmed clean
+// deletes nothing and says why, so no folder is deleted by two cleanups at once; plans still show.
+TEST(CleanCommand, RefusesWhileAnotherCleanupRuns) {
+  Home h;
+  allocateFile(h.home / "Library/Caches/app/blob", 65536);
+  writeFile(h.home / "code/site/package.json", "{}");
+  allocateFile(h.home / "code/site/node_modules/dep/index.js", 4096);
+  writeFile(h.home / "code/site/.git/HEAD", "ref: refs/heads/main\n");
+  setAge(h.home / "code/site/.git/HEAD", 90 * 86'400.0);  // untouched: its leftovers are preselected
+  {
+    auto held = CleanupLock::tryTake();
+    ASSERT_TRUE(held);
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"clean", "--safe", "--yes"}, std::vector<std::string>{"projects", "clean", "--selected", "--yes"}}) {
+      auto refused = runOrvane(words);
+      EXPECT_EQ(refused.code, 1) << words[0];
+      EXPECT_EQ(refused.err, "orvane: " + CleanupLock::busyMessage() + " Nothing was deleted.\n") << words[0];
+    }
+    EXPECT_TRUE(exists(h.home / "Library/Caches/app/blob"));
+    EXPECT_TRUE(exists(h.home / "code/site/node_modules"));
+    EXPECT_TRUE(History::all().empty());
+    EXPECT_EQ(runOrvane({"clean", "--safe", "--dry-run", "--yes"}).code, 0);
+  }
+  auto done = runOrvane({"clean", "--safe", "--yes"});
+  EXPECT_EQ(done.code, 0) << done.err;
+  EXPECT_FALSE(exists(h.home / "Library/Caches/app"));
+  // The lock is free again once the command has ended.
+  EXPECT_TRUE(CleanupLock::tryTake());
 }
 
 TEST(CleanCommand, ReportsWhatResistedAndCountsWhatWent) {

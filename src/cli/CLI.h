@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <set>
 #include <stdexcept>
@@ -13,6 +14,7 @@
 #include "core/DiskScanner.h"
 #include "core/Model.h"
 #include "core/Types.h"
+#include "platform/Files.h"
 #include "platform/Volume.h"
 
 namespace orvane::CLI {
@@ -87,6 +89,9 @@ int needConfirmation(const Args& args, const std::string& verb);
 // A confirmed destructive command (--yes without --dry-run) in demonstration mode: says that
 // nothing was done and gives true, so the command stops with status 1 before touching anything.
 bool refusedInDemo(const Args& args, const std::string& verb);
+// The lock that keeps two cleanups without a dialog apart (the app's automatic ones, another
+// `clean`); null after saying that another run holds it, so the command stops with status 1.
+std::unique_ptr<platform::FileLock> cleanupLockOrRefusal();
 
 // A line of text on standard output, and a line on standard error.
 void printLine(const std::string& line);

@@ -3,6 +3,7 @@
 
 #include "cli/CLI.h"
 #include "cli/Junk.h"
+#include "core/CleanupLock.h"
 #include "core/DiskScanner.h"
 #include "core/History.h"
 #include "core/Parallel.h"
@@ -115,11 +116,19 @@ int deleteItems(const Plan& plan, const Args& args) {
 
 }  // namespace
 
+std::unique_ptr<platform::FileLock> cleanupLockOrRefusal() {
+  auto lock = CleanupLock::tryTake();
+  if (!lock) printError("orvane: " + CleanupLock::busyMessage() + " Nothing was deleted.");
+  return lock;
+}
+
 int clean(const Args& args) {
   if (!args.has("safe")) throw UsageError("clean needs --safe (deletes the ✓ categories from `orvane junk`)");
   if (refusedInDemo(args, "clean")) return 1;
   auto plan = makePlan(scanJunk(args.has("json")));
   if (args.has("dry-run") || !args.has("yes") || plan.items.empty()) return showPlan(plan, args);
+  auto lock = cleanupLockOrRefusal();
+  if (!lock) return 1;
   return deleteItems(plan, args);
 }
 

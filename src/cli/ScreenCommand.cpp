@@ -284,8 +284,10 @@ int act(const std::string& word, const std::vector<OrvItem>& items, const Args& 
 
 int cleanScreen(const std::string& word, const ProviderResult& result, const Args& args) {
   auto items = selectedItems(result);
-  if (!args.has("dry-run") && args.has("yes") && !items.empty()) return act(word, items, args);
-  return showPlan(word, items, args);
+  if (args.has("dry-run") || !args.has("yes") || items.empty()) return showPlan(word, items, args);
+  auto lock = cleanupLockOrRefusal();
+  if (!lock) return 1;
+  return act(word, items, args);
 }
 
 }  // namespace

@@ -97,12 +97,26 @@ bool writeFileAtomically(const std::string& path, const std::string& contents) {
   return true;
 }
 
-FileLock::FileLock(const std::string& path) {
+int FileLock::open(const std::string& path) {
   makeDirectories(parentPath(path));
-  fd_ = ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+  return ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+}
+
+FileLock::FileLock(const std::string& path) : fd_(open(path)) {
   if (fd_ < 0) return;  // unlockable (read-only folder): the write that follows fails on its own
   while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
   }
+}
+
+std::unique_ptr<FileLock> FileLock::tryTake(const std::string& path) {
+  std::unique_ptr<FileLock> lock(new FileLock());
+  lock->fd_ = open(path);
+  if (lock->fd_ < 0) return lock;
+  int result;
+  while ((result = ::flock(lock->fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  }
+  if (result != 0) return nullptr;  // the descriptor closes with the object
+  return lock;
 }
 
 FileLock::~FileLock() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -33,10 +34,16 @@ class FileLock {
  public:
   explicit FileLock(const std::string& path);
   ~FileLock();
+  // The lock without waiting: null while another holder (this process or another) has it. A lock
+  // file that can't be opened gives a lock that holds nothing, as the waiting form does.
+  static std::unique_ptr<FileLock> tryTake(const std::string& path);
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
+  FileLock() = default;
+  static int open(const std::string& path);
+
   int fd_ = -1;
 };
 
