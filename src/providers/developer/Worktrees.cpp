@@ -140,6 +140,20 @@ std::vector<Entry> parse(const std::string& porcelain) {
   return entries;
 }
 
+OrvAction removalWhileClean(const std::string& git, const std::string& repository, const std::string& path) {
+  return OrvAction::counting([git, repository, path]() -> OrvAction::Outcome {
+    auto remotes = runGit(git, repository, {"remote"});
+    const bool hasRemote = remotes.code == 0 && !trim(remotes.out, " \t\r\n").empty();
+    if (!hasRemote || !inspect(git, path, true).clean())
+      return {.failure = platform::lastComponent(path) +
+                         " changed since it was listed, or git couldn't read its status; it was left in place",
+              .acted = false};
+    OrvAction remove = OrvAction::run({{git, "-C", repository, "worktree", "remove", path}});
+    remove.frees = {path};
+    return remove.execute();
+  });
+}
+
 ProviderResult load() {
   auto gitPath = Shell::which("git");
   if (!gitPath) return {{}, "Git isn't installed. Install the Xcode Command Line Tools to manage worktrees."};

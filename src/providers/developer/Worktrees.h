@@ -19,6 +19,12 @@ struct Entry {
 // Provider of the worktrees screen: one group per repository with extra worktrees.
 ProviderResult load();
 
+// The removal for cleanups that don't ask: just before acting it asks git again and removes the
+// worktree only while nothing would be lost with it (no change, no ignored file, nothing missing
+// from a remote, here or in a submodule), and without --force, so git itself refuses a worktree
+// that changed in between. One whose status can't be read now is left in place.
+OrvAction removalWhileClean(const std::string& git, const std::string& repository, const std::string& path);
+
 // Entries in the order git listed them; blocks without a "worktree " line give none.
 std::vector<Entry> parse(const std::string& porcelain);
 
