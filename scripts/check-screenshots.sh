@@ -13,5 +13,8 @@ for appearance in light dark; do
                 docker ai dedupe history onboarding; do
     names+=("$screen-$appearance")
   done
+  for tab in general automation updates privacy; do
+    names+=("settings-$tab-$appearance@520x420")
+  done
 done
 QT_QPA_PLATFORM=offscreen "$repo/build/orvane_image_check" "$shots" "${names[@]}"

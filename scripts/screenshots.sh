@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Photographs every screen of the desktop application in demonstration mode, light and dark,
 # into the folder given as the argument: <pane>-light.png, <pane>-dark.png for the seventeen
-# screens, and onboarding-light.png, onboarding-dark.png for the first-run sheet.
+# screens, onboarding-light.png, onboarding-dark.png for the first-run sheet, and
+# settings-<tab>-light.png, settings-<tab>-dark.png for the four tabs of the settings window.
 #
 #   scripts/screenshots.sh shots/          # uses build/orvane (ORVANE=… to use another)
 #
@@ -21,6 +22,7 @@ out=$(cd "$out" && pwd)
 
 panes=(overview clean lens trash large apps system projects worktrees git simulators toolchains ide docker ai
        dedupe history)
+settings_tabs=(general automation updates privacy)
 
 sandbox=$(mktemp -d "${TMPDIR:-/tmp}/orvane-shots-XXXXXX")
 trap 'rm -rf "$sandbox"' EXIT
@@ -55,4 +57,7 @@ for appearance in light dark; do
     fi
   done
   shoot onboarding "$appearance" ORVANE_ONBOARDING=1
+  for tab in "${settings_tabs[@]}"; do
+    shoot "settings-$tab" "$appearance" ORVANE_PANE=overview ORVANE_SETTINGS="$tab"
+  done
 done

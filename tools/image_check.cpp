@@ -1,13 +1,15 @@
-// Checks the screenshots: every named PNG exists, is 1180 × 780 times a whole device pixel ratio,
-// and is not blank (all one colour).
+// Checks the screenshots: every named PNG exists, is 1180 × 780 (the main window; another size
+// when the name ends in "@<width>x<height>", as the settings window's do) times a whole device
+// pixel ratio, and is not blank (all one colour).
 //
-//   orvane_image_check FOLDER NAME...      # NAME without ".png"; exit 1 when any image fails
+//   orvane_image_check FOLDER NAME[@WxH]...   # NAME without ".png"; exit 1 when any image fails
 
 #include <cstdio>
 #include <string>
 
 #include <QGuiApplication>
 #include <QImage>
+#include <QStringList>
 
 namespace {
 
@@ -19,12 +21,26 @@ bool oneColour(const QImage& image) {
   return true;
 }
 
-std::string problem(const QString& path) {
+struct Expected {
+  QString name;
+  int width = 1180, height = 780;
+};
+
+Expected expected(const QString& word) {
+  const int at = word.lastIndexOf('@');
+  if (at < 0) return {word};
+  const QStringList size = word.mid(at + 1).split('x');
+  if (size.size() != 2) return {word};
+  return {word.left(at), size[0].toInt(), size[1].toInt()};
+}
+
+std::string problem(const QString& path, const Expected& size) {
   QImage image(path);
   if (image.isNull()) return "missing or not a PNG";
-  const int ratio = image.width() / 1180;
-  if (ratio < 1 || image.width() != 1180 * ratio || image.height() != 780 * ratio)
-    return "is " + std::to_string(image.width()) + "×" + std::to_string(image.height()) + ", not 1180×780";
+  const int ratio = size.width > 0 ? image.width() / size.width : 0;
+  if (ratio < 1 || image.width() != size.width * ratio || image.height() != size.height * ratio)
+    return "is " + std::to_string(image.width()) + "×" + std::to_string(image.height()) + ", not " +
+           std::to_string(size.width) + "×" + std::to_string(size.height);
   if (oneColour(image)) return "is blank (all one colour)";
   return {};
 }
@@ -38,8 +54,9 @@ int main(int argc, char** argv) {
   }
   int failures = 0;
   for (int i = 2; i < argc; ++i) {
-    const QString path = QString("%1/%2.png").arg(argv[1], argv[i]);
-    const std::string why = problem(path);
+    const Expected size = expected(QString::fromLocal8Bit(argv[i]));
+    const QString path = QString("%1/%2.png").arg(QString::fromLocal8Bit(argv[1]), size.name);
+    const std::string why = problem(path, size);
     if (why.empty()) continue;
     std::fprintf(stderr, "image check: %s %s\n", qPrintable(path), why.c_str());
     ++failures;

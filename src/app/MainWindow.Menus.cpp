@@ -25,6 +25,11 @@ void MainWindow::buildMenus() {
   auto* app = OrvaneApp::instance();
   updates->setEnabled(!Demo::on() && app && app->canCheckForUpdates());
   application->addSeparator();
+  QAction* settings = application->addAction("Settings…", QKeySequence::Preferences, this, [] {
+    if (auto* app = OrvaneApp::instance()) app->openSettings();
+  });
+  settings->setObjectName("settings");
+  application->addSeparator();
   application->addAction("Close Window", QKeySequence::Close, this, &QWidget::close);
   application->addAction("Quit Orvane", QKeySequence::Quit, qApp, &QApplication::quit);
 

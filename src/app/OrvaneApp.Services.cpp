@@ -1,14 +1,67 @@
+#include <QGuiApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QDesktopServices>
+
+#include "app/Background.h"
+#include "app/MainWindow.h"
 #include "app/OrvaneApp.h"
+#include "app/SettingsWindow.h"
+#include "app/Updater.h"
 
 namespace orvane {
 
-// The background scheduler and the update checker start here, never in demonstration mode. This
-// build has neither yet, so there is nothing to start and no update check to offer.
-void OrvaneApp::startServices() {}
+namespace {
 
-bool OrvaneApp::canCheckForUpdates() const { return false; }
+// The updater's answer in a message box on the main window (or on its own), with a button to the
+// download page when a newer version names one.
+void showUpdateResult(QWidget* parent, const UpdateFeed::Result& result) {
+  auto* box = new QMessageBox(parent);
+  box->setAttribute(Qt::WA_DeleteOnClose);
+  box->setWindowTitle("Software Update");
+  box->setText(QString::fromStdString(result.message));
+  box->setIcon(result.kind == UpdateFeed::Result::Kind::failed ? QMessageBox::Warning : QMessageBox::Information);
+  if (result.url) {
+    QPushButton* open = box->addButton("Open the Download Page", QMessageBox::AcceptRole);
+    const QUrl page(QString::fromStdString(*result.url));
+    QObject::connect(open, &QPushButton::clicked, [page] { QDesktopServices::openUrl(page); });
+  }
+  box->addButton(QMessageBox::Close);
+  box->open();
+}
 
-void OrvaneApp::checkForUpdates() {}
+}  // namespace
+
+void OrvaneApp::startServices() {
+  Background::shared().start();
+  Updater::shared().start([this](const UpdateFeed::Result& result) {
+    showUpdateResult(windows_.empty() ? nullptr : windows_.front().data(), result);
+  });
+}
+
+bool OrvaneApp::canCheckForUpdates() const { return !Updater::inert(); }
+
+void OrvaneApp::checkForUpdates() {
+  QPointer<MainWindow> parent = windows_.empty() ? nullptr : windows_.front();
+  Updater::shared().check([parent](const UpdateFeed::Result& result) { showUpdateResult(parent, result); });
+}
+
+SettingsWindow* OrvaneApp::settingsWindow() const { return static_cast<SettingsWindow*>(settings_.data()); }
+
+SettingsWindow* OrvaneApp::openSettings(const std::string& tab) {
+  if (!settings_) {
+    settings_ = new SettingsWindow();
+    settings_->setAttribute(Qt::WA_DeleteOnClose);
+  }
+  SettingsWindow* window = settingsWindow();
+  if (auto named = SettingsWindow::tabNamed(tab)) window->showTab(*named);
+  window->show();
+  if (QGuiApplication::platformName() != "offscreen") {
+    window->raise();
+    window->activateWindow();
+  }
+  return window;
+}
 
 // No settings window is part of this build yet.
 void OrvaneApp::openSettings() {}

@@ -1,4 +1,5 @@
 #include "app/OrvaneApp.h"
+#include "app/SettingsWindow.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -45,12 +46,23 @@ void OrvaneApp::launch() {
   windows_.push_back(new MainWindow());
   if (!Demo::on()) startServices();
   const TrayPolicy plan = policy();
-  if (plan.extraPresent) {
+  applyMenuBarSetting();
+  if (plan.showWindow) openMainWindow();
+  // Screenshot mode photographs the settings window when ORVANE_SETTINGS names one of its tabs.
+  if (const char* tab = std::getenv("ORVANE_SETTINGS")) openSettings(tab);
+}
+
+void OrvaneApp::applyMenuBarSetting() {
+  const TrayPolicy plan = policy();
+  if (plan.extraPresent && !tray_) {
     tray_ = new TrayIcon(this);
     tray_->show();
+  } else if (!plan.extraPresent && tray_) {
+    delete tray_;
+    tray_ = nullptr;
   }
+  if (tray_) tray_->refresh();
   QApplication::setQuitOnLastWindowClosed(plan.quitOnLastWindowClosed);
-  if (plan.showWindow) openMainWindow();
 }
 
 MainWindow* OrvaneApp::openMainWindow() {

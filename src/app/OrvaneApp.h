@@ -12,6 +12,7 @@
 namespace orvane {
 
 class MainWindow;
+class SettingsWindow;
 class TrayIcon;
 
 // The desktop application: registers the settings, opens the main window (or stays in the tray
@@ -43,18 +44,27 @@ class OrvaneApp : public QObject {
   const std::vector<QPointer<MainWindow>>& mainWindows() const { return windows_; }
   TrayIcon* trayIcon() const { return tray_; }  // null while the extra is absent
 
-  // Services that later parts provide: the scheduler and the update checker.
+  // The one settings window, created on first use and brought to the front; on `tab` when given
+  // ("general", "automation", "updates", "privacy").
+  SettingsWindow* openSettings(const std::string& tab = {});
+  SettingsWindow* settingsWindow() const;
+  // The tray icon appears or goes as the menu-bar setting now says, and shows the free space or not.
+  void applyMenuBarSetting();
+
+  // The update check of the menu command: off in demonstration mode; the answer in a message box.
   bool canCheckForUpdates() const;
   void checkForUpdates();
   void openSettings();  // the settings window, created when there is none
 
  private:
+  // The scheduler and the update checker, never in demonstration mode.
   void startServices();
 
   Options options_;
   bool launchedAtLogin_ = false;
   std::vector<QPointer<MainWindow>> windows_;
   TrayIcon* tray_ = nullptr;  // a child of this object
+  QPointer<QWidget> settings_;  // the SettingsWindow while it is open
 };
 
 // Posts the core's main-thread work into Qt's event loop.

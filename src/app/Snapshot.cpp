@@ -88,6 +88,15 @@ QWidget* mainWindow() {
   return nullptr;
 }
 
+QWidget* photographed() {
+  // The settings window is photographed over a running application, never instead of one.
+  QWidget* main = mainWindow();
+  if (!main) return nullptr;
+  for (QWidget* widget : QApplication::topLevelWidgets())
+    if (widget->objectName() == "settings" && widget->isVisible()) return widget;
+  return main;
+}
+
 void scheduleIfRequested(const Request& request, const Exits& exits) {
   if (request.environmentEmpty) return;
   if (request.appearance) applyAppearance(*request.appearance);
@@ -97,12 +106,12 @@ void scheduleIfRequested(const Request& request, const Exits& exits) {
 }
 
 void resizeThenCapture(const std::string& path, const Exits& exits) {
-  QWidget* window = mainWindow();
+  QWidget* window = photographed();
   if (!window) {
     exits.quit();
     return;
   }
-  window->resize(width, height);
+  if (window == mainWindow()) window->resize(width, height);
   QTimer::singleShot(1000, window, [window = QPointer<QWidget>(window), path, exits] {
     if (window) capture(window, path, exits);
     else exits.exit(0);

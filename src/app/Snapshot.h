@@ -39,13 +39,17 @@ struct Exits {
 };
 Exits processExits();
 
-// The window that is photographed: the first top-level widget whose object name begins with
-// "main", in the application's list order.
+// The main window: the first top-level widget whose object name begins with "main", in the
+// application's list order.
 QWidget* mainWindow();
+// The window that is photographed: the settings window when it is open (ORVANE_SETTINGS), at
+// its own size, else the main window; nothing without a main window.
+QWidget* photographed();
 
 // Step 1 and 2 at once, the rest later on the event loop.
 void scheduleIfRequested(const Request& request, const Exits& exits);
-// Resizes the main window and schedules the capture a second later; quits when there is none.
+// Resizes the main window (not the settings window) and schedules the capture a second later;
+// quits when there is none.
 void resizeThenCapture(const std::string& path, const Exits& exits);
 // Renders the window (with its sheet in front when one is open) into the file, then exits 0.
 void capture(QWidget* window, const std::string& path, const Exits& exits);

@@ -66,6 +66,9 @@ const std::vector<Symbol>& table() {
       {"arrow.down.right", "go-down"},
       {"lock.fill", "object-locked"},
       {"arrow.clockwise", "view-refresh"},
+      {"gearshape", "preferences-system"},
+      {"arrow.down.circle", "system-software-update"},
+      {"hand.raised", "security-medium"},
   };
   return symbols;
 }

@@ -2,30 +2,70 @@
 
 #include <QApplication>
 #include <QMenu>
+#include <QScreen>
+#include <QTimer>
 
 #include "app/OrvaneApp.h"
+#include "app/Prefs.h"
 #include "app/Symbols.h"
+#include "app/TrayPanel.h"
+#include "app/TrayTexts.h"
 #include "core/DiskScanner.h"
-#include "platform/Format.h"
 
 namespace orvane {
 
-TrayIcon::TrayIcon(OrvaneApp* app) : QSystemTrayIcon(app) {
+namespace {
+
+constexpr int labelRefreshMilliseconds = 60'000;
+
+// Just below the icon (or above it, for a panel at the bottom of the screen), kept on the screen.
+QPoint panelPosition(const QRect& icon, const QSize& panel) {
+  const QScreen* screen = QGuiApplication::screenAt(icon.center());
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), panel);
+  if (!icon.isValid()) return {area.right() - panel.width(), area.top()};
+  int x = std::clamp(icon.center().x() - panel.width() / 2, area.left(), std::max(area.left(), area.right() - panel.width()));
+  int y = icon.bottom() + panel.height() <= area.bottom() ? icon.bottom() + 1 : icon.top() - panel.height();
+  return {x, std::max(area.top(), y)};
+}
+
+}  // namespace
+
+TrayIcon::TrayIcon(OrvaneApp* app) : QSystemTrayIcon(app), panel_(new TrayPanel()), timer_(new QTimer(this)) {
   setIcon(QIcon(Symbols::tinted("internaldrive", 22, QColor(0x80, 0x80, 0x85), 2.0)));
+  panel_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
   auto* menu = new QMenu;
   connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
   menu->addAction("Open Orvane", app, [app] { app->openMainWindow(); });
+  menu->addAction("Settings…", app, [app] { app->openSettings(); });
   menu->addSeparator();
   menu->addAction("Quit Orvane", qApp, &QApplication::quit);
   setContextMenu(menu);
-  connect(this, &QSystemTrayIcon::activated, app, [app](ActivationReason reason) {
-    if (reason == Trigger || reason == DoubleClick) app->openMainWindow();
+  connect(this, &QSystemTrayIcon::activated, app, [this, app](ActivationReason reason) {
+    if (reason == Trigger) showPanel();
+    else if (reason == DoubleClick) app->openMainWindow();
   });
+  timer_->setInterval(labelRefreshMilliseconds);
+  connect(timer_, &QTimer::timeout, this, &TrayIcon::refresh);
+  timer_->start();
   refresh();
 }
 
+TrayIcon::~TrayIcon() { delete panel_.data(); }
+
+TrayPanel* TrayIcon::panel() const { return panel_.data(); }
+
 void TrayIcon::refresh() {
-  setToolTip(QString::fromStdString("Orvane — " + byteFormatter(DiskInfo::current().free) + " free"));
+  const bool showFree = Prefs::boolValue(Prefs::Key::menuBarShowsFree);
+  setToolTip(QString::fromStdString(TrayTexts::toolTip(showFree, showFree ? DiskInfo::current().free : 0)));
+}
+
+void TrayIcon::showPanel() {
+  if (!panel_) return;
+  panel_->adjustSize();
+  panel_->move(panelPosition(geometry(), panel_->sizeHint()));
+  panel_->show();
+  panel_->activateWindow();
 }
 
 }  // namespace orvane

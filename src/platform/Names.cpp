@@ -14,7 +14,8 @@ const FacilityNames& facilityNames() {
                                    .accessGrant = "read access to the folder (check its owner and permissions, "
                                                   "and that your user may open every folder above it)",
                                    .folderAccessAdvice = "Check the folder's owner and permissions, and that your "
-                                                         "user may open every folder above it."};
+                                                         "user may open every folder above it.",
+                                   .computer = "computer"};
   return names;
 }
 

@@ -17,6 +17,7 @@ struct FacilityNames {
   std::string accessGrant;
   // "Allow access in System Settings › Privacy & Security › Files and Folders.", a whole sentence.
   std::string folderAccessAdvice;
+  std::string computer;        // what a text calls the machine ("Your Mac"): "computer"
 };
 
 const FacilityNames& facilityNames();

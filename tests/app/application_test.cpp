@@ -3,11 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QTabWidget>
 #include <QUrlQuery>
 
 #include "app/MainWindow.h"
 #include "app/OrvaneApp.h"
 #include "app/Prefs.h"
+#include "app/SettingsWindow.h"
 #include "app/Support.h"
 #include "app/TrayIcon.h"
 #include "app/TrayPolicy.h"
@@ -96,12 +98,47 @@ TEST_F(ShellTest, ALoginLaunchStaysInTheTrayOnlyWhereThereIsOne) {
   }
 }
 
-TEST_F(ShellTest, CheckForUpdatesIsOffWithoutAnUpdater) {
+// Outside demonstration mode the update check is offered; Settings… opens the one settings window.
+TEST_F(ShellTest, MenuCommandsReachTheUpdaterAndTheSettings) {
   OrvaneApp shell({.words = {}, .trayAvailable = [] { return false; }});
   shell.launch();
-  auto* action = shell.mainWindows().front()->findChild<QAction*>("checkForUpdates");
-  ASSERT_NE(action, nullptr);
-  EXPECT_FALSE(action->isEnabled());
+  auto* updates = shell.mainWindows().front()->findChild<QAction*>("checkForUpdates");
+  ASSERT_NE(updates, nullptr);
+  EXPECT_TRUE(updates->isEnabled());
+  auto* settings = shell.mainWindows().front()->findChild<QAction*>("settings");
+  ASSERT_NE(settings, nullptr);
+  settings->trigger();
+  SettingsWindow* window = shell.settingsWindow();
+  ASSERT_NE(window, nullptr);
+  EXPECT_TRUE(window->isVisible());
+  EXPECT_EQ(shell.openSettings("privacy"), window);
+  EXPECT_EQ(window->tabs()->currentIndex(), 3);
+  window->close();
+  QApplication::processEvents();
+  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+  EXPECT_EQ(shell.settingsWindow(), nullptr);
+}
+
+// Switching the menu-bar setting takes the tray icon away at once (and closing the window then
+// quits), and brings it back.
+TEST_F(ShellTest, TheTrayIconFollowsTheSetting) {
+  OrvaneApp shell({.words = {}, .trayAvailable = [] { return true; }});
+  shell.launch();
+  ASSERT_NE(shell.trayIcon(), nullptr);
+  EXPECT_EQ(shell.trayIcon()->toolTip().left(9), "Orvane — ");
+  Prefs::setBool(Prefs::Key::menuBarShowsFree, false);
+  shell.applyMenuBarSetting();
+  EXPECT_EQ(shell.trayIcon()->toolTip(), "Orvane");
+  Prefs::setBool(Prefs::Key::menuBarEnabled, false);
+  shell.applyMenuBarSetting();
+  EXPECT_EQ(shell.trayIcon(), nullptr);
+  EXPECT_TRUE(QApplication::quitOnLastWindowClosed());
+  Prefs::setBool(Prefs::Key::menuBarEnabled, true);
+  shell.applyMenuBarSetting();
+  EXPECT_NE(shell.trayIcon(), nullptr);
+  EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
+  ASSERT_NE(shell.trayIcon()->panel(), nullptr);
+  shell.mainWindows().front()->close();
 }
 
 TEST(Support, TheMailCarriesSubjectAndABodyWithVersionAndSystem) {

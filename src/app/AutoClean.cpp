@@ -1,0 +1,97 @@
+#include "app/AutoClean.h"
+
+#include "app/Prefs.h"
+#include "app/Schedule.h"
+#include "core/CleanupLock.h"
+#include "core/Demo.h"
+#include "core/History.h"
+#include "platform/Format.h"
+#include "providers/general/Rules.h"
+
+namespace orvane::AutoClean {
+
+namespace {
+
+void record(const OrvItem& item, const OrvAction::Outcome& outcome, const std::string& category) {
+  if (!earnsRecord(outcome)) return;
+  History::record(category, item.revealPath.value_or(item.name), freedBy(item, outcome),
+                  item.restoreHint ? item.restoreHint : std::optional<std::string>(item.detail), outcome.partial);
+}
+
+std::vector<OrvItem> rulesItems(const Sources& sources, const Rule& rule) {
+  const std::string key = rule.key;
+  if (key == Prefs::Key::ruleSmartClean) return sources.smartClean();
+  if (key == Prefs::Key::ruleDerivedData) return sources.derivedData();
+  if (key == Prefs::Key::ruleProjectLeftovers)
+    return sources.projectLeftovers(Schedule::leftoverDays(Prefs::intValue(Prefs::Key::ruleProjectLeftoverDays)));
+  return sources.mergedWorktrees();
+}
+
+}  // namespace
+
+std::vector<OrvItem> gather(const std::function<std::vector<OrvItem>()>& source) {
+  // Sources run on a worker thread, where an escaping exception would end the program; a source
+  // that fails contributes nothing, as one that finds nothing does.
+  try {
+    return source();
+  } catch (...) {
+    return {};
+  }
+}
+
+Sources diskSources() {
+  return {.smartClean = [] { return Rules::smartClean(); },
+          .derivedData = [] { return Rules::derivedData(); },
+          .projectLeftovers = [](int days) { return Rules::projectLeftovers(days); },
+          .mergedWorktrees = [] { return Rules::mergedWorktrees(); }};
+}
+
+Sources sources() { return Demo::on() ? sampleSources() : diskSources(); }
+
+const std::vector<Rule>& rules() {
+  static const std::vector<Rule> table = {
+      {Prefs::Key::ruleSmartClean, "Auto-clean · Smart Clean"},
+      {Prefs::Key::ruleDerivedData, "Auto-clean · DerivedData"},
+      {Prefs::Key::ruleProjectLeftovers, "Auto-clean · Projects"},
+      {Prefs::Key::ruleMergedWorktrees, "Auto-clean · Worktrees"},
+  };
+  return table;
+}
+
+Tally perform(const std::vector<OrvItem>& items, const std::string& category) {
+  Tally tally;
+  for (const auto& item : items) {
+    const OrvAction::Outcome outcome = item.action.execute();
+    if (!outcome.failure && outcome.acted) ++tally.items;
+    tally.bytes += freedBy(item, outcome);
+    record(item, outcome, category);
+  }
+  return tally;
+}
+
+Tally runRules(const Sources& sources) {
+  Tally total;
+  for (const Rule& rule : rules()) {
+    if (!Prefs::boolValue(rule.key)) continue;
+    const Tally tally = perform(gather([&] { return rulesItems(sources, rule); }), rule.category);
+    total.items += tally.items;
+    total.bytes += tally.bytes;
+  }
+  return total;
+}
+
+std::string resultMessage(const Tally& tally) {
+  if (tally.items < 1) return "Auto-clean found nothing to remove.";
+  return "Auto-clean freed " + byteFormatter(tally.bytes) + " (" + std::to_string(tally.items) + " items).";
+}
+
+std::string quickCleanMessage(const Tally& tally) { return "Freed " + byteFormatter(tally.bytes) + "."; }
+
+std::optional<Permit> permit() {
+  if (Demo::on()) return Permit{};
+  std::shared_ptr<platform::FileLock> lock = CleanupLock::tryTake();
+  if (!lock) return std::nullopt;
+  return Permit{std::move(lock)};
+}
+
+}  // namespace orvane::AutoClean

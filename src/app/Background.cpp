@@ -1,0 +1,85 @@
+#include "app/Background.h"
+
+#include <QPointer>
+#include <QTimer>
+
+#include "app/Notify.h"
+#include "app/Prefs.h"
+#include "app/Schedule.h"
+#include "core/MainQueue.h"
+
+namespace orvane {
+
+namespace {
+
+Background::Seams filled(Background::Seams seams) {
+  if (!seams.now) seams.now = [] { return Clock::now(); };
+  if (!seams.disk) seams.disk = [] { return DiskInfo::current(); };
+  if (!seams.notify) seams.notify = Notify::send;
+  if (!seams.sources) seams.sources = AutoClean::sources;
+  if (!seams.startWork) seams.startWork = [](std::function<void()> work) { runInBackground(std::move(work)); };
+  return seams;
+}
+
+}  // namespace
+
+Background& Background::shared() {
+  // Lives until the process ends, as the timer it arms does.
+  static Background* instance = new Background();
+  return *instance;
+}
+
+Background::Background(Seams seams, QObject* parent) : QObject(parent), seams_(filled(std::move(seams))) {}
+
+void Background::start() {
+  Prefs::registerDefaults();
+  delete timer_;
+  timer_ = new QTimer(this);
+  timer_->setInterval(Schedule::tickSeconds * 1000);
+  connect(timer_, &QTimer::timeout, this, &Background::tick);
+  timer_->start();
+  QTimer::singleShot(Schedule::firstTickSeconds * 1000, this, &Background::tick);
+}
+
+void Background::tick() {
+  checkLowSpace();
+  const auto interval = Prefs::intValue(Prefs::Key::ruleIntervalDays);
+  if (Prefs::anyRuleOn() && Schedule::rulesDue(seams_.now(), Prefs::date(Prefs::Key::lastRuleRun), interval))
+    runRules(true);
+}
+
+bool Background::runRules(bool notify, Completion completion) {
+  if (running_) return false;
+  auto permit = AutoClean::permit();
+  if (!permit) return false;
+  running_ = true;
+  Prefs::setDate(Prefs::Key::lastRuleRun, seams_.now());
+  QPointer<Background> self(this);
+  seams_.startWork([self, sources = seams_.sources(), permit = std::move(*permit), notify,
+                    completion = std::move(completion)]() mutable {
+    const AutoClean::Tally tally = AutoClean::runRules(sources);
+    permit = {};  // the next run may start as soon as this one's removals are on disk and recorded
+    MainQueue::post([self, tally, notify, completion] {
+      if (self) self->finish(AutoClean::resultMessage(tally), notify, tally.items, completion);
+    });
+  });
+  return true;
+}
+
+void Background::finish(const std::string& message, bool notify, long removed, const Completion& completion) {
+  running_ = false;
+  if (notify && removed >= 1) seams_.notify(Schedule::autoCleanTitle, message);
+  if (completion) completion(message);
+}
+
+void Background::checkLowSpace() {
+  if (!Prefs::boolValue(Prefs::Key::lowSpaceAlert)) return;
+  const ByteCount free = seams_.disk().free;
+  const TimePoint now = seams_.now();
+  if (!Schedule::lowSpaceDue(free, Prefs::intValue(Prefs::Key::lowSpaceGB), now, Prefs::date(Prefs::Key::lastLowSpaceAlert)))
+    return;
+  Prefs::setDate(Prefs::Key::lastLowSpaceAlert, now);
+  seams_.notify(Schedule::lowSpaceTitle(), Schedule::lowSpaceBody(free));
+}
+
+}  // namespace orvane

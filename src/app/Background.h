@@ -1,0 +1,56 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include <QObject>
+
+#include "app/AutoClean.h"
+#include "core/DiskScanner.h"
+#include "core/Types.h"
+
+class QTimer;
+
+namespace orvane {
+
+// The scheduler of the running application: every 15 minutes (and once half a minute after
+// start) it warns when free space runs low and, when the rules are due, runs the switched-on rules
+// on a worker thread and tells what they freed in a notification. Run Now in the settings window
+// starts the same run without the notification. All of it is driven from the main thread.
+class Background : public QObject {
+ public:
+  // The side effects, each taken from the system when left empty.
+  struct Seams {
+    std::function<TimePoint()> now;
+    std::function<DiskInfo()> disk;
+    std::function<void(const std::string& title, const std::string& body)> notify;
+    std::function<AutoClean::Sources()> sources;
+    std::function<void(std::function<void()>)> startWork;  // runs the rule run off the main thread
+  };
+  using Completion = std::function<void(const std::string& message)>;
+
+  static Background& shared();
+  explicit Background(Seams seams = {}, QObject* parent = nullptr);
+
+  // Registers the defaults and (re)arms the timer, with one tick 30 seconds from now.
+  void start();
+  // One wake-up: the low-space check, then the rules when any is on and the interval has passed.
+  void tick();
+  // Starts a run and returns true; false without doing anything while a run is going in this
+  // process or another (the cleanup lock), and then the completion is never called. The date
+  // of the run is stored before any work, so a run that finds nothing still counts.
+  bool runRules(bool notify, Completion completion = {});
+  void checkLowSpace();
+
+  bool running() const { return running_; }
+  QTimer* timer() const { return timer_; }
+
+ private:
+  void finish(const std::string& message, bool notify, long removed, const Completion& completion);
+
+  Seams seams_;
+  QTimer* timer_ = nullptr;
+  bool running_ = false;
+};
+
+}  // namespace orvane

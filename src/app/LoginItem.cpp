@@ -1,0 +1,108 @@
+#include "app/LoginItem.h"
+
+#include <syslog.h>
+
+#include <cstdio>
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include "entry/Launch.h"
+#include "platform/Paths.h"
+
+namespace orvane::LoginItem {
+
+namespace {
+
+constexpr std::string_view reserved = " \t\n\r\"'\\><~|&;$*?#()`";
+
+bool writable(const std::string& argument) {
+  for (unsigned char c : argument)
+    if ((c < 0x20 && c != '\t' && c != '\n' && c != '\r') || c == 0x7f) return false;
+  const QByteArray bytes = QByteArray::fromStdString(argument);
+  return QString::fromUtf8(bytes).toUtf8() == bytes;
+}
+
+// The quoting rule of the Exec key, before the string escapes.
+std::string quotedArgument(const std::string& argument) {
+  const bool quote = argument.empty() || argument.find_first_of(reserved) != std::string::npos;
+  std::string out = quote ? "\"" : "";
+  for (char c : argument) {
+    if (c == '%') out += "%%";
+    else if (quote && (c == '"' || c == '`' || c == '$' || c == '\\')) out += std::string("\\") + c;
+    else out += c;
+  }
+  return quote ? out + "\"" : out;
+}
+
+// The escapes of every string value, applied over the quoting.
+std::string escapedValue(const std::string& value) {
+  std::string out;
+  for (char c : value) {
+    switch (c) {
+      case '\\': out += "\\\\"; break;
+      case '\n': out += "\\n"; break;
+      case '\t': out += "\\t"; break;
+      case '\r': out += "\\r"; break;
+      default: out += c;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string entryPath() { return platform::joinPath(platform::configHome(), "autostart/orvane.desktop"); }
+
+std::optional<std::string> execLine(const std::vector<std::string>& argv) {
+  std::string line;
+  for (const auto& argument : argv) {
+    if (!writable(argument)) return std::nullopt;
+    line += (line.empty() ? "" : " ") + quotedArgument(argument);
+  }
+  return escapedValue(line);
+}
+
+std::optional<std::string> entryText(const std::string& program) {
+  auto exec = execLine({program, std::string(Launch::loginArgument)});
+  if (!exec) return std::nullopt;
+  return "[Desktop Entry]\n"
+         "Type=Application\n"
+         "Name=Orvane\n"
+         "Comment=Keeps your disk clean in the background\n"
+         "Exec=" + *exec + "\n"
+         "Icon=drive-harddisk\n"
+         "Terminal=false\n"
+         "X-GNOME-Autostart-enabled=true\n";
+}
+
+std::string currentProgram() { return QCoreApplication::applicationFilePath().toStdString(); }
+
+bool enabled() { return QFile::exists(QString::fromStdString(entryPath())); }
+
+std::optional<std::string> set(bool on, const std::string& program) {
+  const QString path = QString::fromStdString(entryPath());
+  if (!on) {
+    if (!QFile::exists(path) || QFile::remove(path)) return std::nullopt;
+    return "couldn't remove " + entryPath();
+  }
+  auto text = entryText(program);
+  if (!text) return "the program's path can't be written in a desktop entry: " + program;
+  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return "couldn't create the folder of " + entryPath();
+  QSaveFile file(path);
+  if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(*text)) != qint64(text->size()) ||
+      !file.commit())
+    return "couldn't write " + entryPath() + ": " + file.errorString().toStdString();
+  return std::nullopt;
+}
+
+void logFailure(const std::string& error) {
+  const std::string line = "Orvane login item: " + error;
+  ::syslog(LOG_WARNING, "%s", line.c_str());
+  std::fprintf(stderr, "%s\n", line.c_str());
+}
+
+}  // namespace orvane::LoginItem

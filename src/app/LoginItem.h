@@ -1,0 +1,37 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Starting Orvane at login: an XDG autostart entry whose Exec line starts the application with
+// Launch::loginArgument, so that it comes up quietly in the tray.
+namespace orvane::LoginItem {
+
+// $XDG_CONFIG_HOME/autostart/orvane.desktop
+std::string entryPath();
+
+// An Exec value for the argument vector as the Desktop Entry specification reads it: an argument
+// with a reserved character is put in double quotes with `"`, `` ` ``, `$` and `\` escaped, `%`
+// is doubled, and then the value is escaped as every string value is (`\` doubled, line breaks and
+// tabs written as \n, \t, \r). Absent when an argument can't be written in a desktop entry (not
+// UTF-8, or another control character).
+std::optional<std::string> execLine(const std::vector<std::string>& argv);
+
+// The whole entry for `program`; absent when its path can't be written in one.
+std::optional<std::string> entryText(const std::string& program);
+
+// The executable this process runs (the command line's binary, which opens the desktop face).
+std::string currentProgram();
+
+// Whether the entry is in place.
+bool enabled();
+
+// Writes the entry (whole, through a temporary file) or removes it; absent on success, else why
+// not. The caller logs a failure and changes nothing else.
+std::optional<std::string> set(bool on, const std::string& program = currentProgram());
+
+// The one diagnostic line: "Orvane login item: " and the error, to the system log and stderr.
+void logFailure(const std::string& error);
+
+}  // namespace orvane::LoginItem

@@ -1,0 +1,166 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+#include "app/LoginItem.h"
+#include "app/Prefs.h"
+#include "app/SettingsWindow.h"
+#include "app/Updater.h"
+#include "app/design/Colors.h"
+#include "app/design/Fonts.h"
+
+namespace orvane {
+
+namespace {
+
+// A tab of boxed groups, one below the other, from the top.
+QVBoxLayout* pageColumn(QWidget* page) {
+  auto* column = new QVBoxLayout(page);
+  column->setContentsMargins(16, 16, 16, 16);
+  column->setSpacing(8);
+  return column;
+}
+
+QVBoxLayout* section(QVBoxLayout* page, QWidget* parent, const QString& heading = {}) {
+  auto* box = new QGroupBox(heading, parent);
+  auto* column = new QVBoxLayout(box);
+  column->setSpacing(8);
+  page->addWidget(box);
+  return column;
+}
+
+QLabel* footnote(QWidget* parent, const QString& text) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  label->setFont(orvane::font(TextStyle::caption));
+  Colors::setTextTone(label, Colors::Tone::secondary);
+  return label;
+}
+
+// A control that belongs to the toggle above it, set in under the toggle's title.
+QHBoxLayout* indented(QVBoxLayout* column, QWidget* control) {
+  auto* row = new QHBoxLayout;
+  row->addSpacing(24);
+  row->addWidget(control);
+  row->addStretch(1);
+  column->addLayout(row);
+  return row;
+}
+
+// The choices of the "Run" picker.
+struct Interval {
+  const char* title;
+  int days;
+};
+constexpr Interval intervals[] = {{"Every day", 1}, {"Every week", 7}, {"Every month", 30}};
+
+}  // namespace
+
+QWidget* SettingsWindow::buildGeneral() {
+  auto* page = new QWidget(this);
+  QVBoxLayout* column = pageColumn(page);
+  QVBoxLayout* rows = section(column, page);
+  auto* login = new QCheckBox("Open Orvane at login", page);
+  login->setObjectName("login");
+  // The entry on disk as it stands now; afterwards the box keeps what the user chose, even when
+  // writing the entry failed (which is logged, not shown).
+  login->setChecked(seams_.loginEnabled());
+  connect(login, &QCheckBox::toggled, this, [this](bool on) {
+    if (auto error = seams_.setLogin(on)) LoginItem::logFailure(*error);
+  });
+  rows->addWidget(login);
+  menuBar_ = toggle(page, Prefs::Key::menuBarEnabled, "Show in the menu bar");
+  showFree_ = toggle(page, Prefs::Key::menuBarShowsFree, "Show free space next to the menu bar icon");
+  for (QCheckBox* box : {menuBar_, showFree_}) {
+    connect(box, &QCheckBox::toggled, this, [this] { seams_.menuBarChanged(); });
+    rows->addWidget(box);
+  }
+  lowSpaceAlert_ = toggle(page, Prefs::Key::lowSpaceAlert, "Warn me when free space drops below");
+  rows->addWidget(lowSpaceAlert_);
+  lowSpaceGB_ = stepper(page, Prefs::Key::lowSpaceGB, 5, 500, 5, " GB");
+  indented(rows, lowSpaceGB_);
+  column->addStretch(1);
+  return page;
+}
+
+QWidget* SettingsWindow::buildAutomation() {
+  auto* page = new QWidget(this);
+  QVBoxLayout* column = pageColumn(page);
+  QVBoxLayout* rules = section(column, page, "Automatic cleanup");
+  rules->addWidget(toggle(page, Prefs::Key::ruleSmartClean, "Clear caches, logs, Xcode and package-manager leftovers"));
+  rules->addWidget(toggle(page, Prefs::Key::ruleDerivedData, "Clear Xcode DerivedData"));
+  ruleLeftovers_ = toggle(page, Prefs::Key::ruleProjectLeftovers, "Delete build leftovers in projects untouched for");
+  rules->addWidget(ruleLeftovers_);
+  leftoverDays_ = stepper(page, Prefs::Key::ruleProjectLeftoverDays, 7, 365, 7, " days");
+  indented(rules, leftoverDays_);
+  rules->addWidget(toggle(page, Prefs::Key::ruleMergedWorktrees, "Remove git worktrees that are clean and already merged"));
+  column->addWidget(footnote(page, "Rules only remove things that are rebuilt automatically or already safe on a remote. "
+                                   "Never the Trash, your files or unpushed work. Everything is listed in History."));
+
+  QVBoxLayout* schedule = section(column, page);
+  auto* pickerRow = new QHBoxLayout;
+  auto* picker = new QComboBox(page);
+  picker->setObjectName("interval");
+  for (const Interval& interval : intervals) picker->addItem(interval.title, interval.days);
+  // A value stored outside the window that is none of the choices selects nothing; the scheduler
+  // still uses it.
+  picker->setCurrentIndex(picker->findData(static_cast<int>(Prefs::intValue(Prefs::Key::ruleIntervalDays))));
+  connect(picker, &QComboBox::activated, this, [picker](int index) {
+    Prefs::setInt(Prefs::Key::ruleIntervalDays, picker->itemData(index).toInt());
+  });
+  pickerRow->addWidget(new QLabel("Run", page));
+  pickerRow->addWidget(picker);
+  pickerRow->addStretch(1);
+  schedule->addLayout(pickerRow);
+
+  auto* runRow = new QHBoxLayout;
+  runNow_ = new QPushButton("Run Now", page);
+  runNow_->setObjectName("runNow");
+  connect(runNow_, &QPushButton::clicked, this, &SettingsWindow::runNow);
+  runStatus_ = new QLabel(page);
+  runStatus_->setObjectName("runStatus");
+  Colors::setTextTone(runStatus_, Colors::Tone::secondary);
+  runStatus_->setWordWrap(true);
+  runRow->addWidget(runNow_);
+  runRow->addWidget(runStatus_, 1);
+  schedule->addLayout(runRow);
+  column->addStretch(1);
+  return page;
+}
+
+QWidget* SettingsWindow::buildUpdates() {
+  auto* page = new QWidget(this);
+  QVBoxLayout* column = pageColumn(page);
+  QVBoxLayout* rows = section(column, page);
+  auto* automatic = new QCheckBox("Check for updates automatically", page);
+  automatic->setObjectName("automaticUpdates");
+  automatic->setChecked(seams_.updater->automatic());
+  connect(automatic, &QCheckBox::toggled, this, [this](bool on) { seams_.updater->setAutomatic(on); });
+  rows->addWidget(automatic);
+  auto* check = new QPushButton("Check for Updates Now", page);
+  check->setObjectName("checkNow");
+  check->setEnabled(!Updater::inert());
+  connect(check, &QPushButton::clicked, this, &SettingsWindow::checkNow);
+  auto* checkRow = new QHBoxLayout;
+  checkRow->addWidget(check);
+  checkRow->addStretch(1);
+  rows->addLayout(checkRow);
+  updateStatus_ = new QLabel(page);
+  updateStatus_->setObjectName("updateStatus");
+  updateStatus_->setWordWrap(true);
+  updateStatus_->setTextFormat(Qt::RichText);
+  updateStatus_->setOpenExternalLinks(true);
+  updateStatus_->hide();
+  rows->addWidget(updateStatus_);
+  column->addWidget(footnote(page, "Off by default. When on, Orvane asks our server once a day whether a new version "
+                                   "exists. Only the app's version number is sent; nothing about you or your files."));
+  column->addStretch(1);
+  return page;
+}
+
+}  // namespace orvane

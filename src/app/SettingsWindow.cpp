@@ -1,0 +1,140 @@
+#include "app/SettingsWindow.h"
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/LoginItem.h"
+#include "app/OrvaneApp.h"
+#include "app/Prefs.h"
+#include "app/Symbols.h"
+#include "app/Updater.h"
+#include "app/design/Colors.h"
+
+namespace orvane {
+
+namespace {
+
+SettingsWindow::Seams filled(SettingsWindow::Seams seams) {
+  if (!seams.runRules)
+    seams.runRules = [](bool notify, Background::Completion completion) {
+      return Background::shared().runRules(notify, std::move(completion));
+    };
+  if (!seams.loginEnabled) seams.loginEnabled = LoginItem::enabled;
+  if (!seams.setLogin) seams.setLogin = [](bool on) { return LoginItem::set(on); };
+  if (!seams.menuBarChanged)
+    seams.menuBarChanged = [] { if (auto* app = OrvaneApp::instance()) app->applyMenuBarSetting(); };
+  if (!seams.updater) seams.updater = &Updater::shared();
+  return seams;
+}
+
+struct TabInfo {
+  SettingsWindow::Tab tab;
+  const char* name;
+  const char* title;
+  const char* symbol;
+};
+
+constexpr TabInfo tabTable[] = {
+    {SettingsWindow::Tab::general, "general", "General", "gearshape"},
+    {SettingsWindow::Tab::automation, "automation", "Automation", "clock.arrow.circlepath"},
+    {SettingsWindow::Tab::updates, "updates", "Updates", "arrow.down.circle"},
+    {SettingsWindow::Tab::privacy, "privacy", "Privacy", "hand.raised"},
+};
+
+}  // namespace
+
+std::optional<SettingsWindow::Tab> SettingsWindow::tabNamed(const std::string& name) {
+  for (const TabInfo& info : tabTable)
+    if (name == info.name) return info.tab;
+  return std::nullopt;
+}
+
+SettingsWindow::SettingsWindow() : SettingsWindow(Seams{}) {}
+
+SettingsWindow::SettingsWindow(Seams seams, QWidget* parent)
+    : QWidget(parent, Qt::Window), seams_(filled(std::move(seams))), tabs_(new QTabWidget(this)) {
+  // The controls show the registered defaults for keys the user never set.
+  Prefs::registerDefaults();
+  setObjectName("settings");
+  setWindowTitle("Orvane Settings");
+  setFixedSize(520, 420);
+  auto* layout = new QVBoxLayout(this);
+  layout->setContentsMargins(8, 8, 8, 8);
+  layout->addWidget(tabs_);
+  QWidget* (SettingsWindow::*builders[])() = {&SettingsWindow::buildGeneral, &SettingsWindow::buildAutomation,
+                                              &SettingsWindow::buildUpdates, &SettingsWindow::buildPrivacy};
+  for (std::size_t i = 0; i < std::size(tabTable); ++i) {
+    QWidget* page = (this->*builders[i])();
+    page->setObjectName(tabTable[i].name);
+    Symbols::tag(page, tabTable[i].symbol);
+    tabs_->addTab(page, QIcon(Symbols::tinted(tabTable[i].symbol, 16, Colors::label(palette()), devicePixelRatioF())),
+                  tabTable[i].title);
+  }
+  refreshEnabled();
+}
+
+void SettingsWindow::showTab(Tab tab) { tabs_->setCurrentIndex(static_cast<int>(tab)); }
+
+QCheckBox* SettingsWindow::toggle(QWidget* parent, const char* key, const QString& title) {
+  auto* box = new QCheckBox(title, parent);
+  box->setObjectName(key);
+  box->setChecked(Prefs::boolValue(key));
+  connect(box, &QCheckBox::toggled, this, [this, key = std::string(key)](bool on) {
+    Prefs::setBool(key, on);
+    refreshEnabled();
+  });
+  return box;
+}
+
+QSpinBox* SettingsWindow::stepper(QWidget* parent, const char* key, int minimum, int maximum, int step,
+                                  const QString& suffix) {
+  auto* spin = new QSpinBox(parent);
+  spin->setObjectName(key);
+  spin->setRange(minimum, maximum);
+  spin->setSingleStep(step);
+  spin->setSuffix(suffix);
+  spin->setKeyboardTracking(false);
+  // A value stored outside the range shows clamped and is written only when the user changes it.
+  spin->setValue(static_cast<int>(std::clamp<long long>(Prefs::intValue(key), minimum, maximum)));
+  connect(spin, &QSpinBox::valueChanged, this, [key = std::string(key)](int value) { Prefs::setInt(key, value); });
+  return spin;
+}
+
+void SettingsWindow::refreshEnabled() {
+  if (showFree_) showFree_->setEnabled(menuBar_->isChecked());
+  if (lowSpaceGB_) lowSpaceGB_->setEnabled(lowSpaceAlert_->isChecked());
+  if (leftoverDays_) leftoverDays_->setEnabled(ruleLeftovers_->isChecked());
+  if (runNow_) runNow_->setEnabled(Prefs::anyRuleOn());
+}
+
+// A run already going (a scheduled one, or `orvane clean` in a terminal) refuses to start a second;
+// the line says so rather than waiting on a result that never comes.
+void SettingsWindow::runNow() {
+  runStatus_->setText("Running…");
+  QPointer<SettingsWindow> self(this);
+  const bool started = seams_.runRules(false, [self](const std::string& message) {
+    if (self) self->runStatus_->setText(QString::fromStdString(message));
+  });
+  if (!started) runStatus_->setText("Another cleanup is running. Try again when it has finished.");
+}
+
+void SettingsWindow::checkNow() {
+  QPointer<SettingsWindow> self(this);
+  const bool started = seams_.updater->check([self](const UpdateFeed::Result& result) {
+    if (!self) return;
+    QString text = QString::fromStdString(result.message).toHtmlEscaped();
+    if (result.url)
+      text += QString(" <a href=\"%1\">Open the download page</a>").arg(QString::fromStdString(*result.url).toHtmlEscaped());
+    self->updateStatus_->setText(text);
+  });
+  if (!started) return;
+  updateStatus_->setText("Checking…");
+  updateStatus_->show();
+}
+
+}  // namespace orvane

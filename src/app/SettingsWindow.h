@@ -1,0 +1,71 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include <QWidget>
+
+#include "app/Background.h"
+
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QSpinBox;
+class QTabWidget;
+
+namespace orvane {
+
+class Updater;
+
+// The settings window: General (login item, tray icon, low-space warning), Automation (the rules,
+// their schedule and Run Now), Updates (the check-only updater) and Privacy. Every control writes
+// its settings key the moment it changes; there is no Save, and the scheduler reads the keys at
+// its next tick.
+class SettingsWindow : public QWidget {
+ public:
+  enum class Tab { general, automation, updates, privacy };
+  // "general", "automation", "updates" or "privacy"; anything else gives nothing.
+  static std::optional<Tab> tabNamed(const std::string& name);
+
+  // The side effects, each taken from the application when left empty.
+  struct Seams {
+    std::function<bool(bool notify, Background::Completion completion)> runRules;
+    std::function<bool()> loginEnabled;
+    std::function<std::optional<std::string>(bool on)> setLogin;  // absent on success, else why not
+    std::function<void()> menuBarChanged;                         // the tray icon follows its settings
+    Updater* updater = nullptr;
+  };
+
+  SettingsWindow();
+  explicit SettingsWindow(Seams seams, QWidget* parent = nullptr);
+
+  void showTab(Tab tab);
+  QTabWidget* tabs() const { return tabs_; }
+
+ private:
+  QWidget* buildGeneral();
+  QWidget* buildAutomation();
+  QWidget* buildUpdates();
+  QWidget* buildPrivacy();
+  QCheckBox* toggle(QWidget* parent, const char* key, const QString& title);
+  QSpinBox* stepper(QWidget* parent, const char* key, int minimum, int maximum, int step, const QString& suffix);
+  void refreshEnabled();
+  void runNow();
+  void checkNow();
+
+  Seams seams_;
+  QTabWidget* tabs_;
+  QCheckBox* menuBar_ = nullptr;
+  QCheckBox* showFree_ = nullptr;
+  QCheckBox* lowSpaceAlert_ = nullptr;
+  QSpinBox* lowSpaceGB_ = nullptr;
+  QCheckBox* ruleLeftovers_ = nullptr;
+  QSpinBox* leftoverDays_ = nullptr;
+  QPushButton* runNow_ = nullptr;
+  QLabel* runStatus_ = nullptr;
+  QLabel* updateStatus_ = nullptr;
+};
+
+}  // namespace orvane

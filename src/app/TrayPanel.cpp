@@ -1,0 +1,166 @@
+#include "app/TrayPanel.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/DiskBar.h"
+#include "app/OrvaneApp.h"
+#include "app/TrayTexts.h"
+#include "app/design/Colors.h"
+#include "app/design/Fonts.h"
+#include "core/CleanupLock.h"
+#include "core/MainQueue.h"
+
+namespace orvane {
+
+namespace {
+
+TrayPanel::Seams filled(TrayPanel::Seams seams) {
+  if (!seams.disk) seams.disk = [] { return DiskInfo::current(); };
+  if (!seams.sources) seams.sources = AutoClean::sources;
+  if (!seams.startWork) seams.startWork = [](std::function<void()> work) { runInBackground(std::move(work)); };
+  if (!seams.openMain) seams.openMain = [] { if (auto* app = OrvaneApp::instance()) app->openMainWindow(); };
+  if (!seams.openSettings) seams.openSettings = [] { if (auto* app = OrvaneApp::instance()) app->openSettings(); };
+  if (!seams.quit) seams.quit = [] { QApplication::quit(); };
+  return seams;
+}
+
+QFrame* divider(QWidget* parent) {
+  auto* line = new QFrame(parent);
+  line->setFrameShape(QFrame::HLine);
+  line->setFrameShadow(QFrame::Plain);
+  line->setStyleSheet(QString("color: %1;").arg(Colors::separator(parent->palette()).name(QColor::HexArgb)));
+  return line;
+}
+
+}  // namespace
+
+TrayPanel::TrayPanel(Seams seams, QWidget* parent)
+    : QFrame(parent), seams_(filled(std::move(seams))), diskBar_(new DiskBar(seams_.disk(), this)) {
+  setObjectName("trayPanel");
+  setFixedWidth(280);
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(14, 14, 14, 14);
+  column->setSpacing(12);
+  column->addWidget(diskBar_);
+  column->addWidget(divider(this));
+  column->addWidget(buildQuickClean());
+  column->addWidget(divider(this));
+  column->addWidget(plainButton("Open Orvane", [this] {
+    hide();
+    seams_.openMain();
+  }));
+  column->addWidget(plainButton("Settings…", [this] {
+    hide();
+    seams_.openSettings();
+  }));
+  column->addWidget(plainButton("Quit Orvane", [this] { seams_.quit(); }));
+  showState();
+}
+
+QWidget* TrayPanel::buildQuickClean() {
+  auto* block = new QWidget(this);
+  auto* column = new QVBoxLayout(block);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(6);
+  auto* title = new QLabel("Quick Clean", block);
+  title->setFont(orvane::font(TextStyle::headline));
+  auto* caption = new QLabel(
+      "Caches, logs, Xcode and package-manager leftovers. Everything here is rebuilt automatically.", block);
+  caption->setFont(orvane::font(TextStyle::caption));
+  caption->setWordWrap(true);
+  Colors::setTextTone(caption, Colors::Tone::secondary);
+  column->addWidget(title);
+  column->addWidget(caption);
+
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  cleanButton_ = new QPushButton(block);
+  cleanButton_->setObjectName("quickClean");
+  cleanButton_->setDefault(true);
+  connect(cleanButton_, &QPushButton::clicked, this, &TrayPanel::clean);
+  spinner_ = new QProgressBar(block);
+  spinner_->setRange(0, 0);  // indeterminate
+  spinner_->setTextVisible(false);
+  spinner_->setFixedSize(48, 6);
+  row->addWidget(cleanButton_);
+  row->addWidget(spinner_);
+  row->addStretch(1);
+  column->addLayout(row);
+
+  status_ = new QLabel(block);
+  status_->setObjectName("quickCleanStatus");
+  status_->setFont(orvane::font(TextStyle::caption));
+  status_->setWordWrap(true);
+  Colors::setTextTone(status_, Colors::Tone::secondary);
+  status_->hide();
+  column->addWidget(status_);
+  return block;
+}
+
+QPushButton* TrayPanel::plainButton(const QString& title, const std::function<void()>& action) {
+  auto* button = new QPushButton(title, this);
+  button->setFlat(true);
+  button->setStyleSheet("QPushButton { text-align: left; padding: 2px 0; }");
+  connect(button, &QPushButton::clicked, this, action);
+  return button;
+}
+
+void TrayPanel::showEvent(QShowEvent* event) {
+  QFrame::showEvent(event);
+  refresh();
+}
+
+void TrayPanel::showState() {
+  cleanButton_->setText(QString::fromStdString(TrayTexts::quickCleanTitle(working_, quick_)));
+  cleanButton_->setEnabled(TrayTexts::quickCleanEnabled(working_, quick_));
+  spinner_->setVisible(working_);
+}
+
+void TrayPanel::setStatus(const std::string& text) {
+  status_->setText(QString::fromStdString(text));
+  status_->show();
+}
+
+void TrayPanel::refresh() {
+  diskBar_->setDisk(seams_.disk());
+  const int token = ++measurement_;
+  QPointer<TrayPanel> self(this);
+  seams_.startWork([self, token, sources = seams_.sources()] {
+    const ByteCount sum = freeableTotal(AutoClean::gather(sources.smartClean));
+    MainQueue::post([self, token, sum] {
+      if (!self || token != self->measurement_) return;
+      self->quick_ = sum;
+      self->showState();
+    });
+  });
+}
+
+void TrayPanel::clean() {
+  if (working_) return;
+  auto permit = AutoClean::permit();
+  if (!permit) {
+    setStatus(CleanupLock::busyMessage());
+    return;
+  }
+  working_ = true;
+  showState();
+  QPointer<TrayPanel> self(this);
+  seams_.startWork([self, sources = seams_.sources(), permit = std::move(*permit)]() mutable {
+    const AutoClean::Tally tally = AutoClean::perform(AutoClean::gather(sources.smartClean), AutoClean::quickCleanCategory);
+    permit = {};
+    MainQueue::post([self, tally] {
+      if (!self) return;
+      self->working_ = false;
+      self->setStatus(AutoClean::quickCleanMessage(tally));
+      self->showState();
+      self->refresh();
+    });
+  });
+}
+
+}  // namespace orvane

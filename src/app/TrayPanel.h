@@ -1,0 +1,64 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+
+#include <QFrame>
+
+#include "app/AutoClean.h"
+#include "core/DiskScanner.h"
+
+class QLabel;
+class QProgressBar;
+class QPushButton;
+
+namespace orvane {
+
+class DiskBar;
+
+// The panel that opens from the tray icon: the disk bar, a one-click Quick Clean of the Smart
+// Clean categories that rebuild themselves, and buttons to open the main window, open the settings
+// and quit. It measures what Quick Clean would free each time it is shown.
+class TrayPanel : public QFrame {
+ public:
+  // The side effects, each taken from the application when left empty.
+  struct Seams {
+    std::function<DiskInfo()> disk;
+    std::function<AutoClean::Sources()> sources;
+    std::function<void(std::function<void()>)> startWork;
+    std::function<void()> openMain, openSettings, quit;
+  };
+
+  explicit TrayPanel(Seams seams = {}, QWidget* parent = nullptr);
+
+  // Re-reads the disk figures now and measures Quick Clean off the main thread.
+  void refresh();
+  // Performs the Quick Clean items off the main thread and records them under "Quick Clean".
+  void clean();
+
+  std::optional<ByteCount> quick() const { return quick_; }
+  bool working() const { return working_; }
+  QPushButton* cleanButton() const { return cleanButton_; }
+  QLabel* statusLabel() const { return status_; }
+  DiskBar* diskBar() const { return diskBar_; }
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+
+ private:
+  QWidget* buildQuickClean();
+  QPushButton* plainButton(const QString& title, const std::function<void()>& action);
+  void showState();
+  void setStatus(const std::string& text);
+
+  Seams seams_;
+  DiskBar* diskBar_;
+  QPushButton* cleanButton_ = nullptr;
+  QProgressBar* spinner_ = nullptr;
+  QLabel* status_ = nullptr;
+  std::optional<ByteCount> quick_;
+  bool working_ = false;
+  int measurement_ = 0;  // only the newest measurement is kept
+};
+
+}  // namespace orvane

@@ -1,0 +1,367 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <deque>
+
+#include <QLabel>
+#include <QTimer>
+
+#include "app/AutoClean.h"
+#include "app/Background.h"
+#include "app/Prefs.h"
+#include "app/Schedule.h"
+#include "app/TrayPanel.h"
+#include "app/Updater.h"
+#include "core/CleanupLock.h"
+#include "core/Demo.h"
+#include "core/History.h"
+#include "fixtures/DemoChild.h"
+#include "fixtures/Fixtures.h"
+#include "platform/Format.h"
+#include "support/QtApp.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+using std::chrono::hours;
+using std::chrono::seconds;
+
+namespace {
+
+const TimePoint noon = Clock::from_time_t(1'760'000'400);
+
+OrvItem customItem(std::string name, std::optional<ByteCount> freeable, std::optional<std::string> failure = {}) {
+  OrvItem item;
+  item.id = item.name = std::move(name);
+  item.freeable = freeable;
+  item.action = OrvAction::custom([failure] { return failure; });
+  item.restoreHint = "comes back";
+  return item;
+}
+
+}  // namespace
+
+TEST(Schedule, RulesAreDueAfterTheIntervalMeasuredInWholeDays) {
+  const struct {
+    std::optional<double> hoursAgo;  // of the last run; none: never ran
+    long long interval;
+    bool due;
+  } cases[] = {
+      {std::nullopt, 7, true},
+      {6 * 24 + 23, 7, false},
+      {7 * 24, 7, true},
+      {23, 1, false},
+      {24, 1, true},
+      {24, 0, true},    // 0 and negative intervals count as one day
+      {23, 0, false},
+      {24, -3, true},
+      {23, -3, false},
+      {29 * 24, 30, false},
+      {30 * 24, 30, true},
+      {10 * 24, 9, true},  // a value the picker doesn't offer is used as it stands
+      {-1, 1, false},      // a last run in the future is not yet a day old
+  };
+  for (const auto& c : cases) {
+    std::optional<TimePoint> last;
+    if (c.hoursAgo) last = noon - std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double, std::ratio<3600>>(*c.hoursAgo));
+    EXPECT_EQ(Schedule::rulesDue(noon, last, c.interval), c.due) << c.hoursAgo.value_or(-99) << " h, " << c.interval;
+  }
+  EXPECT_EQ(Schedule::leftoverDays(3), 7);
+  EXPECT_EQ(Schedule::leftoverDays(60), 60);
+  EXPECT_EQ(Schedule::leftoverDays(-5), 7);
+  EXPECT_EQ(Schedule::intervalDays(0), 1);
+  EXPECT_EQ(Schedule::intervalDays(-3), 1);
+  // Absurd values written by hand neither overflow nor wrap round to something small.
+  EXPECT_GE(Schedule::leftoverDays(1LL << 40), 36'000);
+  EXPECT_FALSE(Schedule::rulesDue(noon, noon - hours(24 * 400), 1LL << 40));
+}
+
+TEST(Schedule, LowSpaceWarnsBelowTheThresholdAtMostEverySixHours) {
+  const struct {
+    ByteCount free;
+    long long gigabytes;
+    std::optional<long> secondsSinceLast;
+    bool warn;
+  } cases[] = {
+      {19'999'999'999, 20, 21'601, true},
+      {19'999'999'999, 20, 21'600, false},  // exactly six hours is not enough
+      {20'000'000'000, 20, 21'601, false},  // not below the threshold
+      {19'999'999'999, 20, std::nullopt, true},
+      {0, 0, std::nullopt, false},          // a threshold of 0 never warns
+      {4'999'999'999, 5, 100'000, true},
+      {1, 1LL << 62, std::nullopt, true},   // a huge threshold doesn't overflow into a negative one
+  };
+  for (const auto& c : cases) {
+    std::optional<TimePoint> last;
+    if (c.secondsSinceLast) last = noon - seconds(*c.secondsSinceLast);
+    EXPECT_EQ(Schedule::lowSpaceDue(c.free, c.gigabytes, noon, last), c.warn)
+        << c.free << " free, " << c.gigabytes << " GB, " << c.secondsSinceLast.value_or(-1) << " s";
+  }
+  EXPECT_EQ(Schedule::lowSpaceBody(12'300'000'000), "Only " + byteFormatter(12'300'000'000) + " left. Open Orvane to see what can go.");
+}
+
+// Three items that go (1,000 bytes, 2,000 bytes and one whose size is unknown), one that fails and
+// one another cleaner removed first: three removals, 3,000 bytes, three history entries.
+TEST(AutoCleanPerform, CountsAndRecordsOnlyWhatWent) {
+  FixtureHome home;
+  OrvItem gone = customItem("gone", 500);
+  gone.action = OrvAction::counting([] { return OrvAction::Outcome{.freed = 0, .acted = false}; });
+  const std::vector<OrvItem> items = {customItem("a", 1000), customItem("b", 2000), customItem("c", std::nullopt),
+                                      customItem("d", 4000, "couldn't delete"), gone};
+  auto tally = AutoClean::perform(items, "Auto-clean · Smart Clean");
+  EXPECT_EQ(tally.items, 3);
+  EXPECT_EQ(tally.bytes, 3000);
+  auto message = AutoClean::resultMessage(tally);
+  EXPECT_EQ(message, "Auto-clean freed " + byteFormatter(3000) + " (3 items).");
+  auto history = History::all();
+  ASSERT_EQ(history.size(), 3u);
+  EXPECT_EQ(history[0].category, "Auto-clean · Smart Clean");
+  EXPECT_EQ(history[0].name, "a");
+  EXPECT_EQ(history[0].bytes, 1000);
+  EXPECT_EQ(history[0].restore, "comes back");
+  EXPECT_EQ(history[2].bytes, 0);
+  EXPECT_EQ(AutoClean::resultMessage({.items = 1, .bytes = 5}), "Auto-clean freed " + byteFormatter(5) + " (1 items).");
+  EXPECT_EQ(AutoClean::resultMessage({}), "Auto-clean found nothing to remove.");
+}
+
+namespace {
+
+// A scheduler whose clock, disk, notifications and sources are the test's; runs go to a queue
+// the test releases when it likes.
+struct Scheduler : ::testing::Test {
+  FixtureHome home;
+  TimePoint now = noon;
+  ByteCount free = 500'000'000'000;
+  int diskReads = 0;
+  std::vector<std::pair<std::string, std::string>> sent;
+  std::deque<std::function<void()>> work;
+  int sourceCalls = 0;
+  std::optional<TimePoint> lastRunSeenBySource;
+  AutoClean::Sources sources = AutoClean::diskSources();
+  std::unique_ptr<Background> background;
+
+  void SetUp() override {
+    Prefs::registerDefaults();
+    background = std::make_unique<Background>(Background::Seams{
+        .now = [this] { return now; },
+        .disk = [this] {
+          ++diskReads;
+          return DiskInfo{.total = 1'000'000'000'000, .free = free};
+        },
+        .notify = [this](const std::string& title, const std::string& body) { sent.emplace_back(title, body); },
+        .sources = [this] { return counted(); },
+        .startWork = [this](std::function<void()> job) { work.push_back(std::move(job)); }});
+  }
+
+  // The sources, noting that they were asked and what lastRuleRun held by then.
+  AutoClean::Sources counted() {
+    AutoClean::Sources wrapped = sources;
+    wrapped.smartClean = [this, inner = sources.smartClean] {
+      ++sourceCalls;
+      lastRunSeenBySource = Prefs::date(Prefs::Key::lastRuleRun);
+      return inner();
+    };
+    return wrapped;
+  }
+
+  // Runs the queued work and the main-thread step that ends it.
+  void finishRuns() {
+    while (!work.empty()) {
+      auto job = std::move(work.front());
+      work.pop_front();
+      job();
+    }
+    ASSERT_TRUE(processEventsUntil([this] { return !background->running(); }));
+  }
+};
+
+}  // namespace
+
+// The rules on, the last run 8 days back: the next tick cleans the safe categories of the home,
+// records each removal, has stored the date before any work, and sends one notification. A second
+// tick the same day does nothing.
+TEST_F(Scheduler, ADueTickCleansRecordsAndNotifiesOnce) {
+  allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);
+  allocateFile(home / "Library/Logs/tool/run.log", 8 * 1024);
+  allocateFile(home / ".local/share/Trash/files/keep.txt", 4096);
+  allocateFile(home / "Downloads/Setup.dmg", 4096);
+  Prefs::setBool(Prefs::Key::ruleSmartClean, true);
+  Prefs::setDate(Prefs::Key::lastRuleRun, now - hours(8 * 24));
+
+  background->tick();
+  ASSERT_TRUE(background->running());
+  EXPECT_EQ(Prefs::date(Prefs::Key::lastRuleRun), now);
+  finishRuns();
+
+  EXPECT_EQ(lastRunSeenBySource, now);
+  EXPECT_FALSE(exists(home / "Library/Caches/com.app"));
+  EXPECT_FALSE(exists(home / "Library/Logs/tool"));
+  EXPECT_TRUE(exists(home / ".local/share/Trash/files/keep.txt"));
+  EXPECT_TRUE(exists(home / "Downloads/Setup.dmg"));
+  auto history = History::all();
+  ASSERT_EQ(history.size(), 2u);
+  ByteCount recorded = 0;
+  for (const auto& entry : history) {
+    EXPECT_EQ(entry.category, "Auto-clean · Smart Clean");
+    recorded += entry.bytes;
+  }
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, "Orvane auto-clean");
+  EXPECT_EQ(sent[0].second, "Auto-clean freed " + byteFormatter(recorded) + " (2 items).");
+
+  now += hours(3);
+  background->tick();
+  EXPECT_FALSE(background->running());
+  EXPECT_TRUE(work.empty());
+  EXPECT_EQ(sourceCalls, 1);
+  EXPECT_EQ(sent.size(), 1u);
+}
+
+TEST_F(Scheduler, NothingRunsWithAllRulesOffAndTheDateStays) {
+  allocateFile(home / "Library/Caches/com.app/blob", 4096);
+  background->tick();
+  EXPECT_FALSE(background->running());
+  EXPECT_FALSE(Prefs::date(Prefs::Key::lastRuleRun).has_value());
+  EXPECT_TRUE(exists(home / "Library/Caches/com.app/blob"));
+}
+
+// A run that finds nothing still counts as the last run, posts nothing when scheduled, and hands
+// its message to Run Now.
+TEST_F(Scheduler, NothingFoundIsToldOnlyToRunNow) {
+  Prefs::setBool(Prefs::Key::ruleDerivedData, true);
+  background->tick();
+  finishRuns();
+  EXPECT_EQ(Prefs::date(Prefs::Key::lastRuleRun), now);
+  EXPECT_TRUE(sent.empty());
+
+  std::optional<std::string> heard;
+  EXPECT_TRUE(background->runRules(false, [&](const std::string& message) { heard = message; }));
+  finishRuns();
+  EXPECT_EQ(heard, "Auto-clean found nothing to remove.");
+  EXPECT_TRUE(sent.empty());
+}
+
+// Runs never overlap: not in this process (the running flag), nor with another process's
+// cleanup (the lock), and a refused run leaves the date of the last one alone.
+TEST_F(Scheduler, ASecondRunIsRefusedHereAndAcrossProcesses) {
+  Prefs::setBool(Prefs::Key::ruleSmartClean, true);
+  bool secondHeard = false;
+  EXPECT_TRUE(background->runRules(true));
+  now += seconds(30);
+  EXPECT_FALSE(background->runRules(false, [&](const std::string&) { secondHeard = true; }));
+  EXPECT_EQ(Prefs::date(Prefs::Key::lastRuleRun), noon);
+  finishRuns();
+  EXPECT_FALSE(secondHeard);
+
+  // Another process (the command line's clean) holds the lock while it deletes.
+  auto held = CleanupLock::tryTake();
+  ASSERT_TRUE(held);
+  EXPECT_FALSE(background->runRules(false));
+  EXPECT_FALSE(background->running());
+  EXPECT_EQ(Prefs::date(Prefs::Key::lastRuleRun), noon);
+  held.reset();
+  EXPECT_TRUE(background->runRules(false));
+  finishRuns();
+}
+
+// Each rule's key is read when the run reaches it, and the project rule gets at least 7 days.
+TEST_F(Scheduler, RulesRunInOrderWithTheirOwnCategories) {
+  std::vector<std::string> asked;
+  int daysAsked = 0;
+  sources = {.smartClean = [&] { asked.push_back("smart"); return std::vector<OrvItem>{customItem("s", 1)}; },
+             .derivedData = [&] { asked.push_back("derived"); return std::vector<OrvItem>{customItem("d", 2)}; },
+             .projectLeftovers = [&](int days) {
+               asked.push_back("projects");
+               daysAsked = days;
+               return std::vector<OrvItem>{customItem("p", 3)};
+             },
+             .mergedWorktrees = [&] { asked.push_back("worktrees"); return std::vector<OrvItem>{customItem("w", 4)}; }};
+  for (const char* key : {Prefs::Key::ruleSmartClean, Prefs::Key::ruleProjectLeftovers, Prefs::Key::ruleMergedWorktrees})
+    Prefs::setBool(key, true);
+  Prefs::setInt(Prefs::Key::ruleProjectLeftoverDays, 3);
+  std::optional<std::string> heard;
+  background->runRules(false, [&](const std::string& message) { heard = message; });
+  finishRuns();
+  EXPECT_EQ(asked, (std::vector<std::string>{"smart", "projects", "worktrees"}));
+  EXPECT_EQ(daysAsked, 7);
+  std::vector<std::string> categories;
+  for (const auto& entry : History::all()) categories.push_back(entry.category);
+  EXPECT_EQ(categories, (std::vector<std::string>{"Auto-clean · Smart Clean", "Auto-clean · Projects", "Auto-clean · Worktrees"}));
+  EXPECT_EQ(heard, "Auto-clean freed " + byteFormatter(8) + " (3 items).");
+}
+
+TEST_F(Scheduler, LowSpaceWarningStoresItsDateAndRepeatsAfterSixHours) {
+  Prefs::setInt(Prefs::Key::lowSpaceGB, 20);
+  free = 19'999'999'999;
+  background->checkLowSpace();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].first, "Your computer is low on space");
+  EXPECT_EQ(sent[0].second, "Only " + byteFormatter(free) + " left. Open Orvane to see what can go.");
+  EXPECT_EQ(Prefs::date(Prefs::Key::lastLowSpaceAlert), now);
+  now += seconds(21'600);
+  background->checkLowSpace();
+  EXPECT_EQ(sent.size(), 1u);
+  now += seconds(1);
+  background->checkLowSpace();
+  EXPECT_EQ(sent.size(), 2u);
+
+  // Switched off, the disk isn't even asked.
+  Prefs::setBool(Prefs::Key::lowSpaceAlert, false);
+  const int reads = diskReads;
+  now += hours(24);
+  background->tick();
+  EXPECT_EQ(diskReads, reads);
+  EXPECT_EQ(sent.size(), 2u);
+}
+
+// A scheduler that was never started has no timer; start arms the 15-minute one.
+TEST_F(Scheduler, StartArmsTheTimer) {
+  EXPECT_EQ(background->timer(), nullptr);
+  background->start();
+  ASSERT_NE(background->timer(), nullptr);
+  EXPECT_TRUE(background->timer()->isActive());
+  EXPECT_EQ(background->timer()->interval(), 900'000);
+}
+
+// Demonstration mode changes nothing on disk: Quick Clean and Run Now act on the samples and say
+// what those would free (not a failure), nothing is recorded, no lock file is written, and the
+// updater never goes online. Checked in a fresh copy of this program started with ORVANE_DEMO.
+TEST(DemoChild, QuickCleanAndRunNowActOnTheSamples) {
+  if (!std::getenv("ORVANE_AUTOMATION_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
+  ASSERT_TRUE(Demo::on());
+  FixtureHome home;
+  allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);
+  allocateFile(home / "Library/Developer/Xcode/DerivedData/App-abc/out.o", 4096);
+  for (const char* key : {Prefs::Key::ruleSmartClean, Prefs::Key::ruleDerivedData, Prefs::Key::ruleProjectLeftovers,
+                          Prefs::Key::ruleMergedWorktrees})
+    Prefs::setBool(key, true);
+
+  ByteCount samples = 0;
+  for (const auto& item : AutoClean::sources().smartClean()) samples += item.freeable.value_or(0);
+  ASSERT_GT(samples, 0);
+
+  TrayPanel panel;
+  panel.refresh();
+  ASSERT_TRUE(processEventsUntil([&] { return panel.quick().has_value(); }));
+  EXPECT_EQ(*panel.quick(), samples);
+  panel.clean();
+  ASSERT_TRUE(processEventsUntil([&] { return !panel.working(); }));
+  EXPECT_EQ(panel.statusLabel()->text().toStdString(), "Freed " + byteFormatter(samples) + ".");
+
+  Background background;
+  std::optional<std::string> heard;
+  ASSERT_TRUE(background.runRules(false, [&](const std::string& message) { heard = message; }));
+  ASSERT_TRUE(processEventsUntil([&] { return heard.has_value(); }));
+  EXPECT_EQ(heard->rfind("Auto-clean freed ", 0), 0u) << *heard;
+
+  EXPECT_TRUE(exists(home / "Library/Caches/com.app/blob"));
+  EXPECT_TRUE(exists(home / "Library/Developer/Xcode/DerivedData/App-abc/out.o"));
+  EXPECT_FALSE(exists(History::path()));
+  EXPECT_FALSE(exists(CleanupLock::path()));
+
+  Updater updater({QUrl("http://127.0.0.1:9/feed.json"), "1.0.0"});
+  EXPECT_FALSE(updater.check([](const UpdateFeed::Result&) { ADD_FAILURE() << "checked in demonstration mode"; }));
+}
+
+TEST(DemoMode, QuickCleanAndRunNowTouchNothing) {
+  expectPassInDemoChild("DemoChild.*", "ORVANE_AUTOMATION_DEMO_CHILD", 1);
+}

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+
+#include <chrono>
+#include <thread>
+
+#include "app/LoginItem.h"
+#include "core/Shell.h"
+#include "entry/Launch.h"
+#include "fixtures/Fixtures.h"
+#include "support/QtApp.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+TEST(LoginItemExec, QuotedAsDesktopEntriesAreRead) {
+  const struct {
+    std::vector<std::string> argv;
+    std::optional<std::string> exec;
+  } cases[] = {
+      {{"/usr/bin/orvane", "-AppleLaunchedAsLoginItem"}, "/usr/bin/orvane -AppleLaunchedAsLoginItem"},
+      {{"/opt/My Apps/orvane"}, R"("/opt/My Apps/orvane")"},
+      // The quote is escaped for the Exec rule, then its backslash for the string rule.
+      {{R"(/opt/a "b"/orvane)"}, R"("/opt/a \\"b\\"/orvane")"},
+      {{"/opt/$HOME/orvane"}, R"("/opt/\\$HOME/orvane")"},
+      {{"/opt/back`tick`"}, R"("/opt/back\\`tick\\`")"},
+      {{R"(/opt/a\b)"}, R"("/opt/a\\\\b")"},
+      {{"/opt/it's"}, R"("/opt/it's")"},
+      {{"/opt/100%/orvane"}, "/opt/100%%/orvane"},
+      {{"/opt/100% sure"}, R"("/opt/100%% sure")"},
+      {{"/opt/tab\there"}, R"("/opt/tab\there")"},
+      {{""}, R"("")"},
+      {{"/opt/ünïcode/orvane"}, "/opt/ünïcode/orvane"},
+      {{"/opt/bell\x07"}, std::nullopt},
+      {{"/opt/\xff\xfe"}, std::nullopt},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LoginItem::execLine(c.argv), c.exec) << c.argv.front();
+}
+
+namespace {
+
+struct LoginEntry : ::testing::Test {
+  FixtureHome home;
+  TempDir programs;
+  TempDir output;
+};
+
+}  // namespace
+
+// The entry for a program whose folder has a space and a quote in its name: written whole under
+// the XDG config folder, read back by GLib's own launcher exactly as the program and the login
+// argument, and removed again.
+TEST_F(LoginEntry, WrittenLaunchedAndRemoved) {
+  const std::string folder = programs / "My \"Apps\" $HOME";
+  makeDirs(folder);
+  const std::string record = output / "argv";
+  const std::string program = fakeTool(folder, "orvane", "printf '%s\\n' \"$0\" \"$@\" > '" + record + "'");
+  EXPECT_FALSE(LoginItem::enabled());
+
+  EXPECT_EQ(LoginItem::set(true, program), std::nullopt);
+  const std::string entry = home / ".config/autostart/orvane.desktop";
+  EXPECT_EQ(LoginItem::entryPath(), entry);
+  EXPECT_TRUE(LoginItem::enabled());
+  const std::string text = readFile(entry);
+  EXPECT_NE(text.find("[Desktop Entry]\nType=Application\nName=Orvane\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nExec=\"" + programs.path() + "/My \\\\\"Apps\\\\\" \\\\$HOME/orvane\" -AppleLaunchedAsLoginItem\n"),
+            std::string::npos)
+      << text;
+
+  if (auto gio = Shell::which("gio")) {
+    auto launched = Shell::run(*gio, {"launch", entry}, 30);
+    EXPECT_EQ(launched.code, 0) << launched.err;
+    for (int i = 0; i < 100 && readFile(record).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    EXPECT_EQ(readFile(record), program + "\n" + std::string(Launch::loginArgument) + "\n");
+  } else {
+    ADD_FAILURE() << "gio (libglib2.0-bin) is needed to launch the entry as a desktop would";
+  }
+
+  EXPECT_EQ(LoginItem::set(false, program), std::nullopt);
+  EXPECT_FALSE(exists(entry));
+  EXPECT_EQ(LoginItem::set(false, program), std::nullopt) << "removing what is gone is no failure";
+}
+
+TEST_F(LoginEntry, FailuresAreReportedNotThrown) {
+  writeFile(home / ".config/autostart", "a file where the folder should be");
+  auto error = LoginItem::set(true, "/usr/bin/orvane");
+  ASSERT_TRUE(error.has_value());
+  EXPECT_NE(error->find("autostart"), std::string::npos) << *error;
+  EXPECT_TRUE(LoginItem::set(true, "/opt/bell\x07").has_value());
+}

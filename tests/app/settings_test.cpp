@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTabWidget>
+
+#include "app/Prefs.h"
+#include "app/SettingsWindow.h"
+#include "app/Updater.h"
+#include "fixtures/Fixtures.h"
+#include "support/QtApp.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+// A settings window on a fixture home whose rule runs, login item and tray are the test's.
+struct Settings : ::testing::Test {
+  FixtureHome home;
+  Background::Completion pending;
+  bool refuseRuns = false;
+  int runs = 0;
+  std::vector<bool> loginCalls;
+  int menuBarChanges = 0;
+  Updater updater{{QUrl("http://127.0.0.1:9/never"), "1.0.0"}};
+  std::unique_ptr<SettingsWindow> window;
+
+  void open() {
+    window = std::make_unique<SettingsWindow>(SettingsWindow::Seams{
+        .runRules = [this](bool notify, Background::Completion completion) {
+          EXPECT_FALSE(notify);
+          if (refuseRuns) return false;
+          ++runs;
+          pending = std::move(completion);
+          return true;
+        },
+        .loginEnabled = [] { return false; },
+        .setLogin = [this](bool on) -> std::optional<std::string> {
+          loginCalls.push_back(on);
+          return std::nullopt;
+        },
+        .menuBarChanged = [this] { ++menuBarChanges; },
+        .updater = &updater});
+  }
+  template <class T>
+  T* control(const char* name) const {
+    T* found = window->findChild<T*>(name);
+    EXPECT_NE(found, nullptr) << name;
+    return found;
+  }
+};
+
+}  // namespace
+
+TEST_F(Settings, FourTabsWithTheirSymbols) {
+  open();
+  EXPECT_EQ(window->objectName(), "settings");
+  EXPECT_EQ(window->size(), QSize(520, 420));
+  const std::vector<std::pair<QString, QString>> expected = {
+      {"General", "gearshape"}, {"Automation", "clock.arrow.circlepath"}, {"Updates", "arrow.down.circle"}, {"Privacy", "hand.raised"}};
+  ASSERT_EQ(window->tabs()->count(), 4);
+  for (int i = 0; i < 4; ++i) {
+    EXPECT_EQ(window->tabs()->tabText(i), expected[i].first);
+    EXPECT_EQ(window->tabs()->widget(i)->property("symbol").toString(), expected[i].second);
+  }
+  EXPECT_EQ(SettingsWindow::tabNamed("privacy"), SettingsWindow::Tab::privacy);
+  EXPECT_FALSE(SettingsWindow::tabNamed("Privacy").has_value());
+}
+
+// Controls start at the registered defaults, write their keys at once, and switch off what
+// depends on them without changing its value.
+TEST_F(Settings, DisabledStatesFollowTheirToggles) {
+  open();
+  auto* menuBar = control<QCheckBox>(Prefs::Key::menuBarEnabled);
+  auto* showFree = control<QCheckBox>(Prefs::Key::menuBarShowsFree);
+  auto* alert = control<QCheckBox>(Prefs::Key::lowSpaceAlert);
+  auto* gigabytes = control<QSpinBox>(Prefs::Key::lowSpaceGB);
+  auto* leftovers = control<QCheckBox>(Prefs::Key::ruleProjectLeftovers);
+  auto* days = control<QSpinBox>(Prefs::Key::ruleProjectLeftoverDays);
+  EXPECT_TRUE(menuBar->isChecked() && showFree->isChecked() && alert->isChecked());
+  EXPECT_EQ(gigabytes->value(), 20);
+  EXPECT_EQ(days->value(), 60);
+  EXPECT_FALSE(days->isEnabled());
+
+  menuBar->setChecked(false);
+  EXPECT_FALSE(Prefs::boolValue(Prefs::Key::menuBarEnabled));
+  EXPECT_FALSE(showFree->isEnabled());
+  EXPECT_TRUE(showFree->isChecked());
+  EXPECT_EQ(menuBarChanges, 1);
+  alert->setChecked(false);
+  EXPECT_FALSE(gigabytes->isEnabled());
+  leftovers->setChecked(true);
+  EXPECT_TRUE(days->isEnabled());
+  EXPECT_TRUE(Prefs::boolValue(Prefs::Key::ruleProjectLeftovers));
+
+  control<QCheckBox>("login")->setChecked(true);
+  control<QCheckBox>("login")->setChecked(false);
+  EXPECT_EQ(loginCalls, (std::vector<bool>{true, false}));
+}
+
+TEST_F(Settings, SteppersStopAtTheirEndsAndMoveInTheirSteps) {
+  open();
+  auto* gigabytes = control<QSpinBox>(Prefs::Key::lowSpaceGB);
+  gigabytes->stepUp();
+  EXPECT_EQ(Prefs::intValue(Prefs::Key::lowSpaceGB), 25);
+  EXPECT_EQ(gigabytes->text(), "25 GB");
+  for (int i = 0; i < 200; ++i) gigabytes->stepUp();
+  EXPECT_EQ(gigabytes->value(), 500);
+  for (int i = 0; i < 200; ++i) gigabytes->stepDown();
+  EXPECT_EQ(gigabytes->value(), 5);
+  EXPECT_EQ(Prefs::intValue(Prefs::Key::lowSpaceGB), 5);
+
+  auto* days = control<QSpinBox>(Prefs::Key::ruleProjectLeftoverDays);
+  days->stepUp();
+  EXPECT_EQ(days->value(), 67);  // a week from the default of 60
+  EXPECT_EQ(days->text(), "67 days");
+  for (int i = 0; i < 100; ++i) days->stepUp();
+  EXPECT_EQ(days->value(), 365);
+  for (int i = 0; i < 100; ++i) days->stepDown();
+  EXPECT_EQ(days->value(), 7);
+}
+
+// A value stored outside the window shows as the nearest end (or no choice) and stays stored
+// until the user changes the control.
+TEST_F(Settings, ValuesFromOutsideTheWindowAreKept) {
+  Prefs::setInt(Prefs::Key::ruleIntervalDays, 3);
+  Prefs::setInt(Prefs::Key::lowSpaceGB, 0);
+  open();
+  auto* picker = control<QComboBox>("interval");
+  EXPECT_EQ(picker->currentIndex(), -1);
+  ASSERT_EQ(picker->count(), 3);
+  EXPECT_EQ(picker->itemText(0), "Every day");
+  EXPECT_EQ(picker->itemText(2), "Every month");
+  EXPECT_EQ(Prefs::intValue(Prefs::Key::ruleIntervalDays), 3);
+  EXPECT_EQ(control<QSpinBox>(Prefs::Key::lowSpaceGB)->value(), 5);
+  EXPECT_EQ(Prefs::intValue(Prefs::Key::lowSpaceGB), 0);
+
+  picker->setCurrentIndex(2);
+  Q_EMIT picker->activated(2);
+  EXPECT_EQ(Prefs::intValue(Prefs::Key::ruleIntervalDays), 30);
+
+  Prefs::setInt(Prefs::Key::ruleIntervalDays, 1);
+  open();
+  EXPECT_EQ(control<QComboBox>("interval")->currentText(), "Every day");
+}
+
+TEST_F(Settings, RunNowShowsRunningThenTheResult) {
+  open();
+  auto* run = control<QPushButton>("runNow");
+  auto* status = control<QLabel>("runStatus");
+  EXPECT_FALSE(run->isEnabled());
+  control<QCheckBox>(Prefs::Key::ruleMergedWorktrees)->setChecked(true);
+  EXPECT_TRUE(run->isEnabled());
+  run->click();
+  EXPECT_EQ(runs, 1);
+  EXPECT_EQ(status->text(), "Running…");
+  pending("Auto-clean found nothing to remove.");
+  EXPECT_EQ(status->text(), "Auto-clean found nothing to remove.");
+
+  // A run already going refuses a second; the line says so instead of waiting for ever.
+  refuseRuns = true;
+  run->click();
+  EXPECT_EQ(status->text(), "Another cleanup is running. Try again when it has finished.");
+
+  // A result that comes back after the window closed touches nothing.
+  refuseRuns = false;
+  run->click();
+  window.reset();
+  pending("Auto-clean freed 1 GB (1 items).");
+
+  open();
+  control<QCheckBox>(Prefs::Key::ruleMergedWorktrees)->setChecked(false);
+  EXPECT_FALSE(control<QPushButton>("runNow")->isEnabled());
+}
+
+TEST_F(Settings, UpdatesAreOffUntilTurnedOn) {
+  open();
+  auto* automatic = control<QCheckBox>("automaticUpdates");
+  EXPECT_FALSE(automatic->isChecked());
+  EXPECT_FALSE(updater.automatic());
+  EXPECT_TRUE(control<QPushButton>("checkNow")->isEnabled());
+}

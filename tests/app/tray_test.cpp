@@ -1,0 +1,186 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <filesystem>
+
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+
+#include "app/DiskBar.h"
+#include "app/TrayPanel.h"
+#include "app/TrayTexts.h"
+#include "core/CleanupLock.h"
+#include "core/History.h"
+#include "fixtures/Fixtures.h"
+#include "platform/Format.h"
+#include "support/QtApp.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+TEST(TrayTexts, ShortFree) {
+  const struct {
+    ByteCount free;
+    const char* text;
+  } cases[] = {
+      {250'900'000'000, "250 GB"},    // whole gigabytes from 100 up, cut off, not rounded
+      {100'000'000'000, "100 GB"},
+      {99'950'000'000, "100.0 GB"},   // below 100 one decimal, rounded as printf rounds
+      {99'949'999'999, "99.9 GB"},
+      {1'250'000'000, "1.2 GB"},
+      {0, "0.0 GB"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrayTexts::shortFree(c.free), c.text) << c.free;
+  EXPECT_EQ(TrayTexts::toolTip(true, 250'900'000'000), "Orvane — 250 GB free");
+  EXPECT_EQ(TrayTexts::toolTip(false, 250'900'000'000), "Orvane");
+}
+
+TEST(TrayTexts, QuickCleanButton) {
+  const struct {
+    bool working;
+    std::optional<ByteCount> quick;
+    std::string title;
+    bool enabled;
+  } cases[] = {
+      {false, std::nullopt, "Clean …", false},  // before the first measurement
+      {false, 0, "Clean " + byteFormatter(0), false},
+      {false, 1'400'000'000, "Clean " + byteFormatter(1'400'000'000), true},
+      {true, 1'400'000'000, "Cleaning…", false},
+      {true, std::nullopt, "Cleaning…", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(TrayTexts::quickCleanTitle(c.working, c.quick), c.title);
+    EXPECT_EQ(TrayTexts::quickCleanEnabled(c.working, c.quick), c.enabled) << c.title;
+  }
+}
+
+namespace {
+
+// A panel on a fixture home whose background work waits until the test releases it.
+struct Panel : ::testing::Test {
+  FixtureHome home;
+  std::deque<std::function<void()>> work;
+  int opened = 0, settings = 0;
+  std::unique_ptr<TrayPanel> panel;
+
+  void SetUp() override {
+    panel = std::make_unique<TrayPanel>(TrayPanel::Seams{
+        .disk = [] { return DiskInfo{.total = 1'000'000'000'000, .free = 250'900'000'000}; },
+        .startWork = [this](std::function<void()> job) { work.push_back(std::move(job)); },
+        .openMain = [this] { ++opened; },
+        .openSettings = [this] { ++settings; },
+        .quit = [] {}});
+  }
+
+  void release() {
+    while (!work.empty()) {
+      auto job = std::move(work.front());
+      work.pop_front();
+      job();
+    }
+    QApplication::processEvents();
+    QApplication::processEvents();
+  }
+
+  QString title() const { return panel->cleanButton()->text(); }
+};
+
+}  // namespace
+
+// Measured, cleaned, measured again: the button's states in order, the files gone from the
+// sandboxed home and every removal recorded under "Quick Clean".
+TEST_F(Panel, QuickCleanStatesAndResult) {
+  allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);
+  allocateFile(home / ".local/share/Trash/files/keep.txt", 4096);
+  EXPECT_EQ(title(), "Clean …");
+  EXPECT_FALSE(panel->cleanButton()->isEnabled());
+
+  panel->refresh();
+  release();
+  ASSERT_TRUE(panel->quick().has_value());
+  EXPECT_GT(*panel->quick(), 0);
+  EXPECT_EQ(title().toStdString(), "Clean " + byteFormatter(*panel->quick()));
+  EXPECT_TRUE(panel->cleanButton()->isEnabled());
+  EXPECT_EQ(panel->diskBar()->caption().toStdString(), byteFormatter(250'900'000'000) + " free of " + byteFormatter(1'000'000'000'000));
+
+  panel->cleanButton()->click();
+  EXPECT_TRUE(panel->working());
+  EXPECT_EQ(title(), "Cleaning…");
+  EXPECT_FALSE(panel->cleanButton()->isEnabled());
+  EXPECT_FALSE(panel->findChild<QProgressBar*>()->isHidden());
+  release();
+  release();  // the measurement that follows the clean
+
+  EXPECT_FALSE(panel->working());
+  EXPECT_TRUE(panel->findChild<QProgressBar*>()->isHidden());
+  EXPECT_FALSE(exists(home / "Library/Caches/com.app"));
+  EXPECT_TRUE(exists(home / ".local/share/Trash/files/keep.txt"));
+  auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].category, "Quick Clean");
+  EXPECT_EQ(history[0].name, home / "Library/Caches/com.app");
+  EXPECT_EQ(panel->statusLabel()->text().toStdString(), "Freed " + byteFormatter(history[0].bytes) + ".");
+  EXPECT_FALSE(panel->statusLabel()->isHidden());
+  EXPECT_EQ(panel->quick(), 0);
+  EXPECT_EQ(title().toStdString(), "Clean " + byteFormatter(0));
+  EXPECT_FALSE(panel->cleanButton()->isEnabled());
+}
+
+// Nothing to clean, or an item that fails: "Freed 0 bytes." and nothing recorded.
+TEST_F(Panel, FailingItemsAreSkippedSilently) {
+  panel = std::make_unique<TrayPanel>(TrayPanel::Seams{
+      .disk = [] { return DiskInfo{}; },
+      .sources = [] {
+        OrvItem item;
+        item.name = "stuck";
+        item.freeable = 5000;
+        item.action = OrvAction::custom([] { return std::optional<std::string>("couldn't delete"); });
+        return AutoClean::Sources{.smartClean = [item] { return std::vector<OrvItem>{item}; }};
+      },
+      .startWork = [this](std::function<void()> job) { work.push_back(std::move(job)); }});
+  panel->refresh();
+  release();
+  EXPECT_EQ(panel->quick(), 5000);
+  panel->clean();
+  release();
+  EXPECT_EQ(panel->statusLabel()->text().toStdString(), "Freed " + byteFormatter(0) + ".");
+  EXPECT_TRUE(History::all().empty());
+}
+
+// Only the newest measurement counts: an older one that comes back late is dropped.
+TEST_F(Panel, ALateMeasurementIsDropped) {
+  allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);
+  panel->refresh();
+  auto first = std::move(work.front());
+  work.pop_front();
+  std::filesystem::remove_all(home / "Library/Caches/com.app");
+  panel->refresh();
+  release();
+  first();
+  QApplication::processEvents();
+  EXPECT_EQ(panel->quick(), 0);
+}
+
+TEST_F(Panel, ButtonsOpenTheWindowAndTheSettings) {
+  for (QPushButton* button : panel->findChildren<QPushButton*>()) {
+    if (button->text() == "Open Orvane") button->click();
+    if (button->text() == "Settings…") button->click();
+  }
+  EXPECT_EQ(opened, 1);
+  EXPECT_EQ(settings, 1);
+}
+
+// While a rule run (or the command line's clean) is deleting, Quick Clean starts nothing and says why.
+TEST_F(Panel, QuickCleanWaitsForNoOtherCleanup) {
+  allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);
+  panel->refresh();
+  release();
+  auto held = CleanupLock::tryTake();
+  ASSERT_TRUE(held);
+  panel->cleanButton()->click();
+  EXPECT_FALSE(panel->working());
+  EXPECT_TRUE(work.empty());
+  EXPECT_EQ(panel->statusLabel()->text().toStdString(), CleanupLock::busyMessage());
+  EXPECT_TRUE(exists(home / "Library/Caches/com.app/blob"));
+}
