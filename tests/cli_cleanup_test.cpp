@@ -221,7 +221,7 @@ TEST(CleanCommand, RefusesWhileAnotherCleanupRuns) {
   writeFile(h.home / "code/site/package.json", "{}");
   allocateFile(h.home / "code/site/node_modules/dep/index.js", 4096);
   writeFile(h.home / "code/site/.git/HEAD", "ref: refs/heads/main\n");
-  setAge(h.home / "code/site/.git/HEAD", 90 * 86'400.0);  // untouched: its leftovers are preselected
+  setTreeAge(h.home / "code/site", 90 * 86'400.0);  // untouched: its leftovers are preselected
   {
     auto held = CleanupLock::tryTake();
     ASSERT_TRUE(held);

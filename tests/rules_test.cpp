@@ -121,7 +121,7 @@ TEST(RulesProjectLeftovers, OnlyProjectsInactiveLongerThanTheDays) {
     allocateFile(root + "/dist/app.js", 4 * 1024);
     if (project.daysAgo) {
       writeFile(root + "/.git/HEAD", "ref: refs/heads/main\n");
-      setAge(root + "/.git/HEAD", *project.daysAgo * day);
+      setTreeAge(root, *project.daysAgo * day);  // manifests and artifacts count as activity too
     } else {
       makeDirs(root + "/.git");  // a .git without HEAD or index: no date
     }

@@ -63,7 +63,4 @@ SettingsWindow* OrvaneApp::openSettings(const std::string& tab) {
   return window;
 }
 
-// No settings window is part of this build yet.
-void OrvaneApp::openSettings() {}
-
 }  // namespace orvane

@@ -54,7 +54,6 @@ class OrvaneApp : public QObject {
   // The update check of the menu command: off in demonstration mode; the answer in a message box.
   bool canCheckForUpdates() const;
   void checkForUpdates();
-  void openSettings();  // the settings window, created when there is none
 
  private:
   // The scheduler and the update checker, never in demonstration mode.

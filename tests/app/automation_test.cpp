@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <deque>
 
 #include <QLabel>
 #include <QTimer>
@@ -133,7 +132,7 @@ struct Scheduler : ::testing::Test {
   ByteCount free = 500'000'000'000;
   int diskReads = 0;
   std::vector<std::pair<std::string, std::string>> sent;
-  std::deque<std::function<void()>> work;
+  HeldWork work;
   int sourceCalls = 0;
   std::optional<TimePoint> lastRunSeenBySource;
   AutoClean::Sources sources = AutoClean::diskSources();
@@ -149,7 +148,7 @@ struct Scheduler : ::testing::Test {
         },
         .notify = [this](const std::string& title, const std::string& body) { sent.emplace_back(title, body); },
         .sources = [this] { return counted(); },
-        .startWork = [this](std::function<void()> job) { work.push_back(std::move(job)); }});
+        .startWork = work.start()});
   }
 
   // The sources, noting that they were asked and what lastRuleRun held by then.
@@ -165,11 +164,7 @@ struct Scheduler : ::testing::Test {
 
   // Runs the queued work and the main-thread step that ends it.
   void finishRuns() {
-    while (!work.empty()) {
-      auto job = std::move(work.front());
-      work.pop_front();
-      job();
-    }
+    work.release();
     ASSERT_TRUE(processEventsUntil([this] { return !background->running(); }));
   }
 };
@@ -211,7 +206,7 @@ TEST_F(Scheduler, ADueTickCleansRecordsAndNotifiesOnce) {
   now += hours(3);
   background->tick();
   EXPECT_FALSE(background->running());
-  EXPECT_TRUE(work.empty());
+  EXPECT_TRUE(work.jobs.empty());
   EXPECT_EQ(sourceCalls, 1);
   EXPECT_EQ(sent.size(), 1u);
 }

@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <deque>
 #include <filesystem>
 
 #include <QLabel>
@@ -60,25 +59,21 @@ namespace {
 // A panel on a fixture home whose background work waits until the test releases it.
 struct Panel : ::testing::Test {
   FixtureHome home;
-  std::deque<std::function<void()>> work;
+  HeldWork work;
   int opened = 0, settings = 0;
   std::unique_ptr<TrayPanel> panel;
 
   void SetUp() override {
     panel = std::make_unique<TrayPanel>(TrayPanel::Seams{
         .disk = [] { return DiskInfo{.total = 1'000'000'000'000, .free = 250'900'000'000}; },
-        .startWork = [this](std::function<void()> job) { work.push_back(std::move(job)); },
+        .startWork = work.start(),
         .openMain = [this] { ++opened; },
         .openSettings = [this] { ++settings; },
         .quit = [] {}});
   }
 
   void release() {
-    while (!work.empty()) {
-      auto job = std::move(work.front());
-      work.pop_front();
-      job();
-    }
+    work.release();
     QApplication::processEvents();
     QApplication::processEvents();
   }
@@ -138,7 +133,7 @@ TEST_F(Panel, FailingItemsAreSkippedSilently) {
         item.action = OrvAction::custom([] { return std::optional<std::string>("couldn't delete"); });
         return AutoClean::Sources{.smartClean = [item] { return std::vector<OrvItem>{item}; }};
       },
-      .startWork = [this](std::function<void()> job) { work.push_back(std::move(job)); }});
+      .startWork = work.start()});
   panel->refresh();
   release();
   EXPECT_EQ(panel->quick(), 5000);
@@ -152,8 +147,8 @@ TEST_F(Panel, FailingItemsAreSkippedSilently) {
 TEST_F(Panel, ALateMeasurementIsDropped) {
   allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);
   panel->refresh();
-  auto first = std::move(work.front());
-  work.pop_front();
+  auto first = std::move(work.jobs.front());
+  work.jobs.pop_front();
   std::filesystem::remove_all(home / "Library/Caches/com.app");
   panel->refresh();
   release();
@@ -180,7 +175,7 @@ TEST_F(Panel, QuickCleanWaitsForNoOtherCleanup) {
   ASSERT_TRUE(held);
   panel->cleanButton()->click();
   EXPECT_FALSE(panel->working());
-  EXPECT_TRUE(work.empty());
+  EXPECT_TRUE(work.jobs.empty());
   EXPECT_EQ(panel->statusLabel()->text().toStdString(), CleanupLock::busyMessage());
   EXPECT_TRUE(exists(home / "Library/Caches/com.app/blob"));
 }

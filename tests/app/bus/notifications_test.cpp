@@ -1,7 +1,6 @@
 // Runs under dbus-run-session (ctest starts it so), on a session bus of its own.
 #include <gtest/gtest.h>
 
-#include <deque>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -39,7 +38,7 @@ struct Notifications : ::testing::Test {
   FixtureHome home;
   FakeNotifications fake;
   QDBusConnection service = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "fake-notifications");
-  std::deque<std::function<void()>> work;
+  HeldWork work;
   ByteCount free = 500'000'000'000;
   AutoClean::Sources sources;
   std::unique_ptr<Background> background;
@@ -53,7 +52,7 @@ struct Notifications : ::testing::Test {
     background = std::make_unique<Background>(Background::Seams{
         .disk = [this] { return DiskInfo{.total = 1'000'000'000'000, .free = free}; },
         .sources = [this] { return sources; },
-        .startWork = [this](std::function<void()> job) { work.push_back(std::move(job)); }});
+        .startWork = work.start()});
   }
   void TearDown() override {
     service.unregisterService(Notify::service);
@@ -62,11 +61,7 @@ struct Notifications : ::testing::Test {
   }
 
   void finishRuns() {
-    while (!work.empty()) {
-      auto job = std::move(work.front());
-      work.pop_front();
-      job();
-    }
+    work.release();
     ASSERT_TRUE(processEventsUntil([this] { return !background->running(); }));
   }
   // Waits for the service to have heard `count` calls, then a little longer for any stray one.

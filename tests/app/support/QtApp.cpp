@@ -50,4 +50,12 @@ void clickAt(QWidget* widget, QPoint at) {
   QApplication::sendEvent(widget, &release);
 }
 
+void HeldWork::release() {
+  while (!jobs.empty()) {
+    auto job = std::move(jobs.front());
+    jobs.pop_front();
+    job();
+  }
+}
+
 }  // namespace orvane::testing

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 
@@ -34,5 +35,16 @@ void keepTheDashboardIdle();
 
 // A left click at `at` (in the widget's coordinates), pressed and released, as the user makes it.
 void clickAt(QWidget* widget, QPoint at);
+
+// Background work that waits until the test releases it: `start()` is the seam a scheduler or a
+// panel hands its work to; `release()` runs the jobs queued so far on this thread, in order.
+struct HeldWork {
+  std::deque<std::function<void()>> jobs;
+
+  std::function<void(std::function<void()>)> start() {
+    return [this](std::function<void()> job) { jobs.push_back(std::move(job)); };
+  }
+  void release();
+};
 
 }  // namespace orvane::testing
