@@ -14,6 +14,7 @@
 #include "app/Symbols.h"
 #include "app/Updater.h"
 #include "app/design/Colors.h"
+#include "core/Demo.h"
 
 namespace orvane {
 
@@ -25,7 +26,9 @@ SettingsWindow::Seams filled(SettingsWindow::Seams seams) {
       return Background::shared().runRules(notify, std::move(completion));
     };
   if (!seams.loginEnabled) seams.loginEnabled = LoginItem::enabled;
-  if (!seams.setLogin) seams.setLogin = [](bool on) { return LoginItem::set(on); };
+  // Demonstration mode changes nothing on disk, an autostart entry included.
+  if (!seams.setLogin)
+    seams.setLogin = [](bool on) { return Demo::on() ? std::nullopt : LoginItem::set(on); };
   if (!seams.menuBarChanged)
     seams.menuBarChanged = [] { if (auto* app = OrvaneApp::instance()) app->applyMenuBarSetting(); };
   if (!seams.updater) seams.updater = &Updater::shared();

@@ -2,13 +2,16 @@
 
 #include <chrono>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QTimer>
 
 #include "app/AutoClean.h"
 #include "app/Background.h"
+#include "app/LoginItem.h"
 #include "app/Prefs.h"
 #include "app/Schedule.h"
+#include "app/SettingsWindow.h"
 #include "app/TrayPanel.h"
 #include "app/Updater.h"
 #include "core/CleanupLock.h"
@@ -318,8 +321,8 @@ TEST_F(Scheduler, StartArmsTheTimer) {
 }
 
 // Demonstration mode changes nothing on disk: Quick Clean and Run Now act on the samples and say
-// what those would free (not a failure), nothing is recorded, no lock file is written, and the
-// updater never goes online. Checked in a fresh copy of this program started with ORVANE_DEMO.
+// what those would free (not a failure), nothing is recorded, no lock file or autostart entry is
+// written, and the updater never goes online. Checked in a fresh copy of this program started with ORVANE_DEMO.
 TEST(DemoChild, QuickCleanAndRunNowActOnTheSamples) {
   if (!std::getenv("ORVANE_AUTOMATION_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
   ASSERT_TRUE(Demo::on());
@@ -352,6 +355,12 @@ TEST(DemoChild, QuickCleanAndRunNowActOnTheSamples) {
   EXPECT_TRUE(exists(home / "Library/Developer/Xcode/DerivedData/App-abc/out.o"));
   EXPECT_FALSE(exists(History::path()));
   EXPECT_FALSE(exists(CleanupLock::path()));
+
+  SettingsWindow settings;
+  auto* login = settings.findChild<QCheckBox*>("login");
+  ASSERT_NE(login, nullptr);
+  login->setChecked(true);
+  EXPECT_FALSE(exists(LoginItem::entryPath()));
 
   Updater updater({QUrl("http://127.0.0.1:9/feed.json"), "1.0.0"});
   EXPECT_FALSE(updater.check([](const UpdateFeed::Result&) { ADD_FAILURE() << "checked in demonstration mode"; }));
