@@ -11,7 +11,7 @@ namespace orvane::LoginItem {
 // $XDG_CONFIG_HOME/autostart/orvane.desktop
 std::string entryPath();
 
-// An Exec value for the argument vector as the Desktop Entry specification reads it: an argument
+// An Exec value for the argument vector as freedesktop's desktop-entry rules read it: an argument
 // with a reserved character is put in double quotes with `"`, `` ` ``, `$` and `\` escaped, `%`
 // is doubled, and then the value is escaped as every string value is (`\` doubled, line breaks and
 // tabs written as \n, \t, \r). Absent when an argument can't be written in a desktop entry (not
