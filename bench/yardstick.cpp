@@ -1,19 +1,29 @@
-// The yardstick: the smallest parallel walk that learns what a size scan must learn. Every
-// directory is read with getdents64 and every other entry is asked for its blocks with statx, on a
-// pool of threads sharing one stack of folders; blocks are summed and nothing else is kept. A real
-// scanner can only be slower, so the scanner's time is judged against this one.
+// The yardstick: the fastest walk found here that learns what a size scan must learn, and builds
+// nothing. Every entry is asked for its blocks, folders included, and a hard-linked file counts
+// once, so it sums what `du -sB1` prints; a real scanner can only be slower, so the scanner's time
+// is judged against this one.
+//
+// Each thread walks depth-first through its own stack of folders to list. A folder is read with
+// getdents64 into 64 KiB, each name is asked with statx relative to the folder's descriptor, and a
+// subfolder is opened with openat relative to its parent's, which stays open until its last
+// subfolder is. Nothing is shared per folder: a thread gives the older half of its stack away only
+// when another one has run dry.
 //
 // usage: orvane_yardstick [-j THREADS] PATH
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <dirent.h>
 
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,74 +31,148 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <unordered_set>
 #include <vector>
 
 namespace {
 
+constexpr std::size_t bufferSize = 65536;
+constexpr int statFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
+constexpr unsigned statMask = STATX_TYPE | STATX_INO | STATX_NLINK | STATX_BLOCKS;
+
+// An open folder whose subfolders are still to be opened; closed when the last one is.
+struct Parent {
+  int fd = -1;
+  std::atomic<long> unopened{0};
+};
+
+void release(Parent* parent) {
+  if (parent && parent->unopened.fetch_sub(1, std::memory_order_acq_rel) == 1) {
+    ::close(parent->fd);
+    delete parent;
+  }
+}
+
+struct Folder {
+  Parent* parent = nullptr;  // null for the starting folder, opened by its path
+  std::string name;
+};
+
+// Hard-linked files met so far, split by inode so that threads rarely wait for each other.
+struct Links {
+  struct Key {
+    std::uint64_t device, inode;
+    bool operator==(const Key&) const = default;
+  };
+  struct Hash {
+    std::size_t operator()(const Key& key) const { return std::hash<std::uint64_t>()(key.inode * 1000003 ^ key.device); }
+  };
+  struct Shard {
+    std::mutex lock;
+    std::unordered_set<Key, Hash> seen;
+  };
+  std::array<Shard, 64> shards;
+
+  bool first(const struct statx& info) {
+    Key key{makedev(info.stx_dev_major, info.stx_dev_minor), info.stx_ino};
+    auto& shard = shards[Hash()(key) % shards.size()];
+    std::lock_guard guard(shard.lock);
+    return shard.seen.insert(key).second;
+  }
+};
+
 struct Walk {
-  std::mutex lock;
+  int threads = 1;
+  Links links;
+
+  std::mutex lock;  // guards what follows, down to `done`
   std::condition_variable wake;
-  std::vector<std::string> stack;
-  long busy = 0;  // folders taken and not yet listed
+  std::vector<Folder> offered;
+  int idle = 0;
   bool done = false;
+  std::atomic<int> anyIdle{0};  // read after every folder, written only when a thread runs dry
+
   std::atomic<long long> entries{0};
   std::atomic<long long> bytes{0};
 
-  bool take(std::string& path) {
+  // Walks from the given folders, then from what others give, until every thread is out of work.
+  void work(std::vector<Folder> mine) {
+    std::unique_ptr<char[]> buffer(new char[bufferSize]);
+    long long count = 0, blocks = 0;
+    while (take(mine)) {
+      while (!mine.empty()) {
+        Folder folder = std::move(mine.back());
+        mine.pop_back();
+        list(folder, buffer.get(), mine, count, blocks);
+        if (anyIdle.load(std::memory_order_relaxed) > 0 && mine.size() >= 2) share(mine);
+      }
+    }
+    entries += count;
+    bytes += blocks * 512;
+  }
+
+  // Waits for work once the own stack is empty; false when every thread is out of it.
+  bool take(std::vector<Folder>& mine) {
     std::unique_lock guard(lock);
-    wake.wait(guard, [&] { return !stack.empty() || done; });
+    if (!mine.empty()) return true;
+    anyIdle.store(++idle, std::memory_order_relaxed);
+    if (idle == threads && offered.empty()) {
+      done = true;
+      wake.notify_all();
+      return false;
+    }
+    wake.wait(guard, [&] { return !offered.empty() || done; });
     if (done) return false;
-    path = std::move(stack.back());
-    stack.pop_back();
-    ++busy;
+    // With others still waiting, half of what was offered is left for them.
+    std::size_t taken = --idle > 0 ? (offered.size() + 1) / 2 : offered.size();
+    anyIdle.store(idle, std::memory_order_relaxed);
+    std::move(offered.end() - static_cast<long>(taken), offered.end(), std::back_inserter(mine));
+    offered.resize(offered.size() - taken);
+    if (!offered.empty()) wake.notify_one();
     return true;
   }
 
-  void give(std::vector<std::string>& found) {
+  // Gives the older half of the stack (the shallowest folders, the largest amounts of work).
+  void share(std::vector<Folder>& mine) {
     std::lock_guard guard(lock);
-    for (auto& path : found) stack.push_back(std::move(path));
-    --busy;
-    if (stack.empty() && busy == 0) done = true;
-    if (done || stack.size() > 1) wake.notify_all();
-    else if (!stack.empty()) wake.notify_one();
+    if (idle == 0) return;
+    std::size_t half = mine.size() / 2;
+    std::move(mine.begin(), mine.begin() + static_cast<long>(half), std::back_inserter(offered));
+    mine.erase(mine.begin(), mine.begin() + static_cast<long>(half));
+    wake.notify_one();
   }
 
-  void list(const std::string& path, char* buffer, std::size_t size, std::vector<std::string>& found) {
-    int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  void list(const Folder& folder, char* buffer, std::vector<Folder>& mine, long long& count, long long& blocks) {
+    constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+    int fd = folder.parent ? ::openat(folder.parent->fd, folder.name.c_str(), flags)
+                           : ::open(folder.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    release(folder.parent);
     if (fd < 0) return;
-    long long count = 0, blocks = 0;
+    auto* self = new Parent{fd};
+    std::size_t before = mine.size();
     for (;;) {
-      long filled = ::getdents64(fd, buffer, size);
+      long filled = ::getdents64(fd, buffer, bufferSize);
       if (filled <= 0) break;
       for (long at = 0; at < filled;) {
         auto* record = reinterpret_cast<dirent64*>(buffer + at);
         at += record->d_reclen;
         const char* name = record->d_name;
         if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
-        ++count;
-        if (record->d_type == DT_DIR) {
-          found.push_back(path + "/" + name);
-          continue;
-        }
         struct statx info;
-        if (::statx(fd, name, AT_SYMLINK_NOFOLLOW | AT_STATX_DONT_SYNC, STATX_BLOCKS, &info) == 0)
+        if (::statx(fd, name, statFlags, statMask, &info) != 0) continue;
+        ++count;
+        if (S_ISDIR(info.stx_mode)) {
           blocks += static_cast<long long>(info.stx_blocks);
+          mine.push_back({self, name});
+        } else if (info.stx_nlink < 2 || links.first(info)) {
+          blocks += static_cast<long long>(info.stx_blocks);
+        }
       }
     }
-    ::close(fd);
-    entries += count;
-    bytes += blocks * 512;
-  }
-
-  void work() {
-    constexpr std::size_t size = 65536;
-    std::unique_ptr<char[]> buffer(new char[size]);
-    std::vector<std::string> found;
-    std::string path;
-    while (take(path)) {
-      found.clear();
-      list(path, buffer.get(), size, found);
-      give(found);
+    self->unopened.store(static_cast<long>(mine.size() - before), std::memory_order_relaxed);
+    if (mine.size() == before) {
+      ::close(fd);
+      delete self;
     }
   }
 };
@@ -108,9 +192,14 @@ int main(int argc, char** argv) {
   }
   auto start = std::chrono::steady_clock::now();
   Walk walk;
-  walk.stack.push_back(argv[first]);
+  walk.threads = threads;
+  struct statx top;
+  if (::statx(AT_FDCWD, argv[first], AT_STATX_DONT_SYNC, STATX_BLOCKS, &top) == 0)
+    walk.bytes += static_cast<long long>(top.stx_blocks) * 512;
   std::vector<std::thread> pool;
-  for (int i = 0; i < threads; ++i) pool.emplace_back([&] { walk.work(); });
+  // The first thread starts with the whole tree; the others start idle and are handed work.
+  pool.emplace_back([&] { walk.work({{nullptr, argv[first]}}); });
+  for (int i = 1; i < threads; ++i) pool.emplace_back([&] { walk.work({}); });
   for (auto& thread : pool) thread.join();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%lld entries, %lld bytes, %.3f s\n", walk.entries.load(), walk.bytes.load(), seconds);
