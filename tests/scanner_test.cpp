@@ -136,6 +136,28 @@ TEST(Scanner, HardLinksPastTheLimitAreCountedAtEachLinkAndFreeNothing) {
   EXPECT_EQ(root->freeable, testing::duBytes(dir.path()) - file);
 }
 
+// Subfolders open relative to their parent's descriptor while the scan holds few enough of them,
+// by path past that; either way the tree is the same.
+TEST(Scanner, FoldersOpenedByPathPastTheLimitOfOpenFoldersGiveTheSameTree) {
+  TempDir dir;
+  allocateFile(dir / "a/b/c/big", 2 * MiB);
+  writeFile(dir / "a/b/c/small", "x");
+  writeFile(dir / "a/d/e/small", std::string(5000, 'y'));
+  makeDirs(dir / "f/g");
+  const std::string quoted = "'" + dir.path() + "'";
+  const long long entries = std::stoll(sh("find " + quoted + " -mindepth 1 | wc -l"));
+  for (long limit : {0L, 1L, 2L, 512L}) {
+    SCOPED_TRACE(limit);
+    DiskScanner scanner({}, ScanLimits{.openFolders = limit});
+    auto root = scanner.scan(dir.path());
+    EXPECT_EQ(root->size, testing::duBytes(dir.path()));
+    EXPECT_EQ(root->itemCount, entries);
+    auto a = childNamed(*root, "a");
+    ASSERT_TRUE(a);
+    EXPECT_EQ(a->size, testing::duBytes(dir / "a"));
+  }
+}
+
 TEST(Scanner, FurtherLinkAddsOneSmallItemAndNoBytes) {
   TempDir dir;
   allocateFile(dir / "big", 5 * MiB);

@@ -45,6 +45,10 @@ struct ScanLimits {
   // Past it a new hard-linked file counts at every link and frees nothing, so a tree of millions of
   // links to files outside it can't exhaust memory.
   std::size_t trackedLinks = 2'000'000;
+  // Folder descriptors a scan keeps open at once so that subfolders open relative to them. Past
+  // it a folder's subfolders are opened by path instead, so a tree thousands of folders deep
+  // can't exhaust the process's descriptors.
+  long openFolders = 512;
 };
 
 // Listing and sizing primitives (static), and one instance per parallel tree scan.

@@ -1,6 +1,14 @@
 // The parallel size-tree scanner: one DiskScanner instance per scan.
+//
+// Each worker walks depth-first through its own stack of folders to list. A folder is opened
+// relative to its parent's descriptor and listed with one statx per name relative to its own; it is
+// rolled up into its parent by whichever worker completes its last subfolder. Nothing is shared per
+// folder: a worker gives the older half of its stack away only when another one has run dry, so the
+// walk costs little more than the listing itself.
 
+#include <fcntl.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -22,6 +30,7 @@ namespace {
 constexpr ByteCount mebibyte = 1'048'576;
 // Workers are plain listing loops with a shallow call depth; a small stack keeps many of them cheap.
 constexpr std::size_t workerStackBytes = 1'048'576;
+constexpr int childFolderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 
 std::string childPath(const std::string& folder, const std::string& name) {
   if (folder == "/") return "/" + name;
@@ -36,35 +45,47 @@ bool bySizeDescending(const NodePtr& a, const NodePtr& b) { return a->size > b->
 }  // namespace
 
 struct DiskScanner::State {
-  struct Job {
+  // A listed folder whose subfolders are not all complete. Its descriptor stays open until the last
+  // subfolder has been opened relative to it; the worker that completes the last subfolder
+  // completes the folder and frees this.
+  struct Open {
     NodePtr node;
     std::string path;
-  };
-  // What the roll-up needs of a listed folder, kept until the folder completes.
-  struct Tally {
-    long pending = 0;   // subfolders not yet complete
+    Open* parent = nullptr;
+    int fd = -1;        // -1 once closed, or when past the limit of open folders
     long ownCount = 0;  // entries of its own listing
+    std::atomic<long> unopened{0};
+    std::atomic<long> pending{0};  // subfolders not yet complete
+    std::mutex lock;               // guards `links`
     // Hard-linked files of its own listing and those its complete subfolders left open.
     std::vector<LinkTally> links;
+  };
+  struct Job {
+    Open* parent = nullptr;  // null for the scanned folder, opened by its path
+    NodePtr node;            // its name is what is opened relative to the parent
   };
   enum class Meeting { first, again, untracked };
 
   std::set<std::string> skip;
   ScanLimits limits;
 
-  std::mutex cond;  // guards everything down to `tallies`
+  std::mutex lock;  // guards everything down to `done`
   std::condition_variable wake;
-  std::vector<Job> stack;
-  bool finished = false;
-  long items = 0;
-  ByteCount bytes = 0;
+  std::vector<Job> offered;
+  int workers = 1;
+  int idle = 0;
+  bool done = false;
+  std::atomic<int> anyIdle{0};  // read after every folder, written only when a worker runs dry
+
+  std::atomic<long> items{0};
+  std::atomic<ByteCount> bytes{0};
+  std::mutex currentLock;
   std::string current;
-  std::unordered_map<const FSNode*, Tally> tallies;
+  std::atomic<long> heldFolders{0};
 
   // Hard-linked files met so far with the number of their links still to be met; a file leaves
   // once all are met, so the table holds only files whose other links lie ahead or outside. It is
-  // split by inode so that workers meeting links at once rarely wait for each other; a shard's lock
-  // is never held together with `cond`.
+  // split by inode so that workers meeting links at once rarely wait for each other.
   struct LinkShard {
     std::mutex lock;
     std::unordered_map<LinkTally::Key, std::uint32_t, LinkTally::KeyHash> remaining;
@@ -84,35 +105,81 @@ struct DiskScanner::State {
     ByteCount privateBytes = 0;
   };
 
-  struct Ready {
-    NodePtr folder;
-    std::vector<LinkTally> links;
-  };
-
   void work();
-  std::vector<Entry> listing(const std::string& path) const;
-  void addFile(const NodePtr& folder, Entry& entry, Sums& sums, LinkTally& own);
-  void addFolder(const NodePtr& folder, const std::string& path, Entry& entry, std::vector<Job>& subfolders);
-  void process(NodePtr node, const std::string& path);
+  bool take(std::vector<Job>& mine);
+  void share(std::vector<Job>& mine);
+  void stopIfAllIdle();
+  int openFolder(const Job& job, const std::string& path) const;
+  void release(Open* parent);
+  void process(Job job, std::vector<Job>& mine);
   Meeting meetLink(const Entry& entry);
+  void addFile(const NodePtr& folder, Entry& entry, Sums& sums, LinkTally& own);
+  void addFolder(const NodePtr& folder, const std::string& path, Entry& entry, std::vector<Job>& mine);
+  Open* keepOpen(Job& job, std::string path, int fd, long count, std::vector<LinkTally> links);
   long rollUp(FSNode& folder);
   LinkTally settle(FSNode& folder, std::vector<LinkTally> links);
-  Ready markComplete(const NodePtr& folder, long folderItems, LinkTally open);
-  void complete(NodePtr folder, std::vector<LinkTally> links);
+  void complete(NodePtr folder, std::vector<LinkTally> links, long ownCount, Open* parent);
 };
 
 void DiskScanner::State::work() {
-  for (;;) {
-    Job job;
-    {
-      std::unique_lock guard(cond);
-      wake.wait(guard, [&] { return !stack.empty() || finished; });
-      if (finished) return;
-      job = std::move(stack.back());
-      stack.pop_back();
+  std::vector<Job> mine;
+  while (take(mine)) {
+    while (!mine.empty()) {
+      Job job = std::move(mine.back());
+      mine.pop_back();
+      process(std::move(job), mine);
+      if (anyIdle.load(std::memory_order_relaxed) > 0 && mine.size() >= 2) share(mine);
     }
-    process(std::move(job.node), job.path);
   }
+}
+
+// Waits for work once the own stack is empty; false when every worker is out of it.
+bool DiskScanner::State::take(std::vector<Job>& mine) {
+  std::unique_lock guard(lock);
+  anyIdle.store(++idle, std::memory_order_relaxed);
+  stopIfAllIdle();
+  wake.wait(guard, [&] { return !offered.empty() || done; });
+  if (done) return false;
+  // With others still waiting, half of what was offered is left for them.
+  std::size_t taken = --idle > 0 ? (offered.size() + 1) / 2 : offered.size();
+  anyIdle.store(idle, std::memory_order_relaxed);
+  std::move(offered.end() - static_cast<long>(taken), offered.end(), std::back_inserter(mine));
+  offered.resize(offered.size() - taken);
+  if (!offered.empty()) wake.notify_one();
+  return true;
+}
+
+// Called with `lock` held. Every folder is completed by the worker that listed it or completed its
+// last subfolder, so with every worker idle and nothing offered the scan is over.
+void DiskScanner::State::stopIfAllIdle() {
+  if (idle < workers || !offered.empty()) return;
+  done = true;
+  wake.notify_all();
+}
+
+// Gives the older half of the stack away: the shallowest folders, the largest amounts of work.
+void DiskScanner::State::share(std::vector<Job>& mine) {
+  std::lock_guard guard(lock);
+  if (idle == 0) return;
+  auto half = static_cast<long>(mine.size() / 2);
+  std::move(mine.begin(), mine.begin() + half, std::back_inserter(offered));
+  mine.erase(mine.begin(), mine.begin() + half);
+  wake.notify_one();
+}
+
+// The scanned path itself is followed when it is a link, as listing it always did; below it no link
+// is followed. A folder whose parent is past the limit of open folders is opened by its path.
+int DiskScanner::State::openFolder(const Job& job, const std::string& path) const {
+  if (!job.parent) return ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (job.parent->fd >= 0) return ::openat(job.parent->fd, job.node->name.c_str(), childFolderFlags);
+  return ::open(path.c_str(), childFolderFlags);
+}
+
+void DiskScanner::State::release(Open* parent) {
+  if (!parent || parent->unopened.fetch_sub(1, std::memory_order_acq_rel) != 1 || parent->fd < 0) return;
+  ::close(parent->fd);
+  parent->fd = -1;
+  heldFolders.fetch_sub(1, std::memory_order_relaxed);
 }
 
 // Past the limit a new hard-linked file is not followed: it counts at every link met, as if each
@@ -133,12 +200,6 @@ DiskScanner::State::Meeting DiskScanner::State::meetLink(const Entry& entry) {
     trackedLinks.fetch_sub(1, std::memory_order_relaxed);
   }
   return Meeting::again;
-}
-
-std::vector<Entry> DiskScanner::State::listing(const std::string& path) const {
-  if (cancelled.load(std::memory_order_relaxed)) return {};  // drains the stack without disk work
-  auto listed = DiskScanner::list(path);
-  return listed ? std::move(*listed) : std::vector<Entry>{};
 }
 
 // A hard-linked file's bytes count in the folder where its first link is met; what it frees is
@@ -168,45 +229,69 @@ void DiskScanner::State::addFile(const NodePtr& folder, Entry& entry, Sums& sums
 }
 
 void DiskScanner::State::addFolder(const NodePtr& folder, const std::string& path, Entry& entry,
-                                   std::vector<Job>& subfolders) {
-  std::string inside = childPath(path, entry.name);
-  if (!skip.empty() && skip.count(inside)) return;  // one of the listed entries, never entered
+                                   std::vector<Job>& mine) {
+  if (!skip.empty() && skip.count(childPath(path, entry.name))) return;  // listed, never entered
   // The folder's own blocks are its first bytes; what lies in it is added when it is listed.
   auto child = std::make_shared<FSNode>(std::move(entry.name), true, entry.size, entry.privateSize);
   child->parent = folder;
   folder->children.push_back(child);
-  subfolders.push_back({std::move(child), std::move(inside)});
+  mine.push_back({nullptr, std::move(child)});  // its parent is known once the listing is done
 }
 
-void DiskScanner::State::process(NodePtr node, const std::string& path) {
-  std::vector<Entry> entries = listing(path);
+void DiskScanner::State::process(Job job, std::vector<Job>& mine) {
+  std::string path = job.parent ? childPath(job.parent->path, job.node->name) : job.node->name;
+  // Once stopped, folders still to list count as empty, which drains every stack without disk work.
+  int fd = cancelled.load(std::memory_order_relaxed) ? -1 : openFolder(job, path);
+  release(job.parent);
+  const std::size_t before = mine.size();
   Sums sums;
   LinkTally own;
-  std::vector<Job> subfolders;
-  for (auto& entry : entries) {
-    if (entry.isDir) addFolder(node, path, entry, subfolders);
-    else addFile(node, entry, sums, own);
+  long count = 0;
+  if (fd >= 0) {
+    platform::forEachEntry(fd, [&](Entry& entry) {
+      ++count;
+      if (entry.isDir) addFolder(job.node, path, entry, mine);
+      else addFile(job.node, entry, sums, own);
+    });
   }
-  node->size += sums.allocated;
-  node->freeable += sums.privateBytes;
+  job.node->size += sums.allocated;
+  job.node->freeable += sums.privateBytes;
+  items.fetch_add(count, std::memory_order_relaxed);
+  bytes.fetch_add(job.node->size, std::memory_order_relaxed);
   std::vector<LinkTally> links;
   if (!own.empty()) links.push_back(std::move(own));
 
-  const bool leaf = subfolders.empty();
-  {
-    std::lock_guard guard(cond);
-    items += static_cast<long>(entries.size());
-    bytes += node->size;
-    if (!leaf) current = path;
-    // The pending count exists before any subfolder is queued, so none can complete without it.
-    auto& tally = tallies[node.get()];
-    tally = {static_cast<long>(subfolders.size()), static_cast<long>(entries.size()), {}};
-    if (!leaf) tally.links = std::move(links);
-    for (auto& job : subfolders) stack.push_back(std::move(job));
-    if (subfolders.size() >= 2) wake.notify_all();
-    else if (!leaf) wake.notify_one();
+  if (mine.size() == before) {
+    if (fd >= 0) ::close(fd);
+    complete(std::move(job.node), std::move(links), count, job.parent);
+    return;
   }
-  if (leaf) complete(std::move(node), std::move(links));
+  Open* open = keepOpen(job, std::move(path), fd, count, std::move(links));
+  open->unopened.store(static_cast<long>(mine.size() - before), std::memory_order_relaxed);
+  open->pending.store(static_cast<long>(mine.size() - before), std::memory_order_relaxed);
+  for (auto at = mine.begin() + static_cast<long>(before); at != mine.end(); ++at) at->parent = open;
+}
+
+// The folder's descriptor is kept for its subfolders while the scan holds fewer than the limit.
+DiskScanner::State::Open* DiskScanner::State::keepOpen(Job& job, std::string path, int fd, long count,
+                                                       std::vector<LinkTally> links) {
+  {
+    std::lock_guard guard(currentLock);
+    current = path;
+  }
+  auto* open = new Open;
+  open->node = std::move(job.node);
+  open->path = std::move(path);
+  open->parent = job.parent;
+  open->ownCount = count;
+  open->links = std::move(links);
+  if (heldFolders.fetch_add(1, std::memory_order_relaxed) < limits.openFolders) {
+    open->fd = fd;
+  } else {
+    heldFolders.fetch_sub(1, std::memory_order_relaxed);
+    ::close(fd);
+  }
+  return open;
 }
 
 // Adds the children's figures to the folder's own, folds the folders under 1 MiB and sorts what
@@ -247,34 +332,24 @@ LinkTally DiskScanner::State::settle(FSNode& folder, std::vector<LinkTally> link
   return open;
 }
 
-// Records the folder as complete and hands its open hard links to its parent; returns the parent,
-// with everything its subfolders left open, when this was the parent's last pending subfolder, so
-// the same thread completes the parent too.
-DiskScanner::State::Ready DiskScanner::State::markComplete(const NodePtr& folder, long folderItems, LinkTally open) {
-  NodePtr parent = folder->parent.lock();
-  std::lock_guard guard(cond);
-  auto own = tallies.find(folder.get());
-  folder->itemCount = (own == tallies.end() ? 0 : own->second.ownCount) + folderItems;
-  if (own != tallies.end()) tallies.erase(own);
-  if (!parent) {
-    finished = true;
-    wake.notify_all();
-    return {};
-  }
-  auto up = tallies.find(parent.get());
-  if (up == tallies.end()) return {};
-  if (!open.empty()) up->second.links.push_back(std::move(open));
-  if (--up->second.pending > 0) return {};
-  return {std::move(parent), std::move(up->second.links)};
-}
-
-void DiskScanner::State::complete(NodePtr folder, std::vector<LinkTally> links) {
-  while (folder) {
-    long folderItems = rollUp(*folder);
+// Completes the folder, hands its open hard links to its parent, and when this was the parent's
+// last pending subfolder completes the parent too, and so on upwards.
+void DiskScanner::State::complete(NodePtr folder, std::vector<LinkTally> links, long ownCount, Open* parent) {
+  for (;;) {
+    folder->itemCount = ownCount + rollUp(*folder);
     LinkTally open = settle(*folder, std::move(links));
-    auto ready = markComplete(folder, folderItems, std::move(open));
-    folder = std::move(ready.folder);
-    links = std::move(ready.links);
+    if (!parent) return;  // the scanned folder itself
+    if (!open.empty()) {
+      std::lock_guard guard(parent->lock);
+      parent->links.push_back(std::move(open));
+    }
+    // The last subfolder's worker sees what every other one left in the parent.
+    if (parent->pending.fetch_sub(1, std::memory_order_acq_rel) != 1) return;
+    folder = std::move(parent->node);
+    links = std::move(parent->links);
+    ownCount = parent->ownCount;
+    Open* done = std::exchange(parent, parent->parent);
+    delete done;
   }
 }
 
@@ -290,10 +365,11 @@ NodePtr DiskScanner::scan(const std::string& path) {
   // The root's own blocks, as for every folder below it; nothing at all once stopped.
   if (auto top = platform::entryAt(path); top && top->isDir && !state_->cancelled.load())
     root->size = root->freeable = top->size;
-  state_->stack.push_back({root, path});
+  state_->offered.push_back({nullptr, root});
 
   // Dedicated threads rather than a shared pool: a scan keeps every worker busy for its whole run.
   const int count = std::max(2 * activeProcessors(), 4);
+  state_->workers = count;
   pthread_attr_t attrs;
   pthread_attr_init(&attrs);
   pthread_attr_setstacksize(&attrs, workerStackBytes);
@@ -304,15 +380,21 @@ NodePtr DiskScanner::scan(const std::string& path) {
     if (pthread_create(&thread, &attrs, State::run, state_.get()) == 0) threads.push_back(thread);
   }
   pthread_attr_destroy(&attrs);
-  // Without a single worker the scan would never end; do the walk on the calling thread instead.
+  if (threads.size() < static_cast<std::size_t>(count)) {
+    std::lock_guard guard(state_->lock);
+    // Without a single worker the scan would never end; the walk runs on the calling thread instead.
+    state_->workers = std::max(1, static_cast<int>(threads.size()));
+    if (!threads.empty()) state_->stopIfAllIdle();
+  }
   if (threads.empty()) state_->work();
   for (auto thread : threads) pthread_join(thread, nullptr);
   return root;
 }
 
 DiskScanner::Progress DiskScanner::progress() const {
-  std::lock_guard guard(state_->cond);
-  return {state_->items, state_->bytes, state_->current};
+  std::lock_guard guard(state_->currentLock);
+  return {state_->items.load(std::memory_order_relaxed), state_->bytes.load(std::memory_order_relaxed),
+          state_->current};
 }
 
 void DiskScanner::cancel() { state_->cancelled.store(true); }

@@ -175,7 +175,13 @@ std::optional<std::vector<Entry>> listDirectory(const std::string& path) {
 
 std::optional<std::vector<Entry>> listDirectory(int dirfd) {
   std::vector<Entry> entries;
+  forEachEntry(dirfd, [&](Entry& entry) { entries.push_back(std::move(entry)); });
+  return entries;
+}
+
+void forEachEntry(int dirfd, const std::function<void(Entry&)>& visit) {
   char* buffer = listingBuffer();
+  Entry entry;
   for (;;) {
     ssize_t filled = ::getdents64(dirfd, buffer, listingBufferSize);
     if (filled < 0 && errno == EINTR) continue;
@@ -184,12 +190,14 @@ std::optional<std::vector<Entry>> listDirectory(int dirfd) {
       auto* record = reinterpret_cast<dirent64*>(buffer + at);
       at += record->d_reclen;
       if (isDotOrDotDot(record->d_name)) continue;
-      Entry entry{.name = record->d_name, .fileID = record->d_ino};
+      entry.name.assign(record->d_name);  // keeps the capacity of earlier names: no allocation
+      entry.isDir = false;
+      entry.fileID = record->d_ino;
+      entry.links = 1;
       if (!fillFromStatx(dirfd, record->d_name, entry)) continue;  // gone or unreadable
-      entries.push_back(std::move(entry));
+      visit(entry);
     }
   }
-  return entries;
 }
 
 bool volumeSharesBlocks(int fd) {

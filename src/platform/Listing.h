@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,6 +29,11 @@ std::optional<std::vector<Entry>> listDirectory(const std::string& path);
 
 // Same listing from an open directory descriptor (which it does not close).
 std::optional<std::vector<Entry>> listDirectory(int dirfd);
+
+// The same listing handed over one entry at a time, so a walk keeps only what it needs of each.
+// The entry is reused between calls (a visitor keeps a name by moving it out), and the visitor
+// must not list another folder on the same thread, whose buffer this listing reads from.
+void forEachEntry(int dirfd, const std::function<void(Entry&)>& visit);
 
 // Whether the volume holding this descriptor can share blocks between files (Btrfs, XFS with
 // reflink); decided once per mounted volume.
