@@ -1,35 +1,64 @@
 #!/usr/bin/env bash
-# Times `orvane scan` against du, gdu, ncdu and the yardstick walk on one generated tree.
+# Times `orvane scan` and the scanner alone against the yardstick walk, gdu, ncdu and du, warm and
+# cold, on the kernel source tree and on a generated tree.
 #
-#   bench/scan_bench.sh            # 500,000 files, 5 runs each
-#   FILES=1000000 RUNS=7 bench/scan_bench.sh
+#   bench/scan_bench.sh                              # 300,000 files, 9 warm and 5 cold rounds
+#   FILES=1000000 RUNS=15 COLD_RUNS=7 bench/scan_bench.sh
+#   TREES=generated COLD_RUNS=0 bench/scan_bench.sh  # one tree, warm only
 #
-# Builds Orvane (Release) in $BUILD (default build-bench), installs gdu, ncdu and time when
-# missing, makes a tree of nested folders with hard links and a few large files in a temporary
-# folder, warms the cache, then prints for each tool the median and the best of RUNS runs with
-# their ratios to Orvane's, entries per second and peak RSS. Orvane's peak RSS is also taken on
-# one tenth of the tree, so a tree grown tenfold shows whether memory stays flat.
+# Builds Orvane (Release) in $BUILD (default build-bench), installs gdu, ncdu, time and Debian's
+# linux-source when missing, unpacks the kernel source and makes a tree of nested folders with hard
+# links and a few large files in a temporary folder. Each round runs every tool once, in turn, so a
+# change in the machine's load falls on all of them alike; a cold run follows a dropped page cache
+# (root only). For each tree and cache state it prints every tool's median and best time, and the
+# median (with the range) of its per-round ratios to the yardstick and to `orvane scan`: on a busy
+# machine the per-round ratios hold where the absolute times don't. Peak RSS comes from one extra
+# run of each tool; Orvane's is also taken on one tenth of the generated tree, so a tree grown
+# tenfold shows whether memory stays flat.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
 build=${BUILD:-$repo/build-bench}
-runs=${RUNS:-5}
-files=${FILES:-500000}
+runs=${RUNS:-9}
+cold_runs=${COLD_RUNS:-5}
+files=${FILES:-300000}
+trees=${TREES:-kernel generated}
 jobs=${JOBS:-3}
 
 source "$here/common.sh"
 install_missing gdu:gdu ncdu:ncdu time:/usr/bin/time
-build_release "$build" "$jobs" orvane orvane_yardstick
+build_release "$build" "$jobs" orvane orvane_yardstick orvane_scanner_walk
 
-tree=$(mktemp -d "${TMPDIR:-/tmp}/orvane-bench-XXXXXX")
-trap 'rm -rf "$tree"' EXIT
+if ((cold_runs > 0)) && ! { [[ $(id -u) == 0 ]] && [[ -w /proc/sys/vm/drop_caches ]]; }; then
+  echo "cold runs need root and a writable /proc/sys/vm/drop_caches; running warm only" >&2
+  cold_runs=0
+fi
 
-echo "making $files files in $tree…" >&2
-# Ten equal parts of nested folders: part/dir/sub/files. One file in 25 gets a second link in the
-# neighbouring folder, and every dir holds one file of 1.2 MB allocated, so the scanner meets hard
-# links and makes nodes as a real home folder would have it do.
-python3 - "$tree" "$files" <<'PY'
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-bench-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+paths=()
+
+if [[ " $trees " == *" kernel "* ]]; then
+  tarball=$(ls /usr/src/linux-source-*.tar.* 2>/dev/null | sort -V | tail -1 || true)
+  if [[ -z $tarball ]]; then
+    echo "installing linux-source…" >&2
+    apt-get update -qq >/dev/null
+    DEBIAN_FRONTEND=noninteractive apt-get install -y -qq linux-source >/dev/null
+    tarball=$(ls /usr/src/linux-source-*.tar.* | sort -V | tail -1)
+  fi
+  echo "unpacking $(basename "$tarball")…" >&2
+  mkdir "$work/kernel"
+  tar -xf "$tarball" -C "$work/kernel"
+  paths+=("$work/kernel")
+fi
+
+if [[ " $trees " == *" generated "* ]]; then
+  echo "making $files files…" >&2
+  # Ten equal parts of nested folders: part/dir/sub/files. One file in 25 gets a second link in the
+  # neighbouring folder, and every dir holds one file of 1.2 MB allocated, so the scanner meets hard
+  # links and makes nodes as a real home folder would have it do.
+  python3 - "$work/generated" "$files" <<'PY'
 import os, sys
 root, total = sys.argv[1], int(sys.argv[2])
 parts, dirs, subs = 10, 50, 10
@@ -52,59 +81,88 @@ for p in range(parts):
         with open(f"{base}/large.bin", "wb") as out:
             os.posix_fallocate(out.fileno(), 0, 1_200_000)
 PY
+  paths+=("$work/generated")
+fi
 
-python3 - "$tree" "$runs" "$build" <<'PY'
+python3 - "$runs" "$cold_runs" "$build" "${paths[@]}" <<'PY'
 import os, statistics, subprocess, sys, tempfile, time
-tree, runs, build = sys.argv[1], int(sys.argv[2]), sys.argv[3]
-orvane, yardstick = f"{build}/orvane", f"{build}/bench/orvane_yardstick"
+runs, cold_runs, build, trees = int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4:]
+orvane = f"{build}/orvane"
+tools = [
+    ("yardstick", [f"{build}/bench/orvane_yardstick"]),
+    ("scanner alone", [f"{build}/bench/orvane_scanner_walk"]),
+    ("orvane scan --json", [orvane, "scan", "--json"]),
+    ("gdu -n -p", ["gdu", "-n", "-p"]),
+    ("ncdu -0 -o /dev/null", ["ncdu", "-0", "-o", "/dev/null"]),
+    ("du -s", ["du", "-s"]),
+]
 
 def entries(path):
     return sum(len(names) + len(folders) for _, folders, names in os.walk(path))
 
-def run(argv):
-    """Seconds and peak RSS (KiB) of one run, output discarded. The peak comes from /usr/bin/time:
-    a child forked from this interpreter would report the interpreter's memory as its own."""
-    with open(os.devnull, "wb") as null, tempfile.NamedTemporaryFile("r") as report:
+def drop_cache():
+    subprocess.run(["sync"], check=True)
+    with open("/proc/sys/vm/drop_caches", "w") as control:
+        control.write("3\n")
+
+def timed(argv, cold):
+    if cold:
+        drop_cache()
+    with open(os.devnull, "wb") as null:
         start = time.perf_counter()
-        status = subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *argv],
-                                stdout=null, stderr=null).returncode
+        status = subprocess.run(argv, stdout=null, stderr=null).returncode
         seconds = time.perf_counter() - start
-        rss = int(report.read().split()[-1])
     if status != 0:
         raise SystemExit(f"failed ({status}): {' '.join(argv)}")
-    return seconds, rss
+    return seconds
 
-def measure(commands):
-    """Median and best seconds and peak RSS of each command. Runs go round the commands in turn,
-    so a change in the machine's load falls on every tool alike."""
-    for argv in commands:
-        run(argv)  # warms the cache and the binary
+def peak_rss(argv):
+    """Peak RSS in KiB through /usr/bin/time: a child forked from this interpreter would report the
+    interpreter's memory as its own. Timed runs go without it, so its start-up is in no figure."""
+    with open(os.devnull, "wb") as null, tempfile.NamedTemporaryFile("r") as report:
+        subprocess.run(["/usr/bin/time", "-f", "%M", "-o", report.name, *argv], stdout=null, stderr=null, check=True)
+        return int(report.read().split()[-1])
+
+def rounds(tree, count, cold):
+    """Seconds of each tool, round by round; a warm series starts with one untimed round."""
+    commands = [argv + [tree] for _, argv in tools]
+    if not cold:
+        for argv in commands:
+            timed(argv, False)
     samples = [[] for _ in commands]
-    for _ in range(runs):
+    for _ in range(count):
         for argv, taken in zip(commands, samples):
-            taken.append(run(argv))
-    return [(statistics.median(s for s, _ in taken), min(s for s, _ in taken), max(r for _, r in taken))
-            for taken in samples]
+            taken.append(timed(argv, cold))
+    return samples
 
-tools = [
-    ("orvane scan --json", [orvane, "scan", "--json", tree]),
-    ("du -s", ["du", "-s", tree]),
-    ("gdu -n -p", ["gdu", "-n", "-p", tree]),
-    ("ncdu -0 -o /dev/null", ["ncdu", "-0", "-o", "/dev/null", tree]),
-    ("yardstick", [yardstick, tree]),
-]
-count = entries(tree)
-print(f"tree: {count} entries in {tree}; median of {runs} runs on {os.cpu_count()} processors\n")
-# On a shared machine the best run shows the tool's own speed; the median shows what a user sees.
-results = [(name, *figures) for (name, _), figures in zip(tools, measure([argv for _, argv in tools]))]
-base, best = results[0][1], results[0][2]
-print(f"{'tool':24} {'median':>9} {'vs orvane':>10} {'best':>8} {'vs orvane':>10} {'entries/s':>12} {'peak RSS':>10}")
-for name, seconds, fastest, rss in results:
-    print(f"{name:24} {seconds:8.3f}s {seconds / base:9.2f}x {fastest:7.3f}s {fastest / best:9.2f}x "
-          f"{count / seconds:12,.0f} {rss / 1024:8.1f}MB")
+def ratios(samples, base):
+    per_round = [a / b for a, b in zip(samples, base)]
+    return f"{statistics.median(per_round):5.2f}x [{min(per_round):.2f}–{max(per_round):.2f}]"
 
-tenth = f"{tree}/part0"
-[(*_, small_rss)] = measure([[orvane, "scan", "--json", tenth]])
-print(f"\norvane peak RSS: {small_rss / 1024:.1f} MB on {entries(tenth)} entries, "
-      f"{results[0][3] / 1024:.1f} MB on {count} entries")
+def report(tree, count, cold, rss):
+    samples = rounds(tree, count, cold)
+    yard, scan = samples[0], samples[2]
+    print(f"\n{os.path.basename(tree)}: {entries(tree):,} entries, {'cold' if cold else 'warm'}, "
+          f"{count} rounds, load before {os.getloadavg()[0]:.1f} on {os.cpu_count()} processors")
+    print(f"{'tool':22} {'median':>9} {'best':>9} {'vs yardstick, per round':>25} {'vs orvane scan':>21}"
+          + (f" {'peak RSS':>9}" if rss else ""))
+    for (name, _), taken in zip(tools, samples):
+        line = (f"{name:22} {statistics.median(taken) * 1000:7.1f}ms {min(taken) * 1000:7.1f}ms "
+                f"{ratios(taken, yard):>25} {ratios(taken, scan):>21}")
+        if rss:
+            line += f" {rss[name] / 1024:7.1f}MB"
+        print(line)
+
+for tree in trees:
+    rss = {name: peak_rss(argv + [tree]) for name, argv in tools}
+    report(tree, runs, False, rss)
+    if cold_runs:
+        report(tree, cold_runs, True, None)
+
+generated = [tree for tree in trees if os.path.basename(tree) == "generated"]
+if generated:
+    whole, tenth = generated[0], f"{generated[0]}/part0"
+    print(f"\norvane scan peak RSS: {peak_rss([orvane, 'scan', '--json', tenth]) / 1024:.1f} MB on "
+          f"{entries(tenth):,} entries, {peak_rss([orvane, 'scan', '--json', whole]) / 1024:.1f} MB on "
+          f"{entries(whole):,}")
 PY
