@@ -75,9 +75,11 @@ struct DiskScanner::State {
   int workers = 1;
   int idle = 0;
   bool done = false;
-  std::atomic<int> anyIdle{0};  // read after every folder, written only when a worker runs dry
+  // Read after every folder, written only when a worker runs dry: a line of its own keeps the
+  // counters written after every folder from pulling it away from every reader.
+  alignas(64) std::atomic<int> anyIdle{0};
 
-  std::atomic<long> items{0};
+  alignas(64) std::atomic<long> items{0};
   std::atomic<ByteCount> bytes{0};
   std::mutex currentLock;
   std::string current;
@@ -316,7 +318,7 @@ long DiskScanner::State::rollUp(FSNode& folder) {
     }
     kept.push_back(std::move(child));
   }
-  std::stable_sort(kept.begin(), kept.end(), bySizeDescending);
+  if (kept.size() > 1) std::stable_sort(kept.begin(), kept.end(), bySizeDescending);
   folder.children = std::move(kept);
   folder.size = size;
   folder.freeable = freeable;
