@@ -7,7 +7,8 @@
 // getdents64 into 64 KiB, each name is asked with statx relative to the folder's descriptor, and a
 // subfolder is opened with openat relative to its parent's, which stays open until its last
 // subfolder is. Nothing is shared per folder: a thread gives the older half of its stack away only
-// when another one has run dry.
+// when another one has run dry (WorkStacks, which the scanner uses as well, so the two differ only
+// in what the scanner builds).
 //
 // usage: orvane_yardstick [-j THREADS] PATH
 
@@ -22,7 +23,6 @@
 #include <array>
 #include <atomic>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -34,7 +34,11 @@
 #include <unordered_set>
 #include <vector>
 
+#include "core/WorkStacks.h"
+
 namespace {
+
+using orvane::WorkStacks;
 
 constexpr std::size_t bufferSize = 65536;
 constexpr int statFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
@@ -82,64 +86,17 @@ struct Links {
 };
 
 struct Walk {
-  int threads = 1;
   Links links;
-
-  std::mutex lock;  // guards what follows, down to `done`
-  std::condition_variable wake;
-  std::vector<Folder> offered;
-  int idle = 0;
-  bool done = false;
-  std::atomic<int> anyIdle{0};  // read after every folder, written only when a thread runs dry
-
+  WorkStacks<Folder> stacks;
   std::atomic<long long> entries{0};
   std::atomic<long long> bytes{0};
 
-  // Walks from the given folders, then from what others give, until every thread is out of work.
-  void work(std::vector<Folder> mine) {
+  void work() {
     std::unique_ptr<char[]> buffer(new char[bufferSize]);
     long long count = 0, blocks = 0;
-    while (take(mine)) {
-      while (!mine.empty()) {
-        Folder folder = std::move(mine.back());
-        mine.pop_back();
-        list(folder, buffer.get(), mine, count, blocks);
-        if (anyIdle.load(std::memory_order_relaxed) > 0 && mine.size() >= 2) share(mine);
-      }
-    }
+    stacks.run([&](Folder folder, std::vector<Folder>& mine) { list(folder, buffer.get(), mine, count, blocks); });
     entries += count;
     bytes += blocks * 512;
-  }
-
-  // Waits for work once the own stack is empty; false when every thread is out of it.
-  bool take(std::vector<Folder>& mine) {
-    std::unique_lock guard(lock);
-    if (!mine.empty()) return true;
-    anyIdle.store(++idle, std::memory_order_relaxed);
-    if (idle == threads && offered.empty()) {
-      done = true;
-      wake.notify_all();
-      return false;
-    }
-    wake.wait(guard, [&] { return !offered.empty() || done; });
-    if (done) return false;
-    // With others still waiting, half of what was offered is left for them.
-    std::size_t taken = --idle > 0 ? (offered.size() + 1) / 2 : offered.size();
-    anyIdle.store(idle, std::memory_order_relaxed);
-    std::move(offered.end() - static_cast<long>(taken), offered.end(), std::back_inserter(mine));
-    offered.resize(offered.size() - taken);
-    if (!offered.empty()) wake.notify_one();
-    return true;
-  }
-
-  // Gives the older half of the stack (the shallowest folders, the largest amounts of work).
-  void share(std::vector<Folder>& mine) {
-    std::lock_guard guard(lock);
-    if (idle == 0) return;
-    std::size_t half = mine.size() / 2;
-    std::move(mine.begin(), mine.begin() + static_cast<long>(half), std::back_inserter(offered));
-    mine.erase(mine.begin(), mine.begin() + static_cast<long>(half));
-    wake.notify_one();
   }
 
   void list(const Folder& folder, char* buffer, std::vector<Folder>& mine, long long& count, long long& blocks) {
@@ -192,14 +149,13 @@ int main(int argc, char** argv) {
   }
   auto start = std::chrono::steady_clock::now();
   Walk walk;
-  walk.threads = threads;
+  walk.stacks.setWorkers(threads);
+  walk.stacks.offer({nullptr, argv[first]});
   struct statx top;
   if (::statx(AT_FDCWD, argv[first], AT_STATX_DONT_SYNC, STATX_BLOCKS, &top) == 0)
     walk.bytes += static_cast<long long>(top.stx_blocks) * 512;
   std::vector<std::thread> pool;
-  // The first thread starts with the whole tree; the others start idle and are handed work.
-  pool.emplace_back([&] { walk.work({{nullptr, argv[first]}}); });
-  for (int i = 1; i < threads; ++i) pool.emplace_back([&] { walk.work({}); });
+  for (int i = 0; i < threads; ++i) pool.emplace_back([&] { walk.work(); });
   for (auto& thread : pool) thread.join();
   double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   std::printf("%lld entries, %lld bytes, %.3f s\n", walk.entries.load(), walk.bytes.load(), seconds);

@@ -3,8 +3,7 @@
 // Each worker walks depth-first through its own stack of folders to list. A folder is opened
 // relative to its parent's descriptor and listed with one statx per name relative to its own; it is
 // rolled up into its parent by whichever worker completes its last subfolder. Nothing is shared per
-// folder: a worker gives the older half of its stack away only when another one has run dry, so the
-// walk costs little more than the listing itself.
+// folder (see WorkStacks), so the walk costs little more than the listing itself.
 
 #include <fcntl.h>
 #include <pthread.h>
@@ -13,7 +12,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 #include <set>
 #include <unordered_map>
@@ -22,6 +20,7 @@
 
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
+#include "core/WorkStacks.h"
 
 namespace orvane {
 
@@ -69,15 +68,7 @@ struct DiskScanner::State {
   std::set<std::string> skip;
   ScanLimits limits;
 
-  std::mutex lock;  // guards everything down to `done`
-  std::condition_variable wake;
-  std::vector<Job> offered;
-  int workers = 1;
-  int idle = 0;
-  bool done = false;
-  // Read after every folder, written only when a worker runs dry: a line of its own keeps the
-  // counters written after every folder from pulling it away from every reader.
-  alignas(64) std::atomic<int> anyIdle{0};
+  WorkStacks<Job> stacks;
 
   alignas(64) std::atomic<long> items{0};
   std::atomic<ByteCount> bytes{0};
@@ -107,10 +98,7 @@ struct DiskScanner::State {
     ByteCount privateBytes = 0;
   };
 
-  void work();
-  bool take(std::vector<Job>& mine);
-  void share(std::vector<Job>& mine);
-  void stopIfAllIdle();
+  void work() { stacks.run([this](Job job, std::vector<Job>& mine) { process(std::move(job), mine); }); }
   int openFolder(const Job& job, const std::string& path) const;
   void release(Open* parent);
   void process(Job job, std::vector<Job>& mine);
@@ -122,52 +110,6 @@ struct DiskScanner::State {
   LinkTally settle(FSNode& folder, std::vector<LinkTally> links);
   void complete(NodePtr folder, std::vector<LinkTally> links, long ownCount, Open* parent);
 };
-
-void DiskScanner::State::work() {
-  std::vector<Job> mine;
-  while (take(mine)) {
-    while (!mine.empty()) {
-      Job job = std::move(mine.back());
-      mine.pop_back();
-      process(std::move(job), mine);
-      if (anyIdle.load(std::memory_order_relaxed) > 0 && mine.size() >= 2) share(mine);
-    }
-  }
-}
-
-// Waits for work once the own stack is empty; false when every worker is out of it.
-bool DiskScanner::State::take(std::vector<Job>& mine) {
-  std::unique_lock guard(lock);
-  anyIdle.store(++idle, std::memory_order_relaxed);
-  stopIfAllIdle();
-  wake.wait(guard, [&] { return !offered.empty() || done; });
-  if (done) return false;
-  // With others still waiting, half of what was offered is left for them.
-  std::size_t taken = --idle > 0 ? (offered.size() + 1) / 2 : offered.size();
-  anyIdle.store(idle, std::memory_order_relaxed);
-  std::move(offered.end() - static_cast<long>(taken), offered.end(), std::back_inserter(mine));
-  offered.resize(offered.size() - taken);
-  if (!offered.empty()) wake.notify_one();
-  return true;
-}
-
-// Called with `lock` held. Every folder is completed by the worker that listed it or completed its
-// last subfolder, so with every worker idle and nothing offered the scan is over.
-void DiskScanner::State::stopIfAllIdle() {
-  if (idle < workers || !offered.empty()) return;
-  done = true;
-  wake.notify_all();
-}
-
-// Gives the older half of the stack away: the shallowest folders, the largest amounts of work.
-void DiskScanner::State::share(std::vector<Job>& mine) {
-  std::lock_guard guard(lock);
-  if (idle == 0) return;
-  auto half = static_cast<long>(mine.size() / 2);
-  std::move(mine.begin(), mine.begin() + half, std::back_inserter(offered));
-  mine.erase(mine.begin(), mine.begin() + half);
-  wake.notify_one();
-}
 
 // The scanned path itself is followed when it is a link, as listing it always did; below it no link
 // is followed. A folder whose parent is past the limit of open folders is opened by its path.
@@ -367,11 +309,11 @@ NodePtr DiskScanner::scan(const std::string& path) {
   // The root's own blocks, as for every folder below it; nothing at all once stopped.
   if (auto top = platform::entryAt(path); top && top->isDir && !state_->cancelled.load())
     root->size = root->freeable = top->size;
-  state_->offered.push_back({nullptr, root});
+  state_->stacks.offer({nullptr, root});
 
   // Dedicated threads rather than a shared pool: a scan keeps every worker busy for its whole run.
   const int count = std::max(2 * activeProcessors(), 4);
-  state_->workers = count;
+  state_->stacks.setWorkers(count);
   pthread_attr_t attrs;
   pthread_attr_init(&attrs);
   pthread_attr_setstacksize(&attrs, workerStackBytes);
@@ -382,12 +324,8 @@ NodePtr DiskScanner::scan(const std::string& path) {
     if (pthread_create(&thread, &attrs, State::run, state_.get()) == 0) threads.push_back(thread);
   }
   pthread_attr_destroy(&attrs);
-  if (threads.size() < static_cast<std::size_t>(count)) {
-    std::lock_guard guard(state_->lock);
-    // Without a single worker the scan would never end; the walk runs on the calling thread instead.
-    state_->workers = std::max(1, static_cast<int>(threads.size()));
-    if (!threads.empty()) state_->stopIfAllIdle();
-  }
+  // Without a single worker the scan would never end; the walk runs on the calling thread instead.
+  if (threads.size() < static_cast<std::size_t>(count)) state_->stacks.setWorkers(static_cast<int>(threads.size()));
   if (threads.empty()) state_->work();
   for (auto thread : threads) pthread_join(thread, nullptr);
   return root;
