@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <unistd.h>
@@ -23,10 +24,8 @@ struct GuardCase {
 
 }  // namespace
 
-TEST(RemovalGuard, AcceptsOnlyTwoLevelsBelowHomeOrARoot) {
+TEST(RemovalGuard, AcceptsOnlyTwoLevelsBelowTheHomeFolder) {
   FixtureHome home;
-  TempDir root("orvane-root");
-  OrvSettings::setRoots({root.path(), root.path() + "/trailing/"});
   writeFile(home / "code/repo/.git/HEAD", "ref");
   writeFile(home / "code/app/node_modules/x", "x");
 
@@ -43,14 +42,43 @@ TEST(RemovalGuard, AcceptsOnlyTwoLevelsBelowHomeOrARoot) {
       {"inside a repository", home / "code/repo/.git", true},
       {"sibling whose name extends home", home.path() + "-other/a/b", false},
       {"outside every base", "/usr/share/doc", false},
-      {"two levels below a root", root / "a/b", true},
-      {"direct child of a root", root / "a", false},
-      {"root given with a trailing slash never serves", "/nonexistent-root/trailing/a/b", false},
       {"tilde expands to home", "~/Library/Caches", true},
       {"doubled slashes are folded", home.path() + "//Library//Caches", true},
       {"empty path", "", false},
   };
   for (const auto& c : cases) EXPECT_EQ(OrvSafety::canRemove(c.path), c.allowed) << c.what << ": " << c.path;
+}
+
+// Project roots widen the guard, so only roots the roots rule accepts count: a root stored by hand
+// as /usr, or a folder elsewhere on the system disk, must not make what lies below it deletable.
+TEST(RemovalGuard, StoredRootsOutsideHomeAndMountedDisksAreNoBases) {
+  FixtureHome home;
+  TempDir elsewhere("orvane-root");
+  writeFile(elsewhere / "a/b/c", "x");
+  OrvSettings::setRoots({"/usr", "/", elsewhere.path()});
+  EXPECT_FALSE(OrvSafety::canRemove("/usr/share/doc"));
+  EXPECT_FALSE(OrvSafety::canRemove("/usr/lib/x"));
+  EXPECT_FALSE(OrvSafety::canRemove(elsewhere / "a/b"));
+  EXPECT_TRUE(OrvSafety::canRemove(home / "a/b"));
+}
+
+TEST(RemovalGuard, ARootOnAMountedDiskIsABase) {
+  if (::access("/media", W_OK) != 0) GTEST_SKIP() << "/media can't be written here, so no disk root can be made";
+  FixtureHome home;
+  TempDir root("orvane-root", "/media");
+  makeDirs(root / "a/b");
+  std::error_code ignored;
+  std::filesystem::create_directory_symlink("/usr", root / "system", ignored);
+  OrvSettings::setRoots({root.path()});
+
+  const std::vector<GuardCase> cases = {
+      {"two levels below a root", root / "a/b", true},
+      {"direct child of a root", root / "a", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(OrvSafety::canRemove(c.path), c.allowed) << c.what << ": " << c.path;
+
+  OrvSettings::setRoots({root / "system"});
+  EXPECT_FALSE(OrvSafety::canRemove(root / "system/share/doc")) << "a root whose link leads to /usr is no base";
 }
 
 TEST(RemovalGuard, EmptyRootsLeaveOnlyTheHomeFolder) {

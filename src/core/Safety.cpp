@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/Demo.h"
+#include "core/ProjectRoots.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -59,8 +60,10 @@ Shape shapeOf(const std::string& path, std::string& standard) {
 }
 
 std::vector<std::string> removalBases() {
-  std::vector<std::string> bases = {platform::homeDir()};
-  for (auto& root : OrvSettings::roots())
+  const std::string home = platform::homeDir();
+  std::vector<std::string> bases = {home};
+  // A stored root that fails the roots rule (written by hand, or by an older version) is no base.
+  for (auto& root : ProjectRoots::accepted(OrvSettings::roots(), home))
     if (std::find(bases.begin(), bases.end(), root) == bases.end()) bases.push_back(root);
   return bases;
 }

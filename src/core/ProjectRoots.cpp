@@ -1,0 +1,104 @@
+#include "core/ProjectRoots.h"
+
+#include "platform/Paths.h"
+
+namespace orvane::ProjectRoots {
+
+namespace {
+
+bool inside(const std::string& path, const std::string& folder) {
+  return path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
+bool sameOrInside(const std::string& path, const std::string& folder) {
+  return path == folder || inside(path, folder);
+}
+
+// The forms a folder is written in: as given and with its links resolved.
+std::vector<std::string> forms(const std::string& folder) {
+  std::vector<std::string> result = {folder};
+  if (auto real = platform::resolvedPath(folder); real && *real != folder) result.push_back(*real);
+  return result;
+}
+
+bool underHome(const std::string& real, const std::string& home) {
+  auto plain = platform::environmentPath(home);
+  if (!plain || *plain == "/") return false;
+  for (const auto& form : forms(*plain))
+    if (form != "/" && sameOrInside(real, form)) return true;
+  return false;
+}
+
+bool onMountedDisk(const std::string& real) {
+  for (auto prefix : mountPrefixes)
+    for (const auto& form : forms(std::string(prefix)))
+      if (inside(real, form)) return true;
+  return false;
+}
+
+// A root's identity when comparing: its resolved form, or its plain text while it can't be resolved.
+std::string identity(const std::string& root) {
+  return platform::resolvedPath(root).value_or(platform::standardizePath(root));
+}
+
+bool overlap(const std::string& a, const std::string& b) { return sameOrInside(a, b) || inside(b, a); }
+
+}  // namespace
+
+Check check(const std::string& path, const std::string& home) {
+  if (path.empty() || path[0] != '/' || !platform::isDirectory(path)) return {std::nullopt, Refusal::notAFolder};
+  auto real = platform::resolvedPath(path);
+  if (!real) return {std::nullopt, Refusal::notAFolder};
+  if (!underHome(*real, home) && !onMountedDisk(*real)) return {std::nullopt, Refusal::outside};
+  return {*real, Refusal::none};
+}
+
+std::string refusalText(const std::string& path, Refusal refusal) {
+  switch (refusal) {
+    case Refusal::none: return "";
+    case Refusal::notAFolder: return path + " isn't a folder, so it can't be searched for projects.";
+    case Refusal::outside:
+      return path + " can't be searched for projects: only folders in your home folder or on a mounted disk "
+                    "(in /media, /run/media or /mnt) can, because Orvane may delete what it finds there.";
+  }
+  return "";
+}
+
+std::vector<std::string> accepted(const std::vector<std::string>& stored, const std::string& home) {
+  std::vector<std::string> result;
+  for (const auto& root : stored)
+    if (check(root, home).folder) result.push_back(root);
+  return result;
+}
+
+Addition add(const std::vector<std::string>& current, const std::vector<std::string>& chosen,
+             const std::string& home) {
+  Addition result{.roots = current};
+  for (const auto& path : chosen) {
+    Check checked = check(path, home);
+    if (!checked.folder) {
+      result.refused.push_back({path, checked.refusal});
+      continue;
+    }
+    const std::string& folder = *checked.folder;
+    // The new folder takes the place of the first root it overlaps, so an existing root stays put.
+    std::vector<std::string> kept, previous;
+    bool placed = false;
+    for (const auto& root : result.roots) {
+      const std::string known = identity(root);
+      if (!overlap(known, folder)) {
+        kept.push_back(root);
+        continue;
+      }
+      if (known != folder) previous.push_back(root);
+      if (!placed) kept.push_back(known == folder ? root : folder);
+      placed = true;
+    }
+    if (!placed) kept.push_back(folder);
+    result.roots = std::move(kept);
+    if (!previous.empty()) result.replaced.push_back({folder, std::move(previous)});
+  }
+  return result;
+}
+
+}  // namespace orvane::ProjectRoots

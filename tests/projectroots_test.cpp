@@ -1,0 +1,132 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "core/ProjectRoots.h"
+#include "fixtures/Fixtures.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+using ::testing::ElementsAre;
+using ::testing::IsEmpty;
+
+namespace {
+
+using Refusal = ProjectRoots::Refusal;
+
+void link(const std::string& target, const std::string& at) { std::filesystem::create_directory_symlink(target, at); }
+
+struct CheckCase {
+  const char* what;
+  std::string path;
+  std::optional<std::string> folder;  // what is stored when accepted
+  Refusal refusal;
+};
+
+}  // namespace
+
+TEST(ProjectRootsCheck, AcceptsOnlyExistingFoldersInTheHomeFolderResolved) {
+  FixtureHome home;
+  TempDir elsewhere;
+  makeDirs(home / "Code/app");
+  writeFile(home / "notes.txt", "x");
+  link("/usr", home / "system");
+  link(home / "Code", home / "code-link");
+  link(elsewhere.path(), home / "elsewhere");
+
+  const std::vector<CheckCase> cases = {
+      {"the home folder", home.path(), home.path(), Refusal::none},
+      {"a folder in it", home / "Code/app", home / "Code/app", Refusal::none},
+      {"stored resolved", home / "Code/./app/..", home / "Code", Refusal::none},
+      {"a link to a folder in it", home / "code-link", home / "Code", Refusal::none},
+      {"a link in it to /usr", home / "system", std::nullopt, Refusal::outside},
+      {"a link in it to another temporary folder", home / "elsewhere", std::nullopt, Refusal::outside},
+      {"/usr", "/usr", std::nullopt, Refusal::outside},
+      {"/", "/", std::nullopt, Refusal::outside},
+      {"/etc", "/etc", std::nullopt, Refusal::outside},
+      {"a folder outside the home folder", elsewhere.path(), std::nullopt, Refusal::outside},
+      {"/media itself", "/media", std::nullopt, Refusal::outside},
+      {"a missing folder", home / "missing", std::nullopt, Refusal::notAFolder},
+      {"a file", home / "notes.txt", std::nullopt, Refusal::notAFolder},
+      {"a relative path", "Code", std::nullopt, Refusal::notAFolder},
+      {"empty", "", std::nullopt, Refusal::notAFolder},
+  };
+  for (const auto& c : cases) {
+    auto checked = ProjectRoots::check(c.path, home.path());
+    EXPECT_EQ(checked.folder, c.folder) << c.what;
+    EXPECT_EQ(checked.refusal, c.refusal) << c.what;
+  }
+}
+
+TEST(ProjectRootsCheck, AHomeOfSlashContainsNothing) {
+  EXPECT_EQ(ProjectRoots::check("/usr", "/").refusal, Refusal::outside);
+  EXPECT_EQ(ProjectRoots::check("/usr", "").refusal, Refusal::outside);
+}
+
+TEST(ProjectRootsCheck, FoldersOnMountedDisksAreAccepted) {
+  if (::access("/media", W_OK) != 0) GTEST_SKIP() << "/media can't be written here, so no disk folder can be made";
+  FixtureHome home;
+  TempDir disk("orvane-disk", "/media");
+  makeDirs(disk / "Work");
+  link("/usr", disk / "system");
+  EXPECT_EQ(ProjectRoots::check(disk / "Work", home.path()).folder, disk / "Work");
+  EXPECT_EQ(ProjectRoots::check(disk / "system", home.path()).refusal, Refusal::outside);
+  EXPECT_THAT(ProjectRoots::accepted({disk / "Work", "/usr", disk / "system", home.path()}, home.path()),
+              ElementsAre(disk / "Work", home.path()));
+}
+
+TEST(ProjectRootsCheck, RefusalsSayWhy) {
+  EXPECT_EQ(ProjectRoots::refusalText("/usr", Refusal::outside),
+            "/usr can't be searched for projects: only folders in your home folder or on a mounted disk (in /media, "
+            "/run/media or /mnt) can, because Orvane may delete what it finds there.");
+  EXPECT_EQ(ProjectRoots::refusalText("/x", Refusal::notAFolder), "/x isn't a folder, so it can't be searched for projects.");
+}
+
+TEST(ProjectRootsAdd, OverlappingRootsAreReplacedSoNoFolderIsSearchedTwice) {
+  FixtureHome home;
+  for (const char* folder : {"Code/app", "Code/lib", "Work", "Other"}) makeDirs(home / folder);
+  link(home / "Code", home / "code-link");
+  const std::string h = home.path(), code = home / "Code", app = home / "Code/app", lib = home / "Code/lib",
+                    work = home / "Work", other = home / "Other";
+
+  struct Case {
+    const char* what;
+    std::vector<std::string> current, chosen, roots;
+  };
+  const std::vector<Case> cases = {
+      {"a new folder is appended", {work}, {other}, {work, other}},
+      {"an existing root stays where it is", {h + "/Work", other}, {work}, {h + "/Work", other}},
+      {"the same folder through a link is no new root", {code}, {home / "code-link"}, {code}},
+      {"a folder inside a root narrows it in its place", {h, work}, {code}, {code, work}},
+      {"a folder around roots takes the first one's place", {app, other, lib}, {code}, {code, other}},
+      {"the home folder replaces every root inside it", {code, work}, {h}, {h}},
+      {"later choices see earlier ones", {work}, {code, app}, {work, app}},
+      {"a stored duplicate goes with the folder that replaces it", {app, app}, {code}, {code}},
+  };
+  for (const auto& c : cases) {
+    auto added = ProjectRoots::add(c.current, c.chosen, h);
+    EXPECT_EQ(added.roots, c.roots) << c.what;
+    EXPECT_THAT(added.refused, IsEmpty()) << c.what;
+  }
+}
+
+TEST(ProjectRootsAdd, SaysWhichRootsWereReplacedAndWhichFoldersRefused) {
+  FixtureHome home;
+  makeDirs(home / "Code/app");
+  const std::string code = home / "Code", app = home / "Code/app";
+  auto added = ProjectRoots::add({home.path(), code}, {"/usr", home / "missing", app}, home.path());
+  EXPECT_EQ(added.roots, std::vector<std::string>{app});
+  ASSERT_EQ(added.refused.size(), 2u);
+  EXPECT_EQ(added.refused[0].path, "/usr");
+  EXPECT_EQ(added.refused[0].refusal, Refusal::outside);
+  EXPECT_EQ(added.refused[1].refusal, Refusal::notAFolder);
+  ASSERT_EQ(added.replaced.size(), 1u);
+  EXPECT_EQ(added.replaced[0].added, app);
+  EXPECT_THAT(added.replaced[0].previous, ElementsAre(home.path(), code));
+
+  auto same = ProjectRoots::add({code}, {code}, home.path());
+  EXPECT_THAT(same.replaced, IsEmpty());
+}
