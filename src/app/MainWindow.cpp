@@ -125,7 +125,8 @@ void MainWindow::showDetail() {
   ScreenContext context{.pane = shown,
                         .row = Screens::row(shown),
                         .models = models_.get(),
-                        .onChange = [this] { refreshDisk(); },
+                        // A removal may finish after this window has gone.
+                        .onChange = [self = QPointer<MainWindow>(this)] { if (self) self->refreshDisk(); },
                         .selectPane = [this](Pane pane) { setPane(pane); },
                         .openSettings = [] {
                           if (auto* app = OrvaneApp::instance()) app->openSettings();

@@ -7,12 +7,13 @@
 #include "screens/trash/TrashView.h"
 
 // Each screen's folder adds its header here and its line to the table below.
+#include "screens/list/ListScreen.h"
 
 namespace orvane {
 
 const std::map<ScreenKind, ScreenFactory>& screenFactories() {
   static const std::map<ScreenKind, ScreenFactory> factories = {
-      // {ScreenKind::list, screens::makeListScreen},  ← e.g. src/screens/list/ListScreen.h
+      {ScreenKind::list, screens::makeListScreen},
       {ScreenKind::overview, screens::makeOverview},
       {ScreenKind::history, screens::makeHistory},
       {ScreenKind::onboarding, screens::makeOnboarding},

@@ -69,6 +69,19 @@ const std::vector<Symbol>& table() {
       {"gearshape", "preferences-system"},
       {"arrow.down.circle", "system-software-update"},
       {"hand.raised", "security-medium"},
+      {"info.circle", "dialog-information"},
+      {"checkmark.circle", "emblem-ok"},
+      {"exclamationmark.triangle", "dialog-warning"},
+      {"plus", "list-add"},
+      {"xmark.circle.fill", "edit-clear"},
+      {"lightbulb", "help-hint"},
+      {"archivebox", "package"},
+      {"globe", "applications-internet"},
+      {"doc.text", "text-x-generic"},
+      {"arrow.down.app", "folder-download"},
+      {"square.grid.2x2", "view-grid"},
+      {"hexagon", "applications-other"},
+      {"cpu", "cpu"},
   };
   return symbols;
 }

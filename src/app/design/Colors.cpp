@@ -30,6 +30,7 @@ QColor separator(const QPalette& palette) { return withAlpha(label(palette), 0.1
 QColor controlBackground(const QPalette& palette) { return palette.color(QPalette::Base); }
 QColor orange() { return QColor(255, 149, 0); }
 QColor green() { return QColor(52, 199, 89); }
+QColor red() { return QColor(255, 59, 48); }
 
 }  // namespace orvane::Colors
 

@@ -19,6 +19,7 @@ QColor separator(const QPalette& palette);
 QColor controlBackground(const QPalette& palette);  // cards and lists
 QColor orange();  // warnings and growth
 QColor green();   // shrinking
+QColor red();     // failures and danger
 QColor withAlpha(QColor color, double opacity);
 // `base` moved `share` of the way towards `towards` (a sidebar a shade apart from the window).
 QColor blend(const QColor& base, const QColor& towards, double share);

@@ -14,16 +14,23 @@ IconTile::IconTile(std::string symbol, int size, QWidget* parent)
   Symbols::tag(this, symbol_);
 }
 
-void IconTile::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
+void IconTile::paint(QPainter& painter, QPoint at, int size, const std::string& symbol, const QPalette& palette,
+                     qreal devicePixelRatio) {
+  painter.save();
   painter.setRenderHint(QPainter::Antialiasing);
   QPainterPath tile;
-  tile.addRoundedRect(QRectF(0, 0, size_, size_), cornerRadius, cornerRadius);
-  const QColor accent = Colors::accent(palette());
+  tile.addRoundedRect(QRectF(at, QSizeF(size, size)), cornerRadius, cornerRadius);
+  const QColor accent = Colors::accent(palette);
   painter.fillPath(tile, Colors::withAlpha(accent, 0.12));
-  const int glyph = glyphSize(size_);
-  QPixmap pixmap = Symbols::tinted(symbol_, glyph, accent, devicePixelRatioF());
-  painter.drawPixmap(QRect((size_ - glyph) / 2, (size_ - glyph) / 2, glyph, glyph), pixmap);
+  const int glyph = glyphSize(size);
+  QPixmap pixmap = Symbols::tinted(symbol, glyph, accent, devicePixelRatio);
+  painter.drawPixmap(QRect(at.x() + (size - glyph) / 2, at.y() + (size - glyph) / 2, glyph, glyph), pixmap);
+  painter.restore();
+}
+
+void IconTile::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  paint(painter, QPoint(0, 0), size_, symbol_, palette(), devicePixelRatioF());
 }
 
 }  // namespace orvane

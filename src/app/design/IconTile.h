@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QPainter;
+
 namespace orvane {
 
 // A symbol in the accent colour, centred on a square tinted with the accent colour.
@@ -13,6 +15,9 @@ class IconTile : public QWidget {
 
   static int glyphSize(int size) { return size / 2; }  // the symbol is half the tile
   static constexpr int cornerRadius = 8;                // whatever the size
+  // Paints a tile of `size` with its top-left corner at `at` (lists paint tiles in their rows).
+  static void paint(QPainter& painter, QPoint at, int size, const std::string& symbol, const QPalette& palette,
+                    qreal devicePixelRatio);
 
  protected:
   void paintEvent(QPaintEvent* event) override;

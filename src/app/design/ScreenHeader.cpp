@@ -54,6 +54,10 @@ ScreenHeader::ScreenHeader(const QString& value, const QString& caption, bool bu
   divider->setFrameShape(QFrame::HLine);
   divider->setFrameShadow(QFrame::Plain);
   divider->setFixedHeight(1);
+  // A plain line takes the text colour, far darker than a divider should be.
+  QPalette line = divider->palette();
+  line.setColor(QPalette::WindowText, Colors::separator(line));
+  divider->setPalette(line);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);

@@ -1,0 +1,171 @@
+#include "screens/list/AdvisorSheet.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include "app/design/Colors.h"
+#include "app/design/Fonts.h"
+#include "core/MainQueue.h"
+#include "platform/Format.h"
+#include "screens/list/AdvisorTexts.h"
+
+namespace orvane {
+
+namespace {
+
+std::vector<GroupPtr> copies(const std::vector<GroupPtr>& groups) {
+  std::vector<GroupPtr> copied;
+  for (const auto& group : groups)
+    copied.push_back(makeGroup(group->id, group->title, group->subtitle, group->icon, group->badges(), group->items(),
+                               group->lastActive, group->note()));
+  return copied;
+}
+
+QLabel* secondaryText(const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setWordWrap(true);
+  Colors::setTextTone(label, Colors::Tone::secondary);
+  return label;
+}
+
+// Runs `work` on the main thread while `sheet` still exists; it is dropped otherwise.
+void onSheet(const QPointer<AdvisorSheet>& sheet, std::function<void(AdvisorSheet&)> work) {
+  QMetaObject::invokeMethod(
+      qApp,
+      [sheet, work = std::move(work)] {
+        if (sheet) work(*sheet);
+      },
+      Qt::QueuedConnection);
+}
+
+}  // namespace
+
+AdvisorSheet::AdvisorSheet(const std::vector<GroupPtr>& projects, QWidget* parent, Analyzer analyzer)
+    : QDialog(parent), projects_(copies(projects)), analyzer_(std::move(analyzer)) {
+  setObjectName("advisorSheet");
+  setWindowTitle("Package manager advisor");
+  setAttribute(Qt::WA_DeleteOnClose);
+  setWindowModality(Qt::WindowModal);
+  setFixedSize(640, 480);
+
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(18, 18, 18, 18);
+  column_->setSpacing(12);
+  auto* header = new QHBoxLayout;
+  auto* title = new QLabel("Package manager advisor", this);
+  title->setFont(orvane::font(TextStyle::title2, QFont::Bold));
+  header->addWidget(title);
+  header->addStretch(1);
+  auto* done = new QPushButton("Done", this);
+  done->setObjectName("done");
+  done->setDefault(true);
+  connect(done, &QPushButton::clicked, this, &QDialog::accept);
+  header->addWidget(done);
+  column_->addLayout(header);
+
+  analysing_ = new QWidget(this);
+  auto* centre = new QVBoxLayout(analysing_);
+  centre->setSpacing(10);
+  centre->addStretch(1);
+  auto* spinner = new QProgressBar(analysing_);
+  spinner->setRange(0, 0);
+  spinner->setTextVisible(false);
+  spinner->setFixedSize(160, 6);
+  centre->addWidget(spinner, 0, Qt::AlignHCenter);
+  progressLabel_ = secondaryText(AdvisorTexts::progressText(0), analysing_);
+  progressLabel_->setObjectName("progress");
+  progressLabel_->setAlignment(Qt::AlignCenter);
+  centre->addWidget(progressLabel_, 0, Qt::AlignHCenter);
+  centre->addStretch(1);
+  column_->addWidget(analysing_, 1);
+}
+
+void AdvisorSheet::showEvent(QShowEvent* event) {
+  QDialog::showEvent(event);
+  if (!started_) start();
+}
+
+// Nothing cancels the analysis: it runs to its end on its own copies and, when the sheet has
+// gone meanwhile, its progress and its result are dropped.
+void AdvisorSheet::start() {
+  started_ = true;
+  QPointer<AdvisorSheet> self(this);
+  runInBackground([self, projects = projects_, analyzer = analyzer_] {
+    auto progress = [self](long packages) {
+      onSheet(self, [packages](AdvisorSheet& sheet) { sheet.setProgress(packages); });
+    };
+    AdvisorReport report = analyzer(projects, progress);
+    onSheet(self, [report = std::move(report)](AdvisorSheet& sheet) mutable { sheet.finish(std::move(report)); });
+  });
+}
+
+void AdvisorSheet::setProgress(long packages) {
+  progress_ = packages;
+  progressLabel_->setText(AdvisorTexts::progressText(packages));
+}
+
+void AdvisorSheet::finish(AdvisorReport report) {
+  report_ = std::move(report);
+  analysing_->hide();
+  explanation_ = explanationWidget(*report_);
+  column_->addWidget(explanation_);
+  table_ = tableWidget(*report_);
+  column_->addWidget(table_, 1);
+}
+
+QWidget* AdvisorSheet::explanationWidget(const AdvisorReport& report) {
+  const auto explanation = AdvisorTexts::explain(report);
+  auto* box = new QWidget(this);
+  box->setObjectName("explanation");
+  auto* lines = new QVBoxLayout(box);
+  lines->setContentsMargins(0, 0, 0, 0);
+  lines->setSpacing(6);
+  if (explanation.kind == AdvisorTexts::Explanation::Kind::saving) {
+    auto* headline = new QLabel(explanation.headline, box);
+    headline->setObjectName("headline");
+    headline->setFont(orvane::font(TextStyle::title2, QFont::DemiBold));
+    QPalette green = headline->palette();
+    green.setColor(QPalette::WindowText, Colors::green(palette()));
+    headline->setPalette(green);
+    lines->addWidget(headline);
+  }
+  auto* body = secondaryText(explanation.body, box);
+  body->setObjectName("body");
+  lines->addWidget(body);
+  if (!explanation.howTo.isEmpty()) {
+    auto* howTo = secondaryText(explanation.howTo, box);
+    howTo->setObjectName("howTo");
+    howTo->setTextFormat(Qt::RichText);
+    howTo->setFont(orvane::font(TextStyle::callout));
+    lines->addWidget(howTo);
+  }
+  return box;
+}
+
+QTableWidget* AdvisorSheet::tableWidget(const AdvisorReport& report) {
+  auto* table = new QTableWidget(static_cast<int>(report.rows.size()), 3, this);
+  table->setObjectName("projects");
+  table->setHorizontalHeaderLabels({"Project", "Package manager", "node_modules (real space)"});
+  table->verticalHeader()->hide();
+  table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  for (int row = 0; row < static_cast<int>(report.rows.size()); ++row) {
+    const AdvisorRow& entry = report.rows[row];
+    table->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(entry.project)));
+    table->setItem(row, 1, new QTableWidgetItem(QString::fromStdString(entry.manager)));
+    auto* size = new QTableWidgetItem(QString::fromStdString(byteFormatter(entry.size)));
+    size->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    table->setItem(row, 2, size);
+  }
+  return table;
+}
+
+}  // namespace orvane

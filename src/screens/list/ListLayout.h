@@ -1,0 +1,36 @@
+#pragma once
+
+#include <vector>
+
+#include "core/Model.h"
+
+namespace orvane {
+
+class OrvPane;
+
+// Which parts the cleanup list screen shows for the state of its pane.
+struct ListLayout {
+  enum class Content {
+    skeleton,  // the first scan runs: placeholder rows
+    scan,      // never scanned: the screen's description and "Scan"
+    allClear,  // scanned, and no shown group has an item or a note
+    list,
+  };
+
+  struct Input {
+    bool loaded = false;
+    bool loading = false;
+    int itemCount = 0;
+    bool anyContent = false;  // a shown group has at least one item or a note
+  };
+
+  bool header = false;  // while loading, or once loaded with at least one item
+  Content content = Content::scan;
+  bool footer = false;  // under the list, when it has items
+
+  static ListLayout of(const Input& input);
+  static Input inputOf(const OrvPane& pane, const std::vector<GroupPtr>& visible);
+  bool operator==(const ListLayout&) const = default;
+};
+
+}  // namespace orvane

@@ -1,0 +1,153 @@
+#include <QApplication>
+#include <QClipboard>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTreeView>
+
+#include "app/Reveal.h"
+#include "app/Symbols.h"
+#include "app/design/ActionFooter.h"
+#include "app/design/Colors.h"
+#include "app/design/Confirm.h"
+#include "app/design/Fonts.h"
+#include "core/OrvPane.h"
+#include "platform/Names.h"
+#include "screens/list/ListModel.h"
+#include "screens/list/ListScreen.h"
+#include "screens/list/ListTexts.h"
+#include "screens/list/RowTexts.h"
+
+namespace orvane {
+
+void ListScreen::toggleItem(int group, int item, bool shift) {
+  if (group < 0 || item < 0) return;
+  OrvGroup& target = *model_->groups()[group];
+  if (item >= static_cast<int>(target.items().size())) return;
+  const bool on = !target.items()[item].selected;
+  anchor_ = Selection::applyRange(target, anchor_, item, on, shift);
+}
+
+void ListScreen::toggleGroup(int group) {
+  if (group < 0) return;
+  OrvGroup& target = *model_->groups()[group];
+  Selection::setGroup(target, RowTexts::groupToggleTarget(RowTexts::groupCheck(target.items())));
+}
+
+void ListScreen::toggleAll() { Selection::toggleAll(model_->groups()); }
+
+QMessageBox* ListScreen::confirmation() const { return confirm_; }
+
+void ListScreen::askSelection() {
+  single_.reset();
+  openConfirmation();
+}
+
+void ListScreen::ask(const OrvItem& item, const OrvAction& action, const std::string& label) {
+  single_ = Single{item, action, label};
+  openConfirmation();
+}
+
+void ListScreen::openConfirmation() {
+  if (confirm_) confirm_->close();
+  const OrvPane& pane = *fields_.pane;
+  Confirmation question;
+  if (single_) {
+    question.title = ListTexts::singleTitle(single_->label, single_->item.name);
+    question.message = ListTexts::confirmMessage(Selection::warnings({single_->item}));
+    question.destructive = QString::fromStdString(single_->label);
+  } else {
+    const auto selected = pane.selectedItems();
+    question.title = ListTexts::selectionTitle(fields_.actionLabel, static_cast<int>(selected.size()),
+                                               freeableTotal(selected));
+    question.message = ListTexts::confirmMessage(Selection::warnings(selected));
+    question.destructive = QString::fromStdString(fields_.actionLabel);
+  }
+  confirm_ = confirm(this, question, [this] { performConfirmed(); }, [this] { single_.reset(); });
+}
+
+// The items are taken when the user confirms, not when the question was asked. The completion
+// is the window's refresh alone: it may run after this screen has gone.
+void ListScreen::performConfirmed() {
+  OrvPane& pane = *fields_.pane;
+  auto done = fields_.onChange;
+  if (single_) pane.perform({single_->item}, single_->action, done);
+  else pane.perform(pane.selectedItems(), std::nullopt, done);
+  single_.reset();
+}
+
+void ListScreen::rebuildFooter() {
+  if (footer_) {
+    // Hidden at once so its Return shortcut stops; deleted later, as the click that led here may
+    // still be running inside it.
+    footer_->hide();
+    footer_->deleteLater();
+    footer_ = nullptr;
+    leading_ = nullptr;
+  }
+  if (!layout_.footer) return;
+  const OrvPane& pane = *fields_.pane;
+  const Selection::Summary summary = Selection::summarize(model_->groups());
+  leading_ = footerLeadingWidget();
+  footer_ = new ActionFooter(summary.selected, summary.selectedBytes, QString::fromStdString(fields_.actionLabel),
+                             pane.busy() || pane.loading(), [this] { askSelection(); }, leading_, this);
+  footer_->setObjectName("footer");
+  column_->addWidget(footer_);
+}
+
+QWidget* ListScreen::footerLeadingWidget() {
+  const OrvPane& pane = *fields_.pane;
+  if (pane.message() && !pane.busy()) {
+    auto* box = new QWidget;
+    box->setObjectName("result");
+    auto* row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(6);
+    const std::string symbol = ListTexts::resultSymbol(*pane.message());
+    auto* icon = new QLabel(box);
+    icon->setPixmap(Symbols::tinted(symbol, 14, Colors::secondary(palette()), devicePixelRatioF()));
+    Symbols::tag(icon, symbol);
+    row->addWidget(icon, 0, Qt::AlignTop);
+    auto* text = new QLabel(QString::fromStdString(*pane.message()), box);
+    text->setObjectName("message");
+    text->setFont(orvane::font(TextStyle::callout));
+    text->setWordWrap(true);
+    text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
+    Colors::setTextTone(text, Colors::Tone::secondary);
+    row->addWidget(text, 1);
+    return box;
+  }
+  auto* link = new QPushButton(ListTexts::selectAllTitle(Selection::summarize(model_->groups()).allSelected()));
+  link->setObjectName("selectAll");
+  link->setFlat(true);
+  link->setCursor(Qt::PointingHandCursor);
+  QPalette linkColours = link->palette();
+  linkColours.setColor(QPalette::ButtonText, Colors::accent(palette()));
+  link->setPalette(linkColours);
+  connect(link, &QPushButton::clicked, this, [this] { toggleAll(); });
+  return link;
+}
+
+QMenu* ListScreen::contextMenu(const OrvItem& item) {
+  auto* menu = new QMenu(this);
+  menu->setAttribute(Qt::WA_DeleteOnClose);
+  if (item.revealPath) {
+    const std::string path = *item.revealPath;
+    menu->addAction(QString::fromStdString("Reveal in " + platform::facilityNames().finder),
+                    [path] { revealInFileManager(path); });
+    menu->addAction("Copy Path", [path] { QApplication::clipboard()->setText(QString::fromStdString(path)); });
+    menu->addSeparator();
+  }
+  for (const auto& extra : item.extra)
+    menu->addAction(QString::fromStdString(extra.label), this, [this, item, extra] { ask(item, extra.action, extra.label); });
+  menu->addAction("Remove This Item", this, [this, item] { ask(item, item.action, "Remove"); });
+  return menu;
+}
+
+void ListScreen::showContextMenu(const QPoint& at) {
+  if (const OrvItem* item = model_->item(tree_->indexAt(at))) contextMenu(*item)->popup(tree_->viewport()->mapToGlobal(at));
+}
+
+}  // namespace orvane

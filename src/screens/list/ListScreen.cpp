@@ -1,0 +1,265 @@
+#include "screens/list/ListScreen.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "app/ScreenTable.h"
+#include "app/Screens.h"
+#include "app/Symbols.h"
+#include "app/design/ActionFooter.h"
+#include "app/design/EmptyState.h"
+#include "app/design/ScreenHeader.h"
+#include "app/design/SkeletonRows.h"
+#include "core/OrvPane.h"
+#include "core/ScanCache.h"
+#include "platform/Paths.h"
+#include "screens/list/ListDelegate.h"
+#include "screens/list/ListModel.h"
+#include "screens/list/ListTexts.h"
+#include "screens/list/RootsBar.h"
+
+namespace orvane {
+
+namespace {
+
+// Seven or more groups start closed, so a long list opens as an overview of its groups.
+constexpr int openGroupsBelow = 7;
+
+std::optional<ScanCache::Entry> cachedEntry(const OrvPane& pane) {
+  if (!pane.cacheKey()) return std::nullopt;
+  auto all = ScanCache::all();
+  auto found = all.find(*pane.cacheKey());
+  if (found == all.end()) return std::nullopt;
+  return found->second;
+}
+
+}  // namespace
+
+QIcon buttonIcon(const std::string& symbol, const QWidget* button) {
+  return QIcon(Symbols::tinted(symbol, 14, button->palette().color(QPalette::ButtonText), button->devicePixelRatioF()));
+}
+
+ListScreen::Fields ListScreen::fieldsFor(const OrvScreen& row, OrvPane* pane, std::function<void()> onChange) {
+  return {.pane = pane,
+          .title = row.title,
+          .blurb = row.blurb,
+          .icon = row.icon,
+          .actionLabel = row.action,
+          .junk = row.junk,
+          .onChange = std::move(onChange)};
+}
+
+ListScreen::ListScreen(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
+  setObjectName("list");
+  setWindowTitle(QString::fromStdString(fields_.title));
+  build();
+  observe();
+  rebuildRows();
+}
+
+ListScreen::~ListScreen() {
+  fields_.pane->changed.disconnect(paneObserver_);
+  unwatchGroups();
+}
+
+void ListScreen::build() {
+  column_ = new QVBoxLayout(this);
+  column_->setContentsMargins(0, 0, 0, 0);
+  column_->setSpacing(0);
+  if (fields_.controls) {
+    fields_.controls->setParent(this);
+    column_->addWidget(fields_.controls);
+  }
+  rescan_ = new QPushButton(buttonIcon("arrow.clockwise", this), "Rescan", this);
+  Symbols::tag(rescan_, "arrow.clockwise");
+  connect(rescan_, &QPushButton::clicked, this, [this] { scan(); });
+  header_ = new ScreenHeader("", "", false, rescan_, this);
+  column_->addWidget(header_);
+
+  model_ = new ListModel(platform::homeDir(), this);
+  tree_ = new QTreeView(this);
+  tree_->setObjectName("rows");
+  tree_->setModel(model_);
+  tree_->setHeaderHidden(true);
+  tree_->setUniformRowHeights(true);
+  tree_->setSelectionMode(QAbstractItemView::NoSelection);
+  tree_->setExpandsOnDoubleClick(false);
+  tree_->setMouseTracking(true);
+  tree_->setFrameShape(QFrame::NoFrame);
+  tree_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  tree_->setContextMenuPolicy(Qt::CustomContextMenu);
+  tree_->setItemDelegate(new ListDelegate(
+      model_,
+      {.toggleItem = [this](const QModelIndex& index,
+                            bool shift) { toggleItem(model_->groupOf(index), model_->itemOf(index), shift); },
+       .toggleGroup = [this](const QModelIndex& index) { toggleGroup(model_->groupOf(index)); },
+       .openOrClose = [this](const QModelIndex& index) { openOrClose(model_->groupOf(index)); }},
+      tree_));
+  connect(tree_, &QTreeView::expanded, this, [this](const QModelIndex& index) {
+    if (!applyingExpansion_ && model_->groupOf(index) >= 0)
+      expanded_[model_->groups()[model_->groupOf(index)]->id] = true;
+  });
+  connect(tree_, &QTreeView::collapsed, this, [this](const QModelIndex& index) {
+    if (!applyingExpansion_ && model_->groupOf(index) >= 0)
+      expanded_[model_->groups()[model_->groupOf(index)]->id] = false;
+  });
+  connect(tree_, &QTreeView::customContextMenuRequested, this, [this](const QPoint& at) { showContextMenu(at); });
+  tree_->hide();
+
+  contentHost_ = new QVBoxLayout;
+  contentHost_->setContentsMargins(0, 0, 0, 0);
+  contentHost_->addWidget(tree_);
+  column_->addLayout(contentHost_, 1);
+}
+
+void ListScreen::observe() {
+  paneObserver_ = fields_.pane->changed.connect([this](const std::string& property) { paneChanged(property); });
+}
+
+// A screen built while its pane is still loading (or already loaded by the dashboard) shows that
+// state; only a pane nobody has scanned yet is scanned here.
+void ListScreen::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  if (appeared_) return;
+  appeared_ = true;
+  if (!fields_.pane->loaded() && !fields_.pane->loading()) scan();
+}
+
+void ListScreen::scan() { fields_.pane->load(); }
+
+void ListScreen::paneChanged(const std::string& property) {
+  if (property == "groups" || property == "staleOnly" || property == "note") rebuildRows();
+  else refresh();
+}
+
+void ListScreen::rebuildRows() {
+  unwatchGroups();
+  std::vector<GroupPtr> visible = fields_.pane->visibleGroups();
+  // A group's own open or closed choice lasts as long as the list shows that group.
+  std::map<std::string, bool> kept;
+  for (const auto& group : visible)
+    if (auto found = expanded_.find(group->id); found != expanded_.end()) kept.insert(*found);
+  expanded_ = std::move(kept);
+  if (anchor_ && std::none_of(visible.begin(), visible.end(),
+                              [this](const GroupPtr& group) { return group->id == anchor_->group; }))
+    anchor_.reset();
+  model_->reset(std::move(visible), fields_.pane->note());
+  watchGroups();
+  applyExpansion();
+  refresh();
+}
+
+void ListScreen::watchGroups() {
+  for (const auto& group : model_->groups()) {
+    const OrvGroup* watched = group.get();
+    int id = group->changed.connect([this, watched](const std::string&) { groupChanged(watched); });
+    groupObservers_.emplace_back(group, id);
+  }
+}
+
+void ListScreen::unwatchGroups() {
+  for (auto& [group, id] : groupObservers_) group->changed.disconnect(id);
+  groupObservers_.clear();
+}
+
+void ListScreen::groupChanged(const OrvGroup* group) {
+  const auto& groups = model_->groups();
+  for (std::size_t i = 0; i < groups.size(); ++i)
+    if (groups[i].get() == group && model_->groupChanged(static_cast<int>(i))) applyExpansion();
+  refresh();
+}
+
+void ListScreen::applyExpansion() {
+  const auto& groups = model_->groups();
+  const bool byDefault = static_cast<int>(groups.size()) < openGroupsBelow;
+  applyingExpansion_ = true;
+  for (std::size_t i = 0; i < groups.size(); ++i) {
+    auto choice = expanded_.find(groups[i]->id);
+    tree_->setExpanded(model_->groupIndex(static_cast<int>(i)), choice != expanded_.end() ? choice->second : byDefault);
+  }
+  applyingExpansion_ = false;
+}
+
+bool ListScreen::groupExpanded(int group) const { return tree_->isExpanded(model_->groupIndex(group)); }
+
+void ListScreen::openOrClose(int group) {
+  if (group < 0) return;
+  const bool open = !groupExpanded(group);
+  expanded_[model_->groups()[group]->id] = open;
+  applyingExpansion_ = true;
+  tree_->setExpanded(model_->groupIndex(group), open);
+  applyingExpansion_ = false;
+}
+
+void ListScreen::refresh() {
+  const OrvPane& pane = *fields_.pane;
+  const std::vector<GroupPtr>& visible = model_->groups();
+  layout_ = ListLayout::of(ListLayout::inputOf(pane, visible));
+  const Selection::Summary summary = Selection::summarize(visible);
+
+  header_->setVisible(layout_.header);
+  header_->setValue(ListTexts::headerValue(pane.loaded(), pane.total()));
+  header_->setCaption(ListTexts::caption({.busy = pane.busy(),
+                                          .loaded = pane.loaded(),
+                                          .junk = fields_.junk,
+                                          .progress = pane.progress(),
+                                          .selectedCount = summary.selected,
+                                          .itemCount = summary.items,
+                                          .scanTime = pane.scanTime(),
+                                          .cached = pane.loaded() || pane.busy() ? std::nullopt : cachedEntry(pane)}));
+  header_->setBusy(pane.loading() || pane.busy());
+  rescan_->setEnabled(!pane.loading() && !pane.busy());
+  showContent(layout_.content);
+  rebuildFooter();
+}
+
+void ListScreen::showContent(ListLayout::Content content) {
+  const QString allClear = ListTexts::allClearMessage(fields_.pane->note(), fields_.blurb);
+  if (shown_ == content && (content != ListLayout::Content::allClear || allClear == shownAllClear_)) return;
+  shown_ = content;
+  shownAllClear_ = allClear;
+  if (content_ && content_ != tree_) {
+    content_->hide();
+    content_->deleteLater();
+  }
+  auto load = [this] { scan(); };
+  switch (content) {
+    case ListLayout::Content::skeleton: content_ = new SkeletonRows(8, this); break;
+    case ListLayout::Content::scan:
+      content_ = new EmptyState(fields_.icon, QString::fromStdString(fields_.title),
+                                QString::fromStdString(fields_.blurb), QString("Scan"), load, this);
+      break;
+    case ListLayout::Content::allClear:
+      content_ = new EmptyState("checkmark.circle", "All clear", allClear, QString("Scan Again"), load, this);
+      break;
+    case ListLayout::Content::list: content_ = tree_; break;
+  }
+  tree_->setVisible(content_ == tree_);
+  if (content_ != tree_) {
+    content_->setObjectName("content");
+    if (content == ListLayout::Content::skeleton) contentHost_->addWidget(content_, 1, Qt::AlignTop);
+    else contentHost_->addWidget(content_, 1);
+    content_->show();
+  }
+}
+
+}  // namespace orvane
+
+namespace orvane::screens {
+
+QWidget* makeListScreen(const ScreenContext& context, QWidget* parent) {
+  OrvPane* pane = context.models ? context.models->pane(context.pane) : nullptr;
+  if (!context.row || !pane) return new QWidget(parent);
+  auto fields = ListScreen::fieldsFor(*context.row, pane, context.onChange);
+  using Bar = OrvScreen::Bar;
+  if (context.row->bar != Bar::none) {
+    fields.controls = new RootsBar(pane, {.staleFilter = context.row->bar == Bar::roots ||
+                                                         context.row->bar == Bar::rootsAdvisor,
+                                          .advisor = context.row->bar == Bar::rootsAdvisor});
+  }
+  return new ListScreen(std::move(fields), parent);
+}
+
+}  // namespace orvane::screens

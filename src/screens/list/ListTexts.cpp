@@ -1,0 +1,69 @@
+#include "screens/list/ListTexts.h"
+
+#include <algorithm>
+
+#include <QLocale>
+
+#include "core/OrvPane.h"
+#include "platform/Format.h"
+
+namespace orvane::ListTexts {
+
+namespace {
+
+QString sized(ByteCount bytes) { return QString::fromStdString(byteFormatter(bytes)); }
+QString plural(int count) { return count == 1 ? "" : "s"; }
+
+}  // namespace
+
+QString caption(const CaptionInput& input) {
+  if (input.busy) {
+    const int of = std::max(input.progress, input.selectedCount);
+    return QString("Working… %1 of %2 done").arg(input.progress).arg(of);
+  }
+  if (input.loaded) {
+    return QString(input.junk ? "can be freed" : "in total") + " · " + QLocale().toString(input.itemCount) +
+           " item" + plural(input.itemCount) + " · scanned in " + QString::asprintf("%.1f", input.scanTime) + " s";
+  }
+  if (input.cached) {
+    return "Last time: " + sized(input.cached->bytes) + " in " +
+           QLocale().toString(static_cast<qlonglong>(input.cached->items)) + " items, " +
+           QString::fromStdString(ago(input.cached->date)) + ". Updating…";
+  }
+  return "Looking for things you can safely remove";
+}
+
+QString headerValue(bool loaded, ByteCount total) { return loaded ? sized(total) : QString("Scanning…"); }
+
+QString singleTitle(const std::string& label, const std::string& itemName) {
+  return QString::fromStdString(label + ": " + itemName + "?");
+}
+
+QString selectionTitle(const std::string& actionLabel, int count, ByteCount bytes) {
+  return QString::fromStdString(actionLabel) + " " + QString::number(count) + " item" + plural(count) + " (" +
+         sized(bytes) + ")?";
+}
+
+QString confirmMessage(const std::vector<std::string>& warnings) {
+  const QString closing =
+      "This can't be undone, but everything listed here can be rebuilt, reinstalled or re-downloaded.";
+  if (warnings.empty()) return closing;
+  constexpr std::size_t shown = 6;
+  QString text = "Heads up:";
+  for (std::size_t i = 0; i < warnings.size() && i < shown; ++i) text += "\n• " + QString::fromStdString(warnings[i]);
+  if (warnings.size() > shown) text += "\n• …and " + QString::number(warnings.size() - shown) + " more";
+  return text + "\n\n" + closing;
+}
+
+QString allClearMessage(const std::optional<std::string>& note, const std::string& blurb) {
+  if (note) return QString::fromStdString(*note);
+  return "Nothing to clean here right now. " + QString::fromStdString(blurb);
+}
+
+std::string resultSymbol(const std::string& message) {
+  return message.find("failed") != std::string::npos ? "exclamationmark.triangle" : "checkmark.circle";
+}
+
+QString selectAllTitle(bool allSelected) { return allSelected ? "Deselect All" : "Select All"; }
+
+}  // namespace orvane::ListTexts

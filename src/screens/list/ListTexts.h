@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <QString>
+
+#include "core/ScanCache.h"
+#include "core/Types.h"
+
+// The texts of the cleanup list screen, decided from values alone so they are tested without a
+// window. Counts in running texts take the locale's digit grouping; counts in titles and
+// sentences are plain integers.
+namespace orvane::ListTexts {
+
+struct CaptionInput {
+  bool busy = false;
+  bool loaded = false;
+  bool junk = false;
+  int progress = 0;
+  int selectedCount = 0;
+  int itemCount = 0;
+  double scanTime = 0;
+  std::optional<ScanCache::Entry> cached;  // the screen's entry in the scan cache, when it has one
+};
+
+// Under the header's figure: the removal's progress, the scan's summary, the last run's summary
+// while scanning, else what the screen is doing.
+QString caption(const CaptionInput& input);
+
+// The header's figure: the total once loaded, else "Scanning…".
+QString headerValue(bool loaded, ByteCount total);
+
+// "Remove: DerivedData?" for one item's own action or extra action.
+QString singleTitle(const std::string& label, const std::string& itemName);
+// "Delete Leftovers 3 items (1.2 GB)?" for the footer's action over the selection.
+QString selectionTitle(const std::string& actionLabel, int count, ByteCount bytes);
+// The warnings of the targets, six at most, above the sentence every confirmation ends with.
+QString confirmMessage(const std::vector<std::string>& warnings);
+
+// The "All clear" state's explanation: the screen's note, else that nothing was found and the blurb.
+QString allClearMessage(const std::optional<std::string>& note, const std::string& blurb);
+
+// The symbol beside a removal's result in the footer.
+std::string resultSymbol(const std::string& message);
+
+// The footer's link: what a click does to the visible items.
+QString selectAllTitle(bool allSelected);
+
+}  // namespace orvane::ListTexts

@@ -1,0 +1,241 @@
+#include "screens/list/RootsBar.h"
+
+#include <algorithm>
+
+#include <QAbstractItemView>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPainter>
+#include <QPainterPath>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "app/Symbols.h"
+#include "app/design/Colors.h"
+#include "app/design/Fonts.h"
+#include "core/OrvPane.h"
+#include "core/ProjectRoots.h"
+#include "core/Safety.h"
+#include "platform/Paths.h"
+#include "screens/list/AdvisorSheet.h"
+#include "screens/list/ListScreen.h"
+#include "screens/list/RootsTexts.h"
+
+namespace orvane {
+
+namespace {
+
+// A chip: the folder symbol, the label and the remove button on a capsule of the quaternary fill.
+class Chip : public QWidget {
+ public:
+  using QWidget::QWidget;
+
+ protected:
+  void paintEvent(QPaintEvent*) override {
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    QPainterPath capsule;
+    capsule.addRoundedRect(QRectF(rect()), height() / 2.0, height() / 2.0);
+    painter.fillPath(capsule, Colors::quaternary(palette()));
+  }
+};
+
+QLabel* symbolLabel(const std::string& symbol, int size, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setPixmap(Symbols::tinted(symbol, size, color, parent->devicePixelRatioF()));
+  Symbols::tag(label, symbol);
+  return label;
+}
+
+}  // namespace
+
+std::optional<std::vector<std::string>> RootsBar::chooseFolders(QWidget* parent) {
+  // The platform's own dialog picks one folder at most; Qt's own lets the user pick several.
+  QFileDialog dialog(parent, "Add Folder");
+  dialog.setFileMode(QFileDialog::Directory);
+  dialog.setOption(QFileDialog::ShowDirsOnly);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  dialog.setLabelText(QFileDialog::Accept, "Add");
+  dialog.setDirectory(QString::fromStdString(platform::homeDir()));
+  for (auto* view : dialog.findChildren<QAbstractItemView*>())
+    view->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  std::vector<std::string> chosen;
+  for (const QString& folder : dialog.selectedFiles()) chosen.push_back(folder.toStdString());
+  return chosen;
+}
+
+RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
+    : QWidget(parent), pane_(pane), options_(std::move(options)), home_(platform::homeDir()),
+      roots_(OrvSettings::roots()) {
+  setObjectName("roots");
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(14, 8, 14, 8);
+  column->setSpacing(4);
+  auto* row = new QHBoxLayout;
+  row->setSpacing(8);
+  column->addLayout(row);
+
+  auto* lookIn = new QLabel("Look in:", this);
+  Colors::setTextTone(lookIn, Colors::Tone::secondary);
+  row->addWidget(lookIn);
+
+  auto* strip = new QWidget;
+  chipRow_ = new QHBoxLayout(strip);
+  chipRow_->setContentsMargins(0, 0, 0, 0);
+  chipRow_->setSpacing(6);
+  addButton_ = new QPushButton(buttonIcon("plus", this), "Add Folder", strip);
+  addButton_->setObjectName("addFolder");
+  addButton_->setFlat(true);
+  Symbols::tag(addButton_, "plus");
+  connect(addButton_, &QPushButton::clicked, this, [this] { add(); });
+  chipRow_->addWidget(addButton_);
+  chipRow_->addStretch(1);
+  auto* scroller = new QScrollArea(this);
+  scroller->setWidget(strip);
+  scroller->setWidgetResizable(true);
+  scroller->setFrameShape(QFrame::NoFrame);
+  scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+  scroller->setFixedHeight(30);
+  scroller->viewport()->setAutoFillBackground(false);
+  strip->setAutoFillBackground(false);
+  row->addWidget(scroller, 1);
+
+  if (options_.staleFilter) {
+    stale_ = new QCheckBox("Only projects untouched 30+ days", this);
+    stale_->setChecked(pane_->staleOnly());
+    connect(stale_, &QCheckBox::toggled, this, [this](bool on) { pane_->setStaleOnly(on); });
+    row->addWidget(stale_);
+  }
+  if (options_.advisor) {
+    advisorButton_ = new QPushButton(buttonIcon("lightbulb", this), "Package Advisor", this);
+    advisorButton_->setObjectName("advisor");
+    Symbols::tag(advisorButton_, "lightbulb");
+    advisorButton_->setToolTip("Estimate how much switching npm/Yarn projects to pnpm would save");
+    connect(advisorButton_, &QPushButton::clicked, this, [this] { openAdvisor(); });
+    row->addWidget(advisorButton_);
+  }
+
+  message_ = new QLabel(this);
+  message_->setObjectName("rootsMessage");
+  message_->setWordWrap(true);
+  message_->setFont(orvane::font(TextStyle::callout));
+  QPalette warning = message_->palette();
+  warning.setColor(QPalette::WindowText, Colors::orange(palette()));
+  message_->setPalette(warning);
+  message_->hide();
+  column->addWidget(message_);
+
+  observer_ = pane_->changed.connect([this](const std::string&) { paneChanged(); });
+  rebuildChips();
+  paneChanged();
+}
+
+RootsBar::~RootsBar() { pane_->changed.disconnect(observer_); }
+
+// Another screen's bar, or the settings changed outside, may have changed the roots meanwhile.
+void RootsBar::showEvent(QShowEvent* event) {
+  QWidget::showEvent(event);
+  roots_ = OrvSettings::roots();
+  rebuildChips();
+}
+
+void RootsBar::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  const QPalette& colours = palette();
+  painter.fillRect(rect(), Colors::blend(colours.color(QPalette::Window), colours.color(QPalette::Base), 0.35));
+  painter.fillRect(QRect(0, height() - 1, width(), 1), Colors::separator(colours));
+}
+
+void RootsBar::paneChanged() {
+  if (stale_ && stale_->isChecked() != pane_->staleOnly()) stale_->setChecked(pane_->staleOnly());
+  if (advisorButton_) advisorButton_->setEnabled(pane_->loaded());
+}
+
+void RootsBar::update(std::vector<std::string> roots) {
+  roots_ = std::move(roots);
+  OrvSettings::setRoots(roots_);
+  rebuildChips();
+  pane_->setLoaded(false);
+  pane_->load();
+}
+
+void RootsBar::add() {
+  auto chosen = options_.choose(this);
+  if (!chosen) return;
+  auto addition = ProjectRoots::add(roots_, *chosen, home_);
+  const QString text = RootsTexts::additionMessage(addition, home_);
+  message_->setText(text);
+  message_->setVisible(!text.isEmpty());
+  update(std::move(addition.roots));
+}
+
+void RootsBar::remove(const std::string& path) {
+  std::vector<std::string> kept;
+  std::copy_if(roots_.begin(), roots_.end(), std::back_inserter(kept),
+               [&path](const std::string& root) { return root != path; });
+  message_->hide();
+  update(std::move(kept));
+}
+
+AdvisorSheet* RootsBar::advisorSheet() const { return sheet_; }
+
+void RootsBar::openAdvisor() {
+  if (sheet_) return;
+  sheet_ = new AdvisorSheet(pane_->groups(), window());
+  sheet_->open();
+}
+
+std::vector<QWidget*> RootsBar::chips() const {
+  std::vector<QWidget*> found;
+  for (int i = 0; i < chipRow_->count(); ++i)
+    if (QWidget* widget = chipRow_->itemAt(i)->widget(); widget && widget->property("path").isValid())
+      found.push_back(widget);
+  return found;
+}
+
+QPushButton* RootsBar::removeButton(QWidget* chip) { return chip->findChild<QPushButton*>("removeRoot"); }
+
+void RootsBar::rebuildChips() {
+  for (QWidget* old : chips()) {
+    chipRow_->removeWidget(old);
+    old->hide();
+    old->deleteLater();
+  }
+  int at = 0;
+  for (const auto& root : roots_) chipRow_->insertWidget(at++, chip(root));
+}
+
+QWidget* RootsBar::chip(const std::string& path) {
+  auto* chip = new Chip;
+  chip->setProperty("path", QString::fromStdString(path));
+  auto* row = new QHBoxLayout(chip);
+  row->setContentsMargins(8, 3, 8, 3);
+  row->setSpacing(4);
+  const QColor secondary = Colors::secondary(palette());
+  row->addWidget(symbolLabel("folder", 13, Colors::label(palette()), chip));
+  auto* label = new QLabel(RootsTexts::chipLabel(path, home_), chip);
+  label->setObjectName("chipLabel");
+  label->setFont(orvane::font(TextStyle::callout));
+  label->setToolTip(QString::fromStdString(path));
+  row->addWidget(label);
+  auto* removeRoot = new QPushButton(chip);
+  removeRoot->setObjectName("removeRoot");
+  removeRoot->setFlat(true);
+  removeRoot->setIcon(QIcon(Symbols::tinted("xmark.circle.fill", 13, secondary, devicePixelRatioF())));
+  removeRoot->setFixedSize(18, 18);
+  removeRoot->setToolTip("Stop looking in this folder");
+  Symbols::tag(removeRoot, "xmark.circle.fill");
+  // The last root can't go: the bar never stores an empty list itself.
+  removeRoot->setEnabled(roots_.size() != 1);
+  connect(removeRoot, &QPushButton::clicked, this, [this, path] { remove(path); });
+  row->addWidget(removeRoot);
+  return chip;
+}
+
+}  // namespace orvane

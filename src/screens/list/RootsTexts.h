@@ -1,0 +1,19 @@
+#pragma once
+
+#include <string>
+
+#include <QString>
+
+#include "core/ProjectRoots.h"
+
+// What the project-roots bar writes, decided from values alone.
+namespace orvane::RootsTexts {
+
+// "Home" for the home folder, "~/Code" inside it, the full path elsewhere.
+QString chipLabel(const std::string& path, const std::string& home);
+
+// What adding folders did that the chips alone don't say: the folders refused and why, and the
+// roots a new folder replaced. Empty when there is nothing to say.
+QString additionMessage(const ProjectRoots::Addition& addition, const std::string& home);
+
+}  // namespace orvane::RootsTexts

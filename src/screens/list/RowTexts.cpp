@@ -1,0 +1,55 @@
+#include "screens/list/RowTexts.h"
+
+#include "platform/Format.h"
+
+namespace orvane::RowTexts {
+
+namespace {
+QString sized(ByteCount bytes) { return QString::fromStdString(byteFormatter(bytes)); }
+}  // namespace
+
+SizeText sizeText(const std::optional<ByteCount>& size, const std::optional<ByteCount>& freeable) {
+  if (!freeable) return {"—", false};
+  if (*freeable == 0 && size && *size > 0) return {"shared", true};
+  return {sized(*freeable), false};
+}
+
+QString sizeTooltip(const std::optional<ByteCount>& size, const std::optional<ByteCount>& freeable) {
+  if (!size) return {};
+  return "Takes " + sized(*size) + " · frees " + sized(freeable.value_or(0)) +
+         " (data shared with clones or hard links isn't freed)";
+}
+
+QString detailText(const std::string& detail, const std::string& home) {
+  if (home.empty()) return QString::fromStdString(detail);
+  const std::string from = home + "/";
+  std::string text = detail;
+  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 2))
+    text.replace(at, from.size(), "~/");
+  return QString::fromStdString(text);
+}
+
+GroupCheck groupCheck(const std::vector<OrvItem>& items) {
+  std::size_t on = 0;
+  for (const auto& item : items) on += item.selected ? 1 : 0;
+  GroupCheck check;
+  check.enabled = !items.empty();
+  check.accent = on >= 1;
+  check.state = on == 0 ? GroupCheck::State::none
+                : on == items.size() ? GroupCheck::State::all
+                                     : GroupCheck::State::some;
+  check.symbol = check.state == GroupCheck::State::all    ? "checkmark.square.fill"
+                 : check.state == GroupCheck::State::some ? "minus.square.fill"
+                                                          : "square";
+  return check;
+}
+
+bool groupToggleTarget(const GroupCheck& check) { return check.state != GroupCheck::State::all; }
+
+std::optional<QString> groupBodyNote(const OrvGroup& group) {
+  if (group.note()) return QString::fromStdString(*group.note());
+  if (group.items().empty()) return QString("Nothing to clean here.");
+  return std::nullopt;
+}
+
+}  // namespace orvane::RowTexts

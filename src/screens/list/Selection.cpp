@@ -1,0 +1,51 @@
+#include "screens/list/Selection.h"
+
+#include <algorithm>
+
+namespace orvane::Selection {
+
+Range rangeFor(const std::optional<Anchor>& anchor, const std::string& group, int index, int itemCount, bool shift) {
+  if (shift && anchor && anchor->group == group && anchor->index >= 0 && anchor->index < itemCount)
+    return {std::min(anchor->index, index), std::max(anchor->index, index)};
+  return {index, index};
+}
+
+Anchor applyRange(OrvGroup& group, const std::optional<Anchor>& anchor, int index, bool on, bool shift) {
+  auto& items = group.mutableItems();
+  const int count = static_cast<int>(items.size());
+  const Range range = rangeFor(anchor, group.id, index, count, shift);
+  for (int i = std::max(range.first, 0); i <= range.last && i < count; ++i) items[i].selected = on;
+  group.changed.emit("items");
+  return {group.id, index};
+}
+
+void setGroup(OrvGroup& group, bool on) {
+  for (auto& item : group.mutableItems()) item.selected = on;
+  group.changed.emit("items");
+}
+
+Summary summarize(const std::vector<GroupPtr>& groups) {
+  Summary summary;
+  for (const auto& group : groups)
+    for (const auto& item : group->items()) {
+      ++summary.items;
+      if (!item.selected) continue;
+      ++summary.selected;
+      summary.selectedBytes += item.freeable.value_or(0);
+    }
+  return summary;
+}
+
+void toggleAll(const std::vector<GroupPtr>& groups) {
+  const bool on = !summarize(groups).allSelected();
+  for (const auto& group : groups) setGroup(*group, on);
+}
+
+std::vector<std::string> warnings(const std::vector<OrvItem>& items) {
+  std::vector<std::string> found;
+  for (const auto& item : items)
+    if (item.warning) found.push_back(*item.warning);
+  return found;
+}
+
+}  // namespace orvane::Selection

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Model.h"
+
+// Writing the `selected` flags of a pane's items: one item, a Shift range inside one group, a
+// whole group, or everything shown. Each write notifies the group's observers once.
+namespace orvane::Selection {
+
+// Where the last checkbox change happened: the start of a Shift range.
+struct Anchor {
+  std::string group;
+  int index = 0;
+  bool operator==(const Anchor&) const = default;
+};
+
+struct Range {
+  int first = 0;
+  int last = 0;  // included
+  bool operator==(const Range&) const = default;
+};
+
+// The items a checkbox change at `index` of `group` acts on: the one item, or with Shift held the
+// items from the anchor to it when the anchor lies in the same group and still indexes an item.
+Range rangeFor(const std::optional<Anchor>& anchor, const std::string& group, int index, int itemCount, bool shift);
+
+// Sets the range's items to `on` and returns the new anchor (the changed item, Shift or not).
+Anchor applyRange(OrvGroup& group, const std::optional<Anchor>& anchor, int index, bool on, bool shift);
+
+// Sets every item of the group.
+void setGroup(OrvGroup& group, bool on);
+
+// Over the groups shown: how many items, how many selected and their freeable bytes (a missing
+// value counting 0).
+struct Summary {
+  int items = 0;
+  int selected = 0;
+  ByteCount selectedBytes = 0;
+  bool allSelected() const { return selected == items; }
+};
+Summary summarize(const std::vector<GroupPtr>& groups);
+
+// Select All selects every shown item unless all are selected, then Deselect All clears them.
+void toggleAll(const std::vector<GroupPtr>& groups);
+
+// The warnings of the items that carry one, in order.
+std::vector<std::string> warnings(const std::vector<OrvItem>& items);
+
+}  // namespace orvane::Selection

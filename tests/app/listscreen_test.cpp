@@ -1,0 +1,404 @@
+// The cleanup list screen through its widgets: its states against a pane that loads when the test
+// says so, the rows' boxes and expansion, the footer, the confirmation and what it hands the pane.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QLabel>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeView>
+
+#include "app/Screens.h"
+#include "app/design/ActionFooter.h"
+#include "app/design/EmptyState.h"
+#include "app/design/ScreenHeader.h"
+#include "app/design/SkeletonRows.h"
+#include "core/ScanCache.h"
+#include "screens/list/ListDelegate.h"
+#include "screens/list/ListModel.h"
+#include "screens/list/ListScreen.h"
+#include "support/FakePane.h"
+#include "support/QtApp.h"
+#include "support/QtPrint.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+using Content = ListLayout::Content;
+
+struct Screen {
+  explicit Screen(OrvPane& pane, std::function<void()> onChange = nullptr) {
+    widget = std::make_unique<ListScreen>(ListScreen::Fields{.pane = &pane,
+                                                             .title = "Worktrees",
+                                                             .blurb = "Lists the git worktrees.",
+                                                             .icon = "arrow.triangle.branch",
+                                                             .actionLabel = "Remove Worktrees",
+                                                             .junk = true,
+                                                             .onChange = std::move(onChange)});
+    widget->resize(900, 700);
+  }
+  ListScreen* operator->() const { return widget.get(); }
+  std::unique_ptr<ListScreen> widget;
+};
+
+QString captionOf(const ListScreen& screen) {
+  return screen.header()->findChildren<QLabel*>().at(1)->text();
+}
+QString valueOf(const ListScreen& screen) { return screen.header()->findChildren<QLabel*>().at(0)->text(); }
+
+void waitLoaded(OrvPane& pane) { ASSERT_TRUE(processEventsUntil([&] { return pane.loaded() && !pane.loading(); })); }
+void waitIdle(OrvPane& pane) {
+  ASSERT_TRUE(processEventsUntil([&] { return !pane.busy() && pane.loaded() && !pane.loading(); }));
+}
+
+void click(ListScreen& screen, const QModelIndex& index, Qt::KeyboardModifiers modifiers = {}) {
+  const QRect row = screen.tree()->visualRect(index);
+  ASSERT_TRUE(row.isValid());
+  QTest::mouseClick(screen.tree()->viewport(), Qt::LeftButton, modifiers, ListDelegate::boxRect(row).center());
+}
+
+std::vector<bool> flags(const OrvGroup& group) {
+  std::vector<bool> result;
+  for (const auto& item : group.items()) result.push_back(item.selected);
+  return result;
+}
+
+QMessageBox* waitForConfirmation(ListScreen& screen) {
+  processEventsUntil([&] { return screen.confirmation() && screen.confirmation()->isVisible(); });
+  return screen.confirmation();
+}
+
+OrvItem warned(const std::string& name, bool selected = true) {
+  OrvItem item = fakeItem(name, selected);
+  item.warning = name + ": uncommitted or unpushed work";
+  return item;
+}
+
+}  // namespace
+
+TEST(ListScreenStates, ScansOnFirstShowingThenListsAndRescansInPlace) {
+  FakePane fake([] { return std::vector<GroupPtr>{fakeGroup("repo", {fakeItem("a", true), fakeItem("b")})}; });
+  OrvPane& pane = *fake.pane;
+  fake.gate->close();
+  Screen screen(pane);
+  EXPECT_EQ(screen->layout().content, Content::scan) << "before it is shown nothing has started";
+
+  screen->show();
+  ASSERT_TRUE(processEventsUntil([&] { return fake.gate->waiting(); }));
+  EXPECT_EQ(screen->layout(), (ListLayout{true, Content::skeleton, false}));
+  EXPECT_NE(dynamic_cast<SkeletonRows*>(screen->content()), nullptr);
+  EXPECT_EQ(valueOf(*screen.widget), "Scanning…");
+  EXPECT_EQ(captionOf(*screen.widget), "Looking for things you can safely remove");
+  EXPECT_TRUE(screen->header()->busy());
+  EXPECT_FALSE(screen->rescanButton()->isEnabled());
+
+  fake.gate->open();
+  waitLoaded(pane);
+  EXPECT_EQ(screen->layout(), (ListLayout{true, Content::list, true}));
+  EXPECT_EQ(screen->content(), screen->tree());
+  EXPECT_EQ(valueOf(*screen.widget), "2 KB");
+  EXPECT_THAT(captionOf(*screen.widget).toStdString(), HasSubstr("can be freed · 2 items · scanned in "));
+  ASSERT_NE(screen->footer(), nullptr);
+  EXPECT_EQ(screen->footer()->summaryLabel()->text(), "1 selected · 1 KB");
+  EXPECT_TRUE(screen->footer()->button()->isEnabled());
+  EXPECT_EQ(screen->footerLeading()->objectName(), "selectAll");
+
+  // Rescan keeps the list, total and caption while the header's bar runs.
+  fake.gate->close();
+  screen->rescanButton()->click();
+  ASSERT_TRUE(processEventsUntil([&] { return fake.gate->waiting(); }));
+  EXPECT_EQ(screen->layout().content, Content::list);
+  EXPECT_TRUE(screen->header()->busy());
+  EXPECT_FALSE(screen->rescanButton()->isEnabled());
+  EXPECT_FALSE(screen->footer()->button()->isEnabled());
+  EXPECT_EQ(valueOf(*screen.widget), "2 KB");
+  fake.gate->open();
+  waitLoaded(pane);
+  EXPECT_EQ(*fake.loads, 2);
+}
+
+TEST(ListScreenStates, APaneAlreadyLoadedOrLoadingIsLeftAlone) {
+  FakePane fake([] { return std::vector<GroupPtr>{fakeGroup("g", {fakeItem("a")})}; });
+  fake.pane->load();
+  waitLoaded(*fake.pane);
+  Screen screen(*fake.pane);
+  screen->show();
+  QApplication::processEvents();
+  EXPECT_EQ(*fake.loads, 1);
+  EXPECT_EQ(screen->layout().content, Content::list);
+}
+
+TEST(ListScreenStates, FirstScanShowsTheLastRunFromTheScanCache) {
+  FixtureHome home;
+  ScanCache::save("worktrees-test", 3'000'000, 1204);
+  FakePane fake([] { return std::vector<GroupPtr>{}; }, std::nullopt, "worktrees-test");
+  fake.gate->close();
+  Screen screen(*fake.pane);
+  screen->show();
+  ASSERT_TRUE(processEventsUntil([&] { return fake.gate->waiting(); }));
+  EXPECT_EQ(captionOf(*screen.widget), "Last time: 3 MB in 1,204 items, 1 second ago. Updating…");
+  fake.gate->open();
+  waitLoaded(*fake.pane);
+}
+
+TEST(ListScreenStates, EmptyResultsAllClearOrTheGroupsNotes) {
+  struct Case {
+    const char* what;
+    std::function<std::vector<GroupPtr>()> groups;
+    std::optional<std::string> note;
+    ListLayout layout;
+    QString message;  // of the "All clear" state
+  };
+  const std::vector<Case> cases = {
+      {"nothing at all", [] { return std::vector<GroupPtr>{}; }, std::nullopt, {false, Content::allClear, false},
+       "Nothing to clean here right now. Lists the git worktrees."},
+      {"the pane's note", [] { return std::vector<GroupPtr>{fakeGroup("empty", {})}; }, "Docker isn't running.",
+       {false, Content::allClear, false}, "Docker isn't running."},
+      {"a group note without items",
+       [] { return std::vector<GroupPtr>{fakeGroup("g", {}, std::nullopt, std::string("Nothing stale."))}; },
+       std::nullopt, {false, Content::list, false}, ""},
+  };
+  for (const auto& c : cases) {
+    FakePane fake(c.groups, c.note);
+    Screen screen(*fake.pane);
+    screen->show();
+    waitLoaded(*fake.pane);
+    EXPECT_EQ(screen->layout(), c.layout) << c.what;
+    EXPECT_EQ(screen->header()->isVisible(), c.layout.header) << c.what;
+    EXPECT_EQ(screen->footer(), nullptr) << c.what;
+    if (c.layout.content != Content::allClear) continue;
+    auto* state = dynamic_cast<EmptyState*>(screen->content());
+    ASSERT_NE(state, nullptr) << c.what;
+    EXPECT_EQ(state->findChildren<QLabel*>().at(2)->text(), c.message) << c.what;
+    ASSERT_NE(state->button(), nullptr);
+    EXPECT_EQ(state->button()->text(), "Scan Again");
+    state->button()->click();
+    waitLoaded(*fake.pane);
+    EXPECT_EQ(*fake.loads, 2) << c.what;
+  }
+}
+
+TEST(ListScreenStates, ScreenClosedWhileItsPaneLoads) {
+  FakePane fake([] { return std::vector<GroupPtr>{fakeGroup("g", {fakeItem("a")})}; });
+  fake.gate->close();
+  {
+    Screen screen(*fake.pane);
+    screen->show();
+    ASSERT_TRUE(processEventsUntil([&] { return fake.gate->waiting(); }));
+  }
+  fake.gate->open();
+  waitLoaded(*fake.pane);  // publishes to no screen at all
+  EXPECT_EQ(fake.pane->itemCount(), 1);
+}
+
+TEST(ListRows, SixGroupsOpenSevenStayClosedAndTheStaleFilterCrossesTheLine) {
+  const TimePoint old = Clock::now() - std::chrono::hours(24 * 60);
+  FakePane fake([old] {
+    auto groups = fakeGroups(7, 2);
+    std::vector<GroupPtr> dated;
+    for (std::size_t i = 0; i < groups.size(); ++i)
+      dated.push_back(fakeGroup(groups[i]->id, groups[i]->items(),
+                                i < 6 ? std::optional<TimePoint>(old) : std::optional<TimePoint>()));
+    return dated;
+  });
+  Screen screen(*fake.pane);
+  screen->show();
+  waitLoaded(*fake.pane);
+  for (int g = 0; g < 7; ++g) EXPECT_FALSE(screen->groupExpanded(g)) << g;
+
+  // Opened by hand, one group keeps its state when the filter changes the default of the others.
+  QTest::mouseClick(screen->tree()->viewport(), Qt::LeftButton, {},
+                    screen->tree()->visualRect(screen->model()->groupIndex(1)).center());
+  EXPECT_TRUE(screen->groupExpanded(1));
+  fake.pane->setStaleOnly(true);
+  ASSERT_EQ(screen->model()->groups().size(), 6u);
+  for (int g = 0; g < 6; ++g) EXPECT_TRUE(screen->groupExpanded(g)) << g;
+  QTest::mouseClick(screen->tree()->viewport(), Qt::LeftButton, {},
+                    screen->tree()->visualRect(screen->model()->groupIndex(2)).center());
+  EXPECT_FALSE(screen->groupExpanded(2));
+  fake.pane->setStaleOnly(false);
+  EXPECT_TRUE(screen->groupExpanded(1)) << "opened by hand";
+  EXPECT_FALSE(screen->groupExpanded(2)) << "closed by hand";
+  EXPECT_FALSE(screen->groupExpanded(3)) << "back to the default of seven groups";
+
+  fake.pane->load();
+  waitLoaded(*fake.pane);
+  EXPECT_TRUE(screen->groupExpanded(1)) << "a rescan returning the same group ids keeps the choices";
+}
+
+TEST(ListRows, BoxesGroupBoxesAndShiftRanges) {
+  FakePane fake([] {
+    std::vector<OrvItem> items;
+    for (int i = 0; i < 6; ++i) items.push_back(fakeItem("a" + std::to_string(i)));
+    return std::vector<GroupPtr>{fakeGroup("a", items), fakeGroup("b", {fakeItem("b0"), fakeItem("b1"), fakeItem("b2")})};
+  });
+  Screen screen(*fake.pane);
+  screen->show();
+  waitLoaded(*fake.pane);
+  ListModel& model = *screen->model();
+  const OrvGroup& a = *model.groups()[0];
+  const OrvGroup& b = *model.groups()[1];
+
+  click(*screen.widget, model.itemIndex(0, 2));
+  click(*screen.widget, model.itemIndex(0, 5), Qt::ShiftModifier);
+  EXPECT_THAT(flags(a), ElementsAre(false, false, true, true, true, true));
+  EXPECT_EQ(model.data(model.groupIndex(0), ListModel::SymbolRole).toString(), "minus.square.fill");
+  EXPECT_EQ(screen->footer()->summaryLabel()->text(), "4 selected · 4 KB");
+
+  click(*screen.widget, model.itemIndex(1, 1), Qt::ShiftModifier);
+  EXPECT_THAT(flags(b), ElementsAre(false, true, false)) << "a Shift-click in another group changes one item";
+  EXPECT_EQ(screen->anchor(), (Selection::Anchor{"b", 1}));
+
+  click(*screen.widget, model.groupIndex(0));
+  EXPECT_THAT(flags(a), ElementsAre(true, true, true, true, true, true));
+  EXPECT_EQ(model.data(model.groupIndex(0), ListModel::SymbolRole).toString(), "checkmark.square.fill");
+  click(*screen.widget, model.groupIndex(0));
+  EXPECT_THAT(flags(a), ElementsAre(false, false, false, false, false, false));
+  EXPECT_EQ(model.data(model.groupIndex(0), ListModel::SymbolRole).toString(), "square");
+
+  auto* link = qobject_cast<QPushButton*>(screen->footerLeading());
+  ASSERT_NE(link, nullptr);
+  EXPECT_EQ(link->text(), "Select All");
+  link->click();
+  EXPECT_EQ(fake.pane->selectedItems().size(), 9u);
+  link = qobject_cast<QPushButton*>(screen->footerLeading());
+  EXPECT_EQ(link->text(), "Deselect All");
+  link->click();
+  EXPECT_TRUE(fake.pane->selectedItems().empty());
+  EXPECT_FALSE(screen->footer()->button()->isEnabled());
+}
+
+TEST(ListConfirmation, ListsTheWarningsAndPerformsOnTheSelectionAtTheClick) {
+  auto ran = std::make_shared<std::atomic<int>>(0);
+  FakePane fake([ran] {
+    std::vector<OrvItem> items;
+    for (int i = 0; i < 7; ++i) {
+      OrvItem item = warned("wt" + std::to_string(i));
+      item.action = OrvAction::custom([ran] {
+        ++*ran;
+        return std::optional<std::string>();
+      });
+      items.push_back(item);
+    }
+    return std::vector<GroupPtr>{fakeGroup("repo", items)};
+  });
+  int changes = 0;
+  Screen screen(*fake.pane, [&] { ++changes; });
+  screen->show();
+  waitLoaded(*fake.pane);
+
+  screen->footer()->button()->click();
+  QMessageBox* box = waitForConfirmation(*screen.widget);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "Remove Worktrees 7 items (7 KB)?");
+  EXPECT_THAT(box->informativeText().toStdString(), HasSubstr("• wt5: uncommitted or unpushed work\n• …and 1 more\n\n"));
+  EXPECT_THAT(box->informativeText().toStdString(), ::testing::Not(HasSubstr("wt6")));
+  auto* destructive = box->findChild<QPushButton*>("destructive");
+  ASSERT_NE(destructive, nullptr);
+  EXPECT_EQ(destructive->text(), "Remove Worktrees");
+
+  // One item deselected after the question was asked is left out.
+  click(*screen.widget, screen->model()->itemIndex(0, 6));
+  destructive->click();
+  waitIdle(*fake.pane);
+  EXPECT_EQ(*ran, 6);
+  EXPECT_EQ(changes, 1);
+  EXPECT_FALSE(screen->single().has_value());
+  ASSERT_EQ(screen->footerLeading()->objectName(), "result");
+  EXPECT_EQ(screen->footerLeading()->findChild<QLabel*>("message")->text(), "Freed 6 KB.");
+  EXPECT_EQ(screen->footerLeading()->findChildren<QLabel*>().at(0)->property("symbol").toString(), "checkmark.circle");
+}
+
+TEST(ListConfirmation, CancelPerformsNothing) {
+  FakePane fake([] { return std::vector<GroupPtr>{fakeGroup("g", {fakeItem("a", true)})}; });
+  int changes = 0;
+  Screen screen(*fake.pane, [&] { ++changes; });
+  screen->show();
+  waitLoaded(*fake.pane);
+  screen->ask(fake.pane->groups()[0]->items()[0], fake.pane->groups()[0]->items()[0].action, "Remove");
+  QMessageBox* box = waitForConfirmation(*screen.widget);
+  ASSERT_NE(box, nullptr);
+  box->button(QMessageBox::Cancel)->click();
+  QApplication::processEvents();
+  EXPECT_FALSE(screen->single().has_value());
+  EXPECT_FALSE(fake.pane->busy());
+  EXPECT_EQ(changes, 0);
+}
+
+TEST(ListConfirmation, ContextMenuEntriesGoThroughTheConfirmation) {
+  auto erased = std::make_shared<std::atomic<int>>(0);
+  FakePane fake([erased] {
+    OrvItem device = fakeItem("iPhone 17", true);
+    device.extra = {{"Erase", OrvAction::custom([erased] {
+                       ++*erased;
+                       return std::optional<std::string>("device is booted");
+                     })}};
+    OrvItem revealed = fakeItem("DerivedData");
+    revealed.revealPath = "/tmp/DerivedData";
+    return std::vector<GroupPtr>{fakeGroup("g", {device, revealed})};
+  });
+  Screen screen(*fake.pane);
+  screen->show();
+  waitLoaded(*fake.pane);
+  auto titles = [](QMenu* menu) {
+    std::vector<std::string> texts;
+    for (QAction* action : menu->actions()) texts.push_back(action->isSeparator() ? "—" : action->text().toStdString());
+    delete menu;
+    return texts;
+  };
+  const auto& items = fake.pane->groups()[0]->items();
+  EXPECT_THAT(titles(screen->contextMenu(items[1])),
+              ElementsAre("Reveal in the file manager", "Copy Path", "—", "Remove This Item"));
+  QMenu* menu = screen->contextMenu(items[0]);
+  std::vector<std::string> texts;
+  for (QAction* action : menu->actions()) texts.push_back(action->text().toStdString());
+  EXPECT_THAT(texts, ElementsAre("Erase", "Remove This Item"));
+
+  menu->actions().at(0)->trigger();
+  QMessageBox* box = waitForConfirmation(*screen.widget);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text(), "Erase: iPhone 17?");
+  EXPECT_EQ(box->findChild<QPushButton*>("destructive")->text(), "Erase");
+  box->findChild<QPushButton*>("destructive")->click();
+  waitIdle(*fake.pane);
+  delete menu;
+  EXPECT_EQ(*erased, 1);
+  ASSERT_EQ(screen->footerLeading()->objectName(), "result");
+  EXPECT_EQ(screen->footerLeading()->findChild<QLabel*>("message")->text(),
+            "Done. 1 failed: iPhone 17: device is booted");
+  EXPECT_EQ(screen->footerLeading()->findChildren<QLabel*>().at(0)->property("symbol").toString(),
+            "exclamationmark.triangle");
+  EXPECT_EQ(screen->footerLeading()->findChild<QPushButton*>("selectAll"), nullptr);
+}
+
+TEST(ListConfirmation, BusyCaptionCountsAgainstTheSelection) {
+  auto held = std::make_shared<Gate>();
+  FakePane fake([held] {
+    std::vector<OrvItem> items;
+    for (int i = 0; i < 12; ++i) items.push_back(fakeItem("i" + std::to_string(i), true));
+    items[0].action = OrvAction::custom([held] {
+      held->pass();
+      return std::optional<std::string>();
+    });
+    return std::vector<GroupPtr>{fakeGroup("g", items)};
+  });
+  Screen screen(*fake.pane);
+  screen->show();
+  waitLoaded(*fake.pane);
+  held->close();
+  const OrvItem first = fake.pane->groups()[0]->items()[0];
+  screen->ask(first, first.action, "Remove");
+  waitForConfirmation(*screen.widget)->findChild<QPushButton*>("destructive")->click();
+  ASSERT_TRUE(processEventsUntil([&] { return held->waiting(); }));
+  EXPECT_EQ(captionOf(*screen.widget), "Working… 0 of 12 done");
+  EXPECT_FALSE(screen->footer()->button()->isEnabled());
+  EXPECT_EQ(screen->footerLeading()->objectName(), "selectAll") << "no result while busy";
+  held->open();
+  waitIdle(*fake.pane);
+}
