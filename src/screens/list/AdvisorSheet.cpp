@@ -132,7 +132,7 @@ QWidget* AdvisorSheet::explanationWidget(const AdvisorReport& report) {
     headline->setObjectName("headline");
     headline->setFont(orvane::font(TextStyle::title2, QFont::DemiBold));
     QPalette green = headline->palette();
-    green.setColor(QPalette::WindowText, Colors::green(palette()));
+    green.setColor(QPalette::WindowText, Colors::green());
     headline->setPalette(green);
     lines->addWidget(headline);
   }

@@ -67,7 +67,7 @@ void paintTextBlock(QPainter& painter, const QRect& area, const TextBlock& block
 
   int badgesWidth = 0;
   if (block.badges)
-    for (const auto& badge : *block.badges) badgesWidth += badgeGap + BadgeView::sizeFor(badge).width();
+    for (const auto& badge : *block.badges) badgesWidth += badgeGap + BadgeView::naturalSize(badge.text).width();
   // Badges keep their natural size; the text before them gives way.
   const int textRoom = std::max(0, area.width() - badgesWidth);
   const QString first = firstMetrics.elidedText(block.first, block.elide, textRoom);
@@ -79,8 +79,9 @@ void paintTextBlock(QPainter& painter, const QRect& area, const TextBlock& block
     int x = area.left() + firstMetrics.horizontalAdvance(first);
     for (const auto& badge : *block.badges) {
       x += badgeGap;
-      const QSize size = BadgeView::sizeFor(badge);
-      x += BadgeView::paint(painter, QPoint(x, y + (firstMetrics.height() - size.height()) / 2), badge, palette);
+      const QSize size = BadgeView::naturalSize(badge.text);
+      BadgeView::paint(painter, QRect(QPoint(x, y + (firstMetrics.height() - size.height()) / 2), size), badge, palette);
+      x += size.width();
     }
   }
   if (block.second.isEmpty()) return;

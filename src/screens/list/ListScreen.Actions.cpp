@@ -136,7 +136,7 @@ QMenu* ListScreen::contextMenu(const OrvItem& item) {
   if (item.revealPath) {
     const std::string path = *item.revealPath;
     menu->addAction(QString::fromStdString("Reveal in " + platform::facilityNames().finder),
-                    [path] { revealInFileManager(path); });
+                    [path] { Reveal::inFileManager(path); });
     menu->addAction("Copy Path", [path] { QApplication::clipboard()->setText(QString::fromStdString(path)); });
     menu->addSeparator();
   }

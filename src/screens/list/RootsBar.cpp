@@ -126,7 +126,7 @@ RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
   message_->setWordWrap(true);
   message_->setFont(orvane::font(TextStyle::callout));
   QPalette warning = message_->palette();
-  warning.setColor(QPalette::WindowText, Colors::orange(palette()));
+  warning.setColor(QPalette::WindowText, Colors::orange());
   message_->setPalette(warning);
   message_->hide();
   column->addWidget(message_);
