@@ -185,10 +185,12 @@ void RootsBar::remove(const std::string& path) {
 
 AdvisorSheet* RootsBar::advisorSheet() const { return sheet_; }
 
-void RootsBar::openAdvisor() {
-  if (sheet_) return;
-  sheet_ = new AdvisorSheet(pane_->groups(), window());
+// All of the pane's groups, also those the stale filter hides.
+AdvisorSheet* RootsBar::openAdvisor() {
+  if (sheet_) return sheet_;
+  sheet_ = new AdvisorSheet(pane_->groups(), window(), options_.analyze);
   sheet_->open();
+  return sheet_;
 }
 
 std::vector<QWidget*> RootsBar::chips() const {

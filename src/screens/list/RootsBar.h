@@ -8,6 +8,9 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/Model.h"
+#include "providers/developer/DependencyAdvisor.h"
+
 class QCheckBox;
 class QHBoxLayout;
 class QLabel;
@@ -32,6 +35,8 @@ class RootsBar : public QWidget {
     bool staleFilter = false;
     bool advisor = false;
     Chooser choose = chooseFolders;
+    std::function<AdvisorReport(const std::vector<GroupPtr>&, const std::function<void(long)>&)> analyze =
+        DependencyAdvisor::analyze;
   };
 
   RootsBar(OrvPane* pane, Options options, QWidget* parent = nullptr);
@@ -41,7 +46,7 @@ class RootsBar : public QWidget {
   void update(std::vector<std::string> roots);
   void add();
   void remove(const std::string& path);
-  void openAdvisor();
+  AdvisorSheet* openAdvisor();
 
   // The widgets, for tests: one chip per root (property "path"), each with its remove button.
   std::vector<QWidget*> chips() const;

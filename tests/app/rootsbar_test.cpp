@@ -1,0 +1,217 @@
+// The project-roots bar through its widgets (chips, adding and refusing folders, removing, the
+// stale filter) and the package advisor sheet it opens, whose analysis may outlive it.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <memory>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QPushButton>
+#include <QTableWidget>
+#include <QTest>
+
+#include "core/Safety.h"
+#include "screens/list/AdvisorSheet.h"
+#include "screens/list/RootsBar.h"
+#include "support/FakePane.h"
+#include "support/QtApp.h"
+#include "support/QtPrint.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+using ::testing::ElementsAre;
+using ::testing::HasSubstr;
+
+namespace {
+
+struct Bar {
+  Bar(FakePane& fake, std::vector<std::optional<std::vector<std::string>>> answers = {}, bool advisor = false,
+      AdvisorSheet::Analyzer analyze = nullptr)
+      : chosen(std::move(answers)) {
+    widget = std::make_unique<RootsBar>(fake.pane.get(),
+                                        RootsBar::Options{.staleFilter = true,
+                                                          .advisor = advisor,
+                                                          .choose = [this](QWidget*) {
+                                                            auto next = chosen.front();
+                                                            chosen.erase(chosen.begin());
+                                                            return next;
+                                                          },
+                                                          .analyze = std::move(analyze)});
+    widget->resize(900, 60);
+    widget->show();
+  }
+  RootsBar* operator->() const { return widget.get(); }
+
+  std::vector<std::optional<std::vector<std::string>>> chosen;
+  std::unique_ptr<RootsBar> widget;
+};
+
+std::vector<std::string> labels(const RootsBar& bar) {
+  std::vector<std::string> found;
+  for (QWidget* chip : bar.chips()) found.push_back(chip->findChild<QLabel*>("chipLabel")->text().toStdString());
+  return found;
+}
+
+std::vector<bool> removable(const RootsBar& bar) {
+  std::vector<bool> found;
+  for (QWidget* chip : bar.chips()) found.push_back(RootsBar::removeButton(chip)->isEnabled());
+  return found;
+}
+
+void waitLoaded(OrvPane& pane) { ASSERT_TRUE(processEventsUntil([&] { return pane.loaded() && !pane.loading(); })); }
+
+}  // namespace
+
+TEST(RootsBarWidgets, ChipsFromTheSettingsAndTheLastOneStays) {
+  FixtureHome home;
+  makeDirs(home / "Code");
+  FakePane fake([] { return std::vector<GroupPtr>{}; });
+
+  {
+    Bar bar(fake);  // the settings key absent: the home folder alone, which can't be removed
+    EXPECT_THAT(labels(*bar.widget), ElementsAre("Home"));
+    EXPECT_THAT(removable(*bar.widget), ElementsAre(false));
+  }
+
+  OrvSettings::setRoots({home.path(), home / "Code"});
+  Bar bar(fake);
+  EXPECT_THAT(labels(*bar.widget), ElementsAre("Home", "~/Code"));
+  EXPECT_THAT(removable(*bar.widget), ElementsAre(true, true));
+
+  RootsBar::removeButton(bar->chips().at(0))->click();
+  EXPECT_THAT(OrvSettings::roots(), ElementsAre(home / "Code"));
+  EXPECT_THAT(labels(*bar.widget), ElementsAre("~/Code"));
+  EXPECT_THAT(removable(*bar.widget), ElementsAre(false));
+  waitLoaded(*fake.pane);
+  EXPECT_EQ(*fake.loads, 1);
+}
+
+TEST(RootsBarWidgets, AddingStoresResolvedFoldersRefusesOthersAndAlwaysRescans) {
+  FixtureHome home;
+  makeDirs(home / "Code/app");
+  makeDirs(home / "Work");
+  FakePane fake([] { return std::vector<GroupPtr>{}; });
+  OrvSettings::setRoots({home / "Code"});
+  Bar bar(fake, {std::vector<std::string>{"/usr", home / "missing", home / "Work"},
+                 std::vector<std::string>{home / "Code/app"},
+                 std::nullopt});
+
+  bar->add();
+  EXPECT_THAT(OrvSettings::roots(), ElementsAre(home / "Code", home / "Work"));
+  const QString refused = bar->message()->text();
+  EXPECT_THAT(refused.toStdString(), HasSubstr("/usr"));
+  EXPECT_THAT(refused.toStdString(), HasSubstr(home / "missing"));
+  EXPECT_FALSE(bar->message()->isHidden());
+  waitLoaded(*fake.pane);
+
+  // A folder inside a root takes that root's place rather than being searched twice; the settings
+  // are written and the pane rescanned even so.
+  bar->add();
+  EXPECT_THAT(OrvSettings::roots(), ElementsAre(home / "Code/app", home / "Work"));
+  EXPECT_THAT(labels(*bar.widget), ElementsAre("~/Code/app", "~/Work"));
+  waitLoaded(*fake.pane);
+  EXPECT_EQ(*fake.loads, 2);
+
+  // Cancelling the chooser changes nothing and scans nothing.
+  bar->add();
+  EXPECT_THAT(OrvSettings::roots(), ElementsAre(home / "Code/app", home / "Work"));
+  QTest::qWait(100);
+  EXPECT_EQ(*fake.loads, 2);
+}
+
+TEST(RootsBarWidgets, StaleFilterAndAdvisorButtonFollowThePane) {
+  FixtureHome home;
+  FakePane fake([] { return std::vector<GroupPtr>{fakeGroup("old", {fakeItem("a")}, Clock::now() - std::chrono::days(40)),
+                                                  fakeGroup("new", {fakeItem("b")}, Clock::now())}; });
+  Bar bar(fake, {}, true);
+  EXPECT_FALSE(bar->advisorButton()->isEnabled());
+  fake.pane->load();
+  waitLoaded(*fake.pane);
+  EXPECT_TRUE(bar->advisorButton()->isEnabled());
+
+  bar->staleBox()->click();
+  EXPECT_TRUE(fake.pane->staleOnly());
+  EXPECT_EQ(fake.pane->visibleGroups().size(), 1u);
+  EXPECT_EQ(*fake.loads, 1);  // filtering is no scan
+}
+
+namespace {
+
+// An analysis held at a gate, reporting progress first, then a fixed report.
+struct SlowAdvisor {
+  std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+  std::shared_ptr<std::atomic<int>> projects = std::make_shared<std::atomic<int>>(-1);
+  std::shared_ptr<std::atomic<bool>> finished = std::make_shared<std::atomic<bool>>(false);
+
+  SlowAdvisor() { gate->close(); }
+
+  AdvisorSheet::Analyzer analyzer() const {
+    return [gate = gate, projects = projects, finished = finished](const std::vector<GroupPtr>& given,
+                                                                    const std::function<void(long)>& progress) {
+      *projects = static_cast<int>(given.size());
+      progress(12'500);
+      gate->pass();
+      AdvisorReport report;
+      report.rows = {AdvisorRow{.project = "web", .manager = "npm", .size = 900'000'000}};
+      report.duplicatedTotal = 900'000'000;
+      report.uniqueTotal = 300'000'000;
+      report.packages = 12'500;
+      *finished = true;
+      return report;
+    };
+  }
+};
+
+}  // namespace
+
+TEST(AdvisorSheetWidgets, CountsPackagesThenExplainsAndListsAllGroups) {
+  SlowAdvisor advisor;
+  std::vector<GroupPtr> groups = {fakeGroup("old", {fakeItem("a")}), fakeGroup("new", {fakeItem("b")})};
+  AdvisorSheet sheet(groups, nullptr, advisor.analyzer());
+  sheet.setAttribute(Qt::WA_DeleteOnClose, false);
+  EXPECT_EQ(sheet.progressLabel()->text(), "Reading packages… 0");
+  sheet.show();
+  ASSERT_TRUE(processEventsUntil([&] { return sheet.progress() == 12'500; }));
+  EXPECT_EQ(*advisor.projects, 2);
+  EXPECT_FALSE(sheet.report());
+
+  advisor.gate->open();
+  ASSERT_TRUE(processEventsUntil([&] { return sheet.report().has_value(); }));
+  EXPECT_FALSE(sheet.progressLabel()->isVisible());
+  EXPECT_THAT(sheet.explanation()->findChild<QLabel*>("headline")->text().toStdString(),
+              HasSubstr("Switching to pnpm could save about"));
+  ASSERT_EQ(sheet.table()->rowCount(), 1);
+  EXPECT_EQ(sheet.table()->item(0, 0)->text(), "web");
+  EXPECT_EQ(sheet.table()->item(0, 1)->text(), "npm");
+}
+
+// The analysis goes on after the sheet has closed and been deleted; its progress and its result
+// must find nothing to write to (run under AddressSanitizer, a write into the freed sheet fails).
+TEST(AdvisorSheetWidgets, ClosingDuringASlowAnalysisDropsItsResult) {
+  FixtureHome home;
+  FakePane fake([] { return std::vector<GroupPtr>{fakeGroup("web", {fakeItem("a")})}; });
+  fake.pane->load();
+  waitLoaded(*fake.pane);
+  SlowAdvisor advisor;
+  Bar bar(fake, {}, true, advisor.analyzer());
+
+  for (int round = 0; round < 2; ++round) {
+    *advisor.finished = false;
+    AdvisorSheet* sheet = bar->openAdvisor();
+    ASSERT_TRUE(sheet);
+    QPointer<AdvisorSheet> watched(sheet);
+    // A new sheet starts again at 0, whatever the last one read.
+    EXPECT_EQ(sheet->progressLabel()->text(), "Reading packages… 0");
+    ASSERT_TRUE(processEventsUntil([&] { return advisor.gate->waiting() && watched && watched->progress() == 12'500; }));
+    sheet->findChild<QPushButton*>("done")->click();
+    ASSERT_TRUE(processEventsUntil([&] { return watched.isNull(); }));
+    EXPECT_FALSE(bar->advisorSheet());
+
+    advisor.gate->open();
+    ASSERT_TRUE(processEventsUntil([&] { return advisor.finished->load(); }));
+    QTest::qWait(100);  // lets the dropped result arrive
+    advisor.gate->close();
+  }
+}
