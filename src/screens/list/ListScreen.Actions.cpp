@@ -78,7 +78,7 @@ void ListScreen::performConfirmed() {
   single_.reset();
 }
 
-void ListScreen::rebuildFooter() {
+void ListScreen::rebuildFooter(const Selection::Summary& summary) {
   if (footer_) {
     // Hidden at once so its Return shortcut stops; deleted later, as the click that led here may
     // still be running inside it.
@@ -89,15 +89,14 @@ void ListScreen::rebuildFooter() {
   }
   if (!layout_.footer) return;
   const OrvPane& pane = *fields_.pane;
-  const Selection::Summary summary = Selection::summarize(model_->groups());
-  leading_ = footerLeadingWidget();
+  leading_ = footerLeadingWidget(summary.allSelected());
   footer_ = new ActionFooter(summary.selected, summary.selectedBytes, QString::fromStdString(fields_.actionLabel),
                              pane.busy() || pane.loading(), [this] { askSelection(); }, leading_, this);
   footer_->setObjectName("footer");
   column_->addWidget(footer_);
 }
 
-QWidget* ListScreen::footerLeadingWidget() {
+QWidget* ListScreen::footerLeadingWidget(bool allSelected) {
   const OrvPane& pane = *fields_.pane;
   if (pane.message() && !pane.busy()) {
     auto* box = new QWidget;
@@ -119,7 +118,7 @@ QWidget* ListScreen::footerLeadingWidget() {
     row->addWidget(text, 1);
     return box;
   }
-  auto* link = new QPushButton(ListTexts::selectAllTitle(Selection::summarize(model_->groups()).allSelected()));
+  auto* link = new QPushButton(ListTexts::selectAllTitle(allSelected));
   link->setObjectName("selectAll");
   link->setFlat(true);
   link->setCursor(Qt::PointingHandCursor);

@@ -200,7 +200,7 @@ void ListScreen::refresh() {
   const Selection::Summary summary = Selection::summarize(visible);
 
   header_->setVisible(layout_.header);
-  header_->setValue(ListTexts::headerValue(pane.loaded(), pane.total()));
+  header_->setValue(ListTexts::headerValue(pane.loaded(), summary.bytes));
   header_->setCaption(ListTexts::caption({.busy = pane.busy(),
                                           .loaded = pane.loaded(),
                                           .junk = fields_.junk,
@@ -212,7 +212,7 @@ void ListScreen::refresh() {
   header_->setBusy(pane.loading() || pane.busy());
   rescan_->setEnabled(!pane.loading() && !pane.busy());
   showContent(layout_.content);
-  rebuildFooter();
+  rebuildFooter(summary);
 }
 
 void ListScreen::showContent(ListLayout::Content content) {

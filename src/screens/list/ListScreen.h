@@ -99,8 +99,8 @@ class ListScreen : public QWidget {
   void openOrClose(int group);
   void refresh();
   void showContent(ListLayout::Content content);
-  void rebuildFooter();
-  QWidget* footerLeadingWidget();
+  void rebuildFooter(const Selection::Summary& summary);
+  QWidget* footerLeadingWidget(bool allSelected);
   void openConfirmation();
   void performConfirmed();
   void showContextMenu(const QPoint& at);

@@ -29,6 +29,7 @@ Summary summarize(const std::vector<GroupPtr>& groups) {
   for (const auto& group : groups)
     for (const auto& item : group->items()) {
       ++summary.items;
+      summary.bytes += item.freeable.value_or(0);
       if (!item.selected) continue;
       ++summary.selected;
       summary.selectedBytes += item.freeable.value_or(0);

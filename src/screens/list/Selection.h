@@ -33,10 +33,11 @@ Anchor applyRange(OrvGroup& group, const std::optional<Anchor>& anchor, int inde
 // Sets every item of the group.
 void setGroup(OrvGroup& group, bool on);
 
-// Over the groups shown: how many items, how many selected and their freeable bytes (a missing
-// value counting 0).
+// Over the groups shown, in one pass: how many items and their freeable bytes, how many selected
+// and theirs (a missing value counting 0).
 struct Summary {
   int items = 0;
+  ByteCount bytes = 0;
   int selected = 0;
   ByteCount selectedBytes = 0;
   bool allSelected() const { return selected == items; }
