@@ -182,7 +182,7 @@ TEST(GroupBody, NoteOrNothingToClean) {
 
 TEST(RangeSelection, ShiftSelectsFromTheAnchorWithinOneGroup) {
   using Selection::Anchor;
-  using Selection::Range;
+  using RangeSelection::Range;
   struct Case {
     const char* what;
     std::optional<Anchor> anchor;

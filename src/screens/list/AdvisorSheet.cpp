@@ -5,13 +5,13 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
 #include "app/design/Colors.h"
 #include "app/design/Fonts.h"
+#include "app/design/Spinner.h"
 #include "core/MainQueue.h"
 #include "platform/Format.h"
 #include "screens/list/AdvisorTexts.h"
@@ -74,11 +74,7 @@ AdvisorSheet::AdvisorSheet(const std::vector<GroupPtr>& projects, QWidget* paren
   auto* centre = new QVBoxLayout(analysing_);
   centre->setSpacing(10);
   centre->addStretch(1);
-  auto* spinner = new QProgressBar(analysing_);
-  spinner->setRange(0, 0);
-  spinner->setTextVisible(false);
-  spinner->setFixedSize(160, 6);
-  centre->addWidget(spinner, 0, Qt::AlignHCenter);
+  centre->addWidget(new Spinner(20, analysing_), 0, Qt::AlignHCenter);
   progressLabel_ = secondaryText(AdvisorTexts::progressText(0), analysing_);
   progressLabel_->setObjectName("progress");
   progressLabel_->setAlignment(Qt::AlignCenter);
@@ -130,7 +126,7 @@ QWidget* AdvisorSheet::explanationWidget(const AdvisorReport& report) {
   if (explanation.kind == AdvisorTexts::Explanation::Kind::saving) {
     auto* headline = new QLabel(explanation.headline, box);
     headline->setObjectName("headline");
-    headline->setFont(orvane::font(TextStyle::title2, QFont::DemiBold));
+    headline->setFont(orvane::font(TextStyle::title3, QFont::DemiBold));
     QPalette green = headline->palette();
     green.setColor(QPalette::WindowText, Colors::green());
     headline->setPalette(green);

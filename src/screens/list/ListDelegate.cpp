@@ -13,6 +13,7 @@
 #include "app/design/Colors.h"
 #include "app/design/Fonts.h"
 #include "app/design/IconTile.h"
+#include "app/design/ListRows.h"
 #include "screens/list/ListModel.h"
 #include "screens/list/RowTexts.h"
 
@@ -23,31 +24,6 @@ namespace {
 constexpr int boxSize = 16, gap = 10, badgeGap = 6, trailingMargin = 14, tileSize = 26;
 
 using Kind = ListModel::Kind;
-
-// A row's box, drawn rather than taken from the style so that a group's "some" reads as a filled
-// square with a bar and the items' boxes match it.
-void paintBox(QPainter& painter, const QRect& box, const std::string& symbol, QColor color) {
-  painter.save();
-  painter.setRenderHint(QPainter::Antialiasing);
-  const QRectF square = QRectF(box).adjusted(1, 1, -1, -1);
-  if (symbol == "square") {
-    painter.setPen(QPen(color, 1.4));
-    painter.drawRoundedRect(square, 3.5, 3.5);
-  } else {
-    QPainterPath path;
-    path.addRoundedRect(square, 3.5, 3.5);
-    painter.fillPath(path, color);
-    painter.setPen(QPen(Qt::white, 1.8, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin));
-    const QPointF c = square.center();
-    if (symbol == "minus.square.fill") {
-      painter.drawLine(QPointF(c.x() - 3.5, c.y()), QPointF(c.x() + 3.5, c.y()));
-    } else {
-      const QPointF points[] = {{c.x() - 3.5, c.y() + 0.2}, {c.x() - 1, c.y() + 2.8}, {c.x() + 3.8, c.y() - 2.8}};
-      painter.drawPolyline(points, 3);
-    }
-  }
-  painter.restore();
-}
 
 // A first line (with badges after it) and an optional second line, centred in the row together.
 struct TextBlock {
@@ -133,8 +109,8 @@ void ListDelegate::paintGroup(QPainter& painter, const QStyleOptionViewItem& opt
   const QRect row = option.rect;
   const auto check = RowTexts::groupCheck(group.items());
   if (check.enabled)
-    paintBox(painter, boxRect(row), check.symbol,
-                  check.accent ? Colors::accent(option.palette) : Colors::secondary(option.palette));
+    ListRows::paintSymbol(&painter, boxRect(row), check.symbol,
+                          check.accent ? Colors::accent(option.palette) : Colors::secondary(option.palette));
   int x = boxRect(row).right() + 1 + gap;
   const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1.0;
   IconTile::paint(painter, QPoint(x, row.top() + (row.height() - tileSize) / 2), tileSize, group.icon, option.palette,
@@ -164,8 +140,9 @@ void ListDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& opti
   if (!item) return;
   const QRect row = option.rect;
   const QRect box = boxRect(row);
-  paintBox(painter, box, item->selected ? "checkmark.square.fill" : "square",
-                item->selected ? Colors::accent(option.palette) : Colors::secondary(option.palette));
+  // The same symbols as the group's box, so a group and its items read alike.
+  ListRows::paintSymbol(&painter, box, item->selected ? "checkmark.square.fill" : "square",
+                        item->selected ? Colors::accent(option.palette) : Colors::secondary(option.palette));
 
   const RowTexts::SizeText size = RowTexts::sizeText(item->size, item->freeable);
   const QRect sizeArea = sizeRect(row);

@@ -13,6 +13,7 @@
 #include "app/design/Colors.h"
 #include "app/design/Confirm.h"
 #include "app/design/Fonts.h"
+#include "app/design/SymbolLabel.h"
 #include "core/OrvPane.h"
 #include "platform/Names.h"
 #include "screens/list/ListModel.h"
@@ -105,9 +106,7 @@ QWidget* ListScreen::footerLeadingWidget(bool allSelected) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(6);
     const std::string symbol = ListTexts::resultSymbol(*pane.message());
-    auto* icon = new QLabel(box);
-    icon->setPixmap(Symbols::tinted(symbol, 14, Colors::secondary(palette()), devicePixelRatioF()));
-    Symbols::tag(icon, symbol);
+    auto* icon = symbolLabel(symbol, 14, Colors::secondary(palette()), box);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* text = new QLabel(QString::fromStdString(*pane.message()), box);
     text->setObjectName("message");

@@ -17,6 +17,7 @@
 #include "app/Symbols.h"
 #include "app/design/Colors.h"
 #include "app/design/Fonts.h"
+#include "app/design/SymbolLabel.h"
 #include "core/OrvPane.h"
 #include "core/ProjectRoots.h"
 #include "core/Safety.h"
@@ -43,13 +44,6 @@ class Chip : public QWidget {
     painter.fillPath(capsule, Colors::quaternary(palette()));
   }
 };
-
-QLabel* symbolLabel(const std::string& symbol, int size, const QColor& color, QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setPixmap(Symbols::tinted(symbol, size, color, parent->devicePixelRatioF()));
-  Symbols::tag(label, symbol);
-  return label;
-}
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "screens/list/RowTexts.h"
 
+#include "app/design/RangeSelection.h"
 #include "platform/Format.h"
 
 namespace orvane::RowTexts {
@@ -35,12 +36,11 @@ GroupCheck groupCheck(const std::vector<OrvItem>& items) {
   GroupCheck check;
   check.enabled = !items.empty();
   check.accent = on >= 1;
-  check.state = on == 0 ? GroupCheck::State::none
-                : on == items.size() ? GroupCheck::State::all
-                                     : GroupCheck::State::some;
-  check.symbol = check.state == GroupCheck::State::all    ? "checkmark.square.fill"
-                 : check.state == GroupCheck::State::some ? "minus.square.fill"
-                                                          : "square";
+  const auto tick = RangeSelection::tickOf(static_cast<int>(on), static_cast<int>(items.size()));
+  check.state = tick == RangeSelection::Tick::all    ? GroupCheck::State::all
+                : tick == RangeSelection::Tick::some ? GroupCheck::State::some
+                                                     : GroupCheck::State::none;
+  check.symbol = RangeSelection::symbolOf(tick);
   return check;
 }
 

@@ -4,16 +4,17 @@
 
 namespace orvane::Selection {
 
-Range rangeFor(const std::optional<Anchor>& anchor, const std::string& group, int index, int itemCount, bool shift) {
-  if (shift && anchor && anchor->group == group && anchor->index >= 0 && anchor->index < itemCount)
-    return {std::min(anchor->index, index), std::max(anchor->index, index)};
-  return {index, index};
+// A range never crosses groups: an anchor in another group counts as none.
+RangeSelection::Range rangeFor(const std::optional<Anchor>& anchor, const std::string& group, int index, int itemCount,
+                               bool shift) {
+  const bool here = anchor && anchor->group == group;
+  return RangeSelection::rangeFor(index, here ? std::optional<int>(anchor->index) : std::nullopt, shift, itemCount);
 }
 
 Anchor applyRange(OrvGroup& group, const std::optional<Anchor>& anchor, int index, bool on, bool shift) {
   auto& items = group.mutableItems();
   const int count = static_cast<int>(items.size());
-  const Range range = rangeFor(anchor, group.id, index, count, shift);
+  const RangeSelection::Range range = rangeFor(anchor, group.id, index, count, shift);
   for (int i = std::max(range.first, 0); i <= range.last && i < count; ++i) items[i].selected = on;
   group.changed.emit("items");
   return {group.id, index};

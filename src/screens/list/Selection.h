@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "app/design/RangeSelection.h"
 #include "core/Model.h"
 
 // Writing the `selected` flags of a pane's items: one item, a Shift range inside one group, a
@@ -17,15 +18,10 @@ struct Anchor {
   bool operator==(const Anchor&) const = default;
 };
 
-struct Range {
-  int first = 0;
-  int last = 0;  // included
-  bool operator==(const Range&) const = default;
-};
-
 // The items a checkbox change at `index` of `group` acts on: the one item, or with Shift held the
 // items from the anchor to it when the anchor lies in the same group and still indexes an item.
-Range rangeFor(const std::optional<Anchor>& anchor, const std::string& group, int index, int itemCount, bool shift);
+RangeSelection::Range rangeFor(const std::optional<Anchor>& anchor, const std::string& group, int index, int itemCount,
+                               bool shift);
 
 // Sets the range's items to `on` and returns the new anchor (the changed item, Shift or not).
 Anchor applyRange(OrvGroup& group, const std::optional<Anchor>& anchor, int index, bool on, bool shift);
