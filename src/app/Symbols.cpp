@@ -82,6 +82,13 @@ const std::vector<Symbol>& table() {
       {"square.grid.2x2", "view-grid"},
       {"hexagon", "applications-other"},
       {"cpu", "cpu"},
+      {"candybarphone", "phone"},
+      {"cylinder", "drive-harddisk"},
+      {"hammer", "applications-engineering"},
+      {"iphone.and.arrow.forward", "phone"},
+      {"puzzlepiece.extension", "application-x-addon"},
+      {"square.stack.3d.up", "view-list-details"},
+      {"square.stack.3d.down.right", "edit-copy"},
   };
   return symbols;
 }
