@@ -107,7 +107,8 @@ void ListDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, 
 void ListDelegate::paintGroup(QPainter& painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const OrvGroup& group = *model_->groups()[model_->groupOf(index)];
   const QRect row = option.rect;
-  const auto check = RowTexts::groupCheck(group.items());
+  const Selection::Summary& counts = model_->summary(model_->groupOf(index));
+  const auto check = RowTexts::groupCheck(counts.selected, counts.items);
   if (check.enabled)
     ListRows::paintSymbol(&painter, boxRect(row), check.symbol,
                           check.accent ? Colors::accent(option.palette) : Colors::secondary(option.palette));

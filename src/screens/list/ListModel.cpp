@@ -17,12 +17,17 @@ void ListModel::reset(std::vector<GroupPtr> groups, std::optional<std::string> n
   groups_ = std::move(groups);
   note_ = std::move(note);
   childRows_.clear();
-  for (int group = 0; group < static_cast<int>(groups_.size()); ++group) childRows_.push_back(childRows(group));
+  summaries_.clear();
+  for (int group = 0; group < static_cast<int>(groups_.size()); ++group) {
+    childRows_.push_back(childRows(group));
+    summaries_.push_back(Selection::summarize(*groups_[group]));
+  }
   endResetModel();
 }
 
 bool ListModel::groupChanged(int group) {
   if (group < 0 || group >= static_cast<int>(groups_.size())) return false;
+  summaries_[group] = Selection::summarize(*groups_[group]);
   if (childRows(group) != childRows_[group]) {
     reset(groups_, note_);
     return true;
@@ -32,6 +37,12 @@ bool ListModel::groupChanged(int group) {
   const int rows = rowCount(header);
   if (rows > 0) Q_EMIT dataChanged(index(0, 0, header), index(rows - 1, 0, header));
   return false;
+}
+
+Selection::Summary ListModel::summary() const {
+  Selection::Summary sum;
+  for (const auto& group : summaries_) sum += group;
+  return sum;
 }
 
 int ListModel::childRows(int group) const {
@@ -98,14 +109,15 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
   const OrvGroup& group = *groups_[groupOf(index)];
   if (rowKind == Kind::groupNote) return role == Qt::DisplayRole ? *RowTexts::groupBodyNote(group) : QVariant();
   if (rowKind == Kind::group) {
-    const auto check = RowTexts::groupCheck(group.items());
+    const Selection::Summary& counts = summaries_[groupOf(index)];
+    const auto check = RowTexts::groupCheck(counts.selected, counts.items);
     switch (role) {
       case Qt::DisplayRole: return QString::fromStdString(group.title);
       case DetailRole: return QString::fromStdString(group.subtitle);
       case IdRole: return QString::fromStdString(group.id);
       case SymbolRole: return QString::fromStdString(check.symbol);
       case SizeRole:
-        return group.items().empty() ? QVariant() : QString::fromStdString(byteFormatter(group.total()));
+        return counts.items == 0 ? QVariant() : QString::fromStdString(byteFormatter(counts.bytes));
       case Qt::CheckStateRole:
         return check.state == RowTexts::GroupCheck::State::all    ? Qt::Checked
                : check.state == RowTexts::GroupCheck::State::some ? Qt::PartiallyChecked

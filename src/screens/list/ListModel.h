@@ -7,6 +7,7 @@
 #include <QAbstractItemModel>
 
 #include "core/Model.h"
+#include "screens/list/Selection.h"
 
 namespace orvane {
 
@@ -34,6 +35,10 @@ class ListModel : public QAbstractItemModel {
   bool groupChanged(int group);
 
   const std::vector<GroupPtr>& groups() const { return groups_; }
+  // Counts and bytes of one group's items, and of all, kept from the last reset or change: a
+  // header painted or a caption written needs no pass over a long group.
+  const Selection::Summary& summary(int group) const { return summaries_[group]; }
+  Selection::Summary summary() const;
   const std::optional<std::string>& note() const { return note_; }
   const std::string& home() const { return home_; }
 
@@ -63,6 +68,7 @@ class ListModel : public QAbstractItemModel {
   std::vector<GroupPtr> groups_;
   std::optional<std::string> note_;
   std::vector<int> childRows_;  // each group's row count when the view last learnt it
+  std::vector<Selection::Summary> summaries_;
 };
 
 }  // namespace orvane

@@ -197,7 +197,7 @@ void ListScreen::refresh() {
   const OrvPane& pane = *fields_.pane;
   const std::vector<GroupPtr>& visible = model_->groups();
   layout_ = ListLayout::of(ListLayout::inputOf(pane, visible));
-  const Selection::Summary summary = Selection::summarize(visible);
+  const Selection::Summary summary = model_->summary();
 
   header_->setVisible(layout_.header);
   header_->setValue(ListTexts::headerValue(pane.loaded(), summary.bytes));

@@ -31,12 +31,16 @@ QString detailText(const std::string& detail, const std::string& home) {
 }
 
 GroupCheck groupCheck(const std::vector<OrvItem>& items) {
-  std::size_t on = 0;
+  int on = 0;
   for (const auto& item : items) on += item.selected ? 1 : 0;
+  return groupCheck(on, static_cast<int>(items.size()));
+}
+
+GroupCheck groupCheck(int selected, int count) {
   GroupCheck check;
-  check.enabled = !items.empty();
-  check.accent = on >= 1;
-  const auto tick = RangeSelection::tickOf(static_cast<int>(on), static_cast<int>(items.size()));
+  check.enabled = count > 0;
+  check.accent = selected >= 1;
+  const auto tick = RangeSelection::tickOf(selected, count);
   check.state = tick == RangeSelection::Tick::all    ? GroupCheck::State::all
                 : tick == RangeSelection::Tick::some ? GroupCheck::State::some
                                                      : GroupCheck::State::none;

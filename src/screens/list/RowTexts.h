@@ -37,6 +37,7 @@ struct GroupCheck {
   bool operator==(const GroupCheck&) const = default;
 };
 GroupCheck groupCheck(const std::vector<OrvItem>& items);
+GroupCheck groupCheck(int selected, int count);
 // What a click on the group's box sets every item to: off when all were on, else on.
 bool groupToggleTarget(const GroupCheck& check);
 

@@ -27,14 +27,27 @@ void setGroup(OrvGroup& group, bool on) {
 
 Summary summarize(const std::vector<GroupPtr>& groups) {
   Summary summary;
-  for (const auto& group : groups)
-    for (const auto& item : group->items()) {
-      ++summary.items;
-      summary.bytes += item.freeable.value_or(0);
-      if (!item.selected) continue;
-      ++summary.selected;
-      summary.selectedBytes += item.freeable.value_or(0);
-    }
+  for (const auto& group : groups) summary += summarize(*group);
+  return summary;
+}
+
+Summary& operator+=(Summary& sum, const Summary& more) {
+  sum.items += more.items;
+  sum.bytes += more.bytes;
+  sum.selected += more.selected;
+  sum.selectedBytes += more.selectedBytes;
+  return sum;
+}
+
+Summary summarize(const OrvGroup& group) {
+  Summary summary;
+  for (const auto& item : group.items()) {
+    ++summary.items;
+    summary.bytes += item.freeable.value_or(0);
+    if (!item.selected) continue;
+    ++summary.selected;
+    summary.selectedBytes += item.freeable.value_or(0);
+  }
   return summary;
 }
 

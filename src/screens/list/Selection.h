@@ -39,6 +39,8 @@ struct Summary {
   bool allSelected() const { return selected == items; }
 };
 Summary summarize(const std::vector<GroupPtr>& groups);
+Summary summarize(const OrvGroup& group);
+Summary& operator+=(Summary& sum, const Summary& more);
 
 // Select All selects every shown item unless all are selected, then Deselect All clears them.
 void toggleAll(const std::vector<GroupPtr>& groups);
