@@ -11,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/design/Confirm.h"
 #include "app/Symbols.h"
 #include "app/design/Colors.h"
 #include "app/design/EmptyState.h"
@@ -135,18 +136,8 @@ bool HistoryView::showsEmptyState() const { return pages_->currentWidget() == em
 
 void HistoryView::askToClear() {
   if (confirmation_) return;
-  auto* box = new QMessageBox(QMessageBox::Warning, "Orvane", "Clear the cleanup history?", QMessageBox::NoButton,
-                              this);
-  box->setObjectName("confirmClear");
-  box->setInformativeText("This only clears the list; nothing on disk changes.");
-  QPushButton* confirm = box->addButton("Clear", QMessageBox::DestructiveRole);
-  box->addButton("Cancel", QMessageBox::RejectRole);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  connect(box, &QMessageBox::buttonClicked, this, [this, confirm](QAbstractButton* clicked) {
-    if (clicked == confirm) clear();
-  });
-  confirmation_ = box;
-  box->open();
+  confirmation_ = confirm(this, {"Clear the cleanup history?", "This only clears the list; nothing on disk changes.", "Clear"},
+                          [this] { clear(); });
 }
 
 // Demonstration runs leave the real file alone (History::clear decides); the list empties either

@@ -12,6 +12,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/design/Confirm.h"
 #include "app/Reveal.h"
 #include "app/ScreenTable.h"
 #include "core/NodePath.h"
@@ -177,21 +178,11 @@ void LensView::showRowMenu(int item, QPoint global) {
 
 void LensView::askToMove() {
   if (confirmation_ || model_.selection().empty()) return;
-  auto* box = new QMessageBox(this);
-  box->setObjectName("moveConfirmation");
-  box->setIcon(QMessageBox::Warning);
-  box->setText(LensTexts::confirmTitle(model_.selection().size(), model_.selectedSize()));
-  QPushButton* move = box->addButton("Move to Trash", QMessageBox::DestructiveRole);
-  box->addButton(QMessageBox::Cancel);
-  box->setDefaultButton(QMessageBox::Cancel);
-  box->setAttribute(Qt::WA_DeleteOnClose);
-  connect(box, &QMessageBox::finished, this, [this, box, move] {
-    if (box->clickedButton() != move) return;
-    model_.trashSelected();
-    if (onChange_) onChange_();
-  });
-  confirmation_ = box;
-  box->open();
+  confirmation_ = confirm(this, {LensTexts::confirmTitle(model_.selection().size(), model_.selectedSize()), {}, "Move to Trash"},
+                          [this] {
+                            model_.trashSelected();
+                            if (onChange_) onChange_();
+                          });
 }
 
 void LensView::showChanges() { model_.setShowChanges(true); }

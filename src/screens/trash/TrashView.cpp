@@ -14,6 +14,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/design/Confirm.h"
 #include "app/AccessSettings.h"
 #include "app/Reveal.h"
 #include "app/ScreenTable.h"
@@ -258,39 +259,29 @@ void TrashView::showRowMenu(const TrashItem& item, QPoint global) {
 
 void TrashView::ask(Confirm confirm) {
   if (confirmation_) return;
-  auto* box = new QMessageBox(this);
-  box->setObjectName("trashConfirmation");
-  box->setIcon(QMessageBox::Warning);
-  QString destructive;
+  Confirmation question;
   switch (confirm.kind) {
     case Confirm::Kind::remove:
-      box->setText(TrashTexts::deleteTitle(confirm.items.size()));
-      box->setInformativeText("They're deleted permanently. This can't be undone.");
-      destructive = "Delete";
+      question = {TrashTexts::deleteTitle(confirm.items.size()), "They're deleted permanently. This can't be undone.",
+                  "Delete"};
       break;
     case Confirm::Kind::empty:
-      box->setText(TrashTexts::emptyTitle(model_.items().size(), model_.total()));
-      box->setInformativeText("Everything in the Trash is deleted permanently. This can't be undone.");
-      destructive = "Empty Trash";
+      question = {TrashTexts::emptyTitle(model_.items().size(), model_.total()),
+                  "Everything in the Trash is deleted permanently. This can't be undone.", "Empty Trash"};
       break;
     case Confirm::Kind::finder:
-      box->setText(TrashTexts::finderTitle());
-      box->setInformativeText(TrashTexts::finderMessage());
-      destructive = "Empty Trash";
+      question = {TrashTexts::finderTitle(), TrashTexts::finderMessage(), "Empty Trash"};
       break;
   }
-  QPushButton* act = box->addButton(destructive, QMessageBox::DestructiveRole);
-  box->addButton(QMessageBox::Cancel);
-  box->setDefaultButton(QMessageBox::Cancel);
-  box->setAttribute(Qt::WA_DeleteOnClose);
   confirm_ = confirm;
-  connect(box, &QMessageBox::finished, this, [this, box, act] {
-    auto answered = confirm_;
-    confirm_.reset();
-    if (answered && box->clickedButton() == act) confirmed(*answered);
-  });
-  confirmation_ = box;
-  box->open();
+  confirmation_ = orvane::confirm(
+      this, question,
+      [this] {
+        auto answered = confirm_;
+        confirm_.reset();
+        if (answered) confirmed(*answered);
+      },
+      [this] { confirm_.reset(); });
 }
 
 // The operation starts and the alert is gone at once; `onChange` runs when it ends, even when
