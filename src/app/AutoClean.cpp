@@ -4,19 +4,12 @@
 #include "app/Schedule.h"
 #include "core/CleanupLock.h"
 #include "core/Demo.h"
-#include "core/History.h"
 #include "platform/Format.h"
 #include "providers/general/Rules.h"
 
 namespace orvane::AutoClean {
 
 namespace {
-
-void record(const OrvItem& item, const OrvAction::Outcome& outcome, const std::string& category) {
-  if (!earnsRecord(outcome)) return;
-  History::record(category, item.revealPath.value_or(item.name), freedBy(item, outcome),
-                  item.restoreHint ? item.restoreHint : std::optional<std::string>(item.detail), outcome.partial);
-}
 
 std::vector<OrvItem> rulesItems(const Sources& sources, const Rule& rule) {
   const std::string key = rule.key;
@@ -64,7 +57,7 @@ Tally perform(const std::vector<OrvItem>& items, const std::string& category) {
     const OrvAction::Outcome outcome = item.action.execute();
     if (!outcome.failure && outcome.acted) ++tally.items;
     tally.bytes += freedBy(item, outcome);
-    record(item, outcome, category);
+    recordRemoval(category, item, outcome);
   }
   return tally;
 }

@@ -1,5 +1,7 @@
 #include "core/Model.h"
 
+#include "core/History.h"
+
 namespace orvane {
 
 OrvAction OrvAction::removePaths(std::vector<std::string> paths) {
@@ -89,5 +91,11 @@ ByteCount freedBy(const OrvItem& item, const OrvAction::Outcome& outcome) {
 }
 
 bool earnsRecord(const OrvAction::Outcome& outcome) { return outcome.failure ? outcome.partial : outcome.acted; }
+
+void recordRemoval(const std::string& category, const OrvItem& item, const OrvAction::Outcome& outcome) {
+  if (!earnsRecord(outcome)) return;
+  History::record(category, item.revealPath.value_or(item.name), freedBy(item, outcome),
+                  item.restoreHint ? item.restoreHint : std::optional<std::string>(item.detail), outcome.partial);
+}
 
 }  // namespace orvane

@@ -138,5 +138,8 @@ ByteCount freedBy(const OrvItem& item, const OrvAction::Outcome& outcome);
 // Whether the outcome earns a history entry: this process did the work, or part of it before a
 // failure (the entry is then marked partial). Nothing is recorded for what another cleaner did.
 bool earnsRecord(const OrvAction::Outcome& outcome);
+// Records a performed item in the history under `category` when its outcome earns an entry: what
+// it freed, and how to get it back (the item's hint, else its detail).
+void recordRemoval(const std::string& category, const OrvItem& item, const OrvAction::Outcome& outcome);
 
 }  // namespace orvane

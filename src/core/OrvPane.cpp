@@ -4,7 +4,6 @@
 #include <exception>
 
 #include "core/Demo.h"
-#include "core/History.h"
 #include "core/MainQueue.h"
 #include "core/Parallel.h"
 #include "core/ScanCache.h"
@@ -15,13 +14,6 @@ namespace orvane {
 namespace {
 
 constexpr auto staleAge = std::chrono::seconds(2'592'000);  // 30 days
-
-// The bytes recorded are what the action gave back, which for a delete is what it counted.
-void recordRemoval(const OrvItem& item, const OrvAction::Outcome& outcome) {
-  if (!earnsRecord(outcome)) return;
-  History::record("Developer", item.revealPath.value_or(item.name), freedBy(item, outcome),
-                  item.restoreHint ? item.restoreHint : std::optional<std::string>(item.detail), outcome.partial);
-}
 
 std::string resultLine(ByteCount freed, const std::vector<std::string>& failures) {
   std::string line = freed <= 0 ? "Done." : "Freed " + byteFormatter(freed) + ".";
@@ -146,7 +138,7 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
       for (std::size_t i = 0; i < items.size(); ++i) {
         if (results[i].failure) failures.push_back(*results[i].failure);
         freed += freedBy(items[i], results[i]);
-        recordRemoval(items[i], results[i]);
+        recordRemoval("Developer", items[i], results[i]);
       }
     } else {
       for (std::size_t i = 0; i < items.size(); ++i) {
@@ -155,7 +147,7 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
         if (outcome.failure) failures.push_back(items[i].name + ": " + *outcome.failure);
         if (!override) {
           freed += freedBy(items[i], outcome);
-          recordRemoval(items[i], outcome);
+          recordRemoval("Developer", items[i], outcome);
         }
         MainQueue::runSync([this, i] { setProgress(static_cast<int>(i) + 1); });
       }
