@@ -464,6 +464,89 @@ TEST(Trash, OtherVolumeUsesItsOwnTrashWithRelativePath) {
   EXPECT_EQ(st.st_mode & 0777, 0700u);
 }
 
+// A volume whose administrator made a shared $topdir/.Trash: the user's folder inside it is used,
+// as the other desktop tools use it, only when .Trash is a real sticky folder and the user's
+// folder in it is free or a real folder of the user's own; otherwise $topdir/.Trash-$uid is.
+TEST(Trash, SharedStickyTrashOfAVolumeIsUsedOnlyWhenItPassesItsChecks) {
+  const std::string uid = std::to_string(::getuid());
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& top)> make;
+    bool shared;
+  };
+  auto stickyTrash = [](const std::string& top) {
+    makeDirs(top + "/.Trash");
+    ::chmod((top + "/.Trash").c_str(), 01777);
+  };
+  const Case cases[] = {
+      {"sticky .Trash, no folder of the user yet", stickyTrash, true},
+      {"sticky .Trash with the user's folder", [&](const std::string& top) {
+         stickyTrash(top);
+         makeDirs(top + "/.Trash/" + uid + "/files");
+       }, true},
+      {".Trash without the sticky bit", [](const std::string& top) {
+         makeDirs(top + "/.Trash");
+         ::chmod((top + "/.Trash").c_str(), 0777);
+       }, false},
+      {".Trash a link to a sticky folder", [](const std::string& top) {
+         makeDirs(top + "/shared");
+         ::chmod((top + "/shared").c_str(), 01777);
+         fs::create_directory_symlink(top + "/shared", top + "/.Trash");
+       }, false},
+      {"the user's folder in it belongs to someone else", [&](const std::string& top) {
+         stickyTrash(top);
+         makeDirs(top + "/.Trash/" + uid);
+         ASSERT_EQ(::chown((top + "/.Trash/" + uid).c_str(), 54321, 54321), 0);
+       }, false},
+      {"the user's folder in it is a link", [&](const std::string& top) {
+         stickyTrash(top);
+         makeDirs(top + "/elsewhere");
+         fs::create_directory_symlink(top + "/elsewhere", top + "/.Trash/" + uid);
+       }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    TempDir dir;
+    MountedVolume volume(dir / "vol");
+    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    const std::string top = dir / "vol";
+    c.make(top);
+    writeFile(top + "/docs/report.pdf", "x");
+    const std::string trash = c.shared ? top + "/.Trash/" + uid : top + "/.Trash-" + uid;
+    EXPECT_EQ(platform::trashFolderFor(top + "/docs/report.pdf"), trash);
+    EXPECT_EQ(platform::trashItem(top + "/docs/report.pdf"), trash + "/files/report.pdf");
+    EXPECT_EQ(readTrashInfo(trash + "/info/report.pdf.trashinfo")["Path"], "docs/report.pdf")
+        << "relative to the volume's top, not to .Trash";
+    struct stat st;
+    ASSERT_EQ(::lstat(trash.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::recursive_directory_iterator(top))
+      if (entry.path().filename() == "report.pdf") copies.push_back(entry.path());
+    EXPECT_EQ(copies, std::vector<std::string>{trash + "/files/report.pdf"}) << "nothing went anywhere else";
+  }
+}
+
+// trash-put, a peer on the same volume, puts its item in the same folder as Orvane.
+TEST(Trash, SharedStickyTrashIsWhereTrashPutPutsItsItems) {
+  if (!fs::exists("/usr/bin/trash-put")) GTEST_SKIP() << "trash-put (Debian package trash-cli) is not installed";
+  FixtureHome home;
+  TempDir dir;
+  MountedVolume volume(dir / "vol");
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  const std::string top = dir / "vol";
+  makeDirs(top + "/.Trash");
+  ::chmod((top + "/.Trash").c_str(), 01777);
+  writeFile(top + "/theirs.txt", "t");
+  writeFile(top + "/ours.txt", "o");
+  sh("trash-put '" + top + "/theirs.txt'");
+  auto moved = platform::trashItem(top + "/ours.txt");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(platform::parentPath(*moved), top + "/.Trash/" + std::to_string(::getuid()) + "/files");
+  EXPECT_EQ(readFile(platform::parentPath(*moved) + "/theirs.txt"), "t");
+}
+
 TEST(Trash, RefusesAcrossVolumesAndLinkedTrash) {
   FixtureHome home;
   TempDir dir;

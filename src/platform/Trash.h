@@ -7,7 +7,8 @@
 namespace orvane::platform {
 
 // The freedesktop.org Trash that holds `path`: the home Trash ($XDG_DATA_HOME/Trash) for paths
-// on the home folder's volume, else `$topdir/.Trash-$uid`.
+// on the home folder's volume, else `$topdir/.Trash/$uid` when the volume has a shared sticky
+// `.Trash` (a real folder) and that folder is free or ours, else `$topdir/.Trash-$uid`.
 std::string trashFolderFor(const std::string& path);
 
 // Writes a .trashinfo record and moves the item with renameat2(RENAME_NOREPLACE), picking a free
