@@ -4,6 +4,9 @@
 
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "core/History.h"
 #include "core/MainQueue.h"
@@ -13,6 +16,8 @@
 #include "core/Shell.h"
 #include "platform/Format.h"
 #include "platform/Mounts.h"
+#include "platform/Paths.h"
+#include "platform/Trash.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashInfo.h"
 #include "providers/general/TrashListing.h"
@@ -193,7 +198,7 @@ TEST(TrashFolders, TrashInfoRecordsOfAVolumeStayOnThatVolume) {
   auto listing = TrashListing::read();
   ASSERT_EQ(listing.items.size(), cases.size());
   for (const auto& item : listing.items) {
-    auto index = std::stoul(item.name.substr(4));
+    auto index = std::stoul(platform::lastComponent(item.path).substr(4));
     EXPECT_EQ(item.origin, cases[index].second) << cases[index].first;
   }
 }
@@ -245,6 +250,55 @@ TEST(TrashFolders, GioTrashedItemShowsWhereItCameFrom) {
   EXPECT_EQ(listing.items[0].origin, original);
   ASSERT_TRUE(listing.items[0].trashed);
   EXPECT_LT(std::chrono::abs(Clock::now() - *listing.items[0].trashed), std::chrono::minutes(2));
+}
+
+// An item shows the name it had where it came from, as the other tools show it, whatever name it
+// got in the Trash (a suffix against a clash, a shortened long name); its path stays its own.
+TEST(TrashListing, ShowsTheNameTheRecordGives) {
+  TrashHome t;
+  const std::string longName = std::string(251, 'n') + ".txt";
+  struct Case {
+    const char* what;
+    std::string entry;
+    std::optional<std::string> recordPath;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"a suffix against a clash", "dup.txt_1", "/x/dup.txt", "dup.txt"},
+      {"a name shortened to fit", std::string(200, 'n') + ".txt", "/x/" + longName, longName},
+      {"percent-encoded, with a newline", "a b", "/x/a%20b%0Ac%25.txt", "a b\nc%.txt"},
+      {"no record", "loose", std::nullopt, "loose"},
+      {"a record that leaves its volume", "climber", "../../etc/passwd", "climber"},
+  };
+  for (const auto& c : cases) {
+    writeFile(t.files() + "/" + c.entry, "x");
+    if (c.recordPath) writeFile(t.info() + "/" + c.entry + ".trashinfo", "[Trash Info]\nPath=" + *c.recordPath + "\n");
+  }
+  std::map<std::string, std::string> shown;
+  for (const auto& item : TrashListing::read().items) shown[platform::lastComponent(item.path)] = item.name;
+  for (const auto& c : cases) EXPECT_EQ(shown[c.entry], c.shown) << c.what;
+}
+
+// trash-put gives the second item of one name another name in the Trash, and Orvane shortens a
+// 255-byte name to leave room for ".trashinfo": both list under the names trash-list shows.
+TEST(TrashListing, NamesAgreeWithTrashList) {
+  if (!Shell::which("trash-put") || !Shell::which("trash-list")) GTEST_SKIP() << "trash-cli is not installed";
+  TrashHome t;
+  const std::string longName = std::string(251, 'l') + ".txt";
+  for (const auto& folder : {"a", "b"}) writeFile(t.home / (std::string(folder) + "/dup.txt"), folder);
+  writeFile(t.home / ("a/" + longName), "long");
+  sh("cd '" + t.home.path() + "' && timeout 60 trash-put a/dup.txt b/dup.txt");
+  auto moved = platform::trashItem(t.home / ("a/" + longName));
+  ASSERT_TRUE(moved);
+  ASSERT_NE(platform::lastComponent(*moved), longName) << "shortened in the Trash";
+  std::multiset<std::string> theirs, ours;
+  std::istringstream lines(sh("timeout 60 trash-list"));
+  // Other volumes of the machine may hold Trash items of their own: only the fixture's count.
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(t.home.path() + "/") != std::string::npos) theirs.insert(platform::lastComponent(line));
+  for (const auto& item : TrashListing::read().items) ours.insert(item.name);
+  EXPECT_EQ(ours, theirs);
+  EXPECT_EQ(ours.count("dup.txt"), 2u);
 }
 
 TEST(TrashRemoval, RemovesALinkNeverWhatItPointsTo) {
@@ -565,7 +619,7 @@ TEST_F(TrashModelTest, WhatResistsNeedsTheAdministratorAndThenShowsAsBlocked) {
 TEST_F(TrashModelTest, AdministratorDeleteTakesPathsWithQuotesAsTheyAre) {
   TrashHome t;
   std::string odd = "it's \"quoted\" \\ $(touch pwned)";
-  auto path = t.trash(odd, "/x/y");
+  auto path = t.trash(odd, "/x/" + odd);
   TrashModel model;
   loadFully(model);
   if (std::system(("chattr +i '" + t.files() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
