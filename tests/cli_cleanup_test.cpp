@@ -415,6 +415,29 @@ TEST(TrashCommand, EmptyPlansThenDeletesAndRecords) {
   EXPECT_EQ(history[0].category, "Trash");
 }
 
+// A record left without its item (a trasher stopped between writing it and moving the item) is
+// listed by trash-list as an item; emptying takes it too, whether or not there was anything else.
+TEST(TrashCommand, EmptyDropsRecordsLeftWithoutTheirItem) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  for (bool withItem : {false, true}) {
+    SCOPED_TRACE(withItem ? "with an item besides" : "the record alone");
+    Home h;
+    writeFile(h.info() + "/orphan.txt.trashinfo", "[Trash Info]\nPath=/x/orphan.txt\nDeletionDate=2024-03-01T09:30:00\n");
+    setAge(h.info() + "/orphan.txt.trashinfo", 3600);
+    if (withItem) h.trashed("report.pdf", h.home / "Desktop/report.pdf");
+    auto run = runOrvane({"trash", "empty", "--yes"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out.rfind(withItem ? "Deleted 1 item, freed about " : "The Trash is already empty.\n", 0), 0u) << run.out;
+    EXPECT_FALSE(exists(h.info() + "/orphan.txt.trashinfo"));
+    EXPECT_EQ(History::all().size(), withItem ? 1u : 0u) << "the record is no removal of the user's";
+    if (std::system("command -v trash-list >/dev/null") != 0) continue;  // trash-cli: the peer that lists such records
+    // Only what the fixture made counts: other volumes of the machine may hold Trash items.
+    auto listed = sh("timeout 60 trash-list");
+    EXPECT_EQ(listed.find("/x/orphan.txt"), std::string::npos) << "trash-list agrees: " << listed;
+    EXPECT_EQ(listed.find(h.home.path()), std::string::npos) << listed;
+  }
+}
+
 TEST(TrashCommand, LeftoversNeedTheAdministrator) {
   if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
   Home h;

@@ -301,6 +301,52 @@ TEST(TrashListing, NamesAgreeWithTrashList) {
   EXPECT_EQ(ours.count("dup.txt"), 2u);
 }
 
+// A record left in info/ without its item (a trasher stopped between its two steps) goes when the
+// Trash is emptied, in the home Trash and a volume's. Only regular records of a trusted info
+// folder go; a record a trasher may be writing this moment stays, and so does any record whose
+// item is there.
+TEST(TrashRemoval, DropsRecordsLeftWithoutTheirItem) {
+  TrashHome t;
+  std::string top = t.mounts / "disk";
+  writeFile(t.mounts / "table", "/dev/sdb1 " + top + " ext4 rw 0 0\n");
+  std::string volumeInfo = top + "/.Trash-" + uid() + "/info";
+  makeDirs(top + "/.Trash-" + uid() + "/files");
+  auto record = [](const std::string& path, double age) {
+    writeFile(path, "[Trash Info]\nPath=/x/gone\nDeletionDate=2024-03-01T09:30:00\n");
+    setAge(path, age);
+  };
+  record(t.info() + "/orphan.trashinfo", 3600);
+  record(volumeInfo + "/orphan on disk.trashinfo", 3600);
+  record(t.info() + "/just written.trashinfo", 0);
+  t.trash("kept", "/x/kept");
+  setAge(t.info() + "/kept.trashinfo", 3600);
+  record(t.home / "outside/target.trashinfo", 3600);
+  std::filesystem::create_symlink(t.home / "outside/target.trashinfo", t.info() + "/link.trashinfo");
+  makeDirs(t.info() + "/folder.trashinfo");
+  record(t.info() + "/not a record", 3600);
+
+  ByteCount expected = allocated(t.info() + "/orphan.trashinfo") + allocated(volumeInfo + "/orphan on disk.trashinfo");
+  EXPECT_EQ(TrashRemoval::removeOrphanRecords(), expected);
+  EXPECT_FALSE(exists(t.info() + "/orphan.trashinfo"));
+  EXPECT_FALSE(exists(volumeInfo + "/orphan on disk.trashinfo"));
+  for (const char* kept : {"just written.trashinfo", "kept.trashinfo", "link.trashinfo", "folder.trashinfo", "not a record"})
+    EXPECT_TRUE(exists(t.info() + "/" + kept)) << kept;
+  EXPECT_TRUE(exists(t.home / "outside/target.trashinfo"));
+}
+
+// An info folder that is a link is no folder of the user's: nothing in it or where it leads goes.
+TEST(TrashRemoval, LeavesRecordsBehindALinkedInfoFolder) {
+  TrashHome t;
+  std::string top = t.mounts / "disk";
+  writeFile(t.mounts / "table", "/dev/sdb1 " + top + " ext4 rw 0 0\n");
+  makeDirs(top + "/.Trash-" + uid() + "/files");
+  writeFile(top + "/decoy/orphan.trashinfo", "[Trash Info]\nPath=/x\n");
+  setAge(top + "/decoy/orphan.trashinfo", 3600);
+  std::filesystem::create_directory_symlink(top + "/decoy", top + "/.Trash-" + uid() + "/info");
+  EXPECT_EQ(TrashRemoval::removeOrphanRecords(), 0);
+  EXPECT_TRUE(exists(top + "/decoy/orphan.trashinfo"));
+}
+
 TEST(TrashRemoval, RemovesALinkNeverWhatItPointsTo) {
   TrashHome t;
   TempDir outside;
@@ -640,6 +686,8 @@ TEST_F(TrashModelTest, AdministratorDeleteTakesPathsWithQuotesAsTheyAre) {
 TEST_F(TrashModelTest, EmptyingDeletesEverythingWithOurOwnDelete) {
   TrashHome t;
   t.trash("a", t.home / "a");
+  writeFile(t.info() + "/orphan.trashinfo", "[Trash Info]\nPath=/x/orphan\n");
+  setAge(t.info() + "/orphan.trashinfo", 3600);
   writeFile(t.files() + "/folder/b", "b");
   writeFile(t.volumes / "Backup/.Trashes/" + uid() + "/c", "c");
   TrashModel model;
@@ -650,7 +698,8 @@ TEST_F(TrashModelTest, EmptyingDeletesEverythingWithOurOwnDelete) {
   EXPECT_EQ(model.message(), "Emptied the Trash.");
   EXPECT_FALSE(model.busy());
   EXPECT_TRUE(model.items().empty());
-  EXPECT_EQ(History::all().size(), 3u);
+  EXPECT_EQ(History::all().size(), 3u) << "a record without its item is no removal of the user's";
+  EXPECT_FALSE(exists(t.info() + "/orphan.trashinfo")) << "other tools would list it still";
 }
 
 TEST_F(TrashModelTest, PutBackNeverOverwritesAndRecreatesFolders) {

@@ -123,6 +123,8 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
     if (removal.removed > 0)
       History::record("Trash", entry.origin.value_or(entry.path), removal.freed, std::nullopt, !removal.complete());
   }
+  // After the records of the deleted items went: what is left without its item is an orphan.
+  freed += TrashRemoval::removeOrphanRecords();
   reportEmptied(freed, deleted, leftovers, lines, administrator, args);
   return leftovers.empty() ? 0 : 1;
 }
@@ -191,8 +193,11 @@ int trash(const Args& args) {
     else printList(*entries, total);
     return 0;
   }
-  if (args.has("dry-run") || !args.has("yes") || entries->empty()) return showPlan(*entries, total, args);
-  return empty(*entries, args);
+  if (args.has("dry-run") || !args.has("yes")) return showPlan(*entries, total, args);
+  if (!entries->empty()) return empty(*entries, args);
+  // Nothing to list can still leave records without their items, which other tools list.
+  TrashRemoval::removeOrphanRecords();
+  return showPlan(*entries, total, args);
 }
 
 }  // namespace orvane::CLI

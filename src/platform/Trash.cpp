@@ -1,11 +1,14 @@
 #include "platform/Trash.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
 #include <vector>
 
 #include <fmt/format.h>
@@ -275,6 +278,62 @@ std::optional<std::string> trashItem(const std::string& path) {
 std::optional<std::string> trashItemBeneath(const std::string& path, const std::string& trustedBase) {
   auto place = placeBeneath(path, trustedBase);
   return place ? trashPlace(*place) : std::nullopt;
+}
+
+namespace {
+
+const std::string recordSuffix = ".trashinfo";
+// Longer than any trasher takes between writing a record and moving its item.
+constexpr auto recordGrace = std::chrono::seconds(10);
+
+struct OwnedFd {
+  int fd;
+  ~OwnedFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool folderOfUser(int fd) {
+  struct stat st;
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+std::vector<std::string> namesIn(int folderFd) {
+  std::vector<std::string> names;
+  int listed = ::dup(folderFd);
+  DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (!dir) {
+    if (listed >= 0) ::close(listed);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return names;
+}
+
+}  // namespace
+
+ByteCount removeOrphanRecords(const std::string& trash) {
+  constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  OwnedFd root{::open(trash.c_str(), folderFlags)};
+  if (!folderOfUser(root.fd)) return 0;
+  OwnedFd files{::openat(root.fd, "files", folderFlags)};
+  OwnedFd info{::openat(root.fd, "info", folderFlags)};
+  if (!folderOfUser(files.fd) || !folderOfUser(info.fd)) return 0;
+  const std::time_t settled = Clock::to_time_t(Clock::now() - recordGrace);
+  ByteCount freed = 0;
+  for (const auto& name : namesIn(info.fd)) {
+    if (name.size() <= recordSuffix.size() || !name.ends_with(recordSuffix)) continue;
+    struct stat record;
+    if (::fstatat(info.fd, name.c_str(), &record, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(record.st_mode) ||
+        record.st_mtime > settled)
+      continue;
+    std::string item = name.substr(0, name.size() - recordSuffix.size());
+    struct stat st;
+    if (::fstatat(files.fd, item.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
+    if (::unlinkat(info.fd, name.c_str(), 0) == 0 && record.st_nlink == 1) freed += record.st_blocks * 512;
+  }
+  return freed;
 }
 
 }  // namespace orvane::platform

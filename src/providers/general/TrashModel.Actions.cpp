@@ -201,6 +201,7 @@ void TrashModel::emptyWithFinder(std::function<void()> completion) {
         targets.push_back(item.path);
       }
     auto left = settle(targeted, TrashRemoval::removeAll(targets)).left;
+    TrashRemoval::removeOrphanRecords();
     onMain(life, [before, left, completion](TrashModel& model) { model.finishEmpty(before, left, completion); });
   });
 }

@@ -81,7 +81,8 @@ class TrashModel {
   void deleteItems(std::vector<TrashItem> items, std::function<void()> completion);
   // Deletes needsAdmin as administrator (root directly, else pkexec), with one argument vector.
   void deleteWithAdmin(std::function<void()> completion);
-  // Empties every Trash folder. There is no file manager to ask on Linux: Orvane's own delete does it.
+  // Empties every Trash folder, records left without their items included. There is no file
+  // manager to ask on Linux: Orvane's own delete does it.
   void emptyWithFinder(std::function<void()> completion);
   // Moves items back where they came from, never over something that is there now.
   void putBack(const std::vector<TrashItem>& items);
