@@ -90,6 +90,40 @@ TEST(History, PartialMarkIsWrittenOnlyWhenTrue) {
   EXPECT_FALSE(History::all()[0].partial);
 }
 
+// A Put Back marks the entry of the move it undid, found by id whatever case the file spells it
+// in. The mark is written only when true; the other entries, and records this version can't
+// decode, stay as they were; an id the file no longer holds changes nothing.
+TEST(History, PutBackMarkIsWrittenOnlyWhenTrueAndTouchesNothingElse) {
+  FixtureHome home;
+  std::string lower = sampleId;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string undecodable = R"({"id":"x","note":"written by a newer Orvane"})";
+  const std::string other = R"({"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","date":"2025-03-01T09:31:00Z",)"
+                            R"("category":"Developer","name":"/home/me/old","bytes":2})";
+  testing::writeFile(History::path(), R"([{"id":")" + lower + R"(","date":"2025-03-01T09:30:00Z","category":)"
+                                      R"("Darur Adur","name":"/home/me/big.iso","bytes":1},)" + undecodable + "," +
+                                      other + "]");
+
+  History::markPutBack({"00000000-0000-0000-0000-000000000000"});
+  EXPECT_EQ(testing::readFile(History::path()).find("putBack"), std::string::npos) << "an unknown id writes nothing";
+
+  History::markPutBack({sampleId});
+  auto entries = History::all();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(entries[0].putBack);
+  EXPECT_FALSE(entries[1].putBack);
+  auto file = nlohmann::json::parse(testing::readFile(History::path()));
+  ASSERT_EQ(file.size(), 3u);
+  EXPECT_EQ(file[0]["putBack"], true);
+  EXPECT_EQ(file[1], nlohmann::json::parse(undecodable));
+  EXPECT_EQ(file[2], nlohmann::json::parse(other)) << "no putBack key when false";
+
+  History::record("Developer", "fresh", 3, std::nullopt);
+  EXPECT_TRUE(History::all()[0].putBack) << "the mark survives the next record";
+  testing::writeFile(History::path(), entryJson(R"("name":"a","bytes":1,"putBack":"yes")"));
+  EXPECT_TRUE(History::all().empty()) << "a mark that is no boolean doesn't decode";
+}
+
 TEST(History, KeepsTheNewestEntriesWithinTheLimit) {
   for (int existing : {4999, 5000, 7000}) {
     SCOPED_TRACE(existing);

@@ -19,6 +19,7 @@
 #include "platform/Paths.h"
 #include "platform/Trash.h"
 #include "providers/general/TrashFolders.h"
+#include "providers/general/TrashHistory.h"
 #include "providers/general/TrashInfo.h"
 #include "providers/general/TrashListing.h"
 #include "providers/general/TrashModel.h"
@@ -750,4 +751,75 @@ TEST_F(TrashModelTest, PutBackAcrossFileSystemsMovesNothing) {
   EXPECT_TRUE(exists(path)) << "nothing is copied";
   EXPECT_FALSE(exists(target + "/far.txt"));
   std::filesystem::remove_all(target);
+}
+
+// ---- Put Back and the history -----------------------------------------------------------
+
+// Which history entry recorded a move to the Trash: by the path it came from and the record's
+// deletion date. When the entries can't say surely, none is chosen.
+TEST(TrashHistory, FindsTheEntryOfAMoveOnlyWhenSure) {
+  const TimePoint deleted = Clock::from_time_t(1'700'000'000);
+  const std::string origin = "/home/me/big.iso";
+  auto at = [&](int seconds) { return deleted + std::chrono::seconds(seconds); };
+  auto entry = [&](std::string id, int seconds, std::string category = "Darur Adur", std::string name = "") {
+    HistoryEntry e;
+    e.id = std::move(id), e.date = at(seconds), e.category = std::move(category);
+    e.name = name.empty() ? origin : name;
+    return e;
+  };
+  struct Case {
+    const char* what;
+    std::vector<HistoryEntry> entries;
+    std::vector<TimePoint> others;
+    std::optional<std::string> id;
+  };
+  HistoryEntry putBack = entry("A", 0);
+  putBack.putBack = true;
+  const std::vector<Case> cases = {
+      {"recorded in the same second", {entry("A", 0)}, {}, "A"},
+      {"recorded a moment later", {entry("A", 3, "Developer")}, {}, "A"},
+      {"recorded before the move", {entry("A", -1)}, {}, std::nullopt},
+      {"long after the move: another removal of a path made again", {entry("A", 600)}, {}, std::nullopt},
+      {"another path", {entry("A", 0, "Darur Adur", "/home/me/big.iso.part")}, {}, std::nullopt},
+      {"a permanent delete from the Trash", {entry("A", 0, "Trash")}, {}, std::nullopt},
+      {"a Smart Clean delete", {entry("A", 0, "Smart Clean")}, {}, std::nullopt},
+      {"already put back", {putBack}, {}, std::nullopt},
+      {"the earliest of two", {entry("B", 20), entry("A", 1)}, {}, "A"},
+      {"an older move of the same path in the Trash doesn't matter", {entry("A", 1)}, {at(-3600)}, "A"},
+      {"after a later move of the same path: that one's", {entry("A", 30)}, {at(10)}, std::nullopt},
+      {"before a later move of the same path", {entry("B", 30), entry("A", 5)}, {at(10)}, "A"},
+      {"another move in the same second can't be told apart", {entry("A", 0)}, {at(0)}, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TrashHistory::entryFor(c.entries, {origin, deleted}, c.others), c.id) << c.what;
+}
+
+// A Put Back through Orvane marks the history entry of the move it undoes, and no other: not the
+// entry of an earlier move of the same path, nor anything for an item another tool trashed.
+TEST_F(TrashModelTest, PutBackMarksTheEntryOfTheMoveItUndoes) {
+  TrashHome t;
+  const std::string ours = t.home / "Downloads/big.iso", theirs = t.home / "Desktop/note.txt";
+  writeFile(ours, "iso");
+  writeFile(theirs, "note");
+  // Both paths were removed through Orvane once before, a day ago.
+  writeFile(History::path(), "[{\"id\":\"11111111-1111-1111-1111-111111111111\",\"date\":\"" +
+                                 platform::isoDate(daysAgo(1)) + "\",\"category\":\"Darur Adur\",\"name\":\"" +
+                                 ours + "\",\"bytes\":3},{\"id\":\"22222222-2222-2222-2222-222222222222\",\"date\":\"" +
+                                 platform::isoDate(daysAgo(1)) + "\",\"category\":\"Developer\",\"name\":\"" +
+                                 theirs + "\",\"bytes\":4}]");
+  ASSERT_TRUE(platform::trashItem(ours));
+  History::record("Darur Adur", ours, 3, "In the Trash until it's emptied");
+  t.trash("note.txt", theirs, "note");  // as another tool trashes it: no entry of its own
+  std::filesystem::remove(theirs);
+
+  TrashModel model;
+  loadFully(model);
+  model.putBack({*find(model, "big.iso"), *find(model, "note.txt")});
+  EXPECT_EQ(model.message(), "Put back 2 items.");
+  EXPECT_EQ(readFile(ours), "iso");
+  auto history = History::all();
+  ASSERT_EQ(history.size(), 3u);
+  std::vector<bool> marks;
+  for (const auto& entry : history) marks.push_back(entry.putBack);
+  EXPECT_EQ(marks, (std::vector<bool>{false, false, true})) << "only the entry of this move";
 }

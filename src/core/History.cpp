@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -62,6 +63,10 @@ std::optional<HistoryEntry> decodeEntry(const Json& object) {
     if (!object["partial"].is_boolean()) return std::nullopt;
     entry.partial = object["partial"].get<bool>();
   }
+  if (object.contains("putBack")) {
+    if (!object["putBack"].is_boolean()) return std::nullopt;
+    entry.putBack = object["putBack"].get<bool>();
+  }
   return entry;
 }
 
@@ -95,6 +100,7 @@ Json encodeEntry(const HistoryEntry& entry) {
                  {"bytes", entry.bytes}};
   if (entry.restore) object["restore"] = *entry.restore;
   if (entry.partial) object["partial"] = true;
+  if (entry.putBack) object["putBack"] = true;
   return object;
 }
 
@@ -132,6 +138,27 @@ std::vector<HistoryEntry> all() {
   const std::string file = path();
   std::lock_guard guard(processLock());
   return decode(readStored(file).records);
+}
+
+// The record is changed in place among the others as they stand, so what this version can't
+// decode survives the rewrite as it does a new entry.
+void markPutBack(const std::vector<std::string>& ids) {
+  if (Demo::on() || ids.empty()) return;
+  const std::set<std::string> wanted(ids.begin(), ids.end());
+  const std::string file = path();
+  std::lock_guard guard(processLock());
+  platform::FileLock fileLock(file);
+  Stored stored = readStored(file);
+  if (stored.damaged) return;
+  bool marked = false;
+  for (auto& object : stored.records) {
+    if (!object.is_object() || !isText(object, "id")) continue;
+    auto id = canonicalUUID(object["id"].get<std::string>());
+    if (!id || !wanted.count(*id)) continue;
+    object["putBack"] = true;
+    marked = true;
+  }
+  if (marked) platform::writeFileAtomically(file, encode(stored.records));
 }
 
 // The lock file stays: removing it would let two processes hold "the" lock on different files.

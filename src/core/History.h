@@ -16,6 +16,7 @@ struct HistoryEntry {
   ByteCount bytes = 0;
   std::optional<std::string> restore;
   bool partial = false;  // the delete stopped part-way; `bytes` is the part that went
+  bool putBack = false;  // what went to the Trash was put back from there through Orvane
 };
 
 namespace History {
@@ -35,6 +36,9 @@ struct Removal {
 // the disk once, not once per item.
 void record(const std::vector<Removal>& removals);
 std::vector<HistoryEntry> all();
+// Marks the entries with these ids as put back, with one rewrite of the file; an id the file no
+// longer holds is passed over.
+void markPutBack(const std::vector<std::string>& ids);
 void clear();
 constexpr std::size_t limit = 5000;
 }  // namespace History

@@ -11,6 +11,7 @@
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Rename.h"
+#include "providers/general/TrashHistory.h"
 #include "providers/general/TrashModel.h"
 #include "providers/general/TrashRemoval.h"
 
@@ -228,19 +229,23 @@ void TrashModel::finishEmpty(const std::vector<TrashItem>& before, const std::ve
 void TrashModel::putBack(const std::vector<TrashItem>& given) {
   if (Demo::on()) return putBackSamples(given);
   long restored = 0;
+  std::vector<TrashHistory::Restored> dated;
   std::vector<std::pair<Unrestored, std::string>> unrestored;
   for (const auto& item : given) {
     if (!item.origin || !isInTrash(item.path)) {
       unrestored.emplace_back(Unrestored::noOrigin, item.name);
       continue;
     }
+    auto deleted = TrashHistory::recordedDeletion(item.path);  // read before the record goes
     if (auto reason = moveBack(item.path, *item.origin)) {
       unrestored.emplace_back(*reason, item.name);
       continue;
     }
     TrashFolders::forgetRecord(item.path);
     ++restored;
+    if (deleted) dated.push_back({item, *deleted});
   }
+  History::markPutBack(TrashHistory::entriesPutBack(dated, items_));
   std::string text = "Put back " + countOf(restored) + ".";
   for (Unrestored reason : {Unrestored::noOrigin, Unrestored::folderFailed, Unrestored::otherVolume, Unrestored::moveFailed}) {
     std::vector<std::string> names;

@@ -84,7 +84,8 @@ class TrashModel {
   // Empties every Trash folder, records left without their items included. There is no file
   // manager to ask on Linux: Orvane's own delete does it.
   void emptyWithFinder(std::function<void()> completion);
-  // Moves items back where they came from, never over something that is there now.
+  // Moves items back where they came from, never over something that is there now, and marks the
+  // history entry of each move to the Trash it undoes, where one surely recorded it.
   void putBack(const std::vector<TrashItem>& items);
 
   Signal changed;
