@@ -1,4 +1,5 @@
-# Installing Orvane as a Linux program: `cmake --install build [--prefix P]`. Included at the end of the top-level CMakeLists.txt, after every target exists.
+# Installing Orvane as a Linux program: `cmake --install build [--prefix P]` and a Debian package
+# built by CPack. Included at the end of the top-level CMakeLists.txt, after every target exists.
 #
 #   <prefix>/bin/orvane                                      the executable (both faces)
 #   <prefix>/lib/orvane/orvane-desktop.so                    the desktop face, private to it
@@ -66,3 +67,23 @@ if(TARGET install_test)
                              ORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}" ORVANE_FACE_DIR="${ORVANE_INSTALL_FACEDIR}")
   add_dependencies(install_test orvane orvane_icons)
 endif()
+
+# The Debian package: `cd build && cpack` writes orvane_<version>_<arch>.deb, installing under /usr.
+# Its dependencies are what dpkg-shlibdeps finds the executable and the face linked against.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orvane)
+set(CPACK_PACKAGE_VENDOR Orvane)
+set(CPACK_PACKAGE_CONTACT "Orvane <${ORVANE_SUPPORT_ADDRESS}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "disk cleanup for software developers")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Orvane finds what development tools leave behind (build folders, caches, old toolchains, images,
+models), removes only what can be rebuilt or downloaded again, and tells you how to get each
+thing back. One program: the orvane command line, and a desktop application in the menu.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_HOMEPAGE_URL}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_SOURCE_DIR}/cmake/DebWithoutLdconfig.cmake")
+include(CPack)

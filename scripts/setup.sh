@@ -7,7 +7,8 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev nlohmann-json3-dev lib
           libplist-dev xfsprogs attr acl git pkg-config
           qt6-base-dev qt6-svg-dev fonts-dejavu-core
           dbus libglib2.0-bin  # a private session bus for the notification test; gio launches desktop entries
-          desktop-file-utils appstream xvfb x11-utils)  # the installed menu entry and metadata, checked and opened
+          desktop-file-utils appstream xvfb x11-utils  # the installed menu entry and metadata, checked and opened
+          dpkg-dev file)  # the Debian package: CPack finds its dependencies with dpkg-shlibdeps
 
 if ! command -v dpkg-query >/dev/null; then
   echo "setup: not a Debian-based system; install these yourself: ${packages[*]}" >&2
