@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
+#include "app/AppInfo.h"
 #include "entry/Launch.h"
 #include "platform/Paths.h"
 
@@ -55,7 +56,9 @@ std::string escapedValue(const std::string& value) {
 
 }  // namespace
 
-std::string entryPath() { return platform::joinPath(platform::configHome(), "autostart/orvane.desktop"); }
+std::string entryPath() { return platform::joinPath(platform::configHome(), "autostart/" + applicationId() + ".desktop"); }
+
+std::string olderEntryPath() { return platform::joinPath(platform::configHome(), "autostart/orvane.desktop"); }
 
 std::optional<std::string> execLine(const std::vector<std::string>& argv) {
   std::string line;
@@ -74,16 +77,20 @@ std::optional<std::string> entryText(const std::string& program) {
          "Name=Orvane\n"
          "Comment=Keeps your disk clean in the background\n"
          "Exec=" + *exec + "\n"
-         "Icon=drive-harddisk\n"
+         "Icon=" + applicationId() + "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }
 
 std::string currentProgram() { return QCoreApplication::applicationFilePath().toStdString(); }
 
-bool enabled() { return QFile::exists(QString::fromStdString(entryPath())); }
+bool enabled() {
+  return QFile::exists(QString::fromStdString(entryPath())) || QFile::exists(QString::fromStdString(olderEntryPath()));
+}
 
-std::optional<std::string> set(bool on, const std::string& program) {
+namespace {
+
+std::optional<std::string> write(bool on, const std::string& program) {
   const QString path = QString::fromStdString(entryPath());
   if (!on) {
     if (!QFile::exists(path) || QFile::remove(path)) return std::nullopt;
@@ -96,6 +103,17 @@ std::optional<std::string> set(bool on, const std::string& program) {
   if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(*text)) != qint64(text->size()) ||
       !file.commit())
     return "couldn't write " + entryPath() + ": " + file.errorString().toStdString();
+  return std::nullopt;
+}
+
+}  // namespace
+
+// The entry under the older name goes once the new one is in place (or the item is turned off),
+// so the application never starts twice at login and no entry is left behind.
+std::optional<std::string> set(bool on, const std::string& program) {
+  if (auto error = write(on, program)) return error;
+  const QString older = QString::fromStdString(olderEntryPath());
+  if (QFile::exists(older) && !QFile::remove(older)) return "couldn't remove " + olderEntryPath();
   return std::nullopt;
 }
 

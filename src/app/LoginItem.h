@@ -8,8 +8,12 @@
 // Launch::loginArgument, so that it comes up quietly in the tray.
 namespace orvane::LoginItem {
 
-// $XDG_CONFIG_HOME/autostart/orvane.desktop
+// $XDG_CONFIG_HOME/autostart/<application id>.desktop
 std::string entryPath();
+
+// $XDG_CONFIG_HOME/autostart/orvane.desktop, the name earlier versions wrote: still read as the
+// item being on, and removed by set(), so such a login item is never orphaned.
+std::string olderEntryPath();
 
 // An Exec value for the argument vector as freedesktop's desktop-entry rules read it: an argument
 // with a reserved character is put in double quotes with `"`, `` ` ``, `$` and `\` escaped, `%`

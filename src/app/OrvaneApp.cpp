@@ -7,6 +7,8 @@
 #include <QApplication>
 #include <QSystemTrayIcon>
 
+#include "app/AppIcon.h"
+#include "app/AppInfo.h"
 #include "app/Appearance.h"
 #include "app/MainWindow.h"
 #include "app/Prefs.h"
@@ -90,8 +92,10 @@ void installEventLoopQueue() {
 int run(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   QApplication::setApplicationName("Orvane");
-  QApplication::setDesktopFileName("orvane");
+  // Docks and task bars match the windows to the installed menu entry by this name.
+  QApplication::setDesktopFileName(QString::fromStdString(applicationId()));
   QApplication application(argc, argv);
+  QApplication::setWindowIcon(applicationIcon());
   installEventLoopQueue();
   Demo::install();  // this library's own copy of the core needs the samples too
   // The appearance is chosen before the first window is built, so every widget starts in it.

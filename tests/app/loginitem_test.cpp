@@ -59,11 +59,12 @@ TEST_F(LoginEntry, WrittenLaunchedAndRemoved) {
   EXPECT_FALSE(LoginItem::enabled());
 
   EXPECT_EQ(LoginItem::set(true, program), std::nullopt);
-  const std::string entry = home / ".config/autostart/orvane.desktop";
+  const std::string entry = home / ".config/autostart/example.orvane.Orvane.desktop";
   EXPECT_EQ(LoginItem::entryPath(), entry);
   EXPECT_TRUE(LoginItem::enabled());
   const std::string text = readFile(entry);
   EXPECT_NE(text.find("[Desktop Entry]\nType=Application\nName=Orvane\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nIcon=example.orvane.Orvane\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nExec=\"" + programs.path() + "/My \\\\\"Apps\\\\\" \\\\$HOME/orvane\" -AppleLaunchedAsLoginItem\n"),
             std::string::npos)
       << text;
@@ -80,6 +81,21 @@ TEST_F(LoginEntry, WrittenLaunchedAndRemoved) {
   EXPECT_EQ(LoginItem::set(false, program), std::nullopt);
   EXPECT_FALSE(exists(entry));
   EXPECT_EQ(LoginItem::set(false, program), std::nullopt) << "removing what is gone is no failure";
+}
+
+// A login item written by an earlier version under the older name keeps counting as on; turning
+// the item on or off leaves no entry under that name, so the application never starts twice.
+TEST_F(LoginEntry, TheOlderNameIsReadAndRetired) {
+  const std::string older = home / ".config/autostart/orvane.desktop";
+  EXPECT_EQ(LoginItem::olderEntryPath(), older);
+  for (bool on : {true, false}) {
+    writeFile(older, "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/opt/old/orvane -AppleLaunchedAsLoginItem\n");
+    EXPECT_TRUE(LoginItem::enabled()) << on;
+    EXPECT_EQ(LoginItem::set(on, "/usr/bin/orvane"), std::nullopt) << on;
+    EXPECT_FALSE(exists(older)) << on;
+    EXPECT_EQ(exists(LoginItem::entryPath()), on);
+    EXPECT_EQ(LoginItem::enabled(), on);
+  }
 }
 
 TEST_F(LoginEntry, FailuresAreReportedNotThrown) {
