@@ -222,7 +222,7 @@ TEST_F(WindowTest, TheAccessWarningShowsOnlyWhileTheTrashCannotBeListed) {
   window->refreshAccess();
   EXPECT_FALSE(window->fullDiskAccess());
   EXPECT_FALSE(window->accessWarning()->isHidden());
-  EXPECT_EQ(window->accessWarning()->text(), "Access to the folder is off");  // as the sheet it opens says
+  EXPECT_EQ(window->accessWarning()->text(), "Access to your Trash folder is off");  // as the sheet it opens says
   window->accessWarning()->click();
   EXPECT_TRUE(window->onboardingOpen());
 }
