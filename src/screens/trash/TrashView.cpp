@@ -125,7 +125,8 @@ QWidget* TrashView::buildToolbarRow() {
 
 QWidget* TrashView::buildContent() {
   content_ = new QStackedWidget(this);
-  denied_ = makeDenied(accessProblem());
+  // What keeps the folder shut is looked up only when the state shows.
+  denied_ = makeDenied(std::nullopt);
   skeleton_ = new SkeletonRows(8, content_);
   empty_ = new EmptyState("trash", TrashTexts::emptyStateTitle(), TrashTexts::emptyStateMessage(), std::nullopt,
                           nullptr, content_);
@@ -167,7 +168,6 @@ void TrashView::scheduleRefresh() {
 
 void TrashView::refreshNow() { refresh(); }
 
-// What keeps the folder shut is looked up each time the state shows, so it names what is wrong now.
 EmptyState* TrashView::makeDenied(std::optional<AccessProblem> problem) {
   deniedProblem_ = std::move(problem);
   const std::string home = platform::homeDir();
@@ -183,6 +183,7 @@ EmptyState* TrashView::makeDenied(std::optional<AccessProblem> problem) {
   return state;
 }
 
+// Looked up each time the state shows, so it names what is wrong now.
 void TrashView::showDenied() {
   if (auto problem = accessProblem(); problem != deniedProblem_) {
     EmptyState* fresh = makeDenied(std::move(problem));
