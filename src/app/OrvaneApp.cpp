@@ -14,6 +14,7 @@
 #include "app/Prefs.h"
 #include "app/Snapshot.h"
 #include "app/TrayIcon.h"
+#include "app/TrayPanel.h"
 #include "core/Demo.h"
 #include "core/MainQueue.h"
 #include "entry/Launch.h"
@@ -50,8 +51,15 @@ void OrvaneApp::launch() {
   const TrayPolicy plan = policy();
   applyMenuBarSetting();
   if (plan.showWindow) openMainWindow();
-  // Screenshot mode photographs the settings window when ORVANE_SETTINGS names one of its tabs.
+  // Screenshot mode photographs the settings window when ORVANE_SETTINGS names one of its tabs, and
+  // the tray panel when ORVANE_TRAY_PANEL is set: where no tray exists (offscreen) nothing else
+  // would open it, so it opens as a window of its own.
   if (const char* tab = std::getenv("ORVANE_SETTINGS")) openSettings(tab);
+  if (std::getenv("ORVANE_TRAY_PANEL")) {
+    auto* panel = new TrayPanel();
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->show();
+  }
 }
 
 void OrvaneApp::applyMenuBarSetting() {

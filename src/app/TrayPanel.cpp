@@ -29,6 +29,8 @@ TrayPanel::Seams filled(TrayPanel::Seams seams) {
   return seams;
 }
 
+QString text(const std::string& words) { return QString::fromStdString(words); }
+
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
   line->setFrameShape(QFrame::HLine);
@@ -50,15 +52,15 @@ TrayPanel::TrayPanel(Seams seams, QWidget* parent)
   column->addWidget(divider(this));
   column->addWidget(buildQuickClean());
   column->addWidget(divider(this));
-  column->addWidget(plainButton("Open Orvane", [this] {
+  column->addWidget(plainButton(text(TrayTexts::openMain()), [this] {
     hide();
     seams_.openMain();
   }));
-  column->addWidget(plainButton("Settings…", [this] {
+  column->addWidget(plainButton(text(TrayTexts::settings()), [this] {
     hide();
     seams_.openSettings();
   }));
-  column->addWidget(plainButton("Quit Orvane", [this] { seams_.quit(); }));
+  column->addWidget(plainButton(text(TrayTexts::quit()), [this] { seams_.quit(); }));
   showState();
 }
 
@@ -67,10 +69,9 @@ QWidget* TrayPanel::buildQuickClean() {
   auto* column = new QVBoxLayout(block);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  auto* title = new QLabel("Quick Clean", block);
+  auto* title = new QLabel(text(TrayTexts::quickClean()), block);
   title->setFont(orvane::font(TextStyle::headline));
-  auto* caption = new QLabel(
-      "Caches, logs, Xcode and package-manager leftovers. Everything here is rebuilt automatically.", block);
+  auto* caption = new QLabel(text(TrayTexts::quickCleanCaption()), block);
   caption->setFont(orvane::font(TextStyle::caption));
   caption->setWordWrap(true);
   Colors::setTextTone(caption, Colors::Tone::secondary);
@@ -116,13 +117,13 @@ void TrayPanel::showEvent(QShowEvent* event) {
 }
 
 void TrayPanel::showState() {
-  cleanButton_->setText(QString::fromStdString(TrayTexts::quickCleanTitle(working_, quick_)));
+  cleanButton_->setText(text(TrayTexts::quickCleanTitle(working_, quick_)));
   cleanButton_->setEnabled(TrayTexts::quickCleanEnabled(working_, quick_));
   spinner_->setVisible(working_);
 }
 
-void TrayPanel::setStatus(const std::string& text) {
-  status_->setText(QString::fromStdString(text));
+void TrayPanel::setStatus(const std::string& message) {
+  status_->setText(text(message));
   status_->show();
 }
 

@@ -62,18 +62,6 @@ std::string sizeCell(const std::optional<ByteCount>& bytes) {
   return bytes ? byteFormatter(*bytes) : "—";
 }
 
-// Characters that make a word mean something else to a shell; such a word is shown quoted.
-bool needsQuotes(const std::string& word) {
-  return word.empty() || word.find_first_of(" '\"$`\\()&;|<>*?") != std::string::npos;
-}
-
-std::string quoted(const std::string& word) {
-  if (!needsQuotes(word)) return word;
-  std::string text = "'";
-  for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return text + "'";
-}
-
 // --- list mode ---
 
 nlohmann::json groupJSON(const Listed& pair) {
@@ -315,7 +303,7 @@ nlohmann::json itemJSON(const OrvItem& item) {
 
 std::string commandText(const std::vector<std::string>& argv) {
   std::vector<std::string> words;
-  for (const auto& word : argv) words.push_back(quoted(word));
+  for (const auto& word : argv) words.push_back(shellWord(word));
   return joined(words, " ");
 }
 

@@ -257,8 +257,8 @@ TEST(OverviewTexts, RecommendationsFollowAccessAndRules) {
   EXPECT_EQ(kinds(false, true), (std::vector<K>{K::access}));
   EXPECT_TRUE(kinds(true, true).empty());
   const auto cards = recommendations(false, false);
-  EXPECT_EQ(cards[0].title, "Turn on access to the folder");
-  EXPECT_EQ(cards[0].button, "Open Settings");
+  EXPECT_EQ(cards[0].title, "Access to your Trash folder is off");
+  EXPECT_EQ(cards[0].button, "How to Fix…");
   EXPECT_EQ(cards[1].title, "Clean automatically");
   EXPECT_EQ(cards[1].button, "Set Up…");
 }

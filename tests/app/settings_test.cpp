@@ -26,6 +26,7 @@ struct Settings : ::testing::Test {
   int runs = 0;
   std::vector<bool> loginCalls;
   int menuBarChanges = 0;
+  bool tray = true;
   Updater updater{{QUrl("http://127.0.0.1:9/never"), "1.0.0"}};
   std::unique_ptr<SettingsWindow> window;
 
@@ -44,6 +45,7 @@ struct Settings : ::testing::Test {
           return std::nullopt;
         },
         .menuBarChanged = [this] { ++menuBarChanges; },
+        .trayAvailable = [this] { return tray; },
         .updater = &updater});
   }
   template <class T>
@@ -69,6 +71,18 @@ TEST_F(Settings, FourTabsWithTheirSymbols) {
   }
   EXPECT_EQ(SettingsWindow::tabNamed("privacy"), SettingsWindow::Tab::privacy);
   EXPECT_FALSE(SettingsWindow::tabNamed("Privacy").has_value());
+}
+
+// The tray icon carries no text beside it here: the free space goes into its tooltip, and the
+// toggles say so. On a desktop without a tray a note says that no icon can appear.
+TEST_F(Settings, TheTrayTogglesSayWhereTheFreeSpaceGoes) {
+  for (bool available : {true, false}) {
+    tray = available;
+    open();
+    EXPECT_EQ(control<QCheckBox>(Prefs::Key::menuBarEnabled)->text(), "Show an icon in the system tray");
+    EXPECT_EQ(control<QCheckBox>(Prefs::Key::menuBarShowsFree)->text(), "Show free space in the tray icon's tooltip");
+    EXPECT_EQ(window->findChild<QLabel*>("noTray") != nullptr, !available);
+  }
 }
 
 // Controls start at the registered defaults, write their keys at once, and switch off what

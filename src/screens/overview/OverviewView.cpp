@@ -123,7 +123,7 @@ void OverviewView::scanAll() {
 
 void OverviewView::act(Recommendation::Kind kind) {
   if (kind == Recommendation::Kind::access) {
-    openAccessSettings(this);
+    showAccessAdvice(this);
     return;
   }
   window()->raise();
