@@ -1,4 +1,3 @@
-#include <QDialog>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -8,7 +7,6 @@
 #include "app/AppInfo.h"
 #include "app/DiskBar.h"
 #include "app/MainWindow.h"
-#include "app/ScreenTable.h"
 #include "app/SidebarDelegate.h"
 #include "app/SidebarModel.h"
 #include "app/Symbols.h"
@@ -89,37 +87,6 @@ QWidget* MainWindow::buildFooter(QWidget* parent) {
   column->addWidget(diskBar_);
   column->addWidget(versionLabel(footer));
   return footer;
-}
-
-// A window-modal sheet whose content dismisses itself; however it closes, access is probed again.
-void MainWindow::openOnboarding() {
-  if (sheet_) return;
-  onboarding_ = true;
-  auto* sheet = new QDialog(this);
-  sheet->setObjectName("onboarding");
-  sheet->setWindowModality(Qt::WindowModal);
-  sheet->setAttribute(Qt::WA_DeleteOnClose);
-  auto* layout = new QVBoxLayout(sheet);
-  layout->setContentsMargins(0, 0, 0, 0);
-  // The sheet takes its content's size, which changes with what the content shows.
-  layout->setSizeConstraint(QLayout::SetFixedSize);
-  QPointer<QDialog> guard(sheet);
-  ScreenContext context{.models = models_.get(), .dismiss = [guard] {
-                          if (guard) guard->accept();
-                        }};
-  layout->addWidget(makeScreen(ScreenKind::onboarding, context, sheet));
-  connect(sheet, &QDialog::finished, this, [this] { onSheetClosed(); });
-  sheet_ = sheet;
-  sheet->adjustSize();
-  // Where a sheet would slide in: centred near the top of the window.
-  sheet->move(mapToGlobal(QPoint((width() - sheet->width()) / 2, 28)));
-  sheet->open();
-}
-
-void MainWindow::onSheetClosed() {
-  onboarding_ = false;
-  sheet_ = nullptr;
-  refreshAccess();
 }
 
 }  // namespace orvane

@@ -131,9 +131,7 @@ void MainWindow::showDetail() {
                         .openSettings = [] {
                           if (auto* app = OrvaneApp::instance()) app->openSettings();
                         }};
-  const ScreenKind kind = screenKind(shown);
-  detail_ = (kind == ScreenKind::list && !context.row) ? new QWidget(detailHost_)
-                                                       : makeScreen(kind, context, detailHost_);
+  detail_ = makeScreen(screenKind(shown), context, detailHost_);
   detail_->setProperty("pane", QString::fromStdString(std::string(rawValue(shown))));
   detailLayout_->addWidget(detail_);
 }

@@ -1,5 +1,7 @@
 #include "app/ScreenTable.h"
 
+#include <QtGlobal>
+
 #include "screens/history/HistoryView.h"
 #include "screens/onboarding/OnboardingView.h"
 #include "screens/overview/OverviewView.h"
@@ -35,8 +37,8 @@ ScreenKind screenKind(Pane pane) {
 
 QWidget* makeScreen(ScreenKind kind, const ScreenContext& context, QWidget* parent) {
   auto found = screenFactories().find(kind);
-  if (found != screenFactories().end()) return found->second(context, parent);
-  return makePlaceholder(kind, context, parent);
+  if (found == screenFactories().end()) qFatal("No factory builds screen kind %d", static_cast<int>(kind));
+  return found->second(context, parent);
 }
 
 }  // namespace orvane

@@ -30,12 +30,10 @@ ScreenKind screenKind(Pane pane);
 // Builds a screen's widget, parented to `parent`.
 using ScreenFactory = std::function<QWidget*(const ScreenContext& context, QWidget* parent)>;
 
-// One factory per kind, each from its own folder under src/screens/. A kind without one shows a
-// placeholder with the screen's title.
+// One factory per kind, each from its own folder under src/screens/.
 const std::map<ScreenKind, ScreenFactory>& screenFactories();
 
+// A kind without a factory is a programming error: the process stops, naming the kind.
 QWidget* makeScreen(ScreenKind kind, const ScreenContext& context, QWidget* parent);
-// The placeholder of a screen that is not part of this build.
-QWidget* makePlaceholder(ScreenKind kind, const ScreenContext& context, QWidget* parent);
 
 }  // namespace orvane

@@ -202,15 +202,10 @@ TEST_F(WindowTest, EverySelectionBuildsAFreshScreenAndNoneShowsTheDashboard) {
   EXPECT_EQ(window->detail()->property("pane").toString(), "overview");
 }
 
-TEST_F(WindowTest, APlaceholderShowsTheScreensTitle) {
-  for (Pane pane : allPanes) {
-    if (screenFactories().count(screenKind(pane))) continue;  // the screen is built
-    open({.pane = pane});
-    bool titled = false;
-    for (QLabel* label : window->detail()->findChildren<QLabel*>())
-      titled = titled || label->text().toStdString() == paneLabel(pane).title;
-    EXPECT_TRUE(titled) << rawValue(pane);
-  }
+// Asking for a screen nothing builds stops the process, so every pane must have its factory.
+TEST(ScreenTable, EveryPaneHasAFactory) {
+  for (Pane pane : allPanes) EXPECT_EQ(screenFactories().count(screenKind(pane)), 1u) << rawValue(pane);
+  EXPECT_EQ(screenFactories().count(ScreenKind::onboarding), 1u);
 }
 
 TEST_F(WindowTest, TheAccessWarningShowsOnlyWhileTheTrashCannotBeListed) {

@@ -250,8 +250,7 @@ void ListScreen::showContent(ListLayout::Content content) {
 namespace orvane::screens {
 
 QWidget* makeListScreen(const ScreenContext& context, QWidget* parent) {
-  OrvPane* pane = context.models ? context.models->pane(context.pane) : nullptr;
-  if (!context.row || !pane) return new QWidget(parent);
+  OrvPane* pane = context.models->pane(context.pane);
   auto fields = ListScreen::fieldsFor(*context.row, pane, context.onChange);
   using Bar = OrvScreen::Bar;
   if (context.row->bar != Bar::none) {
