@@ -26,7 +26,7 @@ if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
 endif()
 file(RELATIVE_PATH ORVANE_FACE_FROM_BINDIR "/${CMAKE_INSTALL_BINDIR}" "/${ORVANE_INSTALL_FACEDIR}")
 target_compile_definitions(orvane_entry PRIVATE ORVANE_FACE_FROM_BINDIR="${ORVANE_FACE_FROM_BINDIR}")
-target_compile_definitions(orvane_app PRIVATE ORVANE_APP_ID="${ORVANE_APP_ID}")
+target_compile_definitions(orvane_ui PRIVATE ORVANE_APP_ID="${ORVANE_APP_ID}")
 
 install(TARGETS orvane RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
 if(NOT ORVANE_EAGER_FACE)
@@ -35,7 +35,7 @@ endif()
 
 # The icon is the drawing the application bundles: installed as it is, and rendered at the sizes
 # desktops look for first.
-set(ORVANE_ICON_SVG "${CMAKE_SOURCE_DIR}/src/app/symbols/orvane.app.svg")
+set(ORVANE_ICON_SVG "${CMAKE_SOURCE_DIR}/src/ui/symbols/orvane.app.svg")
 set(ORVANE_ICON_SIZES 16 22 24 32 48 64 128 256 512)
 add_executable(orvane_icon_render tools/icon_render.cpp)
 target_link_libraries(orvane_icon_render PRIVATE Qt6::Gui Qt6::Svg)

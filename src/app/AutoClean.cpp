@@ -1,11 +1,11 @@
 #include "app/AutoClean.h"
 
-#include "app/Prefs.h"
 #include "app/Schedule.h"
 #include "core/CleanupLock.h"
 #include "core/Demo.h"
 #include "platform/Format.h"
 #include "providers/general/Rules.h"
+#include "ui/Prefs.h"
 
 namespace orvane::AutoClean {
 

@@ -4,9 +4,9 @@
 #include <QTimer>
 
 #include "app/Notify.h"
-#include "app/Prefs.h"
 #include "app/Schedule.h"
 #include "core/MainQueue.h"
+#include "ui/Prefs.h"
 
 namespace orvane {
 

@@ -10,9 +10,9 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-#include "app/AppInfo.h"
 #include "entry/Launch.h"
 #include "platform/Paths.h"
+#include "ui/AppInfo.h"
 
 namespace orvane::LoginItem {
 

@@ -4,11 +4,11 @@
 #include <QMessageBox>
 #include <QUrl>
 
-#include "app/AppInfo.h"
 #include "app/MainWindow.h"
 #include "app/OrvaneApp.h"
 #include "app/Support.h"
 #include "core/Demo.h"
+#include "ui/AppInfo.h"
 
 namespace orvane {
 

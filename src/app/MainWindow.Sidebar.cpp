@@ -3,15 +3,15 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/AccessSettings.h"
-#include "app/AppInfo.h"
 #include "app/DiskBar.h"
 #include "app/MainWindow.h"
 #include "app/SidebarDelegate.h"
 #include "app/SidebarModel.h"
-#include "app/Symbols.h"
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
+#include "ui/AccessSettings.h"
+#include "ui/AppInfo.h"
+#include "ui/Symbols.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
 
 namespace orvane {
 

@@ -11,15 +11,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/AccessProbe.h"
 #include "app/DiskBar.h"
 #include "app/OrvaneApp.h"
-#include "app/Prefs.h"
-#include "app/ScanCacheWatch.h"
 #include "app/ScreenTable.h"
 #include "app/SidebarDelegate.h"
 #include "app/SidebarEntries.h"
 #include "app/SidebarModel.h"
+#include "ui/AccessProbe.h"
+#include "ui/Prefs.h"
+#include "ui/ScanCacheWatch.h"
 
 namespace orvane {
 
@@ -123,7 +123,7 @@ void MainWindow::showDetail() {
   if (detail_) delete detail_;
   const Pane shown = pane_.value_or(Pane::overview);
   ScreenContext context{.pane = shown,
-                        .row = Screens::row(shown),
+                        .row = Catalogue::row(shown),
                         .models = models_.get(),
                         // A removal may finish after this window has gone.
                         .onChange = [self = QPointer<MainWindow>(this)] { if (self) self->refreshDisk(); },

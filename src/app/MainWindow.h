@@ -9,9 +9,9 @@
 #include <QMainWindow>
 #include <QPointer>
 
-#include "app/WindowModels.h"
 #include "core/DiskScanner.h"
 #include "core/ScanCache.h"
+#include "ui/WindowModels.h"
 
 class QDialog;
 class QListView;

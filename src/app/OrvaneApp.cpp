@@ -7,18 +7,18 @@
 #include <QApplication>
 #include <QSystemTrayIcon>
 
-#include "app/AppIcon.h"
-#include "app/AppInfo.h"
 #include "app/Appearance.h"
 #include "app/MainWindow.h"
-#include "app/Prefs.h"
 #include "app/Snapshot.h"
 #include "app/TrayIcon.h"
 #include "app/TrayPanel.h"
 #include "core/Demo.h"
 #include "core/MainQueue.h"
-#include "entry/Launch.h"
 #include "demo/Demo.h"
+#include "entry/Launch.h"
+#include "ui/AppIcon.h"
+#include "ui/AppInfo.h"
+#include "ui/Prefs.h"
 
 namespace orvane {
 

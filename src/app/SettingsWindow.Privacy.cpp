@@ -6,11 +6,11 @@
 #include "app/SettingsTexts.h"
 #include "app/SettingsWindow.h"
 #include "app/Support.h"
-#include "app/Symbols.h"
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
+#include "ui/Symbols.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
 
 namespace orvane {
 

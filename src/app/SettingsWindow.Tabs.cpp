@@ -8,12 +8,12 @@
 #include <QVBoxLayout>
 
 #include "app/LoginItem.h"
-#include "app/Prefs.h"
 #include "app/SettingsTexts.h"
 #include "app/SettingsWindow.h"
 #include "app/Updater.h"
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
+#include "ui/Prefs.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
 
 namespace orvane {
 

@@ -11,12 +11,12 @@
 
 #include "app/LoginItem.h"
 #include "app/OrvaneApp.h"
-#include "app/Prefs.h"
 #include "app/SettingsTexts.h"
-#include "app/Symbols.h"
 #include "app/Updater.h"
-#include "app/design/Colors.h"
 #include "core/Demo.h"
+#include "ui/Prefs.h"
+#include "ui/Symbols.h"
+#include "ui/design/Colors.h"
 
 namespace orvane {
 

@@ -4,9 +4,9 @@
 #include <QPainterPath>
 
 #include "app/SidebarModel.h"
-#include "app/Symbols.h"
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
+#include "ui/Symbols.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
 
 namespace orvane {
 

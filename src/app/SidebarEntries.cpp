@@ -1,7 +1,7 @@
 #include "app/SidebarEntries.h"
 
-#include "app/Screens.h"
 #include "platform/Format.h"
+#include "ui/Catalogue.h"
 
 namespace orvane {
 
@@ -17,12 +17,12 @@ SidebarEntry row(Pane pane, bool badge) {
 }  // namespace
 
 std::vector<SidebarEntry> sidebarEntries() {
-  const auto& cleanup = Screens::cleanup();
+  const auto& cleanup = Catalogue::cleanup();
   std::vector<SidebarEntry> entries{row(Pane::overview, false), header("Cleanup"), row(cleanup.front().pane, true),
                                     row(Pane::lens, false), row(Pane::trash, true)};
   for (std::size_t i = 1; i < cleanup.size(); ++i) entries.push_back(row(cleanup[i].pane, true));
   entries.push_back(header("Developer"));
-  for (const OrvScreen& screen : Screens::developer()) entries.push_back(row(screen.pane, true));
+  for (const OrvScreen& screen : Catalogue::developer()) entries.push_back(row(screen.pane, true));
   entries.push_back(header(""));
   entries.push_back(row(Pane::history, false));
   return entries;

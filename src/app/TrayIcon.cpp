@@ -6,11 +6,11 @@
 #include <QTimer>
 
 #include "app/OrvaneApp.h"
-#include "app/Prefs.h"
-#include "app/Symbols.h"
 #include "app/TrayPanel.h"
 #include "app/TrayTexts.h"
 #include "core/DiskUsage.h"
+#include "ui/Prefs.h"
+#include "ui/Symbols.h"
 
 namespace orvane {
 

@@ -10,10 +10,10 @@
 #include "app/DiskBar.h"
 #include "app/OrvaneApp.h"
 #include "app/TrayTexts.h"
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
 #include "core/CleanupLock.h"
 #include "core/MainQueue.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
 
 namespace orvane {
 

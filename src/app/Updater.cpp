@@ -7,8 +7,8 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
-#include "app/Prefs.h"
 #include "core/Demo.h"
+#include "ui/Prefs.h"
 
 namespace orvane {
 

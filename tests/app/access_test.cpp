@@ -3,10 +3,10 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include "app/AccessProbe.h"
-#include "app/AccessSettings.h"
 #include "fixtures/Fixtures.h"
 #include "support/QtApp.h"
+#include "ui/AccessProbe.h"
+#include "ui/AccessSettings.h"
 
 using namespace orvane;
 using namespace orvane::testing;

@@ -8,7 +8,6 @@
 
 #include "app/MainWindow.h"
 #include "app/OrvaneApp.h"
-#include "app/Prefs.h"
 #include "app/SettingsWindow.h"
 #include "app/Support.h"
 #include "app/TrayIcon.h"
@@ -16,6 +15,7 @@
 #include "entry/Launch.h"
 #include "fixtures/Fixtures.h"
 #include "support/QtApp.h"
+#include "ui/Prefs.h"
 
 using namespace orvane;
 using namespace orvane::testing;

@@ -9,7 +9,6 @@
 #include "app/AutoClean.h"
 #include "app/Background.h"
 #include "app/LoginItem.h"
-#include "app/Prefs.h"
 #include "app/Schedule.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayPanel.h"
@@ -21,6 +20,7 @@
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "support/QtApp.h"
+#include "ui/Prefs.h"
 
 using namespace orvane;
 using namespace orvane::testing;

@@ -2,9 +2,9 @@
 
 #include <map>
 
-#include "app/Screens.h"
 #include "app/SidebarEntries.h"
 #include "support/QtApp.h"
+#include "ui/Catalogue.h"
 
 using namespace orvane;
 
@@ -19,20 +19,20 @@ std::vector<std::string> titles(const std::vector<OrvScreen>& rows) {
 }  // namespace
 
 TEST(Catalogue, TwoTablesInTheirOrderWithOneRowPerCleanupPane) {
-  EXPECT_EQ(titles(Screens::cleanup()),
+  EXPECT_EQ(titles(Catalogue::cleanup()),
             (std::vector<std::string>{"Smart Clean", "Large & Old Files", "Uninstaller", "System Data"}));
-  EXPECT_EQ(titles(Screens::developer()),
+  EXPECT_EQ(titles(Catalogue::developer()),
             (std::vector<std::string>{"Projects", "Worktrees", "Simulators", "Toolchains", "IDE Leftovers", "Docker",
                                       "Git Repos", "AI Models", "Clone Dedupe"}));
-  ASSERT_EQ(Screens::all().size(), 13u);
-  EXPECT_EQ(Screens::all()[4].pane, Pane::projects);
+  ASSERT_EQ(Catalogue::all().size(), 13u);
+  EXPECT_EQ(Catalogue::all()[4].pane, Pane::projects);
 
   std::map<Pane, int> rows;
-  for (const OrvScreen& row : Screens::all()) ++rows[row.pane];
+  for (const OrvScreen& row : Catalogue::all()) ++rows[row.pane];
   for (Pane pane : allPanes) {
     const bool own = pane == Pane::overview || pane == Pane::lens || pane == Pane::trash || pane == Pane::history;
     EXPECT_EQ(rows[pane], own ? 0 : 1) << rawValue(pane);
-    EXPECT_EQ(Screens::row(pane) != nullptr, !own) << rawValue(pane);
+    EXPECT_EQ(Catalogue::row(pane) != nullptr, !own) << rawValue(pane);
   }
 }
 
@@ -53,14 +53,14 @@ TEST(Catalogue, RowsCarryTheirBarJunkFlagAndAction) {
       {Pane::ai, OrvScreen::Bar::none, true, "Delete Models"},
   };
   for (const Expected& expected : rows) {
-    const OrvScreen* row = Screens::row(expected.pane);
+    const OrvScreen* row = Catalogue::row(expected.pane);
     ASSERT_NE(row, nullptr);
     EXPECT_EQ(row->bar, expected.bar) << row->title;
     EXPECT_EQ(row->junk, expected.junk) << row->title;
     EXPECT_EQ(row->action, expected.action);
   }
-  for (const OrvScreen& row : Screens::all()) EXPECT_NE(row.bar, OrvScreen::Bar::roots) << row.title;
-  const std::string& system = Screens::row(Pane::system)->blurb;
+  for (const OrvScreen& row : Catalogue::all()) EXPECT_NE(row.bar, OrvScreen::Bar::roots) << row.title;
+  const std::string& system = Catalogue::row(Pane::system)->blurb;
   EXPECT_NE(system.find("Linux keeps none of these"), std::string::npos) << system;
 }
 

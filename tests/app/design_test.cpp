@@ -3,13 +3,13 @@
 #include <QLabel>
 #include <QPushButton>
 
-#include "app/design/ActionFooter.h"
-#include "app/design/EmptyState.h"
-#include "app/design/IconTile.h"
-#include "app/design/ScreenHeader.h"
-#include "app/design/SkeletonRows.h"
-#include "app/design/StorageBar.h"
 #include "support/QtApp.h"
+#include "ui/design/ActionFooter.h"
+#include "ui/design/EmptyState.h"
+#include "ui/design/IconTile.h"
+#include "ui/design/ScreenHeader.h"
+#include "ui/design/SkeletonRows.h"
+#include "ui/design/StorageBar.h"
 
 using namespace orvane;
 

@@ -9,10 +9,10 @@
 
 #include "core/Demo.h"
 #include "core/History.h"
-#include "demo/Demo.h"
-#include "fixtures/DemoChild.h"
 #include "core/LensModel.h"
 #include "core/NodePath.h"
+#include "demo/Demo.h"
+#include "fixtures/DemoChild.h"
 #include "platform/Format.h"
 #include "screens/lens/ChangesSheet.h"
 #include "screens/lens/LensList.h"
@@ -22,7 +22,7 @@
 #include "screens/lens/TreemapView.h"
 #include "support/QtApp.h"
 
-#include "app/Reveal.h"
+#include "ui/Reveal.h"
 
 using namespace orvane;
 using namespace orvane::testing;

@@ -11,15 +11,11 @@
 #include <QPushButton>
 #include <QTabWidget>
 
-#include "app/AccessSettings.h"
 #include "app/MainWindow.h"
-#include "app/Reveal.h"
-#include "app/Screens.h"
 #include "app/SettingsTexts.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayPanel.h"
 #include "app/TrayTexts.h"
-#include "app/WindowModels.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Names.h"
 #include "screens/lens/LensTexts.h"
@@ -31,6 +27,10 @@
 #include "screens/trash/TrashTexts.h"
 #include "screens/trash/TrashView.h"
 #include "support/QtApp.h"
+#include "ui/AccessSettings.h"
+#include "ui/Catalogue.h"
+#include "ui/Reveal.h"
+#include "ui/WindowModels.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -128,7 +128,7 @@ TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
                                   &names.folderAccessAdvice, &names.computer})
     add("facility names", *name);
   add("reveal", Reveal::entryTitle());
-  for (const OrvScreen& screen : Screens::all()) {
+  for (const OrvScreen& screen : Catalogue::all()) {
     add("catalogue", screen.title);
     add("catalogue", screen.blurb);
     add("catalogue", screen.action);

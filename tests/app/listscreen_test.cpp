@@ -10,11 +10,6 @@
 #include <QTest>
 #include <QTreeView>
 
-#include "app/Screens.h"
-#include "app/design/ActionFooter.h"
-#include "app/design/EmptyState.h"
-#include "app/design/ScreenHeader.h"
-#include "app/design/SkeletonRows.h"
 #include "core/ScanCache.h"
 #include "screens/list/ListDelegate.h"
 #include "screens/list/ListModel.h"
@@ -22,6 +17,11 @@
 #include "support/FakePane.h"
 #include "support/QtApp.h"
 #include "support/QtPrint.h"
+#include "ui/Catalogue.h"
+#include "ui/design/ActionFooter.h"
+#include "ui/design/EmptyState.h"
+#include "ui/design/ScreenHeader.h"
+#include "ui/design/SkeletonRows.h"
 
 using namespace orvane;
 using namespace orvane::testing;

@@ -7,17 +7,17 @@
 #include "app/DiskBar.h"
 #include "app/DiskBarFigures.h"
 #include "app/MainWindow.h"
-#include "app/Prefs.h"
 #include "app/ScreenTable.h"
 #include "app/SidebarEntries.h"
 #include "app/SidebarModel.h"
 #include "core/Demo.h"
-#include "demo/Demo.h"
 #include "core/ScanCache.h"
+#include "demo/Demo.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "support/QtApp.h"
+#include "ui/Prefs.h"
 
 using namespace orvane;
 using namespace orvane::testing;

@@ -5,13 +5,13 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "app/Prefs.h"
-#include "app/Reveal.h"
 #include "core/Demo.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "screens/onboarding/OnboardingView.h"
 #include "support/QtApp.h"
+#include "ui/Prefs.h"
+#include "ui/Reveal.h"
 
 using namespace orvane;
 using namespace orvane::screens;

@@ -6,13 +6,9 @@
 #include <QMouseEvent>
 #include <QPushButton>
 
-#include "app/Prefs.h"
-#include "app/WindowModels.h"
-#include "app/design/Colors.h"
-#include "app/design/SizePill.h"
 #include "core/Demo.h"
-#include "demo/Demo.h"
 #include "core/ScanCache.h"
+#include "demo/Demo.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "screens/overview/OverviewRow.h"
@@ -24,6 +20,10 @@
 #include "screens/overview/StorageCard.h"
 #include "screens/overview/StorageSegments.h"
 #include "support/QtApp.h"
+#include "ui/Prefs.h"
+#include "ui/WindowModels.h"
+#include "ui/design/Colors.h"
+#include "ui/design/SizePill.h"
 
 using namespace orvane;
 using namespace orvane::screens;

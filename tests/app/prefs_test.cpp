@@ -2,10 +2,10 @@
 
 #include <set>
 
-#include "app/Prefs.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Settings.h"
 #include "support/QtApp.h"
+#include "ui/Prefs.h"
 
 using namespace orvane;
 using namespace orvane::testing;

@@ -8,8 +8,6 @@
 #include <QPushButton>
 
 #include "app/MainWindow.h"
-#include "app/Prefs.h"
-#include "app/design/ActionFooter.h"
 #include "core/History.h"
 #include "core/OrvPane.h"
 #include "fixtures/Fixtures.h"
@@ -18,6 +16,8 @@
 #include "screens/list/ListModel.h"
 #include "screens/list/ListScreen.h"
 #include "support/QtApp.h"
+#include "ui/Prefs.h"
+#include "ui/design/ActionFooter.h"
 
 using namespace orvane;
 using namespace orvane::testing;

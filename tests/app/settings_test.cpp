@@ -7,11 +7,11 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
-#include "app/Prefs.h"
 #include "app/SettingsWindow.h"
 #include "app/Updater.h"
 #include "fixtures/Fixtures.h"
 #include "support/QtApp.h"
+#include "ui/Prefs.h"
 
 using namespace orvane;
 using namespace orvane::testing;

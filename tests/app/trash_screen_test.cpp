@@ -12,8 +12,6 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "app/Reveal.h"
-#include "app/design/EmptyState.h"
 #include "core/Demo.h"
 #include "core/LensModel.h"
 #include "demo/Demo.h"
@@ -31,6 +29,8 @@
 #include "screens/trash/TrashTexts.h"
 #include "screens/trash/TrashView.h"
 #include "support/QtApp.h"
+#include "ui/Reveal.h"
+#include "ui/design/EmptyState.h"
 
 using namespace orvane;
 using namespace orvane::testing;

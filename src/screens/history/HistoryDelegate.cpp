@@ -3,10 +3,10 @@
 #include <QPainter>
 #include <QPainterPath>
 
-#include "app/design/BadgeView.h"
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
 #include "screens/history/HistoryModel.h"
+#include "ui/design/BadgeView.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
 
 namespace orvane::screens {
 

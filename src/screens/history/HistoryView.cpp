@@ -11,11 +11,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/design/Confirm.h"
-#include "app/Symbols.h"
-#include "app/design/Colors.h"
-#include "app/design/EmptyState.h"
-#include "app/design/Fonts.h"
 #include "core/Demo.h"
 #include "core/History.h"
 #include "demo/Demo.h"
@@ -23,6 +18,11 @@
 #include "screens/history/HistoryDelegate.h"
 #include "screens/history/HistoryModel.h"
 #include "screens/history/HistoryTexts.h"
+#include "ui/Symbols.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Confirm.h"
+#include "ui/design/EmptyState.h"
+#include "ui/design/Fonts.h"
 
 namespace orvane::screens {
 

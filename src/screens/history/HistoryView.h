@@ -4,7 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/ScreenTable.h"
+#include "ui/ScreenContext.h"
 
 class QLabel;
 class QListView;

@@ -10,13 +10,13 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "app/Reveal.h"
-#include "app/Symbols.h"
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
 #include "core/OrvPane.h"
-#include "screens/lens/LensTexts.h"
 #include "screens/lens/LensRules.h"
+#include "screens/lens/LensTexts.h"
+#include "ui/Reveal.h"
+#include "ui/Symbols.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
 
 namespace orvane {
 

@@ -10,14 +10,14 @@
 #include <QStyledItemDelegate>
 #include <QToolTip>
 
-#include "app/Symbols.h"
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
-#include "app/design/ListRows.h"
-#include "app/design/RangeSelection.h"
 #include "platform/Format.h"
 #include "screens/lens/LensRules.h"
 #include "screens/lens/LensTexts.h"
+#include "ui/Symbols.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
+#include "ui/design/ListRows.h"
+#include "ui/design/RangeSelection.h"
 
 namespace orvane {
 

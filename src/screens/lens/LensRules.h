@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "app/design/RangeSelection.h"
 #include "core/DiskScanner.h"
 #include "core/Snapshots.h"
+#include "ui/design/RangeSelection.h"
 
 // What the Darur Adur browser decides without a window: the measure, the display order, the
 // bars, the selection changes and the change rows.

@@ -9,17 +9,17 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Symbols.h"
-#include "app/design/Band.h"
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
-#include "app/design/SymbolLabel.h"
 #include "core/NodePath.h"
 #include "screens/lens/LensList.h"
 #include "screens/lens/LensRules.h"
 #include "screens/lens/LensTexts.h"
 #include "screens/lens/LensView.h"
 #include "screens/lens/TreemapView.h"
+#include "ui/Symbols.h"
+#include "ui/design/Band.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
+#include "ui/design/SymbolLabel.h"
 
 namespace orvane {
 

@@ -7,13 +7,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Symbols.h"
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
-#include "app/design/SymbolLabel.h"
 #include "platform/Format.h"
 #include "screens/lens/LensTexts.h"
 #include "screens/lens/LensView.h"
+#include "ui/Symbols.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
+#include "ui/design/SymbolLabel.h"
 
 namespace orvane {
 

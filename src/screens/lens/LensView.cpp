@@ -12,15 +12,16 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/design/Confirm.h"
-#include "app/Reveal.h"
-#include "app/ScreenTable.h"
 #include "core/NodePath.h"
 #include "platform/Paths.h"
 #include "screens/lens/ChangesSheet.h"
 #include "screens/lens/LensList.h"
 #include "screens/lens/LensRules.h"
 #include "screens/lens/LensTexts.h"
+#include "ui/Reveal.h"
+#include "ui/ScreenContext.h"
+#include "ui/WindowModels.h"
+#include "ui/design/Confirm.h"
 
 namespace orvane {
 

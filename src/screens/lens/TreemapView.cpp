@@ -6,9 +6,9 @@
 #include <QPainterPath>
 #include <QToolTip>
 
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
 #include "platform/Format.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
 
 namespace orvane {
 

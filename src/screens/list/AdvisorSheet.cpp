@@ -9,13 +9,13 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
-#include "app/design/Spinner.h"
 #include "core/MainQueue.h"
 #include "platform/Format.h"
 #include "screens/list/AdvisorTexts.h"
 #include "screens/list/ListTexts.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
+#include "ui/design/Spinner.h"
 
 namespace orvane {
 

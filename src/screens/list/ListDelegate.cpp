@@ -8,14 +8,14 @@
 #include <QPainterPath>
 #include <QToolTip>
 
-#include "app/Symbols.h"
-#include "app/design/BadgeView.h"
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
-#include "app/design/IconTile.h"
-#include "app/design/ListRows.h"
 #include "screens/list/ListModel.h"
 #include "screens/list/RowTexts.h"
+#include "ui/Symbols.h"
+#include "ui/design/BadgeView.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
+#include "ui/design/IconTile.h"
+#include "ui/design/ListRows.h"
 
 namespace orvane {
 

@@ -7,18 +7,18 @@
 #include <QPushButton>
 #include <QTreeView>
 
-#include "app/Reveal.h"
-#include "app/Symbols.h"
-#include "app/design/ActionFooter.h"
-#include "app/design/Colors.h"
-#include "app/design/Confirm.h"
-#include "app/design/Fonts.h"
-#include "app/design/SymbolLabel.h"
 #include "core/OrvPane.h"
 #include "screens/list/ListModel.h"
 #include "screens/list/ListScreen.h"
 #include "screens/list/ListTexts.h"
 #include "screens/list/RowTexts.h"
+#include "ui/Reveal.h"
+#include "ui/Symbols.h"
+#include "ui/design/ActionFooter.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Confirm.h"
+#include "ui/design/Fonts.h"
+#include "ui/design/SymbolLabel.h"
 
 namespace orvane {
 

@@ -5,13 +5,6 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "app/ScreenTable.h"
-#include "app/Screens.h"
-#include "app/Symbols.h"
-#include "app/design/ActionFooter.h"
-#include "app/design/EmptyState.h"
-#include "app/design/ScreenHeader.h"
-#include "app/design/SkeletonRows.h"
 #include "core/OrvPane.h"
 #include "core/ScanCache.h"
 #include "platform/Paths.h"
@@ -19,6 +12,14 @@
 #include "screens/list/ListModel.h"
 #include "screens/list/ListTexts.h"
 #include "screens/list/RootsBar.h"
+#include "ui/Catalogue.h"
+#include "ui/ScreenContext.h"
+#include "ui/Symbols.h"
+#include "ui/WindowModels.h"
+#include "ui/design/ActionFooter.h"
+#include "ui/design/EmptyState.h"
+#include "ui/design/ScreenHeader.h"
+#include "ui/design/SkeletonRows.h"
 
 namespace orvane {
 

@@ -14,10 +14,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/Symbols.h"
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
-#include "app/design/SymbolLabel.h"
 #include "core/OrvPane.h"
 #include "core/ProjectRoots.h"
 #include "core/Safety.h"
@@ -25,6 +21,10 @@
 #include "screens/list/AdvisorSheet.h"
 #include "screens/list/ListScreen.h"
 #include "screens/list/RootsTexts.h"
+#include "ui/Symbols.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
+#include "ui/design/SymbolLabel.h"
 
 namespace orvane {
 

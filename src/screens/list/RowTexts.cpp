@@ -1,7 +1,7 @@
 #include "screens/list/RowTexts.h"
 
-#include "app/design/RangeSelection.h"
 #include "platform/Format.h"
+#include "ui/design/RangeSelection.h"
 
 namespace orvane::RowTexts {
 

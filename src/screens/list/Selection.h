@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "app/design/RangeSelection.h"
 #include "core/Model.h"
+#include "ui/design/RangeSelection.h"
 
 // Writing the `selected` flags of a pane's items: one item, a Shift range inside one group, a
 // whole group, or everything shown. Each write notifies the group's observers once.

@@ -1,7 +1,7 @@
 #include "screens/onboarding/OnboardingTexts.h"
 
-#include "app/AccessSettings.h"
 #include "platform/Names.h"
+#include "ui/AccessSettings.h"
 
 namespace orvane::OnboardingTexts {
 

@@ -9,15 +9,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/AccessSettings.h"
-#include "app/AppIcon.h"
-#include "app/Prefs.h"
-#include "app/Symbols.h"
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "screens/onboarding/OnboardingTexts.h"
+#include "ui/AccessSettings.h"
+#include "ui/AppIcon.h"
+#include "ui/Prefs.h"
+#include "ui/Symbols.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
 
 namespace orvane::screens {
 

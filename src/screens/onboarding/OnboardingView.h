@@ -5,8 +5,8 @@
 
 #include <QWidget>
 
-#include "app/AccessSettings.h"
-#include "app/ScreenTable.h"
+#include "ui/AccessSettings.h"
+#include "ui/ScreenContext.h"
 
 class QLabel;
 class QPushButton;

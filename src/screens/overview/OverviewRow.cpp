@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "app/Screens.h"
+#include "ui/Catalogue.h"
 
 namespace orvane::screens {
 
@@ -47,7 +47,7 @@ OverviewRow trashRow(const RowSources& sources) {
 
 std::vector<OverviewRow> buildRows(const RowSources& sources) {
   std::vector<OverviewRow> rows;
-  for (const OrvScreen& screen : Screens::all()) rows.push_back(screenRow(screen, sources));
+  for (const OrvScreen& screen : Catalogue::all()) rows.push_back(screenRow(screen, sources));
   rows.push_back(trashRow(sources));
   return rows;
 }

@@ -5,12 +5,12 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
-#include "app/design/IconTile.h"
-#include "app/design/SizePill.h"
-#include "app/design/Spinner.h"
 #include "screens/overview/RowTexts.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
+#include "ui/design/IconTile.h"
+#include "ui/design/SizePill.h"
+#include "ui/design/Spinner.h"
 
 namespace orvane::screens {
 

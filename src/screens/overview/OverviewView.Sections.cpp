@@ -4,14 +4,14 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
-#include "app/Prefs.h"
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
 #include "screens/overview/OverviewRowView.h"
 #include "screens/overview/OverviewView.h"
 #include "screens/overview/RecommendationsSection.h"
 #include "screens/overview/RowTexts.h"
 #include "screens/overview/StorageCard.h"
+#include "ui/Prefs.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
 
 namespace orvane::screens {
 

@@ -6,15 +6,15 @@
 #include <QShowEvent>
 #include <QTimer>
 
-#include "app/AccessProbe.h"
-#include "app/AccessSettings.h"
-#include "app/Prefs.h"
-#include "app/ScanCacheWatch.h"
-#include "app/WindowModels.h"
 #include "screens/overview/OverviewRowView.h"
 #include "screens/overview/RecommendationsSection.h"
 #include "screens/overview/RowTexts.h"
 #include "screens/overview/StorageCard.h"
+#include "ui/AccessProbe.h"
+#include "ui/AccessSettings.h"
+#include "ui/Prefs.h"
+#include "ui/ScanCacheWatch.h"
+#include "ui/WindowModels.h"
 
 namespace orvane::screens {
 

@@ -8,13 +8,13 @@
 
 #include <QWidget>
 
-#include "app/ScreenTable.h"
-#include "core/Signal.h"
 #include "core/DiskScanner.h"
 #include "core/ScanCache.h"
+#include "core/Signal.h"
 #include "screens/overview/OverviewRow.h"
 #include "screens/overview/Recommendations.h"
 #include "screens/overview/ScanAll.h"
+#include "ui/ScreenContext.h"
 
 class QLabel;
 class QPushButton;

@@ -1,6 +1,6 @@
 #include "screens/overview/Recommendations.h"
 
-#include "app/AccessSettings.h"
+#include "ui/AccessSettings.h"
 
 namespace orvane::screens {
 

@@ -6,10 +6,10 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
-#include "app/design/IconTile.h"
 #include "screens/overview/OverviewRowView.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
+#include "ui/design/IconTile.h"
 
 namespace orvane::screens {
 

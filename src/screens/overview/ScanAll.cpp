@@ -1,7 +1,7 @@
 #include "screens/overview/ScanAll.h"
 
-#include "app/WindowModels.h"
 #include "screens/overview/OverviewRow.h"
+#include "ui/WindowModels.h"
 
 namespace orvane::screens {
 

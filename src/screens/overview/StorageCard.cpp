@@ -3,14 +3,14 @@
 #include <QLabel>
 #include <QVBoxLayout>
 
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
-#include "app/design/StorageBar.h"
 #include "core/DiskUsage.h"
 #include "screens/overview/RowTexts.h"
 #include "screens/overview/StorageHeadline.h"
 #include "screens/overview/StorageLegend.h"
 #include "screens/overview/StorageSegments.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
+#include "ui/design/StorageBar.h"
 
 namespace orvane::screens {
 

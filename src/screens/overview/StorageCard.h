@@ -2,9 +2,9 @@
 
 #include <vector>
 
-#include "app/design/Card.h"
 #include "core/DiskScanner.h"
 #include "screens/overview/OverviewRow.h"
+#include "ui/design/Card.h"
 
 class QLabel;
 

@@ -2,11 +2,11 @@
 
 #include <QPainter>
 
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
 #include "core/DiskUsage.h"
 #include "platform/Format.h"
 #include "screens/overview/RowTexts.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
 
 namespace orvane::screens {
 

@@ -4,9 +4,9 @@
 
 #include <QPainter>
 
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
 #include "platform/Format.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
 
 namespace orvane::screens {
 

@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "app/design/StorageBar.h"
+#include "ui/design/StorageBar.h"
 
 namespace orvane::screens {
 

@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "app/design/Colors.h"
 #include "core/DiskUsage.h"
+#include "ui/design/Colors.h"
 
 namespace orvane::screens {
 

@@ -4,9 +4,9 @@
 
 #include <QColor>
 
-#include "app/design/StorageBar.h"
 #include "core/DiskScanner.h"
 #include "screens/overview/OverviewRow.h"
+#include "ui/design/StorageBar.h"
 
 namespace orvane::screens {
 

@@ -4,10 +4,10 @@
 #include <QMimeDatabase>
 #include <QPointer>
 
-#include "app/Symbols.h"
-#include "app/design/Colors.h"
 #include "core/MainQueue.h"
 #include "platform/Paths.h"
+#include "ui/Symbols.h"
+#include "ui/design/Colors.h"
 
 namespace orvane {
 

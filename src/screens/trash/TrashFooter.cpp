@@ -6,9 +6,9 @@
 #include <QPushButton>
 #include <QStackedWidget>
 
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
-#include "app/design/SymbolLabel.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
+#include "ui/design/SymbolLabel.h"
 
 namespace orvane {
 

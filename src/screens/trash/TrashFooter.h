@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "app/design/Band.h"
+#include "ui/design/Band.h"
 
 #include "providers/general/TrashModel.h"
 #include "screens/trash/TrashTexts.h"

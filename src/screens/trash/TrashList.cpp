@@ -8,14 +8,14 @@
 #include <QTime>
 #include <QTimer>
 
-#include "app/design/Colors.h"
-#include "app/design/Fonts.h"
-#include "app/design/ListRows.h"
 #include "core/OrvPane.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "screens/trash/FileIcons.h"
 #include "screens/trash/TrashTexts.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
+#include "ui/design/ListRows.h"
 
 namespace orvane {
 

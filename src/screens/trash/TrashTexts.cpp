@@ -2,11 +2,11 @@
 
 #include <QLocale>
 
-#include "app/AccessSettings.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
+#include "ui/AccessSettings.h"
 
 namespace orvane::TrashTexts {
 

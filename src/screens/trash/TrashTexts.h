@@ -7,8 +7,8 @@
 #include <QString>
 
 #include "core/Types.h"
-#include "app/AccessProbe.h"
 #include "providers/general/TrashItem.h"
+#include "ui/AccessProbe.h"
 
 // The Trash screen's texts and decisions, made from values alone.
 namespace orvane::TrashTexts {

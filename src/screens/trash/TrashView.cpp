@@ -14,24 +14,25 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "app/design/Confirm.h"
-#include "app/AccessSettings.h"
-#include "app/Reveal.h"
-#include "app/ScreenTable.h"
-#include "app/Symbols.h"
-#include "app/design/Band.h"
-#include "app/design/Colors.h"
-#include "app/design/EmptyState.h"
-#include "app/design/RangeSelection.h"
-#include "app/design/ScreenHeader.h"
-#include "app/design/SkeletonRows.h"
-#include "app/design/SymbolLabel.h"
 #include "platform/Format.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "screens/trash/TrashFooter.h"
 #include "screens/trash/TrashList.h"
 #include "screens/trash/TrashTexts.h"
+#include "ui/AccessSettings.h"
+#include "ui/Reveal.h"
+#include "ui/ScreenContext.h"
+#include "ui/Symbols.h"
+#include "ui/WindowModels.h"
+#include "ui/design/Band.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Confirm.h"
+#include "ui/design/EmptyState.h"
+#include "ui/design/RangeSelection.h"
+#include "ui/design/ScreenHeader.h"
+#include "ui/design/SkeletonRows.h"
+#include "ui/design/SymbolLabel.h"
 
 namespace orvane {
 

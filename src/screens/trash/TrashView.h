@@ -8,8 +8,8 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "app/AccessProbe.h"
 #include "providers/general/TrashModel.h"
+#include "ui/AccessProbe.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -7,12 +7,12 @@
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 
+#include "../support/QtApp.h"
 #include "app/Background.h"
 #include "app/Notify.h"
-#include "app/Prefs.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
-#include "../support/QtApp.h"
+#include "ui/Prefs.h"
 
 using namespace orvane;
 using namespace orvane::testing;

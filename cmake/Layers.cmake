@@ -1,0 +1,56 @@
+# The layers' headers. Every layer is included by its folder's name ("core/OrvPane.h",
+# "ui/Symbols.h"), but no folder that holds them all is ever an include directory: each library
+# publishes a root of its own in the build tree holding one link to its own folder. A file then
+# finds the headers of its own layer and of the layers its library links, and no others, so an
+# include that points the wrong way (a screen including the shell, the toolkit including a screen,
+# the core including the desktop) fails to build. The test Layers.* proves it.
+
+# orvane_publish(<library> <folder>...) makes src/<folder> includable by the library and by
+# everything that links it.
+function(orvane_publish library)
+  set(root "${CMAKE_BINARY_DIR}/layers/${library}")
+  file(MAKE_DIRECTORY "${root}")
+  foreach(folder ${ARGN})
+    file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${folder}" "${root}/${folder}" SYMBOLIC)
+  endforeach()
+  target_include_directories(${library} PUBLIC "${root}")
+endfunction()
+
+# orvane_layer_checks() adds one test per probe: a file of one layer including one header, built
+# on its own. A header from a layer below builds; one from a layer above (or beside) must fail
+# because the compiler cannot find it, not for any other reason.
+function(orvane_layer_checks)
+  # <layer library> <header> <whether it may include it>
+  set(probes
+      orvane_screens "ui/design/Colors.h" yes
+      orvane_app "screens/list/ListScreen.h" yes
+      orvane_screens "app/ScreenTable.h" no
+      orvane_ui "screens/overview/OverviewView.h" no
+      orvane_ui "app/MainWindow.h" no
+      orvane_providers "ui/Symbols.h" no
+      orvane_core "providers/general/TrashModel.h" no)
+  set(index 0)
+  while(probes)
+    list(POP_FRONT probes layer header allowed)
+    math(EXPR index "${index} + 1")
+    set(probe "orvane_layer_probe_${index}")
+    add_library(${probe} OBJECT EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/tests/layers/include_probe.cpp")
+    target_link_libraries(${probe} PRIVATE ${layer})
+    target_compile_definitions(${probe} PRIVATE ORVANE_PROBE_HEADER="${header}")
+    string(REPLACE "orvane_" "" from "${layer}")
+    if(allowed)
+      set(name "Layers.${from}_includes_${header}")
+    else()
+      set(name "Layers.${from}_cannot_include_${header}")
+    endif()
+    add_test(NAME "${name}" COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target ${probe})
+    # The probes share the build tree's records with each other, so they take turns.
+    set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK orvane_build_tree TIMEOUT 300)
+    if(NOT allowed)
+      string(REPLACE "." "\\." pattern "${header}")
+      # GCC: "fatal error: app/X.h: No such file or directory"; Clang: "'app/X.h' file not found".
+      set_tests_properties("${name}" PROPERTIES
+                           PASS_REGULAR_EXPRESSION "${pattern}'?:? (No such file or directory|file not found)")
+    endif()
+  endwhile()
+endfunction()

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <map>
+#include <memory>
+
+#include "core/LensModel.h"
+#include "core/OrvPane.h"
+#include "providers/general/TrashModel.h"
+#include "ui/Catalogue.h"
+
+namespace orvane {
+
+// The models of one main window that outlive a change of screen: one cleanup model per catalogue
+// row (keyed by its pane, cached under the pane's raw value), the Darur Adur model and the Trash
+// model. Every screen that shows a cleanup pane works on these instances, so a scan survives
+// switching screens. Their background tasks hold on to them, so they live as long as the process.
+struct WindowModels {
+  WindowModels();
+
+  std::map<Pane, std::unique_ptr<OrvPane>> panes;
+  LensModel lens;
+  TrashModel trash;
+
+  OrvPane* pane(Pane which) const;  // null for overview, lens, trash and history
+};
+
+// The provider a catalogue row's model runs: the row's own, or the sample one in demonstration mode.
+Provider providerFor(const OrvScreen& screen);
+
+}  // namespace orvane

@@ -1,0 +1,52 @@
+#include "ui/design/ActionFooter.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPainter>
+#include <QPushButton>
+#include <QShortcut>
+
+#include "platform/Format.h"
+#include "ui/design/Colors.h"
+
+namespace orvane {
+
+QString ActionFooter::summary(int selectedCount, ByteCount selectedBytes) {
+  return QLocale().toString(selectedCount) + " selected · " + QString::fromStdString(byteFormatter(selectedBytes));
+}
+
+ActionFooter::ActionFooter(int selectedCount, ByteCount selectedBytes, const QString& actionTitle, bool disabled,
+                           std::function<void()> action, QWidget* leading, QWidget* parent)
+    : QWidget(parent), summary_(new QLabel(this)), button_(new QPushButton(actionTitle, this)) {
+  auto* row = new QHBoxLayout(this);
+  row->setContentsMargins(20, 12, 20, 12);
+  row->setSpacing(12);
+  if (leading) row->addWidget(leading);
+  row->addStretch(1);
+  summary_->setText(summary(selectedCount, selectedBytes));
+  summary_->setVisible(selectedCount >= 1);
+  Colors::setTextTone(summary_, Colors::Tone::secondary);
+  row->addWidget(summary_);
+  button_->setMinimumWidth(90);
+  button_->setMinimumHeight(30);
+  button_->setDefault(true);
+  button_->setEnabled(buttonEnabled(selectedCount, disabled));
+  connect(button_, &QPushButton::clicked, this, std::move(action));
+  row->addWidget(button_);
+  // Return presses the button wherever the focus is in the window, as a default button does.
+  auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
+  returnKey->setContext(Qt::WindowShortcut);
+  connect(returnKey, &QShortcut::activated, button_, [button = button_] {
+    if (button->isEnabled()) button->click();
+  });
+}
+
+// A bar across the window with a divider along its top edge.
+void ActionFooter::paintEvent(QPaintEvent*) {
+  QPainter painter(this);
+  painter.fillRect(rect(), palette().color(QPalette::Window));
+  painter.fillRect(QRect(0, 0, width(), 1), Colors::separator(palette()));
+}
+
+}  // namespace orvane

@@ -1,0 +1,50 @@
+#include "ui/design/Colors.h"
+
+#include <QWidget>
+
+namespace orvane::Colors {
+
+QColor withAlpha(QColor color, double opacity) {
+  color.setAlphaF(static_cast<float>(color.alphaF() * opacity));
+  return color;
+}
+
+QColor blend(const QColor& base, const QColor& towards, double share) {
+  auto mix = [share](float from, float to) { return from + (to - from) * static_cast<float>(share); };
+  return QColor::fromRgbF(mix(base.redF(), towards.redF()), mix(base.greenF(), towards.greenF()),
+                          mix(base.blueF(), towards.blueF()));
+}
+
+void setTextTone(QWidget* label, Tone tone) {
+  QPalette palette = label->palette();
+  palette.setColor(QPalette::WindowText, tone == Tone::secondary ? secondary(palette) : tertiary(palette));
+  label->setPalette(palette);
+}
+
+QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
+QColor label(const QPalette& palette) { return palette.color(QPalette::WindowText); }
+QColor secondary(const QPalette& palette) { return withAlpha(label(palette), 0.6); }
+QColor tertiary(const QPalette& palette) { return withAlpha(label(palette), 0.32); }
+QColor quaternary(const QPalette& palette) { return withAlpha(label(palette), 0.1); }
+QColor separator(const QPalette& palette) { return withAlpha(label(palette), 0.14); }
+QColor controlBackground(const QPalette& palette) { return palette.color(QPalette::Base); }
+QColor orange() { return QColor(255, 149, 0); }
+QColor green() { return QColor(52, 199, 89); }
+QColor red() { return QColor(255, 59, 48); }
+
+}  // namespace orvane::Colors
+
+namespace orvane::DS {
+
+const std::array<QColor, 10>& chart() {
+  static const std::array<QColor, 10> colors{
+      QColor(0, 122, 255), QColor(175, 82, 222), QColor(255, 149, 0),  QColor(48, 176, 199), QColor(255, 45, 85),
+      QColor(255, 204, 0), QColor(0, 199, 190),  QColor(88, 86, 214),  QColor(162, 132, 94), QColor(50, 173, 230),
+  };
+  return colors;
+}
+
+QColor chartOther(const QPalette& palette) { return Colors::withAlpha(Colors::secondary(palette), 0.35); }
+QColor chartFree(const QPalette& palette) { return Colors::withAlpha(Colors::secondary(palette), 0.12); }
+
+}  // namespace orvane::DS

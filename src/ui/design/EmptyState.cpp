@@ -1,0 +1,67 @@
+#include "ui/design/EmptyState.h"
+
+#include <algorithm>
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/Symbols.h"
+#include "ui/design/Colors.h"
+#include "ui/design/Fonts.h"
+
+namespace orvane {
+
+namespace {
+
+QLabel* symbolLabel(const std::string& symbol, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setPixmap(Symbols::tinted(symbol, 44, Colors::tertiary(parent->palette()), parent->devicePixelRatioF()));
+  label->setAlignment(Qt::AlignCenter);
+  Symbols::tag(label, symbol);
+  return label;
+}
+
+QLabel* messageLabel(const QString& message, QWidget* parent) {
+  auto* label = new QLabel(message, parent);
+  label->setWordWrap(true);
+  label->setAlignment(Qt::AlignCenter);
+  // A wrapped label gets no room for its second line unless its width is fixed: as wide as the
+  // text, and never wider than 440 points.
+  const int longest = label->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, message).width();
+  const int width = std::min(440, longest + 4);
+  label->setFixedWidth(width);
+  label->setMinimumHeight(label->heightForWidth(width));
+  Colors::setTextTone(label, Colors::Tone::secondary);
+  // An explanation can hold a command to paste into a terminal.
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  return label;
+}
+
+}  // namespace
+
+EmptyState::EmptyState(const std::string& symbol, const QString& title, const QString& message,
+                       std::optional<QString> actionTitle, std::function<void()> action, QWidget* parent)
+    : QWidget(parent) {
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(40, 40, 40, 40);
+  column->setSpacing(12);
+  column->addStretch(1);
+  column->addWidget(symbolLabel(symbol, this), 0, Qt::AlignHCenter);
+  auto* heading = new QLabel(title, this);
+  heading->setFont(orvane::font(TextStyle::title2, QFont::DemiBold));
+  heading->setAlignment(Qt::AlignCenter);
+  column->addWidget(heading, 0, Qt::AlignHCenter);
+  column->addWidget(messageLabel(message, this), 0, Qt::AlignHCenter);
+  if (actionTitle && action) {
+    column->addSpacing(4);
+    button_ = new QPushButton(*actionTitle, this);
+    button_->setDefault(true);
+    button_->setMinimumHeight(32);
+    connect(button_, &QPushButton::clicked, this, std::move(action));
+    column->addWidget(button_, 0, Qt::AlignHCenter);
+  }
+  column->addStretch(1);
+}
+
+}  // namespace orvane

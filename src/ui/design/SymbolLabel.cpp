@@ -1,0 +1,21 @@
+#include "ui/design/SymbolLabel.h"
+
+#include <QLabel>
+
+#include "ui/Symbols.h"
+
+namespace orvane {
+
+QLabel* symbolLabel(const std::string& symbol, int size, const QColor& color, QWidget* parent) {
+  auto* label = new QLabel(parent);
+  label->setFixedSize(size, size);
+  setSymbol(label, symbol, size, color);
+  return label;
+}
+
+void setSymbol(QLabel* label, const std::string& symbol, int size, const QColor& color) {
+  label->setPixmap(Symbols::tinted(symbol, size, color, label->devicePixelRatioF()));
+  Symbols::tag(label, symbol);
+}
+
+}  // namespace orvane
