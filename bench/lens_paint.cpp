@@ -34,6 +34,7 @@
 #include "screens/lens/TreemapView.h"
 
 using namespace orvane;
+using namespace orvane::screens;
 
 namespace {
 

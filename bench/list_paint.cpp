@@ -20,6 +20,7 @@
 #include "screens/list/ListScreen.h"
 
 using namespace orvane;
+using namespace orvane::screens;
 
 namespace {
 

@@ -19,8 +19,8 @@ const std::map<ScreenKind, ScreenFactory>& screenFactories() {
       {ScreenKind::overview, screens::makeOverview},
       {ScreenKind::history, screens::makeHistory},
       {ScreenKind::onboarding, screens::makeOnboarding},
-      {ScreenKind::lens, makeLensScreen},
-      {ScreenKind::trash, makeTrashScreen},
+      {ScreenKind::lens, screens::makeLensScreen},
+      {ScreenKind::trash, screens::makeTrashScreen},
   };
   return factories;
 }

@@ -25,6 +25,7 @@
 #include "ui/Reveal.h"
 
 using namespace orvane;
+using namespace orvane::screens;
 using namespace orvane::testing;
 
 namespace {

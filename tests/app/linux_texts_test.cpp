@@ -33,6 +33,7 @@
 #include "ui/WindowModels.h"
 
 using namespace orvane;
+using namespace orvane::screens;
 using namespace orvane::testing;
 
 namespace {

@@ -24,6 +24,7 @@
 #include "ui/design/SkeletonRows.h"
 
 using namespace orvane;
+using namespace orvane::screens;
 using namespace orvane::testing;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

@@ -15,6 +15,7 @@
 #include "support/QtPrint.h"
 
 using namespace orvane;
+using namespace orvane::screens;
 using ::testing::ElementsAre;
 
 namespace {

@@ -20,6 +20,7 @@
 #include "ui/design/ActionFooter.h"
 
 using namespace orvane;
+using namespace orvane::screens;
 using namespace orvane::testing;
 using orvane::screens::HistoryModel;
 using orvane::screens::HistoryView;

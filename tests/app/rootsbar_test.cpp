@@ -20,6 +20,7 @@
 #include "support/QtPrint.h"
 
 using namespace orvane;
+using namespace orvane::screens;
 using namespace orvane::testing;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;

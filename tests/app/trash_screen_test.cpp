@@ -33,6 +33,7 @@
 #include "ui/design/EmptyState.h"
 
 using namespace orvane;
+using namespace orvane::screens;
 using namespace orvane::testing;
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include "screens/lens/TreemapLayout.h"
 
-using namespace orvane::Treemap;
+using namespace orvane::screens::Treemap;
 
 namespace {
 

@@ -18,7 +18,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 namespace {
 
@@ -154,4 +154,4 @@ QMenu* ChangesSheet::rowMenu(int row, QWidget* parent) {
   return menu;
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

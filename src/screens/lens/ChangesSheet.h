@@ -12,7 +12,7 @@
 class QListView;
 class QMenu;
 
-namespace orvane {
+namespace orvane::screens {
 
 // "What changed": the folders that grew or shrank since the previous scan of the same folder,
 // each with its size before and after and the difference. A row opens its folder in Darur Adur
@@ -39,4 +39,4 @@ class ChangesSheet : public QDialog {
   QListView* list_ = nullptr;
 };
 
-}  // namespace orvane
+}  // namespace orvane::screens

@@ -19,7 +19,7 @@
 #include "ui/design/ListRows.h"
 #include "ui/design/RangeSelection.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 namespace {
 
@@ -240,4 +240,4 @@ void LensList::paintEvent(QPaintEvent* event) {
   QListView::paintEvent(event);
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

@@ -11,7 +11,7 @@
 
 #include "core/LensModel.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 // The rows of the folder being shown: the "select all" row, one row per child in display order,
 // and the smaller-items row when the scanner folded some. The selection is read from the Darur
@@ -90,4 +90,4 @@ class LensList : public QListView {
   int paints_ = 0;
 };
 
-}  // namespace orvane
+}  // namespace orvane::screens

@@ -5,7 +5,7 @@
 #include "core/Demo.h"
 #include "platform/Paths.h"
 
-namespace orvane::LensRules {
+namespace orvane::screens::LensRules {
 
 ByteCount measure(const FSNode& node, bool realSpace) { return realSpace ? node.freeable : node.size; }
 
@@ -76,4 +76,4 @@ std::optional<ByteCount> rootDelta(const std::vector<ScanChange>& changes, const
   return std::nullopt;
 }
 
-}  // namespace orvane::LensRules
+}  // namespace orvane::screens::LensRules

@@ -11,7 +11,7 @@
 
 // What the Darur Adur browser decides without a window: the measure, the display order, the
 // bars, the selection changes and the change rows.
-namespace orvane::LensRules {
+namespace orvane::screens::LensRules {
 
 // A node's real space while the real-space mode is on, else its allocated size.
 ByteCount measure(const FSNode& node, bool realSpace);
@@ -52,4 +52,4 @@ std::string changesHome();
 // whose path is the root's name; absent when there is none.
 std::optional<ByteCount> rootDelta(const std::vector<ScanChange>& changes, const std::string& rootName);
 
-}  // namespace orvane::LensRules
+}  // namespace orvane::screens::LensRules

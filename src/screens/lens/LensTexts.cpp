@@ -8,7 +8,7 @@
 #include "providers/developer/ProviderKit.h"
 #include "screens/lens/LensRules.h"
 
-namespace orvane::LensTexts {
+namespace orvane::screens::LensTexts {
 
 namespace {
 QString bytes(ByteCount count) { return QString::fromStdString(byteFormatter(count)); }
@@ -107,4 +107,4 @@ QString measureHelp() {
 
 QString whatChanged() { return "What changed?"; }
 
-}  // namespace orvane::LensTexts
+}  // namespace orvane::screens::LensTexts

@@ -11,7 +11,7 @@
 
 // The Darur Adur screen's texts, made from figures alone. Counts in running text take the
 // locale's digit grouping; counts inside sentences and titles are plain digits.
-namespace orvane::LensTexts {
+namespace orvane::screens::LensTexts {
 
 QString grouped(long long count);
 // One decimal place and a point, directly followed by "s": "12.3s".
@@ -77,4 +77,4 @@ QString realSpaceMode();
 QString measureHelp();
 QString whatChanged();
 
-}  // namespace orvane::LensTexts
+}  // namespace orvane::screens::LensTexts

@@ -21,7 +21,7 @@
 #include "ui/design/Fonts.h"
 #include "ui/design/SymbolLabel.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 namespace {
 
@@ -255,4 +255,4 @@ void LensView::refreshFooter() {
   move_->setEnabled(!model_.selection().empty());
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

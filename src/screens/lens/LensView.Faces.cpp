@@ -15,7 +15,7 @@
 #include "ui/design/Fonts.h"
 #include "ui/design/SymbolLabel.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 namespace {
 
@@ -165,4 +165,4 @@ void LensView::refreshProgress() {
   progressPath_->setText(progressPath_->fontMetrics().elidedText(path, Qt::ElideMiddle, progressPath_->width()));
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

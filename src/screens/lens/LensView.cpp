@@ -23,7 +23,7 @@
 #include "ui/WindowModels.h"
 #include "ui/design/Confirm.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 LensView::LensView(LensModel& model, std::function<void()> onChange, QWidget* parent)
     : QWidget(parent), model_(model), onChange_(std::move(onChange)) {
@@ -219,4 +219,4 @@ QWidget* makeLensScreen(const ScreenContext& context, QWidget* parent) {
   return new LensView(context.models->lens, context.onChange, parent);
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

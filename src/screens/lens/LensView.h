@@ -19,11 +19,14 @@ class QStackedWidget;
 class QToolButton;
 
 namespace orvane {
+struct ScreenContext;
+}  // namespace orvane
+
+namespace orvane::screens {
 
 class ChangesSheet;
 class LensList;
 class TreemapView;
-struct ScreenContext;
 
 // Darur Adur: scans a folder or the whole disk with live progress, then browses the tree as a
 // list beside a treemap, shows what changed since the previous scan of the same folder, and moves
@@ -134,4 +137,4 @@ class LensView : public QWidget {
 // The factory the main window's screen table calls for the Darur Adur pane.
 QWidget* makeLensScreen(const ScreenContext& context, QWidget* parent);
 
-}  // namespace orvane
+}  // namespace orvane::screens

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <limits>
 
-namespace orvane::Treemap {
+namespace orvane::screens::Treemap {
 
 namespace {
 
@@ -130,4 +130,4 @@ std::vector<Tile> tiles(const std::vector<Shown>& nodes, double width, double he
   return result;
 }
 
-}  // namespace orvane::Treemap
+}  // namespace orvane::screens::Treemap

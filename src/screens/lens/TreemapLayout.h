@@ -5,7 +5,7 @@
 
 // The treemap's geometry, apart from any window: the squarified layout and the tiles drawn from
 // it. Plain numbers in, plain rectangles out, so every case is checked without a display.
-namespace orvane::Treemap {
+namespace orvane::screens::Treemap {
 
 // (x, y) is the top-left corner; y grows downward. Extents are read by their magnitude.
 struct Rect {
@@ -44,4 +44,4 @@ struct Shown {
 // The tiles of the first 60 nodes in a `width` × `height` area; the rest are not drawn at all.
 std::vector<Tile> tiles(const std::vector<Shown>& nodes, double width, double height);
 
-}  // namespace orvane::Treemap
+}  // namespace orvane::screens::Treemap

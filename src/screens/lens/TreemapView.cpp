@@ -10,7 +10,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 namespace {
 
@@ -98,4 +98,4 @@ bool TreemapView::event(QEvent* event) {
   return QWidget::event(event);
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

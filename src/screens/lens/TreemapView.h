@@ -8,7 +8,7 @@
 #include "core/DiskScanner.h"
 #include "screens/lens/TreemapLayout.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 // The contents of one folder as a squarified treemap: a tile per node (the first 60 only), its
 // area the node's measure. A click on a folder tile hands that folder to `onOpen`. It keeps no
@@ -42,4 +42,4 @@ class TreemapView : public QWidget {
   int paints_ = 0;
 };
 
-}  // namespace orvane
+}  // namespace orvane::screens

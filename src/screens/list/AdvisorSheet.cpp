@@ -17,7 +17,7 @@
 #include "ui/design/Fonts.h"
 #include "ui/design/Spinner.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 namespace {
 
@@ -165,4 +165,4 @@ QTableWidget* AdvisorSheet::tableWidget(const AdvisorReport& report) {
   return table;
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

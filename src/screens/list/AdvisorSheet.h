@@ -13,7 +13,7 @@ class QLabel;
 class QTableWidget;
 class QVBoxLayout;
 
-namespace orvane {
+namespace orvane::screens {
 
 // The package advisor: how much the npm, Yarn and Bun projects among the projects screen's groups
 // spend on node_modules and what one shared store would take instead. It only reads. The analysis
@@ -57,4 +57,4 @@ class AdvisorSheet : public QDialog {
   QTableWidget* table_ = nullptr;
 };
 
-}  // namespace orvane
+}  // namespace orvane::screens

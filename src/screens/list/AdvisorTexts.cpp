@@ -7,7 +7,7 @@
 #include "platform/Format.h"
 #include "platform/Names.h"
 
-namespace orvane::AdvisorTexts {
+namespace orvane::screens::AdvisorTexts {
 
 namespace {
 
@@ -51,4 +51,4 @@ QString progressText(long packages) {
   return "Reading packages… " + QLocale().toString(static_cast<qlonglong>(packages));
 }
 
-}  // namespace orvane::AdvisorTexts
+}  // namespace orvane::screens::AdvisorTexts

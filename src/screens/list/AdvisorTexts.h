@@ -5,7 +5,7 @@
 #include "providers/developer/DependencyAdvisor.h"
 
 // What the package advisor sheet says about a finished analysis, decided from the report alone.
-namespace orvane::AdvisorTexts {
+namespace orvane::screens::AdvisorTexts {
 
 struct Explanation {
   enum class Kind { notWorthIt, saving, nothing };
@@ -23,4 +23,4 @@ Explanation explain(const AdvisorReport& report);
 // "Reading packages… 12,500" while the analysis runs.
 QString progressText(long packages);
 
-}  // namespace orvane::AdvisorTexts
+}  // namespace orvane::screens::AdvisorTexts

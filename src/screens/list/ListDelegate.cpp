@@ -17,7 +17,7 @@
 #include "ui/design/IconTile.h"
 #include "ui/design/ListRows.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 namespace {
 
@@ -225,4 +225,4 @@ bool ListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
   return true;
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

@@ -4,7 +4,7 @@
 
 #include <QStyledItemDelegate>
 
-namespace orvane {
+namespace orvane::screens {
 
 class ListModel;
 
@@ -45,4 +45,4 @@ class ListDelegate : public QStyledItemDelegate {
   Handlers handlers_;
 };
 
-}  // namespace orvane
+}  // namespace orvane::screens

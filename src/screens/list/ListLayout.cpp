@@ -4,7 +4,7 @@
 
 #include "core/OrvPane.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 ListLayout ListLayout::of(const Input& input) {
   ListLayout layout;
@@ -23,4 +23,4 @@ ListLayout::Input ListLayout::inputOf(const OrvPane& pane, const std::vector<Gro
   return {.loaded = pane.loaded(), .loading = pane.loading(), .itemCount = items, .anyContent = any};
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

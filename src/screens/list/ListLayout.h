@@ -5,8 +5,10 @@
 #include "core/Model.h"
 
 namespace orvane {
-
 class OrvPane;
+}  // namespace orvane
+
+namespace orvane::screens {
 
 // Which parts the cleanup list screen shows for the state of its pane.
 struct ListLayout {
@@ -33,4 +35,4 @@ struct ListLayout {
   bool operator==(const ListLayout&) const = default;
 };
 
-}  // namespace orvane
+}  // namespace orvane::screens

@@ -3,7 +3,7 @@
 #include "platform/Format.h"
 #include "screens/list/RowTexts.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 namespace {
 // Top-level rows carry 0; the rows under group g carry g + 1.
@@ -143,4 +143,4 @@ Qt::ItemFlags ListModel::flags(const QModelIndex& index) const {
   return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

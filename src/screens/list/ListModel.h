@@ -9,7 +9,7 @@
 #include "core/Model.h"
 #include "screens/list/Selection.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 // The rows of a cleanup list over the groups a pane shows: the pane's note (when it has one) and
 // one row per group at the top level; under each group its note line (when it has a note or no
@@ -71,4 +71,4 @@ class ListModel : public QAbstractItemModel {
   std::vector<Selection::Summary> summaries_;
 };
 
-}  // namespace orvane
+}  // namespace orvane::screens

@@ -20,7 +20,7 @@
 #include "ui/design/Fonts.h"
 #include "ui/design/SymbolLabel.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 void ListScreen::toggleItem(int group, int item, bool shift) {
   if (group < 0 || item < 0) return;
@@ -146,4 +146,4 @@ void ListScreen::showContextMenu(const QPoint& at) {
   if (const OrvItem* item = model_->item(tree_->indexAt(at))) contextMenu(*item)->popup(tree_->viewport()->mapToGlobal(at));
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

@@ -21,7 +21,7 @@
 #include "ui/design/ScreenHeader.h"
 #include "ui/design/SkeletonRows.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 namespace {
 
@@ -245,10 +245,6 @@ void ListScreen::showContent(ListLayout::Content content) {
     content_->show();
   }
 }
-
-}  // namespace orvane
-
-namespace orvane::screens {
 
 QWidget* makeListScreen(const ScreenContext& context, QWidget* parent) {
   OrvPane* pane = context.models->pane(context.pane);

@@ -22,13 +22,16 @@ class QTreeView;
 class QVBoxLayout;
 
 namespace orvane {
-
 class ActionFooter;
-class ListModel;
 class OrvPane;
 class ScreenHeader;
 struct OrvScreen;
 struct ScreenContext;
+}  // namespace orvane
+
+namespace orvane::screens {
+
+class ListModel;
 
 // The one screen every cleanup and developer screen of the catalogue is used through: the groups
 // of one pane as expandable rows under a header that says how much can be freed, a footer with the
@@ -132,9 +135,7 @@ class ListScreen : public QWidget {
 // A symbol in a button's text colour, so it reads in both appearances.
 QIcon buttonIcon(const std::string& symbol, const QWidget* button);
 
-namespace screens {
 // The catalogue's factory for every cleanup list pane.
 QWidget* makeListScreen(const ScreenContext& context, QWidget* parent);
-}  // namespace screens
 
-}  // namespace orvane
+}  // namespace orvane::screens

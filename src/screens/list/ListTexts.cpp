@@ -7,7 +7,7 @@
 #include "core/OrvPane.h"
 #include "platform/Format.h"
 
-namespace orvane::ListTexts {
+namespace orvane::screens::ListTexts {
 
 namespace {
 
@@ -78,4 +78,4 @@ QString advisorTitle() { return "Package manager advisor"; }
 QString done() { return "Done"; }
 QStringList advisorColumns() { return {"Project", "Package manager", "node_modules (real space)"}; }
 
-}  // namespace orvane::ListTexts
+}  // namespace orvane::screens::ListTexts

@@ -13,7 +13,7 @@
 // The texts of the cleanup list screen, decided from values alone so they are tested without a
 // window. Counts in running texts take the locale's digit grouping; counts in titles and
 // sentences are plain integers.
-namespace orvane::ListTexts {
+namespace orvane::screens::ListTexts {
 
 struct CaptionInput {
   bool busy = false;
@@ -63,4 +63,4 @@ QString advisorTitle();
 QString done();
 QStringList advisorColumns();
 
-}  // namespace orvane::ListTexts
+}  // namespace orvane::screens::ListTexts

@@ -26,7 +26,7 @@
 #include "ui/design/Fonts.h"
 #include "ui/design/SymbolLabel.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 namespace {
 
@@ -234,4 +234,4 @@ QWidget* RootsBar::chip(const std::string& path) {
   return chip;
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

@@ -17,9 +17,12 @@ class QLabel;
 class QPushButton;
 
 namespace orvane {
+class OrvPane;
+}  // namespace orvane
+
+namespace orvane::screens {
 
 class AdvisorSheet;
-class OrvPane;
 
 // The strip above the screens that search code projects: the project roots as removable chips, a
 // button that adds folders, and, by screen, the stale-only filter and the package advisor. Every
@@ -79,4 +82,4 @@ class RootsBar : public QWidget {
   QPointer<AdvisorSheet> sheet_;
 };
 
-}  // namespace orvane
+}  // namespace orvane::screens

@@ -2,7 +2,7 @@
 
 #include <QStringList>
 
-namespace orvane::RootsTexts {
+namespace orvane::screens::RootsTexts {
 
 QString chipLabel(const std::string& path, const std::string& home) {
   if (path == home) return "Home";
@@ -23,4 +23,4 @@ QString additionMessage(const ProjectRoots::Addition& addition, const std::strin
   return lines.join("\n");
 }
 
-}  // namespace orvane::RootsTexts
+}  // namespace orvane::screens::RootsTexts

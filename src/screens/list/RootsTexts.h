@@ -7,7 +7,7 @@
 #include "core/ProjectRoots.h"
 
 // What the project-roots bar writes, decided from values alone.
-namespace orvane::RootsTexts {
+namespace orvane::screens::RootsTexts {
 
 // "Home" for the home folder, "~/Code" inside it, the full path elsewhere.
 QString chipLabel(const std::string& path, const std::string& home);
@@ -16,4 +16,4 @@ QString chipLabel(const std::string& path, const std::string& home);
 // roots a new folder replaced. Empty when there is nothing to say.
 QString additionMessage(const ProjectRoots::Addition& addition, const std::string& home);
 
-}  // namespace orvane::RootsTexts
+}  // namespace orvane::screens::RootsTexts

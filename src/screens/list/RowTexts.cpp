@@ -3,7 +3,7 @@
 #include "platform/Format.h"
 #include "ui/design/RangeSelection.h"
 
-namespace orvane::RowTexts {
+namespace orvane::screens::RowTexts {
 
 namespace {
 QString sized(ByteCount bytes) { return QString::fromStdString(byteFormatter(bytes)); }
@@ -56,4 +56,4 @@ std::optional<QString> groupBodyNote(const OrvGroup& group) {
   return std::nullopt;
 }
 
-}  // namespace orvane::RowTexts
+}  // namespace orvane::screens::RowTexts

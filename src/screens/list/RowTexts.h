@@ -9,7 +9,7 @@
 #include "core/Model.h"
 
 // What the group and item rows show, decided from the model's values alone.
-namespace orvane::RowTexts {
+namespace orvane::screens::RowTexts {
 
 // An item's size column: "—" when nothing was measured, "shared" (in the secondary colour) when the
 // item occupies space but frees none, else the freeable bytes.
@@ -45,4 +45,4 @@ bool groupToggleTarget(const GroupCheck& check);
 // else none.
 std::optional<QString> groupBodyNote(const OrvGroup& group);
 
-}  // namespace orvane::RowTexts
+}  // namespace orvane::screens::RowTexts

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace orvane::Selection {
+namespace orvane::screens::Selection {
 
 // A range never crosses groups: an anchor in another group counts as none.
 RangeSelection::Range rangeFor(const std::optional<Anchor>& anchor, const std::string& group, int index, int itemCount,
@@ -63,4 +63,4 @@ std::vector<std::string> warnings(const std::vector<OrvItem>& items) {
   return found;
 }
 
-}  // namespace orvane::Selection
+}  // namespace orvane::screens::Selection

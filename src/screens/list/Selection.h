@@ -9,7 +9,7 @@
 
 // Writing the `selected` flags of a pane's items: one item, a Shift range inside one group, a
 // whole group, or everything shown. Each write notifies the group's observers once.
-namespace orvane::Selection {
+namespace orvane::screens::Selection {
 
 // Where the last checkbox change happened: the start of a Shift range.
 struct Anchor {
@@ -48,4 +48,4 @@ void toggleAll(const std::vector<GroupPtr>& groups);
 // The warnings of the items that carry one, in order.
 std::vector<std::string> warnings(const std::vector<OrvItem>& items);
 
-}  // namespace orvane::Selection
+}  // namespace orvane::screens::Selection

@@ -3,7 +3,7 @@
 #include "platform/Names.h"
 #include "ui/AccessSettings.h"
 
-namespace orvane::OnboardingTexts {
+namespace orvane::screens::OnboardingTexts {
 
 namespace {
 QString computer() { return QString::fromStdString(platform::facilityNames().computer); }
@@ -26,4 +26,4 @@ QString skip() { return "Skip for Now"; }
 
 QString done(bool granted) { return granted ? "Get Started" : "Done"; }
 
-}  // namespace orvane::OnboardingTexts
+}  // namespace orvane::screens::OnboardingTexts

@@ -4,7 +4,7 @@
 
 // The welcome sheet's texts. What it says about the Trash folder comes from the access texts
 // shared with the screens that show the same state.
-namespace orvane::OnboardingTexts {
+namespace orvane::screens::OnboardingTexts {
 
 QString title();    // "Welcome to Orvane"
 QString blurb();    // what Orvane is for
@@ -16,4 +16,4 @@ QString recheckNote();
 QString skip();
 QString done(bool granted);  // "Get Started" once granted, else "Done"
 
-}  // namespace orvane::OnboardingTexts
+}  // namespace orvane::screens::OnboardingTexts

@@ -9,7 +9,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 FileIcons::FileIcons(std::function<void(const std::string&)> arrived, QObject* parent)
     : QObject(parent), arrived_(std::move(arrived)) {}
@@ -50,4 +50,4 @@ void FileIcons::store(const std::string& path, const QString& type) {
   if (arrived_) arrived_(path);
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

@@ -8,7 +8,7 @@
 #include <QIcon>
 #include <QObject>
 
-namespace orvane {
+namespace orvane::screens {
 
 // The icons of Trash items, looked up away from the main thread: what lies at the path (its
 // content type by name, never by reading it: a Trash may hold a FIFO), else a folder, else the
@@ -34,4 +34,4 @@ class FileIcons : public QObject {
   int delivered_ = 0;
 };
 
-}  // namespace orvane
+}  // namespace orvane::screens

@@ -10,7 +10,7 @@
 #include "ui/design/Fonts.h"
 #include "ui/design/SymbolLabel.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 namespace {
 
@@ -157,4 +157,4 @@ QString TrashFooter::statusText() const {
   return {};
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

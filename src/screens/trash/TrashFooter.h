@@ -12,7 +12,7 @@ class QProgressBar;
 class QPushButton;
 class QStackedWidget;
 
-namespace orvane {
+namespace orvane::screens {
 
 // The Trash screen's bottom band: the status of the last operation with its remedy, the
 // selection with "Put Back" and "Delete", and "Empty Trash". Disabled as a whole while a
@@ -62,4 +62,4 @@ class TrashFooter : public Band {
   QPushButton* empty_ = nullptr;
 };
 
-}  // namespace orvane
+}  // namespace orvane::screens

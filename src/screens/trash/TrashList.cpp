@@ -17,7 +17,7 @@
 #include "ui/design/Fonts.h"
 #include "ui/design/ListRows.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 namespace {
 
@@ -182,4 +182,4 @@ void TrashList::contextMenuEvent(QContextMenuEvent* event) {
     actions_.menu(rows_->items()[index.row() - 1], event->globalPos());
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

@@ -11,7 +11,7 @@
 
 class QTimer;
 
-namespace orvane {
+namespace orvane::screens {
 
 class FileIcons;
 
@@ -71,4 +71,4 @@ class TrashList : public QListView {
   Actions actions_;
 };
 
-}  // namespace orvane
+}  // namespace orvane::screens

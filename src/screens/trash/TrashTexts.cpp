@@ -8,7 +8,7 @@
 #include "providers/developer/ProviderKit.h"
 #include "ui/AccessSettings.h"
 
-namespace orvane::TrashTexts {
+namespace orvane::screens::TrashTexts {
 
 namespace {
 QString bytes(ByteCount count) { return QString::fromStdString(byteFormatter(count)); }
@@ -119,4 +119,4 @@ ByteCount freeable(const std::vector<TrashItem>& items) {
   return sum;
 }
 
-}  // namespace orvane::TrashTexts
+}  // namespace orvane::screens::TrashTexts

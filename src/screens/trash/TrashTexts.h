@@ -11,7 +11,7 @@
 #include "ui/AccessProbe.h"
 
 // The Trash screen's texts and decisions, made from values alone.
-namespace orvane::TrashTexts {
+namespace orvane::screens::TrashTexts {
 
 // "in the Trash · 1,234 items", then " · measuring…" while folders are measured.
 QString caption(std::size_t count, bool sizing);
@@ -81,4 +81,4 @@ std::vector<TrashItem> targets(const TrashItem& row, const std::vector<TrashItem
 // The sum of what deleting the items frees; an unmeasured folder counts 0.
 ByteCount freeable(const std::vector<TrashItem>& items);
 
-}  // namespace orvane::TrashTexts
+}  // namespace orvane::screens::TrashTexts

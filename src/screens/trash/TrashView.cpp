@@ -34,7 +34,7 @@
 #include "ui/design/SkeletonRows.h"
 #include "ui/design/SymbolLabel.h"
 
-namespace orvane {
+namespace orvane::screens {
 
 std::string TrashView::Confirm::identity() const {
   switch (kind) {
@@ -326,4 +326,4 @@ QWidget* makeTrashScreen(const ScreenContext& context, QWidget* parent) {
   return new TrashView(context.models->trash, context.onChange, parent);
 }
 
-}  // namespace orvane
+}  // namespace orvane::screens

@@ -18,13 +18,16 @@ class QStackedWidget;
 class QToolButton;
 
 namespace orvane {
-
 class EmptyState;
 class ScreenHeader;
 class SkeletonRows;
+struct ScreenContext;
+}  // namespace orvane
+
+namespace orvane::screens {
+
 class TrashFooter;
 class TrashList;
-struct ScreenContext;
 
 // The Trash screen: every Trash folder's items with where each came from, when it was deleted
 // and what deleting it frees; search, a 30-day filter and a sort; put back, delete, empty. It
@@ -110,4 +113,4 @@ class TrashView : public QWidget {
 
 QWidget* makeTrashScreen(const ScreenContext& context, QWidget* parent);
 
-}  // namespace orvane
+}  // namespace orvane::screens
