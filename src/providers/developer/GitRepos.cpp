@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/DiskScanner.h"
+#include "core/GitSafety.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
@@ -94,6 +95,24 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   return item;
 }
 
+// A repository whose settings keep git from running: listed so the user learns why it wasn't
+// inspected, never pre-selected, and its action only refuses.
+OrvItem refusedItem(const std::string& repo, const GitSafety::Refusal& refusal) {
+  const std::string home = ProviderKit::home();
+  OrvItem item;
+  item.id = repo;
+  item.name = platform::lastComponent(repo);
+  item.detail = ProviderKit::tildeForm(repo, home) + " · git wasn't run on it; see " +
+                ProviderKit::tildeForm(refusal.file, home);
+  item.size = DiskScanner::usage(repo + "/.git").size;
+  item.badges = {{"not checked", Badge::Tone::danger}};
+  item.selected = false;
+  item.action = OrvAction::custom([reason = refusal.reason] { return std::optional<std::string>(reason); });
+  item.revealPath = repo;
+  item.warning = item.name + ": " + refusal.reason;
+  return item;
+}
+
 }  // namespace
 
 Stats parse(const std::string& report) {
@@ -121,6 +140,7 @@ Stats parse(const std::string& report) {
 }
 
 std::optional<OrvItem> inspect(const std::string& repo, const std::string& git, bool hasLFS) {
+  if (auto refusal = GitSafety::settingsRefusal(repo)) return refusedItem(repo, *refusal);
   auto report = Shell::run(git, {"-C", repo, "count-objects", "-v"}, countTimeout);
   if (report.code != 0) return std::nullopt;
   Findings f;

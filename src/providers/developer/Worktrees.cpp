@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/DiskScanner.h"
+#include "core/GitSafety.h"
 #include "core/OrvPane.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
@@ -22,9 +23,33 @@ struct Candidate {
   std::string repo;
   Entry entry;
   bool hasRemote = false;
+  std::optional<GitSafety::Refusal> refusal;  // git may not run on the repository; nothing was asked
 };
 
 std::vector<std::string> lines(const std::string& text) { return splitNonEmpty(text, '\n'); }
+
+// A worktree of a repository whose settings keep git from running: it says why, is never
+// pre-selected, and its action only refuses, since nothing is known of what it holds.
+OrvItem refusedItem(const Candidate& candidate) {
+  const std::string& path = candidate.entry.path;
+  const GitSafety::Refusal& refusal = *candidate.refusal;
+  OrvItem item;
+  item.id = path;
+  item.name = platform::lastComponent(path);
+  item.detail = "Git wasn't run on this repository; see " + ProviderKit::tildeForm(refusal.file, ProviderKit::home()) +
+                " · " + path;
+  if (platform::isDirectory(path)) {
+    auto usage = DiskScanner::usage(path);
+    item.size = usage.size;
+    item.freeable = usage.freeable;
+    item.revealPath = path;
+  }
+  item.badges = {{"not checked", Badge::Tone::danger}};
+  item.selected = false;
+  item.action = OrvAction::custom([reason = refusal.reason] { return std::optional<std::string>(reason); });
+  item.warning = item.name + ": " + refusal.reason;
+  return item;
+}
 
 OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath) {
   OrvItem item;
@@ -69,6 +94,7 @@ std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& 
 
 OrvItem item(const Candidate& candidate, const std::string& gitPath) {
   const Entry& entry = candidate.entry;
+  if (candidate.refusal) return refusedItem(candidate);
   if (entry.prunable || !platform::exists(entry.path)) return vanishedItem(candidate, gitPath);
   Findings found = inspect(gitPath, entry.path, candidate.hasRemote);
   auto usage = DiskScanner::usage(entry.path);
@@ -96,6 +122,14 @@ std::vector<Candidate> candidates(const std::vector<std::string>& repos, const s
   std::mutex lock;
   parallelFor(repos.size(), [&](std::size_t i) {
     const std::string& repo = repos[i];
+    if (auto refusal = GitSafety::settingsRefusal(repo)) {
+      std::lock_guard<std::mutex> guard(lock);
+      // Git may not be asked which worktrees there are; the repository's own records say.
+      auto common = GitSafety::commonFolder(repo + "/.git");
+      for (auto& path : GitSafety::linkedCheckouts(common.value_or(repo + "/.git")))
+        result.push_back({repo, {.path = std::move(path)}, false, refusal});
+      return;
+    }
     auto entries = parse(runGit(gitPath, repo, {"worktree", "list", "--porcelain"}).out);
     if (entries.size() < 2) return;
     bool hasRemote = !trim(runGit(gitPath, repo, {"remote"}).out, " \t\r\n").empty();
