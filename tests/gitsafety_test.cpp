@@ -169,6 +169,80 @@ TEST(GitSafety, GitStartsOnlyOnTheRepositoryOfItsFolder) {
                                                    "GIT_CEILING_DIRECTORIES=/home/me/code"}));
 }
 
+// Git commands that remove or rewrite pass the removal guard for what they act on, like a delete.
+TEST(GitSafety, CommandsThatRemoveOrRewritePassTheRemovalGuard) {
+  FixtureHome home;
+  TempDir outside;  // not in the home folder: a project root there is refused
+  const std::string code = home / "code";
+  for (const std::string& repo : {code + "/app", outside / "app"}) {
+    testing::writeFile(repo + "/.git/HEAD", "ref: refs/heads/main\n");
+    testing::makeDirs(repo + "/.git/objects");
+    testing::makeDirs(repo + "/.git/refs");
+  }
+  testing::makeDirs(code + "/side");
+  testing::makeDirs(outside / "side");
+  testing::makeDirs(code + "/plain");
+  std::filesystem::create_symlink(outside / "side", code + "/link");
+  OrvSettings::setRoots({code, outside.path()});
+
+  const std::string app = code + "/app", far = outside / "app";
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<std::string> refused;
+  } cases[] = {
+      {{"-C", app, "gc", "--prune=now", "--quiet"}, std::nullopt},
+      {{"-C", app, "worktree", "remove", "--force", code + "/side"}, std::nullopt},
+      {{"-C", far, "status"}, std::nullopt},  // reads only
+      {{"-C", far, "worktree", "list"}, std::nullopt},
+      {{"-C", far, "gc", "--prune=now"}, "Refused to let git remove or rewrite " + far + "/.git"},
+      {{"-C", far, "lfs", "prune"}, "Refused to let git remove or rewrite " + far + "/.git"},
+      {{"-C", far, "worktree", "prune"}, "Refused to let git remove or rewrite " + far + "/.git"},
+      {{"-C", far, "reflog", "expire", "--all"}, "Refused to let git remove or rewrite " + far + "/.git"},
+      {{"-C", far, "repack", "-ad"}, "Refused to let git remove or rewrite " + far + "/.git"},
+      {{"-C", app, "worktree", "remove", "--force", outside / "side"}, "Refused to let git remove or rewrite " + outside / "side"},
+      {{"-C", app, "worktree", "remove", "--force", code + "/link"}, "Refused to let git remove or rewrite " + outside / "side"},
+      {{"-C", app, "worktree", "remove", "--force", code}, "Refused to let git remove or rewrite " + code},
+      {{"-C", app, "worktree", "remove", "side"}, "Refused to run git worktree remove without the full path of the worktree"},
+      {{"-C", code + "/plain", "gc"}, "Refused to run git gc: " + code + "/plain holds no git repository"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[2] + " " + c.arguments.back());
+    EXPECT_EQ(GitSafety::removalRefusal(c.arguments, "/"), c.refused);
+  }
+}
+
+// Under a project root the guard refuses (outside the home folder), every git action that removes
+// or rewrites fails with a message, and git is not started: everything stays.
+TEST(GitSafetyRemoval, GitActionsUnderARefusedRootLeaveEverythingInPlace) {
+  FixtureHome home;
+  testing::writeGitConfig(home);
+  TempDir outside;
+  OrvSettings::setRoots({outside.path()});
+  const std::string app = outside / "app", side = outside / "side", gone = outside / "gone";
+  testing::sh("git init -q '" + app + "' && cd '" + app + "' && echo a > a && git add a && git commit -qm a && "
+              "git worktree add -q -b side '" + side + "' && git worktree add -q -b gone '" + gone + "' && "
+              "echo loose | git hash-object -w --stdin >/dev/null");
+  std::filesystem::remove_all(gone);
+  const std::string git = *Shell::which("git");
+  const std::string objects = testing::sh("git -C '" + app + "' count-objects");
+  const std::vector<std::vector<std::string>> actions = {
+      {git, "-C", app, "worktree", "remove", "--force", side},
+      {git, "-C", app, "worktree", "remove", "--force", "--force", side},
+      {git, "-C", app, "worktree", "prune"},
+      {git, "-C", app, "gc", "--prune=now", "--quiet"},
+      {git, "-C", app, "lfs", "prune"},
+  };
+  for (const auto& action : actions) {
+    auto failure = OrvAction::run({action}).perform();
+    ASSERT_TRUE(failure) << action[3];
+    EXPECT_EQ(failure->rfind("Refused to let git remove or rewrite ", 0), 0u) << *failure;
+  }
+  EXPECT_NE(Worktrees::removalWhileClean(git, app, side).perform(), std::nullopt);
+  EXPECT_TRUE(testing::exists(side + "/.git"));
+  EXPECT_TRUE(testing::exists(app + "/.git/worktrees/gone"));
+  EXPECT_EQ(testing::sh("git -C '" + app + "' count-objects"), objects);
+}
+
 TEST(GitSafety, OverridesDisarmWhatTheConfigurationNames) {
   auto found = GitSafety::overrides({"filter.lfs.clean", "filter.lfs.process", "filter.My Driver.smudge",
                                      "diff.evil.textconv", "diff.evil.command", "merge.ours.driver",

@@ -1,10 +1,12 @@
 #include <algorithm>
 
 #include "core/GitSafety.h"
+#include "core/Safety.h"
 #include "platform/Paths.h"
 
 // What is decided before a git child starts: where it starts, whether the repository there may be
-// run, and an environment that keeps git on that repository.
+// run, whether the removal guard accepts what the command removes or rewrites, and an environment
+// that keeps git on that repository.
 namespace orvane::GitSafety {
 
 namespace {
@@ -34,6 +36,54 @@ bool leadsElsewhere(const std::string& option) {
   return false;
 }
 
+// What a command removes or rewrites, beside its repository's shared git folder.
+enum class Rewrites { nothing, repository, namedCheckout, startingCheckout };
+
+Rewrites rewrites(const std::vector<std::string>& words) {
+  if (words.empty()) return Rewrites::nothing;
+  const std::string& command = words[0];
+  const std::string sub = words.size() > 1 ? words[1] : "";
+  if (command == "gc" || command == "prune" || command == "prune-packed" || command == "repack" ||
+      command == "maintenance")
+    return Rewrites::repository;
+  if ((command == "reflog" && (sub == "expire" || sub == "delete")) || (command == "lfs" && sub == "prune"))
+    return Rewrites::repository;
+  if (command == "worktree" && sub == "prune") return Rewrites::repository;
+  if (command == "worktree" && (sub == "remove" || sub == "move")) return Rewrites::namedCheckout;
+  if (command == "clean") return Rewrites::startingCheckout;
+  return Rewrites::nothing;
+}
+
+// A checkout holds a ".git" entry, which keeps the guard from deleting the folder whole; git
+// removing a worktree is judged like a delete of that folder otherwise: inside the home folder or
+// a project root, two levels below it at least.
+bool checkoutAccepted(const std::string& path) {
+  auto base = OrvSafety::acceptingBase(platform::joinPath(path, ".git"));
+  if (!base) return false;
+  const std::string standard = platform::standardizePath(path);
+  const std::string prefix = base->ends_with("/") ? *base : *base + "/";
+  return standard.starts_with(prefix) && platform::splitPath(standard.substr(prefix.size())).size() >= 2;
+}
+
+std::string refused(const std::string& path) { return "Refused to let git remove or rewrite " + path; }
+
+// The path as given and, where it is a link or lies below one, where it leads: git acts on the
+// folder the link leads to.
+std::optional<std::string> checkoutRefusal(const std::string& path) {
+  if (!checkoutAccepted(path)) return refused(path);
+  auto real = platform::resolvedPath(path);
+  if (real && *real != path && !checkoutAccepted(*real)) return refused(*real);
+  return std::nullopt;
+}
+
+// The first word after the subcommand that is no option: the worktree `worktree remove` and
+// `worktree move` act on.
+std::optional<std::string> namedWorktree(const std::vector<std::string>& words) {
+  for (std::size_t i = 2; i < words.size(); ++i)
+    if (!words[i].starts_with("-")) return words[i];
+  return std::nullopt;
+}
+
 }  // namespace
 
 std::optional<std::string> startFolder(const std::vector<std::string>& arguments, const std::string& cwd) {
@@ -49,6 +99,26 @@ std::optional<std::string> startFolder(const std::vector<std::string>& arguments
   return real;
 }
 
+std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const std::string& cwd) {
+  const std::vector<std::string> words(arguments.begin() + static_cast<long>(leading(arguments).command), arguments.end());
+  const Rewrites what = rewrites(words);
+  if (what == Rewrites::nothing) return std::nullopt;
+  auto folder = startFolder(arguments, cwd);
+  if (!folder) return "Refused to run git " + words[0] + ": the folder to run it in doesn't exist";
+  auto git = gitFolder(*folder);
+  auto common = git ? commonFolder(*git) : std::nullopt;
+  if (!common) return "Refused to run git " + words[0] + ": " + *folder + " holds no git repository";
+  if (!OrvSafety::canRemove(*common)) return refused(*common);
+  if (what == Rewrites::startingCheckout) return checkoutRefusal(*folder);
+  if (what != Rewrites::namedCheckout) return std::nullopt;
+  // Git also takes a worktree's unique last folder name; Orvane names worktrees by full path only,
+  // so the guard judges the folder git will act on.
+  auto named = namedWorktree(words);
+  if (!named || named->empty() || named->front() != '/')
+    return "Refused to run git worktree " + words[1] + " without the full path of the worktree";
+  return checkoutRefusal(*named);
+}
+
 Start start(const std::vector<std::string>& arguments, const std::string& cwd) {
   for (const auto& option : leading(arguments).options)
     if (leadsElsewhere(option)) return {std::nullopt, "Orvane runs git only on the repository of the folder it starts in, not with " + option};
@@ -59,6 +129,7 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd) {
     return {std::nullopt, "Git wasn't run in " + *folder + ": a \":\" in the path above it keeps git from being held to it"};
   if (auto refusal = settingsRefusal(*folder))
     return {std::nullopt, "Git wasn't run in " + *folder + ": " + refusal->reason + " (" + refusal->file + ")"};
+  if (auto refusal = removalRefusal(arguments, cwd)) return {std::nullopt, *refusal};
   return {folder, ""};
 }
 

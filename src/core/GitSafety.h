@@ -49,13 +49,19 @@ std::vector<std::string> linkedCheckouts(const std::string& commonFolder);
 // links resolved. Absent when it doesn't exist.
 std::optional<std::string> startFolder(const std::vector<std::string>& arguments, const std::string& cwd);
 
+// For a git command that removes or rewrites (worktree remove, prune and move; gc, prune, repack,
+// maintenance, reflog expire and delete, lfs prune; clean): why the removal guard refuses what it
+// acts on, like a delete there: the repository's shared git folder, and the checkout it removes
+// or cleans. Absent when the guard accepts it or the command only reads.
+std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const std::string& cwd);
+
 // What is decided before git starts with `arguments` from `cwd`.
 struct Start {
   std::optional<std::string> folder;  // where git starts, links resolved; absent when it may not
   std::string refusal;                // why not, for the user
 };
 // Git starts only in an existing folder, without options that lead it to another repository or
-// program folder, when settingsRefusal has nothing against it.
+// program folder, when settingsRefusal and removalRefusal have nothing against it.
 Start start(const std::vector<std::string>& arguments, const std::string& cwd);
 
 // `environment` ("NAME=value" entries) for a git child started in `folder`: no variable that names

@@ -78,6 +78,8 @@ std::vector<Badge> badges(const Findings& f) {
 }
 
 OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, const Findings& f) {
+  const std::vector<std::string> gc = {git, "-C", repo, "gc", "--prune=now", "--quiet"};
+  const bool guardRefuses = GitSafety::removalRefusal({gc.begin() + 1, gc.end()}, "/").has_value();
   OrvItem item;
   item.id = repo;
   item.name = platform::lastComponent(repo);
@@ -85,13 +87,14 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   item.size = f.gitSize;
   item.freeable = f.stats.looseSize + f.stats.garbageSize;
   item.badges = badges(f);
-  item.selected = f.stats.looseSize >= preselectThreshold && !f.locked;
-  item.action = OrvAction::run({{git, "-C", repo, "gc", "--prune=now", "--quiet"}});
+  item.selected = f.stats.looseSize >= preselectThreshold && !f.locked && !guardRefuses;
+  item.action = OrvAction::run({gc});
   if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
     item.extra.push_back({"Prune Git LFS cache", OrvAction::run({{git, "-C", repo, "lfs", "prune"}})});
   item.revealPath = repo;
-  item.warning = f.locked ? item.name + ": another git process seems to be running (index.lock exists)"
-                          : item.name + ": unreachable objects are deleted right away";
+  item.warning = guardRefuses ? item.name + ": outside the folders Orvane may delete from"
+                 : f.locked   ? item.name + ": another git process seems to be running (index.lock exists)"
+                              : item.name + ": unreachable objects are deleted right away";
   return item;
 }
 

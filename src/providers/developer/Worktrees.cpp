@@ -28,6 +28,13 @@ struct Candidate {
 
 std::vector<std::string> lines(const std::string& text) { return splitNonEmpty(text, '\n'); }
 
+// Whether the removal guard refuses what a git command of an item would remove or rewrite.
+bool guardRefuses(const std::vector<std::string>& command) {
+  return GitSafety::removalRefusal({command.begin() + 1, command.end()}, "/").has_value();
+}
+
+constexpr const char* outsideGuard = "outside the folders Orvane may delete from";
+
 // A worktree of a repository whose settings keep git from running: it says why, is never
 // pre-selected, and its action only refuses, since nothing is known of what it holds.
 OrvItem refusedItem(const Candidate& candidate) {
@@ -59,8 +66,10 @@ OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath) {
   item.size = 0;
   item.freeable = 0;
   item.badges = {{"missing", Badge::Tone::danger}};
-  item.selected = true;
-  item.action = OrvAction::run({{gitPath, "-C", candidate.repo, "worktree", "prune"}});
+  const std::vector<std::string> prune = {gitPath, "-C", candidate.repo, "worktree", "prune"};
+  item.selected = !guardRefuses(prune);
+  item.action = OrvAction::run({prune});
+  if (!item.selected) item.warning = item.name + ": " + outsideGuard;
   return item;
 }
 
@@ -78,8 +87,9 @@ std::vector<Badge> badgesFor(const Candidate& candidate, const Findings& found) 
   return badges;
 }
 
-std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& found) {
+std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& found, bool guardRefused) {
   std::vector<std::string> reasons;
+  if (guardRefused) reasons.push_back(outsideGuard);
   if (!found.changes) reasons.push_back("uncommitted changes couldn't be checked");
   else if (*found.changes != 0) reasons.push_back("uncommitted changes");
   if (found.ignored.value_or(0) != 0) reasons.push_back("ignored files");
@@ -96,9 +106,12 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath) {
   const Entry& entry = candidate.entry;
   if (candidate.refusal) return refusedItem(candidate);
   if (entry.prunable || !platform::exists(entry.path)) return vanishedItem(candidate, gitPath);
+  std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", "--force"};
+  if (entry.locked) remove.push_back("--force");
+  remove.push_back(entry.path);
   Findings found = inspect(gitPath, entry.path, candidate.hasRemote);
   auto usage = DiskScanner::usage(entry.path);
-  auto reasons = reasonsFor(candidate, found);
+  auto reasons = reasonsFor(candidate, found, guardRefuses(remove));
 
   OrvItem item;
   item.id = entry.path;
@@ -108,9 +121,6 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath) {
   item.freeable = usage.freeable;
   item.badges = badgesFor(candidate, found);
   item.selected = reasons.empty();
-  std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", "--force"};
-  if (entry.locked) remove.push_back("--force");
-  remove.push_back(entry.path);
   item.action = OrvAction::run({remove});
   item.revealPath = entry.path;
   if (!reasons.empty()) item.warning = item.name + ": " + joined(reasons, ", ");
