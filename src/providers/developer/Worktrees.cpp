@@ -133,11 +133,11 @@ std::vector<Candidate> candidates(const std::vector<std::string>& repos, const s
   parallelFor(repos.size(), [&](std::size_t i) {
     const std::string& repo = repos[i];
     if (auto refusal = GitSafety::settingsRefusal(repo)) {
-      std::lock_guard<std::mutex> guard(lock);
       // Git may not be asked which worktrees there are; the repository's own records say.
       auto common = GitSafety::commonFolder(repo + "/.git");
-      for (auto& path : GitSafety::linkedCheckouts(common.value_or(repo + "/.git")))
-        result.push_back({repo, {.path = std::move(path)}, false, refusal});
+      auto paths = GitSafety::linkedCheckouts(common.value_or(repo + "/.git"));
+      std::lock_guard<std::mutex> guard(lock);
+      for (auto& path : paths) result.push_back({repo, {.path = std::move(path)}, false, refusal});
       return;
     }
     auto entries = parse(runGit(gitPath, repo, {"worktree", "list", "--porcelain"}).out);
