@@ -23,8 +23,8 @@ std::vector<std::string> kids(const std::string& folder, const std::string& home
 // The paths of the list that exist, in list order.
 std::vector<std::string> existing(const std::vector<std::string>& paths, const std::string& home);
 
-// Entries of the cache folders, less those that the developer caches and the AI models screen
-// claim.
+// Entries of the cache folders, less those that the developer caches claim and those that hold or
+// lie in a folder a developer screen lists from (OwnedFolders).
 FinderResult userCaches(const std::string& home);
 
 // Cache folders one to four levels below each application-support folder, each returned whole.
