@@ -5,17 +5,18 @@
 #include <cstdio>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
 #include "entry/Launch.h"
+#include "platform/FolderEntry.h"
 #include "platform/Paths.h"
 
 namespace orvane::LoginItem {
 
 namespace {
+
+constexpr const char* entryName = "orvane.desktop";
+
+std::string autostartFolder() { return platform::joinPath(platform::configHome(), "autostart"); }
 
 constexpr std::string_view reserved = " \t\n\r\"'\\><~|&;$*?#()`";
 
@@ -55,7 +56,7 @@ std::string escapedValue(const std::string& value) {
 
 }  // namespace
 
-std::string entryPath() { return platform::joinPath(platform::configHome(), "autostart/orvane.desktop"); }
+std::string entryPath() { return platform::joinPath(autostartFolder(), entryName); }
 
 std::optional<std::string> execLine(const std::vector<std::string>& argv) {
   std::string line;
@@ -81,22 +82,15 @@ std::optional<std::string> entryText(const std::string& program) {
 
 std::string currentProgram() { return QCoreApplication::applicationFilePath().toStdString(); }
 
-bool enabled() { return QFile::exists(QString::fromStdString(entryPath())); }
+bool enabled() { return platform::folderEntryPresent(autostartFolder(), entryName); }
 
+// The entry is written in place through the folder's descriptor: a link planted as the entry, or
+// as the autostart folder, is refused rather than followed onto someone's file.
 std::optional<std::string> set(bool on, const std::string& program) {
-  const QString path = QString::fromStdString(entryPath());
-  if (!on) {
-    if (!QFile::exists(path) || QFile::remove(path)) return std::nullopt;
-    return "couldn't remove " + entryPath();
-  }
+  if (!on) return platform::removeFolderEntry(autostartFolder(), entryName);
   auto text = entryText(program);
   if (!text) return "the program's path can't be written in a desktop entry: " + program;
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return "couldn't create the folder of " + entryPath();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(*text)) != qint64(text->size()) ||
-      !file.commit())
-    return "couldn't write " + entryPath() + ": " + file.errorString().toStdString();
-  return std::nullopt;
+  return platform::writeFolderEntry(autostartFolder(), entryName, *text);
 }
 
 void logFailure(const std::string& error) {
