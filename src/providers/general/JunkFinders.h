@@ -27,12 +27,14 @@ std::vector<std::string> existing(const std::vector<std::string>& paths, const s
 // lie in a folder a developer screen lists from (OwnedFolders).
 FinderResult userCaches(const std::string& home);
 
-// Cache folders one to four levels below each application-support folder, each returned whole.
+// Cache folders one to four levels below each application-support folder, each returned whole;
+// the walk stays out of the folders a developer screen lists from.
 std::vector<std::string> appCaches(const std::string& home);
 
 // Entries of ~/Library/Logs, and the logs that tools keep in the state folder (a log file or log
 // folder at its top or in a tool's own folder there); the state folder's other entries (shell
-// history, undo files, window layouts) are not logs.
+// history, undo files, window layouts) are not logs. A developer screen's folder (the IDE versions'
+// logs) is left to it.
 FinderResult logs(const std::string& home);
 
 FinderResult xcode(const std::string& home);
