@@ -166,6 +166,8 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
   allocateFile(h.home / ".npm/_cacache/x", 4096);
   auto trashed = h.trashed("old.txt", "/x/old.txt");
   allocateFile(h.home / "Downloads/App.dmg", 4096);
+  // The IDE screen's, which keeps the version in use.
+  allocateFile(h.home / ".cache/JetBrains/IntelliJIdea2024.3/index/x", 4096);
   // What the disk gets back, folders' own blocks included, as du counts it: planned and freed alike.
   ByteCount cache = duBytes(h.home / "Library/Caches/app"), npm = duBytes(h.home / ".npm/_cacache");
   std::string total = byteFormatter(cache + npm);
@@ -199,6 +201,7 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
   EXPECT_FALSE(exists(h.home / ".npm/_cacache"));
   EXPECT_TRUE(exists(trashed));
   EXPECT_TRUE(exists(h.home / "Downloads/App.dmg"));
+  EXPECT_TRUE(exists(h.home / ".cache/JetBrains/IntelliJIdea2024.3/index/x"));
 
   auto history = History::all();
   ASSERT_EQ(history.size(), 2u);

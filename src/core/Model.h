@@ -30,7 +30,7 @@ struct OrvAction {
   std::vector<std::vector<std::string>> commands;  // commands: executable path first
   // commands, custom: the paths the tool is expected to remove from this disk. They are checked
   // afterwards, and whatever is still there is deleted through the removal guard, so the bytes
-  // reported are the bytes that left the disk.
+  // reported are the bytes that left the disk (a counting closure checks its own paths).
   std::vector<std::string> frees;
 
   // What performing did.
