@@ -454,6 +454,45 @@ TEST(DedupeReplace, SweepsOnlyLeftoverClonesOfTheSet) {
   EXPECT_EQ(readFile(volume / lookalike), mine);
 }
 
+// A program cuts a file short while its copy is being shared. Only what the kernel shared before
+// the cut counts as freed, and the reason says the file changed, not that the volume can't clone.
+TEST(DedupeReplace, AFileCutShortWhileSharingCountsOnlyWhatWasShared) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  const std::int64_t step = std::int64_t{16} << 20;  // one range of sharing
+  struct Case {
+    std::string name;
+    bool cutKept;             // else the copy is cut
+    std::int64_t atOffset;    // before the range starting here
+    std::int64_t cutTo;
+    ByteCount freed;
+  };
+  const std::vector<Case> cases = {
+      {"copyEmptied", false, 0, 0, 0},
+      {"copyCutAfterOneRange", false, step, step + 100, step},
+      {"keptEmptied", true, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto trio = makeTrio(volume / c.name, static_cast<std::size_t>(step) + (1u << 20) + 1234, 40);
+    sh("sync");
+    Dedupe::setBeforeEachRange([&](int, std::int64_t offset) {
+      if (offset == c.atOffset) {
+        EXPECT_EQ(::truncate((c.cutKept ? trio.keep : trio.copy1).c_str(), c.cutTo), 0);
+      }
+    });
+    auto outcome = Dedupe::share(trio.keep, {trio.copy1});
+    Dedupe::setBeforeEachRange(nullptr);
+    EXPECT_EQ(outcome.failure, "copy1.bin: changed while sharing; skipped") << c.name;
+    EXPECT_EQ(outcome.freed, c.freed) << c.name;
+    EXPECT_EQ(outcome.partial, c.freed > 0) << c.name;
+    const std::string cut = trio.contents.substr(0, static_cast<std::size_t>(c.cutTo));
+    EXPECT_TRUE(readFile(c.cutKept ? trio.keep : trio.copy1) == cut) << c.name;
+    if (c.cutKept) {
+      EXPECT_TRUE(readFile(trio.copy1) == trio.contents) << c.name;
+    }
+  }
+}
+
 // Killing the run at any moment leaves every copy whole.
 TEST(DedupeReplace, KilledMidwayLosesNothing) {
   ReflinkVolume volume;

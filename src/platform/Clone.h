@@ -23,6 +23,7 @@ struct FileStatus {
   std::uint64_t links = 0;
   std::int64_t size = 0;
   std::int64_t allocated = 0;  // blocks × 512
+  std::int64_t blockSize = 0;  // the file system's preferred unit of I/O, its block size
   FileTime accessed;
   FileTime modified;
   FileTime changed;
@@ -87,6 +88,16 @@ struct SharedRange {
   int error = 0;           // errno, when `failed`
 };
 SharedRange shareRange(int source, int dest, std::int64_t offset, std::int64_t length);
+
+// The extents of a file that no other file shares, where they overlap [offset, offset + length),
+// clipped to it; absent when the file system has no extent map.
+struct Extent {
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+};
+std::optional<std::vector<Extent>> ownExtents(int fd, std::int64_t offset, std::int64_t length);
+// Bytes of the extents that lie in [offset, offset + length).
+std::int64_t bytesWithin(const std::vector<Extent>& extents, std::int64_t offset, std::int64_t length);
 
 // Whether a clone error means that the volume (or the pair of files) can't share blocks.
 bool isCloneUnsupported(int error);

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
@@ -51,6 +52,11 @@ std::string shareFailure(int error) {
   return "clone failed (" + platform::errorText(error) + ")";
 }
 
+std::function<void(int, std::int64_t)>& beforeEachRange() {
+  static std::function<void(int, std::int64_t)> hook;
+  return hook;
+}
+
 bool sameFile(const FileStatus& a, const FileStatus& b) { return a.dev == b.dev && a.ino == b.ino; }
 
 // The copy, opened read-only: FIDEDUPERANGE accepts a destination that its caller owns (or may
@@ -77,10 +83,23 @@ OpenedCopy openCopy(const std::string& path, const FileStatus& kept) {
   return opened;
 }
 
-// Shares the copy range by range. A range the kernel shares only in part is taken up again where
-// it stopped; one that differs ends the copy, keeping what was already shared (it held the same
-// bytes, so the copy reads exactly as before).
-Reason shareRanges(int keep, int copy, std::int64_t length, char* scratch) {
+// The copy's own bytes in the range the kernel just shared: the extents that were its alone before
+// the call, within the shared bytes rounded up to a whole block (the kernel shares the last block of
+// a file whole). Blocks reserved past the end are never shared and so never counted.
+ByteCount freedIn(const std::optional<std::vector<platform::Extent>>& ownBefore, std::int64_t offset,
+                  std::int64_t shared, std::int64_t blockSize, std::int64_t length) {
+  if (!ownBefore) return 0;  // no extent map: nothing to tell, so nothing is claimed
+  std::int64_t end = offset + shared;
+  if (end >= length && blockSize > 0) end = (end + blockSize - 1) / blockSize * blockSize;
+  return platform::bytesWithin(*ownBefore, offset, end - offset);
+}
+
+// Shares the copy range by range, counting as freed only what the kernel reported shared. A range
+// the kernel shares only in part is taken up again where it stopped; one that differs ends the
+// copy, keeping what was already shared (it held the same bytes, so the copy reads exactly as before).
+CopyResult shareRanges(int keep, int copy, const FileStatus& status, char* scratch) {
+  const std::int64_t length = status.size;
+  CopyResult result;
   for (std::int64_t offset = 0; offset < length;) {
     const std::int64_t step = std::min(kShareStep, length - offset);
     // The kernel's comparison reads page by page without reading ahead; read in large pieces
@@ -88,31 +107,35 @@ Reason shareRanges(int keep, int copy, std::int64_t length, char* scratch) {
     // is already, from the copy before.)
     platform::preload(keep, offset, step, scratch, kScratchBytes);
     platform::preload(copy, offset, step, scratch, kScratchBytes);
+    if (beforeEachRange()) beforeEachRange()(copy, offset);
+    // To the end of the file and past it for the last range, whose last block runs past the end.
+    const auto ownBefore = platform::ownExtents(copy, offset, offset + step < length ? step : std::numeric_limits<std::int64_t>::max() - offset);
     const SharedRange range = platform::shareRange(keep, copy, offset, step);
-    if (range.outcome == SharedRange::Outcome::differs) return "no longer identical";
-    if (range.outcome == SharedRange::Outcome::failed) return shareFailure(range.error);
+    if (range.outcome == SharedRange::Outcome::differs) result.reason = "no longer identical";
+    else if (range.outcome == SharedRange::Outcome::failed) result.reason = shareFailure(range.error);
     // The kernel shortens a range whose end is not the end of both files: one of them changed size.
-    if (range.bytes <= 0) return "changed while sharing; skipped";
+    else if (range.bytes <= 0) result.reason = "changed while sharing; skipped";
+    if (result.reason) return result;
+    result.freed += freedIn(ownBefore, offset, range.bytes, status.blockSize, length);
     offset += range.bytes;
   }
-  return std::nullopt;
+  return result;
 }
 
-ByteCount ownBytes(int fd) {
+bool sizeIs(int fd, std::int64_t size) {
   auto status = platform::fileStatus(fd);
-  return status ? platform::privateBytes(fd, status->allocated) : 0;
+  return status && status->size == size;
 }
 
 CopyResult shareCopy(const std::string& path, int keep, const FileStatus& kept, char* scratch) {
   OpenedCopy copy = openCopy(path, kept);
   if (copy.reason || !copy.file) return {copy.reason};
-  const int fd = copy.file.get();
-  const ByteCount ownBefore = ownBytes(fd);
-  Reason reason = shareRanges(keep, fd, copy.status.size, scratch);
-  // A writer may have grown or cut the copy between two ranges: then not all of it is shared.
-  auto after = platform::fileStatus(fd);
-  if (!reason && (!after || after->size != copy.status.size)) reason = "changed while sharing; skipped";
-  return {reason, std::max<ByteCount>(0, ownBefore - ownBytes(fd))};
+  CopyResult result = shareRanges(keep, copy.file.get(), copy.status, scratch);
+  // A writer may have grown or cut either file between two ranges: then not all of the copy is
+  // shared. A range past a new end fails with the error that otherwise means the volume can't
+  // clone, so the sizes, not the error, tell what happened.
+  if (!sizeIs(copy.file.get(), copy.status.size) || !sizeIs(keep, kept.size)) result.reason = "changed while sharing; skipped";
+  return result;
 }
 
 // ---- leftovers of older versions
@@ -224,6 +247,8 @@ OrvAction::Outcome shareSet(const std::string& keep, const std::vector<std::stri
 }
 
 }  // namespace
+
+void setBeforeEachRange(std::function<void(int, std::int64_t)> hook) { beforeEachRange() = std::move(hook); }
 
 OrvAction::Outcome share(const std::string& keep, const std::vector<std::string>& copies) {
   std::vector<char> scratch(kScratchBytes);

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,8 +31,9 @@ void sortBySaving(std::vector<DupSet>& sets);
 
 // Shares each copy's blocks with `keep` in place, through the kernel's byte-checked deduplication:
 // every path keeps its inode, metadata and dates. The failure summary is absent when every copy
-// was wholly shared; `freed` counts the bytes the copies no longer hold on their own, also when
-// only some of them were shared (the outcome is then partial).
+// was wholly shared; `freed` counts the copies' own bytes in the ranges the kernel reported
+// shared, also when only some of them were (the outcome is then partial). A file whose size
+// changes meanwhile is "changed while sharing; skipped".
 OrvAction::Outcome share(const std::string& keep, const std::vector<std::string>& copies);
 // The same for whole sets (first path kept), several sets at once.
 OrvAction::Outcome share(const std::vector<DupSet>& sets);
@@ -38,6 +41,10 @@ OrvAction::Outcome share(const std::vector<DupSet>& sets);
 // `share` without the freed bytes: absent on full success, else a summary text.
 std::optional<std::string> cloneReplace(const std::string& keep, const std::vector<std::string>& copies);
 std::optional<std::string> cloneReplace(const std::vector<DupSet>& sets);
+
+// Called before each range of a copy is shared, with the copy's descriptor and the range's offset,
+// so a test can change the copy at the moment a racing program could. Unset outside tests.
+void setBeforeEachRange(std::function<void(int copy, std::int64_t offset)> hook);
 
 // The dedupe screen's provider.
 ProviderResult load();
