@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "platform/Clone.h"
-#include "platform/Sha256.h"
+#include "platform/Hash128.h"
 #include "providers/developer/Dedupe.h"
 #include "providers/developer/DedupeWalk.h"
 
@@ -71,7 +71,7 @@ struct Sized {
 // goes on from, so no byte is read twice.
 struct Head {
   Digest digest{};
-  std::optional<platform::Sha256> rest;
+  std::optional<platform::Hash128> rest;
 };
 
 class Scan {
@@ -122,7 +122,7 @@ class Scan {
 
   // Feeds bytes [from, limit) of the file into the hasher, after making sure it is still the file
   // that was checked: the same inode, regular, unprotected, of the expected length.
-  bool feed(const Sized& item, ByteCount from, ByteCount limit, platform::Sha256& hasher, char* scratch,
+  bool feed(const Sized& item, ByteCount from, ByteCount limit, platform::Hash128& hasher, char* scratch,
             bool uncached) const {
     auto handle = platform::openForReading(path(item.idx));
     if (!handle) return false;
@@ -145,7 +145,7 @@ class Scan {
   std::vector<std::optional<Head>> hashHeads() const {
     return parallel<Head>(static_cast<long>(positions_.size()), [&](long pos, char* scratch) -> std::optional<Head> {
       const Sized& item = positions_[static_cast<std::size_t>(pos)];
-      platform::Sha256 hasher;
+      platform::Hash128 hasher;
       if (!feed(item, 0, std::min(item.len, kHeadBytes), hasher, scratch, false)) return std::nullopt;
       Head head{hasher.finish(), std::nullopt};
       if (item.len > kHeadBytes) head.rest = std::move(hasher);
@@ -172,7 +172,7 @@ class Scan {
     auto digests = parallel<Digest>(static_cast<long>(longer.size()), [&](long i, char* scratch) -> std::optional<Digest> {
       long pos = longer[static_cast<std::size_t>(i)];
       const Sized& item = positions_[static_cast<std::size_t>(pos)];
-      platform::Sha256& hasher = *heads_[static_cast<std::size_t>(pos)]->rest;
+      platform::Hash128& hasher = *heads_[static_cast<std::size_t>(pos)]->rest;
       if (!feed(item, kHeadBytes, item.len, hasher, scratch, true)) return std::nullopt;
       return hasher.finish();
     });
