@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -189,6 +190,46 @@ TEST(DedupeScan, HashingLeavesAccessTimesAlone) {
   const auto before = platform::fileStatus(dir / "a")->accessed;
   ASSERT_EQ(Dedupe::scan({dir.path()}).size(), 1u);
   EXPECT_EQ(platform::fileStatus(dir / "a")->accessed, before);
+}
+
+namespace {
+
+// The share of the file's pages that are in the page cache.
+double cachedShare(const std::string& path) {
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const auto size = static_cast<std::size_t>(platform::fileStatus(file.get())->size);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, file.get(), 0);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  std::vector<unsigned char> resident((size + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page));
+  ::mincore(map, size, resident.data());
+  ::munmap(map, size);
+  return static_cast<double>(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; })) /
+         static_cast<double>(resident.size());
+}
+
+}  // namespace
+
+// Sharing has the kernel compare every byte of each twin, so the scan leaves twins in the page
+// cache; a file it read in full only to find no twin goes out of it, as if read without caching.
+TEST(DedupeScan, LeavesTwinsInThePageCacheAndLetsTheOthersGo) {
+  TempDir dir;
+  const std::string contents = bytes(400000, 12);
+  std::string nearly = contents;
+  nearly.back() ^= 1;  // same length and head, another tail: read in full, no twin
+  writeFile(dir / "a", contents);
+  writeFile(dir / "b", contents);
+  writeFile(dir / "near", nearly);
+  sh("sync");
+  for (const char* name : {"a", "b", "near"}) {
+    FileHandle file(::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC));
+    platform::dropCachedPages(file.get());
+  }
+  ASSERT_EQ(cachedShare(dir / "a"), 0.0) << "the fixture needs the files out of the cache";
+
+  ASSERT_EQ(scanned(dir.path()), (Sets{{"a", "b"}}));
+  EXPECT_EQ(cachedShare(dir / "a"), 1.0);
+  EXPECT_EQ(cachedShare(dir / "b"), 1.0);
+  EXPECT_EQ(cachedShare(dir / "near"), 0.0);
 }
 
 TEST(DedupeScan, NeverAcrossVolumes) {
@@ -413,6 +454,27 @@ TEST(DedupeReplace, FailureSummariesAndFreedBytesOfPartSharedSets) {
   EXPECT_EQ(outcome.failure, "1 of 2 sets not fully shared: nothing: missing");
   EXPECT_EQ(outcome.freed, allocated(trio.copy2) + allocated(other.copy1));
   EXPECT_EQ(ownBytes(trio.copy2), 0);
+}
+
+// Sets go to the kernel in batches; each set's outcome must stay with its set across batches.
+TEST(DedupeReplace, ManySetsAtOnceEachKeepItsOutcome) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  std::vector<Dedupe::DupSet> sets;
+  ByteCount expected = 0;
+  for (int i = 0; i < 600; ++i) {
+    const std::string contents = bytes(32768, static_cast<unsigned>(1000 + i));
+    const std::string keep = volume / ("keep" + std::to_string(i)), copy = volume / ("copy" + std::to_string(i));
+    writeFile(keep, contents);
+    writeFile(copy, contents);
+    if (i == 300) ::unlink(copy.c_str());  // in the second batch
+    else expected += allocated(copy);
+    sets.push_back({{keep, copy}, 0, 0});
+  }
+  auto outcome = Dedupe::share(sets);
+  EXPECT_EQ(outcome.failure, "1 of 600 sets not fully shared: copy300: missing");
+  EXPECT_EQ(outcome.freed, expected);
+  EXPECT_EQ(ownBytes(volume / "copy599"), 0);
 }
 
 TEST(DedupeReplace, VolumeWithoutClones) {

@@ -140,16 +140,8 @@ long long readFully(int fd, char* buffer, std::size_t size) {
   return static_cast<long long>(filled);
 }
 
-bool preload(int fd, std::int64_t offset, std::int64_t length, char* scratch, std::size_t scratchSize) {
-  for (std::int64_t end = offset + length; offset < end;) {
-    auto want = static_cast<std::size_t>(std::min<std::int64_t>(end - offset, static_cast<std::int64_t>(scratchSize)));
-    ssize_t got = ::pread(fd, scratch, want, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    offset += got;
-  }
-  return true;
+void readAhead(int fd, std::int64_t offset, std::int64_t length) {
+  ::posix_fadvise(fd, offset, length, POSIX_FADV_WILLNEED);
 }
 
 void dropCachedPages(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }

@@ -69,9 +69,9 @@ long long readFully(int fd, char* buffer, std::size_t size);
 // Tells the kernel the file will be read from start to end, so it reads ahead further.
 void adviseSequential(int fd);
 
-// Reads the range through `scratch`, so that it is in the page cache afterwards; false on a read
-// error. (Readahead advice alone brings it in far more slowly, in small reads.)
-bool preload(int fd, std::int64_t offset, std::int64_t length, char* scratch, std::size_t scratchSize);
+// Starts reading the range into the page cache and returns without waiting (POSIX_FADV_WILLNEED);
+// pages already cached cost nothing.
+void readAhead(int fd, std::int64_t offset, std::int64_t length);
 
 // Lets the kernel drop the file's cached pages once they were read (the stand-in for reading
 // without the page cache).

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -52,7 +53,9 @@ ProviderResult load();
 inline constexpr std::size_t kScratchBytes = 1 << 20;
 
 // The deduplicator's small worker pool: min(max(2 × processors, 4), n) workers, each with its own
-// 1 MiB scratch buffer, taking indices from one shared counter. Slot i holds body(i, scratch).
+// 1 MiB scratch buffer, taking indices from one shared counter. Slot i holds body(i, scratch). The
+// buffer is left uninitialised: a body that reads into it pays for the pages it touches, one that
+// doesn't pays nothing.
 template <class T, class Body>
 std::vector<std::optional<T>> parallel(long n, Body body) {
   if (n < 1) return {};
@@ -62,8 +65,8 @@ std::vector<std::optional<T>> parallel(long n, Body body) {
   parallelFor(
       static_cast<std::size_t>(workers),
       [&](std::size_t) {
-        std::vector<char> scratch(kScratchBytes);
-        for (long i = next++; i < n; i = next++) results[static_cast<std::size_t>(i)] = body(i, scratch.data());
+        auto scratch = std::make_unique_for_overwrite<char[]>(kScratchBytes);
+        for (long i = next++; i < n; i = next++) results[static_cast<std::size_t>(i)] = body(i, scratch.get());
       },
       static_cast<int>(workers));
   return results;
