@@ -580,6 +580,40 @@ TEST(DedupeReplace, KilledMidwayLosesNothing) {
   EXPECT_THAT(leftovers(volume.path()), IsEmpty());
 }
 
+// ---------------------------------------------------------------- the worker pool
+
+// The pool's threads outlive a call: callers at once, one after another, and a forked child (which
+// has none of the parent's threads) must each see every index run exactly once.
+TEST(DedupePool, EveryIndexOnceForConcurrentCallersAndAForkedChild) {
+  auto runs = [](long n) {
+    std::vector<std::atomic<int>> seen(static_cast<std::size_t>(n));
+    Dedupe::runOnPool(n, [&](long i, char* scratch) {
+      scratch[0] = 1;  // every worker has a buffer of its own to write to
+      ++seen[static_cast<std::size_t>(i)];
+    });
+    return std::all_of(seen.begin(), seen.end(), [](const std::atomic<int>& count) { return count == 1; });
+  };
+  std::vector<std::thread> callers;
+  std::atomic<int> good{0};
+  for (int c = 0; c < 6; ++c)
+    callers.emplace_back([&, c] {
+      for (int round = 0; round < 20; ++round) good += runs(1 + (c * 37 + round * 11) % 200);
+    });
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(good, 6 * 20);
+
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(runs(500) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_THROW(Dedupe::runOnPool(100, [](long i, char*) {
+    if (i == 50) throw std::runtime_error("body failed");
+  }), std::runtime_error);
+  EXPECT_TRUE(runs(300)) << "the pool still serves after a body threw";
+}
+
 // ---------------------------------------------------------------- the provider
 
 namespace {

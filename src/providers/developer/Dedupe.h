@@ -1,7 +1,6 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -11,7 +10,6 @@
 #include <vector>
 
 #include "core/Model.h"
-#include "core/Parallel.h"
 #include "core/Types.h"
 
 namespace orvane::Dedupe {
@@ -52,23 +50,18 @@ ProviderResult load();
 
 inline constexpr std::size_t kScratchBytes = 1 << 20;
 
-// The deduplicator's small worker pool: min(max(2 × processors, 4), n) workers, each with its own
-// 1 MiB scratch buffer, taking indices from one shared counter. Slot i holds body(i, scratch). The
-// buffer is left uninitialised: a body that reads into it pays for the pages it touches, one that
-// doesn't pays nothing.
+// Runs body(i, scratch) for i in [0, n) on min(max(2 × processors, 4), n) threads, the caller's
+// among them, each with its own 1 MiB scratch buffer, left uninitialised. The threads are kept
+// for the next call for a few seconds: a clean shares set after set, and starting fresh threads
+// for each would cost as much as sharing a small set. An exception from a body is rethrown here.
+void runOnPool(long n, const std::function<void(long, char*)>& body);
+
+// The deduplicator's small worker pool: slot i holds body(i, scratch).
 template <class T, class Body>
 std::vector<std::optional<T>> parallel(long n, Body body) {
   if (n < 1) return {};
   std::vector<std::optional<T>> results(static_cast<std::size_t>(n));
-  const long workers = std::min<long>(std::max(2L * activeProcessors(), 4L), n);
-  std::atomic<long> next{0};
-  parallelFor(
-      static_cast<std::size_t>(workers),
-      [&](std::size_t) {
-        auto scratch = std::make_unique_for_overwrite<char[]>(kScratchBytes);
-        for (long i = next++; i < n; i = next++) results[static_cast<std::size_t>(i)] = body(i, scratch.get());
-      },
-      static_cast<int>(workers));
+  runOnPool(n, [&](long i, char* scratch) { results[static_cast<std::size_t>(i)] = body(i, scratch); });
   return results;
 }
 
