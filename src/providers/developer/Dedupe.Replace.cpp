@@ -8,7 +8,6 @@
 #include <set>
 
 #include "platform/Clone.h"
-#include "platform/Listing.h"
 #include "platform/OpenFiles.h"
 #include "platform/Paths.h"
 #include "providers/developer/Dedupe.h"
@@ -110,7 +109,8 @@ CopyResult shareRanges(int keep, int copy, const FileStatus& status) {
     platform::readAhead(copy, offset, step);
     if (beforeEachRange()) beforeEachRange()(copy, offset);
     // To the end of the file and past it for the last range, whose last block runs past the end.
-    const auto ownBefore = platform::ownExtents(copy, offset, offset + step < length ? step : std::numeric_limits<std::int64_t>::max() - offset);
+    const std::int64_t looked = offset + step < length ? step : std::numeric_limits<std::int64_t>::max() - offset;
+    const auto ownBefore = platform::ownExtents(copy, offset, looked);
     const SharedRange range = platform::shareRange(keep, copy, offset, step);
     if (range.outcome == SharedRange::Outcome::differs) result.reason = "no longer identical";
     else if (range.outcome == SharedRange::Outcome::failed) result.reason = shareFailure(range.error);
@@ -132,10 +132,11 @@ CopyResult shareCopy(const std::string& path, int keep, const FileStatus& kept) 
   OpenedCopy copy = openCopy(path, kept);
   if (copy.reason || !copy.file) return {copy.reason};
   CopyResult result = shareRanges(keep, copy.file.get(), copy.status);
-  // A writer may have grown or cut either file between two ranges: then not all of the copy is
-  // shared. A range past a new end fails with the error that otherwise means the volume can't
+  // A writer may have grown or cut the copy between two ranges: then not all of it is shared. A
+  // range past a new end of either file fails with the error that otherwise means the volume can't
   // clone, so the sizes, not the error, tell what happened.
-  if (!sizeIs(copy.file.get(), copy.status.size) || !sizeIs(keep, kept.size)) result.reason = "changed while sharing; skipped";
+  const bool changed = !sizeIs(copy.file.get(), copy.status.size) || (result.reason && !sizeIs(keep, kept.size));
+  if (changed) result.reason = "changed while sharing; skipped";
   return result;
 }
 
@@ -245,7 +246,8 @@ std::vector<OrvAction::Outcome> shareBatch(const std::vector<SetRef>& sets) {
   auto kept = parallel<Kept>(static_cast<long>(sets.size()), [&](long i, char*) -> std::optional<Kept> {
     const SetRef& set = sets[static_cast<std::size_t>(i)];
     auto opened = openKept(*set.keep);
-    if (opened) sweepLeftovers(std::vector<std::string>(set.copies, set.copies + set.count), opened->first.get(), opened->second);
+    if (opened)
+      sweepLeftovers({set.copies, set.copies + set.count}, opened->first.get(), opened->second);
     return opened;
   });
   struct Task {
