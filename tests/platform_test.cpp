@@ -372,6 +372,34 @@ TEST(Settings, ConcurrentWritersFromTwoProcessesLoseNothing) {
       EXPECT_EQ(settings.intValue("w" + std::to_string(writer) + "-" + std::to_string(i)), i);
 }
 
+// Stored dates beyond what the nanosecond clock can hold a span of (the platform's "distant
+// past" among them) read as long ago rather than overflowing; millions of years away is no date.
+TEST(ReferenceDates, DatesTheClockCanNotSpanAreClamped) {
+  const auto epoch = TimePoint{};
+  const auto now = Clock::now();
+  const struct {
+    double stored;
+    std::optional<TimePoint> date;
+  } cases[] = {
+      {0, Clock::from_time_t(978'307'200)},
+      {-63'114'076'800, epoch},  // 1 January of the year 1
+      {-8'500'000'000, epoch},   // about 1731
+      {-978'307'201, epoch},     // one second before 1970
+      {-978'307'200, epoch},
+      {1e12, Clock::time_point::max() - Clock::time_point::max().time_since_epoch() % std::chrono::seconds(1)},
+      {2e13, std::nullopt},
+      {-2e13, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto date = platform::dateFromReferenceSeconds(c.stored);
+    EXPECT_EQ(date, c.date) << c.stored;
+    // A span to now is what the scheduler measures; it must keep its sign.
+    if (date && *date <= epoch) {
+      EXPECT_GT(std::chrono::duration<double>(now - *date).count(), 1.7e9) << c.stored;
+    }
+  }
+}
+
 std::map<std::string, std::string> readTrashInfo(const std::string& path) {
   std::map<std::string, std::string> keys;
   std::istringstream lines(readFile(path));

@@ -20,6 +20,7 @@
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
+#include "platform/Settings.h"
 #include "support/QtApp.h"
 
 using namespace orvane;
@@ -285,6 +286,27 @@ TEST_F(Scheduler, RulesRunInOrderWithTheirOwnCategories) {
   for (const auto& entry : History::all()) categories.push_back(entry.category);
   EXPECT_EQ(categories, (std::vector<std::string>{"Auto-clean · Smart Clean", "Auto-clean · Projects", "Auto-clean · Worktrees"}));
   EXPECT_EQ(heard, "Auto-clean freed " + byteFormatter(8) + " (3 items).");
+}
+
+// Dates stored before any possible run, down to the platform's "distant past" (year 1), overflowed
+// the clock: the rules never ran again and no low-space warning came. They read as long ago.
+TEST_F(Scheduler, DatesBeforeAnyRunMakeTheRulesDueAndTheWarningSent) {
+  Prefs::setBool(Prefs::Key::ruleSmartClean, true);
+  Prefs::setInt(Prefs::Key::lowSpaceGB, 20);
+  free = 19'999'999'999;
+  for (double stored : {-63'114'076'800.0, -8'500'000'000.0}) {
+    SCOPED_TRACE(stored);
+    sent.clear();
+    platform::Settings::shared().set(Prefs::Key::lastRuleRun, stored);
+    platform::Settings::shared().set(Prefs::Key::lastLowSpaceAlert, stored);
+    background->tick();
+    EXPECT_TRUE(background->running());
+    EXPECT_EQ(Prefs::date(Prefs::Key::lastRuleRun), now);
+    EXPECT_EQ(Prefs::date(Prefs::Key::lastLowSpaceAlert), now);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].first, Schedule::lowSpaceTitle());
+    finishRuns();
+  }
 }
 
 TEST_F(Scheduler, LowSpaceWarningStoresItsDateAndRepeatsAfterSixHours) {
