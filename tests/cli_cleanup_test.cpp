@@ -6,6 +6,7 @@
 #include "core/CleanupLock.h"
 #include "core/History.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/FullFolder.h"
 #include "fixtures/ScopedMount.h"
 #include "platform/Format.h"
 #include "platform/Mounts.h"
@@ -25,6 +26,13 @@ struct Home {
   std::string trash() const { return home / ".local/share/Trash/files"; }
   std::string info() const { return home / ".local/share/Trash/info"; }
   std::string historyFile() const { return home / ".local/share/Orvane/history.json"; }
+  // A project untouched for 90 days, so the projects screen selects its node_modules by default.
+  void staleProject() const {
+    writeFile(home / "code/site/package.json", "{}");
+    allocateFile(home / "code/site/node_modules/dep/index.js", 4096);
+    writeFile(home / "code/site/.git/HEAD", "ref: refs/heads/main\n");
+    setTreeAge(home / "code/site", 90 * 86'400.0);
+  }
   std::string trashed(const std::string& name, const std::string& from, long long bytes = 4096) {
     allocateFile(trash() + "/" + name, bytes);
     writeFile(info() + "/" + name + ".trashinfo", "[Trash Info]\nPath=" + from + "\nDeletionDate=2024-03-01T09:30:00\n");
@@ -218,10 +226,7 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
 TEST(CleanCommand, RefusesWhileAnotherCleanupRuns) {
   Home h;
   allocateFile(h.home / "Library/Caches/app/blob", 65536);
-  writeFile(h.home / "code/site/package.json", "{}");
-  allocateFile(h.home / "code/site/node_modules/dep/index.js", 4096);
-  writeFile(h.home / "code/site/.git/HEAD", "ref: refs/heads/main\n");
-  setTreeAge(h.home / "code/site", 90 * 86'400.0);  // untouched: its leftovers are preselected
+  h.staleProject();
   {
     auto held = CleanupLock::tryTake();
     ASSERT_TRUE(held);
@@ -241,6 +246,37 @@ TEST(CleanCommand, RefusesWhileAnotherCleanupRuns) {
   EXPECT_FALSE(exists(h.home / "Library/Caches/app"));
   // The lock is free again once the command has ended.
   EXPECT_TRUE(CleanupLock::tryTake());
+}
+
+// With the data folder full the removals still happen, but a clean that can't record them says so
+// and fails, on every road that records: clean, a screen's clean and emptying the Trash.
+TEST(CleanCommand, EveryRoadThatRecordsSaysWhenTheHistoryCanNotBeWritten) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  Home h;
+  allocateFile(h.home / "Library/Caches/app/blob", 8192);
+  h.staleProject();
+  h.trashed("old.txt", "/x/old.txt");
+  const ByteCount cache = duBytes(h.home / "Library/Caches/app");
+  FullFolder full(h.home / ".local/share/Orvane");
+  if (!full.available()) GTEST_SKIP() << full.why();
+  const std::string unwritten = ", but the history couldn't be written: No space left on device.\n";
+
+  auto clean = runOrvane({"clean", "--safe", "--yes"});
+  EXPECT_EQ(clean.code, 1);
+  EXPECT_EQ(clean.out, "Freed " + byteFormatter(cache) + " from 1 item" + unwritten);
+  EXPECT_FALSE(exists(h.home / "Library/Caches/app"));
+
+  auto screen = runOrvane({"projects", "clean", "--selected", "--yes", "--json"});
+  EXPECT_EQ(screen.code, 1);
+  EXPECT_EQ(parse(screen)["historyError"], "No space left on device");
+  EXPECT_FALSE(exists(h.home / "code/site/node_modules"));
+
+  auto trash = runOrvane({"trash", "empty", "--yes"});
+  EXPECT_EQ(trash.code, 1);
+  EXPECT_TRUE(trash.out.starts_with("Deleted 1 item, freed about ")) << trash.out;
+  EXPECT_TRUE(trash.out.ends_with(unwritten)) << trash.out;
+  EXPECT_FALSE(exists(h.trash() + "/old.txt"));
+  EXPECT_TRUE(History::all().empty());
 }
 
 TEST(CleanCommand, ReportsWhatResistedAndCountsWhatWent) {

@@ -15,6 +15,7 @@
 #include "core/Demo.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/FullFolder.h"
 #include "platform/Format.h"
 
 namespace orvane {
@@ -46,8 +47,8 @@ TEST(History, RecordsEntriesOldestFirstInACompactFile) {
   EXPECT_TRUE(History::all().empty());
 
   const auto before = Clock::now();
-  History::record("Developer", "/home/me/app/node_modules", 5'000'000'000, "Rebuild with npm install");
-  History::record("Trash", "Old.zip", 12, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "/home/me/app/node_modules", 5'000'000'000, "Rebuild with npm install"));
+  EXPECT_FALSE(History::record("Trash", "Old.zip", 12, std::nullopt));
   const auto entries = History::all();
 
   ASSERT_EQ(entries.size(), 2u);
@@ -74,8 +75,8 @@ TEST(History, RecordsEntriesOldestFirstInACompactFile) {
 // only when true, so files written before it existed read as they always did.
 TEST(History, PartialMarkIsWrittenOnlyWhenTrue) {
   FixtureHome home;
-  History::record("Developer", "/home/me/app/node_modules", 67'000'000, "npm install", true);
-  History::record("Trash", "Old.zip", 12, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "/home/me/app/node_modules", 67'000'000, "npm install", true));
+  EXPECT_FALSE(History::record("Trash", "Old.zip", 12, std::nullopt));
   const auto entries = History::all();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_TRUE(entries[0].partial);
@@ -95,7 +96,7 @@ TEST(History, KeepsTheNewestEntriesWithinTheLimit) {
     SCOPED_TRACE(existing);
     FixtureHome home;
     testing::writeFile(History::path(), writtenElsewhere(existing));
-    History::record("Developer", "newest", 1, std::nullopt);
+    EXPECT_FALSE(History::record("Developer", "newest", 1, std::nullopt));
     const auto entries = History::all();
     const int kept = std::min<int>(existing + 1, History::limit);
     ASSERT_EQ(static_cast<int>(entries.size()), kept);
@@ -108,8 +109,9 @@ TEST(History, KeepsTheNewestEntriesWithinTheLimit) {
 TEST(History, ABatchIsRecordedInOrderAndWithinTheLimit) {
   FixtureHome home;
   testing::writeFile(History::path(), writtenElsewhere(4999));
-  History::record(std::vector<History::Removal>{{"Developer", "first", 1, "again", true}, {"Trash", "second", 2, std::nullopt}});
-  History::record(std::vector<History::Removal>{});
+  EXPECT_FALSE(History::record(
+      std::vector<History::Removal>{{"Developer", "first", 1, "again", true}, {"Trash", "second", 2, std::nullopt}}));
+  EXPECT_FALSE(History::record(std::vector<History::Removal>{}));
   const auto entries = History::all();
   ASSERT_EQ(entries.size(), History::limit);
   EXPECT_EQ(entries.front().name, "old-1");
@@ -150,7 +152,7 @@ TEST(History, RecordsThatDoNotDecodeAreSkippedAndKept) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].name, "old-1");
 
-    History::record("Developer", "fresh", 3, std::nullopt);
+    EXPECT_FALSE(History::record("Developer", "fresh", 3, std::nullopt));
     shown = History::all();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[2].name, "fresh");
@@ -169,7 +171,7 @@ TEST(History, FilesThatDoNotParseAreMovedAside) {
     testing::writeFile(History::path(), contents);
     EXPECT_TRUE(History::all().empty());
     EXPECT_EQ(testing::readFile(History::path()), contents) << "reading changes nothing";
-    History::record("Developer", "fresh", 3, std::nullopt);
+    EXPECT_FALSE(History::record("Developer", "fresh", 3, std::nullopt));
     const auto entries = History::all();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "fresh");
@@ -192,7 +194,7 @@ TEST(History, SomethingOtherThanAFileInItsPlaceIsMovedAside) {
     else std::filesystem::create_symlink("/dev/zero", History::path());
     auto run = testing::runBounded([] {
       if (!History::all().empty()) return 1;
-      History::record("Developer", "fresh", 3, std::nullopt);
+      if (History::record("Developer", "fresh", 3, std::nullopt)) return 3;
       return History::all().size() == 1 ? 0 : 2;
     });
     EXPECT_TRUE(run.finished);
@@ -234,7 +236,7 @@ TEST(History, ReadsWhatOtherWritersMayLeave) {
 // Linux file names may hold bytes that are not UTF-8; the entry is kept, the bytes replaced.
 TEST(History, NameThatIsNotUtf8IsRecordedWithReplacementCharacters) {
   FixtureHome home;
-  History::record("Developer", "/tmp/caf\xE9", 1, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "/tmp/caf\xE9", 1, std::nullopt));
   const auto entries = History::all();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "/tmp/caf\xEF\xBF\xBD");
@@ -246,7 +248,8 @@ TEST(History, ThreadsRecordingAtOnceLoseNothing) {
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t)
     workers.emplace_back([t] {
-      for (int i = 0; i < each; ++i) History::record("Developer", std::to_string(t) + "-" + std::to_string(i), i, std::nullopt);
+      for (int i = 0; i < each; ++i)
+        EXPECT_FALSE(History::record("Developer", std::to_string(t) + "-" + std::to_string(i), i, std::nullopt));
     });
   for (auto& worker : workers) worker.join();
   std::set<std::string> names, ids;
@@ -268,7 +271,8 @@ TEST(History, ProcessesRecordingAtOnceLoseNothing) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      for (int i = 0; i < each; ++i) History::record("CLI", std::to_string(p) + "-" + std::to_string(i), i, std::nullopt);
+      for (int i = 0; i < each; ++i)
+        if (History::record("CLI", std::to_string(p) + "-" + std::to_string(i), i, std::nullopt)) ::_exit(1);
       ::_exit(0);
     }
     children.push_back(pid);
@@ -285,15 +289,27 @@ TEST(History, ProcessesRecordingAtOnceLoseNothing) {
 
 TEST(History, ClearDeletesTheFileAndMayRunTwice) {
   FixtureHome home;
-  History::record("Developer", "a", 1, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "a", 1, std::nullopt));
   ASSERT_TRUE(testing::exists(History::path()));
   History::clear();
   EXPECT_FALSE(testing::exists(History::path()));
   History::clear();
   EXPECT_TRUE(History::all().empty());
-  History::record("Developer", "b", 2, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "b", 2, std::nullopt));
   ASSERT_EQ(History::all().size(), 1u);
   EXPECT_EQ(History::all()[0].name, "b");
+}
+
+// What keeps a record from the file is told to the caller, which tells the user.
+TEST(History, ARecordThatCanNotBeWrittenSaysWhy) {
+  FixtureHome home;
+  testing::FullFolder full(home / ".local/share/Orvane");
+  if (!full.available()) GTEST_SKIP() << full.why();
+  EXPECT_EQ(History::record("Developer", "lost", 1, std::nullopt), "No space left on device");
+  EXPECT_TRUE(History::all().empty());
+  EXPECT_EQ(History::withUnwritten("Freed 8 KB.", std::string("No space left on device")),
+            "Freed 8 KB, but the history couldn't be written: No space left on device.");
+  EXPECT_EQ(History::withUnwritten("Freed 8 KB.", std::nullopt), "Freed 8 KB.");
 }
 
 // Demonstration mode is fixed when a process first asks, so it is checked in a fresh copy of
@@ -303,7 +319,7 @@ TEST(HistoryDemoChild, RecordAndClearLeaveTheFileAlone) {
   ASSERT_TRUE(Demo::on());
   const std::string before = testing::readFile(History::path());
   ASSERT_FALSE(before.empty());
-  History::record("Developer", "demo item", 99, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "demo item", 99, std::nullopt));
   EXPECT_EQ(testing::readFile(History::path()), before);
   // Demonstration runs show the sample history, so clearing it leaves the real one alone.
   History::clear();
@@ -312,7 +328,7 @@ TEST(HistoryDemoChild, RecordAndClearLeaveTheFileAlone) {
 
 TEST(HistoryDemo, RecordAndClearLeaveTheFileAlone) {
   FixtureHome home;
-  History::record("Developer", "real item", 1, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "real item", 1, std::nullopt));
   ASSERT_FALSE(Demo::on());
   testing::expectPassInDemoChild("HistoryDemoChild.*", "ORVANE_HISTORY_DEMO_CHILD", 1);
   EXPECT_EQ(History::all().size(), 1u);

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
@@ -105,26 +106,28 @@ std::string encode(const Json& records) { return records.dump(-1, ' ', false, Js
 
 std::string path() { return platform::joinPath(platform::appSupportDir(), "history.json"); }
 
-void record(const std::string& category, const std::string& name, ByteCount bytes,
-            const std::optional<std::string>& restore, bool partial) {
-  record(std::vector<Removal>{{category, name, bytes, restore, partial}});
+Unwritten record(const std::string& category, const std::string& name, ByteCount bytes,
+                 const std::optional<std::string>& restore, bool partial) {
+  return record(std::vector<Removal>{{category, name, bytes, restore, partial}});
 }
 
-void record(const std::vector<Removal>& removals) {
-  if (Demo::on() || removals.empty()) return;
+Unwritten record(const std::vector<Removal>& removals) {
+  if (Demo::on() || removals.empty()) return std::nullopt;
   const std::string file = path();
   std::lock_guard guard(processLock());
   platform::FileLock fileLock(file);
   Stored stored = readStored(file);
   // What can't be read as records is moved aside, never overwritten; when even that fails the
   // records are dropped rather than the file.
-  if (stored.damaged && !platform::setAside(file)) return;
+  if (stored.damaged && !platform::setAside(file)) return file + " can't be read and couldn't be moved aside";
   Json& records = stored.records;
   for (const auto& removal : removals)
     records.push_back(encodeEntry({platform::newUUID(), Clock::now(), removal.category, removal.name, removal.bytes,
                                    removal.restore, removal.partial}));
   if (records.size() > limit) records.erase(records.begin(), records.end() - limit);
-  platform::writeFileAtomically(file, encode(records));
+  auto written = platform::writeFileAtomically(file, encode(records));
+  if (!written) return std::string(std::strerror(written.error));
+  return std::nullopt;
 }
 
 // Readers need only the process lock: the file is replaced atomically, never written in place.
@@ -143,6 +146,17 @@ void clear() {
   platform::FileLock fileLock(file);
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
+}
+
+std::string withUnwritten(const std::string& sentence, const Unwritten& unwritten) {
+  if (!unwritten) return sentence;
+  std::string text = sentence;
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text + ", but the history couldn't be written: " + *unwritten + ".";
+}
+
+void keepFirst(Unwritten& kept, Unwritten next) {
+  if (!kept) kept = std::move(next);
 }
 
 }  // namespace orvane::History

@@ -84,17 +84,16 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit) 
   return readWholeFile(path, limit).contents;
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& contents) {
+WriteResult writeFileAtomically(const std::string& path, const std::string& contents) {
   std::string temporary;
   int fd = makeTemporaryBeside(path, temporary);
-  if (fd < 0) return false;
-  bool written = ::fchmod(fd, modeFor(path)) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
-  }
-  return true;
+  if (fd < 0) return {errno};
+  int error = 0;
+  if (::fchmod(fd, modeFor(path)) != 0 || !writeAll(fd, contents) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) ::unlink(temporary.c_str());
+  return {error};
 }
 
 int FileLock::open(const std::string& path) {

@@ -25,9 +25,15 @@ struct FileRead {
 FileRead readWholeFile(const std::string& path, std::size_t limit = defaultReadLimit);
 std::optional<std::string> readFile(const std::string& path, std::size_t limit = defaultReadLimit);
 
+// What a write gave: the errno of the step that failed, 0 when the file is in place.
+struct WriteResult {
+  int error = 0;
+  explicit operator bool() const { return error == 0; }
+};
+
 // Writes through a temporary file beside the target, fsyncs it and renames it over the target,
 // so a reader (in any process) sees the old file or the new one, whole.
-bool writeFileAtomically(const std::string& path, const std::string& contents);
+WriteResult writeFileAtomically(const std::string& path, const std::string& contents);
 
 // An exclusive advisory lock (flock) on `<path>.lock`, held across processes until destroyed.
 class FileLock {

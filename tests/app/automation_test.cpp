@@ -19,6 +19,7 @@
 #include "core/History.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/FullFolder.h"
 #include "platform/Format.h"
 #include "platform/Settings.h"
 #include "support/QtApp.h"
@@ -124,6 +125,21 @@ TEST(AutoCleanPerform, CountsAndRecordsOnlyWhatWent) {
   EXPECT_EQ(history[2].bytes, 0);
   EXPECT_EQ(AutoClean::resultMessage({.items = 1, .bytes = 5}), "Auto-clean freed " + byteFormatter(5) + " (1 items).");
   EXPECT_EQ(AutoClean::resultMessage({}), "Auto-clean found nothing to remove.");
+}
+
+// Removals whose history can't be written (the data folder full) still count, and the messages
+// of the automatic cleanup and of Quick Clean say the history wasn't written.
+TEST(AutoCleanPerform, SaysWhenTheHistoryCanNotBeWritten) {
+  FixtureHome home;
+  FullFolder full(home / ".local/share/Orvane");
+  if (!full.available()) GTEST_SKIP() << full.why();
+  const auto tally = AutoClean::perform({customItem("a", 8000), customItem("b", 2000)}, AutoClean::quickCleanCategory);
+  EXPECT_EQ(tally.items, 2);
+  EXPECT_EQ(tally.unwritten, "No space left on device");
+  const std::string note = ", but the history couldn't be written: No space left on device.";
+  EXPECT_EQ(AutoClean::resultMessage(tally), "Auto-clean freed " + byteFormatter(10'000) + " (2 items)" + note);
+  EXPECT_EQ(AutoClean::quickCleanMessage(tally), "Freed " + byteFormatter(10'000) + note);
+  EXPECT_TRUE(History::all().empty());
 }
 
 namespace {
