@@ -248,6 +248,40 @@ TEST(CleanCommand, RefusesWhileAnotherCleanupRuns) {
   EXPECT_TRUE(CleanupLock::tryTake());
 }
 
+// A cleanup lock that can't be used is never treated as taken: three cleans at once behind a
+// folder in its place deleted side by side and claimed more than there was. Each confirmed
+// cleanup refuses, naming the file and saying what is wrong with it (not that another run holds
+// it), deletes nothing, and creates nothing where a dangling link points.
+TEST(CleanCommand, RefusesWhenTheCleanupLockCanNotBeUsed) {
+  const struct {
+    const char* what;
+    std::string reason;
+  } cases[] = {{"folder", "it's a folder, not a file"}, {"dangling link", "it's a symbolic link, not a file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Home h;
+    allocateFile(h.home / "Library/Caches/app/blob", 65536);
+    h.staleProject();
+    const std::string lock = CleanupLock::path(), target = h.home / "planted";
+    makeDirs(h.home / ".local/share/Orvane");
+    if (std::string(c.what) == "folder") makeDirs(lock);
+    else std::filesystem::create_symlink(target, lock);
+    const std::string expected = "orvane: Orvane can't use its cleanup lock " + lock + " (" + c.reason +
+                                 "), so it can't make sure no other cleanup runs at the same time. Nothing was deleted.\n";
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"clean", "--safe", "--yes"}, std::vector<std::string>{"projects", "clean", "--selected", "--yes"}}) {
+      auto refused = runOrvane(words);
+      EXPECT_EQ(refused.code, 1) << words[0];
+      EXPECT_EQ(refused.err, expected) << words[0];
+      EXPECT_EQ(refused.out, "") << words[0];
+    }
+    EXPECT_TRUE(exists(h.home / "Library/Caches/app/blob"));
+    EXPECT_TRUE(exists(h.home / "code/site/node_modules"));
+    EXPECT_FALSE(exists(target));
+    EXPECT_TRUE(History::all().empty());
+  }
+}
+
 // With the data folder full the removals still happen, but a clean that can't record them says so
 // and fails, on every road that records: clean, a screen's clean and emptying the Trash.
 TEST(CleanCommand, EveryRoadThatRecordsSaysWhenTheHistoryCanNotBeWritten) {

@@ -300,8 +300,21 @@ TEST(History, ClearDeletesTheFileAndMayRunTwice) {
   EXPECT_EQ(History::all()[0].name, "b");
 }
 
-// What keeps a record from the file is told to the caller, which tells the user.
+// What keeps a record from the file is told to the caller, which tells the user: a lock that
+// can't be used (the record is not written without it, nor is the history cleared) and a full disk.
 TEST(History, ARecordThatCanNotBeWrittenSaysWhy) {
+  {
+    FixtureHome home;
+    EXPECT_FALSE(History::record("Developer", "first", 1, std::nullopt));
+    const std::string lock = History::path() + ".lock";
+    std::filesystem::remove(lock);
+    std::filesystem::create_directory(lock);
+    EXPECT_EQ(History::record("Developer", "second", 2, std::nullopt),
+              "its lock " + lock + " can't be used (it's a folder, not a file)");
+    History::clear();
+    ASSERT_EQ(History::all().size(), 1u);
+    EXPECT_EQ(History::all()[0].name, "first");
+  }
   FixtureHome home;
   testing::FullFolder full(home / ".local/share/Orvane");
   if (!full.available()) GTEST_SKIP() << full.why();

@@ -259,6 +259,69 @@ TEST(Files, WholeFileReadsAreRegularFilesOnlyAndCapped) {
   EXPECT_NE(status->find("Pid:"), std::string::npos);
 }
 
+// A lock is taken only on a regular file of the user's own; anything else in its place refuses
+// the lock, saying what is wrong, and is left as it is: no file is created through a link, and
+// a FIFO never holds the caller. A lock held elsewhere refuses differently from one that can't
+// be used. Each attempt runs in a bounded child, so an open that blocks fails here.
+TEST(Files, LocksAreTakenOnlyOnARegularFileOfTheUsersOwn) {
+  using Kind = platform::LockRefusal::Kind;
+  TempDir dir;
+  const std::string stem = dir / "cleanup", file = stem + ".lock";
+  struct Case {
+    std::string name;
+    std::function<void()> make;
+    std::optional<Kind> refusal;
+    std::string reason;
+  } cases[] = {
+      {"none yet", [] {}, {}, ""},
+      {"an earlier lock file", [&] { writeFile(file, ""); }, {}, ""},
+      {"folder", [&] { fs::create_directories(file); }, Kind::unusable, "it's a folder, not a file"},
+      {"dangling link", [&] { fs::create_symlink(dir / "elsewhere", file); }, Kind::unusable,
+       "it's a symbolic link, not a file"},
+      {"link to a file", [&] { writeFile(dir / "target", ""); fs::create_symlink(dir / "target", file); },
+       Kind::unusable, "it's a symbolic link, not a file"},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, Kind::unusable, "it isn't a regular file"},
+      {"another user's file", [&] { writeFile(file, ""); ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0); },
+       Kind::unusable, "it belongs to another user"},
+      {"its folder is a file", [&] { fs::remove_all(dir.path()); writeFile(dir.path(), ""); }, Kind::unusable,
+       "its folder can't be created: File exists"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path());
+    c.make();
+    auto run = testing::runBounded([&] {
+      for (bool wait : {false, true}) {
+        auto attempt = wait ? platform::FileLock::take(stem) : platform::FileLock::tryTake(stem);
+        if (attempt.lock.operator bool() != !c.refusal || attempt.refusal.has_value() != c.refusal.has_value()) return 1;
+        if (c.refusal && (attempt.refusal->kind != *c.refusal || attempt.refusal->file != file ||
+                          attempt.refusal->reason != c.reason))
+          return 2;
+      }
+      return 0;
+    }, 10);
+    EXPECT_TRUE(run.finished) << "the lock attempt hung";
+    EXPECT_EQ(run.code, 0);
+    EXPECT_FALSE(fs::exists(dir / "elsewhere")) << "created through the link";
+  }
+  fs::remove_all(dir.path());
+  fs::create_directories(dir.path());
+
+  // A new lock file is the user's alone; one held elsewhere refuses as held, not as unusable.
+  auto first = platform::FileLock::tryTake(stem);
+  ASSERT_TRUE(first);
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto second = platform::FileLock::tryTake(stem);
+  EXPECT_FALSE(second);
+  ASSERT_TRUE(second.refusal);
+  EXPECT_EQ(second.refusal->kind, Kind::held);
+  first = {};
+  EXPECT_TRUE(platform::FileLock::tryTake(stem));
+}
+
 // A FIFO or device in the settings file's place is set aside like a damaged file; the settings
 // still save, and a reader never blocks on it.
 TEST(Settings, SomethingOtherThanAFileInItsPlaceIsSetAside) {

@@ -86,11 +86,11 @@ std::string quickCleanMessage(const Tally& tally) {
   return History::withUnwritten("Freed " + byteFormatter(tally.bytes) + ".", tally.unwritten);
 }
 
-std::optional<Permit> permit() {
-  if (Demo::on()) return Permit{};
-  std::shared_ptr<platform::FileLock> lock = CleanupLock::tryTake();
-  if (!lock) return std::nullopt;
-  return Permit{std::move(lock)};
+Asked permit() {
+  if (Demo::on()) return {Permit{}};
+  auto attempt = CleanupLock::tryTake();
+  if (!attempt) return {std::nullopt, attempt.refusal, attempt.busy};
+  return {Permit{std::move(attempt.lock)}};
 }
 
 }  // namespace orvane::AutoClean

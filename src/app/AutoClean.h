@@ -59,10 +59,15 @@ std::string resultMessage(const Tally& tally);
 std::string quickCleanMessage(const Tally& tally);
 
 // Leave for one run: holds the cross-process cleanup lock until the last copy is gone (no lock in
-// demonstration mode, which changes nothing on disk). Absent while another run holds it.
+// demonstration mode, which changes nothing on disk).
 struct Permit {
   std::shared_ptr<platform::FileLock> lock;
 };
-std::optional<Permit> permit();
+struct Asked {
+  std::optional<Permit> permit;  // absent while another run holds the lock, or its file can't be used
+  std::string refusal;           // then what the user is told
+  bool busy = false;             // another run holds it: a refusal that clears by itself
+};
+Asked permit();
 
 }  // namespace orvane::AutoClean

@@ -123,9 +123,9 @@ int deleteItems(const Plan& plan, const Args& args) {
 }  // namespace
 
 std::unique_ptr<platform::FileLock> cleanupLockOrRefusal() {
-  auto lock = CleanupLock::tryTake();
-  if (!lock) printError("orvane: " + CleanupLock::busyMessage() + " Nothing was deleted.");
-  return lock;
+  auto attempt = CleanupLock::tryTake();
+  if (!attempt) printError(escapeControl("orvane: " + attempt.refusal + " Nothing was deleted."));
+  return std::move(attempt.lock);
 }
 
 int clean(const Args& args) {

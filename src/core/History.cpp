@@ -102,6 +102,10 @@ Json encodeEntry(const HistoryEntry& entry) {
 // File names on Linux need not be UTF-8; such bytes become U+FFFD rather than losing the entry.
 std::string encode(const Json& records) { return records.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
+std::string lockNote(const platform::LockRefusal& refusal) {
+  return "its lock " + refusal.file + " can't be used (" + refusal.reason + ")";
+}
+
 }  // namespace
 
 std::string path() { return platform::joinPath(platform::appSupportDir(), "history.json"); }
@@ -115,7 +119,9 @@ Unwritten record(const std::vector<Removal>& removals) {
   if (Demo::on() || removals.empty()) return std::nullopt;
   const std::string file = path();
   std::lock_guard guard(processLock());
-  platform::FileLock fileLock(file);
+  // Without the lock a record written by another process at the same moment would be lost.
+  auto fileLock = platform::FileLock::take(file);
+  if (!fileLock) return lockNote(*fileLock.refusal);
   Stored stored = readStored(file);
   // What can't be read as records is moved aside, never overwritten; when even that fails the
   // records are dropped rather than the file.
@@ -143,7 +149,8 @@ void clear() {
   if (Demo::on()) return;
   const std::string file = path();
   std::lock_guard guard(processLock());
-  platform::FileLock fileLock(file);
+  auto fileLock = platform::FileLock::take(file);
+  if (!fileLock) return;
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
 }

@@ -41,6 +41,7 @@ struct Removal {
 // the disk once, not once per item.
 [[nodiscard]] Unwritten record(const std::vector<Removal>& removals);
 std::vector<HistoryEntry> all();
+// Leaves the file as it is when its lock can't be used.
 void clear();
 
 // A removal's summary sentence as the user reads it: unchanged when the history was written, else

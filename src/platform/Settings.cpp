@@ -74,7 +74,10 @@ void Settings::remove(const std::string& key) {
 // moment ago survives this write.
 void Settings::update(const std::function<void(json&)>& change) {
   std::string file = path();
-  FileLock lock(file);
+  // Without the lock another process's write could be lost, so a lock that can't be used leaves
+  // the file as it is, like a file that can't be read.
+  auto lock = FileLock::take(file);
+  if (!lock) return;
   Stored stored = readStored(file);
   if (stored.state == FileState::unreadable) return;  // replacing it would lose what it holds
   // A file that no longer parses (edited by hand) is kept aside rather than overwritten, so the

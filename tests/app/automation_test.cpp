@@ -256,24 +256,26 @@ TEST_F(Scheduler, NothingFoundIsToldOnlyToRunNow) {
 }
 
 // Runs never overlap: not in this process (the running flag), nor with another process's
-// cleanup (the lock), and a refused run leaves the date of the last one alone.
+// cleanup (the lock). A refused run says why at once and leaves the date of the last one alone.
 TEST_F(Scheduler, ASecondRunIsRefusedHereAndAcrossProcesses) {
   Prefs::setBool(Prefs::Key::ruleSmartClean, true);
-  bool secondHeard = false;
+  std::optional<std::string> secondHeard;
   EXPECT_TRUE(background->runRules(true));
   now += seconds(30);
-  EXPECT_FALSE(background->runRules(false, [&](const std::string&) { secondHeard = true; }));
+  EXPECT_FALSE(background->runRules(false, [&](const std::string& message) { secondHeard = message; }));
   EXPECT_EQ(Prefs::date(Prefs::Key::lastRuleRun), noon);
+  EXPECT_EQ(secondHeard, CleanupLock::busyMessage());
   finishRuns();
-  EXPECT_FALSE(secondHeard);
 
   // Another process (the command line's clean) holds the lock while it deletes.
   auto held = CleanupLock::tryTake();
   ASSERT_TRUE(held);
-  EXPECT_FALSE(background->runRules(false));
+  std::optional<std::string> heard;
+  EXPECT_FALSE(background->runRules(false, [&](const std::string& message) { heard = message; }));
+  EXPECT_EQ(heard, CleanupLock::busyMessage());
   EXPECT_FALSE(background->running());
   EXPECT_EQ(Prefs::date(Prefs::Key::lastRuleRun), noon);
-  held.reset();
+  held = {};
   EXPECT_TRUE(background->runRules(false));
   finishRuns();
 }
@@ -302,6 +304,31 @@ TEST_F(Scheduler, RulesRunInOrderWithTheirOwnCategories) {
   for (const auto& entry : History::all()) categories.push_back(entry.category);
   EXPECT_EQ(categories, (std::vector<std::string>{"Auto-clean · Smart Clean", "Auto-clean · Projects", "Auto-clean · Worktrees"}));
   EXPECT_EQ(heard, "Auto-clean freed " + byteFormatter(8) + " (3 items).");
+}
+
+// A cleanup lock that can't be used refuses every run like a held one, but says what is wrong:
+// Run Now hears it at once, and the scheduled run tells it in one notification a launch rather
+// than one every tick.
+TEST_F(Scheduler, AnUnusableCleanupLockRefusesRunsAndIsToldOnce) {
+  allocateFile(home / "Library/Caches/com.app/blob", 4096);
+  Prefs::setBool(Prefs::Key::ruleSmartClean, true);
+  makeDirs(CleanupLock::path());
+  const std::string refusal = "Orvane can't use its cleanup lock " + CleanupLock::path() +
+                              " (it's a folder, not a file), so it can't make sure no other cleanup runs at the same time.";
+  std::optional<std::string> heard;
+  EXPECT_FALSE(background->runRules(false, [&](const std::string& message) { heard = message; }));
+  EXPECT_EQ(heard, refusal);
+  EXPECT_TRUE(sent.empty());
+
+  background->tick();
+  now += seconds(Schedule::tickSeconds);
+  background->tick();
+  EXPECT_FALSE(background->running());
+  EXPECT_TRUE(work.jobs.empty());
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], std::make_pair(std::string(Schedule::autoCleanTitle), refusal));
+  EXPECT_TRUE(exists(home / "Library/Caches/com.app/blob"));
+  EXPECT_FALSE(Prefs::date(Prefs::Key::lastRuleRun).has_value());
 }
 
 // Dates stored before any possible run, down to the platform's "distant past" (year 1), overflowed
