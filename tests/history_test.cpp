@@ -300,6 +300,31 @@ TEST(History, ClearDeletesTheFileAndMayRunTwice) {
   EXPECT_EQ(History::all()[0].name, "b");
 }
 
+// A history at the count limit with long names (20 MB) still reads, as files written before the
+// byte limit do; the next record keeps the newest within the byte limit, dropping the oldest.
+TEST(History, ALongHistoryStaysReadableWithinItsByteLimit) {
+  FixtureHome home;
+  const std::string longName = "/home/me/" + std::string(4000, 'n');
+  nlohmann::json records = nlohmann::json::array();
+  for (std::size_t i = 0; i < History::limit; ++i)
+    records.push_back({{"id", platform::newUUID()}, {"date", "2024-01-02T03:04:05Z"}, {"category", "Developer"},
+                       {"name", longName + std::to_string(i)}, {"bytes", static_cast<long long>(i)}});
+  const std::string text = records.dump();
+  ASSERT_GT(text.size(), 20'000'000u);
+  testing::writeFile(History::path(), text);
+  EXPECT_EQ(History::all().size(), History::limit);
+
+  EXPECT_FALSE(History::record("Developer", "newest", 1, std::nullopt));
+  EXPECT_LE(std::filesystem::file_size(History::path()), History::byteLimit);
+  const auto entries = History::all();
+  ASSERT_GT(entries.size(), 1000u);
+  ASSERT_LT(entries.size(), History::limit);
+  EXPECT_EQ(entries.front().name, longName + std::to_string(History::limit - (entries.size() - 1)));
+  EXPECT_EQ(entries.back().name, "newest");
+  for (const auto& entry : std::filesystem::directory_iterator(home / ".local/share/Orvane"))
+    EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << "set aside as damaged";
+}
+
 // What keeps a record from the file is told to the caller, which tells the user: a lock that
 // can't be used (the record is not written without it, nor is the history cleared) and a full disk.
 TEST(History, ARecordThatCanNotBeWrittenSaysWhy) {

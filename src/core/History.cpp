@@ -74,7 +74,7 @@ struct Stored {
 };
 
 Stored readStored(const std::string& file) {
-  auto read = platform::readWholeFile(file);
+  auto read = platform::readWholeFile(file, readLimit);
   if (read.failure == platform::ReadFailure::missing) return {};
   Json records = read.contents ? Json::parse(*read.contents, nullptr, false) : Json();
   if (!records.is_array()) return {Json::array(), true};
@@ -100,7 +100,29 @@ Json encodeEntry(const HistoryEntry& entry) {
 }
 
 // File names on Linux need not be UTF-8; such bytes become U+FFFD rather than losing the entry.
-std::string encode(const Json& records) { return records.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string encode(const Json& record) { return record.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// The file's text: the newest records within the count and the byte limit, oldest first. Each
+// record is encoded once and the list joined as a compact dump writes it.
+std::string encodeNewest(const Json& records) {
+  std::vector<std::string> kept;  // newest first
+  std::size_t size = 2;           // the brackets
+  for (std::size_t i = records.size(); i-- > 0 && kept.size() < limit;) {
+    std::string text = encode(records[i]);
+    const std::size_t added = text.size() + (kept.empty() ? 0 : 1);
+    if (size + added > byteLimit) break;
+    size += added;
+    kept.push_back(std::move(text));
+  }
+  std::string file;
+  file.reserve(size);
+  file += '[';
+  for (auto record = kept.rbegin(); record != kept.rend(); ++record) {
+    if (record != kept.rbegin()) file += ',';
+    file += *record;
+  }
+  return file + ']';
+}
 
 std::string lockNote(const platform::LockRefusal& refusal) {
   return "its lock " + refusal.file + " can't be used (" + refusal.reason + ")";
@@ -130,8 +152,7 @@ Unwritten record(const std::vector<Removal>& removals) {
   for (const auto& removal : removals)
     records.push_back(encodeEntry({platform::newUUID(), Clock::now(), removal.category, removal.name, removal.bytes,
                                    removal.restore, removal.partial}));
-  if (records.size() > limit) records.erase(records.begin(), records.end() - limit);
-  auto written = platform::writeFileAtomically(file, encode(records));
+  auto written = platform::writeFileAtomically(file, encodeNewest(records));
   if (!written) return std::string(std::strerror(written.error));
   return std::nullopt;
 }

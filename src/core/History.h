@@ -50,7 +50,12 @@ std::string withUnwritten(const std::string& sentence, const Unwritten& unwritte
 // The first reason of a run that records several times; later ones are usually the same.
 void keepFirst(Unwritten& kept, Unwritten next);
 
+// The file keeps the newest records within both limits. The byte limit keeps it readable: a
+// history of 5,000 long paths can pass any fixed read limit, so the oldest records beyond
+// `byteLimit` are dropped. `readLimit` is larger, so files written before the byte limit still read.
 constexpr std::size_t limit = 5000;
+constexpr std::size_t byteLimit = 16 * 1024 * 1024;
+constexpr std::size_t readLimit = 64 * 1024 * 1024;
 }  // namespace History
 
 }  // namespace orvane
