@@ -350,6 +350,24 @@ TEST(History, ARecordThatCanNotBeWrittenSaysWhy) {
   EXPECT_EQ(History::withUnwritten("Freed 8 KB.", std::nullopt), "Freed 8 KB.");
 }
 
+// A history nested deeper than Orvane writes is damaged: shown as empty, set aside when the next
+// record is written, and never copied or written back whole.
+TEST(History, AFileNestedDeeperThanOrvaneWritesIsSetAside) {
+  FixtureHome home;
+  testing::writeFile(History::path(), "[" + std::string(100'000, '[') + std::string(100'000, ']') + "]");
+  auto run = testing::runBounded([] {
+    if (!History::all().empty()) return 1;
+    if (History::record("Developer", "fresh", 3, std::nullopt)) return 2;
+    return History::all().size() == 1 ? 0 : 3;
+  });
+  EXPECT_TRUE(run.finished) << "crashed";
+  EXPECT_EQ(run.code, 0);
+  int aside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(home / ".local/share/Orvane"))
+    aside += entry.path().filename().string().starts_with("history.json.unreadable-");
+  EXPECT_EQ(aside, 1);
+}
+
 // Demonstration mode is fixed when a process first asks, so it is checked in a fresh copy of
 // this test program started with ORVANE_DEMO set (to the empty text, which counts too).
 TEST(HistoryDemoChild, RecordAndClearLeaveTheFileAlone) {

@@ -21,6 +21,7 @@
 #include "platform/FileDates.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
+#include "platform/JsonRead.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -433,6 +434,54 @@ TEST(Settings, ConcurrentWritersFromTwoProcessesLoseNothing) {
   for (int writer = 0; writer < 2; ++writer)
     for (int i = 0; i < perWriter; ++i)
       EXPECT_EQ(settings.intValue("w" + std::to_string(writer) + "-" + std::to_string(i)), i);
+}
+
+// Only brackets outside strings count towards the depth; the parser judges everything else.
+TEST(JsonRead, NestingIsCountedOutsideStrings) {
+  const struct {
+    std::string text;
+    int depth;
+    bool within;
+  } cases[] = {
+      {R"({"a":[1,{"b":2}]})", 3, true},
+      {R"({"a":[1,{"b":2}]})", 2, false},
+      {R"({"a":"[[[[{{{{"})", 1, true},             // brackets in a string are text
+      {R"({"a":"\"[[[[","b":"\\"})", 1, true},      // an escaped quote doesn't end the string; "\\" does
+      {R"(["\\",[[["x"]]]])", 3, false},
+      {"42", 0, true},
+      {std::string(5, '[') + std::string(5, ']'), 5, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::nestsWithin(c.text, c.depth), c.within) << c.text;
+  EXPECT_TRUE(platform::parseOwnJson(R"({"a":[1,{"b":2}]})").is_object());
+  EXPECT_TRUE(platform::parseOwnJson("{ not json").is_discarded());
+  EXPECT_TRUE(platform::parseOwnJson(std::string(17, '[') + std::string(17, ']')).is_discarded());
+}
+
+// A settings file with a value nested far deeper than Orvane writes reads as damaged: it is set
+// aside at the next write instead of being copied or written back, which recurses once per level
+// and overflowed the stack (the scan cache's save, seconds after every launch). Run in a bounded
+// child, so a crash fails the test rather than the suite.
+TEST(Settings, AFileNestedDeeperThanOrvaneWritesIsSetAside) {
+  FixtureHome home;
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const std::string text = R"({"lowSpaceGB":35,"deep":)" + deep + "}";
+  platform::Settings settings;
+  writeFile(settings.path(), text);
+  auto run = testing::runBounded([] {
+    platform::Settings inChild;
+    if (inChild.value("deep") || inChild.value("lowSpaceGB")) return 1;
+    inChild.set("scanCache", nlohmann::json{{"projects", {{"bytes", 1}, {"items", 1}, {"date", 0}}}});
+    return inChild.value("scanCache") ? 0 : 2;
+  });
+  EXPECT_TRUE(run.finished) << "crashed";
+  EXPECT_EQ(run.code, 0);
+  int kept = 0;
+  for (auto& entry : fs::directory_iterator(home / ".config/Orvane"))
+    if (entry.path().filename().string().starts_with("settings.json.unreadable-")) {
+      ++kept;
+      EXPECT_EQ(readFile(entry.path()), text);
+    }
+  EXPECT_EQ(kept, 1);
 }
 
 // Stored dates beyond what the nanosecond clock can hold a span of (the platform's "distant

@@ -11,6 +11,7 @@
 #include "core/Demo.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
+#include "platform/JsonRead.h"
 #include "platform/Paths.h"
 
 namespace orvane::History {
@@ -76,7 +77,7 @@ struct Stored {
 Stored readStored(const std::string& file) {
   auto read = platform::readWholeFile(file, readLimit);
   if (read.failure == platform::ReadFailure::missing) return {};
-  Json records = read.contents ? Json::parse(*read.contents, nullptr, false) : Json();
+  Json records = read.contents ? platform::parseOwnJson<Json>(*read.contents) : Json();
   if (!records.is_array()) return {Json::array(), true};
   return {std::move(records), false};
 }
