@@ -707,8 +707,10 @@ TEST(DedupeLoad, NotesForSkippedRootsAndNothingFound) {
   ReflinkVolume volume;
   if (!volume.available()) GTEST_SKIP() << volume.why();
   CloneHome home(volume);
-  TempDir plain;
-  if (platform::volumeCanClone(plain.path())) GTEST_SKIP() << "the temporary folder's volume can clone";
+  if (::access("/media", W_OK) != 0) GTEST_SKIP() << "/media can't be written here, so no disk folder outside the home can be made";
+  // A root outside the home is searched only on a mounted disk's folder.
+  TempDir plain("orvane-disk", "/media");
+  if (platform::volumeCanClone(plain.path())) GTEST_SKIP() << "the disk folder's volume can clone";
   const std::string code = volume / "home/Code";
   OrvSettings::setRoots({code, plain.path()});
   EXPECT_EQ(Dedupe::load().note,
