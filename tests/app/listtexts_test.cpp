@@ -269,6 +269,7 @@ TEST(RootsChips, LabelsFromTheHomeFolder) {
   EXPECT_EQ(RootsTexts::chipLabel("/Users/quill", home), "Home");
   EXPECT_EQ(RootsTexts::chipLabel("/Users/quill/Code", home), "~/Code");
   EXPECT_EQ(RootsTexts::chipLabel("/Volumes/Work", home), "/Volumes/Work");
+  EXPECT_EQ(RootsTexts::moreLabel(3), "and 3 more");
 }
 
 TEST(RootsChips, AdditionMessageNamesRefusalsAndReplacements) {

@@ -28,13 +28,13 @@ StorageCard::StorageCard(QWidget* parent)
   column()->addWidget(footnote_);
 }
 
-void StorageCard::setFigures(const std::vector<OverviewRow>& sorted, const DiskInfo& disk) {
+void StorageCard::setFigures(const std::vector<OverviewRow>& sorted, const DiskInfo& disk, ByteCount freeable) {
   headline_->setDisk(disk);
   auto segments = storageSegments(sorted, disk, DS::chartOther(palette()));
   // The bar spans what a user can fill, so its used share is the one df gives.
   bar_->setSegments(segments, diskUsage(disk).fillable());
   legend_->setSegments(std::move(segments));
-  const auto note = reclaimableNote(reclaimable(sorted));
+  const auto note = reclaimableNote(freeable);
   footnote_->setText(note.value_or(QString()));
   footnote_->setVisible(note.has_value());
 }
