@@ -1,5 +1,10 @@
 #include "app/TrayPanel.h"
 
+#include <algorithm>
+
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QApplication>
 #include <QLabel>
 #include <QPointer>
@@ -124,6 +129,33 @@ void TrayPanel::showState() {
 void TrayPanel::setStatus(const std::string& message) {
   status_->setText(text(message));
   status_->show();
+  fitContent();
+}
+
+void TrayPanel::placeBeside(const QRect& icon) {
+  icon_ = icon;
+  fitContent();
+}
+
+// A popup window doesn't grow with its layout: a status line shown later would squeeze the
+// wrapped caption above it. The height follows the content at the fixed width instead.
+void TrayPanel::fitContent() {
+  if (!isWindow()) return;
+  resize(width(), heightForWidth(width()));
+  const QScreen* screen = icon_.isValid() ? QGuiApplication::screenAt(icon_.center()) : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) move(panelPosition(icon_, size(), screen->availableGeometry()));
+}
+
+QPoint panelPosition(const QRect& icon, const QSize& panel, const QRect& area) {
+  // QRect::right() is the last pixel inside; a panel ends one pixel before left + width.
+  const int lastX = std::max(area.left(), area.left() + area.width() - panel.width());
+  const int lastY = std::max(area.top(), area.top() + area.height() - panel.height());
+  if (!icon.isValid()) return {lastX, area.top()};
+  const int x = std::clamp(icon.center().x() - panel.width() / 2, area.left(), lastX);
+  const bool fitsBelow = icon.bottom() + 1 + panel.height() <= area.top() + area.height();
+  const int y = fitsBelow ? icon.bottom() + 1 : icon.top() - panel.height();
+  return {x, std::clamp(y, area.top(), lastY)};
 }
 
 void TrayPanel::refresh() {
