@@ -1,5 +1,7 @@
 #include "app/SettingsWindow.h"
 
+#include <algorithm>
+
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
@@ -140,6 +142,13 @@ void SettingsWindow::checkNow() {
   if (!started) return;
   updateStatus_->setText(SettingsTexts::checking());
   updateStatus_->show();
+}
+
+QPoint centredOver(const QRect& over, const QSize& size, const QRect& area) {
+  const QPoint centred = over.center() - QPoint(size.width() / 2, size.height() / 2);
+  const int lastX = std::max(area.left(), area.left() + area.width() - size.width());
+  const int lastY = std::max(area.top(), area.top() + area.height() - size.height());
+  return {std::clamp(centred.x(), area.left(), lastX), std::clamp(centred.y(), area.top(), lastY)};
 }
 
 }  // namespace orvane
