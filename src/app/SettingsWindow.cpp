@@ -1,7 +1,5 @@
 #include "app/SettingsWindow.h"
 
-#include <algorithm>
-
 #include <QCheckBox>
 #include <QLabel>
 #include <QPointer>
@@ -13,6 +11,7 @@
 
 #include "app/LoginItem.h"
 #include "app/OrvaneApp.h"
+#include "app/Placement.h"
 #include "app/Prefs.h"
 #include "app/SettingsTexts.h"
 #include "app/Symbols.h"
@@ -145,10 +144,7 @@ void SettingsWindow::checkNow() {
 }
 
 QPoint centredOver(const QRect& over, const QSize& size, const QRect& area) {
-  const QPoint centred = over.center() - QPoint(size.width() / 2, size.height() / 2);
-  const int lastX = std::max(area.left(), area.left() + area.width() - size.width());
-  const int lastY = std::max(area.top(), area.top() + area.height() - size.height());
-  return {std::clamp(centred.x(), area.left(), lastX), std::clamp(centred.y(), area.top(), lastY)};
+  return keptInside(over.center() - QPoint(size.width() / 2, size.height() / 2), size, area);
 }
 
 }  // namespace orvane

@@ -1,7 +1,5 @@
 #include "app/TrayPanel.h"
 
-#include <algorithm>
-
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -14,6 +12,7 @@
 
 #include "app/DiskBar.h"
 #include "app/OrvaneApp.h"
+#include "app/Placement.h"
 #include "app/TrayTexts.h"
 #include "app/design/Colors.h"
 #include "app/design/Fonts.h"
@@ -148,14 +147,10 @@ void TrayPanel::fitContent() {
 }
 
 QPoint panelPosition(const QRect& icon, const QSize& panel, const QRect& area) {
-  // QRect::right() is the last pixel inside; a panel ends one pixel before left + width.
-  const int lastX = std::max(area.left(), area.left() + area.width() - panel.width());
-  const int lastY = std::max(area.top(), area.top() + area.height() - panel.height());
-  if (!icon.isValid()) return {lastX, area.top()};
-  const int x = std::clamp(icon.center().x() - panel.width() / 2, area.left(), lastX);
+  if (!icon.isValid()) return keptInside({area.left() + area.width(), area.top()}, panel, area);
   const bool fitsBelow = icon.bottom() + 1 + panel.height() <= area.top() + area.height();
   const int y = fitsBelow ? icon.bottom() + 1 : icon.top() - panel.height();
-  return {x, std::clamp(y, area.top(), lastY)};
+  return keptInside({icon.center().x() - panel.width() / 2, y}, panel, area);
 }
 
 void TrayPanel::refresh() {
