@@ -55,7 +55,10 @@ Tally perform(const std::vector<OrvItem>& items, const std::string& category) {
   Tally tally;
   for (const auto& item : items) {
     const OrvAction::Outcome outcome = item.action.execute();
-    if (!outcome.failure && outcome.acted) ++tally.items;
+    if (earnsRecord(outcome)) {
+      ++tally.items;
+      if (outcome.partial) ++tally.partial;
+    }
     tally.bytes += freedBy(item, outcome);
     recordRemoval(category, item, outcome);
   }
@@ -68,15 +71,20 @@ Tally runRules(const Sources& sources) {
     if (!Prefs::boolValue(rule.key)) continue;
     const Tally tally = perform(gather([&] { return rulesItems(sources, rule); }), rule.category);
     total.items += tally.items;
+    total.partial += tally.partial;
     total.bytes += tally.bytes;
   }
   return total;
 }
 
-std::string resultMessage(const Tally& tally) {
-  if (tally.items < 1) return "Auto-clean found nothing to remove.";
-  return "Auto-clean freed " + byteFormatter(tally.bytes) + " (" + std::to_string(tally.items) + " items).";
+Report report(const Tally& tally) {
+  if (tally.items < 1) return {"Auto-clean found nothing to remove.", false};
+  std::string counts = std::to_string(tally.items) + " items";
+  if (tally.partial > 0) counts += ", " + std::to_string(tally.partial) + " of them only in part";
+  return {"Auto-clean freed " + byteFormatter(tally.bytes) + " (" + counts + ").", true};
 }
+
+std::string resultMessage(const Tally& tally) { return report(tally).message; }
 
 std::string quickCleanMessage(const Tally& tally) { return "Freed " + byteFormatter(tally.bytes) + "."; }
 

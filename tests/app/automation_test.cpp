@@ -125,6 +125,54 @@ TEST(AutoCleanPerform, CountsAndRecordsOnlyWhatWent) {
   EXPECT_EQ(AutoClean::resultMessage({}), "Auto-clean found nothing to remove.");
 }
 
+// The message and the notification count what History records: an item that stopped part-way is
+// recorded with the part that went, so it counts too.
+TEST(AutoCleanReport, CountsWhatHistoryRecordsPartialItemsIncluded) {
+  const struct {
+    AutoClean::Tally tally;
+    std::string message;
+    bool notifies;
+  } cases[] = {
+      {{}, "Auto-clean found nothing to remove.", false},
+      {{.items = 1, .bytes = 5}, "Auto-clean freed " + byteFormatter(5) + " (1 items).", true},
+      {{.items = 3, .bytes = 3000}, "Auto-clean freed " + byteFormatter(3000) + " (3 items).", true},
+      {{.items = 2, .partial = 2, .bytes = 700},
+       "Auto-clean freed " + byteFormatter(700) + " (2 items, 2 of them only in part).", true},
+      {{.items = 4, .partial = 1, .bytes = 9000},
+       "Auto-clean freed " + byteFormatter(9000) + " (4 items, 1 of them only in part).", true},
+      {{.items = 1, .partial = 1, .bytes = 0},  // the part that went held no data, yet History has its entry
+       "Auto-clean freed " + byteFormatter(0) + " (1 items, 1 of them only in part).", true},
+  };
+  for (const auto& c : cases) {
+    const auto report = AutoClean::report(c.tally);
+    EXPECT_EQ(report.message, c.message);
+    EXPECT_EQ(report.notifies, c.notifies) << c.message;
+    EXPECT_EQ(AutoClean::resultMessage(c.tally), c.message);
+  }
+}
+
+// Each item stopping part-way: History records both parts that went, and the run says so rather
+// than finding nothing.
+TEST(AutoCleanPerform, ItemsThatStoppedPartWayCountAsHistoryRecordsThem) {
+  FixtureHome home;
+  auto stuck = [](ByteCount went) {
+    OrvItem item = customItem("stuck", 5000);
+    item.action = OrvAction::counting([went] {
+      return OrvAction::Outcome{.failure = "stuck was only partly deleted", .freed = went, .partial = true};
+    });
+    return item;
+  };
+  const auto tally = AutoClean::perform({stuck(300), stuck(400)}, "Auto-clean · Smart Clean");
+  EXPECT_EQ(tally.items, 2);
+  EXPECT_EQ(tally.partial, 2);
+  EXPECT_EQ(tally.bytes, 700);
+  const auto history = History::all();
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_TRUE(history[0].partial && history[1].partial);
+  EXPECT_EQ(history[0].bytes + history[1].bytes, tally.bytes);
+  EXPECT_TRUE(AutoClean::report(tally).notifies);
+}
+
 namespace {
 
 // A scheduler whose clock, disk, notifications and sources are the test's; runs go to a queue
@@ -212,6 +260,23 @@ TEST_F(Scheduler, ADueTickCleansRecordsAndNotifiesOnce) {
   EXPECT_TRUE(work.jobs.empty());
   EXPECT_EQ(sourceCalls, 1);
   EXPECT_EQ(sent.size(), 1u);
+}
+
+// A scheduled run whose only item stopped part-way notifies, with the bytes History records.
+TEST_F(Scheduler, APartialRemovalIsNotifiedAsHistoryRecordsIt) {
+  OrvItem partly = customItem("node_modules", 9000);
+  partly.action = OrvAction::counting([] {
+    return OrvAction::Outcome{.failure = "node_modules was only partly deleted", .freed = 6000, .partial = true};
+  });
+  sources.smartClean = [partly] { return std::vector<OrvItem>{partly}; };
+  Prefs::setBool(Prefs::Key::ruleSmartClean, true);
+  background->tick();
+  finishRuns();
+  const auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_TRUE(history[0].partial);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].second, "Auto-clean freed " + byteFormatter(history[0].bytes) + " (1 items, 1 of them only in part).");
 }
 
 TEST_F(Scheduler, NothingRunsWithAllRulesOffAndTheDateStays) {
