@@ -179,7 +179,7 @@ TEST_F(PaneTest, PerformCountsAndRecordsOnlyWhatItRemoved) {
   pane.perform(items, std::nullopt, [&] { completed = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
   long long went = before - duBytes(home / "p/node_modules");
-  EXPECT_EQ(*pane.message(), "Freed " + byteFormatter(went) + ". 1 failed: node_modules was only partly deleted: " +
+  EXPECT_EQ(*pane.message(), "Freed " + byteFormatter(went) + ". gone was already gone. 1 failed: node_modules was only partly deleted: " +
                                  stuck + ": Operation not permitted");
   auto entries = History::all();
   ASSERT_EQ(entries.size(), 1u);
@@ -187,6 +187,60 @@ TEST_F(PaneTest, PerformCountsAndRecordsOnlyWhatItRemoved) {
   EXPECT_EQ(entries[0].bytes, went);
   EXPECT_TRUE(entries[0].partial);
   MainQueue::runUntil([&] { return pane.loaded(); });
+}
+
+// Items another road (an automatic cleanup, a Quick Clean) removed after the list was made: on
+// both roads of perform, and for a tool whose paths are gone too (the tool is never run), the
+// pane says they were already gone, frees nothing and records nothing.
+TEST_F(PaneTest, ItemsAlreadyGoneAreSaidSoAndFreeNothing) {
+  TempDir tools;
+  const std::string marker = tools / "ran";
+  auto tool = fakeTool(tools.path(), "tool", "touch '" + marker + "'");
+  OrvAction byTool = OrvAction::run({{tool}});
+  byTool.frees = {home / "p/model.bin"};
+  const struct {
+    const char* what;
+    std::vector<OrvItem> items;
+    std::string message;
+  } cases[] = {
+      {"one deletion", {item("build", 4096, true, OrvAction::removePaths({home / "p/build"}))},
+       "build was already gone; nothing freed."},
+      {"several, side by side",
+       {item("build", 4096, true, OrvAction::removePaths({home / "p/build"})),
+        item("cache", 4096, true, OrvAction::removePaths({home / "p/cache", home / "p/cache2"}))},
+       "2 items were already gone; nothing freed."},
+      {"a move to the Trash and a tool, one after another",
+       {item("old.iso", 4096, true, OrvAction::trash({home / "Downloads/old.iso"})),
+        item("model", 4096, true, byTool)},
+       "2 items were already gone; nothing freed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OrvPane pane(fixed({}), std::nullopt);
+    bool completed = false;
+    pane.perform(c.items, std::nullopt, [&] { completed = true; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
+    EXPECT_EQ(*pane.message(), c.message);
+    EXPECT_TRUE(History::all().empty());
+    MainQueue::runUntil([&] { return pane.loaded(); });
+  }
+  EXPECT_FALSE(exists(marker)) << "the tool was run on what was gone";
+}
+
+TEST(PerformResultLine, SaysWhatWentWhatWasGoneAndWhatFailed) {
+  const struct {
+    PerformSummary summary;
+    std::string line;
+  } cases[] = {
+      {{.freed = 1'500'000}, "Freed " + byteFormatter(1'500'000) + "."},
+      {{}, "Done."},  // a tool that can't tell what it freed
+      {{.gone = {"build"}}, "build was already gone; nothing freed."},
+      {{.gone = {"a", "b", "c"}}, "3 items were already gone; nothing freed."},
+      {{.freed = 2'000, .gone = {"build"}}, "Freed " + byteFormatter(2'000) + ". build was already gone."},
+      {{.gone = {"build"}, .failures = {"x: no"}}, "build was already gone; nothing freed. 1 failed: x: no"},
+      {{.failures = {"a", "b", "c", "d"}}, "Done. 4 failed: a · b · c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resultLine(c.summary), c.line);
 }
 
 TEST_F(PaneTest, SequentialPerformNamesFailuresAndShowsOnlyThree) {

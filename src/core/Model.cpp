@@ -90,6 +90,8 @@ ByteCount freedBy(const OrvItem& item, const OrvAction::Outcome& outcome) {
   return outcome.failure || !outcome.acted ? 0 : item.freeable.value_or(0);
 }
 
+bool wasAlreadyGone(const OrvAction::Outcome& outcome) { return !outcome.failure && !outcome.acted; }
+
 bool earnsRecord(const OrvAction::Outcome& outcome) { return outcome.failure ? outcome.partial : outcome.acted; }
 
 void recordRemoval(const std::string& category, const OrvItem& item, const OrvAction::Outcome& outcome) {

@@ -135,6 +135,9 @@ ByteCount freeableTotal(const std::vector<OrvItem>& items);
 // What performing an item's action gave back: the bytes its deletes counted, else (a tool, a move
 // to the Trash) the item's freeable bytes when the action did its work, else nothing.
 ByteCount freedBy(const OrvItem& item, const OrvAction::Outcome& outcome);
+// Whether nothing of the item was left to act on: none of its paths existed any more (another
+// cleaner, an automatic cleanup or a Quick Clean came first). Nothing was freed or recorded.
+bool wasAlreadyGone(const OrvAction::Outcome& outcome);
 // Whether the outcome earns a history entry: this process did the work, or part of it before a
 // failure (the entry is then marked partial). Nothing is recorded for what another cleaner did.
 bool earnsRecord(const OrvAction::Outcome& outcome);

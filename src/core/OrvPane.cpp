@@ -15,14 +15,6 @@ namespace {
 
 constexpr auto staleAge = std::chrono::seconds(2'592'000);  // 30 days
 
-std::string resultLine(ByteCount freed, const std::vector<std::string>& failures) {
-  std::string line = freed <= 0 ? "Done." : "Freed " + byteFormatter(freed) + ".";
-  if (failures.empty()) return line;
-  line += " " + std::to_string(failures.size()) + " failed: ";
-  for (std::size_t i = 0; i < failures.size() && i < 3; ++i) line += (i ? " · " : "") + failures[i];
-  return line;
-}
-
 bool allRemovePaths(const std::vector<OrvItem>& items) {
   return std::all_of(items.begin(), items.end(),
                      [](const OrvItem& item) { return item.action.kind == OrvAction::Kind::removePaths; });
@@ -122,8 +114,13 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
   }
   runInBackground([this, items = std::move(items), override = std::move(override),
                    completion = std::move(completion)] {
-    ByteCount freed = 0;
-    std::vector<std::string> failures;
+    PerformSummary summary;
+    auto tell = [&](const OrvItem& item, const OrvAction::Outcome& outcome, bool recorded) {
+      if (wasAlreadyGone(outcome)) summary.gone.push_back(item.name);
+      if (!recorded) return;
+      summary.freed += freedBy(item, outcome);
+      recordRemoval("Developer", item, outcome);
+    };
     if (!override && allRemovePaths(items)) {
       std::vector<OrvAction::Outcome> results(items.size());
       parallelFor(items.size(), [&](std::size_t i) {
@@ -136,23 +133,19 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
         MainQueue::post([this, finished] { setProgress(finished); });
       });
       for (std::size_t i = 0; i < items.size(); ++i) {
-        if (results[i].failure) failures.push_back(*results[i].failure);
-        freed += freedBy(items[i], results[i]);
-        recordRemoval("Developer", items[i], results[i]);
+        if (results[i].failure) summary.failures.push_back(*results[i].failure);
+        tell(items[i], results[i], true);
       }
     } else {
       for (std::size_t i = 0; i < items.size(); ++i) {
         const OrvAction& action = override ? *override : items[i].action;
         auto outcome = action.execute();
-        if (outcome.failure) failures.push_back(items[i].name + ": " + *outcome.failure);
-        if (!override) {
-          freed += freedBy(items[i], outcome);
-          recordRemoval("Developer", items[i], outcome);
-        }
+        if (outcome.failure) summary.failures.push_back(items[i].name + ": " + *outcome.failure);
+        tell(items[i], outcome, !override);
         MainQueue::runSync([this, i] { setProgress(static_cast<int>(i) + 1); });
       }
     }
-    MainQueue::post([this, line = resultLine(freed, failures), completion] {
+    MainQueue::post([this, line = resultLine(summary), completion] {
       assign(busy_, false, "busy");
       assign(message_, std::optional<std::string>(line), "message");
       assign(loaded_, false, "loaded");
@@ -160,6 +153,23 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
       if (completion) completion();
     });
   });
+}
+
+std::string resultLine(const PerformSummary& summary) {
+  std::string line;
+  if (summary.freed > 0) line = "Freed " + byteFormatter(summary.freed) + ".";
+  else if (summary.gone.empty()) line = "Done.";
+  if (!summary.gone.empty()) {
+    if (!line.empty()) line += " ";
+    line += summary.gone.size() == 1 ? summary.gone.front() + " was"
+                                     : std::to_string(summary.gone.size()) + " items were";
+    line += summary.freed > 0 ? " already gone." : " already gone; nothing freed.";
+  }
+  const auto& failures = summary.failures;
+  if (failures.empty()) return line;
+  line += " " + std::to_string(failures.size()) + " failed: ";
+  for (std::size_t i = 0; i < failures.size() && i < 3; ++i) line += (i ? " · " : "") + failures[i];
+  return line;
 }
 
 std::string ago(TimePoint date) {

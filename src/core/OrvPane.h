@@ -65,6 +65,16 @@ class OrvPane {
   std::mutex doneLock_;
 };
 
+// What a perform did, for the line it ends with.
+struct PerformSummary {
+  ByteCount freed = 0;
+  std::vector<std::string> gone;      // names of the items none of whose paths existed any more
+  std::vector<std::string> failures;  // user-facing messages
+};
+// "Freed 1.2 GB.", "Done." when nothing was counted, "cache was already gone; nothing freed." when
+// an item had gone before its action ran, then the first three failures.
+std::string resultLine(const PerformSummary& summary);
+
 // Relative time in full English words, always in the past ("3 days ago", "1 second ago").
 std::string ago(TimePoint date);
 
