@@ -3,7 +3,7 @@
 # missing, so a second run costs a moment.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev nlohmann-json3-dev libfmt-dev libssl-dev
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev nlohmann-json3-dev libfmt-dev libxxhash-dev
           libplist-dev xfsprogs attr acl git pkg-config
           qt6-base-dev qt6-svg-dev fonts-dejavu-core
           dbus libglib2.0-bin  # a private session bus for the notification test; gio launches desktop entries

@@ -6,6 +6,7 @@
 #include "core/CleanupLock.h"
 #include "core/History.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/FullFolder.h"
 #include "fixtures/ScopedMount.h"
 #include "platform/Format.h"
 #include "platform/Mounts.h"
@@ -25,6 +26,13 @@ struct Home {
   std::string trash() const { return home / ".local/share/Trash/files"; }
   std::string info() const { return home / ".local/share/Trash/info"; }
   std::string historyFile() const { return home / ".local/share/Orvane/history.json"; }
+  // A project untouched for 90 days, so the projects screen selects its node_modules by default.
+  void staleProject() const {
+    writeFile(home / "code/site/package.json", "{}");
+    allocateFile(home / "code/site/node_modules/dep/index.js", 4096);
+    writeFile(home / "code/site/.git/HEAD", "ref: refs/heads/main\n");
+    setTreeAge(home / "code/site", 90 * 86'400.0);
+  }
   std::string trashed(const std::string& name, const std::string& from, long long bytes = 4096) {
     allocateFile(trash() + "/" + name, bytes);
     writeFile(info() + "/" + name + ".trashinfo", "[Trash Info]\nPath=" + from + "\nDeletionDate=2024-03-01T09:30:00\n");
@@ -221,10 +229,7 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
 TEST(CleanCommand, RefusesWhileAnotherCleanupRuns) {
   Home h;
   allocateFile(h.home / "Library/Caches/app/blob", 65536);
-  writeFile(h.home / "code/site/package.json", "{}");
-  allocateFile(h.home / "code/site/node_modules/dep/index.js", 4096);
-  writeFile(h.home / "code/site/.git/HEAD", "ref: refs/heads/main\n");
-  setTreeAge(h.home / "code/site", 90 * 86'400.0);  // untouched: its leftovers are preselected
+  h.staleProject();
   {
     auto held = CleanupLock::tryTake();
     ASSERT_TRUE(held);
@@ -244,6 +249,71 @@ TEST(CleanCommand, RefusesWhileAnotherCleanupRuns) {
   EXPECT_FALSE(exists(h.home / "Library/Caches/app"));
   // The lock is free again once the command has ended.
   EXPECT_TRUE(CleanupLock::tryTake());
+}
+
+// A cleanup lock that can't be used is never treated as taken: three cleans at once behind a
+// folder in its place deleted side by side and claimed more than there was. Each confirmed
+// cleanup refuses, naming the file and saying what is wrong with it (not that another run holds
+// it), deletes nothing, and creates nothing where a dangling link points.
+TEST(CleanCommand, RefusesWhenTheCleanupLockCanNotBeUsed) {
+  const struct {
+    const char* what;
+    std::string reason;
+  } cases[] = {{"folder", "it's a folder, not a file"}, {"dangling link", "it's a symbolic link, not a file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Home h;
+    allocateFile(h.home / "Library/Caches/app/blob", 65536);
+    h.staleProject();
+    const std::string lock = CleanupLock::path(), target = h.home / "planted";
+    makeDirs(h.home / ".local/share/Orvane");
+    if (std::string(c.what) == "folder") makeDirs(lock);
+    else std::filesystem::create_symlink(target, lock);
+    const std::string expected = "orvane: Orvane can't use its cleanup lock " + lock + " (" + c.reason +
+                                 "), so it can't make sure no other cleanup runs at the same time. Nothing was deleted.\n";
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"clean", "--safe", "--yes"}, std::vector<std::string>{"projects", "clean", "--selected", "--yes"}}) {
+      auto refused = runOrvane(words);
+      EXPECT_EQ(refused.code, 1) << words[0];
+      EXPECT_EQ(refused.err, expected) << words[0];
+      EXPECT_EQ(refused.out, "") << words[0];
+    }
+    EXPECT_TRUE(exists(h.home / "Library/Caches/app/blob"));
+    EXPECT_TRUE(exists(h.home / "code/site/node_modules"));
+    EXPECT_FALSE(exists(target));
+    EXPECT_TRUE(History::all().empty());
+  }
+}
+
+// With the data folder full the removals still happen, but a clean that can't record them says so
+// and fails, on every road that records: clean, a screen's clean and emptying the Trash.
+TEST(CleanCommand, EveryRoadThatRecordsSaysWhenTheHistoryCanNotBeWritten) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  Home h;
+  allocateFile(h.home / "Library/Caches/app/blob", 8192);
+  h.staleProject();
+  h.trashed("old.txt", "/x/old.txt");
+  const ByteCount cache = duBytes(h.home / "Library/Caches/app");
+  FullFolder full(h.home / ".local/share/Orvane");
+  if (!full.available()) GTEST_SKIP() << full.why();
+  const std::string unwritten = ", but the history couldn't be written: No space left on device.\n";
+
+  auto clean = runOrvane({"clean", "--safe", "--yes"});
+  EXPECT_EQ(clean.code, 1);
+  EXPECT_EQ(clean.out, "Freed " + byteFormatter(cache) + " from 1 item" + unwritten);
+  EXPECT_FALSE(exists(h.home / "Library/Caches/app"));
+
+  auto screen = runOrvane({"projects", "clean", "--selected", "--yes", "--json"});
+  EXPECT_EQ(screen.code, 1);
+  EXPECT_EQ(parse(screen)["historyError"], "No space left on device");
+  EXPECT_FALSE(exists(h.home / "code/site/node_modules"));
+
+  auto trash = runOrvane({"trash", "empty", "--yes"});
+  EXPECT_EQ(trash.code, 1);
+  EXPECT_TRUE(trash.out.starts_with("Deleted 1 item, freed about ")) << trash.out;
+  EXPECT_TRUE(trash.out.ends_with(unwritten)) << trash.out;
+  EXPECT_FALSE(exists(h.trash() + "/old.txt"));
+  EXPECT_TRUE(History::all().empty());
 }
 
 TEST(CleanCommand, ReportsWhatResistedAndCountsWhatWent) {

@@ -11,6 +11,7 @@
 #include "core/Parallel.h"
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/FullFolder.h"
 #include "platform/Format.h"
 
 using namespace orvane;
@@ -243,6 +244,21 @@ TEST(PerformResultLine, SaysWhatWentWhatWasGoneAndWhatFailed) {
   for (const auto& c : cases) EXPECT_EQ(resultLine(c.summary), c.line);
 }
 
+// The data folder full: the items go, and the pane's closing message says the history wasn't
+// written rather than claiming a recorded removal.
+TEST_F(PaneTest, PerformSaysWhenTheHistoryCanNotBeWritten) {
+  FullFolder full(home / ".local/share/Orvane");
+  if (!full.available()) GTEST_SKIP() << full.why();
+  OrvPane pane(fixed({}), std::nullopt);
+  bool completed = false;
+  pane.perform({plain("x", 8000), plain("y", 2000)}, std::nullopt, [&] { completed = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
+  EXPECT_EQ(*pane.message(),
+            "Freed " + byteFormatter(10'000) + ", but the history couldn't be written: No space left on device.");
+  EXPECT_TRUE(History::all().empty());
+  MainQueue::runUntil([&] { return pane.loaded(); });
+}
+
 TEST_F(PaneTest, SequentialPerformNamesFailuresAndShowsOnlyThree) {
   std::vector<OrvItem> items;
   for (int i = 0; i < 5; ++i)
@@ -308,3 +324,4 @@ TEST(PaneRawValue, RoundTripsEveryPaneAndRefusesNearMisses) {
   for (const char* text : {"Dedupe", "", "Overview", " dedupe", "dedupe ", "trash2"})
     EXPECT_FALSE(paneFromRaw(text).has_value()) << text;
 }
+

@@ -4,6 +4,7 @@
 #include "app/Schedule.h"
 #include "core/CleanupLock.h"
 #include "core/Demo.h"
+#include "core/History.h"
 #include "platform/Format.h"
 #include "providers/general/Rules.h"
 
@@ -60,7 +61,7 @@ Tally perform(const std::vector<OrvItem>& items, const std::string& category) {
       if (outcome.partial) ++tally.partial;
     }
     tally.bytes += freedBy(item, outcome);
-    recordRemoval(category, item, outcome);
+    History::keepFirst(tally.unwritten, recordRemoval(category, item, outcome));
   }
   return tally;
 }
@@ -73,26 +74,30 @@ Tally runRules(const Sources& sources) {
     total.items += tally.items;
     total.partial += tally.partial;
     total.bytes += tally.bytes;
+    History::keepFirst(total.unwritten, tally.unwritten);
   }
   return total;
 }
 
 Report report(const Tally& tally) {
-  if (tally.items < 1) return {"Auto-clean found nothing to remove.", false};
+  if (tally.items < 1) return {History::withUnwritten("Auto-clean found nothing to remove.", tally.unwritten), false};
   std::string counts = std::to_string(tally.items) + " items";
   if (tally.partial > 0) counts += ", " + std::to_string(tally.partial) + " of them only in part";
-  return {"Auto-clean freed " + byteFormatter(tally.bytes) + " (" + counts + ").", true};
+  const std::string freed = "Auto-clean freed " + byteFormatter(tally.bytes) + " (" + counts + ").";
+  return {History::withUnwritten(freed, tally.unwritten), true};
 }
 
 std::string resultMessage(const Tally& tally) { return report(tally).message; }
 
-std::string quickCleanMessage(const Tally& tally) { return "Freed " + byteFormatter(tally.bytes) + "."; }
+std::string quickCleanMessage(const Tally& tally) {
+  return History::withUnwritten("Freed " + byteFormatter(tally.bytes) + ".", tally.unwritten);
+}
 
-std::optional<Permit> permit() {
-  if (Demo::on()) return Permit{};
-  std::shared_ptr<platform::FileLock> lock = CleanupLock::tryTake();
-  if (!lock) return std::nullopt;
-  return Permit{std::move(lock)};
+Asked permit() {
+  if (Demo::on()) return {Permit{}};
+  auto attempt = CleanupLock::tryTake();
+  if (!attempt) return {std::nullopt, attempt.refusal, attempt.busy};
+  return {Permit{std::move(attempt.lock)}};
 }
 
 }  // namespace orvane::AutoClean

@@ -43,6 +43,7 @@ struct Tally {
   long items = 0;       // items History recorded: removed whole, or part-way before a failure
   long partial = 0;     // of those, the ones that stopped part-way
   ByteCount bytes = 0;  // what left the disk, parts of items that stopped half-way included
+  std::optional<std::string> unwritten;  // why the history couldn't be written, when it couldn't
 };
 
 // Performs the items in order. What the core's delete counted is what is tallied and recorded
@@ -60,15 +61,21 @@ struct Report {
   std::string message;  // "Auto-clean freed X (n items)." or "Auto-clean found nothing to remove."
   bool notifies = false;  // a scheduled run posts the message only when History gained something
 };
+// Each message says so when the history couldn't be written.
 Report report(const Tally& tally);
 std::string resultMessage(const Tally& tally);       // report(tally).message
 std::string quickCleanMessage(const Tally& tally);   // "Freed X."
 
 // Leave for one run: holds the cross-process cleanup lock until the last copy is gone (no lock in
-// demonstration mode, which changes nothing on disk). Absent while another run holds it.
+// demonstration mode, which changes nothing on disk).
 struct Permit {
   std::shared_ptr<platform::FileLock> lock;
 };
-std::optional<Permit> permit();
+struct Asked {
+  std::optional<Permit> permit;  // absent while another run holds the lock, or its file can't be used
+  std::string refusal;           // then what the user is told
+  bool busy = false;             // another run holds it: a refusal that clears by itself
+};
+Asked permit();
 
 }  // namespace orvane::AutoClean

@@ -40,7 +40,6 @@ QString everyWeek() { return "Every week"; }
 QString everyMonth() { return "Every month"; }
 QString runNow() { return "Run Now"; }
 QString running() { return "Running…"; }
-QString busy() { return "Another cleanup is running. Try again when it has finished."; }
 
 QString automaticUpdates() { return "Check for updates automatically"; }
 QString checkNow() { return "Check for Updates Now"; }

@@ -37,7 +37,6 @@ QString everyWeek();
 QString everyMonth();
 QString runNow();
 QString running();
-QString busy();
 
 // Updates.
 QString automaticUpdates();

@@ -118,15 +118,15 @@ void SettingsWindow::refreshEnabled() {
   if (runNow_) runNow_->setEnabled(Prefs::anyRuleOn());
 }
 
-// A run already going (a scheduled one, or `orvane clean` in a terminal) refuses to start a second;
-// the line says so rather than waiting on a result that never comes.
+// A run already going (a scheduled one, or `orvane clean` in a terminal), or a cleanup lock that
+// can't be used, refuses the run at once with why; the line says so rather than waiting on a
+// result that never comes.
 void SettingsWindow::runNow() {
   runStatus_->setText(SettingsTexts::running());
   QPointer<SettingsWindow> self(this);
-  const bool started = seams_.runRules(false, [self](const std::string& message) {
+  seams_.runRules(false, [self](const std::string& message) {
     if (self) self->runStatus_->setText(QString::fromStdString(message));
   });
-  if (!started) runStatus_->setText(SettingsTexts::busy());
 }
 
 void SettingsWindow::checkNow() {

@@ -12,7 +12,6 @@
 #include "app/TrayTexts.h"
 #include "app/design/Colors.h"
 #include "app/design/Fonts.h"
-#include "core/CleanupLock.h"
 #include "core/MainQueue.h"
 
 namespace orvane {
@@ -143,15 +142,15 @@ void TrayPanel::refresh() {
 
 void TrayPanel::clean() {
   if (working_) return;
-  auto permit = AutoClean::permit();
-  if (!permit) {
-    setStatus(CleanupLock::busyMessage());
+  auto asked = AutoClean::permit();
+  if (!asked.permit) {
+    setStatus(asked.refusal);
     return;
   }
   working_ = true;
   showState();
   QPointer<TrayPanel> self(this);
-  seams_.startWork([self, sources = seams_.sources(), permit = std::move(*permit)]() mutable {
+  seams_.startWork([self, sources = seams_.sources(), permit = std::move(*asked.permit)]() mutable {
     const AutoClean::Tally tally = AutoClean::perform(AutoClean::gather(sources.smartClean), AutoClean::quickCleanCategory);
     permit = {};
     MainQueue::post([self, tally] {

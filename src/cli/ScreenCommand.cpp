@@ -225,6 +225,7 @@ struct Tally {
   ByteCount freed = 0;
   std::vector<Failure> failures;
   std::vector<std::string> gone;  // items none of whose paths existed any more: nothing done, nothing freed
+  History::Unwritten unwritten;
 };
 
 // History is written here, on the calling thread, after every action has finished, in one write.
@@ -243,7 +244,7 @@ Tally tallyAndRecord(const std::vector<OrvItem>& items, const Results& results) 
       removals.push_back({"Developer", item.revealPath.value_or(item.name), freed, item.restoreHint.value_or(item.detail),
                           outcome.partial});
   }
-  History::record(removals);
+  tally.unwritten = History::record(removals);
   return tally;
 }
 
@@ -258,12 +259,14 @@ void report(const std::string& word, const Tally& tally, long long done, bool js
     nlohmann::json object = {{"provider", word}, {"dryRun", false}, {"confirmed", true}, {"freed", tally.freed},
                              {"done", done}, {"failed", failed}};
     if (!tally.gone.empty()) object["alreadyGone"] = tally.gone;
+    addUnwritten(object, tally.unwritten);
     emit(object);
     return;
   }
   std::string counts = plural(done, "item") + " done";
   if (!tally.gone.empty()) counts += ", " + std::to_string(tally.gone.size()) + " already gone";
-  printLine("Freed " + byteFormatter(tally.freed) + " (" + counts + ").");
+  const std::string summary = "Freed " + byteFormatter(tally.freed) + " (" + counts + ").";
+  printLine(escapeControl(History::withUnwritten(summary, tally.unwritten)));
   for (const auto& name : tally.gone) printLine(escapeControl("  already gone, nothing freed: " + name));
   for (const auto& failure : tally.failures)
     printLine(escapeControl("  failed: " + failure.name + ": " + failure.message));
@@ -274,7 +277,7 @@ int act(const std::string& word, const std::vector<OrvItem>& items, const Args& 
   Results results = allRemovals(items) ? removeInParallel(items, json) : runInOrder(items, json);
   Tally tally = tallyAndRecord(items, results);
   report(word, tally, static_cast<long long>(items.size() - tally.failures.size() - tally.gone.size()), json);
-  return tally.failures.empty() ? 0 : 1;
+  return tally.failures.empty() && !tally.unwritten ? 0 : 1;
 }
 
 int cleanScreen(const std::string& word, const ProviderResult& result, const Args& args) {

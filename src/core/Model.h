@@ -142,7 +142,9 @@ bool wasAlreadyGone(const OrvAction::Outcome& outcome);
 // failure (the entry is then marked partial). Nothing is recorded for what another cleaner did.
 bool earnsRecord(const OrvAction::Outcome& outcome);
 // Records a performed item in the history under `category` when its outcome earns an entry: what
-// it freed, and how to get it back (the item's hint, else its detail).
-void recordRemoval(const std::string& category, const OrvItem& item, const OrvAction::Outcome& outcome);
+// it freed, and how to get it back (the item's hint, else its detail). Why the history couldn't be
+// written, when it couldn't (History::Unwritten).
+[[nodiscard]] std::optional<std::string> recordRemoval(const std::string& category, const OrvItem& item,
+                                                       const OrvAction::Outcome& outcome);
 
 }  // namespace orvane

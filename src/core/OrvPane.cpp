@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/Demo.h"
+#include "core/History.h"
 #include "core/MainQueue.h"
 #include "core/Parallel.h"
 #include "core/ScanCache.h"
@@ -119,7 +120,7 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
       if (wasAlreadyGone(outcome)) summary.gone.push_back(item.name);
       if (!recorded) return;
       summary.freed += freedBy(item, outcome);
-      recordRemoval("Developer", item, outcome);
+      History::keepFirst(summary.unwritten, recordRemoval("Developer", item, outcome));
     };
     if (!override && allRemovePaths(items)) {
       std::vector<OrvAction::Outcome> results(items.size());
@@ -158,7 +159,8 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
 std::string resultLine(const PerformSummary& summary) {
   std::string line;
   if (summary.freed > 0) line = "Freed " + byteFormatter(summary.freed) + ".";
-  else if (summary.gone.empty()) line = "Done.";
+  else if (summary.gone.empty() || summary.unwritten) line = "Done.";
+  if (!line.empty()) line = History::withUnwritten(line, summary.unwritten);
   if (!summary.gone.empty()) {
     if (!line.empty()) line += " ";
     line += summary.gone.size() == 1 ? summary.gone.front() + " was"

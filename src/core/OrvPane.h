@@ -70,9 +70,11 @@ struct PerformSummary {
   ByteCount freed = 0;
   std::vector<std::string> gone;      // names of the items none of whose paths existed any more
   std::vector<std::string> failures;  // user-facing messages
+  std::optional<std::string> unwritten;  // why the history couldn't be written, when it couldn't
 };
 // "Freed 1.2 GB.", "Done." when nothing was counted, "cache was already gone; nothing freed." when
-// an item had gone before its action ran, then the first three failures.
+// an item had gone before its action ran, then the first three failures. The first sentence says
+// so when the history couldn't be written.
 std::string resultLine(const PerformSummary& summary);
 
 // Relative time in full English words, always in the past ("3 days ago", "1 second ago").

@@ -10,6 +10,7 @@
 #include "app/Prefs.h"
 #include "app/SettingsWindow.h"
 #include "app/Updater.h"
+#include "core/CleanupLock.h"
 #include "fixtures/Fixtures.h"
 #include "support/QtApp.h"
 
@@ -34,7 +35,10 @@ struct Settings : ::testing::Test {
     window = std::make_unique<SettingsWindow>(SettingsWindow::Seams{
         .runRules = [this](bool notify, Background::Completion completion) {
           EXPECT_FALSE(notify);
-          if (refuseRuns) return false;
+          if (refuseRuns) {
+            completion(CleanupLock::busyMessage());
+            return false;
+          }
           ++runs;
           pending = std::move(completion);
           return true;
@@ -175,10 +179,10 @@ TEST_F(Settings, RunNowShowsRunningThenTheResult) {
   pending("Auto-clean found nothing to remove.");
   EXPECT_EQ(status->text(), "Auto-clean found nothing to remove.");
 
-  // A run already going refuses a second; the line says so instead of waiting for ever.
+  // A refused run answers at once with why; the line says so instead of waiting for ever.
   refuseRuns = true;
   run->click();
-  EXPECT_EQ(status->text(), "Another cleanup is running. Try again when it has finished.");
+  EXPECT_EQ(status->text().toStdString(), CleanupLock::busyMessage());
 
   // A result that comes back after the window closed touches nothing.
   refuseRuns = false;

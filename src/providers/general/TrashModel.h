@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/History.h"
 #include "core/Signal.h"
 #include "core/Types.h"
 #include "providers/general/PutBack.h"
@@ -108,9 +109,9 @@ class TrashModel {
   void measureFolders();
   void apply(const std::map<std::string, std::pair<ByteCount, ByteCount>>& batch);
   void finishRemoval(const std::vector<TrashItem>& taken, const std::vector<std::string>& failures,
-                     ByteCount freed, std::function<void()> completion);
+                     ByteCount freed, const History::Unwritten& unwritten, std::function<void()> completion);
   void finishEmpty(const std::vector<TrashItem>& before, const std::vector<std::string>& left,
-                   std::function<void()> completion);
+                   const History::Unwritten& unwritten, std::function<void()> completion);
   // Demonstration runs: the operation acts on the sample items only and touches no file.
   void deleteSamples(const std::vector<TrashItem>& items, std::function<void()> completion);
   void emptySamples(std::function<void()> completion);
