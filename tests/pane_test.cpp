@@ -9,6 +9,7 @@
 #include "core/OrvPane.h"
 #include "core/Pane.h"
 #include "core/Parallel.h"
+#include "core/Removals.h"
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
@@ -325,3 +326,60 @@ TEST(PaneRawValue, RoundTripsEveryPaneAndRefusesNearMisses) {
     EXPECT_FALSE(paneFromRaw(text).has_value()) << text;
 }
 
+// What a change made elsewhere does to an item, by its paths: gone when all of them went (or a
+// folder above them), changed when only some went, when something inside went, or when a folder
+// it holds or lies in changed.
+TEST(RemovalsEffect, GoneChangedOrUntouchedByPath) {
+  using Removals::Effect;
+  const struct {
+    const char* what;
+    std::vector<std::string> item;
+    Removals::Change change;
+    Effect effect;
+  } cases[] = {
+      {"the item itself", {"/h/p/build"}, {.gone = {"/h/p/build"}}, Effect::gone},
+      {"a folder above it", {"/h/p/build"}, {.gone = {"/h/p"}}, Effect::gone},
+      {"a name that only starts the same", {"/h/p/build"}, {.gone = {"/h/p/bui"}}, Effect::none},
+      {"a sibling", {"/h/p/build"}, {.gone = {"/h/p/cache"}}, Effect::none},
+      {"something inside", {"/h/p/build"}, {.gone = {"/h/p/build/x.o"}}, Effect::changed},
+      {"one of its two paths", {"/h/a", "/h/b"}, {.gone = {"/h/a"}}, Effect::changed},
+      {"both of its paths", {"/h/a", "/h/b"}, {.gone = {"/h/a", "/h/b"}}, Effect::gone},
+      {"the Trash gaining an item", {"/h/Trash/files"}, {.changed = {"/h/Trash/files"}}, Effect::changed},
+      {"a put back into its folder", {"/h/p"}, {.changed = {"/h/p/node_modules"}}, Effect::changed},
+      {"an item without paths", {}, {.gone = {"/h"}}, Effect::none},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Removals::effectOn(c.item, c.change), c.effect) << c.what;
+}
+
+// A loaded screen drops what another road removed and saves its smaller total for the dashboard
+// and the badges; an item changed inside makes it reload; one never loaded but remembered in the
+// scan cache reloads; a change during a load loads again after it.
+TEST_F(PaneTest, FollowsChangesMadeByOtherRoads) {
+  std::atomic<int> loads = 0;
+  auto provider = [&loads] {
+    ++loads;
+    return ProviderResult{{group("g", {item("a", 100, true, OrvAction::removePaths({"/h/a"})),
+                                        item("b", 50, true, OrvAction::removePaths({"/h/b"}))})}};
+  };
+  OrvPane pane(provider, "clean");
+  loadAndWait(pane);
+  ASSERT_EQ(loads, 1);
+
+  pane.follow({.gone = {"/h/a"}});
+  EXPECT_EQ(pane.itemCount(), 1);
+  EXPECT_EQ(pane.total(), 50);
+  EXPECT_EQ(ScanCache::all()["clean"].bytes, 50);
+  EXPECT_FALSE(pane.loading());
+
+  pane.follow({.gone = {"/h/b/inner"}});
+  EXPECT_TRUE(pane.loading());
+  pane.follow({.gone = {"/h/elsewhere"}});  // comes while loading: one more load after it
+  ASSERT_TRUE(MainQueue::runUntil([&] { return loads == 3 && !pane.loading(); }));
+
+  OrvPane unseen(provider, "clean");
+  unseen.follow({.gone = {"/h/elsewhere"}});
+  ASSERT_TRUE(MainQueue::runUntil([&] { return unseen.loaded(); }));
+  OrvPane neverCached(provider, "projects");
+  neverCached.follow({.gone = {"/h/elsewhere"}});
+  EXPECT_FALSE(neverCached.loading());
+}

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <utility>
 
 #include "core/Demo.h"
 #include "core/History.h"
@@ -99,8 +100,38 @@ void OrvPane::load(std::function<void()> then) {
       auto waiting = std::move(waiters_);
       waiters_.clear();
       for (auto& waiter : waiting) waiter();
+      if (std::exchange(reloadAfterLoad_, false)) load();
     });
   });
+}
+
+void OrvPane::follow(const Removals::Change& change) {
+  if (busy_) return;  // its perform rescans when it ends
+  if (loading_) {
+    reloadAfterLoad_ = true;
+    return;
+  }
+  if (!loaded_) {
+    if (cacheKey_ && ScanCache::all().count(*cacheKey_)) load();
+    return;
+  }
+  bool reload = false;
+  std::vector<std::pair<GroupPtr, std::vector<OrvItem>>> shrunk;
+  for (const auto& group : groups_) {
+    std::vector<OrvItem> kept;
+    for (const auto& item : group->items()) {
+      const auto effect = Removals::effectOn(Removals::pathsOf(item), change);
+      if (effect == Removals::Effect::changed) reload = true;
+      if (effect != Removals::Effect::gone) kept.push_back(item);
+    }
+    if (kept.size() != group->items().size()) shrunk.emplace_back(group, std::move(kept));
+  }
+  if (!shrunk.empty()) {
+    for (auto& [group, kept] : shrunk) group->setItems(std::move(kept));
+    changed.emit("groups");
+    if (cacheKey_ && !reload) ScanCache::save(*cacheKey_, total(), itemCount());
+  }
+  if (reload) load();
 }
 
 void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> override,

@@ -38,6 +38,11 @@ class OrvPane {
 
   // Starts a load unless one runs; `then` runs on the main thread after its results are applied.
   void load(std::function<void()> then = nullptr);
+  // Keeps the screen true to a change made on disk by another road (Removals): a loaded screen
+  // drops the items that went and reloads when one of its items changed; one not loaded but
+  // remembered in the scan cache reloads, so the figures shown from the cache follow. A load under
+  // way when the change comes runs again once it ends. Main thread only.
+  void follow(const Removals::Change& change);
   // Runs the items' actions in the background, records them, sums up, then rescans.
   void perform(std::vector<OrvItem> items, std::optional<OrvAction> override,
                std::function<void()> completion);
@@ -61,6 +66,7 @@ class OrvPane {
   Provider provider_;
   std::optional<std::string> cacheKey_;
   std::vector<std::function<void()>> waiters_;
+  bool reloadAfterLoad_ = false;
   int done_ = 0;
   std::mutex doneLock_;
 };

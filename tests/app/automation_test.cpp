@@ -9,14 +9,19 @@
 #include "app/AutoClean.h"
 #include "app/Background.h"
 #include "app/LoginItem.h"
+#include "app/MainWindow.h"
 #include "app/Prefs.h"
 #include "app/Schedule.h"
 #include "app/SettingsWindow.h"
+#include "app/SidebarEntries.h"
+#include "app/SidebarModel.h"
 #include "app/TrayPanel.h"
 #include "app/Updater.h"
 #include "core/CleanupLock.h"
 #include "core/Demo.h"
 #include "core/History.h"
+#include "core/Removals.h"
+#include "core/ScanCache.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
@@ -500,3 +505,50 @@ TEST(DemoMode, QuickCleanAndRunNowTouchNothing) {
   expectPassInDemoChild("DemoChild.*", "ORVANE_AUTOMATION_DEMO_CHILD", 1);
 }
 
+namespace {
+
+std::vector<std::string> listed(const OrvPane& pane) {
+  std::vector<std::string> paths;
+  for (const auto& group : pane.groups())
+    for (const auto& item : group->items())
+      for (const auto& path : Removals::pathsOf(item)) paths.push_back(path);
+  return paths;
+}
+
+bool lists(const OrvPane& pane, const std::string& path) {
+  const auto paths = listed(pane);
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+}  // namespace
+
+// Run Now removes the caches Smart Clean had listed in an open window: opening Smart Clean then
+// shows what is left on disk, and its badge and the scan cache the dashboard reads follow.
+TEST_F(Scheduler, RunNowThenSmartCleanShowsWhatIsLeftOnDisk) {
+  keepTheDashboardIdle();
+  const std::string cache = home / "Library/Caches/com.app";
+  allocateFile(cache + "/blob", 8 * 1024 * 1024);
+  allocateFile(home / ".local/share/Trash/files/keep.txt", 4096);
+  MainWindow window(MainWindow::Start{});
+  window.show();
+  OrvPane& smartClean = *window.models().pane(Pane::clean);
+  smartClean.load();
+  ASSERT_TRUE(processEventsUntil([&] { return smartClean.loaded(); }));
+  ASSERT_TRUE(lists(smartClean, cache)) << "the fixture's cache isn't listed";
+  const ByteCount before = smartClean.total();
+
+  Prefs::setBool(Prefs::Key::ruleSmartClean, true);
+  std::optional<std::string> said;
+  ASSERT_TRUE(background->runRules(false, [&](const std::string& message) { said = message; }));
+  finishRuns();
+  ASSERT_TRUE(said);
+  EXPECT_FALSE(exists(cache));
+
+  ASSERT_TRUE(processEventsUntil([&] { return smartClean.loaded() && !smartClean.loading() && !lists(smartClean, cache); }));
+  window.setPane(Pane::clean);
+  QApplication::processEvents();
+  EXPECT_FALSE(lists(smartClean, cache));
+  EXPECT_LT(smartClean.total(), before);
+  EXPECT_EQ(ScanCache::all()["clean"].bytes, smartClean.total());
+  EXPECT_EQ(window.sidebarModel()->badge(Pane::clean), badgeText(smartClean.total()));
+}
