@@ -94,6 +94,7 @@ void OrvPane::load(std::function<void()> then) {
       assign(note_, std::move(result.note), "note");
       double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
       assign(scanTime_, Demo::on() ? static_cast<double>(groups_.size()) * 0.7 + 0.6 : elapsed, "scanTime");
+      checkedAt_ = Clock::now();
       assign(loading_, false, "loading");
       assign(loaded_, true, "loaded");
       if (cacheKey_) ScanCache::save(*cacheKey_, total(), itemCount());
@@ -205,10 +206,12 @@ std::string resultLine(const PerformSummary& summary) {
   return line;
 }
 
-std::string ago(TimePoint date) {
-  auto latest = Clock::now() - std::chrono::seconds(1);
+std::string ago(TimePoint date) { return ago(date, Clock::now()); }
+
+std::string ago(TimePoint date, TimePoint now) {
+  auto latest = now - std::chrono::seconds(1);
   if (date > latest) date = latest;
-  return platform::relativeTime(std::chrono::duration<double>(Clock::now() - date).count());
+  return platform::relativeTime(std::chrono::duration<double>(now - date).count());
 }
 
 }  // namespace orvane

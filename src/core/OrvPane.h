@@ -24,6 +24,7 @@ class OrvPane {
   int progress() const { return progress_; }
   const std::optional<std::string>& message() const { return message_; }
   double scanTime() const { return scanTime_; }
+  const std::optional<TimePoint>& checkedAt() const { return checkedAt_; }  // when the last load ended
   bool staleOnly() const { return staleOnly_; }
   const std::optional<std::string>& cacheKey() const { return cacheKey_; }
 
@@ -62,6 +63,7 @@ class OrvPane {
   int progress_ = 0;
   std::optional<std::string> message_;
   double scanTime_ = 0;
+  std::optional<TimePoint> checkedAt_;
   bool staleOnly_ = false;
   Provider provider_;
   std::optional<std::string> cacheKey_;
@@ -83,7 +85,9 @@ struct PerformSummary {
 // so when the history couldn't be written.
 std::string resultLine(const PerformSummary& summary);
 
-// Relative time in full English words, always in the past ("3 days ago", "1 second ago").
+// Relative time in full English words, always in the past ("3 days ago", "1 second ago"), from
+// `now` (the clock when absent).
 std::string ago(TimePoint date);
+std::string ago(TimePoint date, TimePoint now);
 
 }  // namespace orvane
