@@ -72,16 +72,16 @@ bool Background::runRules(bool notify, Completion completion) {
     const AutoClean::Tally tally = AutoClean::runRules(sources);
     permit = {};  // the next run may start as soon as this one's removals are on disk and recorded
     MainQueue::post([self, tally, notify, completion] {
-      if (self) self->finish(AutoClean::resultMessage(tally), notify, tally.items, completion);
+      if (self) self->finish(AutoClean::report(tally), notify, completion);
     });
   });
   return true;
 }
 
-void Background::finish(const std::string& message, bool notify, long removed, const Completion& completion) {
+void Background::finish(const AutoClean::Report& report, bool notify, const Completion& completion) {
   running_ = false;
-  if (notify && removed >= 1) seams_.notify(Schedule::autoCleanTitle, message);
-  if (completion) completion(message);
+  if (notify && report.notifies) seams_.notify(Schedule::autoCleanTitle, report.message);
+  if (completion) completion(report.message);
 }
 
 void Background::checkLowSpace() {
