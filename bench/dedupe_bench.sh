@@ -1,36 +1,54 @@
 #!/usr/bin/env bash
 # Times Orvane's duplicate finder against `jdupes -r`, `jdupes -Q`, `rmlint` and `fdupes -r`, and its
-# clone replacement against `duperemove -dr` and `jdupes -B`, in one run on one generated tree on an
-# XFS loop image with reflink.
+# clone replacement against `duperemove -dr` and `jdupes -B`, on generated trees on an XFS loop
+# image with reflink, every run from a dropped page cache.
 #
-#   bench/dedupe_bench.sh                 # about 1.7 GB in 7,000 files, 5 find runs, 3 replace runs
-#   SCALE=2 RUNS=7 CLONE_RUNS=5 bench/dedupe_bench.sh
+#   bench/dedupe_bench.sh                          # both mixes, 5 find and 5 replace rounds
+#   MIXES=vendored RUNS=9 CLONE_RUNS=9 bench/dedupe_bench.sh
+#   BASELINE=/tmp/old/orvane bench/dedupe_bench.sh # an older build timed in the same rounds
+#
+# The mixes:
+#   vendored  30 projects of 25 files each, 40 KB to 2 MB (500 MB in all), drawn from 120 distinct
+#             blobs: small, and nearly every file a duplicate, so what a tool pays per set and per
+#             file shows.
+#   mixed     about 2 GB in 7,300 files: blobs of 40 KB to 6 MB in 1 to 4 places, files that match
+#             a blob's length and first 64 KiB but not its tail, unique files, and many small files.
+#             SCALE=2 doubles it.
 #
 # Needs root (loop mount, dropping the page cache). Builds Orvane (Release) in $BUILD (default
-# build-bench-dedupe), installs the other tools when missing, and drops the page cache before every
-# run, so each tool reads the tree from the disk image. Prints the machine's load, each tool's
-# median, its ratio to Orvane's, and for the replace runs the space each freed and how many of the
-# duplicates of 32 KiB or more it left wholly shared (every extent flagged shared by filefrag).
+# build-bench-dedupe) and installs the other tools when missing. Each round runs every tool once,
+# in turn, so a change in the machine's load falls on all of them alike; a replace run starts from
+# a fresh unshared copy of the tree. For each tool it prints the median and best time and the
+# median (with the range) of its per-round ratios to Orvane's: on a busy machine the per-round
+# ratios hold where the absolute times don't, and so does processor time (user + system), shown
+# beside them. Replace runs also show the space each tool freed and how many of the duplicates of
+# 32 KiB or more it left wholly shared (every extent flagged shared by filefrag); each mix ends with
+# the machine's load average before and after.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
 build=${BUILD:-$repo/build-bench-dedupe}
 runs=${RUNS:-5}
-clone_runs=${CLONE_RUNS:-3}
+clone_runs=${CLONE_RUNS:-5}
 scale=${SCALE:-1}
+mixes=${MIXES:-vendored mixed}
+baseline=${BASELINE:-}
 jobs=${JOBS:-3}
 
 if [[ $(id -u) != 0 ]]; then
   echo "dedupe_bench.sh needs root to mount the XFS image and drop the page cache" >&2
   exit 1
 fi
+if [[ -n $baseline && ! -x $baseline ]]; then
+  echo "BASELINE=$baseline is not an executable" >&2
+  exit 1
+fi
 
 source "$here/common.sh"
 install_missing jdupes:jdupes rmlint:rmlint fdupes:fdupes duperemove:duperemove xfsprogs:mkfs.xfs \
-  e2fsprogs:filefrag bc:bc
+  e2fsprogs:filefrag
 build_release "$build" "$jobs" orvane
-orvane=$build/orvane
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-dedupe-bench-XXXXXX")
 mnt=$work/mnt
@@ -41,170 +59,190 @@ cleanup() {
 }
 trap cleanup EXIT
 
-truncate -s $((8 * scale))G "$work/volume.img"
+# Room for each tree twice: the pristine tree and the copy a replacement works on.
+truncate -s $((2 + 8 * scale))G "$work/volume.img"
 mkfs.xfs -q -m reflink=1 "$work/volume.img"
 mkdir -p "$mnt"
 mount -o loop "$work/volume.img" "$mnt"
+cd "$work"
 
-echo "making the tree…" >&2
-# Git projects that vendor the same libraries and assets: blobs of 40 KB to 6 MB, each in 1 to 4
-# places; files that match a blob's length and first 64 KiB but not its tail; unique files of
-# scattered lengths; and many small files, which every tool has to list.
-python3 - "$mnt/pristine" "$scale" <<'PY'
-import os, random, sys
-root, scale = sys.argv[1], int(sys.argv[2])
-rng = random.Random(7)
-projects = [f"{root}/project{p:02d}" for p in range(40 * scale)]
-for project in projects:
-    os.makedirs(f"{project}/.git")
-    with open(f"{project}/.git/HEAD", "w") as head:
-        head.write("ref: refs/heads/main\n")
+python3 - "$mnt" "$work" "$build/orvane" "$baseline" "$scale" "$runs" "$clone_runs" $mixes <<'PY'
+import hashlib, json, os, random, shutil, statistics, subprocess, sys, time
+
+mnt, work, orvane, baseline = sys.argv[1:5]
+scale, runs, clone_runs = (int(a) for a in sys.argv[5:8])
+mixes = sys.argv[8:]
+home = f"{work}/home"
+env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/.config", XDG_DATA_HOME=f"{home}/.local/share",
+           XDG_CACHE_HOME=f"{home}/.cache")
+os.makedirs(f"{home}/.config/Orvane", exist_ok=True)
+
 def place(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
     with open(path, "wb") as out:
         out.write(data)
-def spot(project, i, kind):
-    depth = "/".join(f"d{(i >> s) % 4}" for s in (0, 2, 4))
-    return f"{project}/{kind}/{depth}/{kind}{i}.bin"
-sizes = [40_000, 100_000, 300_000, 1_000_000, 2_000_000, 6_000_000]
-for i in range(300 * scale):
-    data = rng.randbytes(sizes[i % len(sizes)])
-    for project in rng.sample(projects, 1 + i % 4):
-        place(spot(project, i, "vendor"), data)
-    if i % 3 == 0 and len(data) > 65536:
-        tail = bytearray(data)
-        tail[-1] ^= 0xFF
-        place(spot(rng.choice(projects), i, "near"), bytes(tail))
-for i in range(1500 * scale):
-    place(spot(rng.choice(projects), i, "unique"), rng.randbytes(rng.randint(33_000, 900_000)))
-for i in range(5000 * scale):
-    place(spot(rng.choice(projects), i, "small"), rng.randbytes(rng.randint(1, 20_000)))
+
+def git_project(folder):
+    place(f"{folder}/.git/HEAD", b"ref: refs/heads/main\n")
+
+def make_vendored(root):
+    """Projects that vendor the same libraries: 25 files each, drawn from 120 blobs."""
+    rng = random.Random(11)
+    # Lengths from 40 KB to 2 MB, most of them small, as vendored files are: about 500 MB in all.
+    blobs = [rng.randbytes(40_000 + int(1_960_000 * rng.random() ** 2)) for _ in range(120)]
+    for p in range(30):
+        project = f"{root}/project{p:02d}"
+        git_project(project)
+        for n, b in enumerate(rng.sample(range(len(blobs)), 25)):
+            place(f"{project}/vendor/lib{b % 12}/part{n % 3}/blob{b}.bin", blobs[b])
+
+def make_mixed(root):
+    """Git projects that vendor the same libraries and assets: blobs of 40 KB to 6 MB, each in 1 to 4
+    places; files that match a blob's length and first 64 KiB but not its tail; unique files of
+    scattered lengths; and many small files, which every tool has to list."""
+    rng = random.Random(7)
+    projects = [f"{root}/project{p:02d}" for p in range(40 * scale)]
+    for project in projects:
+        git_project(project)
+    def spot(project, i, kind):
+        depth = "/".join(f"d{(i >> s) % 4}" for s in (0, 2, 4))
+        return f"{project}/{kind}/{depth}/{kind}{i}.bin"
+    sizes = [40_000, 100_000, 300_000, 1_000_000, 2_000_000, 6_000_000]
+    for i in range(300 * scale):
+        data = rng.randbytes(sizes[i % len(sizes)])
+        for project in rng.sample(projects, 1 + i % 4):
+            place(spot(project, i, "vendor"), data)
+        if i % 3 == 0 and len(data) > 65536:
+            tail = bytearray(data)
+            tail[-1] ^= 0xFF
+            place(spot(rng.choice(projects), i, "near"), bytes(tail))
+    for i in range(1500 * scale):
+        place(spot(rng.choice(projects), i, "unique"), rng.randbytes(rng.randint(33_000, 900_000)))
+    for i in range(5000 * scale):
+        place(spot(rng.choice(projects), i, "small"), rng.randbytes(rng.randint(1, 20_000)))
+
+def duplicates(root):
+    """Every file of 32 KiB or more that has an identical twin, relative to the tree."""
+    groups = {}
+    for folder, _, names in os.walk(root):
+        for name in names:
+            path = os.path.join(folder, name)
+            if os.path.getsize(path) >= 32768:
+                with open(path, "rb") as f:
+                    groups.setdefault(hashlib.sha256(f.read()).digest(), []).append(os.path.relpath(path, root))
+    return [path for paths in groups.values() if len(paths) > 1 for path in paths]
+
+def wholly_shared(root, paths):
+    count = 0
+    for path in paths:
+        lines = subprocess.run(["filefrag", "-v", f"{root}/{path}"], capture_output=True, text=True).stdout.splitlines()
+        extents = [l for l in lines if l.split(":")[0].strip().isdigit()]
+        count += bool(extents) and all("shared" in l for l in extents)
+    return count
+
+def settings(root):
+    with open(f"{home}/.config/Orvane/settings.json", "w") as out:
+        json.dump({"projectRoots": [root]}, out)
+
+def cold():
+    subprocess.run(["sync"], check=True)
+    with open("/proc/sys/vm/drop_caches", "w") as control:
+        control.write("3\n")
+
+def timed(argv, extra_env=None):
+    """Wall seconds and processor seconds (user + system) of one cold run."""
+    cold()
+    with open(os.devnull, "wb") as null:
+        start = time.perf_counter()
+        child = subprocess.Popen(argv, stdout=null, stderr=null, env=extra_env)
+        _, status, usage = os.wait4(child.pid, 0)
+        seconds = time.perf_counter() - start
+    # duperemove and jdupes answer 0 or 1 on success; 2 and up, or a signal, is a failure.
+    code = os.waitstatus_to_exitcode(status)
+    if code < 0 or code > 1:
+        raise SystemExit(f"failed ({code}): {' '.join(argv)}")
+    return seconds, usage.ru_utime + usage.ru_stime
+
+def used():
+    stats = os.statvfs(mnt)
+    return (stats.f_blocks - stats.f_bfree) * stats.f_frsize
+
+orvanes = [("orvane", orvane)] + ([("orvane before", baseline)] if baseline else [])
+
+def finders(tree):
+    tools = [(f"{name} dedupe", [binary, "dedupe", "--json"], env) for name, binary in orvanes]
+    return tools + [
+        ("jdupes -r", ["jdupes", "-r", tree], None),
+        ("jdupes -Q", ["jdupes", "-r", "-Q", tree], None),
+        # rmlint moves an existing output file aside before writing, so it gets a file of its own:
+        # told to write to /dev/null, it would move the device away.
+        ("rmlint", ["rmlint", "-T", "df", "-o", f"fdupes:{work}/rmlint.out", tree], None),
+        ("fdupes -r", ["fdupes", "-r", tree], None),
+    ]
+
+def replacers(tree):
+    tools = [(f"{name} clean", [binary, "dedupe", "clean", "--selected", "--yes"], env) for name, binary in orvanes]
+    return tools + [
+        ("duperemove -dr", ["duperemove", "-dr", tree], None),
+        ("jdupes -B", ["jdupes", "-r", "-B", tree], None),
+    ]
+
+def ratios(samples, base):
+    per_round = [a / b for a, b in zip(samples, base)]
+    return f"{statistics.median(per_round):5.2f}x [{min(per_round):.2f}–{max(per_round):.2f}]"
+
+def table(title, tools, samples, extra=None):
+    """Wall time: median, best and per-round ratio to Orvane's; processor time (user + system), which
+    a busy machine disturbs less: median and per-round ratio."""
+    print(f"\n{title:22} {'median':>8} {'best':>8} {'vs orvane, per round':>23} {'cpu':>8} {'cpu vs orvane':>23}"
+          + (f" {'freed MB':>9} {'wholly shared':>14}" if extra else ""))
+    base_wall, base_cpu = ([w for w, _ in samples[0]], [c for _, c in samples[0]])
+    for (name, _, _), taken in zip(tools, samples):
+        wall, cpu = [w for w, _ in taken], [c for _, c in taken]
+        line = (f"{name:22} {statistics.median(wall):7.3f}s {min(wall):7.3f}s {ratios(wall, base_wall):>23} "
+                f"{statistics.median(cpu):7.3f}s {ratios(cpu, base_cpu):>23}")
+        if extra:
+            line += f" {extra[name][0]:9.0f} {extra[name][1]:>14}"
+        print(line)
+
+for mix in mixes:
+    pristine, copy = f"{mnt}/{mix}", f"{mnt}/{mix}-work"
+    print(f"making the {mix} tree…", file=sys.stderr)
+    {"vendored": make_vendored, "mixed": make_mixed}[mix](pristine)
+    subprocess.run(["sync"], check=True)
+    dups = duplicates(pristine)
+    files = sum(len(names) for _, _, names in os.walk(pristine))
+    size = sum(os.path.getsize(os.path.join(f, n)) for f, _, names in os.walk(pristine) for n in names)
+    load_before = os.getloadavg()
+
+    settings(pristine)
+    tools = finders(pristine)
+    found = [[] for _ in tools]
+    for _ in range(runs):
+        for (_, argv, tool_env), taken in zip(tools, found):
+            taken.append(timed(argv, tool_env))
+
+    settings(copy)
+    shared_tools = replacers(copy)
+    replaced = [[] for _ in shared_tools]
+    outcome = {}
+    for r in range(clone_runs):
+        for (name, argv, tool_env), taken in zip(shared_tools, replaced):
+            shutil.rmtree(copy, ignore_errors=True)
+            subprocess.run(["cp", "-a", "--reflink=never", pristine, copy], check=True)
+            subprocess.run(["sync"], check=True)
+            before = used()
+            taken.append(timed(argv, tool_env))
+            subprocess.run(["sync"], check=True)
+            if r == clone_runs - 1:
+                outcome[name] = ((before - used()) / 1e6, f"{wholly_shared(copy, dups)} of {len(dups)}")
+    shutil.rmtree(copy, ignore_errors=True)
+    load_after = os.getloadavg()
+
+    print(f"\n{mix}: {files:,} files, {size / 1e6:,.0f} MB, {len(dups)} duplicates of 32 KiB or more; cold, "
+          f"{runs} find and {clone_runs} replace rounds; load average {load_before[0]:.1f} before, "
+          f"{load_after[0]:.1f} after, on {os.cpu_count()} processors")
+    table("duplicate scan", tools, found)
+    table("clone replace", shared_tools, replaced, outcome)
+    sys.stdout.flush()
 PY
-sync
-
-# Every file of 32 KiB or more that has an identical twin, relative to the tree: the files that
-# each replacement should leave wholly shared.
-python3 - "$mnt/pristine" >"$work/duplicates.txt" <<'PY'
-import hashlib, os, sys
-root = sys.argv[1]
-groups = {}
-for folder, _, names in os.walk(root):
-    for name in names:
-        path = os.path.join(folder, name)
-        if os.path.getsize(path) < 32768:
-            continue
-        with open(path, "rb") as f:
-            groups.setdefault(hashlib.sha256(f.read()).digest(), []).append(os.path.relpath(path, root))
-for paths in groups.values():
-    if len(paths) > 1:
-        print("\n".join(paths))
-PY
-
-home=$work/home
-mkdir -p "$home/.config/Orvane"
-settings() { printf '{"projectRoots": ["%s"]}\n' "$1" >"$home/.config/Orvane/settings.json"; }
-orvane_env() {
-  HOME=$home XDG_CONFIG_HOME=$home/.config XDG_DATA_HOME=$home/.local/share XDG_CACHE_HOME=$home/.cache "$@"
-}
-
-cold() {
-  sync
-  echo 3 >/proc/sys/vm/drop_caches
-}
-
-# Seconds one command takes, its output thrown away.
-timed() {
-  local start end
-  start=$(date +%s.%N)
-  "$@" >/dev/null 2>&1
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
-
-median() { sort -n | awk '{ v[NR] = $1 } END { if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-
-declare -A seconds times
-
-# Rounds take every tool in turn, so a change in the machine's load between rounds touches all of
-# them alike.
-finders=(orvane "jdupes -r" "jdupes -Q" rmlint "fdupes -r")
-find_command() {
-  case $1 in
-    orvane) orvane_env "$orvane" dedupe --json ;;
-    "jdupes -r") jdupes -r "$tree" ;;
-    "jdupes -Q") jdupes -r -Q "$tree" ;;
-    # rmlint moves an existing output file aside under a timestamped name before writing, so it
-    # is given a file of its own: told to write to /dev/null, it would move the device away.
-    rmlint) rmlint -T df -o fdupes:"$work/rmlint.out" "$tree" ;;
-    "fdupes -r") fdupes -r "$tree" ;;
-  esac
-}
-
-# How many of the listed duplicates have every extent shared.
-wholly_shared() {
-  local count=0 path
-  while read -r path; do
-    filefrag -v "$1/$path" | awk '/^ *[0-9]+:/ { n++; if ($0 !~ /shared/) all = 1 } END { exit (n == 0 || all) }' &&
-      count=$((count + 1))
-  done <"$work/duplicates.txt"
-  echo "$count"
-}
-
-cd "$work"
-tree=$mnt/pristine
-settings "$tree"
-files=$(find "$tree" -type f | wc -l)
-bytes=$(du -sb "$tree" | cut -f1)
-echo "tree: $files files, $((bytes / 1000000)) MB, $(wc -l <"$work/duplicates.txt") duplicates of 32 KiB or more" >&2
-echo "orvane finds: $(orvane_env "$orvane" dedupe --json | python3 -c 'import json,sys; d=json.load(sys.stdin); print(sum(len(g["items"]) for g in d["groups"]), "items,", sum(g["total"] for g in d["groups"]) // 1000000, "MB freeable")')" >&2
-echo "jdupes finds: $(jdupes -r -m "$tree" 2>/dev/null | tail -1)" >&2
-
-load_before=$(cut -d' ' -f1-3 /proc/loadavg)
-for ((r = 0; r < runs; r++)); do
-  for name in "${finders[@]}"; do
-    cold
-    times[$name]+=" $(timed find_command "$name")"
-  done
-done
-for name in "${finders[@]}"; do seconds[$name]=$(printf '%s\n' ${times[$name]} | median); done
-
-# Each replacement runs on a fresh unshared copy of the tree. After the last round, filefrag
-# tells how many duplicates each left wholly shared.
-replacers=("orvane clean" "duperemove -dr" "jdupes -B")
-replace_command() {
-  case $1 in
-    "orvane clean") orvane_env "$orvane" dedupe clean --selected --yes ;;
-    "duperemove -dr") duperemove -dr "$mnt/work" ;;
-    "jdupes -B") jdupes -r -B "$mnt/work" ;;
-  esac
-}
-declare -A freed shared
-settings "$mnt/work"
-for ((r = 0; r < clone_runs; r++)); do
-  for name in "${replacers[@]}"; do
-    rm -rf "$mnt/work"
-    cp -a --reflink=never "$tree" "$mnt/work"
-    cold
-    before=$(df -B1 --output=used "$mnt" | tail -1)
-    times[$name]+=" $(timed replace_command "$name")"
-    sync
-    after=$(df -B1 --output=used "$mnt" | tail -1)
-    freed[$name]=$(((before - after) / 1000000))
-    if ((r == clone_runs - 1)); then shared[$name]=$(wholly_shared "$mnt/work"); fi
-  done
-done
-for name in "${replacers[@]}"; do seconds[$name]=$(printf '%s\n' ${times[$name]} | median); done
-load_after=$(cut -d' ' -f1-3 /proc/loadavg)
-
-printf '\n%-16s %10s %12s\n' "duplicate scan" "median s" "vs orvane"
-for name in "${finders[@]}"; do
-  printf '%-16s %10.3f %11.2fx\n' "$name" "${seconds[$name]}" "$(echo "${seconds[$name]} / ${seconds[orvane]}" | bc -l)"
-done
-printf '\n%-16s %10s %12s %10s %14s\n' "clone replace" "median s" "vs orvane" "freed MB" "wholly shared"
-for name in "${replacers[@]}"; do
-  printf '%-16s %10.3f %11.2fx %10s %8s of %s\n' "$name" "${seconds[$name]}" \
-    "$(echo "${seconds[$name]} / ${seconds["orvane clean"]}" | bc -l)" "${freed[$name]}" "${shared[$name]}" \
-    "$(wc -l <"$work/duplicates.txt")"
-done
-echo "($runs find runs and $clone_runs replace runs each, page cache dropped before every run;" \
-  "load average $load_before before, $load_after after, on $(nproc) processors)"

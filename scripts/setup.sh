@@ -3,10 +3,13 @@
 # missing, so a second run costs a moment.
 set -euo pipefail
 
-packages=(cmake ninja-build g++ libgtest-dev libgmock-dev nlohmann-json3-dev libfmt-dev libssl-dev
+packages=(cmake ninja-build g++ libgtest-dev libgmock-dev nlohmann-json3-dev libfmt-dev libxxhash-dev
           libplist-dev xfsprogs attr acl git pkg-config
           qt6-base-dev qt6-svg-dev fonts-dejavu-core
-          dbus libglib2.0-bin)  # a private session bus for the notification test; gio launches the autostart entry
+          dbus libglib2.0-bin  # a private session bus for the notification test; gio launches desktop entries
+          desktop-file-utils appstream xvfb x11-utils  # the installed menu entry and metadata, checked and opened
+          dpkg-dev file  # the Debian package: CPack finds its dependencies with dpkg-shlibdeps
+          trash-cli)            # a peer whose Trash the tests check Orvane agrees with
 
 if ! command -v dpkg-query >/dev/null; then
   echo "setup: not a Debian-based system; install these yourself: ${packages[*]}" >&2

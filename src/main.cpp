@@ -18,29 +18,37 @@ namespace {
 
 using DesktopMain = int (*)(int, char**);
 
-std::string executableFolder() {
+// The executable's own path with every link resolved, so an installed tree reached through a
+// link on PATH still finds its face.
+std::string executablePath() {
   std::string path(4096, '\0');
   ssize_t length = readlink("/proc/self/exe", path.data(), path.size());
-  if (length <= 0) return ".";
+  if (length <= 0) return "./orvane";
   path.resize(static_cast<std::size_t>(length));
-  return path.substr(0, path.rfind('/'));
+  return path;
 }
 
-// The desktop face lives in a library beside the executable, so that the command line never
-// pays for loading Qt.
+// The desktop face is a library beside the executable (a build folder) or in the install's
+// private library folder, so that the command line never pays for loading Qt.
 int runDesktop(int argc, char** argv) {
 #ifdef ORVANE_EAGER_FACE
   return orvane_desktop_main(argc, argv);
 #else
-  const std::string library = executableFolder() + "/orvane-desktop.so";
-  void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
-  auto entry = handle ? reinterpret_cast<DesktopMain>(dlsym(handle, "orvane_desktop_main")) : nullptr;
-  if (!entry) {
-    std::fprintf(stderr, "orvane: the desktop application could not be loaded (%s); run 'orvane help' for the command line.\n",
-                 dlerror());
-    return 1;
+  const std::vector<std::string> places = orvane::Launch::faceCandidates(executablePath());
+  for (const std::string& library : places) {
+    if (access(library.c_str(), F_OK) != 0) continue;
+    void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
+    auto entry = handle ? reinterpret_cast<DesktopMain>(dlsym(handle, "orvane_desktop_main")) : nullptr;
+    if (!entry) {
+      std::fprintf(stderr, "orvane: the desktop application could not be loaded (%s); run 'orvane help' for the command line.\n",
+                   dlerror());
+      return 1;
+    }
+    return entry(argc, argv);
   }
-  return entry(argc, argv);
+  std::fprintf(stderr, "orvane: the desktop application is missing: neither %s nor %s exists; run 'orvane help' for the command line.\n",
+               places[0].c_str(), places[1].c_str());
+  return 1;
 #endif
 }
 

@@ -135,15 +135,29 @@ TEST(RemovePathsAction, NeverFollowsALinkInsideTheAcceptedPath) {
   EXPECT_EQ(readFile(outside / "x/keep"), "precious");
 }
 
-TEST(TrashAction, SkipsDanglingLinksAndMovesTheRest) {
+// A symbolic link goes to the Trash as itself, whether or not what it names exists; the target
+// stays where it is. A path that is gone altogether is passed over.
+TEST(TrashAction, MovesALinkItselfDanglingOrNot) {
   FixtureHome home;
+  const std::string files = home / ".local/share/Trash/files";
   writeFile(home / "Downloads/big.iso", "iso");
+  writeFile(home / "Documents/target.txt", "kept");
   makeDirs(home / "p");
   ASSERT_EQ(::symlink("/nonexistent", (home / "p/dangling").c_str()), 0);
-  EXPECT_EQ(OrvAction::trash({home / "p/dangling", home / "Downloads/big.iso"}).perform(), std::nullopt);
-  EXPECT_TRUE(exists(home / "p/dangling"));
-  EXPECT_FALSE(exists(home / "Downloads/big.iso"));
-  EXPECT_TRUE(exists(home / ".local/share/Trash/files/big.iso"));
+  ASSERT_EQ(::symlink((home / "Documents/target.txt").c_str(), (home / "p/live").c_str()), 0);
+  auto outcome = OrvAction::trash({home / "p/dangling", home / "p/live", home / "p/gone", home / "Downloads/big.iso"}).execute();
+  EXPECT_EQ(outcome.failure, std::nullopt);
+  EXPECT_TRUE(outcome.acted);
+  for (const char* name : {"p/dangling", "p/live", "Downloads/big.iso"}) EXPECT_FALSE(exists(home / name)) << name;
+  EXPECT_EQ(std::filesystem::read_symlink(files + "/dangling"), "/nonexistent");
+  EXPECT_EQ(std::filesystem::read_symlink(files + "/live"), home / "Documents/target.txt");
+  EXPECT_EQ(readFile(home / "Documents/target.txt"), "kept");
+  EXPECT_EQ(readFile(files + "/big.iso"), "iso");
+
+  ASSERT_EQ(::symlink("/nonexistent", (home / "p/alone").c_str()), 0);
+  outcome = OrvAction::trash({home / "p/alone"}).execute();
+  EXPECT_TRUE(outcome.acted) << "a dangling link alone is moved too, not skipped as done";
+  EXPECT_TRUE(std::filesystem::is_symlink(files + "/alone"));
 }
 
 struct TrashGuardCase {

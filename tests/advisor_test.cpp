@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iostream>
 #include <mutex>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/ReflinkVolume.h"
 #include "providers/developer/DependencyAdvisor.h"
 
 using namespace orvane;
@@ -191,6 +193,28 @@ TEST(AdvisorAnalyze, TotalsOverAFixtureTree) {
   EXPECT_EQ(report.uniqueTotal,
             std::max(lodashWeb, lodashApi) + scoped + lodash3 + noversionSize + leftSize + rightSize);
   EXPECT_TRUE(calls.empty());
+}
+
+// The report says whether copies could share blocks: only node_modules on a volume that clones
+// files can, so only there may the advisor put a small saving down to clones.
+TEST(AdvisorAnalyze, SaysWhetherTheFoldersVolumeCanHoldClones) {
+  TempDir dir;
+  ReflinkVolume xfs;
+  struct Case {
+    std::string label, root;
+    bool clones;
+  };
+  std::vector<Case> cases;
+  const std::string type = sh("stat -f -c %T '" + dir.path() + "' | tr -d '\\n'");
+  if (type == "ext2/ext3" || type == "tmpfs") cases.push_back({"a " + type + " volume", dir.path(), false});
+  if (xfs.available()) cases.push_back({"an XFS volume with reflink", xfs.path(), true});
+  else std::cout << "[ skipped ] the reflink case: " << xfs.why() << "\n";
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.label);
+    package(c.root + "/app/node_modules/lodash", pkg("lodash", "4.17.21"), 4096);
+    auto report = DependencyAdvisor::analyze({project("app", {modulesItem(c.root + "/app/node_modules", 8192)})}, {});
+    EXPECT_EQ(report.clonesPossible, c.clones);
+  }
 }
 
 TEST(AdvisorAnalyze, SameTitleSharesARow) {

@@ -6,6 +6,7 @@
 #include "core/CleanupLock.h"
 #include "core/History.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/FullFolder.h"
 #include "fixtures/ScopedMount.h"
 #include "platform/Format.h"
 #include "platform/Mounts.h"
@@ -25,6 +26,13 @@ struct Home {
   std::string trash() const { return home / ".local/share/Trash/files"; }
   std::string info() const { return home / ".local/share/Trash/info"; }
   std::string historyFile() const { return home / ".local/share/Orvane/history.json"; }
+  // A project untouched for 90 days, so the projects screen selects its node_modules by default.
+  void staleProject() const {
+    writeFile(home / "code/site/package.json", "{}");
+    allocateFile(home / "code/site/node_modules/dep/index.js", 4096);
+    writeFile(home / "code/site/.git/HEAD", "ref: refs/heads/main\n");
+    setTreeAge(home / "code/site", 90 * 86'400.0);
+  }
   std::string trashed(const std::string& name, const std::string& from, long long bytes = 4096) {
     allocateFile(trash() + "/" + name, bytes);
     writeFile(info() + "/" + name + ".trashinfo", "[Trash Info]\nPath=" + from + "\nDeletionDate=2024-03-01T09:30:00\n");
@@ -166,6 +174,8 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
   allocateFile(h.home / ".npm/_cacache/x", 4096);
   auto trashed = h.trashed("old.txt", "/x/old.txt");
   allocateFile(h.home / "Downloads/App.dmg", 4096);
+  // The IDE screen's, which keeps the version in use.
+  allocateFile(h.home / ".cache/JetBrains/IntelliJIdea2024.3/index/x", 4096);
   // What the disk gets back, folders' own blocks included, as du counts it: planned and freed alike.
   ByteCount cache = duBytes(h.home / "Library/Caches/app"), npm = duBytes(h.home / ".npm/_cacache");
   std::string total = byteFormatter(cache + npm);
@@ -199,6 +209,7 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
   EXPECT_FALSE(exists(h.home / ".npm/_cacache"));
   EXPECT_TRUE(exists(trashed));
   EXPECT_TRUE(exists(h.home / "Downloads/App.dmg"));
+  EXPECT_TRUE(exists(h.home / ".cache/JetBrains/IntelliJIdea2024.3/index/x"));
 
   auto history = History::all();
   ASSERT_EQ(history.size(), 2u);
@@ -218,10 +229,7 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
 TEST(CleanCommand, RefusesWhileAnotherCleanupRuns) {
   Home h;
   allocateFile(h.home / "Library/Caches/app/blob", 65536);
-  writeFile(h.home / "code/site/package.json", "{}");
-  allocateFile(h.home / "code/site/node_modules/dep/index.js", 4096);
-  writeFile(h.home / "code/site/.git/HEAD", "ref: refs/heads/main\n");
-  setTreeAge(h.home / "code/site", 90 * 86'400.0);  // untouched: its leftovers are preselected
+  h.staleProject();
   {
     auto held = CleanupLock::tryTake();
     ASSERT_TRUE(held);
@@ -241,6 +249,71 @@ TEST(CleanCommand, RefusesWhileAnotherCleanupRuns) {
   EXPECT_FALSE(exists(h.home / "Library/Caches/app"));
   // The lock is free again once the command has ended.
   EXPECT_TRUE(CleanupLock::tryTake());
+}
+
+// A cleanup lock that can't be used is never treated as taken: three cleans at once behind a
+// folder in its place deleted side by side and claimed more than there was. Each confirmed
+// cleanup refuses, naming the file and saying what is wrong with it (not that another run holds
+// it), deletes nothing, and creates nothing where a dangling link points.
+TEST(CleanCommand, RefusesWhenTheCleanupLockCanNotBeUsed) {
+  const struct {
+    const char* what;
+    std::string reason;
+  } cases[] = {{"folder", "it's a folder, not a file"}, {"dangling link", "it's a symbolic link, not a file"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Home h;
+    allocateFile(h.home / "Library/Caches/app/blob", 65536);
+    h.staleProject();
+    const std::string lock = CleanupLock::path(), target = h.home / "planted";
+    makeDirs(h.home / ".local/share/Orvane");
+    if (std::string(c.what) == "folder") makeDirs(lock);
+    else std::filesystem::create_symlink(target, lock);
+    const std::string expected = "orvane: Orvane can't use its cleanup lock " + lock + " (" + c.reason +
+                                 "), so it can't make sure no other cleanup runs at the same time. Nothing was deleted.\n";
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"clean", "--safe", "--yes"}, std::vector<std::string>{"projects", "clean", "--selected", "--yes"}}) {
+      auto refused = runOrvane(words);
+      EXPECT_EQ(refused.code, 1) << words[0];
+      EXPECT_EQ(refused.err, expected) << words[0];
+      EXPECT_EQ(refused.out, "") << words[0];
+    }
+    EXPECT_TRUE(exists(h.home / "Library/Caches/app/blob"));
+    EXPECT_TRUE(exists(h.home / "code/site/node_modules"));
+    EXPECT_FALSE(exists(target));
+    EXPECT_TRUE(History::all().empty());
+  }
+}
+
+// With the data folder full the removals still happen, but a clean that can't record them says so
+// and fails, on every road that records: clean, a screen's clean and emptying the Trash.
+TEST(CleanCommand, EveryRoadThatRecordsSaysWhenTheHistoryCanNotBeWritten) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  Home h;
+  allocateFile(h.home / "Library/Caches/app/blob", 8192);
+  h.staleProject();
+  h.trashed("old.txt", "/x/old.txt");
+  const ByteCount cache = duBytes(h.home / "Library/Caches/app");
+  FullFolder full(h.home / ".local/share/Orvane");
+  if (!full.available()) GTEST_SKIP() << full.why();
+  const std::string unwritten = ", but the history couldn't be written: No space left on device.\n";
+
+  auto clean = runOrvane({"clean", "--safe", "--yes"});
+  EXPECT_EQ(clean.code, 1);
+  EXPECT_EQ(clean.out, "Freed " + byteFormatter(cache) + " from 1 item" + unwritten);
+  EXPECT_FALSE(exists(h.home / "Library/Caches/app"));
+
+  auto screen = runOrvane({"projects", "clean", "--selected", "--yes", "--json"});
+  EXPECT_EQ(screen.code, 1);
+  EXPECT_EQ(parse(screen)["historyError"], "No space left on device");
+  EXPECT_FALSE(exists(h.home / "code/site/node_modules"));
+
+  auto trash = runOrvane({"trash", "empty", "--yes"});
+  EXPECT_EQ(trash.code, 1);
+  EXPECT_TRUE(trash.out.starts_with("Deleted 1 item, freed about ")) << trash.out;
+  EXPECT_TRUE(trash.out.ends_with(unwritten)) << trash.out;
+  EXPECT_FALSE(exists(h.trash() + "/old.txt"));
+  EXPECT_TRUE(History::all().empty());
 }
 
 TEST(CleanCommand, ReportsWhatResistedAndCountsWhatWent) {
@@ -413,6 +486,29 @@ TEST(TrashCommand, EmptyPlansThenDeletesAndRecords) {
   EXPECT_EQ(names, (std::set<std::string>{h.home / "Desktop/report.pdf", h.trash() + "/folder"}))
       << "by origin, else by the path in the Trash";
   EXPECT_EQ(history[0].category, "Trash");
+}
+
+// A record left without its item (a trasher stopped between writing it and moving the item) is
+// listed by trash-list as an item; emptying takes it too, whether or not there was anything else.
+TEST(TrashCommand, EmptyDropsRecordsLeftWithoutTheirItem) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  for (bool withItem : {false, true}) {
+    SCOPED_TRACE(withItem ? "with an item besides" : "the record alone");
+    Home h;
+    writeFile(h.info() + "/orphan.txt.trashinfo", "[Trash Info]\nPath=/x/orphan.txt\nDeletionDate=2024-03-01T09:30:00\n");
+    setAge(h.info() + "/orphan.txt.trashinfo", 3600);
+    if (withItem) h.trashed("report.pdf", h.home / "Desktop/report.pdf");
+    auto run = runOrvane({"trash", "empty", "--yes"});
+    EXPECT_EQ(run.code, 0);
+    EXPECT_EQ(run.out.rfind(withItem ? "Deleted 1 item, freed about " : "The Trash is already empty.\n", 0), 0u) << run.out;
+    EXPECT_FALSE(exists(h.info() + "/orphan.txt.trashinfo"));
+    EXPECT_EQ(History::all().size(), withItem ? 1u : 0u) << "the record is no removal of the user's";
+    if (std::system("command -v trash-list >/dev/null") != 0) continue;  // trash-cli: the peer that lists such records
+    // Only what the fixture made counts: other volumes of the machine may hold Trash items.
+    auto listed = sh("timeout 60 trash-list");
+    EXPECT_EQ(listed.find("/x/orphan.txt"), std::string::npos) << "trash-list agrees: " << listed;
+    EXPECT_EQ(listed.find(h.home.path()), std::string::npos) << listed;
+  }
 }
 
 TEST(TrashCommand, LeftoversNeedTheAdministrator) {

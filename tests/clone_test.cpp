@@ -1,5 +1,5 @@
 // The platform pieces under clone replacement: sharing ranges in place, volume detection,
-// protected flags, open files and SHA-256.
+// protected flags, open files and the grouping hash.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -16,7 +16,7 @@
 #include "fixtures/ReflinkVolume.h"
 #include "platform/Clone.h"
 #include "platform/OpenFiles.h"
-#include "platform/Sha256.h"
+#include "platform/Hash128.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -152,19 +152,28 @@ TEST(OpenFiles, RecentReusesAYoungSnapshotOnly) {
   EXPECT_TRUE(OpenFiles::recent(0).count(keyOf(dir / "held")));
 }
 
-TEST(Sha256, KnownDigestAndContinuedState) {
-  platform::Sha256 hasher;
-  hasher.update("abc", 3);
-  EXPECT_EQ(hex(hasher.finish()), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-
+// The scan finishes a file's head digest and goes on hashing the rest with the same state: the
+// digest it then finishes must be the one-shot digest of the whole file.
+TEST(Hash128, HeadDigestLeavesTheStateRunning) {
   const std::string whole = randomBytes(200000, 4);
-  platform::Sha256 head;
+  platform::Hash128 head;
   head.update(whole.data(), 65536);
-  auto headDigest = head.finish();  // finishing leaves the state running
+  const auto headDigest = head.finish();
+  platform::Hash128 copied(head);
   head.update(whole.data() + 65536, whole.size() - 65536);
-  platform::Sha256 once;
+  platform::Hash128 once;
   once.update(whole.data(), whole.size());
   EXPECT_EQ(head.finish(), once.finish());
   EXPECT_NE(headDigest, once.finish());
-  EXPECT_EQ(hex(platform::Sha256().finish()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+  EXPECT_EQ(copied.finish(), headDigest) << "a copy keeps the state it was made from";
+
+  std::string other = whole;
+  other.back() ^= 1;
+  platform::Hash128 changed;
+  changed.update(other.data(), other.size());
+  EXPECT_NE(changed.finish(), once.finish());
+  // XXH3-128 of "abc", canonical (big-endian) form.
+  platform::Hash128 abc;
+  abc.update("abc", 3);
+  EXPECT_EQ(hex(abc.finish()), "06b05ab6733a618578af5f94892f3950");
 }

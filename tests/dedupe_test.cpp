@@ -9,6 +9,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -189,6 +190,46 @@ TEST(DedupeScan, HashingLeavesAccessTimesAlone) {
   const auto before = platform::fileStatus(dir / "a")->accessed;
   ASSERT_EQ(Dedupe::scan({dir.path()}).size(), 1u);
   EXPECT_EQ(platform::fileStatus(dir / "a")->accessed, before);
+}
+
+namespace {
+
+// The share of the file's pages that are in the page cache.
+double cachedShare(const std::string& path) {
+  FileHandle file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  const auto size = static_cast<std::size_t>(platform::fileStatus(file.get())->size);
+  void* map = ::mmap(nullptr, size, PROT_READ, MAP_SHARED, file.get(), 0);
+  const long page = ::sysconf(_SC_PAGESIZE);
+  std::vector<unsigned char> resident((size + static_cast<std::size_t>(page) - 1) / static_cast<std::size_t>(page));
+  ::mincore(map, size, resident.data());
+  ::munmap(map, size);
+  return static_cast<double>(std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return r & 1; })) /
+         static_cast<double>(resident.size());
+}
+
+}  // namespace
+
+// Sharing has the kernel compare every byte of each twin, so the scan leaves twins in the page
+// cache; a file it read in full only to find no twin goes out of it, as if read without caching.
+TEST(DedupeScan, LeavesTwinsInThePageCacheAndLetsTheOthersGo) {
+  TempDir dir;
+  const std::string contents = bytes(400000, 12);
+  std::string nearly = contents;
+  nearly.back() ^= 1;  // same length and head, another tail: read in full, no twin
+  writeFile(dir / "a", contents);
+  writeFile(dir / "b", contents);
+  writeFile(dir / "near", nearly);
+  sh("sync");
+  for (const char* name : {"a", "b", "near"}) {
+    FileHandle file(::open((dir / name).c_str(), O_RDONLY | O_CLOEXEC));
+    platform::dropCachedPages(file.get());
+  }
+  ASSERT_EQ(cachedShare(dir / "a"), 0.0) << "the fixture needs the files out of the cache";
+
+  ASSERT_EQ(scanned(dir.path()), (Sets{{"a", "b"}}));
+  EXPECT_EQ(cachedShare(dir / "a"), 1.0);
+  EXPECT_EQ(cachedShare(dir / "b"), 1.0);
+  EXPECT_EQ(cachedShare(dir / "near"), 0.0);
 }
 
 TEST(DedupeScan, NeverAcrossVolumes) {
@@ -415,6 +456,27 @@ TEST(DedupeReplace, FailureSummariesAndFreedBytesOfPartSharedSets) {
   EXPECT_EQ(ownBytes(trio.copy2), 0);
 }
 
+// Sets go to the kernel in batches; each set's outcome must stay with its set across batches.
+TEST(DedupeReplace, ManySetsAtOnceEachKeepItsOutcome) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  std::vector<Dedupe::DupSet> sets;
+  ByteCount expected = 0;
+  for (int i = 0; i < 600; ++i) {
+    const std::string contents = bytes(32768, static_cast<unsigned>(1000 + i));
+    const std::string keep = volume / ("keep" + std::to_string(i)), copy = volume / ("copy" + std::to_string(i));
+    writeFile(keep, contents);
+    writeFile(copy, contents);
+    if (i == 300) ::unlink(copy.c_str());  // in the second batch
+    else expected += allocated(copy);
+    sets.push_back({{keep, copy}, 0, 0});
+  }
+  auto outcome = Dedupe::share(sets);
+  EXPECT_EQ(outcome.failure, "1 of 600 sets not fully shared: copy300: missing");
+  EXPECT_EQ(outcome.freed, expected);
+  EXPECT_EQ(ownBytes(volume / "copy599"), 0);
+}
+
 TEST(DedupeReplace, VolumeWithoutClones) {
   TempDir dir;
   if (platform::volumeCanClone(dir.path())) GTEST_SKIP() << "the temporary folder's volume can clone";
@@ -454,6 +516,45 @@ TEST(DedupeReplace, SweepsOnlyLeftoverClonesOfTheSet) {
   EXPECT_EQ(readFile(volume / lookalike), mine);
 }
 
+// A program cuts a file short while its copy is being shared. Only what the kernel shared before
+// the cut counts as freed, and the reason says the file changed, not that the volume can't clone.
+TEST(DedupeReplace, AFileCutShortWhileSharingCountsOnlyWhatWasShared) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  const std::int64_t step = std::int64_t{16} << 20;  // one range of sharing
+  struct Case {
+    std::string name;
+    bool cutKept;             // else the copy is cut
+    std::int64_t atOffset;    // before the range starting here
+    std::int64_t cutTo;
+    ByteCount freed;
+  };
+  const std::vector<Case> cases = {
+      {"copyEmptied", false, 0, 0, 0},
+      {"copyCutAfterOneRange", false, step, step + 100, step},
+      {"keptEmptied", true, 0, 0, 0},
+  };
+  for (const auto& c : cases) {
+    auto trio = makeTrio(volume / c.name, static_cast<std::size_t>(step) + (1u << 20) + 1234, 40);
+    sh("sync");
+    Dedupe::setBeforeEachRange([&](int, std::int64_t offset) {
+      if (offset == c.atOffset) {
+        EXPECT_EQ(::truncate((c.cutKept ? trio.keep : trio.copy1).c_str(), c.cutTo), 0);
+      }
+    });
+    auto outcome = Dedupe::share(trio.keep, {trio.copy1});
+    Dedupe::setBeforeEachRange(nullptr);
+    EXPECT_EQ(outcome.failure, "copy1.bin: changed while sharing; skipped") << c.name;
+    EXPECT_EQ(outcome.freed, c.freed) << c.name;
+    EXPECT_EQ(outcome.partial, c.freed > 0) << c.name;
+    const std::string cut = trio.contents.substr(0, static_cast<std::size_t>(c.cutTo));
+    EXPECT_TRUE(readFile(c.cutKept ? trio.keep : trio.copy1) == cut) << c.name;
+    if (c.cutKept) {
+      EXPECT_TRUE(readFile(trio.copy1) == trio.contents) << c.name;
+    }
+  }
+}
+
 // Killing the run at any moment leaves every copy whole.
 TEST(DedupeReplace, KilledMidwayLosesNothing) {
   ReflinkVolume volume;
@@ -477,6 +578,40 @@ TEST(DedupeReplace, KilledMidwayLosesNothing) {
   }
   EXPECT_EQ(Dedupe::cloneReplace(trio.keep, copies), std::nullopt);
   EXPECT_THAT(leftovers(volume.path()), IsEmpty());
+}
+
+// ---------------------------------------------------------------- the worker pool
+
+// The pool's threads outlive a call: callers at once, one after another, and a forked child (which
+// has none of the parent's threads) must each see every index run exactly once.
+TEST(DedupePool, EveryIndexOnceForConcurrentCallersAndAForkedChild) {
+  auto runs = [](long n) {
+    std::vector<std::atomic<int>> seen(static_cast<std::size_t>(n));
+    Dedupe::runOnPool(n, [&](long i, char* scratch) {
+      scratch[0] = 1;  // every worker has a buffer of its own to write to
+      ++seen[static_cast<std::size_t>(i)];
+    });
+    return std::all_of(seen.begin(), seen.end(), [](const std::atomic<int>& count) { return count == 1; });
+  };
+  std::vector<std::thread> callers;
+  std::atomic<int> good{0};
+  for (int c = 0; c < 6; ++c)
+    callers.emplace_back([&, c] {
+      for (int round = 0; round < 20; ++round) good += runs(1 + (c * 37 + round * 11) % 200);
+    });
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(good, 6 * 20);
+
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(runs(500) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+
+  EXPECT_THROW(Dedupe::runOnPool(100, [](long i, char*) {
+    if (i == 50) throw std::runtime_error("body failed");
+  }), std::runtime_error);
+  EXPECT_TRUE(runs(300)) << "the pool still serves after a body threw";
 }
 
 // ---------------------------------------------------------------- the provider
@@ -572,8 +707,10 @@ TEST(DedupeLoad, NotesForSkippedRootsAndNothingFound) {
   ReflinkVolume volume;
   if (!volume.available()) GTEST_SKIP() << volume.why();
   CloneHome home(volume);
-  TempDir plain;
-  if (platform::volumeCanClone(plain.path())) GTEST_SKIP() << "the temporary folder's volume can clone";
+  if (::access("/media", W_OK) != 0) GTEST_SKIP() << "/media can't be written here, so no disk folder outside the home can be made";
+  // A root outside the home is searched only on a mounted disk's folder.
+  TempDir plain("orvane-disk", "/media");
+  if (platform::volumeCanClone(plain.path())) GTEST_SKIP() << "the disk folder's volume can clone";
   const std::string code = volume / "home/Code";
   OrvSettings::setRoots({code, plain.path()});
   EXPECT_EQ(Dedupe::load().note,

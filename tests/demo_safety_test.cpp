@@ -50,7 +50,7 @@ struct RealFiles {
     testing::setTreeAge(project(), 60 * 86'400);
     testing::allocateFile(trashed(), 4096);
     testing::writeFile(trashInfo(), "[Trash Info]\nPath=" + home + "/kept.txt\nDeletionDate=2024-03-01T09:30:00\n");
-    History::record("Smart Clean", home + "/Library/Caches/old", 123, std::nullopt);
+    EXPECT_FALSE(History::record("Smart Clean", home + "/Library/Caches/old", 123, std::nullopt));
   }
 
   void expectIntact(const std::string& historyText) const {
@@ -176,7 +176,7 @@ TEST_F(DemoSafetyChild, RemovalEntryPointsRefuse) {
   EXPECT_FALSE(removals[0].complete());
   EXPECT_EQ(removals[0].removed, 0);
   History::clear();
-  History::record("Developer", "demo item", 99, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "demo item", 99, std::nullopt));
 }
 
 TEST_F(DemoSafetyChild, ARealScreensSelectionFailsAndStays) {

@@ -122,12 +122,22 @@ TEST_F(DockerTest, DaemonDownShowsTheDiskSizes) {
   allocateFile(desktopDisk(), 3 * 4096);
   allocateFile(colimaDisk(), 2 * 4096);
   makeDirs(home / ".orbstack/data");  // present but 0 bytes: left out of the text
+  const std::string notRunning =
+      "Docker isn't running. Start the Docker service (sudo systemctl start docker), Docker Desktop or Colima, then "
+      "rescan.";
   struct Case {
     std::string label;
     std::string out;
     int code;
+    std::string note;
   };
-  for (const auto& c : std::vector<Case>{{"non-zero exit", "", 1}, {"blank output", " \n", 0}}) {
+  for (const auto& c : std::vector<Case>{
+           {"non-zero exit", "", 1, notRunning},
+           {"blank output", " \n", 0, notRunning},
+           {"a user outside the docker group",
+            "permission denied while trying to connect to the Docker daemon socket at unix:///var/run/docker.sock", 1,
+            "Your user may not use Docker's socket. Add it to the docker group (sudo usermod -aG docker $USER), log in "
+            "again, then rescan."}}) {
     SCOPED_TRACE(c.label);
     answer("info", c.out, c.code);
     auto result = DockerDeep::load();
@@ -137,10 +147,11 @@ TEST_F(DockerTest, DaemonDownShowsTheDiskSizes) {
     EXPECT_EQ(deep->title, "Docker");
     EXPECT_EQ(deep->subtitle, "Colima disk: " + byteFormatter(allocated(colimaDisk())) +
                                   " · Docker Desktop disk: " + byteFormatter(allocated(desktopDisk())));
-    EXPECT_EQ(deep->note(), "Start Docker (or Colima/OrbStack) and rescan");
+    EXPECT_EQ(deep->note(), c.note);
     EXPECT_TRUE(deep->items().empty());
   }
-  EXPECT_EQ(readFile(tools / "calls"), "info --format {{.ServerVersion}}\ninfo --format {{.ServerVersion}}\n");
+  EXPECT_EQ(readFile(tools / "calls"),
+            "info --format {{.ServerVersion}}\ninfo --format {{.ServerVersion}}\ninfo --format {{.ServerVersion}}\n");
 }
 
 TEST_F(DockerTest, Images) {

@@ -203,9 +203,11 @@ TEST_F(GitReposLoad, OverlappingRootsListEachRepositoryOnce) {
   EXPECT_EQ(GitRepos::load().note, "None of your 2 repositories need a cleanup.");
 }
 
+// Outside the home, a root is accepted only on a mounted disk's folder.
 TEST_F(GitReposLoad, RepositoryOutsideTheHomeKeepsItsPath) {
+  if (::access("/media", W_OK) != 0) GTEST_SKIP() << "/media can't be written here, so no disk folder outside the home can be made";
   fakeGit();
-  TempDir elsewhere;
+  TempDir elsewhere("orvane-disk", "/media");
   OrvSettings::setRoots({elsewhere.path()});
   repo("far", loose(60000), elsewhere.path());
   auto result = GitRepos::load();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 
 #include "core/GitSafety.h"
 #include "core/Safety.h"
@@ -14,6 +15,233 @@ namespace orvane {
 namespace {
 
 using testing::FixtureHome;
+using testing::TempDir;
+
+TEST(GitSafety, AllowlistLetsThroughOnlyKeysThatRunNothing) {
+  using Value = std::optional<std::string>;
+  const std::vector<std::pair<std::string, Value>> allowed = {
+      {"core.repositoryformatversion", "0"}, {"core.bare", "false"}, {"core.filemode", std::nullopt},
+      {"core.hookspath", ".husky/_"}, {"core.autocrlf", "input"}, {"extensions.objectformat", "sha256"},
+      {"extensions.worktreeconfig", "true"}, {"remote.origin.url", "https://example.com/x.git"},
+      {"remote.Up Stream.fetch", "+refs/heads/*:refs/remotes/up/*"}, {"remote.origin.promisor", "true"},
+      {"branch.main.remote", "origin"}, {"branch.feature.vscode-merge-base", "origin/main"},
+      {"submodule.lib.url", "../lib"}, {"submodule.lib.active", "true"}, {"submodule.lib.update", "checkout"},
+      {"submodule.lib.update", "none"}, {"submodule.active", "."}, {"user.name", "Me"}, {"color.ui", "auto"},
+      {"color.diff.meta", "yellow"}, {"pull.rebase", "true"}, {"push.autosetupremote", "true"},
+      {"lfs.repositoryformatversion", "0"}, {"lfs.https://example.com/x.git/info/lfs.access", "basic"},
+      {"include.path", "extra.conf"}, {"includeif.gitdir:~/work/.path", "~/work.conf"}, {"index.sparse", "true"},
+  };
+  for (const auto& [key, value] : allowed) EXPECT_TRUE(GitSafety::allowedSetting(key, value)) << key;
+
+  const std::vector<std::pair<std::string, Value>> refused = {
+      {"hook.lint.command", "touch x"}, {"hook.lint.event", "post-index-change"}, {"gc.recentobjectshook", "x"},
+      {"core.fsmonitor", "x"}, {"core.sshcommand", "x"}, {"core.pager", "x"}, {"core.editor", "x"},
+      {"core.askpass", "x"}, {"core.alternaterefscommand", "x"}, {"core.gitproxy", "x"},
+      {"core.worktree", "../x"},  // judged with its repository, never on its own
+      {"filter.lfs.clean", "x"}, {"filter.lfs.process", "x"}, {"diff.x.textconv", "x"}, {"diff.external", "x"},
+      {"merge.x.driver", "x"}, {"alias.st", "!x"}, {"credential.helper", "x"}, {"credential.https://h.helper", "x"},
+      {"pager.log", "x"}, {"gpg.program", "x"}, {"gpg.ssh.program", "x"}, {"sequence.editor", "x"},
+      {"uploadpack.packobjectshook", "x"}, {"remote.origin.uploadpack", "x"}, {"remote.origin.vcs", "x"},
+      {"protocol.ext.allow", "always"}, {"submodule.lib.update", "!touch x"}, {"submodule.lib.update", std::nullopt},
+      {"submodule.lib.update", "Checkout"}, {"include.other", "x"}, {"core.x.bare", "true"}, {"user.x.name", "x"},
+      {"extensions.x.y", "1"}, {"nosection", "1"}, {"safe.directory", "*"},
+  };
+  for (const auto& [key, value] : refused) EXPECT_FALSE(GitSafety::allowedSetting(key, value)) << key;
+}
+
+// Repositories laid out by hand, the way git lays them out, each with one thing to find.
+TEST(GitSafety, SettingsOfEveryFileThatAppliesAreRead) {
+  const std::string gitFolder = "(the files that make a git folder)";
+  const struct {
+    std::string name;
+    std::map<std::string, std::string> files;  // relative to the test folder; "" makes a folder
+    std::string folder = "repo";               // where git would start
+    std::optional<std::string> refused;        // the reason's end
+  } cases[] = {
+      {"allowed keys only", {{"repo/.git/config", "[core]\nbare = false\n[remote \"o\"]\nurl = x\n"}}},
+      {"no repository", {{"repo/file", "x"}}},
+      {"repository configuration", {{"repo/.git/config", "[hook \"x\"]\ncommand = touch m\n"}}, "repo", "hook.x.command"},
+      {"include beside the configuration",
+       {{"repo/.git/config", "[include]\npath = extra\n"}, {"repo/.git/extra", "[alias]\nst = !x\n"}}, "repo", "alias.st"},
+      {"includeIf whatever its condition",
+       {{"repo/.git/config", "[includeIf \"gitdir:/elsewhere/\"]\npath = ~/c.conf\n"},
+        {"home/c.conf", "[filter \"a\"]\nclean = x\n"}}, "repo", "filter.a.clean"},
+      {"missing include", {{"repo/.git/config", "[include]\npath = gone\n"}}},
+      {"include that is a folder",
+       {{"repo/.git/config", "[include]\npath = dir\n"}, {"repo/.git/dir", ""}}, "repo", "dir couldn't be read"},
+      {"malformed configuration", {{"repo/.git/config", "[core\n"}}, "repo", "isn't valid git configuration (line 1)"},
+      {".git file", {{"repo/.git", "gitdir: ../store/x\n"}, {"store/x/config", "[core]\nfsmonitor = x\n"}}, "repo",
+       "core.fsmonitor"},
+      {".git file naming nothing", {{"repo/.git", "nothing\n"}}, "repo", "doesn't name a git folder"},
+      {"worktree configuration while it is off",
+       {{"repo/.git/config", ""}, {"repo/.git/worktrees/side/config.worktree", "[hook \"x\"]\ncommand = m\n"}}},
+      {"worktree configuration",
+       {{"repo/.git/config", "[extensions]\nworktreeConfig\n"},
+        {"repo/.git/worktrees/side/config.worktree", "[hook \"x\"]\ncommand = m\n"}}, "repo", "hook.x.command"},
+      {"main worktree configuration",
+       {{"repo/.git/config", "[extensions]\nworktreeConfig = yes\n"}, {"repo/.git/config.worktree", "[pager]\nlog = m\n"}},
+       "repo", "pager.log"},
+      {"started in a linked worktree",
+       {{"side/.git", "gitdir: ../repo/.git/worktrees/side\n"}, {"repo/.git/worktrees/side/commondir", "../..\n"},
+        {"repo/.git/config", "[gc]\nrecentObjectsHook = m\n"}}, "side", "gc.recentobjectshook"},
+      {"submodule named with a slash",
+       {{"repo/.git/config", ""}, {"repo/.git/modules/libs/a", gitFolder},
+        {"repo/.git/modules/libs/a/config", "[core]\nsshCommand = m\n"}}, "repo", "core.sshcommand"},
+      {"nested submodule",
+       {{"repo/.git/modules/a", gitFolder},
+        {"repo/.git/modules/a/modules/b", gitFolder}, {"repo/.git/modules/a/modules/b/config", "[diff \"d\"]\ntextconv = m\n"}},
+       "repo", "diff.d.textconv"},
+      {"submodule of a linked worktree",
+       {{"repo/.git/worktrees/side/modules/lib", gitFolder},
+        {"repo/.git/worktrees/side/modules/lib/config", "[hook \"x\"]\nevent = post-index-change\n"}},
+       "repo", "hook.x.event"},
+      {"submodule with its own .git folder",
+       {{"repo/.git/config", ""}, {"repo/.gitmodules", "[submodule \"v\"]\npath = vendor/v\n"},
+        {"repo/vendor/v/.git/config", "[core]\npager = m\n"}}, "repo", "core.pager"},
+      {".gitmodules path climbing out",
+       {{"repo/.git/config", ""}, {"repo/.gitmodules", "[submodule \"v\"]\npath = ../evil\n"},
+        {"evil/.git/config", "[core]\npager = m\n"}}},
+      {"submodule checkout named by core.worktree",
+       {{"repo/.git/modules/lib", gitFolder},
+        {"repo/.git/modules/lib/config", "[core]\nworktree = ../../../lib\n"},
+        {"repo/lib/.git", "gitdir: ../.git/modules/lib\n"}}},
+      {"core.worktree of a deinitialised submodule",
+       {{"repo/.git/modules/lib", gitFolder},
+        {"repo/.git/modules/lib/config", "[core]\nworktree = ../../../lib\n"}, {"repo/lib", ""}}},
+      {"core.worktree leading elsewhere",
+       {{"repo/.git/config", "[core]\nworktree = ../../other\n"}, {"other/file", "x"}}, "repo", "core.worktree"},
+      {"core.worktree shared with linked worktrees",
+       {{"repo/.git/config", "[core]\nworktree = ..\n"}, {"repo/.git/worktrees/side/gitdir", "/nowhere/.git\n"}},
+       "repo", "core.worktree"},
+      {"bare repository", {{"repo", gitFolder}, {"repo/config", "[alias]\nx = y\n"}},
+       "repo", "alias.x"},
+      {"project files that only look like one",
+       {{"repo/HEAD", "x"}, {"repo/config", "not git configuration ["}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    testing::ScopedEnv home("HOME", dir / "home");
+    for (const auto& [path, contents] : c.files) {
+      if (contents == gitFolder) {
+        testing::writeFile(dir / (path + "/HEAD"), "ref: refs/heads/main\n");
+        testing::makeDirs(dir / (path + "/objects"));
+        testing::makeDirs(dir / (path + "/refs"));
+      } else if (contents.empty() && !path.ends_with("config")) {
+        testing::makeDirs(dir / path);
+      } else {
+        testing::writeFile(dir / path, contents);
+      }
+    }
+    auto refusal = GitSafety::settingsRefusal(dir / c.folder);
+    ASSERT_EQ(refusal.has_value(), c.refused.has_value()) << (refusal ? refusal->reason : "");
+    if (!refusal) continue;
+    EXPECT_EQ(refusal->reason.rfind("repository settings not checked: ", 0), 0u) << refusal->reason;
+    EXPECT_TRUE(refusal->reason.ends_with(*c.refused)) << refusal->reason;
+    EXPECT_TRUE(testing::exists(refusal->file)) << refusal->file;
+  }
+}
+
+TEST(GitSafety, GitStartsOnlyOnTheRepositoryOfItsFolder) {
+  TempDir dir;
+  testing::makeDirs(dir / "a/b");
+  EXPECT_EQ(GitSafety::startFolder({"-C", "a", "-c", "x=y", "-C", "b", "status", "-C", "z"}, dir.path()), dir / "a/b");
+  EXPECT_EQ(GitSafety::startFolder({"-C", dir / "a", "-C", ""}, "/"), dir / "a");
+  EXPECT_EQ(GitSafety::startFolder({"status"}, dir / "a"), dir / "a");
+  EXPECT_FALSE(GitSafety::startFolder({"-C", "missing", "status"}, dir.path()));
+
+  for (const auto& arguments :
+       {std::vector<std::string>{"--git-dir=/x", "status"}, {"-C", dir / "a", "--work-tree", "/x", "status"},
+        {"--exec-path=/x", "status"}, {"--bare", "status"}})
+    EXPECT_FALSE(GitSafety::start(arguments, dir.path()).folder) << arguments[0];
+  EXPECT_EQ(GitSafety::start({"-C", dir / "a", "status", "--git-dir=x"}, "/").folder, dir / "a");  // the command's own
+  EXPECT_EQ(GitSafety::start({"-C", dir / "gone", "status"}, "/").refusal,
+            "Git wasn't run: the folder to run it in doesn't exist");
+  // The folder above is where discovery stops, named in a colon-separated list.
+  testing::makeDirs(dir / "a:b/c");
+  EXPECT_FALSE(GitSafety::start({"-C", dir / "a:b/c", "status"}, "/").folder);
+  EXPECT_EQ(GitSafety::start({"-C", dir / "a:b", "status"}, "/").folder, dir / "a:b");
+
+  auto environment = GitSafety::pinned({"PATH=/bin", "GIT_DIR=/evil/.git", "GIT_WORK_TREE=/evil", "GIT_CEILING_DIRECTORIES=",
+                                        "GIT_CONFIG_GLOBAL=/mine", "GIT_DIRX=1"},
+                                       "/home/me/code/app");
+  EXPECT_EQ(environment, (std::vector<std::string>{"PATH=/bin", "GIT_CONFIG_GLOBAL=/mine", "GIT_DIRX=1",
+                                                   "GIT_CEILING_DIRECTORIES=/home/me/code"}));
+}
+
+// Git commands that remove or rewrite pass the removal guard for what they act on, like a delete.
+TEST(GitSafety, CommandsThatRemoveOrRewritePassTheRemovalGuard) {
+  FixtureHome home;
+  TempDir outside;  // not in the home folder: a project root there is refused
+  const std::string code = home / "code";
+  for (const std::string& repo : {code + "/app", outside / "app"}) {
+    testing::writeFile(repo + "/.git/HEAD", "ref: refs/heads/main\n");
+    testing::makeDirs(repo + "/.git/objects");
+    testing::makeDirs(repo + "/.git/refs");
+  }
+  testing::makeDirs(code + "/side");
+  testing::makeDirs(outside / "side");
+  testing::makeDirs(code + "/plain");
+  std::filesystem::create_symlink(outside / "side", code + "/link");
+  OrvSettings::setRoots({code, outside.path()});
+
+  const std::string app = code + "/app", far = outside / "app";
+  const struct {
+    std::vector<std::string> arguments;
+    std::optional<std::string> refused;
+  } cases[] = {
+      {{"-C", app, "gc", "--prune=now", "--quiet"}, std::nullopt},
+      {{"-C", app, "worktree", "remove", "--force", code + "/side"}, std::nullopt},
+      {{"-C", far, "status"}, std::nullopt},  // reads only
+      {{"-C", far, "worktree", "list"}, std::nullopt},
+      {{"-C", far, "gc", "--prune=now"}, "Refused to let git remove or rewrite " + far + "/.git"},
+      {{"-C", far, "lfs", "prune"}, "Refused to let git remove or rewrite " + far + "/.git"},
+      {{"-C", far, "worktree", "prune"}, "Refused to let git remove or rewrite " + far + "/.git"},
+      {{"-C", far, "reflog", "expire", "--all"}, "Refused to let git remove or rewrite " + far + "/.git"},
+      {{"-C", far, "repack", "-ad"}, "Refused to let git remove or rewrite " + far + "/.git"},
+      {{"-C", app, "worktree", "remove", "--force", outside / "side"}, "Refused to let git remove or rewrite " + outside / "side"},
+      {{"-C", app, "worktree", "remove", "--force", code + "/link"}, "Refused to let git remove or rewrite " + outside / "side"},
+      {{"-C", app, "worktree", "remove", "--force", code}, "Refused to let git remove or rewrite " + code},
+      {{"-C", app, "worktree", "remove", "side"}, "Refused to run git worktree remove without the full path of the worktree"},
+      {{"-C", code + "/plain", "gc"}, "Refused to run git gc: " + code + "/plain holds no git repository"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.arguments[2] + " " + c.arguments.back());
+    EXPECT_EQ(GitSafety::removalRefusal(c.arguments, "/"), c.refused);
+  }
+}
+
+// Under a project root the guard refuses (outside the home folder), every git action that removes
+// or rewrites fails with a message, and git is not started: everything stays.
+TEST(GitSafetyRemoval, GitActionsUnderARefusedRootLeaveEverythingInPlace) {
+  FixtureHome home;
+  testing::writeGitConfig(home);
+  TempDir outside;
+  OrvSettings::setRoots({outside.path()});
+  const std::string app = outside / "app", side = outside / "side", gone = outside / "gone";
+  testing::sh("git init -q '" + app + "' && cd '" + app + "' && echo a > a && git add a && git commit -qm a && "
+              "git worktree add -q -b side '" + side + "' && git worktree add -q -b gone '" + gone + "' && "
+              "echo loose | git hash-object -w --stdin >/dev/null");
+  std::filesystem::remove_all(gone);
+  const std::string git = *Shell::which("git");
+  const std::string objects = testing::sh("git -C '" + app + "' count-objects");
+  const std::vector<std::vector<std::string>> actions = {
+      {git, "-C", app, "worktree", "remove", "--force", side},
+      {git, "-C", app, "worktree", "remove", "--force", "--force", side},
+      {git, "-C", app, "worktree", "prune"},
+      {git, "-C", app, "gc", "--prune=now", "--quiet"},
+      {git, "-C", app, "lfs", "prune"},
+  };
+  for (const auto& action : actions) {
+    auto failure = OrvAction::run({action}).perform();
+    ASSERT_TRUE(failure) << action[3];
+    EXPECT_EQ(failure->rfind("Refused to let git remove or rewrite ", 0), 0u) << *failure;
+  }
+  EXPECT_NE(Worktrees::removalWhileClean(git, app, side).perform(), std::nullopt);
+  EXPECT_TRUE(testing::exists(side + "/.git"));
+  EXPECT_TRUE(testing::exists(app + "/.git/worktrees/gone"));
+  EXPECT_EQ(testing::sh("git -C '" + app + "' count-objects"), objects);
+}
 
 TEST(GitSafety, OverridesDisarmWhatTheConfigurationNames) {
   auto found = GitSafety::overrides({"filter.lfs.clean", "filter.lfs.process", "filter.My Driver.smudge",
@@ -56,9 +284,10 @@ TEST(GitSafety, OverridesComeAfterTheCallersOwn) {
   EXPECT_FALSE(GitSafety::isGit("/usr/bin/git-lfs"));
 }
 
-// A repository from anywhere whose configuration names a marker-writing script for every command
-// git can be told to run: listing the worktrees and git screens, and the git gc and worktree
-// removal actions, must run none of them.
+// Behind the allowlist: configuration that Orvane doesn't judge (the user's own ~/.gitconfig here)
+// names a marker-writing script for every command git can be told to run, and the repository
+// carries hook scripts and attributes that pick filters and diff drivers. Listing the worktrees and
+// git screens, and the git gc and worktree removal actions, must run none of them.
 struct GitSafetyRun : ::testing::Test {
   FixtureHome home;
   std::string code = home / "code";
@@ -91,8 +320,8 @@ struct GitSafetyRun : ::testing::Test {
     return names;
   }
 
-  void arm(const std::string& repo, const std::vector<std::pair<std::string, std::string>>& keys) {
-    for (const auto& [key, name] : keys) git(repo, "config '" + key + "' '" + marker(name) + "'");
+  void arm(const std::vector<std::pair<std::string, std::string>>& keys) {
+    for (const auto& [key, name] : keys) git(home.path(), "config --global '" + key + "' '" + marker(name) + "'");
   }
 
   // A commit carrying a signature header, so that a configured signature check would run.
@@ -111,7 +340,7 @@ struct GitSafetyRun : ::testing::Test {
   }
 };
 
-TEST_F(GitSafetyRun, NoCommandNamedInARepositorysConfigurationRuns) {
+TEST_F(GitSafetyRun, CommandsNamedOutsideTheRepositoryStayDisarmed) {
   // `lib`, later a submodule, brings a filter of its own.
   std::string lib = code + "/lib";
   git(code, "init -q lib");
@@ -138,7 +367,7 @@ TEST_F(GitSafetyRun, NoCommandNamedInARepositorysConfigurationRuns) {
   git(side, "submodule update -q --init");
   testing::writeFile(app + "/.git/objects/pack/leftover.txt", "junk");  // puts the repository on the git screen
 
-  arm(app, {{"core.fsmonitor", "fsmonitor"},
+  arm({{"core.fsmonitor", "fsmonitor"},
             {"filter.evil.process", "filter-process"},
             {"filter.evil.clean", "filter-clean"},
             {"filter.evil.smudge", "filter-smudge"},
@@ -154,17 +383,14 @@ TEST_F(GitSafetyRun, NoCommandNamedInARepositorysConfigurationRuns) {
             {"core.editor", "editor"},
             {"sequence.editor", "sequence-editor"},
             {"gpg.program", "gpg"},
-            {"core.alternateRefsCommand", "alternate-refs"}});
-  git(app, "config filter.evil.required true");
-  git(app, "config log.showSignature true");
-  git(app, "config alias.lfs '!" + marker("alias") + "'");
+            {"core.alternateRefsCommand", "alternate-refs"},
+            {"filter.subevil.clean", "submodule-clean"}});
+  git(home.path(), "config --global filter.evil.required true");
+  git(home.path(), "config --global log.showSignature true");
+  git(home.path(), "config --global alias.lfs '!" + marker("alias") + "'");
   for (const char* hook : {"post-index-change", "reference-transaction", "pre-auto-gc", "post-checkout",
                            "pre-commit", "post-rewrite", "fsmonitor-watchman", "pre-push"})
     std::filesystem::create_symlink(marker("hook-" + std::string(hook)), app + "/.git/hooks/" + hook);
-  std::string libModule = testing::sh("git -C '" + side + "/lib' rev-parse --absolute-git-dir");
-  libModule.pop_back();
-  git(libModule, "config filter.subevil.clean '" + marker("submodule-clean") + "'");
-  git(libModule, "config core.fsmonitor '" + marker("submodule-fsmonitor") + "'");
 
   // Same sizes, new times: git must compare contents, through the filters if it may.
   testing::setAge(side + "/a.txt", -5);

@@ -15,6 +15,7 @@
 #include "core/Demo.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/FullFolder.h"
 #include "platform/Format.h"
 
 namespace orvane {
@@ -46,8 +47,8 @@ TEST(History, RecordsEntriesOldestFirstInACompactFile) {
   EXPECT_TRUE(History::all().empty());
 
   const auto before = Clock::now();
-  History::record("Developer", "/home/me/app/node_modules", 5'000'000'000, "Rebuild with npm install");
-  History::record("Trash", "Old.zip", 12, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "/home/me/app/node_modules", 5'000'000'000, "Rebuild with npm install"));
+  EXPECT_FALSE(History::record("Trash", "Old.zip", 12, std::nullopt));
   const auto entries = History::all();
 
   ASSERT_EQ(entries.size(), 2u);
@@ -74,8 +75,8 @@ TEST(History, RecordsEntriesOldestFirstInACompactFile) {
 // only when true, so files written before it existed read as they always did.
 TEST(History, PartialMarkIsWrittenOnlyWhenTrue) {
   FixtureHome home;
-  History::record("Developer", "/home/me/app/node_modules", 67'000'000, "npm install", true);
-  History::record("Trash", "Old.zip", 12, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "/home/me/app/node_modules", 67'000'000, "npm install", true));
+  EXPECT_FALSE(History::record("Trash", "Old.zip", 12, std::nullopt));
   const auto entries = History::all();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_TRUE(entries[0].partial);
@@ -90,12 +91,46 @@ TEST(History, PartialMarkIsWrittenOnlyWhenTrue) {
   EXPECT_FALSE(History::all()[0].partial);
 }
 
+// A Put Back marks the entry of the move it undid, found by id whatever case the file spells it
+// in. The mark is written only when true; the other entries, and records this version can't
+// decode, stay as they were; an id the file no longer holds changes nothing.
+TEST(History, PutBackMarkIsWrittenOnlyWhenTrueAndTouchesNothingElse) {
+  FixtureHome home;
+  std::string lower = sampleId;
+  for (auto& c : lower) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  const std::string undecodable = R"({"id":"x","note":"written by a newer Orvane"})";
+  const std::string other = R"({"id":"6BA7B810-9DAD-11D1-80B4-00C04FD430C8","date":"2025-03-01T09:31:00Z",)"
+                            R"("category":"Developer","name":"/home/me/old","bytes":2})";
+  testing::writeFile(History::path(), R"([{"id":")" + lower + R"(","date":"2025-03-01T09:30:00Z","category":)"
+                                      R"("Darur Adur","name":"/home/me/big.iso","bytes":1},)" + undecodable + "," +
+                                      other + "]");
+
+  History::markPutBack({"00000000-0000-0000-0000-000000000000"});
+  EXPECT_EQ(testing::readFile(History::path()).find("putBack"), std::string::npos) << "an unknown id writes nothing";
+
+  History::markPutBack({sampleId});
+  auto entries = History::all();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_TRUE(entries[0].putBack);
+  EXPECT_FALSE(entries[1].putBack);
+  auto file = nlohmann::json::parse(testing::readFile(History::path()));
+  ASSERT_EQ(file.size(), 3u);
+  EXPECT_EQ(file[0]["putBack"], true);
+  EXPECT_EQ(file[1], nlohmann::json::parse(undecodable));
+  EXPECT_EQ(file[2], nlohmann::json::parse(other)) << "no putBack key when false";
+
+  History::record("Developer", "fresh", 3, std::nullopt);
+  EXPECT_TRUE(History::all()[0].putBack) << "the mark survives the next record";
+  testing::writeFile(History::path(), entryJson(R"("name":"a","bytes":1,"putBack":"yes")"));
+  EXPECT_TRUE(History::all().empty()) << "a mark that is no boolean doesn't decode";
+}
+
 TEST(History, KeepsTheNewestEntriesWithinTheLimit) {
   for (int existing : {4999, 5000, 7000}) {
     SCOPED_TRACE(existing);
     FixtureHome home;
     testing::writeFile(History::path(), writtenElsewhere(existing));
-    History::record("Developer", "newest", 1, std::nullopt);
+    EXPECT_FALSE(History::record("Developer", "newest", 1, std::nullopt));
     const auto entries = History::all();
     const int kept = std::min<int>(existing + 1, History::limit);
     ASSERT_EQ(static_cast<int>(entries.size()), kept);
@@ -108,8 +143,9 @@ TEST(History, KeepsTheNewestEntriesWithinTheLimit) {
 TEST(History, ABatchIsRecordedInOrderAndWithinTheLimit) {
   FixtureHome home;
   testing::writeFile(History::path(), writtenElsewhere(4999));
-  History::record(std::vector<History::Removal>{{"Developer", "first", 1, "again", true}, {"Trash", "second", 2, std::nullopt}});
-  History::record(std::vector<History::Removal>{});
+  EXPECT_FALSE(History::record(
+      std::vector<History::Removal>{{"Developer", "first", 1, "again", true}, {"Trash", "second", 2, std::nullopt}}));
+  EXPECT_FALSE(History::record(std::vector<History::Removal>{}));
   const auto entries = History::all();
   ASSERT_EQ(entries.size(), History::limit);
   EXPECT_EQ(entries.front().name, "old-1");
@@ -150,7 +186,7 @@ TEST(History, RecordsThatDoNotDecodeAreSkippedAndKept) {
     ASSERT_EQ(shown.size(), 2u);
     EXPECT_EQ(shown[1].name, "old-1");
 
-    History::record("Developer", "fresh", 3, std::nullopt);
+    EXPECT_FALSE(History::record("Developer", "fresh", 3, std::nullopt));
     shown = History::all();
     ASSERT_EQ(shown.size(), 3u);
     EXPECT_EQ(shown[2].name, "fresh");
@@ -169,7 +205,7 @@ TEST(History, FilesThatDoNotParseAreMovedAside) {
     testing::writeFile(History::path(), contents);
     EXPECT_TRUE(History::all().empty());
     EXPECT_EQ(testing::readFile(History::path()), contents) << "reading changes nothing";
-    History::record("Developer", "fresh", 3, std::nullopt);
+    EXPECT_FALSE(History::record("Developer", "fresh", 3, std::nullopt));
     const auto entries = History::all();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0].name, "fresh");
@@ -192,7 +228,7 @@ TEST(History, SomethingOtherThanAFileInItsPlaceIsMovedAside) {
     else std::filesystem::create_symlink("/dev/zero", History::path());
     auto run = testing::runBounded([] {
       if (!History::all().empty()) return 1;
-      History::record("Developer", "fresh", 3, std::nullopt);
+      if (History::record("Developer", "fresh", 3, std::nullopt)) return 3;
       return History::all().size() == 1 ? 0 : 2;
     });
     EXPECT_TRUE(run.finished);
@@ -234,7 +270,7 @@ TEST(History, ReadsWhatOtherWritersMayLeave) {
 // Linux file names may hold bytes that are not UTF-8; the entry is kept, the bytes replaced.
 TEST(History, NameThatIsNotUtf8IsRecordedWithReplacementCharacters) {
   FixtureHome home;
-  History::record("Developer", "/tmp/caf\xE9", 1, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "/tmp/caf\xE9", 1, std::nullopt));
   const auto entries = History::all();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "/tmp/caf\xEF\xBF\xBD");
@@ -246,7 +282,8 @@ TEST(History, ThreadsRecordingAtOnceLoseNothing) {
   std::vector<std::thread> workers;
   for (int t = 0; t < threads; ++t)
     workers.emplace_back([t] {
-      for (int i = 0; i < each; ++i) History::record("Developer", std::to_string(t) + "-" + std::to_string(i), i, std::nullopt);
+      for (int i = 0; i < each; ++i)
+        EXPECT_FALSE(History::record("Developer", std::to_string(t) + "-" + std::to_string(i), i, std::nullopt));
     });
   for (auto& worker : workers) worker.join();
   std::set<std::string> names, ids;
@@ -268,7 +305,8 @@ TEST(History, ProcessesRecordingAtOnceLoseNothing) {
     const pid_t pid = ::fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
-      for (int i = 0; i < each; ++i) History::record("CLI", std::to_string(p) + "-" + std::to_string(i), i, std::nullopt);
+      for (int i = 0; i < each; ++i)
+        if (History::record("CLI", std::to_string(p) + "-" + std::to_string(i), i, std::nullopt)) ::_exit(1);
       ::_exit(0);
     }
     children.push_back(pid);
@@ -285,15 +323,83 @@ TEST(History, ProcessesRecordingAtOnceLoseNothing) {
 
 TEST(History, ClearDeletesTheFileAndMayRunTwice) {
   FixtureHome home;
-  History::record("Developer", "a", 1, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "a", 1, std::nullopt));
   ASSERT_TRUE(testing::exists(History::path()));
   History::clear();
   EXPECT_FALSE(testing::exists(History::path()));
   History::clear();
   EXPECT_TRUE(History::all().empty());
-  History::record("Developer", "b", 2, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "b", 2, std::nullopt));
   ASSERT_EQ(History::all().size(), 1u);
   EXPECT_EQ(History::all()[0].name, "b");
+}
+
+// A history at the count limit with long names (20 MB) still reads, as files written before the
+// byte limit do; the next record keeps the newest within the byte limit, dropping the oldest.
+TEST(History, ALongHistoryStaysReadableWithinItsByteLimit) {
+  FixtureHome home;
+  const std::string longName = "/home/me/" + std::string(4000, 'n');
+  nlohmann::json records = nlohmann::json::array();
+  for (std::size_t i = 0; i < History::limit; ++i)
+    records.push_back({{"id", platform::newUUID()}, {"date", "2024-01-02T03:04:05Z"}, {"category", "Developer"},
+                       {"name", longName + std::to_string(i)}, {"bytes", static_cast<long long>(i)}});
+  const std::string text = records.dump();
+  ASSERT_GT(text.size(), 20'000'000u);
+  testing::writeFile(History::path(), text);
+  EXPECT_EQ(History::all().size(), History::limit);
+
+  EXPECT_FALSE(History::record("Developer", "newest", 1, std::nullopt));
+  EXPECT_LE(std::filesystem::file_size(History::path()), History::byteLimit);
+  const auto entries = History::all();
+  ASSERT_GT(entries.size(), 1000u);
+  ASSERT_LT(entries.size(), History::limit);
+  EXPECT_EQ(entries.front().name, longName + std::to_string(History::limit - (entries.size() - 1)));
+  EXPECT_EQ(entries.back().name, "newest");
+  for (const auto& entry : std::filesystem::directory_iterator(home / ".local/share/Orvane"))
+    EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << "set aside as damaged";
+}
+
+// What keeps a record from the file is told to the caller, which tells the user: a lock that
+// can't be used (the record is not written without it, nor is the history cleared) and a full disk.
+TEST(History, ARecordThatCanNotBeWrittenSaysWhy) {
+  {
+    FixtureHome home;
+    EXPECT_FALSE(History::record("Developer", "first", 1, std::nullopt));
+    const std::string lock = History::path() + ".lock";
+    std::filesystem::remove(lock);
+    std::filesystem::create_directory(lock);
+    EXPECT_EQ(History::record("Developer", "second", 2, std::nullopt),
+              "its lock " + lock + " can't be used (it's a folder, not a file)");
+    History::clear();
+    ASSERT_EQ(History::all().size(), 1u);
+    EXPECT_EQ(History::all()[0].name, "first");
+  }
+  FixtureHome home;
+  testing::FullFolder full(home / ".local/share/Orvane");
+  if (!full.available()) GTEST_SKIP() << full.why();
+  EXPECT_EQ(History::record("Developer", "lost", 1, std::nullopt), "No space left on device");
+  EXPECT_TRUE(History::all().empty());
+  EXPECT_EQ(History::withUnwritten("Freed 8 KB.", std::string("No space left on device")),
+            "Freed 8 KB, but the history couldn't be written: No space left on device.");
+  EXPECT_EQ(History::withUnwritten("Freed 8 KB.", std::nullopt), "Freed 8 KB.");
+}
+
+// A history nested deeper than Orvane writes is damaged: shown as empty, set aside when the next
+// record is written, and never copied or written back whole.
+TEST(History, AFileNestedDeeperThanOrvaneWritesIsSetAside) {
+  FixtureHome home;
+  testing::writeFile(History::path(), "[" + std::string(100'000, '[') + std::string(100'000, ']') + "]");
+  auto run = testing::runBounded([] {
+    if (!History::all().empty()) return 1;
+    if (History::record("Developer", "fresh", 3, std::nullopt)) return 2;
+    return History::all().size() == 1 ? 0 : 3;
+  });
+  EXPECT_TRUE(run.finished) << "crashed";
+  EXPECT_EQ(run.code, 0);
+  int aside = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(home / ".local/share/Orvane"))
+    aside += entry.path().filename().string().starts_with("history.json.unreadable-");
+  EXPECT_EQ(aside, 1);
 }
 
 // Demonstration mode is fixed when a process first asks, so it is checked in a fresh copy of
@@ -303,7 +409,7 @@ TEST(HistoryDemoChild, RecordAndClearLeaveTheFileAlone) {
   ASSERT_TRUE(Demo::on());
   const std::string before = testing::readFile(History::path());
   ASSERT_FALSE(before.empty());
-  History::record("Developer", "demo item", 99, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "demo item", 99, std::nullopt));
   EXPECT_EQ(testing::readFile(History::path()), before);
   // Demonstration runs show the sample history, so clearing it leaves the real one alone.
   History::clear();
@@ -312,7 +418,7 @@ TEST(HistoryDemoChild, RecordAndClearLeaveTheFileAlone) {
 
 TEST(HistoryDemo, RecordAndClearLeaveTheFileAlone) {
   FixtureHome home;
-  History::record("Developer", "real item", 1, std::nullopt);
+  EXPECT_FALSE(History::record("Developer", "real item", 1, std::nullopt));
   ASSERT_FALSE(Demo::on());
   testing::expectPassInDemoChild("HistoryDemoChild.*", "ORVANE_HISTORY_DEMO_CHILD", 1);
   EXPECT_EQ(History::all().size(), 1u);

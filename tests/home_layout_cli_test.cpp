@@ -135,8 +135,8 @@ TEST(HomeLayoutCommandLine, LinuxHomeListedWithTheRules) {
   for (const auto& category : junk["categories"]) byId[category["id"]] = category;
   EXPECT_EQ(byId["caches"]["detail"], "App caches in ~/.cache. Apps rebuild them when needed.");
   EXPECT_EQ(byId["logs"]["detail"], "Diagnostic logs in ~/.local/state.");
-  EXPECT_EQ(names(byId["caches"]["items"], "path"),
-            (std::vector<std::string>{"JetBrains", "big-app", "com.example.app"}));
+  // The IDE versions are the IDE screen's, which keeps the current one.
+  EXPECT_EQ(names(byId["caches"]["items"], "path"), (std::vector<std::string>{"big-app", "com.example.app"}));
   EXPECT_EQ(names(byId["dev"]["items"], "path"), std::vector<std::string>{"pip"});
   EXPECT_EQ(names(byId["logs"]["items"], "path"), std::vector<std::string>{"tool.log"});
   EXPECT_EQ(names(byId["installers"]["items"], "path"), std::vector<std::string>{"tool_1.0_amd64.deb"});

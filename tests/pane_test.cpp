@@ -11,6 +11,7 @@
 #include "core/Parallel.h"
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/FullFolder.h"
 #include "platform/Format.h"
 
 using namespace orvane;
@@ -186,6 +187,21 @@ TEST_F(PaneTest, PerformCountsAndRecordsOnlyWhatItRemoved) {
   EXPECT_EQ(entries[0].name, "node_modules");
   EXPECT_EQ(entries[0].bytes, went);
   EXPECT_TRUE(entries[0].partial);
+  MainQueue::runUntil([&] { return pane.loaded(); });
+}
+
+// The data folder full: the items go, and the pane's closing message says the history wasn't
+// written rather than claiming a recorded removal.
+TEST_F(PaneTest, PerformSaysWhenTheHistoryCanNotBeWritten) {
+  FullFolder full(home / ".local/share/Orvane");
+  if (!full.available()) GTEST_SKIP() << full.why();
+  OrvPane pane(fixed({}), std::nullopt);
+  bool completed = false;
+  pane.perform({plain("x", 8000), plain("y", 2000)}, std::nullopt, [&] { completed = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
+  EXPECT_EQ(*pane.message(),
+            "Freed " + byteFormatter(10'000) + ", but the history couldn't be written: No space left on device.");
+  EXPECT_TRUE(History::all().empty());
   MainQueue::runUntil([&] { return pane.loaded(); });
 }
 

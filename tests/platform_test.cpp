@@ -21,6 +21,7 @@
 #include "platform/FileDates.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
+#include "platform/JsonRead.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
@@ -259,6 +260,69 @@ TEST(Files, WholeFileReadsAreRegularFilesOnlyAndCapped) {
   EXPECT_NE(status->find("Pid:"), std::string::npos);
 }
 
+// A lock is taken only on a regular file of the user's own; anything else in its place refuses
+// the lock, saying what is wrong, and is left as it is: no file is created through a link, and
+// a FIFO never holds the caller. A lock held elsewhere refuses differently from one that can't
+// be used. Each attempt runs in a bounded child, so an open that blocks fails here.
+TEST(Files, LocksAreTakenOnlyOnARegularFileOfTheUsersOwn) {
+  using Kind = platform::LockRefusal::Kind;
+  TempDir dir;
+  const std::string stem = dir / "cleanup", file = stem + ".lock";
+  struct Case {
+    std::string name;
+    std::function<void()> make;
+    std::optional<Kind> refusal;
+    std::string reason;
+  } cases[] = {
+      {"none yet", [] {}, {}, ""},
+      {"an earlier lock file", [&] { writeFile(file, ""); }, {}, ""},
+      {"folder", [&] { fs::create_directories(file); }, Kind::unusable, "it's a folder, not a file"},
+      {"dangling link", [&] { fs::create_symlink(dir / "elsewhere", file); }, Kind::unusable,
+       "it's a symbolic link, not a file"},
+      {"link to a file", [&] { writeFile(dir / "target", ""); fs::create_symlink(dir / "target", file); },
+       Kind::unusable, "it's a symbolic link, not a file"},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(file.c_str(), 0600), 0); }, Kind::unusable, "it isn't a regular file"},
+      {"another user's file", [&] { writeFile(file, ""); ASSERT_EQ(::chown(file.c_str(), 65534, 65534), 0); },
+       Kind::unusable, "it belongs to another user"},
+      {"its folder is a file", [&] { fs::remove_all(dir.path()); writeFile(dir.path(), ""); }, Kind::unusable,
+       "its folder can't be created: File exists"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(dir.path());
+    fs::create_directories(dir.path());
+    c.make();
+    auto run = testing::runBounded([&] {
+      for (bool wait : {false, true}) {
+        auto attempt = wait ? platform::FileLock::take(stem) : platform::FileLock::tryTake(stem);
+        if (attempt.lock.operator bool() != !c.refusal || attempt.refusal.has_value() != c.refusal.has_value()) return 1;
+        if (c.refusal && (attempt.refusal->kind != *c.refusal || attempt.refusal->file != file ||
+                          attempt.refusal->reason != c.reason))
+          return 2;
+      }
+      return 0;
+    }, 10);
+    EXPECT_TRUE(run.finished) << "the lock attempt hung";
+    EXPECT_EQ(run.code, 0);
+    EXPECT_FALSE(fs::exists(dir / "elsewhere")) << "created through the link";
+  }
+  fs::remove_all(dir.path());
+  fs::create_directories(dir.path());
+
+  // A new lock file is the user's alone; one held elsewhere refuses as held, not as unusable.
+  auto first = platform::FileLock::tryTake(stem);
+  ASSERT_TRUE(first);
+  struct stat st;
+  ASSERT_EQ(::stat(file.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0600u);
+  auto second = platform::FileLock::tryTake(stem);
+  EXPECT_FALSE(second);
+  ASSERT_TRUE(second.refusal);
+  EXPECT_EQ(second.refusal->kind, Kind::held);
+  first = {};
+  EXPECT_TRUE(platform::FileLock::tryTake(stem));
+}
+
 // A FIFO or device in the settings file's place is set aside like a damaged file; the settings
 // still save, and a reader never blocks on it.
 TEST(Settings, SomethingOtherThanAFileInItsPlaceIsSetAside) {
@@ -372,6 +436,82 @@ TEST(Settings, ConcurrentWritersFromTwoProcessesLoseNothing) {
       EXPECT_EQ(settings.intValue("w" + std::to_string(writer) + "-" + std::to_string(i)), i);
 }
 
+// Only brackets outside strings count towards the depth; the parser judges everything else.
+TEST(JsonRead, NestingIsCountedOutsideStrings) {
+  const struct {
+    std::string text;
+    int depth;
+    bool within;
+  } cases[] = {
+      {R"({"a":[1,{"b":2}]})", 3, true},
+      {R"({"a":[1,{"b":2}]})", 2, false},
+      {R"({"a":"[[[[{{{{"})", 1, true},             // brackets in a string are text
+      {R"({"a":"\"[[[[","b":"\\"})", 1, true},      // an escaped quote doesn't end the string; "\\" does
+      {R"(["\\",[[["x"]]]])", 3, false},
+      {"42", 0, true},
+      {std::string(5, '[') + std::string(5, ']'), 5, true},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::nestsWithin(c.text, c.depth), c.within) << c.text;
+  EXPECT_TRUE(platform::parseOwnJson(R"({"a":[1,{"b":2}]})").is_object());
+  EXPECT_TRUE(platform::parseOwnJson("{ not json").is_discarded());
+  EXPECT_TRUE(platform::parseOwnJson(std::string(17, '[') + std::string(17, ']')).is_discarded());
+}
+
+// A settings file with a value nested far deeper than Orvane writes reads as damaged: it is set
+// aside at the next write instead of being copied or written back, which recurses once per level
+// and overflowed the stack (the scan cache's save, seconds after every launch). Run in a bounded
+// child, so a crash fails the test rather than the suite.
+TEST(Settings, AFileNestedDeeperThanOrvaneWritesIsSetAside) {
+  FixtureHome home;
+  const std::string deep = std::string(100'000, '[') + std::string(100'000, ']');
+  const std::string text = R"({"lowSpaceGB":35,"deep":)" + deep + "}";
+  platform::Settings settings;
+  writeFile(settings.path(), text);
+  auto run = testing::runBounded([] {
+    platform::Settings inChild;
+    if (inChild.value("deep") || inChild.value("lowSpaceGB")) return 1;
+    inChild.set("scanCache", nlohmann::json{{"projects", {{"bytes", 1}, {"items", 1}, {"date", 0}}}});
+    return inChild.value("scanCache") ? 0 : 2;
+  });
+  EXPECT_TRUE(run.finished) << "crashed";
+  EXPECT_EQ(run.code, 0);
+  int kept = 0;
+  for (auto& entry : fs::directory_iterator(home / ".config/Orvane"))
+    if (entry.path().filename().string().starts_with("settings.json.unreadable-")) {
+      ++kept;
+      EXPECT_EQ(readFile(entry.path()), text);
+    }
+  EXPECT_EQ(kept, 1);
+}
+
+// Stored dates beyond what the nanosecond clock can hold a span of (the platform's "distant
+// past" among them) read as long ago rather than overflowing; millions of years away is no date.
+TEST(ReferenceDates, DatesTheClockCanNotSpanAreClamped) {
+  const auto epoch = TimePoint{};
+  const auto now = Clock::now();
+  const struct {
+    double stored;
+    std::optional<TimePoint> date;
+  } cases[] = {
+      {0, Clock::from_time_t(978'307'200)},
+      {-63'114'076'800, epoch},  // 1 January of the year 1
+      {-8'500'000'000, epoch},   // about 1731
+      {-978'307'201, epoch},     // one second before 1970
+      {-978'307'200, epoch},
+      {1e12, Clock::time_point::max() - Clock::time_point::max().time_since_epoch() % std::chrono::seconds(1)},
+      {2e13, std::nullopt},
+      {-2e13, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    auto date = platform::dateFromReferenceSeconds(c.stored);
+    EXPECT_EQ(date, c.date) << c.stored;
+    // A span to now is what the scheduler measures; it must keep its sign.
+    if (date && *date <= epoch) {
+      EXPECT_GT(std::chrono::duration<double>(now - *date).count(), 1.7e9) << c.stored;
+    }
+  }
+}
+
 std::map<std::string, std::string> readTrashInfo(const std::string& path) {
   std::map<std::string, std::string> keys;
   std::istringstream lines(readFile(path));
@@ -462,6 +602,89 @@ TEST(Trash, OtherVolumeUsesItsOwnTrashWithRelativePath) {
   struct stat st;
   ::stat(trash.c_str(), &st);
   EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+// A volume whose administrator made a shared $topdir/.Trash: the user's folder inside it is used,
+// as the other desktop tools use it, only when .Trash is a real sticky folder and the user's
+// folder in it is free or a real folder of the user's own; otherwise $topdir/.Trash-$uid is.
+TEST(Trash, SharedStickyTrashOfAVolumeIsUsedOnlyWhenItPassesItsChecks) {
+  const std::string uid = std::to_string(::getuid());
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& top)> make;
+    bool shared;
+  };
+  auto stickyTrash = [](const std::string& top) {
+    makeDirs(top + "/.Trash");
+    ::chmod((top + "/.Trash").c_str(), 01777);
+  };
+  const Case cases[] = {
+      {"sticky .Trash, no folder of the user yet", stickyTrash, true},
+      {"sticky .Trash with the user's folder", [&](const std::string& top) {
+         stickyTrash(top);
+         makeDirs(top + "/.Trash/" + uid + "/files");
+       }, true},
+      {".Trash without the sticky bit", [](const std::string& top) {
+         makeDirs(top + "/.Trash");
+         ::chmod((top + "/.Trash").c_str(), 0777);
+       }, false},
+      {".Trash a link to a sticky folder", [](const std::string& top) {
+         makeDirs(top + "/shared");
+         ::chmod((top + "/shared").c_str(), 01777);
+         fs::create_directory_symlink(top + "/shared", top + "/.Trash");
+       }, false},
+      {"the user's folder in it belongs to someone else", [&](const std::string& top) {
+         stickyTrash(top);
+         makeDirs(top + "/.Trash/" + uid);
+         ASSERT_EQ(::chown((top + "/.Trash/" + uid).c_str(), 54321, 54321), 0);
+       }, false},
+      {"the user's folder in it is a link", [&](const std::string& top) {
+         stickyTrash(top);
+         makeDirs(top + "/elsewhere");
+         fs::create_directory_symlink(top + "/elsewhere", top + "/.Trash/" + uid);
+       }, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    TempDir dir;
+    MountedVolume volume(dir / "vol");
+    if (!volume.mounted()) GTEST_SKIP() << volume.why();
+    const std::string top = dir / "vol";
+    c.make(top);
+    writeFile(top + "/docs/report.pdf", "x");
+    const std::string trash = c.shared ? top + "/.Trash/" + uid : top + "/.Trash-" + uid;
+    EXPECT_EQ(platform::trashFolderFor(top + "/docs/report.pdf"), trash);
+    EXPECT_EQ(platform::trashItem(top + "/docs/report.pdf"), trash + "/files/report.pdf");
+    EXPECT_EQ(readTrashInfo(trash + "/info/report.pdf.trashinfo")["Path"], "docs/report.pdf")
+        << "relative to the volume's top, not to .Trash";
+    struct stat st;
+    ASSERT_EQ(::lstat(trash.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, ::getuid());
+    std::vector<std::string> copies;
+    for (const auto& entry : fs::recursive_directory_iterator(top))
+      if (entry.path().filename() == "report.pdf") copies.push_back(entry.path());
+    EXPECT_EQ(copies, std::vector<std::string>{trash + "/files/report.pdf"}) << "nothing went anywhere else";
+  }
+}
+
+// trash-put, a peer on the same volume, puts its item in the same folder as Orvane.
+TEST(Trash, SharedStickyTrashIsWhereTrashPutPutsItsItems) {
+  if (!fs::exists("/usr/bin/trash-put")) GTEST_SKIP() << "trash-put (Debian package trash-cli) is not installed";
+  FixtureHome home;
+  TempDir dir;
+  MountedVolume volume(dir / "vol");
+  if (!volume.mounted()) GTEST_SKIP() << volume.why();
+  const std::string top = dir / "vol";
+  makeDirs(top + "/.Trash");
+  ::chmod((top + "/.Trash").c_str(), 01777);
+  writeFile(top + "/theirs.txt", "t");
+  writeFile(top + "/ours.txt", "o");
+  sh("trash-put '" + top + "/theirs.txt'");
+  auto moved = platform::trashItem(top + "/ours.txt");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(platform::parentPath(*moved), top + "/.Trash/" + std::to_string(::getuid()) + "/files");
+  EXPECT_EQ(readFile(platform::parentPath(*moved) + "/theirs.txt"), "t");
 }
 
 TEST(Trash, RefusesAcrossVolumesAndLinkedTrash) {

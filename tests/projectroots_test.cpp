@@ -6,7 +6,9 @@
 #include <filesystem>
 
 #include "core/ProjectRoots.h"
+#include "core/Safety.h"
 #include "fixtures/Fixtures.h"
+#include "platform/Settings.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -76,6 +78,30 @@ TEST(ProjectRootsCheck, FoldersOnMountedDisksAreAccepted) {
   EXPECT_EQ(ProjectRoots::check(disk / "system", home.path()).refusal, Refusal::outside);
   EXPECT_THAT(ProjectRoots::accepted({disk / "Work", "/usr", disk / "system", home.path()}, home.path()),
               ElementsAre(disk / "Work", home.path()));
+}
+
+// A root stored against the rule (by hand, or by an older version) reaches no screen or command:
+// the roots every provider reads hold only accepted ones, and the guard still refuses below the
+// others. A home folder of "/" is no root either, so nothing searches the whole disk by default.
+TEST(ProjectRootsStored, RefusedRootsNeverReachWhatTheProvidersRead) {
+  FixtureHome home;
+  TempDir elsewhere;
+  makeDirs(home / "Code");
+  makeDirs(elsewhere / "site/node_modules/dep");
+  OrvSettings::setRoots({elsewhere.path(), home / "Code", "/usr", home / "missing"});
+  EXPECT_THAT(OrvSettings::roots(), ElementsAre(home / "Code"));
+  EXPECT_FALSE(OrvSafety::canRemove(elsewhere / "site/node_modules"));
+  EXPECT_FALSE(OrvSafety::canRemove("/usr/share/doc"));
+  EXPECT_TRUE(OrvSafety::canRemove(home / "Code/site/node_modules"));
+
+  OrvSettings::setRoots({elsewhere.path()});
+  EXPECT_THAT(OrvSettings::roots(), IsEmpty());
+  OrvSettings::setRoots({home.path()});
+  EXPECT_THAT(OrvSettings::roots(), ElementsAre(home.path()));
+
+  platform::Settings::shared().remove("projectRoots");
+  ScopedEnv slash("HOME", "/");
+  EXPECT_THAT(OrvSettings::roots(), IsEmpty());
 }
 
 TEST(ProjectRootsCheck, RefusalsSayWhy) {

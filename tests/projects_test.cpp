@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -437,8 +438,10 @@ TEST_F(ProjectsLoad, OverlappingRootsListEachFolderOnce) {
 // A home folder holding a dotfiles repository and a manifest is no project: the projects below it
 // are found and dated on their own, and its hidden folders are never searched for artifacts. A
 // project used today is not pre-selected because the dotfiles were last committed long ago.
+// The folder above the home is a root only where it lies on a mounted disk's folder.
 TEST_F(ProjectsLoad, TheHomeFolderIsNeverAProject) {
-  TempDir above;
+  if (::access("/media", W_OK) != 0) GTEST_SKIP() << "/media can't be written here, so no disk folder outside the home can be made";
+  TempDir above("orvane-disk", "/media");
   std::string me = above / "me";
   testing::ScopedEnv movedHome("HOME", me);
   testing::writeFile(me + "/.git/HEAD", "ref: refs/heads/main\n");
@@ -467,8 +470,10 @@ TEST_F(ProjectsLoad, TheHomeFolderIsNeverAProject) {
   }
 }
 
+// Outside the home, a root is accepted only on a mounted disk's folder.
 TEST_F(ProjectsLoad, ProjectOutsideTheHomeShowsItsFullPath) {
-  TempDir elsewhere;
+  if (::access("/media", W_OK) != 0) GTEST_SKIP() << "/media can't be written here, so no disk folder outside the home can be made";
+  TempDir elsewhere("orvane-disk", "/media");
   testing::writeFile(elsewhere / "tool/go.mod", "");
   testing::allocateFile(elsewhere / "tool/.venv/pyvenv.cfg", 4096);
   OrvSettings::setRoots({elsewhere.path()});

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/HiddenTool.h"
+#include "providers/developer/Projects.h"
 #include "providers/general/Rules.h"
 
 using namespace orvane;
@@ -131,6 +134,66 @@ TEST(RulesProjectLeftovers, OnlyProjectsInactiveLongerThanTheDays) {
   for (const auto& path : found) EXPECT_EQ(path.rfind(code + "/old/", 0), 0u) << path;
   EXPECT_TRUE(contains(found, code + "/old/node_modules"));
   EXPECT_TRUE(Rules::projectLeftovers(32).empty());
+}
+
+namespace {
+
+// Gives the path, and everything below it, to another user (the tests run as root).
+void giveAway(const std::string& path) {
+  constexpr uid_t stranger = 4242;
+  ASSERT_EQ(::lchown(path.c_str(), stranger, stranger), 0) << path;
+  if (!std::filesystem::is_directory(std::filesystem::symlink_status(path))) return;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+    ASSERT_EQ(::lchown(entry.path().c_str(), stranger, stranger), 0) << entry.path();
+}
+
+}  // namespace
+
+// A folder others can write into (~/Sync/team): markers someone else planted beside the user's own
+// Logs, Temp, bin and reports make no project for the rule, however old their .git's index; a
+// folder touched lately is active whatever its index says; and the rule never takes what the
+// screen wouldn't pre-select (a project idle for fewer than 30 days). The screen still lists the
+// planted project, for the user to judge.
+TEST(RulesProjectLeftovers, OnlyTheUsersOwnIdleProjectsAndOnlyWhatTheScreenPreselects) {
+  const char* userFolders[] = {"Logs", "Temp", "bin", "reports/q3/DerivedData"};
+  const struct {
+    const char* what;
+    bool strangersMarkers, strangersGit;
+    double idleDays;
+    bool touchedToday;
+    int ruleDays;
+    std::vector<std::string> taken;
+  } cases[] = {
+      {"planted by another user, the folder touched today", true, true, 90, true, 30, {}},
+      {"planted by another user long ago", true, true, 90, false, 30, {}},
+      {"the user's own .git beside another's manifests", true, false, 90, false, 30, {"reports/q3/DerivedData"}},
+      {"the user's own project, its folder touched today", false, false, 90, true, 30, {}},
+      {"the user's own idle project", false, false, 90, false, 30, {"Logs", "Temp", "bin", "reports/q3/DerivedData"}},
+      {"idle past the rule's days but not the screen's 30", false, false, 10, false, 7, {}},
+  };
+  for (const auto& c : cases) {
+    FixtureHome home;
+    const std::string team = home / "Sync/team";
+    OrvSettings::setRoots({home / "Sync"});
+    for (const char* folder : userFolders) allocateFile(team + "/" + folder + "/data", 4096);
+    for (const char* marker : {"ProjectSettings/ProjectVersion.txt", "package.json", "x.csproj"})
+      writeFile(team + "/" + marker, "{}");
+    writeFile(team + "/.git/HEAD", "ref: refs/heads/main\n");
+    writeFile(team + "/.git/index", "");
+    setTreeAge(team, c.idleDays * day);
+    if (c.strangersMarkers)
+      for (const char* marker : {"ProjectSettings", "package.json", "x.csproj"}) giveAway(team + "/" + marker);
+    if (c.strangersGit) giveAway(team + "/.git");
+    if (c.touchedToday) setAge(team, 0);
+
+    std::vector<std::string> taken;
+    for (const auto& path : paths(Rules::projectLeftovers(c.ruleDays))) taken.push_back(path.substr(team.size() + 1));
+    std::sort(taken.begin(), taken.end());
+    EXPECT_EQ(taken, c.taken) << c.what;
+    const auto screen = Projects::load().groups;
+    ASSERT_EQ(screen.size(), 1u) << c.what;
+    EXPECT_EQ(screen[0]->items().size(), 4u) << c.what;
+  }
 }
 
 // Repositories made with the real git under a project root, with a bare remote.

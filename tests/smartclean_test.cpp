@@ -5,6 +5,7 @@
 
 #include "fixtures/Fixtures.h"
 #include "fixtures/Results.h"
+#include "providers/developer/IDELeftovers.h"
 #include "providers/general/JunkFinders.h"
 #include "providers/general/JunkModel.h"
 #include "providers/general/Rules.h"
@@ -219,21 +220,65 @@ TEST(JunkFinders, TrashListsTheHomeTrashOrSaysWhyNot) {
                         "may open every folder above it) to empty the Trash here.");
 }
 
+// What the developer screens list below the cache, settings, data and log folders is theirs: the
+// IDE versions (the one in use included, which its screen keeps), Android Studio's folders among
+// Google's, and the toolchain versions. On either layout Smart Clean offers none of it, nor a folder
+// holding it, while Google's other products stay its own.
+TEST(JunkFinders, FoldersOfTheDeveloperScreensAreLeftToThem) {
+  struct Layout {
+    std::string caches, support, logs;
+  };
+  for (const Layout& at : {Layout{".cache", ".config", ".local/state"},
+                           Layout{"Library/Caches", "Library/Application Support", "Library/Logs"}}) {
+    JunkHome t;
+    for (const char* owned : {"JetBrains/IntelliJIdea2024.3/index", "JetBrains/IntelliJIdea2023.1/index",
+                              "Google/AndroidStudio2024.1/caches"})
+      makeDirs(t.home / at.caches + "/" + owned);
+    makeDirs(t.home / at.caches + "/com.example.app");
+    for (const char* owned : {"JetBrains/IntelliJIdea2024.3/Cache", "Google/AndroidStudio2024.1/Cache",
+                              "fnm/node-versions/v20/Cache"})
+      makeDirs(t.home / at.support + "/" + owned);
+    makeDirs(t.home / at.support + "/Google/Chrome/Default/Cache");
+    writeFile(t.home / at.logs + "/JetBrains/IntelliJIdea2024.3/idea.log", "x");
+    writeFile(t.home / at.logs + "/tool.log", "x");
+
+    EXPECT_EQ(relative(find("caches"), t.home.path()), std::vector<std::string>{at.caches + "/com.example.app"});
+    EXPECT_EQ(relative(find("appcaches"), t.home.path()),
+              std::vector<std::string>{at.support + "/Google/Chrome/Default/Cache"});
+    EXPECT_EQ(relative(find("logs"), t.home.path()), std::vector<std::string>{at.logs + "/tool.log"});
+    for (const auto& item : Rules::smartClean()) {
+      EXPECT_EQ(item.id.find("JetBrains"), std::string::npos) << item.id;
+      EXPECT_EQ(item.id.find("AndroidStudio"), std::string::npos) << item.id;
+      EXPECT_EQ(item.id.find("/fnm/"), std::string::npos) << item.id;
+    }
+  }
+}
+
 // Every finder's paths on a home that holds both layouts at once, under base folders set the usual
 // way and in odd ways (one inside another, one shared with the Mac's): no path is listed by two
-// categories, twice by one, or inside another listed path.
+// categories, twice by one, or inside another listed path; nor does one hold or lie inside a path
+// that the IDE screen lists.
 TEST(JunkCategories, NoPathIsListedTwice) {
   JunkHome t;
-  for (const std::string base : {".cache", "Library/Caches", "xdg/cache", ".local/share/cache", "elsewhere"})
+  const char* ideFolders[] = {"JetBrains/IntelliJIdea2024.3/Cache/x", "JetBrains/IntelliJIdea2023.1/log/x.log",
+                              "Google/AndroidStudio2024.1/Cache/x", "Google/AndroidStudio2023.3/x",
+                              "Google/Chrome/Cache/x"};
+  for (const std::string base : {".cache", "Library/Caches", "xdg/cache", ".local/share/cache", "elsewhere"}) {
     for (const char* entry : {"com.app/blob", "pip/wheels", "hub/models--a--b/blobs/x", "huggingface/hub/x",
                               "google-chrome/Default/Cache/x", "config/Code/GPUCache/x", "state/tool/app.log"})
       writeFile(t.home / base + "/" + entry, "");
-  for (const std::string base : {".config", ".local/share", "xdg", "Library/Application Support", ".config/data"})
+    for (const char* entry : ideFolders) writeFile(t.home / base + "/" + entry, "");
+  }
+  for (const std::string base : {".config", ".local/share", "xdg", "Library/Application Support", ".config/data"}) {
     for (const char* entry : {"Code/GPUCache/x", "google-chrome/Default/Code Cache/x", "Trash/files/p/Cache/x",
                               "pnpm/store/v3/Cache/x", "cache/app/Cache/x"})
       writeFile(t.home / base + "/" + entry, "");
-  for (const std::string base : {".local/state", "Library/Logs", ".cache/state"})
+    for (const char* entry : ideFolders) writeFile(t.home / base + "/" + entry, "");
+  }
+  for (const std::string base : {".local/state", "Library/Logs", ".cache/state"}) {
     for (const char* entry : {"nvim/log", "app.log", "tool/logs/x"}) writeFile(t.home / base + "/" + entry, "");
+    for (const char* entry : ideFolders) writeFile(t.home / base + "/" + entry, "");
+  }
   for (const char* path : {"Library/Developer/Xcode/DerivedData/App/x", "Library/pnpm/store/x", ".npm/_cacache/x",
                            "Downloads/tool.deb", "Downloads/Setup.dmg", ".Trash/old", ".gradle/caches/x"})
     writeFile(t.home / path, "");
@@ -256,6 +301,15 @@ TEST(JunkCategories, NoPathIsListedTwice) {
     for (auto& category : JunkModel::makeCategories())
       for (const auto& path : category.finder().paths) listed.emplace_back(category.id, path);
     ASSERT_GT(listed.size(), 10u);
+    std::vector<std::string> ide;
+    for (const auto& group : IDELeftovers::load().groups)
+      for (const auto& item : group->items()) ide.insert(ide.end(), item.action.paths.begin(), item.action.paths.end());
+    ASSERT_FALSE(ide.empty());
+    for (const auto& [id, path] : listed)
+      for (const auto& owned : ide)
+        EXPECT_FALSE(within(path, owned) || within(owned, path))
+            << id << " " << path << " and the IDE screen's " << owned << " (layout "
+            << (layout.empty() ? "default" : layout.front().second) << ")";
     for (std::size_t i = 0; i < listed.size(); ++i) {
       for (std::size_t j = 0; j < listed.size(); ++j) {
         if (i == j) continue;

@@ -192,10 +192,13 @@ TEST(SnapshotsCompareAndSave, UnusablePreviousFilesAreReplaced) {
   for (const std::string& text : {std::string("not json"), std::string(R"({"sizes":{"/r":1}})"),
                                   std::string(R"({"date":"2024-01-01T00:00:00Z"})"),
                                   std::string(R"({"date":"yesterday","sizes":{}})"),
-                                  std::string(R"({"date":"2024-01-01T00:00:00Z","sizes":{"/r":"big"}})")}) {
+                                  std::string(R"({"date":"2024-01-01T00:00:00Z","sizes":{"/r":"big"}})"),
+                                  // nested deeper than Orvane writes: damaged, however well it parses
+                                  R"({"date":"2024-01-01T00:00:00Z","sizes":{"/r":1},"x":)" + std::string(100'000, '[') +
+                                      std::string(100'000, ']') + "}"}) {
     writeFile(path, text);
-    EXPECT_FALSE(Snapshots::compareAndSave(*root)) << text;
-    EXPECT_TRUE(Snapshots::read(path)) << text;
+    EXPECT_FALSE(Snapshots::compareAndSave(*root)) << text.substr(0, 80);
+    EXPECT_TRUE(Snapshots::read(path)) << text.substr(0, 80);
   }
 }
 

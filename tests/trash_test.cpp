@@ -4,6 +4,9 @@
 
 #include <ctime>
 #include <filesystem>
+#include <map>
+#include <set>
+#include <sstream>
 
 #include "core/History.h"
 #include "core/MainQueue.h"
@@ -13,7 +16,10 @@
 #include "core/Shell.h"
 #include "platform/Format.h"
 #include "platform/Mounts.h"
+#include "platform/Paths.h"
+#include "platform/Trash.h"
 #include "providers/general/TrashFolders.h"
+#include "providers/general/TrashHistory.h"
 #include "providers/general/TrashInfo.h"
 #include "providers/general/TrashListing.h"
 #include "providers/general/TrashModel.h"
@@ -193,7 +199,7 @@ TEST(TrashFolders, TrashInfoRecordsOfAVolumeStayOnThatVolume) {
   auto listing = TrashListing::read();
   ASSERT_EQ(listing.items.size(), cases.size());
   for (const auto& item : listing.items) {
-    auto index = std::stoul(item.name.substr(4));
+    auto index = std::stoul(platform::lastComponent(item.path).substr(4));
     EXPECT_EQ(item.origin, cases[index].second) << cases[index].first;
   }
 }
@@ -245,6 +251,101 @@ TEST(TrashFolders, GioTrashedItemShowsWhereItCameFrom) {
   EXPECT_EQ(listing.items[0].origin, original);
   ASSERT_TRUE(listing.items[0].trashed);
   EXPECT_LT(std::chrono::abs(Clock::now() - *listing.items[0].trashed), std::chrono::minutes(2));
+}
+
+// An item shows the name it had where it came from, as the other tools show it, whatever name it
+// got in the Trash (a suffix against a clash, a shortened long name); its path stays its own.
+TEST(TrashListing, ShowsTheNameTheRecordGives) {
+  TrashHome t;
+  const std::string longName = std::string(251, 'n') + ".txt";
+  struct Case {
+    const char* what;
+    std::string entry;
+    std::optional<std::string> recordPath;
+    std::string shown;
+  };
+  const std::vector<Case> cases = {
+      {"a suffix against a clash", "dup.txt_1", "/x/dup.txt", "dup.txt"},
+      {"a name shortened to fit", std::string(200, 'n') + ".txt", "/x/" + longName, longName},
+      {"percent-encoded, with a newline", "a b", "/x/a%20b%0Ac%25.txt", "a b\nc%.txt"},
+      {"no record", "loose", std::nullopt, "loose"},
+      {"a record that leaves its volume", "climber", "../../etc/passwd", "climber"},
+  };
+  for (const auto& c : cases) {
+    writeFile(t.files() + "/" + c.entry, "x");
+    if (c.recordPath) writeFile(t.info() + "/" + c.entry + ".trashinfo", "[Trash Info]\nPath=" + *c.recordPath + "\n");
+  }
+  std::map<std::string, std::string> shown;
+  for (const auto& item : TrashListing::read().items) shown[platform::lastComponent(item.path)] = item.name;
+  for (const auto& c : cases) EXPECT_EQ(shown[c.entry], c.shown) << c.what;
+}
+
+// trash-put gives the second item of one name another name in the Trash, and Orvane shortens a
+// 255-byte name to leave room for ".trashinfo": both list under the names trash-list shows.
+TEST(TrashListing, NamesAgreeWithTrashList) {
+  if (!Shell::which("trash-put") || !Shell::which("trash-list")) GTEST_SKIP() << "trash-cli is not installed";
+  TrashHome t;
+  const std::string longName = std::string(251, 'l') + ".txt";
+  for (const auto& folder : {"a", "b"}) writeFile(t.home / (std::string(folder) + "/dup.txt"), folder);
+  writeFile(t.home / ("a/" + longName), "long");
+  sh("cd '" + t.home.path() + "' && timeout 60 trash-put a/dup.txt b/dup.txt");
+  auto moved = platform::trashItem(t.home / ("a/" + longName));
+  ASSERT_TRUE(moved);
+  ASSERT_NE(platform::lastComponent(*moved), longName) << "shortened in the Trash";
+  std::multiset<std::string> theirs, ours;
+  std::istringstream lines(sh("timeout 60 trash-list"));
+  // Other volumes of the machine may hold Trash items of their own: only the fixture's count.
+  for (std::string line; std::getline(lines, line);)
+    if (line.find(t.home.path() + "/") != std::string::npos) theirs.insert(platform::lastComponent(line));
+  for (const auto& item : TrashListing::read().items) ours.insert(item.name);
+  EXPECT_EQ(ours, theirs);
+  EXPECT_EQ(ours.count("dup.txt"), 2u);
+}
+
+// A record left in info/ without its item (a trasher stopped between its two steps) goes when the
+// Trash is emptied, in the home Trash and a volume's. Only regular records of a trusted info
+// folder go; a record a trasher may be writing this moment stays, and so does any record whose
+// item is there.
+TEST(TrashRemoval, DropsRecordsLeftWithoutTheirItem) {
+  TrashHome t;
+  std::string top = t.mounts / "disk";
+  writeFile(t.mounts / "table", "/dev/sdb1 " + top + " ext4 rw 0 0\n");
+  std::string volumeInfo = top + "/.Trash-" + uid() + "/info";
+  makeDirs(top + "/.Trash-" + uid() + "/files");
+  auto record = [](const std::string& path, double age) {
+    writeFile(path, "[Trash Info]\nPath=/x/gone\nDeletionDate=2024-03-01T09:30:00\n");
+    setAge(path, age);
+  };
+  record(t.info() + "/orphan.trashinfo", 3600);
+  record(volumeInfo + "/orphan on disk.trashinfo", 3600);
+  record(t.info() + "/just written.trashinfo", 0);
+  t.trash("kept", "/x/kept");
+  setAge(t.info() + "/kept.trashinfo", 3600);
+  record(t.home / "outside/target.trashinfo", 3600);
+  std::filesystem::create_symlink(t.home / "outside/target.trashinfo", t.info() + "/link.trashinfo");
+  makeDirs(t.info() + "/folder.trashinfo");
+  record(t.info() + "/not a record", 3600);
+
+  ByteCount expected = allocated(t.info() + "/orphan.trashinfo") + allocated(volumeInfo + "/orphan on disk.trashinfo");
+  EXPECT_EQ(TrashRemoval::removeOrphanRecords(), expected);
+  EXPECT_FALSE(exists(t.info() + "/orphan.trashinfo"));
+  EXPECT_FALSE(exists(volumeInfo + "/orphan on disk.trashinfo"));
+  for (const char* kept : {"just written.trashinfo", "kept.trashinfo", "link.trashinfo", "folder.trashinfo", "not a record"})
+    EXPECT_TRUE(exists(t.info() + "/" + kept)) << kept;
+  EXPECT_TRUE(exists(t.home / "outside/target.trashinfo"));
+}
+
+// An info folder that is a link is no folder of the user's: nothing in it or where it leads goes.
+TEST(TrashRemoval, LeavesRecordsBehindALinkedInfoFolder) {
+  TrashHome t;
+  std::string top = t.mounts / "disk";
+  writeFile(t.mounts / "table", "/dev/sdb1 " + top + " ext4 rw 0 0\n");
+  makeDirs(top + "/.Trash-" + uid() + "/files");
+  writeFile(top + "/decoy/orphan.trashinfo", "[Trash Info]\nPath=/x\n");
+  setAge(top + "/decoy/orphan.trashinfo", 3600);
+  std::filesystem::create_directory_symlink(top + "/decoy", top + "/.Trash-" + uid() + "/info");
+  EXPECT_EQ(TrashRemoval::removeOrphanRecords(), 0);
+  EXPECT_TRUE(exists(top + "/decoy/orphan.trashinfo"));
 }
 
 TEST(TrashRemoval, RemovesALinkNeverWhatItPointsTo) {
@@ -565,7 +666,7 @@ TEST_F(TrashModelTest, WhatResistsNeedsTheAdministratorAndThenShowsAsBlocked) {
 TEST_F(TrashModelTest, AdministratorDeleteTakesPathsWithQuotesAsTheyAre) {
   TrashHome t;
   std::string odd = "it's \"quoted\" \\ $(touch pwned)";
-  auto path = t.trash(odd, "/x/y");
+  auto path = t.trash(odd, "/x/" + odd);
   TrashModel model;
   loadFully(model);
   if (std::system(("chattr +i '" + t.files() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
@@ -586,6 +687,8 @@ TEST_F(TrashModelTest, AdministratorDeleteTakesPathsWithQuotesAsTheyAre) {
 TEST_F(TrashModelTest, EmptyingDeletesEverythingWithOurOwnDelete) {
   TrashHome t;
   t.trash("a", t.home / "a");
+  writeFile(t.info() + "/orphan.trashinfo", "[Trash Info]\nPath=/x/orphan\n");
+  setAge(t.info() + "/orphan.trashinfo", 3600);
   writeFile(t.files() + "/folder/b", "b");
   writeFile(t.volumes / "Backup/.Trashes/" + uid() + "/c", "c");
   TrashModel model;
@@ -596,7 +699,8 @@ TEST_F(TrashModelTest, EmptyingDeletesEverythingWithOurOwnDelete) {
   EXPECT_EQ(model.message(), "Emptied the Trash.");
   EXPECT_FALSE(model.busy());
   EXPECT_TRUE(model.items().empty());
-  EXPECT_EQ(History::all().size(), 3u);
+  EXPECT_EQ(History::all().size(), 3u) << "a record without its item is no removal of the user's";
+  EXPECT_FALSE(exists(t.info() + "/orphan.trashinfo")) << "other tools would list it still";
 }
 
 TEST_F(TrashModelTest, PutBackNeverOverwritesAndRecreatesFolders) {
@@ -647,4 +751,75 @@ TEST_F(TrashModelTest, PutBackAcrossFileSystemsMovesNothing) {
   EXPECT_TRUE(exists(path)) << "nothing is copied";
   EXPECT_FALSE(exists(target + "/far.txt"));
   std::filesystem::remove_all(target);
+}
+
+// ---- Put Back and the history -----------------------------------------------------------
+
+// Which history entry recorded a move to the Trash: by the path it came from and the record's
+// deletion date. When the entries can't say surely, none is chosen.
+TEST(TrashHistory, FindsTheEntryOfAMoveOnlyWhenSure) {
+  const TimePoint deleted = Clock::from_time_t(1'700'000'000);
+  const std::string origin = "/home/me/big.iso";
+  auto at = [&](int seconds) { return deleted + std::chrono::seconds(seconds); };
+  auto entry = [&](std::string id, int seconds, std::string category = "Darur Adur", std::string name = "") {
+    HistoryEntry e;
+    e.id = std::move(id), e.date = at(seconds), e.category = std::move(category);
+    e.name = name.empty() ? origin : name;
+    return e;
+  };
+  struct Case {
+    const char* what;
+    std::vector<HistoryEntry> entries;
+    std::vector<TimePoint> others;
+    std::optional<std::string> id;
+  };
+  HistoryEntry putBack = entry("A", 0);
+  putBack.putBack = true;
+  const std::vector<Case> cases = {
+      {"recorded in the same second", {entry("A", 0)}, {}, "A"},
+      {"recorded a moment later", {entry("A", 3, "Developer")}, {}, "A"},
+      {"recorded before the move", {entry("A", -1)}, {}, std::nullopt},
+      {"long after the move: another removal of a path made again", {entry("A", 600)}, {}, std::nullopt},
+      {"another path", {entry("A", 0, "Darur Adur", "/home/me/big.iso.part")}, {}, std::nullopt},
+      {"a permanent delete from the Trash", {entry("A", 0, "Trash")}, {}, std::nullopt},
+      {"a Smart Clean delete", {entry("A", 0, "Smart Clean")}, {}, std::nullopt},
+      {"already put back", {putBack}, {}, std::nullopt},
+      {"the earliest of two", {entry("B", 20), entry("A", 1)}, {}, "A"},
+      {"an older move of the same path in the Trash doesn't matter", {entry("A", 1)}, {at(-3600)}, "A"},
+      {"after a later move of the same path: that one's", {entry("A", 30)}, {at(10)}, std::nullopt},
+      {"before a later move of the same path", {entry("B", 30), entry("A", 5)}, {at(10)}, "A"},
+      {"another move in the same second can't be told apart", {entry("A", 0)}, {at(0)}, std::nullopt},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(TrashHistory::entryFor(c.entries, {origin, deleted}, c.others), c.id) << c.what;
+}
+
+// A Put Back through Orvane marks the history entry of the move it undoes, and no other: not the
+// entry of an earlier move of the same path, nor anything for an item another tool trashed.
+TEST_F(TrashModelTest, PutBackMarksTheEntryOfTheMoveItUndoes) {
+  TrashHome t;
+  const std::string ours = t.home / "Downloads/big.iso", theirs = t.home / "Desktop/note.txt";
+  writeFile(ours, "iso");
+  writeFile(theirs, "note");
+  // Both paths were removed through Orvane once before, a day ago.
+  writeFile(History::path(), "[{\"id\":\"11111111-1111-1111-1111-111111111111\",\"date\":\"" +
+                                 platform::isoDate(daysAgo(1)) + "\",\"category\":\"Darur Adur\",\"name\":\"" +
+                                 ours + "\",\"bytes\":3},{\"id\":\"22222222-2222-2222-2222-222222222222\",\"date\":\"" +
+                                 platform::isoDate(daysAgo(1)) + "\",\"category\":\"Developer\",\"name\":\"" +
+                                 theirs + "\",\"bytes\":4}]");
+  ASSERT_TRUE(platform::trashItem(ours));
+  History::record("Darur Adur", ours, 3, "In the Trash until it's emptied");
+  t.trash("note.txt", theirs, "note");  // as another tool trashes it: no entry of its own
+  std::filesystem::remove(theirs);
+
+  TrashModel model;
+  loadFully(model);
+  model.putBack({*find(model, "big.iso"), *find(model, "note.txt")});
+  EXPECT_EQ(model.message(), "Put back 2 items.");
+  EXPECT_EQ(readFile(ours), "iso");
+  auto history = History::all();
+  ASSERT_EQ(history.size(), 3u);
+  std::vector<bool> marks;
+  for (const auto& entry : history) marks.push_back(entry.putBack);
+  EXPECT_EQ(marks, (std::vector<bool>{false, false, true})) << "only the entry of this move";
 }

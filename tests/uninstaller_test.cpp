@@ -182,7 +182,8 @@ TEST(UninstallerProvider, NoAppsSaysSo) {
   FixtureHome home;
   auto result = Uninstaller::load();
   EXPECT_TRUE(result.groups.empty());
-  EXPECT_EQ(result.note, "No apps found in Applications.");
+  EXPECT_EQ(result.note, "No app bundles (.app) found in /Applications or ~/Applications. Remove programs you "
+                         "installed with your package manager, Flatpak or Snap with that tool.");
 }
 
 TEST(Uninstall, AsksARunningCopyToQuitThenTrashesAppAndLeftovers) {

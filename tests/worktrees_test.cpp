@@ -318,6 +318,26 @@ TEST_F(WorktreesLoad, OverlappingRootsListEachWorktreeOnce) {
   EXPECT_EQ(result.groups[0]->items()[0].id, side);
 }
 
+// The removal guard holds for what git removes as for a delete: a worktree outside the home folder
+// and the project roots is listed, but not pre-selected, and git is never asked to remove it.
+TEST_F(WorktreesLoad, WorktreesOutsideTheGuardAreLeftInPlace) {
+  TempDir outside;
+  std::string app = repo("app", true);
+  std::string far = outside / "far";
+  git(app, "worktree add -q -b far '" + far + "'");
+  git(far, "push -q origin far");
+  auto result = Worktrees::load();
+  ASSERT_EQ(result.groups.size(), 1u);
+  const OrvItem* item = itemNamed(result.groups[0], "far");
+  ASSERT_TRUE(item);
+  EXPECT_FALSE(item->selected);
+  EXPECT_EQ(item->warning, "far: outside the folders Orvane may delete from");
+  EXPECT_EQ(item->action.perform(), "Refused to let git remove or rewrite " + far);
+  EXPECT_NE(Worktrees::removalWhileClean(*Shell::which("git"), app, far).perform(), std::nullopt);
+  EXPECT_TRUE(testing::exists(far + "/.git"));
+  EXPECT_NE(git(app, "worktree list --porcelain").find(far), std::string::npos);
+}
+
 TEST_F(WorktreesLoad, NotesWhenGitIsMissing) {
   bool passed = false;
   auto why = testing::withToolHidden("/usr/bin/git", "git", [] {

@@ -1,30 +1,99 @@
 #include "app/AccessSettings.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
+#include "app/Reveal.h"
+#include "platform/Mounts.h"
 #include "platform/Names.h"
-#include "providers/general/TrashFolders.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+#include "providers/developer/ProviderKit.h"
 
 namespace orvane {
 
-void openAccessSettings(QWidget* parent) {
-  auto* box = new QMessageBox(QMessageBox::Information, "Orvane",
-                              QString::fromStdString(platform::facilityNames().folderAccessAdvice), QMessageBox::Ok,
-                              parent);
+namespace {
+
+QString shown(const std::string& path, const std::string& home) {
+  return QString::fromStdString(ProviderKit::displayPath(path, home));
+}
+
+// The path as a shell argument: "~/" stays outside the quotes so the shell still expands it.
+std::string shellPath(const std::string& path, const std::string& home) {
+  if (path == home) return "~";
+  if (!home.empty() && path.rfind(home + "/", 0) == 0) return "~/" + shellWord(path.substr(home.size() + 1));
+  return shellWord(path);
+}
+
+}  // namespace
+
+void openProblemFolder(const AccessProblem& problem) { Reveal::inFileManager(problem.path); }
+
+void showAccessAdvice(QWidget* parent) {
+  const auto problem = accessProblem();
+  const std::string home = platform::homeDir();
+  auto* box = new QMessageBox(parent);
   box->setObjectName("accessSettings");
-  box->setInformativeText(QString::fromStdString(TrashFolders::homeTrash().dir));
+  box->setWindowTitle("Orvane");
+  box->setIcon(QMessageBox::Information);
   box->setAttribute(Qt::WA_DeleteOnClose);
+  if (!problem) {
+    box->setText(accessState(true));
+  } else {
+    box->setText(problemText(*problem, home));
+    const QString command = mendCommand(*problem, home, platform::userName());
+    if (!command.isEmpty()) box->setInformativeText(mendIntro() + "\n\n" + command);
+    QPushButton* open = box->addButton(openFolderTitle(*problem, home), QMessageBox::ActionRole);
+    // An action button closes the box too; the folder opens as it does.
+    QObject::connect(open, &QPushButton::clicked, box, [problem] { openProblemFolder(*problem); });
+  }
+  box->addButton(QMessageBox::Ok);
   box->open();
 }
 
 QString accessName() { return QString::fromStdString(platform::facilityNames().fullDiskAccess); }
 
-QString turnOnAccess() { return "Turn on " + accessName(); }
-
 QString accessState(bool on) {
   QString name = accessName();
   if (!name.isEmpty()) name[0] = name[0].toUpper();
   return name + (on ? " is on" : " is off");
+}
+
+QString accessMissing() { return "Orvane can't read your Trash folder"; }
+
+QString problemText(const AccessProblem& problem, const std::string& home) {
+  const QString folder = shown(problem.path, home);
+  switch (problem.kind) {
+    case AccessProblem::Kind::notFolder:
+      return folder + " is not a folder. Once it's moved aside, Orvane makes the folder anew.";
+    case AccessProblem::Kind::otherOwner:
+      return folder + " belongs to " + QString::fromStdString(problem.owner) + ", not to you.";
+    case AccessProblem::Kind::unreadable: return folder + " is yours, but its permissions don't let you read it.";
+    case AccessProblem::Kind::unwritable:
+      return folder + " is yours, but its permissions don't let you create folders in it.";
+    case AccessProblem::Kind::unknown:
+      return "Orvane can't list " + folder + ", though its owner and permissions look right. Check the disk it is on.";
+  }
+  return {};
+}
+
+QString mendCommand(const AccessProblem& problem, const std::string& home, const std::string& user) {
+  const std::string folder = shellPath(problem.path, home);
+  switch (problem.kind) {
+    case AccessProblem::Kind::notFolder: return QString::fromStdString("mv " + folder + " " + shellPath(problem.path + ".old", home));
+    case AccessProblem::Kind::otherOwner:
+      return QString::fromStdString("sudo chown -R " + shellWord(user + ":") + " " + folder);
+    case AccessProblem::Kind::unreadable:
+    case AccessProblem::Kind::unwritable: return QString::fromStdString("chmod u+rwx " + folder);
+    case AccessProblem::Kind::unknown: return {};
+  }
+  return {};
+}
+
+QString mendIntro() { return "To mend it, run this in a terminal:"; }
+
+QString openFolderTitle(const AccessProblem& problem, const std::string& home) {
+  return "Open " + shown(platform::parentPath(problem.path), home);
 }
 
 }  // namespace orvane

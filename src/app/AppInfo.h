@@ -8,4 +8,8 @@ namespace orvane {
 std::string versionLine();
 std::string shortVersion();
 
+// The reverse-DNS name that the menu entry, the icon, the metadata and the autostart entry are
+// installed under, and that the running application gives as its desktop file name.
+std::string applicationId();
+
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #include "app/Schedule.h"
 #include "core/CleanupLock.h"
 #include "core/Demo.h"
+#include "core/History.h"
 #include "platform/Format.h"
 #include "providers/general/Rules.h"
 
@@ -57,7 +58,7 @@ Tally perform(const std::vector<OrvItem>& items, const std::string& category) {
     const OrvAction::Outcome outcome = item.action.execute();
     if (!outcome.failure && outcome.acted) ++tally.items;
     tally.bytes += freedBy(item, outcome);
-    recordRemoval(category, item, outcome);
+    History::keepFirst(tally.unwritten, recordRemoval(category, item, outcome));
   }
   return tally;
 }
@@ -69,22 +70,27 @@ Tally runRules(const Sources& sources) {
     const Tally tally = perform(gather([&] { return rulesItems(sources, rule); }), rule.category);
     total.items += tally.items;
     total.bytes += tally.bytes;
+    History::keepFirst(total.unwritten, tally.unwritten);
   }
   return total;
 }
 
 std::string resultMessage(const Tally& tally) {
-  if (tally.items < 1) return "Auto-clean found nothing to remove.";
-  return "Auto-clean freed " + byteFormatter(tally.bytes) + " (" + std::to_string(tally.items) + " items).";
+  if (tally.items < 1) return History::withUnwritten("Auto-clean found nothing to remove.", tally.unwritten);
+  const std::string freed =
+      "Auto-clean freed " + byteFormatter(tally.bytes) + " (" + std::to_string(tally.items) + " items).";
+  return History::withUnwritten(freed, tally.unwritten);
 }
 
-std::string quickCleanMessage(const Tally& tally) { return "Freed " + byteFormatter(tally.bytes) + "."; }
+std::string quickCleanMessage(const Tally& tally) {
+  return History::withUnwritten("Freed " + byteFormatter(tally.bytes) + ".", tally.unwritten);
+}
 
-std::optional<Permit> permit() {
-  if (Demo::on()) return Permit{};
-  std::shared_ptr<platform::FileLock> lock = CleanupLock::tryTake();
-  if (!lock) return std::nullopt;
-  return Permit{std::move(lock)};
+Asked permit() {
+  if (Demo::on()) return {Permit{}};
+  auto attempt = CleanupLock::tryTake();
+  if (!attempt) return {std::nullopt, attempt.refusal, attempt.busy};
+  return {Permit{std::move(attempt.lock)}};
 }
 
 }  // namespace orvane::AutoClean

@@ -41,6 +41,7 @@ inline constexpr const char* quickCleanCategory = "Quick Clean";
 struct Tally {
   long items = 0;       // items that went completely
   ByteCount bytes = 0;  // what left the disk, parts of items that stopped half-way included
+  std::optional<std::string> unwritten;  // why the history couldn't be written, when it couldn't
 };
 
 // Performs the items in order. What the core's delete counted is what is tallied and recorded
@@ -52,14 +53,21 @@ Tally perform(const std::vector<OrvItem>& items, const std::string& category);
 // Every switched-on rule, each key read when the run reaches it.
 Tally runRules(const Sources& sources);
 
-std::string resultMessage(const Tally& tally);       // "Auto-clean freed X (n items)." or nothing found
-std::string quickCleanMessage(const Tally& tally);   // "Freed X."
+// "Auto-clean freed X (n items)." or nothing found; "Freed X." Each says so when the history
+// couldn't be written.
+std::string resultMessage(const Tally& tally);
+std::string quickCleanMessage(const Tally& tally);
 
 // Leave for one run: holds the cross-process cleanup lock until the last copy is gone (no lock in
-// demonstration mode, which changes nothing on disk). Absent while another run holds it.
+// demonstration mode, which changes nothing on disk).
 struct Permit {
   std::shared_ptr<platform::FileLock> lock;
 };
-std::optional<Permit> permit();
+struct Asked {
+  std::optional<Permit> permit;  // absent while another run holds the lock, or its file can't be used
+  std::string refusal;           // then what the user is told
+  bool busy = false;             // another run holds it: a refusal that clears by itself
+};
+Asked permit();
 
 }  // namespace orvane::AutoClean

@@ -6,6 +6,7 @@
 #include "app/Notify.h"
 #include "app/Prefs.h"
 #include "app/Schedule.h"
+#include "core/CleanupLock.h"
 #include "core/MainQueue.h"
 
 namespace orvane {
@@ -49,13 +50,24 @@ void Background::tick() {
 }
 
 bool Background::runRules(bool notify, Completion completion) {
-  if (running_) return false;
-  auto permit = AutoClean::permit();
-  if (!permit) return false;
+  auto refuse = [&](const std::string& why) {
+    if (completion) completion(why);
+    return false;
+  };
+  if (running_) return refuse(CleanupLock::busyMessage());
+  auto asked = AutoClean::permit();
+  if (!asked.permit) {
+    // A scheduled run is tried again at every tick; a lock that can't be used is told once a launch.
+    if (notify && !asked.busy && !toldUnusableLock_) {
+      toldUnusableLock_ = true;
+      seams_.notify(Schedule::autoCleanTitle, asked.refusal);
+    }
+    return refuse(asked.refusal);
+  }
   running_ = true;
   Prefs::setDate(Prefs::Key::lastRuleRun, seams_.now());
   QPointer<Background> self(this);
-  seams_.startWork([self, sources = seams_.sources(), permit = std::move(*permit), notify,
+  seams_.startWork([self, sources = seams_.sources(), permit = std::move(*asked.permit), notify,
                     completion = std::move(completion)]() mutable {
     const AutoClean::Tally tally = AutoClean::runRules(sources);
     permit = {};  // the next run may start as soon as this one's removals are on disk and recorded

@@ -37,8 +37,9 @@ class Background : public QObject {
   // One wake-up: the low-space check, then the rules when any is on and the interval has passed.
   void tick();
   // Starts a run and returns true; false without doing anything while a run is going in this
-  // process or another (the cleanup lock), and then the completion is never called. The date
-  // of the run is stored before any work, so a run that finds nothing still counts.
+  // process or another (the cleanup lock) or the lock's file can't be used, and then the
+  // completion is called at once with why. The date of the run is stored before any work, so a
+  // run that finds nothing still counts.
   bool runRules(bool notify, Completion completion = {});
   void checkLowSpace();
 
@@ -51,6 +52,7 @@ class Background : public QObject {
   Seams seams_;
   QTimer* timer_ = nullptr;
   bool running_ = false;
+  bool toldUnusableLock_ = false;
 };
 
 }  // namespace orvane

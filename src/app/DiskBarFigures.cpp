@@ -7,11 +7,12 @@
 namespace orvane {
 
 DiskBarFigures diskBarFigures(DiskInfo disk) {
+  const DiskUsage usage = diskUsage(disk);
   DiskBarFigures figures;
-  figures.used = std::max<ByteCount>(disk.total - disk.free, 0);
-  figures.maximum = std::max<ByteCount>(disk.total, 1);
-  figures.red = static_cast<double>(figures.used) / static_cast<double>(figures.maximum) > 0.9;
-  figures.caption = byteFormatter(disk.free) + " free of " + byteFormatter(disk.total);
+  figures.used = usage.used;
+  figures.maximum = std::max<ByteCount>(usage.fillable(), 1);
+  figures.red = usage.share > 0.9;
+  figures.caption = byteFormatter(usage.available) + " free of " + byteFormatter(usage.total);
   return figures;
 }
 

@@ -5,17 +5,21 @@
 #include <cstdio>
 
 #include <QCoreApplication>
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-#include <QSaveFile>
 
+#include "app/AppInfo.h"
 #include "entry/Launch.h"
+#include "platform/FolderEntry.h"
 #include "platform/Paths.h"
 
 namespace orvane::LoginItem {
 
 namespace {
+
+// The name the entry had before it took the application's id; still read, and removed when the
+// item is set, so an older login item is neither orphaned nor started twice.
+constexpr const char* olderEntryName = "orvane.desktop";
+
+std::string autostartFolder() { return platform::joinPath(platform::configHome(), "autostart"); }
 
 constexpr std::string_view reserved = " \t\n\r\"'\\><~|&;$*?#()`";
 
@@ -55,7 +59,11 @@ std::string escapedValue(const std::string& value) {
 
 }  // namespace
 
-std::string entryPath() { return platform::joinPath(platform::configHome(), "autostart/orvane.desktop"); }
+std::string entryName() { return applicationId() + ".desktop"; }
+
+std::string entryPath() { return platform::joinPath(autostartFolder(), entryName()); }
+
+std::string olderEntryPath() { return platform::joinPath(autostartFolder(), olderEntryName); }
 
 std::optional<std::string> execLine(const std::vector<std::string>& argv) {
   std::string line;
@@ -74,29 +82,36 @@ std::optional<std::string> entryText(const std::string& program) {
          "Name=Orvane\n"
          "Comment=Keeps your disk clean in the background\n"
          "Exec=" + *exec + "\n"
-         "Icon=drive-harddisk\n"
+         "Icon=" + applicationId() + "\n"
          "Terminal=false\n"
          "X-GNOME-Autostart-enabled=true\n";
 }
 
 std::string currentProgram() { return QCoreApplication::applicationFilePath().toStdString(); }
 
-bool enabled() { return QFile::exists(QString::fromStdString(entryPath())); }
+bool enabled() {
+  return platform::folderEntryPresent(autostartFolder(), entryName()) ||
+         platform::folderEntryPresent(autostartFolder(), olderEntryName);
+}
 
-std::optional<std::string> set(bool on, const std::string& program) {
-  const QString path = QString::fromStdString(entryPath());
-  if (!on) {
-    if (!QFile::exists(path) || QFile::remove(path)) return std::nullopt;
-    return "couldn't remove " + entryPath();
-  }
+namespace {
+
+// The entry is written in place through the folder's descriptor: a link planted as the entry, or
+// as the autostart folder, is refused rather than followed onto someone's file.
+std::optional<std::string> write(bool on, const std::string& program) {
+  if (!on) return platform::removeFolderEntry(autostartFolder(), entryName());
   auto text = entryText(program);
   if (!text) return "the program's path can't be written in a desktop entry: " + program;
-  if (!QDir().mkpath(QFileInfo(path).absolutePath())) return "couldn't create the folder of " + entryPath();
-  QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly) || file.write(QByteArray::fromStdString(*text)) != qint64(text->size()) ||
-      !file.commit())
-    return "couldn't write " + entryPath() + ": " + file.errorString().toStdString();
-  return std::nullopt;
+  return platform::writeFolderEntry(autostartFolder(), entryName(), *text);
+}
+
+}  // namespace
+
+// The entry under the older name goes once the new one is in place (or the item is turned off),
+// so the application never starts twice at login and no entry is left behind.
+std::optional<std::string> set(bool on, const std::string& program) {
+  if (auto error = write(on, program)) return error;
+  return platform::removeFolderEntry(autostartFolder(), olderEntryName);
 }
 
 void logFailure(const std::string& error) {

@@ -8,8 +8,12 @@
 // Launch::loginArgument, so that it comes up quietly in the tray.
 namespace orvane::LoginItem {
 
-// $XDG_CONFIG_HOME/autostart/orvane.desktop
+// $XDG_CONFIG_HOME/autostart/<application id>.desktop
 std::string entryPath();
+
+// $XDG_CONFIG_HOME/autostart/orvane.desktop, the name earlier versions wrote: still read as the
+// item being on, and removed by set(), so such a login item is never orphaned.
+std::string olderEntryPath();
 
 // An Exec value for the argument vector as freedesktop's desktop-entry rules read it: an argument
 // with a reserved character is put in double quotes with `"`, `` ` ``, `$` and `\` escaped, `%`
@@ -24,11 +28,12 @@ std::optional<std::string> entryText(const std::string& program);
 // The executable this process runs (the command line's binary, which opens the desktop face).
 std::string currentProgram();
 
-// Whether the entry is in place.
+// Whether the entry is in place: a regular file in a real autostart folder of the user's.
 bool enabled();
 
-// Writes the entry (whole, through a temporary file) or removes it; absent on success, else why
-// not. The caller logs a failure and changes nothing else.
+// Writes the entry (whole, through a temporary file renamed over it) or removes it; absent on
+// success, else why not. An autostart folder that is a link or someone else's, or an entry that is
+// a link, is refused, never written through. The caller logs a failure and changes nothing else.
 std::optional<std::string> set(bool on, const std::string& program = currentProgram());
 
 // The one diagnostic line: "Orvane login item: " and the error, to the system log and stderr.

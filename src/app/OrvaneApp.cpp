@@ -7,11 +7,14 @@
 #include <QApplication>
 #include <QSystemTrayIcon>
 
+#include "app/AppIcon.h"
+#include "app/AppInfo.h"
 #include "app/Appearance.h"
 #include "app/MainWindow.h"
 #include "app/Prefs.h"
 #include "app/Snapshot.h"
 #include "app/TrayIcon.h"
+#include "app/TrayPanel.h"
 #include "core/Demo.h"
 #include "core/MainQueue.h"
 #include "entry/Launch.h"
@@ -48,8 +51,15 @@ void OrvaneApp::launch() {
   const TrayPolicy plan = policy();
   applyMenuBarSetting();
   if (plan.showWindow) openMainWindow();
-  // Screenshot mode photographs the settings window when ORVANE_SETTINGS names one of its tabs.
+  // Screenshot mode photographs the settings window when ORVANE_SETTINGS names one of its tabs, and
+  // the tray panel when ORVANE_TRAY_PANEL is set: where no tray exists (offscreen) nothing else
+  // would open it, so it opens as a window of its own.
   if (const char* tab = std::getenv("ORVANE_SETTINGS")) openSettings(tab);
+  if (std::getenv("ORVANE_TRAY_PANEL")) {
+    auto* panel = new TrayPanel();
+    panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->show();
+  }
 }
 
 void OrvaneApp::applyMenuBarSetting() {
@@ -90,8 +100,10 @@ void installEventLoopQueue() {
 int run(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   QApplication::setApplicationName("Orvane");
-  QApplication::setDesktopFileName("orvane");
+  // Docks and task bars match the windows to the installed menu entry by this name.
+  QApplication::setDesktopFileName(QString::fromStdString(applicationId()));
   QApplication application(argc, argv);
+  QApplication::setWindowIcon(applicationIcon());
   installEventLoopQueue();
   Demo::install();  // this library's own copy of the core needs the samples too
   // The appearance is chosen before the first window is built, so every widget starts in it.

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "platform/Names.h"
 #include "platform/Paths.h"
 
 namespace orvane::Reveal {
@@ -23,6 +24,8 @@ void openFolder(const std::string& path) {
 }
 
 }  // namespace
+
+QString entryTitle() { return QString::fromStdString("Reveal in " + platform::facilityNames().finder); }
 
 void setHandler(std::function<void(const std::string&)> replacement) { handler() = std::move(replacement); }
 

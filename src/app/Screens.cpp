@@ -31,16 +31,17 @@ const std::vector<OrvScreen>& cleanup() {
        "Caches, logs, Xcode and package-manager leftovers, and your Trash. Apps rebuild everything here on their own.",
        "Clean", Bar::none, true, [] { return SmartClean::load(); }},
       {Pane::large, "Large & Old Files", "doc.badge.clock",
-       "Big files, downloads you haven't touched in months, old screenshots and recordings, app builds and Mail "
-       "downloads. Everything goes to the Trash, so you can change your mind.",
+       "Big files, downloads you haven't touched in months, old screenshots and recordings, and app builds. "
+       "Everything goes to the Trash, so you can change your mind.",
        "Move to Trash", Bar::none, false, [] { return LargeFiles::load(); }},
       {Pane::apps, "Uninstaller", "xmark.app",
-       "Remove apps together with the settings, caches and containers they leave in your Library, and clean up "
+       "Remove app bundles together with the settings, caches and data they leave in your home folder, and clean up "
        "after apps you already deleted.",
        "Uninstall Selected", Bar::none, false, [] { return Uninstaller::load(); }},
       {Pane::system, "System Data", "internaldrive",
-       "What makes " + names().os + "'s \"System Data\" huge: Time Machine local snapshots, iPhone and iPad backups, "
-       "old macOS installers and firmware.",
+       "The large files macOS keeps for itself: Time Machine local snapshots, device backups, old installers, "
+       "firmware and swap. " + names().os + " keeps none of these, so they show only on a disk or home folder "
+       "shared with macOS.",
        "Remove Selected", Bar::none, true, [] { return SystemData::load(); }},
   };
   return rows;
@@ -70,7 +71,7 @@ const std::vector<OrvScreen>& developer() {
        "Remove Selected", Bar::none, true, IDELeftovers::load},
       {Pane::docker, "Docker", "shippingbox",
        "Images, volumes and build cache, with what's in use, plus the VM disk that never shrinks on its own. Works "
-       "with Docker Desktop, Colima and OrbStack.",
+       "with the Docker service, Docker Desktop and Colima.",
        "Remove Selected", Bar::none, true, DockerDeep::load},
       {Pane::git, "Git Repos", "externaldrive.badge.timemachine",
        "Repositories with lots of loose objects, garbage or Git LFS cache. Compacted with git's own gc, so nothing "

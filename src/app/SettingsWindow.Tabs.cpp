@@ -9,6 +9,7 @@
 
 #include "app/LoginItem.h"
 #include "app/Prefs.h"
+#include "app/SettingsTexts.h"
 #include "app/SettingsWindow.h"
 #include "app/Updater.h"
 #include "app/design/Colors.h"
@@ -54,10 +55,11 @@ QHBoxLayout* indented(QVBoxLayout* column, QWidget* control) {
 
 // The choices of the "Run" picker.
 struct Interval {
-  const char* title;
+  QString (*title)();
   int days;
 };
-constexpr Interval intervals[] = {{"Every day", 1}, {"Every week", 7}, {"Every month", 30}};
+constexpr Interval intervals[] = {
+    {SettingsTexts::everyDay, 1}, {SettingsTexts::everyWeek, 7}, {SettingsTexts::everyMonth, 30}};
 
 }  // namespace
 
@@ -65,7 +67,7 @@ QWidget* SettingsWindow::buildGeneral() {
   auto* page = new QWidget(this);
   QVBoxLayout* column = pageColumn(page);
   QVBoxLayout* rows = section(column, page);
-  auto* login = new QCheckBox("Open Orvane at login", page);
+  auto* login = new QCheckBox(SettingsTexts::login(), page);
   login->setObjectName("login");
   // The entry on disk as it stands now; afterwards the box keeps what the user chose, even when
   // writing the entry failed (which is logged, not shown).
@@ -74,15 +76,20 @@ QWidget* SettingsWindow::buildGeneral() {
     if (auto error = seams_.setLogin(on)) LoginItem::logFailure(*error);
   });
   rows->addWidget(login);
-  menuBar_ = toggle(page, Prefs::Key::menuBarEnabled, "Show in the menu bar");
-  showFree_ = toggle(page, Prefs::Key::menuBarShowsFree, "Show free space next to the menu bar icon");
+  menuBar_ = toggle(page, Prefs::Key::menuBarEnabled, SettingsTexts::trayIcon());
+  showFree_ = toggle(page, Prefs::Key::menuBarShowsFree, SettingsTexts::trayShowsFree());
   for (QCheckBox* box : {menuBar_, showFree_}) {
     connect(box, &QCheckBox::toggled, this, [this] { seams_.menuBarChanged(); });
     rows->addWidget(box);
   }
-  lowSpaceAlert_ = toggle(page, Prefs::Key::lowSpaceAlert, "Warn me when free space drops below");
+  if (!seams_.trayAvailable()) {
+    QLabel* note = footnote(page, SettingsTexts::noTray());
+    note->setObjectName("noTray");
+    rows->addWidget(note);
+  }
+  lowSpaceAlert_ = toggle(page, Prefs::Key::lowSpaceAlert, SettingsTexts::lowSpace());
   rows->addWidget(lowSpaceAlert_);
-  lowSpaceGB_ = stepper(page, Prefs::Key::lowSpaceGB, 5, 500, 5, " GB");
+  lowSpaceGB_ = stepper(page, Prefs::Key::lowSpaceGB, 5, 500, 5, SettingsTexts::gigabytes());
   indented(rows, lowSpaceGB_);
   column->addStretch(1);
   return page;
@@ -91,35 +98,34 @@ QWidget* SettingsWindow::buildGeneral() {
 QWidget* SettingsWindow::buildAutomation() {
   auto* page = new QWidget(this);
   QVBoxLayout* column = pageColumn(page);
-  QVBoxLayout* rules = section(column, page, "Automatic cleanup");
-  rules->addWidget(toggle(page, Prefs::Key::ruleSmartClean, "Clear caches, logs, Xcode and package-manager leftovers"));
-  rules->addWidget(toggle(page, Prefs::Key::ruleDerivedData, "Clear Xcode DerivedData"));
-  ruleLeftovers_ = toggle(page, Prefs::Key::ruleProjectLeftovers, "Delete build leftovers in projects untouched for");
+  QVBoxLayout* rules = section(column, page, SettingsTexts::rulesHeading());
+  rules->addWidget(toggle(page, Prefs::Key::ruleSmartClean, SettingsTexts::ruleSmartClean()));
+  rules->addWidget(toggle(page, Prefs::Key::ruleDerivedData, SettingsTexts::ruleDerivedData()));
+  ruleLeftovers_ = toggle(page, Prefs::Key::ruleProjectLeftovers, SettingsTexts::ruleProjectLeftovers());
   rules->addWidget(ruleLeftovers_);
-  leftoverDays_ = stepper(page, Prefs::Key::ruleProjectLeftoverDays, 7, 365, 7, " days");
+  leftoverDays_ = stepper(page, Prefs::Key::ruleProjectLeftoverDays, 7, 365, 7, SettingsTexts::days());
   indented(rules, leftoverDays_);
-  rules->addWidget(toggle(page, Prefs::Key::ruleMergedWorktrees, "Remove git worktrees that are clean and already merged"));
-  column->addWidget(footnote(page, "Rules only remove things that are rebuilt automatically or already safe on a remote. "
-                                   "Never the Trash, your files or unpushed work. Everything is listed in History."));
+  rules->addWidget(toggle(page, Prefs::Key::ruleMergedWorktrees, SettingsTexts::ruleMergedWorktrees()));
+  column->addWidget(footnote(page, SettingsTexts::rulesFootnote()));
 
   QVBoxLayout* schedule = section(column, page);
   auto* pickerRow = new QHBoxLayout;
   auto* picker = new QComboBox(page);
   picker->setObjectName("interval");
-  for (const Interval& interval : intervals) picker->addItem(interval.title, interval.days);
+  for (const Interval& interval : intervals) picker->addItem(interval.title(), interval.days);
   // A value stored outside the window that is none of the choices selects nothing; the scheduler
   // still uses it.
   picker->setCurrentIndex(picker->findData(static_cast<int>(Prefs::intValue(Prefs::Key::ruleIntervalDays))));
   connect(picker, &QComboBox::activated, this, [picker](int index) {
     Prefs::setInt(Prefs::Key::ruleIntervalDays, picker->itemData(index).toInt());
   });
-  pickerRow->addWidget(new QLabel("Run", page));
+  pickerRow->addWidget(new QLabel(SettingsTexts::run(), page));
   pickerRow->addWidget(picker);
   pickerRow->addStretch(1);
   schedule->addLayout(pickerRow);
 
   auto* runRow = new QHBoxLayout;
-  runNow_ = new QPushButton("Run Now", page);
+  runNow_ = new QPushButton(SettingsTexts::runNow(), page);
   runNow_->setObjectName("runNow");
   connect(runNow_, &QPushButton::clicked, this, &SettingsWindow::runNow);
   runStatus_ = new QLabel(page);
@@ -137,12 +143,12 @@ QWidget* SettingsWindow::buildUpdates() {
   auto* page = new QWidget(this);
   QVBoxLayout* column = pageColumn(page);
   QVBoxLayout* rows = section(column, page);
-  auto* automatic = new QCheckBox("Check for updates automatically", page);
+  auto* automatic = new QCheckBox(SettingsTexts::automaticUpdates(), page);
   automatic->setObjectName("automaticUpdates");
   automatic->setChecked(seams_.updater->automatic());
   connect(automatic, &QCheckBox::toggled, this, [this](bool on) { seams_.updater->setAutomatic(on); });
   rows->addWidget(automatic);
-  auto* check = new QPushButton("Check for Updates Now", page);
+  auto* check = new QPushButton(SettingsTexts::checkNow(), page);
   check->setObjectName("checkNow");
   check->setEnabled(!Updater::inert());
   connect(check, &QPushButton::clicked, this, &SettingsWindow::checkNow);
@@ -157,8 +163,7 @@ QWidget* SettingsWindow::buildUpdates() {
   updateStatus_->setOpenExternalLinks(true);
   updateStatus_->hide();
   rows->addWidget(updateStatus_);
-  column->addWidget(footnote(page, "Off by default. When on, Orvane asks our server once a day whether a new version "
-                                   "exists. Only the app's version number is sent; nothing about you or your files."));
+  column->addWidget(footnote(page, SettingsTexts::updatesFootnote()));
   column->addStretch(1);
   return page;
 }

@@ -5,12 +5,14 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QSpinBox>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QVBoxLayout>
 
 #include "app/LoginItem.h"
 #include "app/OrvaneApp.h"
 #include "app/Prefs.h"
+#include "app/SettingsTexts.h"
 #include "app/Symbols.h"
 #include "app/Updater.h"
 #include "app/design/Colors.h"
@@ -32,21 +34,22 @@ SettingsWindow::Seams filled(SettingsWindow::Seams seams) {
   if (!seams.menuBarChanged)
     seams.menuBarChanged = [] { if (auto* app = OrvaneApp::instance()) app->applyMenuBarSetting(); };
   if (!seams.updater) seams.updater = &Updater::shared();
+  if (!seams.trayAvailable) seams.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   return seams;
 }
 
 struct TabInfo {
   SettingsWindow::Tab tab;
   const char* name;
-  const char* title;
+  QString (*title)();
   const char* symbol;
 };
 
 constexpr TabInfo tabTable[] = {
-    {SettingsWindow::Tab::general, "general", "General", "gearshape"},
-    {SettingsWindow::Tab::automation, "automation", "Automation", "clock.arrow.circlepath"},
-    {SettingsWindow::Tab::updates, "updates", "Updates", "arrow.down.circle"},
-    {SettingsWindow::Tab::privacy, "privacy", "Privacy", "hand.raised"},
+    {SettingsWindow::Tab::general, "general", SettingsTexts::generalTab, "gearshape"},
+    {SettingsWindow::Tab::automation, "automation", SettingsTexts::automationTab, "clock.arrow.circlepath"},
+    {SettingsWindow::Tab::updates, "updates", SettingsTexts::updatesTab, "arrow.down.circle"},
+    {SettingsWindow::Tab::privacy, "privacy", SettingsTexts::privacyTab, "hand.raised"},
 };
 
 }  // namespace
@@ -64,7 +67,7 @@ SettingsWindow::SettingsWindow(Seams seams, QWidget* parent)
   // The controls show the registered defaults for keys the user never set.
   Prefs::registerDefaults();
   setObjectName("settings");
-  setWindowTitle("Orvane Settings");
+  setWindowTitle(SettingsTexts::windowTitle());
   setFixedSize(520, 420);
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(8, 8, 8, 8);
@@ -76,7 +79,7 @@ SettingsWindow::SettingsWindow(Seams seams, QWidget* parent)
     page->setObjectName(tabTable[i].name);
     Symbols::tag(page, tabTable[i].symbol);
     tabs_->addTab(page, QIcon(Symbols::tinted(tabTable[i].symbol, 16, Colors::label(palette()), devicePixelRatioF())),
-                  tabTable[i].title);
+                  tabTable[i].title());
   }
   refreshEnabled();
 }
@@ -115,15 +118,15 @@ void SettingsWindow::refreshEnabled() {
   if (runNow_) runNow_->setEnabled(Prefs::anyRuleOn());
 }
 
-// A run already going (a scheduled one, or `orvane clean` in a terminal) refuses to start a second;
-// the line says so rather than waiting on a result that never comes.
+// A run already going (a scheduled one, or `orvane clean` in a terminal), or a cleanup lock that
+// can't be used, refuses the run at once with why; the line says so rather than waiting on a
+// result that never comes.
 void SettingsWindow::runNow() {
-  runStatus_->setText("Running…");
+  runStatus_->setText(SettingsTexts::running());
   QPointer<SettingsWindow> self(this);
-  const bool started = seams_.runRules(false, [self](const std::string& message) {
+  seams_.runRules(false, [self](const std::string& message) {
     if (self) self->runStatus_->setText(QString::fromStdString(message));
   });
-  if (!started) runStatus_->setText("Another cleanup is running. Try again when it has finished.");
 }
 
 void SettingsWindow::checkNow() {
@@ -131,12 +134,11 @@ void SettingsWindow::checkNow() {
   const bool started = seams_.updater->check([self](const UpdateFeed::Result& result) {
     if (!self) return;
     QString text = QString::fromStdString(result.message).toHtmlEscaped();
-    if (result.url)
-      text += QString(" <a href=\"%1\">Open the download page</a>").arg(QString::fromStdString(*result.url).toHtmlEscaped());
+    if (result.url) text += SettingsTexts::downloadLink(*result.url);
     self->updateStatus_->setText(text);
   });
   if (!started) return;
-  updateStatus_->setText("Checking…");
+  updateStatus_->setText(SettingsTexts::checking());
   updateStatus_->show();
 }
 

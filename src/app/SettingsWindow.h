@@ -35,6 +35,7 @@ class SettingsWindow : public QWidget {
     std::function<bool()> loginEnabled;
     std::function<std::optional<std::string>(bool on)> setLogin;  // absent on success, else why not
     std::function<void()> menuBarChanged;                         // the tray icon follows its settings
+    std::function<bool()> trayAvailable;                          // whether the desktop shows tray icons
     Updater* updater = nullptr;
   };
 

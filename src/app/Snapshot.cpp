@@ -93,7 +93,7 @@ QWidget* photographed() {
   QWidget* main = mainWindow();
   if (!main) return nullptr;
   for (QWidget* widget : QApplication::topLevelWidgets())
-    if (widget->objectName() == "settings" && widget->isVisible()) return widget;
+    if ((widget->objectName() == "settings" || widget->objectName() == "trayPanel") && widget->isVisible()) return widget;
   return main;
 }
 

@@ -42,8 +42,9 @@ Exits processExits();
 // The main window: the first top-level widget whose object name begins with "main", in the
 // application's list order.
 QWidget* mainWindow();
-// The window that is photographed: the settings window when it is open (ORVANE_SETTINGS), at
-// its own size, else the main window; nothing without a main window.
+// The window that is photographed: the settings window when it is open (ORVANE_SETTINGS) or the
+// tray panel shown alone (ORVANE_TRAY_PANEL), at its own size, else the main window; nothing
+// without a main window.
 QWidget* photographed();
 
 // Step 1 and 2 at once, the rest later on the event loop.

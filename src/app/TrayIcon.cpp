@@ -10,7 +10,7 @@
 #include "app/Symbols.h"
 #include "app/TrayPanel.h"
 #include "app/TrayTexts.h"
-#include "core/DiskScanner.h"
+#include "core/DiskUsage.h"
 
 namespace orvane {
 
@@ -36,10 +36,10 @@ TrayIcon::TrayIcon(OrvaneApp* app) : QSystemTrayIcon(app), panel_(new TrayPanel(
   panel_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
   auto* menu = new QMenu;
   connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
-  menu->addAction("Open Orvane", app, [app] { app->openMainWindow(); });
-  menu->addAction("Settings…", app, [app] { app->openSettings(); });
+  menu->addAction(QString::fromStdString(TrayTexts::openMain()), app, [app] { app->openMainWindow(); });
+  menu->addAction(QString::fromStdString(TrayTexts::settings()), app, [app] { app->openSettings(); });
   menu->addSeparator();
-  menu->addAction("Quit Orvane", qApp, &QApplication::quit);
+  menu->addAction(QString::fromStdString(TrayTexts::quit()), qApp, &QApplication::quit);
   setContextMenu(menu);
   connect(this, &QSystemTrayIcon::activated, app, [this, app](ActivationReason reason) {
     if (reason == Trigger) showPanel();
@@ -57,7 +57,7 @@ TrayPanel* TrayIcon::panel() const { return panel_.data(); }
 
 void TrayIcon::refresh() {
   const bool showFree = Prefs::boolValue(Prefs::Key::menuBarShowsFree);
-  setToolTip(QString::fromStdString(TrayTexts::toolTip(showFree, showFree ? DiskInfo::current().free : 0)));
+  setToolTip(QString::fromStdString(TrayTexts::toolTip(showFree, showFree ? diskUsage(DiskInfo::current()).available : 0)));
 }
 
 void TrayIcon::showPanel() {

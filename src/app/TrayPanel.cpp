@@ -12,7 +12,6 @@
 #include "app/TrayTexts.h"
 #include "app/design/Colors.h"
 #include "app/design/Fonts.h"
-#include "core/CleanupLock.h"
 #include "core/MainQueue.h"
 
 namespace orvane {
@@ -28,6 +27,8 @@ TrayPanel::Seams filled(TrayPanel::Seams seams) {
   if (!seams.quit) seams.quit = [] { QApplication::quit(); };
   return seams;
 }
+
+QString text(const std::string& words) { return QString::fromStdString(words); }
 
 QFrame* divider(QWidget* parent) {
   auto* line = new QFrame(parent);
@@ -50,15 +51,15 @@ TrayPanel::TrayPanel(Seams seams, QWidget* parent)
   column->addWidget(divider(this));
   column->addWidget(buildQuickClean());
   column->addWidget(divider(this));
-  column->addWidget(plainButton("Open Orvane", [this] {
+  column->addWidget(plainButton(text(TrayTexts::openMain()), [this] {
     hide();
     seams_.openMain();
   }));
-  column->addWidget(plainButton("Settings…", [this] {
+  column->addWidget(plainButton(text(TrayTexts::settings()), [this] {
     hide();
     seams_.openSettings();
   }));
-  column->addWidget(plainButton("Quit Orvane", [this] { seams_.quit(); }));
+  column->addWidget(plainButton(text(TrayTexts::quit()), [this] { seams_.quit(); }));
   showState();
 }
 
@@ -67,10 +68,9 @@ QWidget* TrayPanel::buildQuickClean() {
   auto* column = new QVBoxLayout(block);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
-  auto* title = new QLabel("Quick Clean", block);
+  auto* title = new QLabel(text(TrayTexts::quickClean()), block);
   title->setFont(orvane::font(TextStyle::headline));
-  auto* caption = new QLabel(
-      "Caches, logs, Xcode and package-manager leftovers. Everything here is rebuilt automatically.", block);
+  auto* caption = new QLabel(text(TrayTexts::quickCleanCaption()), block);
   caption->setFont(orvane::font(TextStyle::caption));
   caption->setWordWrap(true);
   Colors::setTextTone(caption, Colors::Tone::secondary);
@@ -116,13 +116,13 @@ void TrayPanel::showEvent(QShowEvent* event) {
 }
 
 void TrayPanel::showState() {
-  cleanButton_->setText(QString::fromStdString(TrayTexts::quickCleanTitle(working_, quick_)));
+  cleanButton_->setText(text(TrayTexts::quickCleanTitle(working_, quick_)));
   cleanButton_->setEnabled(TrayTexts::quickCleanEnabled(working_, quick_));
   spinner_->setVisible(working_);
 }
 
-void TrayPanel::setStatus(const std::string& text) {
-  status_->setText(QString::fromStdString(text));
+void TrayPanel::setStatus(const std::string& message) {
+  status_->setText(text(message));
   status_->show();
 }
 
@@ -142,15 +142,15 @@ void TrayPanel::refresh() {
 
 void TrayPanel::clean() {
   if (working_) return;
-  auto permit = AutoClean::permit();
-  if (!permit) {
-    setStatus(CleanupLock::busyMessage());
+  auto asked = AutoClean::permit();
+  if (!asked.permit) {
+    setStatus(asked.refusal);
     return;
   }
   working_ = true;
   showState();
   QPointer<TrayPanel> self(this);
-  seams_.startWork([self, sources = seams_.sources(), permit = std::move(*permit)]() mutable {
+  seams_.startWork([self, sources = seams_.sources(), permit = std::move(*asked.permit)]() mutable {
     const AutoClean::Tally tally = AutoClean::perform(AutoClean::gather(sources.smartClean), AutoClean::quickCleanCategory);
     permit = {};
     MainQueue::post([self, tally] {

@@ -26,4 +26,14 @@ std::string quickCleanTitle(bool working, std::optional<ByteCount> quick) {
 
 bool quickCleanEnabled(bool working, std::optional<ByteCount> quick) { return !working && quick && *quick > 0; }
 
+std::string quickClean() { return "Quick Clean"; }
+
+std::string quickCleanCaption() {
+  return "Caches, logs, Xcode and package-manager leftovers. Everything here is rebuilt automatically.";
+}
+
+std::string openMain() { return "Open Orvane"; }
+std::string settings() { return "Settings…"; }
+std::string quit() { return "Quit Orvane"; }
+
 }  // namespace orvane::TrayTexts

@@ -20,4 +20,11 @@ std::string toolTip(bool showFree, ByteCount free);
 std::string quickCleanTitle(bool working, std::optional<ByteCount> quick);
 bool quickCleanEnabled(bool working, std::optional<ByteCount> quick);
 
+// The panel's block title and caption, and the entries the panel and the icon's menu share.
+std::string quickClean();
+std::string quickCleanCaption();
+std::string openMain();
+std::string settings();
+std::string quit();
+
 }  // namespace orvane::TrayTexts

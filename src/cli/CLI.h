@@ -90,8 +90,11 @@ int needConfirmation(const Args& args, const std::string& verb);
 // nothing was done and gives true, so the command stops with status 1 before touching anything.
 bool refusedInDemo(const Args& args, const std::string& verb);
 // The lock that keeps two cleanups without a dialog apart (the app's automatic ones, another
-// `clean`); null after saying that another run holds it, so the command stops with status 1.
+// `clean`); null after saying that another run holds it or that its file can't be used, so the
+// command stops with status 1.
 std::unique_ptr<platform::FileLock> cleanupLockOrRefusal();
+// Adds "historyError" with why the history couldn't be written to a removal's JSON result.
+void addUnwritten(nlohmann::json& result, const std::optional<std::string>& unwritten);
 
 // A line of text on standard output, and a line on standard error.
 void printLine(const std::string& line);

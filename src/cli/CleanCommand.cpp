@@ -15,6 +15,7 @@ namespace orvane::CLI {
 namespace {
 
 constexpr std::size_t listedFailures = 10;
+constexpr const char* restoreHint = "Rebuilt automatically by the app that made it";
 
 struct Plan {
   std::vector<JunkResult> kept;  // the safe categories, in table order
@@ -70,18 +71,22 @@ struct Failed {
   }
 };
 
-void report(ByteCount freed, long count, const std::vector<Failed>& failed, const Args& args) {
+void report(ByteCount freed, long count, const std::vector<Failed>& failed, const History::Unwritten& unwritten,
+            const Args& args) {
   if (args.has("json")) {
     nlohmann::json paths = nlohmann::json::array(), errors = nlohmann::json::array();
     for (const auto& failure : failed) {
       paths.push_back(failure.path);
       errors.push_back(failure.json());
     }
-    emit({{"dryRun", false}, {"confirmed", true}, {"freed", freed}, {"deleted", count}, {"failed", paths},
-          {"errors", errors}});
+    nlohmann::json object = {{"dryRun", false}, {"confirmed", true}, {"freed", freed}, {"deleted", count},
+                             {"failed", paths}, {"errors", errors}};
+    addUnwritten(object, unwritten);
+    emit(object);
     return;
   }
-  printLine("Freed " + byteFormatter(freed) + " from " + plural(count, "item") + ".");
+  const std::string summary = "Freed " + byteFormatter(freed) + " from " + plural(count, "item") + ".";
+  printLine(escapeControl(History::withUnwritten(summary, unwritten)));
   if (failed.empty()) return;
   printLine(plural(static_cast<long long>(failed.size()), "item") + " could not be fully deleted (in use or protected):");
   for (std::size_t i = 0; i < failed.size() && i < listedFailures; ++i) printLine("  " + escapeControl(failed[i].line()));
@@ -99,6 +104,7 @@ int deleteItems(const Plan& plan, const Args& args) {
   ByteCount freed = 0;
   long count = 0;
   std::vector<Failed> failed;
+  History::Unwritten unwritten;
   for (std::size_t i = 0; i < plan.items.size(); ++i) {
     const auto& path = plan.items[i].path;
     const auto& removal = removals[i];
@@ -107,19 +113,19 @@ int deleteItems(const Plan& plan, const Args& args) {
     if (removal && removal->complete()) ++count;
     else failed.push_back({path, removal});
     if (removal && removal->removed > 0)
-      History::record("Smart Clean", path, removal->freed, "Rebuilt automatically by the app that made it",
-                      !removal->complete());
+      History::keepFirst(unwritten,
+                         History::record("Smart Clean", path, removal->freed, restoreHint, !removal->complete()));
   }
-  report(freed, count, failed, args);
-  return failed.empty() ? 0 : 1;
+  report(freed, count, failed, unwritten, args);
+  return failed.empty() && !unwritten ? 0 : 1;
 }
 
 }  // namespace
 
 std::unique_ptr<platform::FileLock> cleanupLockOrRefusal() {
-  auto lock = CleanupLock::tryTake();
-  if (!lock) printError("orvane: " + CleanupLock::busyMessage() + " Nothing was deleted.");
-  return lock;
+  auto attempt = CleanupLock::tryTake();
+  if (!attempt) printError(escapeControl("orvane: " + attempt.refusal + " Nothing was deleted."));
+  return std::move(attempt.lock);
 }
 
 int clean(const Args& args) {

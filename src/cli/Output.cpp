@@ -150,6 +150,10 @@ void emit(const nlohmann::json& value) {
   writeAll(1, text);
 }
 
+void addUnwritten(nlohmann::json& result, const std::optional<std::string>& unwritten) {
+  if (unwritten) result["historyError"] = *unwritten;
+}
+
 void table(const std::vector<std::vector<std::string>>& rows, const std::vector<Align>& align,
            const std::string& indent) {
   std::vector<std::vector<std::string>> cells;

@@ -62,18 +62,6 @@ std::string sizeCell(const std::optional<ByteCount>& bytes) {
   return bytes ? byteFormatter(*bytes) : "—";
 }
 
-// Characters that make a word mean something else to a shell; such a word is shown quoted.
-bool needsQuotes(const std::string& word) {
-  return word.empty() || word.find_first_of(" '\"$`\\()&;|<>*?") != std::string::npos;
-}
-
-std::string quoted(const std::string& word) {
-  if (!needsQuotes(word)) return word;
-  std::string text = "'";
-  for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return text + "'";
-}
-
 // --- list mode ---
 
 nlohmann::json groupJSON(const Listed& pair) {
@@ -236,6 +224,7 @@ struct Failure {
 struct Tally {
   ByteCount freed = 0;
   std::vector<Failure> failures;
+  History::Unwritten unwritten;
 };
 
 // History is written here, on the calling thread, after every action has finished, in one write.
@@ -253,7 +242,7 @@ Tally tallyAndRecord(const std::vector<OrvItem>& items, const Results& results) 
       removals.push_back({"Developer", item.revealPath.value_or(item.name), freed, item.restoreHint.value_or(item.detail),
                           outcome.partial});
   }
-  History::record(removals);
+  tally.unwritten = History::record(removals);
   return tally;
 }
 
@@ -265,11 +254,14 @@ void report(const std::string& word, const Tally& tally, long long done, bool js
       if (failure.partial) entry["partial"] = true;
       failed.push_back(entry);
     }
-    emit({{"provider", word}, {"dryRun", false}, {"confirmed", true}, {"freed", tally.freed},
-          {"done", done}, {"failed", failed}});
+    nlohmann::json object = {{"provider", word}, {"dryRun", false}, {"confirmed", true}, {"freed", tally.freed},
+                             {"done", done}, {"failed", failed}};
+    addUnwritten(object, tally.unwritten);
+    emit(object);
     return;
   }
-  printLine("Freed " + byteFormatter(tally.freed) + " (" + plural(done, "item") + " done).");
+  const std::string summary = "Freed " + byteFormatter(tally.freed) + " (" + plural(done, "item") + " done).";
+  printLine(escapeControl(History::withUnwritten(summary, tally.unwritten)));
   for (const auto& failure : tally.failures)
     printLine(escapeControl("  failed: " + failure.name + ": " + failure.message));
 }
@@ -279,7 +271,7 @@ int act(const std::string& word, const std::vector<OrvItem>& items, const Args& 
   Results results = allRemovals(items) ? removeInParallel(items, json) : runInOrder(items, json);
   Tally tally = tallyAndRecord(items, results);
   report(word, tally, static_cast<long long>(items.size() - tally.failures.size()), json);
-  return tally.failures.empty() ? 0 : 1;
+  return tally.failures.empty() && !tally.unwritten ? 0 : 1;
 }
 
 int cleanScreen(const std::string& word, const ProviderResult& result, const Args& args) {
@@ -315,7 +307,7 @@ nlohmann::json itemJSON(const OrvItem& item) {
 
 std::string commandText(const std::vector<std::string>& argv) {
   std::vector<std::string> words;
-  for (const auto& word : argv) words.push_back(quoted(word));
+  for (const auto& word : argv) words.push_back(shellWord(word));
   return joined(words, " ");
 }
 

@@ -3,6 +3,7 @@
 
 #include "cli/CLI.h"
 #include "core/Demo.h"
+#include "core/DiskUsage.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
 
@@ -14,7 +15,7 @@ namespace {
 std::optional<platform::VolumeFigures> shownVolume() {
   if (!Demo::on()) return platform::rootVolume();
   DiskInfo sample = DiskInfo::current();
-  return platform::VolumeFigures{platform::rootVolumeName(), sample.total, sample.free, sample.free};
+  return platform::VolumeFigures{platform::rootVolumeName(), sample.total, sample.free, sample.free, sample.used};
 }
 
 std::string percentText(double percent) {
@@ -28,16 +29,13 @@ std::string percentText(double percent) {
 StatusFigures statusFigures(const std::optional<platform::VolumeFigures>& volume, DiskInfo fallback) {
   StatusFigures figures;
   figures.name = volume && !volume->name.empty() ? volume->name : "/";
+  const DiskUsage usage = diskUsage(volume ? DiskInfo::from(*volume) : fallback);
   figures.total = volume ? volume->total : fallback.total;
   figures.free = volume ? volume->free : fallback.free;
   figures.available = volume ? volume->available : 0;
   figures.purgeable = std::max<ByteCount>(figures.free - figures.available, 0);
-  ByteCount used = volume && volume->used ? *volume->used : figures.total - figures.free;
-  figures.used = std::max<ByteCount>(used, 0);
-  // As df: the share of what a user can fill that is filled. Blocks kept for root count in
-  // neither, so a volume whose free space is all reserved reads 100 %.
-  ByteCount fillable = figures.used + std::max<ByteCount>(figures.free, 0);
-  figures.percent = fillable < 1 ? 0 : double(figures.used) / double(fillable) * 100;
+  figures.used = usage.used;
+  figures.percent = usage.share * 100;
   return figures;
 }
 

@@ -73,12 +73,17 @@ int showPlan(const std::vector<TrashEntry>& entries, ByteCount total, const Args
 bool needsAdministrator(const platform::Removal& removal) { return removal.error == EPERM || removal.error == EACCES; }
 
 void reportEmptied(ByteCount freed, long long deleted, const std::vector<std::string>& leftovers,
-                   const std::vector<std::string>& lines, bool administrator, const Args& args) {
+                   const std::vector<std::string>& lines, bool administrator, const History::Unwritten& unwritten,
+                   const Args& args) {
   if (args.has("json")) {
-    emit({{"dryRun", false}, {"confirmed", true}, {"freed", freed}, {"deleted", deleted}, {"needsAdmin", leftovers}});
+    nlohmann::json object = {{"dryRun", false}, {"confirmed", true}, {"freed", freed}, {"deleted", deleted},
+                             {"needsAdmin", leftovers}};
+    addUnwritten(object, unwritten);
+    emit(object);
     return;
   }
-  printLine("Deleted " + plural(deleted, "item") + ", freed about " + byteFormatter(freed) + ".");
+  const std::string summary = "Deleted " + plural(deleted, "item") + ", freed about " + byteFormatter(freed) + ".";
+  printLine(escapeControl(History::withUnwritten(summary, unwritten)));
   if (leftovers.empty()) return;
   std::string count = plural(static_cast<long long>(leftovers.size()), "item");
   printLine(administrator ? count + " need administrator rights; delete them from the Orvane app or with sudo:"
@@ -107,6 +112,7 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
   long long deleted = 0;
   bool administrator = true;
   std::vector<std::string> leftovers, lines;
+  History::Unwritten unwritten;
   for (std::size_t i = 0; i < targeted.size(); ++i) {
     const TrashEntry& entry = *targeted[i];
     const platform::Removal& removal = removals[i];
@@ -121,10 +127,13 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
       administrator = administrator && needsAdministrator(removal);
     }
     if (removal.removed > 0)
-      History::record("Trash", entry.origin.value_or(entry.path), removal.freed, std::nullopt, !removal.complete());
+      History::keepFirst(unwritten, History::record("Trash", entry.origin.value_or(entry.path), removal.freed,
+                                                    std::nullopt, !removal.complete()));
   }
-  reportEmptied(freed, deleted, leftovers, lines, administrator, args);
-  return leftovers.empty() ? 0 : 1;
+  // After the records of the deleted items went: what is left without its item is an orphan.
+  freed += TrashRemoval::removeOrphanRecords();
+  reportEmptied(freed, deleted, leftovers, lines, administrator, unwritten, args);
+  return leftovers.empty() && !unwritten ? 0 : 1;
 }
 
 // A link, or a folder of another user, where the home Trash belongs is refused rather than used.
@@ -191,8 +200,11 @@ int trash(const Args& args) {
     else printList(*entries, total);
     return 0;
   }
-  if (args.has("dry-run") || !args.has("yes") || entries->empty()) return showPlan(*entries, total, args);
-  return empty(*entries, args);
+  if (args.has("dry-run") || !args.has("yes")) return showPlan(*entries, total, args);
+  if (!entries->empty()) return empty(*entries, args);
+  // Nothing to list can still leave records without their items, which other tools list.
+  TrashRemoval::removeOrphanRecords();
+  return showPlan(*entries, total, args);
 }
 
 }  // namespace orvane::CLI

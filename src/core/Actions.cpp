@@ -61,7 +61,7 @@ Outcome removeEach(const std::vector<std::string>& paths) {
 Outcome trashEach(const std::vector<std::string>& paths) {
   Outcome outcome{.acted = false};
   for (const auto& path : paths) {
-    if (!platform::exists(path)) continue;
+    if (!platform::lexists(path)) continue;  // a dangling link is still a name to move
     auto base = OrvSafety::forTrash(path).base;
     if (!base) {
       outcome.failure = "Refused to move " + path + " to the Trash";

@@ -8,13 +8,23 @@ namespace {
 std::string stem() { return platform::joinPath(platform::appSupportDir(), "cleanup"); }
 }  // namespace
 
-std::string path() { return stem() + ".lock"; }
+std::string path() { return platform::FileLock::file(stem()); }
 
-std::unique_ptr<platform::FileLock> tryTake() { return platform::FileLock::tryTake(stem()); }
+Attempt tryTake() {
+  auto attempt = platform::FileLock::tryTake(stem());
+  if (attempt.lock) return {std::move(attempt.lock), "", false};
+  const bool busy = attempt.refusal->kind == platform::LockRefusal::Kind::held;
+  return {nullptr, busy ? busyMessage() : unusableMessage(*attempt.refusal), busy};
+}
 
 std::string busyMessage() {
   return "Another Orvane cleanup is running (an automatic cleanup, Quick Clean or `orvane clean`). "
          "Try again when it has finished.";
+}
+
+std::string unusableMessage(const platform::LockRefusal& refusal) {
+  return "Orvane can't use its cleanup lock " + refusal.file + " (" + refusal.reason +
+         "), so it can't make sure no other cleanup runs at the same time.";
 }
 
 }  // namespace orvane::CleanupLock

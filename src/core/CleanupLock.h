@@ -8,16 +8,22 @@
 // Cleanups that act without a dialog (the app's rule runs and Quick Clean, the command line's
 // `clean`) run one at a time across processes: two of them at once would delete the same folders
 // side by side, each counting only part of what went. They take this lock for the whole run and
-// refuse to start while another holds it.
+// refuse to start while another holds it, or while its file can't be used.
 namespace orvane::CleanupLock {
 
 // <app support>/cleanup.lock
 std::string path();
 
-// The lock, held until the object is destroyed; null while another run holds it.
-std::unique_ptr<platform::FileLock> tryTake();
+struct Attempt {
+  std::unique_ptr<platform::FileLock> lock;  // held until destroyed
+  std::string refusal;                       // what a refused run tells the user; empty when taken
+  bool busy = false;                         // refused because another run holds the lock
+  explicit operator bool() const { return lock != nullptr; }
+};
+Attempt tryTake();
 
-// What a refused run tells the user.
+// What a refused run tells the user: another run holds the lock, or its file can't be used.
 std::string busyMessage();
+std::string unusableMessage(const platform::LockRefusal& refusal);
 
 }  // namespace orvane::CleanupLock

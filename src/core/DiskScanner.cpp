@@ -98,8 +98,11 @@ bool DiskScanner::remove(const std::string& path) {
 DiskInfo DiskInfo::current() {
   if (Demo::on()) return {.total = 994'662'584'320, .free = 128'400'000'000, .used = 866'262'584'320};
   auto volume = platform::rootVolume();
-  if (!volume) return {};
-  return {.total = volume->total, .free = volume->available, .used = volume->used.value_or(volume->total - volume->available)};
+  return volume ? from(*volume) : DiskInfo{};
+}
+
+DiskInfo DiskInfo::from(const platform::VolumeFigures& volume) {
+  return {.total = volume.total, .free = volume.free, .used = volume.used};
 }
 
 }  // namespace orvane

@@ -10,6 +10,7 @@
 #include "core/Types.h"
 #include "platform/Delete.h"
 #include "platform/Listing.h"
+#include "platform/Volume.h"
 
 namespace orvane {
 
@@ -34,10 +35,12 @@ using NodePtr = std::shared_ptr<FSNode>;
 struct DiskInfo {
   ByteCount total = 0;
   ByteCount free = 0;
-  // As df counts it: total less the free blocks, those kept for root included, so the used share
-  // is used ÷ (used + free), never used ÷ total.
-  ByteCount used = 0;
+  // As df counts it: total less the free blocks, those kept for root included. Absent where the
+  // file system doesn't say, when used is total less free. Faces read it through `diskUsage`.
+  std::optional<ByteCount> used;
   static DiskInfo current();
+  // The figures of a volume as the platform reads them.
+  static DiskInfo from(const platform::VolumeFigures& volume);
 };
 
 struct ScanLimits {

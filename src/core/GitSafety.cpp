@@ -2,7 +2,10 @@
 
 #include <charconv>
 #include <set>
+#include <string_view>
 
+#include "core/GitConfig.h"
+#include "core/Safety.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -81,7 +84,111 @@ bool staleConfigEntry(const std::string& entry, int count) {
   return entry.rfind("GIT_CONFIG_COUNT=", 0) == 0;
 }
 
+// One entry of the allowlist of repository settings. Git reads its configuration in many places
+// and adds keys that run commands in new versions (hook.<name>.command, gc.recentObjectsHook), so
+// only keys known to run nothing pass; every other key, today's and tomorrow's, keeps git from
+// running at all.
+struct Allowed {
+  std::string_view section;                                    // lower case
+  enum class Sub { none, any } subsection;                     // whether the key has a "<name>" part
+  std::string_view variable;                                   // lower case; "*" for every variable
+  bool (*valueRunsNothing)(const std::optional<std::string>&) = nullptr;  // where a value could name a command
+};
+
+// "!command" would run a command on `git submodule update`; the built-in modes run none.
+bool builtInUpdateMode(const std::optional<std::string>& value) {
+  return value && (*value == "checkout" || *value == "rebase" || *value == "merge" || *value == "none");
+}
+
+const std::vector<Allowed>& allowlist() {
+  using Sub = Allowed::Sub;
+  static const std::vector<Allowed> list = {
+      // Written by git init and git clone: format numbers and switches of git's own code.
+      {"core", Sub::none, "repositoryformatversion"},  // the layout version, a number
+      {"core", Sub::none, "filemode"},                 // whether executable bits are tracked
+      {"core", Sub::none, "bare"},                     // whether the repository has a work tree
+      {"core", Sub::none, "logallrefupdates"},         // whether ref changes are logged
+      {"core", Sub::none, "ignorecase"},               // whether file names fold case
+      {"core", Sub::none, "precomposeunicode"},        // Unicode form of file names (macOS)
+      {"core", Sub::none, "symlinks"},                 // whether links are checked out as links
+      // Written by git sparse-checkout: which paths are checked out, and the index's format.
+      {"core", Sub::none, "sparsecheckout"},           // a switch
+      {"core", Sub::none, "sparsecheckoutcone"},       // a switch
+      {"index", Sub::none, "sparse"},                  // a switch
+      {"index", Sub::none, "version"},                 // a number
+      // Set by hand: git's built-in line-ending conversion and name quoting, which run nothing.
+      {"core", Sub::none, "autocrlf"},
+      {"core", Sub::none, "eol"},
+      {"core", Sub::none, "safecrlf"},
+      {"core", Sub::none, "quotepath"},
+      // Set by husky and similar tools. Every git child gets core.hooksPath=/dev/null at command
+      // scope, which outranks every file, so the folder named here is never looked in.
+      {"core", Sub::none, "hookspath"},
+      // Declarations of the repository's format (object hash, ref storage, per-worktree
+      // configuration, partial clone, relative worktree paths); git refuses a repository with an
+      // extension it doesn't know, and none names a program.
+      {"extensions", Sub::none, "*"},
+      // Remotes, as git clone and git remote write them: addresses and refspecs used only when
+      // fetching or pushing, which Orvane never does; protocol.allow=never at command scope also
+      // blocks the fetch a partial clone would start for a missing object.
+      {"remote", Sub::any, "url"},
+      {"remote", Sub::any, "pushurl"},
+      {"remote", Sub::any, "fetch"},
+      {"remote", Sub::any, "push"},
+      {"remote", Sub::any, "mirror"},              // git clone --mirror: a switch
+      {"remote", Sub::any, "tagopt"},              // git clone --mirror, --no-tags: an option word
+      {"remote", Sub::any, "prune"},               // a switch
+      {"remote", Sub::any, "promisor"},            // git clone --filter: a switch
+      {"remote", Sub::any, "partialclonefilter"},  // git clone --filter: a filter spec, not a program
+      // Per-branch records that git clone, git branch and editors write (upstream, rebase choice,
+      // description, an editor's merge base); read to name refs and by pull, merge and push, which
+      // Orvane never runs.
+      {"branch", Sub::any, "*"},
+      // Written by git submodule add and init, and by git clone --recurse-submodules (a pathspec).
+      {"submodule", Sub::any, "url"},
+      {"submodule", Sub::any, "path"},
+      {"submodule", Sub::any, "active"},
+      {"submodule", Sub::any, "branch"},
+      {"submodule", Sub::any, "ignore"},   // which changes status shows, a word
+      {"submodule", Sub::any, "shallow"},  // a switch
+      {"submodule", Sub::any, "update", builtInUpdateMode},
+      {"submodule", Sub::none, "active"},
+      // Set by hand: who makes commits (read only when a commit or tag is made, which Orvane never
+      // does), colours of git's output, and settings of git pull and git push, which Orvane never
+      // runs.
+      {"user", Sub::none, "*"},
+      {"color", Sub::none, "*"},
+      {"color", Sub::any, "*"},
+      {"pull", Sub::none, "*"},
+      {"push", Sub::none, "*"},
+      // Thresholds and a strategy name of git's own housekeeping; git maintenance register writes
+      // the last two.
+      {"gc", Sub::none, "auto"},
+      {"maintenance", Sub::none, "auto"},
+      {"maintenance", Sub::none, "strategy"},
+      // Written by git lfs install and git lfs when it authenticates: a number and a word.
+      {"lfs", Sub::none, "repositoryformatversion"},
+      {"lfs", Sub::any, "access"},
+      // Followed by the reader: what the named file sets is checked as if it were written here.
+      {"include", Sub::none, "path"},
+      {"includeif", Sub::any, "path"},
+  };
+  return list;
+}
+
 }  // namespace
+
+bool allowedSetting(const std::string& key, const std::optional<std::string>& value) {
+  auto parts = GitConfig::split(key);
+  if (!parts) return false;
+  const auto sub = parts->subsection ? Allowed::Sub::any : Allowed::Sub::none;
+  for (const auto& entry : allowlist()) {
+    if (entry.section != parts->section || entry.subsection != sub) continue;
+    if (entry.variable != "*" && entry.variable != parts->variable) continue;
+    return !entry.valueRunsNothing || entry.valueRunsNothing(value);
+  }
+  return false;
+}
 
 bool isGit(const std::string& executable) { return platform::lastComponent(executable) == "git"; }
 

@@ -7,9 +7,67 @@
 // Orvane runs git on repositories it finds on disk, which may come from anywhere (an archive
 // unpacked in Downloads). A repository's configuration can name commands that git runs on its own
 // (core.fsmonitor, hooks, filter and diff drivers picked by .gitattributes, pagers, credential and
-// ssh helpers, askpass, editors, signature checks, aliases). Every git child gets configuration
-// overrides of command scope, which win over every file git reads, so that none of them runs.
+// ssh helpers, askpass, editors, signature checks, aliases), and every new git version may add
+// such keys. So the repository's configuration is read first, by Orvane itself, and git starts only
+// when every key it sets is on an allowlist of keys known to run nothing. Behind that wall, every
+// git child also gets configuration overrides of command scope, which win over every file git
+// reads, for the commands known today.
 namespace orvane::GitSafety {
+
+// Whether git may run where a repository's configuration sets `key` (as GitConfig::parse gives
+// it) to `value`: the key is on the allowlist, and where a value could name a command it doesn't.
+// core.worktree depends on the repository around it and is judged by settingsRefusal.
+bool allowedSetting(const std::string& key, const std::optional<std::string>& value);
+
+// Why git may not run in a folder.
+struct Refusal {
+  std::string reason;  // for the user: "repository settings not checked: hook.x.command"
+  std::string file;    // the configuration file it comes from
+};
+
+// Why git must not run in `folder` (a checkout, a linked worktree, a submodule or a bare
+// repository): a key that isn't on the allowlist in a configuration file of the repository there,
+// of any of its worktrees or of any of its submodules (nested ones too, absorbed or not), includes
+// followed; or such a file that exists but can't be read. Absent when git may run there, and when
+// no repository is there.
+std::optional<Refusal> settingsRefusal(const std::string& folder);
+
+// The git folder of the repository in `folder`: its ".git" folder, the folder its ".git" file
+// names, else the folder itself when it holds a repository's files (a bare repository). Absent
+// when there is none.
+std::optional<std::string> gitFolder(const std::string& folder);
+
+// The folder that all worktrees of a repository share (where its "commondir" file leads, else
+// `gitFolder` itself), links resolved. Absent when it doesn't exist.
+std::optional<std::string> commonFolder(const std::string& gitFolder);
+
+// The checkout folders of a repository's linked worktrees as the records in its shared git folder
+// name them, without asking git.
+std::vector<std::string> linkedCheckouts(const std::string& commonFolder);
+
+// The folder git starts in with `arguments` from `cwd`, the leading "-C" folders applied in turn,
+// links resolved. Absent when it doesn't exist.
+std::optional<std::string> startFolder(const std::vector<std::string>& arguments, const std::string& cwd);
+
+// For a git command that removes or rewrites (worktree remove, prune and move; gc, prune, repack,
+// maintenance, reflog expire and delete, lfs prune; clean): why the removal guard refuses what it
+// acts on, like a delete there: the repository's shared git folder, and the checkout it removes
+// or cleans. Absent when the guard accepts it or the command only reads.
+std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const std::string& cwd);
+
+// What is decided before git starts with `arguments` from `cwd`.
+struct Start {
+  std::optional<std::string> folder;  // where git starts, links resolved; absent when it may not
+  std::string refusal;                // why not, for the user
+};
+// Git starts only in an existing folder, without options that lead it to another repository or
+// program folder, when settingsRefusal and removalRefusal have nothing against it.
+Start start(const std::vector<std::string>& arguments, const std::string& cwd);
+
+// `environment` ("NAME=value" entries) for a git child started in `folder`: no variable that names
+// another repository, and discovery pinned to `folder` itself, so the repository git uses is the
+// one whose settings were read.
+std::vector<std::string> pinned(std::vector<std::string> environment, const std::string& folder);
 
 // One configuration override, passed through GIT_CONFIG_COUNT/KEY/VALUE.
 struct Override {

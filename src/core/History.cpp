@@ -2,14 +2,17 @@
 
 #include <cctype>
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
 #include "core/Demo.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
+#include "platform/JsonRead.h"
 #include "platform/Paths.h"
 
 namespace orvane::History {
@@ -62,6 +65,10 @@ std::optional<HistoryEntry> decodeEntry(const Json& object) {
     if (!object["partial"].is_boolean()) return std::nullopt;
     entry.partial = object["partial"].get<bool>();
   }
+  if (object.contains("putBack")) {
+    if (!object["putBack"].is_boolean()) return std::nullopt;
+    entry.putBack = object["putBack"].get<bool>();
+  }
   return entry;
 }
 
@@ -73,9 +80,9 @@ struct Stored {
 };
 
 Stored readStored(const std::string& file) {
-  auto read = platform::readWholeFile(file);
+  auto read = platform::readWholeFile(file, readLimit);
   if (read.failure == platform::ReadFailure::missing) return {};
-  Json records = read.contents ? Json::parse(*read.contents, nullptr, false) : Json();
+  Json records = read.contents ? platform::parseOwnJson<Json>(*read.contents) : Json();
   if (!records.is_array()) return {Json::array(), true};
   return {std::move(records), false};
 }
@@ -95,36 +102,66 @@ Json encodeEntry(const HistoryEntry& entry) {
                  {"bytes", entry.bytes}};
   if (entry.restore) object["restore"] = *entry.restore;
   if (entry.partial) object["partial"] = true;
+  if (entry.putBack) object["putBack"] = true;
   return object;
 }
 
 // File names on Linux need not be UTF-8; such bytes become U+FFFD rather than losing the entry.
-std::string encode(const Json& records) { return records.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string encode(const Json& record) { return record.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+// The file's text: the newest records within the count and the byte limit, oldest first. Each
+// record is encoded once and the list joined as a compact dump writes it.
+std::string encodeNewest(const Json& records) {
+  std::vector<std::string> kept;  // newest first
+  std::size_t size = 2;           // the brackets
+  for (std::size_t i = records.size(); i-- > 0 && kept.size() < limit;) {
+    std::string text = encode(records[i]);
+    const std::size_t added = text.size() + (kept.empty() ? 0 : 1);
+    if (size + added > byteLimit) break;
+    size += added;
+    kept.push_back(std::move(text));
+  }
+  std::string file;
+  file.reserve(size);
+  file += '[';
+  for (auto record = kept.rbegin(); record != kept.rend(); ++record) {
+    if (record != kept.rbegin()) file += ',';
+    file += *record;
+  }
+  return file + ']';
+}
+
+std::string lockNote(const platform::LockRefusal& refusal) {
+  return "its lock " + refusal.file + " can't be used (" + refusal.reason + ")";
+}
 
 }  // namespace
 
 std::string path() { return platform::joinPath(platform::appSupportDir(), "history.json"); }
 
-void record(const std::string& category, const std::string& name, ByteCount bytes,
-            const std::optional<std::string>& restore, bool partial) {
-  record(std::vector<Removal>{{category, name, bytes, restore, partial}});
+Unwritten record(const std::string& category, const std::string& name, ByteCount bytes,
+                 const std::optional<std::string>& restore, bool partial) {
+  return record(std::vector<Removal>{{category, name, bytes, restore, partial}});
 }
 
-void record(const std::vector<Removal>& removals) {
-  if (Demo::on() || removals.empty()) return;
+Unwritten record(const std::vector<Removal>& removals) {
+  if (Demo::on() || removals.empty()) return std::nullopt;
   const std::string file = path();
   std::lock_guard guard(processLock());
-  platform::FileLock fileLock(file);
+  // Without the lock a record written by another process at the same moment would be lost.
+  auto fileLock = platform::FileLock::take(file);
+  if (!fileLock) return lockNote(*fileLock.refusal);
   Stored stored = readStored(file);
   // What can't be read as records is moved aside, never overwritten; when even that fails the
   // records are dropped rather than the file.
-  if (stored.damaged && !platform::setAside(file)) return;
+  if (stored.damaged && !platform::setAside(file)) return file + " can't be read and couldn't be moved aside";
   Json& records = stored.records;
   for (const auto& removal : removals)
     records.push_back(encodeEntry({platform::newUUID(), Clock::now(), removal.category, removal.name, removal.bytes,
                                    removal.restore, removal.partial}));
-  if (records.size() > limit) records.erase(records.begin(), records.end() - limit);
-  platform::writeFileAtomically(file, encode(records));
+  auto written = platform::writeFileAtomically(file, encodeNewest(records));
+  if (!written) return std::string(std::strerror(written.error));
+  return std::nullopt;
 }
 
 // Readers need only the process lock: the file is replaced atomically, never written in place.
@@ -134,15 +171,49 @@ std::vector<HistoryEntry> all() {
   return decode(readStored(file).records);
 }
 
+// The record is changed in place among the others as they stand, so what this version can't
+// decode survives the rewrite as it does a new entry.
+void markPutBack(const std::vector<std::string>& ids) {
+  if (Demo::on() || ids.empty()) return;
+  const std::set<std::string> wanted(ids.begin(), ids.end());
+  const std::string file = path();
+  std::lock_guard guard(processLock());
+  auto fileLock = platform::FileLock::take(file);
+  if (!fileLock) return;
+  Stored stored = readStored(file);
+  if (stored.damaged) return;
+  bool marked = false;
+  for (auto& object : stored.records) {
+    if (!object.is_object() || !isText(object, "id")) continue;
+    auto id = canonicalUUID(object["id"].get<std::string>());
+    if (!id || !wanted.count(*id)) continue;
+    object["putBack"] = true;
+    marked = true;
+  }
+  if (marked) platform::writeFileAtomically(file, encode(stored.records));
+}
+
 // The lock file stays: removing it would let two processes hold "the" lock on different files.
 void clear() {
   // Demonstration runs show the sample history; the real one is not theirs to clear.
   if (Demo::on()) return;
   const std::string file = path();
   std::lock_guard guard(processLock());
-  platform::FileLock fileLock(file);
+  auto fileLock = platform::FileLock::take(file);
+  if (!fileLock) return;
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
+}
+
+std::string withUnwritten(const std::string& sentence, const Unwritten& unwritten) {
+  if (!unwritten) return sentence;
+  std::string text = sentence;
+  if (!text.empty() && text.back() == '.') text.pop_back();
+  return text + ", but the history couldn't be written: " + *unwritten + ".";
+}
+
+void keepFirst(Unwritten& kept, Unwritten next) {
+  if (!kept) kept = std::move(next);
 }
 
 }  // namespace orvane::History

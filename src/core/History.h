@@ -16,12 +16,19 @@ struct HistoryEntry {
   ByteCount bytes = 0;
   std::optional<std::string> restore;
   bool partial = false;  // the delete stopped part-way; `bytes` is the part that went
+  bool putBack = false;  // what went to the Trash was put back from there through Orvane
 };
 
 namespace History {
 std::string path();  // <app support>/history.json
-void record(const std::string& category, const std::string& name, ByteCount bytes,
-            const std::optional<std::string>& restore, bool partial = false);
+
+// Why removals couldn't be written to the history, in words for the user ("No space left on
+// device"); absent when they were (or when nothing is written, as in demonstration runs). The
+// removals happened all the same, so every caller tells the user along with what it freed.
+using Unwritten = std::optional<std::string>;
+
+[[nodiscard]] Unwritten record(const std::string& category, const std::string& name, ByteCount bytes,
+                               const std::optional<std::string>& restore, bool partial = false);
 
 // One entry still to be recorded; the date and id are given when it is.
 struct Removal {
@@ -33,10 +40,26 @@ struct Removal {
 };
 // Several entries, in order, with one rewrite of the file: a clean of hundreds of items waits for
 // the disk once, not once per item.
-void record(const std::vector<Removal>& removals);
+[[nodiscard]] Unwritten record(const std::vector<Removal>& removals);
 std::vector<HistoryEntry> all();
+// Marks the entries with these ids as put back, with one rewrite of the file; an id the file no
+// longer holds is passed over.
+void markPutBack(const std::vector<std::string>& ids);
+// Leaves the file as it is when its lock can't be used.
 void clear();
+
+// A removal's summary sentence as the user reads it: unchanged when the history was written, else
+// "Freed 8 KB." becomes "Freed 8 KB, but the history couldn't be written: No space left on device."
+std::string withUnwritten(const std::string& sentence, const Unwritten& unwritten);
+// The first reason of a run that records several times; later ones are usually the same.
+void keepFirst(Unwritten& kept, Unwritten next);
+
+// The file keeps the newest records within both limits. The byte limit keeps it readable: a
+// history of 5,000 long paths can pass any fixed read limit, so the oldest records beyond
+// `byteLimit` are dropped. `readLimit` is larger, so files written before the byte limit still read.
 constexpr std::size_t limit = 5000;
+constexpr std::size_t byteLimit = 16 * 1024 * 1024;
+constexpr std::size_t readLimit = 64 * 1024 * 1024;
 }  // namespace History
 
 }  // namespace orvane

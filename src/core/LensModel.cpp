@@ -190,6 +190,7 @@ void LensModel::trashSelected() {
 
   ByteCount freed = 0;
   std::vector<std::string> failed;
+  History::Unwritten unwritten;
   for (const auto& node : kept) {
     std::string path = nodePath(*node);
     // Demonstration runs take sample nodes off the sample tree and leave the disk alone.
@@ -197,14 +198,16 @@ void LensModel::trashSelected() {
       failed.push_back(node->name);
       continue;
     }
-    History::record("Darur Adur", path, node->freeable, "In the Trash until it's emptied");
+    History::keepFirst(unwritten,
+                       History::record("Darur Adur", path, node->freeable, "In the Trash until it's emptied"));
     freed += node->freeable;
     detach(node);
   }
 
   setSelection({});
   assign(rev_, rev_ + 1, "rev");
-  std::string text = "Moved to Trash (frees " + byteFormatter(freed) + " once the Trash is emptied in Smart Clean).";
+  std::string text = History::withUnwritten(
+      "Moved to Trash (frees " + byteFormatter(freed) + " once the Trash is emptied in Smart Clean).", unwritten);
   if (!failed.empty()) text += " Could not move: " + joined(failed, ", ") + ".";
   assign(message_, std::optional<std::string>(text), "message");
 }

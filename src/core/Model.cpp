@@ -92,10 +92,11 @@ ByteCount freedBy(const OrvItem& item, const OrvAction::Outcome& outcome) {
 
 bool earnsRecord(const OrvAction::Outcome& outcome) { return outcome.failure ? outcome.partial : outcome.acted; }
 
-void recordRemoval(const std::string& category, const OrvItem& item, const OrvAction::Outcome& outcome) {
-  if (!earnsRecord(outcome)) return;
-  History::record(category, item.revealPath.value_or(item.name), freedBy(item, outcome),
-                  item.restoreHint ? item.restoreHint : std::optional<std::string>(item.detail), outcome.partial);
+std::optional<std::string> recordRemoval(const std::string& category, const OrvItem& item,
+                                         const OrvAction::Outcome& outcome) {
+  if (!earnsRecord(outcome)) return std::nullopt;
+  const std::optional<std::string> restore = item.restoreHint ? item.restoreHint : std::optional<std::string>(item.detail);
+  return History::record(category, item.revealPath.value_or(item.name), freedBy(item, outcome), restore, outcome.partial);
 }
 
 }  // namespace orvane

@@ -30,7 +30,7 @@ struct OrvAction {
   std::vector<std::vector<std::string>> commands;  // commands: executable path first
   // commands, custom: the paths the tool is expected to remove from this disk. They are checked
   // afterwards, and whatever is still there is deleted through the removal guard, so the bytes
-  // reported are the bytes that left the disk.
+  // reported are the bytes that left the disk (a counting closure checks its own paths).
   std::vector<std::string> frees;
 
   // What performing did.
@@ -139,7 +139,9 @@ ByteCount freedBy(const OrvItem& item, const OrvAction::Outcome& outcome);
 // failure (the entry is then marked partial). Nothing is recorded for what another cleaner did.
 bool earnsRecord(const OrvAction::Outcome& outcome);
 // Records a performed item in the history under `category` when its outcome earns an entry: what
-// it freed, and how to get it back (the item's hint, else its detail).
-void recordRemoval(const std::string& category, const OrvItem& item, const OrvAction::Outcome& outcome);
+// it freed, and how to get it back (the item's hint, else its detail). Why the history couldn't be
+// written, when it couldn't (History::Unwritten).
+[[nodiscard]] std::optional<std::string> recordRemoval(const std::string& category, const OrvItem& item,
+                                                       const OrvAction::Outcome& outcome);
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "core/Demo.h"
+#include "core/History.h"
 #include "core/MainQueue.h"
 #include "core/Parallel.h"
 #include "core/ScanCache.h"
@@ -15,8 +16,8 @@ namespace {
 
 constexpr auto staleAge = std::chrono::seconds(2'592'000);  // 30 days
 
-std::string resultLine(ByteCount freed, const std::vector<std::string>& failures) {
-  std::string line = freed <= 0 ? "Done." : "Freed " + byteFormatter(freed) + ".";
+std::string resultLine(ByteCount freed, const std::vector<std::string>& failures, const History::Unwritten& unwritten) {
+  std::string line = History::withUnwritten(freed <= 0 ? "Done." : "Freed " + byteFormatter(freed) + ".", unwritten);
   if (failures.empty()) return line;
   line += " " + std::to_string(failures.size()) + " failed: ";
   for (std::size_t i = 0; i < failures.size() && i < 3; ++i) line += (i ? " · " : "") + failures[i];
@@ -124,6 +125,7 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
                    completion = std::move(completion)] {
     ByteCount freed = 0;
     std::vector<std::string> failures;
+    History::Unwritten unwritten;
     if (!override && allRemovePaths(items)) {
       std::vector<OrvAction::Outcome> results(items.size());
       parallelFor(items.size(), [&](std::size_t i) {
@@ -138,7 +140,7 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
       for (std::size_t i = 0; i < items.size(); ++i) {
         if (results[i].failure) failures.push_back(*results[i].failure);
         freed += freedBy(items[i], results[i]);
-        recordRemoval("Developer", items[i], results[i]);
+        History::keepFirst(unwritten, recordRemoval("Developer", items[i], results[i]));
       }
     } else {
       for (std::size_t i = 0; i < items.size(); ++i) {
@@ -147,12 +149,12 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
         if (outcome.failure) failures.push_back(items[i].name + ": " + *outcome.failure);
         if (!override) {
           freed += freedBy(items[i], outcome);
-          recordRemoval("Developer", items[i], outcome);
+          History::keepFirst(unwritten, recordRemoval("Developer", items[i], outcome));
         }
         MainQueue::runSync([this, i] { setProgress(static_cast<int>(i) + 1); });
       }
     }
-    MainQueue::post([this, line = resultLine(freed, failures), completion] {
+    MainQueue::post([this, line = resultLine(freed, failures, unwritten), completion] {
       assign(busy_, false, "busy");
       assign(message_, std::optional<std::string>(line), "message");
       assign(loaded_, false, "loaded");

@@ -13,7 +13,9 @@ namespace orvane {
 
 namespace OrvSettings {
 
-std::vector<std::string> roots() {
+namespace {
+
+std::vector<std::string> storedRoots() {
   auto stored = platform::Settings::shared().value("projectRoots");
   if (!stored || !stored->is_array()) return {platform::homeDir()};
   std::vector<std::string> result;
@@ -23,6 +25,12 @@ std::vector<std::string> roots() {
   }
   return result;
 }
+
+}  // namespace
+
+// Filtered here, where every screen, command and the guard read them, so a stored root that fails
+// the roots rule (written by hand, or by an older version) is neither searched nor a removal base.
+std::vector<std::string> roots() { return ProjectRoots::accepted(storedRoots(), platform::homeDir()); }
 
 void setRoots(const std::vector<std::string>& roots) {
   platform::Settings::shared().set("projectRoots", roots);
@@ -62,8 +70,7 @@ Shape shapeOf(const std::string& path, std::string& standard) {
 std::vector<std::string> removalBases() {
   const std::string home = platform::homeDir();
   std::vector<std::string> bases = {home};
-  // A stored root that fails the roots rule (written by hand, or by an older version) is no base.
-  for (auto& root : ProjectRoots::accepted(OrvSettings::roots(), home))
+  for (auto& root : OrvSettings::roots())
     if (std::find(bases.begin(), bases.end(), root) == bases.end()) bases.push_back(root);
   return bases;
 }

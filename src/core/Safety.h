@@ -7,7 +7,8 @@
 namespace orvane {
 
 namespace OrvSettings {
-// Project roots from the settings key `projectRoots`; the home folder when the key is absent.
+// Project roots from the settings key `projectRoots` (the home folder when the key is absent), only
+// those the roots rule accepts (ProjectRoots::check), in their stored form and order.
 std::vector<std::string> roots();
 void setRoots(const std::vector<std::string>& roots);
 }  // namespace OrvSettings

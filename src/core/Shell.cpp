@@ -96,10 +96,10 @@ bool systemDeveloperToolsUsable() {
   return !platform::isExecutableFile(xcodeSelect) || hasDeveloperTools();
 }
 
-// A git child reads the configuration of whatever repository it runs in; it gets the overrides
-// that disable every command named there. The configuration's keys are listed first (listing
-// runs nothing, and runs with the fixed overrides too) so that drivers named by any name are
-// caught; when listing fails, the fixed overrides still apply.
+// Behind the allowlist, a git child also gets the overrides that disable every command its
+// configuration names, the user's own files included. The configuration's keys are listed first
+// (listing runs nothing, and runs with the fixed overrides too) so that drivers named by any name
+// are caught; when listing fails, the fixed overrides still apply.
 std::vector<std::string> gitEnvironment(const std::string& git, const std::vector<std::string>& arguments,
                                         const std::vector<std::string>& environment) {
   auto fixed = GitSafety::withOverrides(environment, GitSafety::overrides({}));
@@ -117,7 +117,12 @@ std::vector<std::string> gitEnvironment(const std::string& git, const std::vecto
 Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
            const std::vector<std::string>& withoutVariables) {
   auto environment = childEnvironment(withoutVariables);
-  if (GitSafety::isGit(executable)) environment = gitEnvironment(executable, arguments, environment);
+  if (GitSafety::isGit(executable)) {
+    // Checked here, where every git child starts, so that no caller can forget it.
+    auto start = GitSafety::start(arguments, platform::resolvedPath(".").value_or("/"));
+    if (!start.folder) return {-1, "", start.refusal};
+    environment = gitEnvironment(executable, arguments, GitSafety::pinned(std::move(environment), *start.folder));
+  }
   const auto process = platform::runProcess({.executable = executable,
                                              .arguments = arguments,
                                              .environment = std::move(environment),

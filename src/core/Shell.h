@@ -17,6 +17,8 @@ struct Result {
 // Runs an executable with a fixed environment and no input, draining both outputs, and stops it
 // (SIGTERM, then SIGKILL to its whole process group) when the time-out passes. Never throws.
 // `withoutVariables` names variables of this process that the child must not inherit.
+// Git is started only where GitSafety::start allows it, pinned to the repository it checked;
+// otherwise the result has code -1 and says why in `err`.
 Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
            const std::vector<std::string>& withoutVariables = {});
 

@@ -7,6 +7,7 @@
 #include "core/Demo.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
+#include "platform/JsonRead.h"
 #include "platform/Paths.h"
 
 namespace orvane::Snapshots {
@@ -104,8 +105,9 @@ std::vector<ScanChange> changes(const Sizes& before, const Sizes& after, const s
 std::optional<File> read(const std::string& path) {
   auto text = platform::readFile(path);
   if (!text) return std::nullopt;
+  auto object = platform::parseOwnJson(*text);
+  if (object.is_discarded()) return std::nullopt;
   try {
-    auto object = json::parse(*text);
     File file;
     if (!platform::parseIsoDate(object.at("date").get<std::string>(), file.date)) return std::nullopt;
     for (const auto& [key, value] : object.at("sizes").items()) {

@@ -1,6 +1,7 @@
 #include "entry/Launch.h"
 
 #include <cstdlib>
+#include <filesystem>
 
 namespace orvane::Launch {
 
@@ -25,6 +26,14 @@ DisplayEnvironment displayEnvironment() {
 
 bool hasDisplay(const DisplayEnvironment& environment) {
   return present(environment.display) || present(environment.waylandDisplay) || present(environment.qtPlatform);
+}
+
+std::vector<std::string> faceCandidates(const std::string& executable) {
+  const std::filesystem::path folder = std::filesystem::path(executable).parent_path();
+  // The folder is resolved, so its ".." is its parent and the path can be shortened for the
+  // message that names it.
+  const std::filesystem::path installed = (folder / ORVANE_FACE_FROM_BINDIR / faceFile).lexically_normal();
+  return {(folder / faceFile).string(), installed.string()};
 }
 
 }  // namespace orvane::Launch

@@ -30,4 +30,12 @@ DisplayEnvironment displayEnvironment();
 // platform chosen, the application is not started at all. An empty value counts as unset.
 bool hasDisplay(const DisplayEnvironment& environment);
 
+// The desktop face's library file.
+inline constexpr std::string_view faceFile = "orvane-desktop.so";
+
+// Where the executable at `executable` (its resolved path) looks for the desktop face, in order:
+// beside itself, as a build folder has it, then in the private library folder of the tree it was
+// installed into (<prefix>/bin/orvane opens <prefix>/lib/orvane/orvane-desktop.so).
+std::vector<std::string> faceCandidates(const std::string& executable);
+
 }  // namespace orvane::Launch

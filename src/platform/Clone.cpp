@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <linux/fiemap.h>
 #include <linux/fs.h>
 #include <linux/magic.h>
 #include <sys/ioctl.h>
@@ -48,6 +49,7 @@ std::optional<FileStatus> fromStatx(int dirfd, const char* path, int flags, int 
   status.links = sx.stx_nlink;
   status.size = static_cast<std::int64_t>(sx.stx_size);
   status.allocated = static_cast<std::int64_t>(sx.stx_blocks) * 512;
+  status.blockSize = sx.stx_blksize;
   status.accessed = fromStatx(sx.stx_atime);
   status.modified = fromStatx(sx.stx_mtime);
   status.changed = fromStatx(sx.stx_ctime);
@@ -138,16 +140,8 @@ long long readFully(int fd, char* buffer, std::size_t size) {
   return static_cast<long long>(filled);
 }
 
-bool preload(int fd, std::int64_t offset, std::int64_t length, char* scratch, std::size_t scratchSize) {
-  for (std::int64_t end = offset + length; offset < end;) {
-    auto want = static_cast<std::size_t>(std::min<std::int64_t>(end - offset, static_cast<std::int64_t>(scratchSize)));
-    ssize_t got = ::pread(fd, scratch, want, offset);
-    if (got < 0 && errno == EINTR) continue;
-    if (got < 0) return false;
-    if (got == 0) break;
-    offset += got;
-  }
-  return true;
+void readAhead(int fd, std::int64_t offset, std::int64_t length) {
+  ::posix_fadvise(fd, offset, length, POSIX_FADV_WILLNEED);
 }
 
 void dropCachedPages(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
@@ -174,6 +168,41 @@ SharedRange shareRange(int source, int dest, std::int64_t offset, std::int64_t l
     result.bytes = static_cast<std::int64_t>(info.bytes_deduped);
   }
   return result;
+}
+
+std::optional<std::vector<Extent>> ownExtents(int fd, std::int64_t offset, std::int64_t length) {
+  constexpr unsigned batch = 64;
+  alignas(fiemap) char storage[sizeof(fiemap) + batch * sizeof(fiemap_extent)];
+  auto* map = reinterpret_cast<fiemap*>(storage);
+  const auto end = static_cast<std::uint64_t>(offset + length);
+  std::vector<Extent> own;
+  for (auto start = static_cast<std::uint64_t>(offset); start < end;) {
+    std::memset(storage, 0, sizeof storage);
+    map->fm_start = start;
+    map->fm_length = end - start;
+    map->fm_extent_count = batch;
+    if (::ioctl(fd, FS_IOC_FIEMAP, map) != 0) return std::nullopt;
+    if (map->fm_mapped_extents == 0) break;
+    const fiemap_extent* last = nullptr;
+    for (unsigned i = 0; i < map->fm_mapped_extents; ++i) {
+      last = &map->fm_extents[i];
+      const std::uint64_t from = std::max<std::uint64_t>(last->fe_logical, offset);
+      const std::uint64_t to = std::min<std::uint64_t>(last->fe_logical + last->fe_length, end);
+      if (!(last->fe_flags & FIEMAP_EXTENT_SHARED) && to > from)
+        own.push_back({static_cast<std::int64_t>(from), static_cast<std::int64_t>(to - from)});
+    }
+    if (last->fe_flags & FIEMAP_EXTENT_LAST) break;
+    start = last->fe_logical + last->fe_length;
+  }
+  return own;
+}
+
+std::int64_t bytesWithin(const std::vector<Extent>& extents, std::int64_t offset, std::int64_t length) {
+  std::int64_t bytes = 0;
+  for (const auto& extent : extents)
+    bytes += std::max<std::int64_t>(0, std::min(extent.offset + extent.length, offset + length) -
+                                           std::max(extent.offset, offset));
+  return bytes;
 }
 
 bool isCloneUnsupported(int error) {

@@ -23,6 +23,7 @@ struct FileStatus {
   std::uint64_t links = 0;
   std::int64_t size = 0;
   std::int64_t allocated = 0;  // blocks × 512
+  std::int64_t blockSize = 0;  // the file system's preferred unit of I/O, its block size
   FileTime accessed;
   FileTime modified;
   FileTime changed;
@@ -68,9 +69,9 @@ long long readFully(int fd, char* buffer, std::size_t size);
 // Tells the kernel the file will be read from start to end, so it reads ahead further.
 void adviseSequential(int fd);
 
-// Reads the range through `scratch`, so that it is in the page cache afterwards; false on a read
-// error. (Readahead advice alone brings it in far more slowly, in small reads.)
-bool preload(int fd, std::int64_t offset, std::int64_t length, char* scratch, std::size_t scratchSize);
+// Starts reading the range into the page cache and returns without waiting (POSIX_FADV_WILLNEED);
+// pages already cached cost nothing.
+void readAhead(int fd, std::int64_t offset, std::int64_t length);
 
 // Lets the kernel drop the file's cached pages once they were read (the stand-in for reading
 // without the page cache).
@@ -87,6 +88,16 @@ struct SharedRange {
   int error = 0;           // errno, when `failed`
 };
 SharedRange shareRange(int source, int dest, std::int64_t offset, std::int64_t length);
+
+// The extents of a file that no other file shares, where they overlap [offset, offset + length),
+// clipped to it; absent when the file system has no extent map.
+struct Extent {
+  std::int64_t offset = 0;
+  std::int64_t length = 0;
+};
+std::optional<std::vector<Extent>> ownExtents(int fd, std::int64_t offset, std::int64_t length);
+// Bytes of the extents that lie in [offset, offset + length).
+std::int64_t bytesWithin(const std::vector<Extent>& extents, std::int64_t offset, std::int64_t length);
 
 // Whether a clone error means that the volume (or the pair of files) can't share blocks.
 bool isCloneUnsupported(int error);

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstring>
 #include <cstdint>
 #include <ctime>
 #include <vector>
@@ -84,40 +85,66 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit) 
   return readWholeFile(path, limit).contents;
 }
 
-bool writeFileAtomically(const std::string& path, const std::string& contents) {
+WriteResult writeFileAtomically(const std::string& path, const std::string& contents) {
   std::string temporary;
   int fd = makeTemporaryBeside(path, temporary);
-  if (fd < 0) return false;
-  bool written = ::fchmod(fd, modeFor(path)) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
-  written = ::close(fd) == 0 && written;
-  if (!written || ::rename(temporary.c_str(), path.c_str()) != 0) {
-    ::unlink(temporary.c_str());
-    return false;
+  if (fd < 0) return {errno};
+  int error = 0;
+  if (::fchmod(fd, modeFor(path)) != 0 || !writeAll(fd, contents) || ::fsync(fd) != 0) error = errno;
+  if (::close(fd) != 0 && error == 0) error = errno;
+  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
+  if (error != 0) ::unlink(temporary.c_str());
+  return {error};
+}
+
+std::string FileLock::file(const std::string& path) { return path + ".lock"; }
+
+namespace {
+
+std::string openFailure(int error) {
+  switch (error) {
+    case EISDIR: return "it's a folder, not a file";
+    case ELOOP: return "it's a symbolic link, not a file";
+    default: return std::strerror(error);
   }
-  return true;
 }
 
-int FileLock::open(const std::string& path) {
-  makeDirectories(parentPath(path));
-  return ::open((path + ".lock").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0644);
+// The reason a lock file that opened is no lock of Orvane's, or nothing when it is one.
+std::optional<std::string> unfit(int fd) {
+  struct stat st;
+  if (::fstat(fd, &st) != 0) return std::strerror(errno);
+  if (!S_ISREG(st.st_mode)) return "it isn't a regular file";
+  if (st.st_uid != ::geteuid()) return "it belongs to another user";
+  return std::nullopt;
 }
 
-FileLock::FileLock(const std::string& path) : fd_(open(path)) {
-  if (fd_ < 0) return;  // unlockable (read-only folder): the write that follows fails on its own
-  while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
-  }
+LockRefusal unusable(const std::string& file, std::string reason) {
+  return {LockRefusal::Kind::unusable, file, std::move(reason)};
 }
 
-std::unique_ptr<FileLock> FileLock::tryTake(const std::string& path) {
+}  // namespace
+
+LockAttempt FileLock::attempt(const std::string& path, bool wait) {
+  const std::string lockFile = file(path);
+  const std::string folder = parentPath(lockFile);
+  if (!folder.empty() && !makeDirectories(folder))
+    return {nullptr, unusable(lockFile, "its folder can't be created: " + std::string(std::strerror(errno)))};
+  // O_NONBLOCK: a FIFO in the lock's place must not hold the open; it is refused below.
+  int fd = ::open(lockFile.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return {nullptr, unusable(lockFile, openFailure(errno))};
   std::unique_ptr<FileLock> lock(new FileLock());
-  lock->fd_ = open(path);
-  if (lock->fd_ < 0) return lock;
+  lock->fd_ = fd;  // closes with the object
+  if (auto reason = unfit(fd)) return {nullptr, unusable(lockFile, *reason)};
   int result;
-  while ((result = ::flock(lock->fd_, LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
+  while ((result = ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }
-  if (result != 0) return nullptr;  // the descriptor closes with the object
-  return lock;
+  if (result == 0) return {std::move(lock), std::nullopt};
+  if (errno == EWOULDBLOCK) return {nullptr, LockRefusal{LockRefusal::Kind::held, lockFile, ""}};
+  return {nullptr, unusable(lockFile, std::strerror(errno))};
 }
+
+LockAttempt FileLock::tryTake(const std::string& path) { return attempt(path, false); }
+LockAttempt FileLock::take(const std::string& path) { return attempt(path, true); }
 
 FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock

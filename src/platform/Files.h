@@ -25,24 +25,54 @@ struct FileRead {
 FileRead readWholeFile(const std::string& path, std::size_t limit = defaultReadLimit);
 std::optional<std::string> readFile(const std::string& path, std::size_t limit = defaultReadLimit);
 
+// What a write gave: the errno of the step that failed, 0 when the file is in place.
+struct WriteResult {
+  int error = 0;
+  explicit operator bool() const { return error == 0; }
+};
+
 // Writes through a temporary file beside the target, fsyncs it and renames it over the target,
 // so a reader (in any process) sees the old file or the new one, whole.
-bool writeFileAtomically(const std::string& path, const std::string& contents);
+WriteResult writeFileAtomically(const std::string& path, const std::string& contents);
+
+class FileLock;
+
+// Why a lock wasn't taken. Both refuse what the lock guards; they differ in what the user hears.
+struct LockRefusal {
+  enum class Kind {
+    held,      // another holder (this process or another) has it
+    unusable,  // the lock file can't be used: a folder, a link, not the user's, can't be created
+  };
+  Kind kind = Kind::held;
+  std::string file;    // the lock file
+  std::string reason;  // for `unusable`, what is wrong with it ("it's a folder, not a file")
+};
+
+struct LockAttempt {
+  std::unique_ptr<FileLock> lock;      // set when taken
+  std::optional<LockRefusal> refusal;  // set exactly when not
+  explicit operator bool() const { return lock != nullptr; }
+};
 
 // An exclusive advisory lock (flock) on `<path>.lock`, held across processes until destroyed.
+// A lock that can't be opened is never taken: going ahead without it would let two processes
+// into what it guards at once. The file is opened without following a link (a link planted in
+// its place could make Orvane create or lock a file elsewhere), created 0600, and must be a
+// regular file of the user's own.
 class FileLock {
  public:
-  explicit FileLock(const std::string& path);
   ~FileLock();
-  // The lock without waiting: null while another holder (this process or another) has it. A lock
-  // file that can't be opened gives a lock that holds nothing, as the waiting form does.
-  static std::unique_ptr<FileLock> tryTake(const std::string& path);
+  // The lock without waiting; refused while another holder has it.
+  static LockAttempt tryTake(const std::string& path);
+  // The lock, waiting while another holder has it; refused only when it can't be used.
+  static LockAttempt take(const std::string& path);
+  static std::string file(const std::string& path);  // <path>.lock
   FileLock(const FileLock&) = delete;
   FileLock& operator=(const FileLock&) = delete;
 
  private:
   FileLock() = default;
-  static int open(const std::string& path);
+  static LockAttempt attempt(const std::string& path, bool wait);
 
   int fd_ = -1;
 };

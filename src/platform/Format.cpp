@@ -2,6 +2,7 @@
 
 #include <sys/random.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cmath>
@@ -189,10 +190,17 @@ double referenceSeconds(TimePoint date) {
 
 std::optional<TimePoint> dateFromReferenceSeconds(const nlohmann::json& value) {
   if (!value.is_number()) return std::nullopt;
-  const double seconds = value.get<double>();
-  // A clock cannot hold dates millions of years away; such a value counts as undecodable.
-  if (!std::isfinite(seconds) || std::abs(seconds) > 1e13) return std::nullopt;
-  const auto span = std::chrono::duration<double>(seconds + referenceDateOffset);
+  const double stored = value.get<double>();
+  // Millions of years away is no date at all, as an unset one.
+  if (!std::isfinite(stored) || std::abs(stored) > 1e13) return std::nullopt;
+  const double seconds = stored + referenceDateOffset;
+  // The clock counts nanoseconds in 64 bits, 1677 to 2262, and a span from before about 1733 to
+  // now no longer fits in it. No date Orvane stores lies before 1970, so an earlier one (the
+  // platform's "distant past" included) reads as the start of 1970: long ago, and never a span
+  // that overflows. A date past the clock's end reads as its last whole second.
+  const auto lastSecond = std::chrono::duration_cast<std::chrono::seconds>(Clock::duration::max());
+  const double latest = static_cast<double>(lastSecond.count());
+  const auto span = std::chrono::duration<double>(std::clamp(seconds, 0.0, latest));
   return TimePoint(std::chrono::duration_cast<Clock::duration>(span));
 }
 

@@ -39,7 +39,8 @@ std::string newUUID();  // upper-case canonical text
 
 // Dates kept in the settings file: seconds since 1 January 2001 UTC, as property lists count them.
 double referenceSeconds(TimePoint date);
-// Absent for a value that is no number, or so far away that the clock cannot hold it.
+// Absent for a value that is no number or millions of years away; otherwise clamped to the start
+// of 1970 and to the clock's end (2262).
 std::optional<TimePoint> dateFromReferenceSeconds(const nlohmann::json& value);
 }  // namespace platform
 

@@ -10,7 +10,7 @@ const FacilityNames& facilityNames() {
                                    .os = "Linux",
                                    .cloneFileSystem = "a file system with clones (Btrfs or XFS)",
                                    .cloneKind = "reflink",
-                                   .fullDiskAccess = "access to the folder",
+                                   .fullDiskAccess = "access to your Trash folder",
                                    .accessGrant = "read access to the folder (check its owner and permissions, "
                                                   "and that your user may open every folder above it)",
                                    .folderAccessAdvice = "Check the folder's owner and permissions, and that your "

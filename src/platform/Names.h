@@ -11,7 +11,7 @@ struct FacilityNames {
   std::string os;              // "Linux"
   std::string cloneFileSystem; // "a file system with clones (Btrfs or XFS)"
   std::string cloneKind;       // what its clones are called, as in "reflink clones"
-  std::string fullDiskAccess;  // "access to the folder"
+  std::string fullDiskAccess;  // "access to your Trash folder", the folder the access probe lists
   // "Full Disk Access in System Settings › Privacy & Security": the access a text asks the user to
   // give and where. Linux grants no such access per program: what to check is the folder itself.
   std::string accessGrant;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Files.h"
+#include "platform/JsonRead.h"
 #include "platform/Paths.h"
 
 namespace orvane::platform {
@@ -19,13 +20,14 @@ struct Stored {
 };
 
 // A FIFO, device or oversized file in the settings' place holds no settings to lose, so it is set
-// aside like a file that doesn't parse; one that can't be read (permissions) is left alone.
+// aside like a file that doesn't parse or nests deeper than Orvane writes; one that can't be read
+// (permissions) is left alone.
 Stored readStored(const std::string& path) {
   auto read = readWholeFile(path);
   if (read.failure == ReadFailure::missing) return {FileState::usable};
   if (read.failure == ReadFailure::unreadable) return {FileState::unreadable};
   if (!read.contents) return {FileState::unparsable};
-  json object = json::parse(*read.contents, nullptr, false);
+  json object = parseOwnJson(*read.contents);
   if (object.is_discarded() || !object.is_object()) return {FileState::unparsable};
   return {FileState::usable, std::move(object)};
 }
@@ -74,7 +76,10 @@ void Settings::remove(const std::string& key) {
 // moment ago survives this write.
 void Settings::update(const std::function<void(json&)>& change) {
   std::string file = path();
-  FileLock lock(file);
+  // Without the lock another process's write could be lost, so a lock that can't be used leaves
+  // the file as it is, like a file that can't be read.
+  auto lock = FileLock::take(file);
+  if (!lock) return;
   Stored stored = readStored(file);
   if (stored.state == FileState::unreadable) return;  // replacing it would lose what it holds
   // A file that no longer parses (edited by hand) is kept aside rather than overwritten, so the

@@ -35,4 +35,11 @@ std::string trim(std::string_view text, std::string_view blanks) {
   return std::string(text.substr(start, text.find_last_not_of(blanks) - start + 1));
 }
 
+std::string shellWord(const std::string& word) {
+  if (!word.empty() && word.find_first_of(" \t\n'\"$`\\()&;|<>*?") == std::string::npos) return word;
+  std::string text = "'";
+  for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return text + "'";
+}
+
 }  // namespace orvane

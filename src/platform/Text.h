@@ -18,4 +18,8 @@ std::string lowercased(std::string text);
 // `text` without leading and trailing characters from `blanks`.
 std::string trim(std::string_view text, std::string_view blanks = " \t\r\n\v\f");
 
+// The word as a reader would type it into a shell: as it is, or single-quoted when a character in
+// it would mean something else to the shell (a blank, a quote, $, a glob, a redirection …).
+std::string shellWord(const std::string& word);
+
 }  // namespace orvane

@@ -1,10 +1,15 @@
 #include "platform/Trash.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <ctime>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -97,8 +102,26 @@ bool onHomeVolume(const Place& place) {
   return device && *device == place.device;
 }
 
-std::string volumeTrash(const Place& place) {
-  return joinPath(topDirectory(place.folder, place.device), ".Trash-" + std::to_string(::getuid()));
+// The Trash folders a volume offers, in the order the other desktop tools try them. An
+// administrator's shared $topdir/.Trash comes first, but only when it is a real folder of this
+// volume with the sticky bit: without the bit any user could rename our folder inside it, and a
+// link or a mount could send our files elsewhere. The private $topdir/.Trash-$uid is the fallback.
+std::vector<std::string> volumeTrashes(const std::string& top, dev_t device) {
+  const std::string uid = std::to_string(::getuid());
+  std::vector<std::string> trashes;
+  struct stat st;
+  std::string shared = joinPath(top, ".Trash");
+  if (::lstat(shared.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX) && st.st_dev == device)
+    trashes.push_back(joinPath(shared, uid));
+  trashes.push_back(joinPath(top, ".Trash-" + uid));
+  return trashes;
+}
+
+// A Trash folder that isn't there yet would be made; one that is there must be a real folder of ours.
+bool usableTrashFolder(const std::string& path) {
+  struct stat st;
+  if (::lstat(path.c_str(), &st) != 0) return errno == ENOENT;
+  return S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
 // A Trash folder that is a link, or that someone else owns, could hand our files to another user
@@ -222,7 +245,9 @@ std::optional<std::string> moveIntoTrash(const Place& place, const std::string& 
 std::string trashFolderFor(const std::string& path) {
   auto place = placeOf(path);
   if (!place || onHomeVolume(*place)) return homeTrash();
-  return volumeTrash(*place);
+  auto trashes = volumeTrashes(topDirectory(place->folder, place->device), place->device);
+  auto usable = std::find_if(trashes.begin(), trashes.end(), usableTrashFolder);
+  return usable == trashes.end() ? trashes.back() : *usable;
 }
 
 namespace {
@@ -230,13 +255,17 @@ namespace {
 std::optional<std::string> trashPlace(const Place& place) {
   struct stat st;
   if (::fstatat(place.fd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
-  bool home = onHomeVolume(place);
-  std::string trash = home ? homeTrash() : volumeTrash(place);
-  if (!prepareTrash(trash, home)) return std::nullopt;
+  if (onHomeVolume(place)) {
+    std::string trash = homeTrash();
+    if (!prepareTrash(trash, true)) return std::nullopt;
+    return moveIntoTrash(place, trash, place.path);
+  }
   // A volume's own Trash records the path relative to the volume's top, so the record still
   // holds when the volume is mounted elsewhere.
-  std::string recorded = home ? place.path : relativeTo(parentPath(trash), place.path);
-  return moveIntoTrash(place, trash, recorded);
+  std::string top = topDirectory(place.folder, place.device);
+  for (const auto& trash : volumeTrashes(top, place.device))
+    if (prepareTrash(trash, false)) return moveIntoTrash(place, trash, relativeTo(top, place.path));
+  return std::nullopt;
 }
 
 }  // namespace
@@ -249,6 +278,62 @@ std::optional<std::string> trashItem(const std::string& path) {
 std::optional<std::string> trashItemBeneath(const std::string& path, const std::string& trustedBase) {
   auto place = placeBeneath(path, trustedBase);
   return place ? trashPlace(*place) : std::nullopt;
+}
+
+namespace {
+
+const std::string recordSuffix = ".trashinfo";
+// Longer than any trasher takes between writing a record and moving its item.
+constexpr auto recordGrace = std::chrono::seconds(10);
+
+struct OwnedFd {
+  int fd;
+  ~OwnedFd() {
+    if (fd >= 0) ::close(fd);
+  }
+};
+
+bool folderOfUser(int fd) {
+  struct stat st;
+  return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+}
+
+std::vector<std::string> namesIn(int folderFd) {
+  std::vector<std::string> names;
+  int listed = ::dup(folderFd);
+  DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
+  if (!dir) {
+    if (listed >= 0) ::close(listed);
+    return names;
+  }
+  while (const dirent* entry = ::readdir(dir)) names.emplace_back(entry->d_name);
+  ::closedir(dir);
+  return names;
+}
+
+}  // namespace
+
+ByteCount removeOrphanRecords(const std::string& trash) {
+  constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  OwnedFd root{::open(trash.c_str(), folderFlags)};
+  if (!folderOfUser(root.fd)) return 0;
+  OwnedFd files{::openat(root.fd, "files", folderFlags)};
+  OwnedFd info{::openat(root.fd, "info", folderFlags)};
+  if (!folderOfUser(files.fd) || !folderOfUser(info.fd)) return 0;
+  const std::time_t settled = Clock::to_time_t(Clock::now() - recordGrace);
+  ByteCount freed = 0;
+  for (const auto& name : namesIn(info.fd)) {
+    if (name.size() <= recordSuffix.size() || !name.ends_with(recordSuffix)) continue;
+    struct stat record;
+    if (::fstatat(info.fd, name.c_str(), &record, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(record.st_mode) ||
+        record.st_mtime > settled)
+      continue;
+    std::string item = name.substr(0, name.size() - recordSuffix.size());
+    struct stat st;
+    if (::fstatat(files.fd, item.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
+    if (::unlinkat(info.fd, name.c_str(), 0) == 0 && record.st_nlink == 1) freed += record.st_blocks * 512;
+  }
+  return freed;
 }
 
 }  // namespace orvane::platform

@@ -19,7 +19,9 @@
 #include "core/History.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/FullFolder.h"
 #include "platform/Format.h"
+#include "platform/Settings.h"
 #include "support/QtApp.h"
 
 using namespace orvane;
@@ -123,6 +125,21 @@ TEST(AutoCleanPerform, CountsAndRecordsOnlyWhatWent) {
   EXPECT_EQ(history[2].bytes, 0);
   EXPECT_EQ(AutoClean::resultMessage({.items = 1, .bytes = 5}), "Auto-clean freed " + byteFormatter(5) + " (1 items).");
   EXPECT_EQ(AutoClean::resultMessage({}), "Auto-clean found nothing to remove.");
+}
+
+// Removals whose history can't be written (the data folder full) still count, and the messages
+// of the automatic cleanup and of Quick Clean say the history wasn't written.
+TEST(AutoCleanPerform, SaysWhenTheHistoryCanNotBeWritten) {
+  FixtureHome home;
+  FullFolder full(home / ".local/share/Orvane");
+  if (!full.available()) GTEST_SKIP() << full.why();
+  const auto tally = AutoClean::perform({customItem("a", 8000), customItem("b", 2000)}, AutoClean::quickCleanCategory);
+  EXPECT_EQ(tally.items, 2);
+  EXPECT_EQ(tally.unwritten, "No space left on device");
+  const std::string note = ", but the history couldn't be written: No space left on device.";
+  EXPECT_EQ(AutoClean::resultMessage(tally), "Auto-clean freed " + byteFormatter(10'000) + " (2 items)" + note);
+  EXPECT_EQ(AutoClean::quickCleanMessage(tally), "Freed " + byteFormatter(10'000) + note);
+  EXPECT_TRUE(History::all().empty());
 }
 
 namespace {
@@ -239,24 +256,26 @@ TEST_F(Scheduler, NothingFoundIsToldOnlyToRunNow) {
 }
 
 // Runs never overlap: not in this process (the running flag), nor with another process's
-// cleanup (the lock), and a refused run leaves the date of the last one alone.
+// cleanup (the lock). A refused run says why at once and leaves the date of the last one alone.
 TEST_F(Scheduler, ASecondRunIsRefusedHereAndAcrossProcesses) {
   Prefs::setBool(Prefs::Key::ruleSmartClean, true);
-  bool secondHeard = false;
+  std::optional<std::string> secondHeard;
   EXPECT_TRUE(background->runRules(true));
   now += seconds(30);
-  EXPECT_FALSE(background->runRules(false, [&](const std::string&) { secondHeard = true; }));
+  EXPECT_FALSE(background->runRules(false, [&](const std::string& message) { secondHeard = message; }));
   EXPECT_EQ(Prefs::date(Prefs::Key::lastRuleRun), noon);
+  EXPECT_EQ(secondHeard, CleanupLock::busyMessage());
   finishRuns();
-  EXPECT_FALSE(secondHeard);
 
   // Another process (the command line's clean) holds the lock while it deletes.
   auto held = CleanupLock::tryTake();
   ASSERT_TRUE(held);
-  EXPECT_FALSE(background->runRules(false));
+  std::optional<std::string> heard;
+  EXPECT_FALSE(background->runRules(false, [&](const std::string& message) { heard = message; }));
+  EXPECT_EQ(heard, CleanupLock::busyMessage());
   EXPECT_FALSE(background->running());
   EXPECT_EQ(Prefs::date(Prefs::Key::lastRuleRun), noon);
-  held.reset();
+  held = {};
   EXPECT_TRUE(background->runRules(false));
   finishRuns();
 }
@@ -285,6 +304,52 @@ TEST_F(Scheduler, RulesRunInOrderWithTheirOwnCategories) {
   for (const auto& entry : History::all()) categories.push_back(entry.category);
   EXPECT_EQ(categories, (std::vector<std::string>{"Auto-clean · Smart Clean", "Auto-clean · Projects", "Auto-clean · Worktrees"}));
   EXPECT_EQ(heard, "Auto-clean freed " + byteFormatter(8) + " (3 items).");
+}
+
+// A cleanup lock that can't be used refuses every run like a held one, but says what is wrong:
+// Run Now hears it at once, and the scheduled run tells it in one notification a launch rather
+// than one every tick.
+TEST_F(Scheduler, AnUnusableCleanupLockRefusesRunsAndIsToldOnce) {
+  allocateFile(home / "Library/Caches/com.app/blob", 4096);
+  Prefs::setBool(Prefs::Key::ruleSmartClean, true);
+  makeDirs(CleanupLock::path());
+  const std::string refusal = "Orvane can't use its cleanup lock " + CleanupLock::path() +
+                              " (it's a folder, not a file), so it can't make sure no other cleanup runs at the same time.";
+  std::optional<std::string> heard;
+  EXPECT_FALSE(background->runRules(false, [&](const std::string& message) { heard = message; }));
+  EXPECT_EQ(heard, refusal);
+  EXPECT_TRUE(sent.empty());
+
+  background->tick();
+  now += seconds(Schedule::tickSeconds);
+  background->tick();
+  EXPECT_FALSE(background->running());
+  EXPECT_TRUE(work.jobs.empty());
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0], std::make_pair(std::string(Schedule::autoCleanTitle), refusal));
+  EXPECT_TRUE(exists(home / "Library/Caches/com.app/blob"));
+  EXPECT_FALSE(Prefs::date(Prefs::Key::lastRuleRun).has_value());
+}
+
+// Dates stored before any possible run, down to the platform's "distant past" (year 1), overflowed
+// the clock: the rules never ran again and no low-space warning came. They read as long ago.
+TEST_F(Scheduler, DatesBeforeAnyRunMakeTheRulesDueAndTheWarningSent) {
+  Prefs::setBool(Prefs::Key::ruleSmartClean, true);
+  Prefs::setInt(Prefs::Key::lowSpaceGB, 20);
+  free = 19'999'999'999;
+  for (double stored : {-63'114'076'800.0, -8'500'000'000.0}) {
+    SCOPED_TRACE(stored);
+    sent.clear();
+    platform::Settings::shared().set(Prefs::Key::lastRuleRun, stored);
+    platform::Settings::shared().set(Prefs::Key::lastLowSpaceAlert, stored);
+    background->tick();
+    EXPECT_TRUE(background->running());
+    EXPECT_EQ(Prefs::date(Prefs::Key::lastRuleRun), now);
+    EXPECT_EQ(Prefs::date(Prefs::Key::lastLowSpaceAlert), now);
+    ASSERT_FALSE(sent.empty());
+    EXPECT_EQ(sent[0].first, Schedule::lowSpaceTitle());
+    finishRuns();
+  }
 }
 
 TEST_F(Scheduler, LowSpaceWarningStoresItsDateAndRepeatsAfterSixHours) {

@@ -61,7 +61,7 @@ TEST(Catalogue, RowsCarryTheirBarJunkFlagAndAction) {
   }
   for (const OrvScreen& row : Screens::all()) EXPECT_NE(row.bar, OrvScreen::Bar::roots) << row.title;
   const std::string& system = Screens::row(Pane::system)->blurb;
-  EXPECT_NE(system.find("'s \"System Data\" huge"), std::string::npos) << system;
+  EXPECT_NE(system.find("Linux keeps none of these"), std::string::npos) << system;
 }
 
 TEST(Catalogue, RawValuesParseExactly) {

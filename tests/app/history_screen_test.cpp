@@ -179,7 +179,7 @@ TEST_F(HistoryScreenTest, AFreshRemovalIsListed) {
 }
 
 TEST_F(HistoryScreenTest, ClearAsksThenEmptiesTheListAndTheFile) {
-  History::record("Smart Clean", home / ".cache/pip", 5'000, std::nullopt);
+  EXPECT_FALSE(History::record("Smart Clean", home / ".cache/pip", 5'000, std::nullopt));
   HistoryView view;
   view.show();
   ASSERT_FALSE(view.showsEmptyState());
@@ -205,7 +205,7 @@ TEST_F(HistoryScreenTest, ClearAsksThenEmptiesTheListAndTheFile) {
 }
 
 TEST_F(HistoryScreenTest, AnUnreadableFileShowsTheEmptyState) {
-  History::record("Trash", home / "Downloads/x.dmg", 5, std::nullopt);
+  EXPECT_FALSE(History::record("Trash", home / "Downloads/x.dmg", 5, std::nullopt));
   writeFile(History::path(), "{ not a list");
   HistoryView view;
   EXPECT_TRUE(view.showsEmptyState());

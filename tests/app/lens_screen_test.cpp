@@ -101,7 +101,7 @@ TEST(ChangeRows, GrowthShrinkAndNoChange) {
       {5'000, 5'000, false, "arrow.down.right", "\u2212" + byteFormatter(0)},
   };
   for (const auto& c : cases) {
-    auto row = LensRules::changeRow({"/home/ann/x", c.before, c.after}, "/home/ann");
+    auto row = LensTexts::changeRow({"/home/ann/x", c.before, c.after}, "/home/ann");
     EXPECT_EQ(row.growth, c.growth) << c.before << " → " << c.after;
     EXPECT_EQ(row.symbol, c.symbol);
     EXPECT_EQ(row.delta, c.delta);
@@ -116,8 +116,8 @@ TEST(ChangeRows, PathsShortenOnlyInsideTheHomeFolder) {
       {"/srv/data", "/srv/data"},
       {"/home/ann2/x", "/home/ann2/x"},  // a sibling whose name begins like the home folder
   };
-  for (const auto& [path, shown] : cases) EXPECT_EQ(LensRules::changeRow({path, 0, 1}, "/home/ann").path, shown);
-  EXPECT_EQ(LensRules::changeRow({"/Users/quill/Library", 0, 1}, "/Users/quill").path, "~/Library");
+  for (const auto& [path, shown] : cases) EXPECT_EQ(LensTexts::changeRow({path, 0, 1}, "/home/ann").path, shown);
+  EXPECT_EQ(LensTexts::changeRow({"/Users/quill/Library", 0, 1}, "/Users/quill").path, "~/Library");
 }
 
 TEST(LensRules, BarsAreSharesOfTheFirstItemWithATwoPointFloor) {
@@ -145,10 +145,10 @@ TEST(LensTexts, FiguresAsTheScreenWritesThem) {
   EXPECT_EQ(LensTexts::progressLine(1234, 0.04), "1,234 items · 0.0s");
   EXPECT_EQ(LensTexts::confirmTitle(3, 1'200'000'000), "Move 3 item(s) (1.2 GB) to Trash?");
   EXPECT_EQ(LensTexts::selectionLine(0, 0), "0 selected · " + QString::fromStdString(byteFormatter(0)));
-  EXPECT_EQ(LensRules::deltaSuffix(15'000'000'000), ": +15 GB");
-  EXPECT_EQ(LensRules::deltaSuffix(-2'000'000'000), ": \u22122 GB");
-  EXPECT_EQ(LensRules::deltaSuffix(0), ": +" + byteFormatter(0));
-  EXPECT_EQ(LensRules::deltaSuffix(std::nullopt), "");
+  EXPECT_EQ(LensTexts::deltaSuffix(15'000'000'000), ": +15 GB");
+  EXPECT_EQ(LensTexts::deltaSuffix(-2'000'000'000), ": \u22122 GB");
+  EXPECT_EQ(LensTexts::deltaSuffix(0), QString::fromStdString(": +" + byteFormatter(0)));
+  EXPECT_EQ(LensTexts::deltaSuffix(std::nullopt), "");
   EXPECT_EQ(LensRules::rootDelta({{"/r/x", 1, 5}, {"/r", 10, 4}}, "/r"), -6);
   EXPECT_EQ(LensRules::rootDelta({{"/r/x", 1, 5}}, "/r"), std::nullopt);
 }

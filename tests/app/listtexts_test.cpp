@@ -268,6 +268,7 @@ TEST(RootsChips, LabelsFromTheHomeFolder) {
   EXPECT_EQ(RootsTexts::chipLabel("/Users/quill", home), "Home");
   EXPECT_EQ(RootsTexts::chipLabel("/Users/quill/Code", home), "~/Code");
   EXPECT_EQ(RootsTexts::chipLabel("/Volumes/Work", home), "/Volumes/Work");
+  EXPECT_EQ(RootsTexts::moreLabel(3), "and 3 more");
 }
 
 TEST(RootsChips, AdditionMessageNamesRefusalsAndReplacements) {
@@ -315,11 +316,12 @@ TEST_F(AdvisorExplanation, TextsOfEachKind) {
   EXPECT_THAT(saving.howTo.toStdString(), ::testing::HasSubstr("<code>pnpm import &amp;&amp; pnpm install</code>"));
   EXPECT_THAT(saving.howTo.toStdString(), ::testing::Not(::testing::HasSubstr("`")));
 
-  auto small = AdvisorTexts::explain({.duplicatedTotal = 700'000'000, .uniqueTotal = 600'000'000});
-  EXPECT_EQ(small.body,
-            "Your npm, Yarn and Bun projects use 700 MB of real space, about what one shared copy of each package "
-            "would take, so switching to pnpm wouldn't save much. Their node_modules are likely already reflink "
-            "clones.");
+  const QString small = "Your npm, Yarn and Bun projects use 700 MB of real space, about what one shared copy of each "
+                        "package would take, so switching to pnpm wouldn't save much. ";
+  EXPECT_EQ(AdvisorTexts::explain({.duplicatedTotal = 700'000'000, .uniqueTotal = 600'000'000, .clonesPossible = true}).body,
+            small + "Their node_modules are likely already reflink clones.");
+  EXPECT_EQ(AdvisorTexts::explain({.duplicatedTotal = 700'000'000, .uniqueTotal = 600'000'000}).body,
+            small + "On this volume each copy takes its own space, so your projects simply share few packages.");
   EXPECT_EQ(AdvisorTexts::explain({}).body,
             "Your JavaScript projects already use pnpm, or none were found. Nothing to suggest.");
   EXPECT_EQ(AdvisorTexts::progressText(0), "Reading packages… 0");

@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "app/LoginItem.h"
@@ -59,27 +62,44 @@ TEST_F(LoginEntry, WrittenLaunchedAndRemoved) {
   EXPECT_FALSE(LoginItem::enabled());
 
   EXPECT_EQ(LoginItem::set(true, program), std::nullopt);
-  const std::string entry = home / ".config/autostart/orvane.desktop";
+  const std::string entry = home / ".config/autostart/example.orvane.Orvane.desktop";
   EXPECT_EQ(LoginItem::entryPath(), entry);
   EXPECT_TRUE(LoginItem::enabled());
   const std::string text = readFile(entry);
   EXPECT_NE(text.find("[Desktop Entry]\nType=Application\nName=Orvane\n"), std::string::npos) << text;
+  EXPECT_NE(text.find("\nIcon=example.orvane.Orvane\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nExec=\"" + programs.path() + "/My \\\\\"Apps\\\\\" \\\\$HOME/orvane\" -AppleLaunchedAsLoginItem\n"),
             std::string::npos)
       << text;
 
-  if (auto gio = Shell::which("gio")) {
+  const auto gio = Shell::which("gio");
+  if (gio) {
     auto launched = Shell::run(*gio, {"launch", entry}, 30);
     EXPECT_EQ(launched.code, 0) << launched.err;
     for (int i = 0; i < 100 && readFile(record).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
     EXPECT_EQ(readFile(record), program + "\n" + std::string(Launch::loginArgument) + "\n");
-  } else {
-    ADD_FAILURE() << "gio (libglib2.0-bin) is needed to launch the entry as a desktop would";
   }
 
   EXPECT_EQ(LoginItem::set(false, program), std::nullopt);
   EXPECT_FALSE(exists(entry));
   EXPECT_EQ(LoginItem::set(false, program), std::nullopt) << "removing what is gone is no failure";
+  // Writing and removing were checked; only the launch needs GLib's launcher.
+  if (!gio) GTEST_SKIP() << "gio (libglib2.0-bin) isn't installed, so the entry wasn't launched as a desktop would";
+}
+
+// A login item written by an earlier version under the older name keeps counting as on; turning
+// the item on or off leaves no entry under that name, so the application never starts twice.
+TEST_F(LoginEntry, TheOlderNameIsReadAndRetired) {
+  const std::string older = home / ".config/autostart/orvane.desktop";
+  EXPECT_EQ(LoginItem::olderEntryPath(), older);
+  for (bool on : {true, false}) {
+    writeFile(older, "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/opt/old/orvane -AppleLaunchedAsLoginItem\n");
+    EXPECT_TRUE(LoginItem::enabled()) << on;
+    EXPECT_EQ(LoginItem::set(on, "/usr/bin/orvane"), std::nullopt) << on;
+    EXPECT_FALSE(exists(older)) << on;
+    EXPECT_EQ(exists(LoginItem::entryPath()), on);
+    EXPECT_EQ(LoginItem::enabled(), on);
+  }
 }
 
 TEST_F(LoginEntry, FailuresAreReportedNotThrown) {
@@ -88,4 +108,74 @@ TEST_F(LoginEntry, FailuresAreReportedNotThrown) {
   ASSERT_TRUE(error.has_value());
   EXPECT_NE(error->find("autostart"), std::string::npos) << *error;
   EXPECT_TRUE(LoginItem::set(true, "/opt/bell\x07").has_value());
+}
+
+// Whatever is planted where the entry goes (a link to the user's thesis as the entry, the autostart
+// folder as a link to Documents, an autostart folder of another user's), turning the login item
+// on is refused and writes nothing anywhere; turning it off never removes anything but a link in
+// the entry's own place.
+TEST(LoginEntryLinks, PlantedLinksAreRefusedNeverFollowed) {
+  const std::string thesis = "chapter one";
+  const struct {
+    const char* what;
+    std::function<void(const FixtureHome&)> plant;
+    bool offRemovesTheLink;
+  } cases[] = {
+      {"the entry is a link to the thesis",
+       [](const FixtureHome& home) {
+         makeDirs(home / ".config/autostart");
+         std::filesystem::create_symlink(home / "Documents/thesis.txt", LoginItem::entryPath());
+       },
+       true},
+      {"the autostart folder is a link to Documents",
+       [](const FixtureHome& home) {
+         makeDirs(home / ".config");
+         std::filesystem::create_directory_symlink(home / "Documents", home / ".config/autostart");
+       },
+       false},
+      {"the autostart folder is another user's",
+       [](const FixtureHome& home) {
+         makeDirs(home / ".config/autostart");
+         ASSERT_EQ(::chown((home / ".config/autostart").c_str(), 4242, 4242), 0);
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    FixtureHome home;
+    // The user's own files under the entry's names, where a followed folder link would write.
+    const std::string entryName = std::filesystem::path(LoginItem::entryPath()).filename();
+    writeFile(home / "Documents/thesis.txt", thesis);
+    writeFile(home / "Documents/orvane.desktop", "the user's own file");
+    writeFile(home / ("Documents/" + entryName), "the user's own file");
+    c.plant(home);
+
+    auto error = LoginItem::set(true, "/usr/bin/orvane");
+    EXPECT_TRUE(error.has_value()) << c.what;
+    EXPECT_FALSE(LoginItem::enabled()) << c.what;
+    EXPECT_EQ(readFile(home / "Documents/thesis.txt"), thesis) << c.what;
+    EXPECT_EQ(readFile(home / "Documents/orvane.desktop"), "the user's own file") << c.what;
+    EXPECT_EQ(readFile(home / ("Documents/" + entryName)), "the user's own file") << c.what;
+
+    LoginItem::set(false, "/usr/bin/orvane");
+    EXPECT_EQ(readFile(home / "Documents/thesis.txt"), thesis) << c.what;
+    EXPECT_EQ(readFile(home / "Documents/orvane.desktop"), "the user's own file") << c.what;
+    EXPECT_EQ(readFile(home / ("Documents/" + entryName)), "the user's own file") << c.what;
+    if (c.offRemovesTheLink) EXPECT_FALSE(std::filesystem::is_symlink(LoginItem::entryPath())) << c.what;
+  }
+}
+
+// An entry already there is replaced whole by a new file renamed over it, never rewritten in place,
+// so a second name (a hard link) for the old entry keeps what it held.
+TEST_F(LoginEntry, RewritingReplacesTheEntryWhole) {
+  const std::string entry = LoginItem::entryPath();
+  writeFile(entry, "[Desktop Entry]\nExec=old\n");
+  std::filesystem::create_hard_link(entry, home / "kept");
+  EXPECT_EQ(LoginItem::set(true, "/usr/bin/orvane"), std::nullopt);
+  EXPECT_NE(readFile(entry).find("Exec=/usr/bin/orvane "), std::string::npos);
+  EXPECT_EQ(readFile(home / "kept"), "[Desktop Entry]\nExec=old\n");
+  struct stat st;
+  ASSERT_EQ(::stat(entry.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0644u);
+  for (const auto& file : std::filesystem::directory_iterator(home / ".config/autostart"))
+    EXPECT_EQ(file.path(), entry) << "no temporary file left behind";
 }

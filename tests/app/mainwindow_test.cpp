@@ -87,9 +87,10 @@ TEST(DiskBarFigures, RedOnlyAboveNinetyPercentAndEmptyWithoutFigures) {
   const Case cases[] = {
       {{1000, 100}, 900, 1000, false},  // exactly 0.9
       {{1000, 99}, 901, 1000, true},
+      {{1000, 50, 900}, 900, 950, true},  // 50 kept for root: 900 of the 950 a user can fill, as df says
       {{0, 0}, 0, 1, false},            // no volume figures
-      {{0, 500}, 0, 1, false},
-      {{1000, 2000}, 0, 1000, false},   // free larger than total
+      {{0, 500}, 0, 500, false},
+      {{1000, 2000}, 0, 2000, false},   // free larger than total
   };
   for (const Case& c : cases) {
     DiskBarFigures figures = diskBarFigures(c.disk);
@@ -222,7 +223,7 @@ TEST_F(WindowTest, TheAccessWarningShowsOnlyWhileTheTrashCannotBeListed) {
   window->refreshAccess();
   EXPECT_FALSE(window->fullDiskAccess());
   EXPECT_FALSE(window->accessWarning()->isHidden());
-  EXPECT_EQ(window->accessWarning()->text(), "Access to the folder is off");  // as the sheet it opens says
+  EXPECT_EQ(window->accessWarning()->text(), "Access to your Trash folder is off");  // as the sheet it opens says
   window->accessWarning()->click();
   EXPECT_TRUE(window->onboardingOpen());
 }

@@ -6,6 +6,7 @@
 #include <QTimer>
 
 #include "app/Prefs.h"
+#include "app/Reveal.h"
 #include "core/Demo.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
@@ -35,7 +36,7 @@ struct OnboardingTest : ::testing::Test {
 
   static void expectGranted(const OnboardingView& view, bool granted) {
     EXPECT_EQ(view.granted(), granted);
-    EXPECT_EQ(view.heading()->text(), granted ? "Access to the folder is on" : "Turn on access to the folder");
+    EXPECT_EQ(view.heading()->text(), granted ? "Access to your Trash folder is on" : "Orvane can't read your Trash folder");
     EXPECT_EQ(view.guidance()->isVisible(), !granted);
     EXPECT_EQ(view.skipButton()->isVisible(), !granted);
     EXPECT_EQ(view.doneButton()->text(), granted ? "Get Started" : "Done");
@@ -45,12 +46,23 @@ struct OnboardingTest : ::testing::Test {
 
 }  // namespace
 
-// The sheet follows the probe by itself, both ways, without anything done in it.
+// The sheet follows the probe by itself, both ways, without anything done in it. While it can't
+// read the Trash it names the folder, what is wrong with it and the command that mends it, and its
+// button opens the folder that holds it; nothing in it asks for a step that exists only elsewhere.
 TEST_F(OnboardingTest, SwitchesToGrantedWhenTheTrashFolderAppears) {
   blockTheTrash();
+  std::vector<std::string> revealed;
+  Reveal::setHandler([&](const std::string& path) { revealed.push_back(path); });
   auto view = sheet();
   expectGranted(*view, false);
   EXPECT_TRUE(view->skipButton()->isEnabled());
+  EXPECT_EQ(view->problemLabel()->text(),
+            "~/.local/share/Trash is not a folder. Once it's moved aside, Orvane makes the folder anew.");
+  EXPECT_EQ(view->commandLabel()->text(), "mv ~/.local/share/Trash ~/.local/share/Trash.old");
+  EXPECT_EQ(view->openFolderButton()->text(), "Open ~/.local/share");
+  view->openFolderButton()->click();
+  EXPECT_EQ(revealed, std::vector<std::string>{trash});
+  Reveal::setHandler({});
 
   sh("rm -f '" + trash + "' && mkdir -p '" + trash + "/files' '" + trash + "/info'");
   ASSERT_TRUE(processEventsUntil([&] { return view->granted(); }));

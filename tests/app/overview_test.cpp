@@ -15,6 +15,7 @@
 #include "core/ScanCache.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/TrashHome.h"
 #include "screens/overview/OverviewRow.h"
 #include "screens/overview/OverviewRowView.h"
 #include "screens/overview/OverviewView.h"
@@ -148,6 +149,48 @@ TEST(OverviewRows, ReclaimableSumsTheJunkScreensOnly) {
             "Up to 1.5 GB can be freed. Sizes are real space: data shared between clones and hard links isn't counted.");
 }
 
+// A path is counted once however many items list it, as itself or inside another's path.
+TEST(OverviewRows, EachPathIsCountedOnce) {
+  const std::string h = "/home/u";
+  const struct {
+    const char* what;
+    std::vector<CountedItem> items;
+    ByteCount expected;
+  } cases[] = {
+      {"apart", {{{h + "/.cache/app"}, 10}, {{h + "/code/site/node_modules"}, 5}}, 15},
+      {"a trashed file on the Trash screen and in Smart Clean",
+       {{{h + "/.local/share/Trash/files/a"}, 7}, {{h + "/.local/share/Trash/files/a"}, 7}}, 7},
+      {"an IDE version inside a cache folder offered whole, inner first",
+       {{{h + "/.cache/JetBrains/IntelliJIdea2023.1", h + "/.config/JetBrains/IntelliJIdea2023.1"}, 30},
+        {{h + "/.cache/JetBrains"}, 100}},
+       100},
+      {"a Gradle version inside the Gradle caches, outer first",
+       {{{h + "/.gradle/caches"}, 50}, {{h + "/.gradle/caches/8.5"}, 20}, {{h + "/.gradle/caches/8.4"}, 10}}, 50},
+      {"names that only begin alike",
+       {{{h + "/.cache/app"}, 1}, {{h + "/.cache/app-old"}, 2}, {{h + "/.cache/app.d"}, 4}, {{h + "/.cache/ap"}, 8}},
+       15},
+      {"a path holding one already counted, past a name that sorts between them",
+       {{{"/x", h + "/a/c"}, 1}, {{"/y", h + "/a-b"}, 2}, {{h + "/a"}, 4}}, 3},
+      {"what a tool removes by name has no paths and always counts",
+       {{{}, 3}, {{}, 3}, {{h + "/.docker"}, 1}}, 7},
+  };
+  for (const auto& c : cases) EXPECT_EQ(countedOnce(c.items), c.expected) << c.what;
+}
+
+// The rows with items behind them count those items together; the others their figure.
+TEST(OverviewRows, ReclaimableCountsWhatTwoScreensListOnce) {
+  const std::string trashed = "/home/u/.local/share/Trash/files/film.mkv";
+  const std::vector<OverviewRow> rows = {rowOf(Pane::clean, 110), rowOf(Pane::trash, 100),
+                                         rowOf(Pane::docker, 40), rowOf(Pane::large, 100, false)};
+  const std::map<Pane, std::vector<CountedItem>> items = {
+      {Pane::clean, {{{"/home/u/.cache/app"}, 10}, {{trashed}, 100}}},
+      {Pane::trash, {{{trashed}, 100}}},
+      {Pane::large, {{{trashed}, 100}}},  // not junk: never counted
+  };
+  EXPECT_EQ(reclaimable(rows, items), 150);
+  EXPECT_EQ(reclaimable(rows), 250);
+}
+
 // --- storage segments ---
 
 TEST(StorageSegments, SixLargestJunkScreensAboveAQuarterPercentThenEverythingElse) {
@@ -257,8 +300,8 @@ TEST(OverviewTexts, RecommendationsFollowAccessAndRules) {
   EXPECT_EQ(kinds(false, true), (std::vector<K>{K::access}));
   EXPECT_TRUE(kinds(true, true).empty());
   const auto cards = recommendations(false, false);
-  EXPECT_EQ(cards[0].title, "Turn on access to the folder");
-  EXPECT_EQ(cards[0].button, "Open Settings");
+  EXPECT_EQ(cards[0].title, "Access to your Trash folder is off");
+  EXPECT_EQ(cards[0].button, "How to Fix…");
   EXPECT_EQ(cards[1].title, "Clean automatically");
   EXPECT_EQ(cards[1].button, "Set Up…");
 }
@@ -434,6 +477,29 @@ TEST_F(OverviewViewTest, RecommendationCardsFollowTheProbeAndTheRules) {
   view->show();
   ASSERT_TRUE(processEventsUntil([&] { return view->recommendations()->isHidden(); }));
   EXPECT_EQ(view->recommendations()->button(K::access), nullptr);
+}
+
+// The Trash's items are in Smart Clean's Trash group too: the footnote counts them once.
+TEST(OverviewViewCounts, TheTrashInSmartCleanAndOnItsRowCountsOnce) {
+  TrashHome home;
+  allocateFile(home.home / ".cache/app/blob", 64 * 1024);
+  home.trash("film.mkv", "/home/u/film.mkv", std::string(200'000, 'x'));
+  WindowModels models;
+  ScreenContext context{.pane = Pane::overview, .models = &models};
+  auto view = std::make_unique<OverviewView>(
+      context, OverviewSeams{.scan = ScanAll::Seams{.loadPane = [](Pane, std::function<void()>) { return false; },
+                                                    .loadTrash = [] {}},
+                             .access = [] { return true; }});
+  OrvPane& clean = *models.pane(Pane::clean);
+  clean.load();
+  models.trash.load();
+  ASSERT_TRUE(processEventsUntil([&] {
+    return clean.loaded() && !clean.loading() && models.trash.loaded() && !models.trash.sizing();
+  }));
+  ASSERT_GT(models.trash.total(), 0);
+  ASSERT_GT(clean.total(), models.trash.total()) << "the cache and the trashed file";
+  ASSERT_TRUE(processEventsUntil([&] { return view->storageCard()->footnote()->text() == *reclaimableNote(clean.total()); }))
+      << view->storageCard()->footnote()->text().toStdString();
 }
 
 // --- demonstration mode ---

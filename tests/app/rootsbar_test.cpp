@@ -3,10 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <atomic>
 #include <memory>
 
 #include <QCheckBox>
+#include <QCoreApplication>
+#include <QItemSelectionModel>
+#include <QListView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
@@ -15,6 +20,8 @@
 #include "core/Safety.h"
 #include "screens/list/AdvisorSheet.h"
 #include "screens/list/RootsBar.h"
+#include "screens/list/RootsList.h"
+#include "screens/list/RootsTexts.h"
 #include "support/FakePane.h"
 #include "support/QtApp.h"
 #include "support/QtPrint.h"
@@ -119,6 +126,64 @@ TEST(RootsBarWidgets, AddingStoresResolvedFoldersRefusesOthersAndAlwaysRescans) 
   EXPECT_THAT(OrvSettings::roots(), ElementsAre(home / "Code/app", home / "Work"));
   QTest::qWait(100);
   EXPECT_EQ(*fake.loads, 2);
+}
+
+// Ten thousand roots in the settings: the bar is built of no more widgets than with twenty, its first
+// roots as chips and a button for the rest, whose list is one view over them all; removing there
+// stores the roots at once, and never all of them.
+TEST(RootsBarWidgets, ManyRootsBuildABoundedBar) {
+  // Ten thousand folders are made and removed in a moment in memory, in a minute on a busy disk.
+  std::unique_ptr<ScopedEnv> memory;
+  if (::access("/dev/shm", W_OK) == 0) memory = std::make_unique<ScopedEnv>("TMPDIR", "/dev/shm");
+  FixtureHome home;
+  std::vector<std::string> many;
+  for (int i = 0; i < 10'000; ++i) {
+    many.push_back(home / ("code/p" + std::to_string(i)));
+    makeDirs(many.back());
+  }
+  FakePane fake([] { return std::vector<GroupPtr>{}; });
+  auto widgets = [](const RootsBar& bar) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return bar.findChildren<QWidget*>().size();
+  };
+  OrvSettings::setRoots({many.begin(), many.begin() + 20});
+  qsizetype few = 0;
+  {
+    Bar bar(fake);
+    few = widgets(*bar.widget);
+    EXPECT_FALSE(bar->moreButton()->isHidden());
+  }
+
+  OrvSettings::setRoots(many);
+  Bar bar(fake);
+  EXPECT_LE(widgets(*bar.widget), few);
+  const auto shown = bar->chips().size();
+  ASSERT_GE(shown, 1u);
+  EXPECT_EQ(labels(*bar.widget).front(), "~/code/p0");
+  EXPECT_EQ(bar->moreButton()->text(), RootsTexts::moreLabel(10'000 - shown));
+
+  bar->moreButton()->click();
+  RootsList* list = bar->rootsList();
+  ASSERT_NE(list, nullptr);
+  EXPECT_LT(list->findChildren<QWidget*>().size(), few);
+  QAbstractItemModel* model = list->view()->model();
+  ASSERT_EQ(model->rowCount(), 10'000);
+  EXPECT_EQ(model->index(9'999, 0).data(Qt::ToolTipRole).toString().toStdString(), many.back());
+
+  list->view()->selectAll();
+  EXPECT_FALSE(list->removeButton()->isEnabled()) << "the last root stays";
+  list->view()->clearSelection();
+  for (int row : {3, 9'999})
+    list->view()->selectionModel()->select(model->index(row, 0), QItemSelectionModel::Select);
+  ASSERT_TRUE(list->removeButton()->isEnabled());
+  list->removeButton()->click();
+  const auto stored = OrvSettings::roots();
+  ASSERT_EQ(stored.size(), 9'998u);
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), many[3]), 0);
+  EXPECT_EQ(std::count(stored.begin(), stored.end(), many.back()), 0);
+  EXPECT_EQ(model->rowCount(), 9'998);
+  EXPECT_EQ(bar->moreButton()->text(), RootsTexts::moreLabel(9'998 - shown));
+  waitLoaded(*fake.pane);
 }
 
 TEST(RootsBarWidgets, StaleFilterAndAdvisorButtonFollowThePane) {

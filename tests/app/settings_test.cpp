@@ -10,6 +10,7 @@
 #include "app/Prefs.h"
 #include "app/SettingsWindow.h"
 #include "app/Updater.h"
+#include "core/CleanupLock.h"
 #include "fixtures/Fixtures.h"
 #include "support/QtApp.h"
 
@@ -26,6 +27,7 @@ struct Settings : ::testing::Test {
   int runs = 0;
   std::vector<bool> loginCalls;
   int menuBarChanges = 0;
+  bool tray = true;
   Updater updater{{QUrl("http://127.0.0.1:9/never"), "1.0.0"}};
   std::unique_ptr<SettingsWindow> window;
 
@@ -33,7 +35,10 @@ struct Settings : ::testing::Test {
     window = std::make_unique<SettingsWindow>(SettingsWindow::Seams{
         .runRules = [this](bool notify, Background::Completion completion) {
           EXPECT_FALSE(notify);
-          if (refuseRuns) return false;
+          if (refuseRuns) {
+            completion(CleanupLock::busyMessage());
+            return false;
+          }
           ++runs;
           pending = std::move(completion);
           return true;
@@ -44,6 +49,7 @@ struct Settings : ::testing::Test {
           return std::nullopt;
         },
         .menuBarChanged = [this] { ++menuBarChanges; },
+        .trayAvailable = [this] { return tray; },
         .updater = &updater});
   }
   template <class T>
@@ -69,6 +75,18 @@ TEST_F(Settings, FourTabsWithTheirSymbols) {
   }
   EXPECT_EQ(SettingsWindow::tabNamed("privacy"), SettingsWindow::Tab::privacy);
   EXPECT_FALSE(SettingsWindow::tabNamed("Privacy").has_value());
+}
+
+// The tray icon carries no text beside it here: the free space goes into its tooltip, and the
+// toggles say so. On a desktop without a tray a note says that no icon can appear.
+TEST_F(Settings, TheTrayTogglesSayWhereTheFreeSpaceGoes) {
+  for (bool available : {true, false}) {
+    tray = available;
+    open();
+    EXPECT_EQ(control<QCheckBox>(Prefs::Key::menuBarEnabled)->text(), "Show an icon in the system tray");
+    EXPECT_EQ(control<QCheckBox>(Prefs::Key::menuBarShowsFree)->text(), "Show free space in the tray icon's tooltip");
+    EXPECT_EQ(window->findChild<QLabel*>("noTray") != nullptr, !available);
+  }
 }
 
 // Controls start at the registered defaults, write their keys at once, and switch off what
@@ -161,10 +179,10 @@ TEST_F(Settings, RunNowShowsRunningThenTheResult) {
   pending("Auto-clean found nothing to remove.");
   EXPECT_EQ(status->text(), "Auto-clean found nothing to remove.");
 
-  // A run already going refuses a second; the line says so instead of waiting for ever.
+  // A refused run answers at once with why; the line says so instead of waiting for ever.
   refuseRuns = true;
   run->click();
-  EXPECT_EQ(status->text(), "Another cleanup is running. Try again when it has finished.");
+  EXPECT_EQ(status->text().toStdString(), CleanupLock::busyMessage());
 
   // A result that comes back after the window closed touches nothing.
   refuseRuns = false;

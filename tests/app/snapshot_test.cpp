@@ -136,3 +136,20 @@ TEST(Snapshot, TheExecutableWritesTheWindowOfAPane) {
   // Dark: the window's background is dark.
   EXPECT_LT(image.pixelColor(image.width() - 5, image.height() - 5).lightness(), 80);
 }
+
+// Offscreen there is no tray to open the panel from: ORVANE_TRAY_PANEL shows it as a window of its
+// own, and it is what is photographed, at its own size.
+TEST(Snapshot, TheExecutableWritesTheTrayPanelAlone) {
+  FixtureHome home;
+  const std::string shot = home / "tray.png";
+  RunResult run = runOrvane({}, {{"QT_QPA_PLATFORM", "offscreen"},
+                                 {"ORVANE_DEMO", "1"},
+                                 {"ORVANE_TRAY_PANEL", "1"},
+                                 {"ORVANE_SNAPSHOT", shot},
+                                 {"ORVANE_SNAPSHOT_DELAY", "0.1"}});
+  EXPECT_EQ(run.code, 0) << run.err;
+  QImage image(QString::fromStdString(shot));
+  ASSERT_FALSE(image.isNull()) << run.err;
+  EXPECT_EQ(image.width() % 280, 0) << "the panel's width";
+  EXPECT_LT(image.height(), 780 * (image.width() / 280));
+}

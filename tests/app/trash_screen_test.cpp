@@ -12,6 +12,7 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "app/Reveal.h"
 #include "app/design/EmptyState.h"
 #include "core/Demo.h"
 #include "core/LensModel.h"
@@ -223,19 +224,39 @@ TEST(TrashScreenTest, EmptyingDeletesHiddenItemsToo) {
 }
 
 // The home Trash can't be listed (its folder is a regular file): without items elsewhere the
-// access state shows; with items in a mounted disk's Trash the list shows them.
+// access state shows, naming the folder, what is wrong with it and the command that mends it, and
+// its button opens the folder that holds it; with items in a mounted disk's Trash the list shows them.
 TEST(TrashScreenTest, ADeniedTrashShowsTheAccessStateUnlessAnotherDiskHasItems) {
   TrashHome t;
   writeFile(t.home / ".local/share/Trash", "not a folder");
   {
+    std::vector<std::string> revealed;
+    Reveal::setHandler([&](const std::string& path) { revealed.push_back(path); });
     TrashScreen s;
     EXPECT_TRUE(s.model.denied());
     EXPECT_EQ(s.view->content(), TrashView::Content::denied);
     EXPECT_TRUE(s.view->deniedState()->isVisibleTo(s.view.get()));
     auto* state = static_cast<EmptyState*>(s.view->deniedState());
+    QStringList texts;
+    for (QLabel* label : state->findChildren<QLabel*>()) texts << label->text();
+    EXPECT_TRUE(texts.contains("Orvane can't read your Trash folder")) << texts.join(" | ").toStdString();
+    EXPECT_TRUE(texts.contains("~/.local/share/Trash is not a folder. Once it's moved aside, Orvane makes the folder "
+                               "anew. To mend it, run this in a terminal, then choose Refresh:\n"
+                               "mv ~/.local/share/Trash ~/.local/share/Trash.old"))
+        << texts.join(" | ").toStdString();
     ASSERT_TRUE(state->button());
-    EXPECT_EQ(state->button()->text(), "Open Privacy Settings");
+    EXPECT_EQ(state->button()->text(), "Open ~/.local/share");
+    state->button()->click();
+    EXPECT_EQ(revealed, std::vector<std::string>{t.home / ".local/share/Trash"});
     EXPECT_TRUE(s.view->refreshButton()->isEnabled());
+
+    // Mended, then broken another way: the state names what is wrong now.
+    sh("rm '" + t.home / ".local/share/Trash" + "' && mkdir -p '" + t.home / ".local/share/Trash/info" + "' && touch '" +
+       t.home / ".local/share/Trash/files" + "'");
+    s.view->refreshNow();
+    state = static_cast<EmptyState*>(s.view->deniedState());
+    EXPECT_EQ(state->button()->text(), "Open ~/.local/share/Trash");
+    Reveal::setHandler({});
   }
   TempDir disk("orvane-disk");
   writeFile(disk / (".Trash-" + std::to_string(::getuid()) + "/files/clip.mov"), "m");

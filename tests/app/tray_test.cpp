@@ -179,3 +179,18 @@ TEST_F(Panel, QuickCleanWaitsForNoOtherCleanup) {
   EXPECT_EQ(panel->statusLabel()->text().toStdString(), CleanupLock::busyMessage());
   EXPECT_TRUE(exists(home / "Library/Caches/com.app/blob"));
 }
+
+// A cleanup lock that can't be used refuses Quick Clean as a held one does, saying what is wrong.
+TEST_F(Panel, QuickCleanRefusesAnUnusableCleanupLock) {
+  allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);
+  panel->refresh();
+  release();
+  makeDirs(CleanupLock::path());
+  panel->cleanButton()->click();
+  EXPECT_FALSE(panel->working());
+  EXPECT_TRUE(work.jobs.empty());
+  EXPECT_EQ(panel->statusLabel()->text().toStdString(),
+            "Orvane can't use its cleanup lock " + CleanupLock::path() +
+                " (it's a folder, not a file), so it can't make sure no other cleanup runs at the same time.");
+  EXPECT_TRUE(exists(home / "Library/Caches/com.app/blob"));
+}

@@ -33,6 +33,8 @@ QLabel* messageLabel(const QString& message, QWidget* parent) {
   label->setFixedWidth(width);
   label->setMinimumHeight(label->heightForWidth(width));
   Colors::setTextTone(label, Colors::Tone::secondary);
+  // An explanation can hold a command to paste into a terminal.
+  label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;
 }
 

@@ -1,12 +1,13 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <iterator>
+#include <limits>
 #include <map>
 #include <mutex>
 #include <set>
 
 #include "platform/Clone.h"
-#include "platform/Listing.h"
 #include "platform/OpenFiles.h"
 #include "platform/Paths.h"
 #include "providers/developer/Dedupe.h"
@@ -51,6 +52,11 @@ std::string shareFailure(int error) {
   return "clone failed (" + platform::errorText(error) + ")";
 }
 
+std::function<void(int, std::int64_t)>& beforeEachRange() {
+  static std::function<void(int, std::int64_t)> hook;
+  return hook;
+}
+
 bool sameFile(const FileStatus& a, const FileStatus& b) { return a.dev == b.dev && a.ino == b.ino; }
 
 // The copy, opened read-only: FIDEDUPERANGE accepts a destination that its caller owns (or may
@@ -77,42 +83,61 @@ OpenedCopy openCopy(const std::string& path, const FileStatus& kept) {
   return opened;
 }
 
-// Shares the copy range by range. A range the kernel shares only in part is taken up again where
-// it stopped; one that differs ends the copy, keeping what was already shared (it held the same
-// bytes, so the copy reads exactly as before).
-Reason shareRanges(int keep, int copy, std::int64_t length, char* scratch) {
+// The copy's own bytes in the range the kernel just shared: the extents that were its alone before
+// the call, within the shared bytes rounded up to a whole block (the kernel shares the last block of
+// a file whole). Blocks reserved past the end are never shared and so never counted.
+ByteCount freedIn(const std::optional<std::vector<platform::Extent>>& ownBefore, std::int64_t offset,
+                  std::int64_t shared, std::int64_t blockSize, std::int64_t length) {
+  if (!ownBefore) return 0;  // no extent map: nothing to tell, so nothing is claimed
+  std::int64_t end = offset + shared;
+  if (end >= length && blockSize > 0) end = (end + blockSize - 1) / blockSize * blockSize;
+  return platform::bytesWithin(*ownBefore, offset, end - offset);
+}
+
+// Shares the copy range by range, counting as freed only what the kernel reported shared. A range
+// the kernel shares only in part is taken up again where it stopped; one that differs ends the
+// copy, keeping what was already shared (it held the same bytes, so the copy reads exactly as before).
+CopyResult shareRanges(int keep, int copy, const FileStatus& status) {
+  const std::int64_t length = status.size;
+  CopyResult result;
   for (std::int64_t offset = 0; offset < length;) {
     const std::int64_t step = std::min(kShareStep, length - offset);
-    // The kernel's comparison reads page by page without reading ahead; read in large pieces
-    // first, both ranges are in the page cache when it compares them. (The kept file's usually
-    // is already, from the copy before.)
-    platform::preload(keep, offset, step, scratch, kScratchBytes);
-    platform::preload(copy, offset, step, scratch, kScratchBytes);
+    // The kernel's comparison reads page by page without reading ahead: from a cold cache, one
+    // small read at a time. Asked for both ranges first, the pages come in large reads, while the
+    // kernel compares those already there. Pages still cached from the scan cost nothing.
+    platform::readAhead(keep, offset, step);
+    platform::readAhead(copy, offset, step);
+    if (beforeEachRange()) beforeEachRange()(copy, offset);
+    // To the end of the file and past it for the last range, whose last block runs past the end.
+    const std::int64_t looked = offset + step < length ? step : std::numeric_limits<std::int64_t>::max() - offset;
+    const auto ownBefore = platform::ownExtents(copy, offset, looked);
     const SharedRange range = platform::shareRange(keep, copy, offset, step);
-    if (range.outcome == SharedRange::Outcome::differs) return "no longer identical";
-    if (range.outcome == SharedRange::Outcome::failed) return shareFailure(range.error);
+    if (range.outcome == SharedRange::Outcome::differs) result.reason = "no longer identical";
+    else if (range.outcome == SharedRange::Outcome::failed) result.reason = shareFailure(range.error);
     // The kernel shortens a range whose end is not the end of both files: one of them changed size.
-    if (range.bytes <= 0) return "changed while sharing; skipped";
+    else if (range.bytes <= 0) result.reason = "changed while sharing; skipped";
+    if (result.reason) return result;
+    result.freed += freedIn(ownBefore, offset, range.bytes, status.blockSize, length);
     offset += range.bytes;
   }
-  return std::nullopt;
+  return result;
 }
 
-ByteCount ownBytes(int fd) {
+bool sizeIs(int fd, std::int64_t size) {
   auto status = platform::fileStatus(fd);
-  return status ? platform::privateBytes(fd, status->allocated) : 0;
+  return status && status->size == size;
 }
 
-CopyResult shareCopy(const std::string& path, int keep, const FileStatus& kept, char* scratch) {
+CopyResult shareCopy(const std::string& path, int keep, const FileStatus& kept) {
   OpenedCopy copy = openCopy(path, kept);
   if (copy.reason || !copy.file) return {copy.reason};
-  const int fd = copy.file.get();
-  const ByteCount ownBefore = ownBytes(fd);
-  Reason reason = shareRanges(keep, fd, copy.status.size, scratch);
-  // A writer may have grown or cut the copy between two ranges: then not all of it is shared.
-  auto after = platform::fileStatus(fd);
-  if (!reason && (!after || after->size != copy.status.size)) reason = "changed while sharing; skipped";
-  return {reason, std::max<ByteCount>(0, ownBefore - ownBytes(fd))};
+  CopyResult result = shareRanges(keep, copy.file.get(), copy.status);
+  // A writer may have grown or cut the copy between two ranges: then not all of it is shared. A
+  // range past a new end of either file fails with the error that otherwise means the volume can't
+  // clone, so the sizes, not the error, tell what happened.
+  const bool changed = !sizeIs(copy.file.get(), copy.status.size) || (result.reason && !sizeIs(keep, kept.size));
+  if (changed) result.reason = "changed while sharing; skipped";
+  return result;
 }
 
 // ---- leftovers of older versions
@@ -207,41 +232,84 @@ std::optional<std::pair<FileHandle, FileStatus>> openKept(const std::string& kee
   return std::pair{std::move(file), *status};
 }
 
-// One set, through the caller's scratch buffer.
-OrvAction::Outcome shareSet(const std::string& keep, const std::vector<std::string>& copies, char* scratch) {
-  auto kept = openKept(keep);
-  if (!kept) return outcome(platform::lastComponent(keep) + " is missing or changed; rescan", 0);
-  const int keepFd = kept->first.get();
-  sweepLeftovers(copies, keepFd, kept->second);
-  ByteCount freed = 0;
-  std::vector<std::string> failures;
-  for (const auto& copy : copies) {
-    CopyResult result = shareCopy(copy, keepFd, kept->second, scratch);
-    freed += result.freed;
-    if (result.reason) failures.push_back(platform::lastComponent(copy) + ": " + *result.reason);
+// One set to share: the file that stays and the copies, in order.
+struct SetRef {
+  const std::string* keep;
+  const std::string* copies;
+  std::size_t count;
+};
+
+// Every copy of every set through one pool, so that a set of many copies and many sets of few
+// spread alike over the workers. Each set's kept file is opened once, before its copies.
+std::vector<OrvAction::Outcome> shareBatch(const std::vector<SetRef>& sets) {
+  using Kept = std::pair<FileHandle, FileStatus>;
+  auto kept = parallel<Kept>(static_cast<long>(sets.size()), [&](long i, char*) -> std::optional<Kept> {
+    const SetRef& set = sets[static_cast<std::size_t>(i)];
+    auto opened = openKept(*set.keep);
+    if (opened)
+      sweepLeftovers({set.copies, set.copies + set.count}, opened->first.get(), opened->second);
+    return opened;
+  });
+  struct Task {
+    std::size_t set, copy;
+  };
+  std::vector<Task> tasks;
+  for (std::size_t i = 0; i < sets.size(); ++i)
+    if (kept[i])
+      for (std::size_t c = 0; c < sets[i].count; ++c) tasks.push_back({i, c});
+  auto done = parallel<CopyResult>(static_cast<long>(tasks.size()), [&](long t, char*) -> std::optional<CopyResult> {
+    const Task& task = tasks[static_cast<std::size_t>(t)];
+    const Kept& keep = *kept[task.set];
+    return shareCopy(sets[task.set].copies[task.copy], keep.first.get(), keep.second);
+  });
+  std::vector<OrvAction::Outcome> outcomes(sets.size());
+  std::vector<std::vector<std::string>> failures(sets.size());
+  std::vector<ByteCount> freed(sets.size(), 0);
+  for (std::size_t t = 0; t < tasks.size(); ++t) {
+    const Task& task = tasks[t];
+    freed[task.set] += done[t]->freed;
+    if (done[t]->reason)
+      failures[task.set].push_back(platform::lastComponent(sets[task.set].copies[task.copy]) + ": " + *done[t]->reason);
   }
-  return outcome(failures.empty() ? std::nullopt : Reason(failureSummary(failures, copies.size())), freed);
+  for (std::size_t i = 0; i < sets.size(); ++i) {
+    Reason failure;
+    if (!kept[i]) failure = platform::lastComponent(*sets[i].keep) + " is missing or changed; rescan";
+    else if (!failures[i].empty()) failure = failureSummary(failures[i], sets[i].count);
+    outcomes[i] = outcome(std::move(failure), freed[i]);
+  }
+  return outcomes;
+}
+
+// The kept files of a batch stay open while its copies are shared: batches bound how many.
+constexpr std::size_t kBatchSets = 256;
+
+std::vector<OrvAction::Outcome> shareSets(const std::vector<SetRef>& sets) {
+  std::vector<OrvAction::Outcome> outcomes;
+  for (std::size_t from = 0; from < sets.size(); from += kBatchSets) {
+    auto batch = shareBatch({sets.begin() + static_cast<long>(from),
+                             sets.begin() + static_cast<long>(std::min(sets.size(), from + kBatchSets))});
+    std::move(batch.begin(), batch.end(), std::back_inserter(outcomes));
+  }
+  return outcomes;
 }
 
 }  // namespace
 
+void setBeforeEachRange(std::function<void(int, std::int64_t)> hook) { beforeEachRange() = std::move(hook); }
+
 OrvAction::Outcome share(const std::string& keep, const std::vector<std::string>& copies) {
-  std::vector<char> scratch(kScratchBytes);
-  return shareSet(keep, copies, scratch.data());
+  return shareSets({{&keep, copies.data(), copies.size()}}).front();
 }
 
 OrvAction::Outcome share(const std::vector<DupSet>& sets) {
-  using Outcome = OrvAction::Outcome;
-  auto results = parallel<Outcome>(static_cast<long>(sets.size()), [&](long i, char* scratch) -> std::optional<Outcome> {
-    const auto& set = sets[static_cast<std::size_t>(i)];
-    if (set.paths.empty()) return outcome(std::nullopt, 0);
-    return shareSet(set.paths.front(), std::vector<std::string>(set.paths.begin() + 1, set.paths.end()), scratch);
-  });
+  std::vector<SetRef> refs;
+  for (const auto& set : sets)
+    if (!set.paths.empty()) refs.push_back({&set.paths.front(), set.paths.data() + 1, set.paths.size() - 1});
   ByteCount freed = 0;
   std::vector<std::string> failures;
-  for (auto& result : results) {
-    freed += result->freed.value_or(0);
-    if (result->failure) failures.push_back(*result->failure);
+  for (auto& result : shareSets(refs)) {
+    freed += result.freed.value_or(0);
+    if (result.failure) failures.push_back(*result.failure);
   }
   if (failures.empty()) return outcome(std::nullopt, freed);
   std::string text = std::to_string(failures.size()) + " of " + std::to_string(sets.size()) + " sets not fully shared: ";

@@ -3,7 +3,7 @@
 #include <unordered_map>
 
 #include "platform/Clone.h"
-#include "platform/Sha256.h"
+#include "platform/Hash128.h"
 #include "providers/developer/Dedupe.h"
 #include "providers/developer/DedupeWalk.h"
 
@@ -71,7 +71,7 @@ struct Sized {
 // goes on from, so no byte is read twice.
 struct Head {
   Digest digest{};
-  std::optional<platform::Sha256> rest;
+  std::optional<platform::Hash128> rest;
 };
 
 class Scan {
@@ -84,6 +84,7 @@ class Scan {
     heads_ = hashHeads();
     auto fulls = hashTails(headMatches());
     auto sets = collect(fulls);
+    forgetReadAlone();
     sortBySaving(sets);
     return sets;
   }
@@ -122,8 +123,7 @@ class Scan {
 
   // Feeds bytes [from, limit) of the file into the hasher, after making sure it is still the file
   // that was checked: the same inode, regular, unprotected, of the expected length.
-  bool feed(const Sized& item, ByteCount from, ByteCount limit, platform::Sha256& hasher, char* scratch,
-            bool uncached) const {
+  bool feed(const Sized& item, ByteCount from, ByteCount limit, platform::Hash128& hasher, char* scratch) const {
     auto handle = platform::openForReading(path(item.idx));
     if (!handle) return false;
     auto status = platform::fileStatus(handle.get());
@@ -131,22 +131,21 @@ class Scan {
         status->ino != file(item.idx).fileID)
       return false;
     if (from > 0 && !platform::seekTo(handle.get(), from)) return false;
-    if (uncached) platform::adviseSequential(handle.get());
+    if (from > 0) platform::adviseSequential(handle.get());
     for (ByteCount done = from; done < limit;) {
       auto want = static_cast<std::size_t>(std::min<ByteCount>(limit - done, static_cast<ByteCount>(kScratchBytes)));
       if (platform::readFully(handle.get(), scratch, want) != static_cast<long long>(want)) return false;
       hasher.update(scratch, want);
       done += static_cast<ByteCount>(want);
     }
-    if (uncached) platform::dropCachedPages(handle.get());
     return true;
   }
 
   std::vector<std::optional<Head>> hashHeads() const {
     return parallel<Head>(static_cast<long>(positions_.size()), [&](long pos, char* scratch) -> std::optional<Head> {
       const Sized& item = positions_[static_cast<std::size_t>(pos)];
-      platform::Sha256 hasher;
-      if (!feed(item, 0, std::min(item.len, kHeadBytes), hasher, scratch, false)) return std::nullopt;
+      platform::Hash128 hasher;
+      if (!feed(item, 0, std::min(item.len, kHeadBytes), hasher, scratch)) return std::nullopt;
       Head head{hasher.finish(), std::nullopt};
       if (item.len > kHeadBytes) head.rest = std::move(hasher);
       return head;
@@ -164,7 +163,7 @@ class Scan {
     return headGroups_.shared();
   }
 
-  // Full digests of the head matches longer than the head, read past the head without caching.
+  // Full digests of the head matches longer than the head, read on from the head.
   std::unordered_map<long, Digest> hashTails(const std::vector<long>& matches) {
     std::vector<long> longer;
     for (long pos : matches)
@@ -172,8 +171,8 @@ class Scan {
     auto digests = parallel<Digest>(static_cast<long>(longer.size()), [&](long i, char* scratch) -> std::optional<Digest> {
       long pos = longer[static_cast<std::size_t>(i)];
       const Sized& item = positions_[static_cast<std::size_t>(pos)];
-      platform::Sha256& hasher = *heads_[static_cast<std::size_t>(pos)]->rest;
-      if (!feed(item, kHeadBytes, item.len, hasher, scratch, true)) return std::nullopt;
+      platform::Hash128& hasher = *heads_[static_cast<std::size_t>(pos)]->rest;
+      if (!feed(item, kHeadBytes, item.len, hasher, scratch)) return std::nullopt;
       return hasher.finish();
     });
     std::unordered_map<long, Digest> fulls;
@@ -182,7 +181,7 @@ class Scan {
     return fulls;
   }
 
-  std::vector<DupSet> collect(const std::unordered_map<long, Digest>& fulls) const {
+  std::vector<DupSet> collect(const std::unordered_map<long, Digest>& fulls) {
     Groups<long> finals;
     for (long pos = 0; pos < static_cast<long>(positions_.size()); ++pos) {
       if (!heads_[static_cast<std::size_t>(pos)]) continue;
@@ -194,9 +193,24 @@ class Scan {
       }
     }
     std::vector<DupSet> sets;
-    for (const auto& [key, members] : finals.all())
+    for (const auto& [key, members] : finals.all()) {
       if (members.size() >= 2) sets.push_back(makeSet(members));
+      else if (positions_[static_cast<std::size_t>(members.front())].len > kHeadBytes)
+        readAlone_.push_back(members.front());
+    }
     return sets;
+  }
+
+  // A file read in full stays in the page cache when it has a twin: sharing, which usually follows,
+  // has the kernel compare every byte of it again. One read in full that has none is let go from
+  // the cache, as a read without caching would have left it.
+  void forgetReadAlone() const {
+    parallel<bool>(static_cast<long>(readAlone_.size()), [&](long i, char*) -> std::optional<bool> {
+      const Sized& item = positions_[static_cast<std::size_t>(readAlone_[static_cast<std::size_t>(i)])];
+      auto handle = platform::openForReading(path(item.idx));
+      if (handle) platform::dropCachedPages(handle.get());
+      return std::nullopt;
+    });
   }
 
   DupSet makeSet(const std::vector<long>& members) const {
@@ -216,6 +230,7 @@ class Scan {
   std::vector<Sized> positions_;
   std::vector<std::optional<Head>> heads_;
   Groups<long> headGroups_;
+  std::vector<long> readAlone_;  // positions read in full that matched no other file
 };
 
 }  // namespace

@@ -1,14 +1,14 @@
 #pragma once
 
 #include <algorithm>
-#include <atomic>
 #include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/Model.h"
-#include "core/Parallel.h"
 #include "core/Types.h"
 
 namespace orvane::Dedupe {
@@ -29,8 +29,9 @@ void sortBySaving(std::vector<DupSet>& sets);
 
 // Shares each copy's blocks with `keep` in place, through the kernel's byte-checked deduplication:
 // every path keeps its inode, metadata and dates. The failure summary is absent when every copy
-// was wholly shared; `freed` counts the bytes the copies no longer hold on their own, also when
-// only some of them were shared (the outcome is then partial).
+// was wholly shared; `freed` counts the copies' own bytes in the ranges the kernel reported
+// shared, also when only some of them were (the outcome is then partial). A file whose size
+// changes meanwhile is "changed while sharing; skipped".
 OrvAction::Outcome share(const std::string& keep, const std::vector<std::string>& copies);
 // The same for whole sets (first path kept), several sets at once.
 OrvAction::Outcome share(const std::vector<DupSet>& sets);
@@ -39,26 +40,27 @@ OrvAction::Outcome share(const std::vector<DupSet>& sets);
 std::optional<std::string> cloneReplace(const std::string& keep, const std::vector<std::string>& copies);
 std::optional<std::string> cloneReplace(const std::vector<DupSet>& sets);
 
+// Called before each range of a copy is shared, with the copy's descriptor and the range's offset,
+// so a test can change the copy at the moment a racing program could. Unset outside tests.
+void setBeforeEachRange(std::function<void(int copy, std::int64_t offset)> hook);
+
 // The dedupe screen's provider.
 ProviderResult load();
 
 inline constexpr std::size_t kScratchBytes = 1 << 20;
 
-// The deduplicator's small worker pool: min(max(2 × processors, 4), n) workers, each with its own
-// 1 MiB scratch buffer, taking indices from one shared counter. Slot i holds body(i, scratch).
+// Runs body(i, scratch) for i in [0, n) on min(max(2 × processors, 4), n) threads, the caller's
+// among them, each with its own 1 MiB scratch buffer, left uninitialised. The threads are kept
+// for the next call for a few seconds: a clean shares set after set, and starting fresh threads
+// for each would cost as much as sharing a small set. An exception from a body is rethrown here.
+void runOnPool(long n, const std::function<void(long, char*)>& body);
+
+// The deduplicator's small worker pool: slot i holds body(i, scratch).
 template <class T, class Body>
 std::vector<std::optional<T>> parallel(long n, Body body) {
   if (n < 1) return {};
   std::vector<std::optional<T>> results(static_cast<std::size_t>(n));
-  const long workers = std::min<long>(std::max(2L * activeProcessors(), 4L), n);
-  std::atomic<long> next{0};
-  parallelFor(
-      static_cast<std::size_t>(workers),
-      [&](std::size_t) {
-        std::vector<char> scratch(kScratchBytes);
-        for (long i = next++; i < n; i = next++) results[static_cast<std::size_t>(i)] = body(i, scratch.data());
-      },
-      static_cast<int>(workers));
+  runOnPool(n, [&](long i, char* scratch) { results[static_cast<std::size_t>(i)] = body(i, scratch); });
   return results;
 }
 

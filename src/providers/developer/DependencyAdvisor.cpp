@@ -159,6 +159,7 @@ AdvisorReport analyze(const std::vector<GroupPtr>& projects, const std::function
   for (const auto& folder : folders) {
     if (folder.manager == "pnpm") continue;
     report.duplicatedTotal += folder.size;
+    report.clonesPossible = report.clonesPossible || platform::volumeCanClone(folder.path);
     auto found = packages(folder.path);
     packageFolders.insert(packageFolders.end(), found.begin(), found.end());
   }

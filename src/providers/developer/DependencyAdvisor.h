@@ -19,6 +19,9 @@ struct AdvisorReport {
   ByteCount duplicatedTotal = 0;  // real space of every node_modules folder not managed by pnpm
   ByteCount uniqueTotal = 0;      // one copy of each distinct package version in those folders
   long packages = 0;              // package folders read, copies counted each time
+  // Whether any of those folders lies on a volume that can clone files, so that copies of one
+  // package may already share their blocks.
+  bool clonesPossible = false;
 };
 
 // How much a shared package store would save across the projects' node_modules folders.

@@ -77,14 +77,22 @@ Disks measureDisks() {
   return result;
 }
 
-bool daemonAnswers(const std::string& docker) {
+// Absent when the daemon answers; else what the user can do about it. On Linux the docker command
+// reaches the daemon through a socket: a user outside the docker group is refused at the socket,
+// which starting anything doesn't mend.
+std::optional<std::string> daemonDown(const std::string& docker) {
   auto check = Shell::run(docker, kDaemonCheck, kCheckTimeout);
-  return check.code == 0 && !trim(check.out, " \t\r\n").empty();
+  if (check.code == 0 && !trim(check.out, " \t\r\n").empty()) return std::nullopt;
+  if (lowercased(check.err + check.out).find("permission denied") != std::string::npos)
+    return "Your user may not use Docker's socket. Add it to the docker group (sudo usermod -aG docker $USER), "
+           "log in again, then rescan.";
+  return "Docker isn't running. Start the Docker service (sudo systemctl start docker), Docker Desktop or Colima, "
+         "then rescan.";
 }
 
-GroupPtr daemonDownGroup(const Disks& disks) {
+GroupPtr daemonDownGroup(const Disks& disks, const std::string& note) {
   return makeGroup("docker-deep", "Docker", disks.text, "shippingbox", std::vector<Badge>{}, std::vector<OrvItem>{},
-                   std::nullopt, std::string("Start Docker (or Colima/OrbStack) and rescan"));
+                   std::nullopt, note);
 }
 
 // ---- Images ----
@@ -237,7 +245,7 @@ ProviderResult load() {
   auto docker = Shell::which("docker");
   if (!docker) return {};
   auto disks = measureDisks();
-  if (!daemonAnswers(*docker)) return {{daemonDownGroup(disks)}, std::nullopt};
+  if (auto down = daemonDown(*docker)) return {{daemonDownGroup(disks, *down)}, std::nullopt};
 
   auto outputs = runQueries(*docker);
   auto usage = nlohmann::json::parse(outputs[2], nullptr, false);

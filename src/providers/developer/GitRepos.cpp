@@ -5,6 +5,7 @@
 #include <map>
 
 #include "core/DiskScanner.h"
+#include "core/GitSafety.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
@@ -77,6 +78,8 @@ std::vector<Badge> badges(const Findings& f) {
 }
 
 OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, const Findings& f) {
+  const std::vector<std::string> gc = {git, "-C", repo, "gc", "--prune=now", "--quiet"};
+  const bool guardRefuses = GitSafety::removalRefusal({gc.begin() + 1, gc.end()}, "/").has_value();
   OrvItem item;
   item.id = repo;
   item.name = platform::lastComponent(repo);
@@ -84,13 +87,32 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   item.size = f.gitSize;
   item.freeable = f.stats.looseSize + f.stats.garbageSize;
   item.badges = badges(f);
-  item.selected = f.stats.looseSize >= preselectThreshold && !f.locked;
-  item.action = OrvAction::run({{git, "-C", repo, "gc", "--prune=now", "--quiet"}});
+  item.selected = f.stats.looseSize >= preselectThreshold && !f.locked && !guardRefuses;
+  item.action = OrvAction::run({gc});
   if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
     item.extra.push_back({"Prune Git LFS cache", OrvAction::run({{git, "-C", repo, "lfs", "prune"}})});
   item.revealPath = repo;
-  item.warning = f.locked ? item.name + ": another git process seems to be running (index.lock exists)"
-                          : item.name + ": unreachable objects are deleted right away";
+  item.warning = guardRefuses ? item.name + ": outside the folders Orvane may delete from"
+                 : f.locked   ? item.name + ": another git process seems to be running (index.lock exists)"
+                              : item.name + ": unreachable objects are deleted right away";
+  return item;
+}
+
+// A repository whose settings keep git from running: listed so the user learns why it wasn't
+// inspected, never pre-selected, and its action only refuses.
+OrvItem refusedItem(const std::string& repo, const GitSafety::Refusal& refusal) {
+  const std::string home = ProviderKit::home();
+  OrvItem item;
+  item.id = repo;
+  item.name = platform::lastComponent(repo);
+  item.detail = ProviderKit::tildeForm(repo, home) + " · git wasn't run on it; see " +
+                ProviderKit::tildeForm(refusal.file, home);
+  item.size = DiskScanner::usage(repo + "/.git").size;
+  item.badges = {{"not checked", Badge::Tone::danger}};
+  item.selected = false;
+  item.action = OrvAction::custom([reason = refusal.reason] { return std::optional<std::string>(reason); });
+  item.revealPath = repo;
+  item.warning = item.name + ": " + refusal.reason;
   return item;
 }
 
@@ -121,6 +143,7 @@ Stats parse(const std::string& report) {
 }
 
 std::optional<OrvItem> inspect(const std::string& repo, const std::string& git, bool hasLFS) {
+  if (auto refusal = GitSafety::settingsRefusal(repo)) return refusedItem(repo, *refusal);
   auto report = Shell::run(git, {"-C", repo, "count-objects", "-v"}, countTimeout);
   if (report.code != 0) return std::nullopt;
   Findings f;

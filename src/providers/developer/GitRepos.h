@@ -21,7 +21,8 @@ struct Stats {
 // Provider of the git repositories screen: repositories whose .git folder `git gc` would shrink.
 ProviderResult load();
 
-// The repository's item, or absent when it needs no cleanup or git can't inspect it.
+// The repository's item, or absent when it needs no cleanup or git can't inspect it. A repository
+// whose settings keep git from running gets an item that says so, and git is not started.
 std::optional<OrvItem> inspect(const std::string& repo, const std::string& git, bool hasLFS);
 
 Stats parse(const std::string& report);

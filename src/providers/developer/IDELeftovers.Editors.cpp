@@ -184,13 +184,15 @@ bool within(const std::string& path, const std::string& folder) {
   return path == folder || path.rfind(folder + "/", 0) == 0;
 }
 
+std::vector<std::string> storagesOf(const Editor& editor) {
+  return platform::homePaths(platform::HomePlace::applicationSupport, editor.support + "/User/workspaceStorage");
+}
+
 std::vector<Orphan> orphans() {
   std::vector<Orphan> found;
   auto mounted = platform::mountPoints();
   for (const auto& editor : editors()) {
-    auto storages =
-        platform::homePaths(platform::HomePlace::applicationSupport, editor.support + "/User/workspaceStorage");
-    for (const auto& storage : storages)
+    for (const auto& storage : storagesOf(editor))
       for (const auto& name : ProviderKit::children(storage)) {
         auto dir = storage + "/" + name;
         auto target = workspaceTarget(dir + "/workspace.json");
@@ -257,6 +259,13 @@ std::vector<GroupPtr> extensions() {
                                std::nullopt));
   }
   return groups;
+}
+
+std::vector<std::string> workspaceStorages() {
+  std::vector<std::string> all;
+  for (const auto& editor : editors())
+    for (auto& storage : storagesOf(editor)) all.push_back(std::move(storage));
+  return all;
 }
 
 GroupPtr workspaceStorage() {

@@ -13,6 +13,7 @@ namespace orvane::IDELeftovers {
 std::vector<GroupPtr> jetbrains();
 std::vector<GroupPtr> extensions();
 GroupPtr workspaceStorage();  // null when nothing is found
+std::vector<std::string> workspaceStorages();  // the editors' storage folders, whether they exist or not
 GroupPtr gradle();            // null when nothing is found
 
 // "~" and the rest for a path inside the home folder, else the path.

@@ -77,6 +77,9 @@ std::vector<Root> roots() {
   return all;
 }
 
+// The Google folders hold every Google product; only Android Studio's are IDE folders.
+bool androidStudio(const std::string& name) { return name.rfind("AndroidStudio", 0) == 0; }
+
 Versions versionFolders() {
   static const std::regex familyPattern(R"(^[A-Za-z]+(?=\d{4}\.\d+(\.\d+)?$))");
   Versions versions;
@@ -85,8 +88,7 @@ Versions versionFolders() {
       std::smatch match;
       if (!std::regex_search(name, match, familyPattern)) continue;
       auto family = match.str(0);
-      // The Google folders hold every Google product; only Android Studio's are IDE folders.
-      if (root.google && family.rfind("AndroidStudio", 0) != 0) continue;
+      if (root.google && !androidStudio(family)) continue;
       auto path = root.dir + "/" + name;
       if (!platform::isDirectory(path)) continue;
       versions[family][name.substr(family.size())].push_back({root.kind, path});
@@ -180,6 +182,18 @@ std::vector<GroupPtr> jetbrains() {
                                "hammer.circle", std::vector<Badge>{}, std::move(items), std::nullopt, std::nullopt));
   }
   return groups;
+}
+
+std::vector<std::string> ownedFolders() {
+  std::vector<std::string> owned;
+  for (const auto& root : roots()) {
+    if (!root.google) owned.push_back(root.dir);
+    else
+      for (const auto& name : ProviderKit::children(root.dir))
+        if (androidStudio(name)) owned.push_back(root.dir + "/" + name);
+  }
+  for (auto& storage : workspaceStorages()) owned.push_back(std::move(storage));
+  return owned;
 }
 
 ProviderResult load() {

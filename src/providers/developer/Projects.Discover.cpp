@@ -5,6 +5,7 @@
 
 #include "core/DiskScanner.h"
 #include "platform/Files.h"
+#include "platform/Owner.h"
 #include "platform/Paths.h"
 #include "providers/developer/Projects.h"
 #include "platform/Text.h"
@@ -42,12 +43,13 @@ bool isHomeOrAbove(const std::string& path, const std::string& realHome) {
 
 struct Discovery {
   std::string realHome;
+  Markers markers;
   std::vector<std::string> found;
 
   void walk(const std::string& path, int depth) {
     auto entries = DiskScanner::list(path);
     if (!entries) return;
-    if (isProject(namesOf(*entries)) && !isHomeOrAbove(path, realHome)) {
+    if (isProject(countedMarkers(path, namesOf(*entries), markers)) && !isHomeOrAbove(path, realHome)) {
       found.push_back(path);
       return;
     }
@@ -61,12 +63,13 @@ struct Discovery {
 
 struct ArtifactWalk {
   std::string project;
+  Markers markers;
   std::map<std::string, Found> found;
 
   void walk(const std::string& path, int depth, std::string owner) {
     auto entries = DiskScanner::list(path);
     if (!entries) return;
-    NameSet siblings = namesOf(*entries);
+    NameSet siblings = countedMarkers(path, namesOf(*entries), markers);
     if (path != project && siblings.count(".git")) {
       found.emplace(path, Found{path, {}});
       owner = path;
@@ -74,7 +77,7 @@ struct ArtifactWalk {
     for (const auto& entry : *entries) {
       if (!entry.isDir || entry.name == ".git") continue;
       std::string child = path + "/" + entry.name;
-      if (const Rule* rule = match(entry.name, siblings, child)) {
+      if (const Rule* rule = match(entry.name, siblings, child, markers)) {
         found[owner].artifacts.push_back({child, rule->hint});
       } else if (depth <= artifactDepth && entry.name != "node_modules" && !isBundle(entry.name)) {
         walk(child, depth + 1, owner);
@@ -89,9 +92,15 @@ std::optional<TimePoint> modified(const std::string& path) {
   return Clock::from_time_t(st.st_mtime);
 }
 
-std::optional<TimePoint> gitDirTime(const std::string& gitDir) {
-  if (auto index = modified(gitDir + "/index")) return index;
-  return modified(gitDir + "/HEAD");
+// A file the markers don't count gives no date.
+std::optional<TimePoint> countedTime(const std::string& path, Markers markers) {
+  if (markers == Markers::usersOwn && !platform::ownedByUser(path)) return std::nullopt;
+  return modified(path);
+}
+
+std::optional<TimePoint> gitDirTime(const std::string& gitDir, Markers markers) {
+  if (auto index = countedTime(gitDir + "/index", markers)) return index;
+  return countedTime(gitDir + "/HEAD", markers);
 }
 
 // The "gitdir:" target of a worktree's or submodule's .git file, relative paths resolved.
@@ -104,25 +113,35 @@ std::optional<std::string> gitDirFromFile(const std::string& project, const std:
   return std::nullopt;
 }
 
+std::optional<TimePoint> gitTime(const std::string& project, Markers markers) {
+  std::string git = project + "/.git";
+  if (platform::isDirectory(git)) return gitDirTime(git, markers);
+  auto text = platform::readFile(git);
+  if (!text) return modified(project);
+  auto dir = gitDirFromFile(project, *text);
+  if (!dir) return modified(project);
+  return gitDirTime(*dir, markers);
+}
+
 }  // namespace
 
-std::vector<std::string> discover(const std::vector<std::string>& roots) {
+std::vector<std::string> discover(const std::vector<std::string>& roots, Markers markers) {
   auto home = platform::homeDir();
-  Discovery discovery{platform::resolvedPath(home).value_or(home), {}};
+  Discovery discovery{platform::resolvedPath(home).value_or(home), markers, {}};
   for (const auto& root : roots) discovery.walk(root, 0);
   return std::move(discovery.found);
 }
 
-std::vector<std::string> discoverOnce(const std::vector<std::string>& roots) {
+std::vector<std::string> discoverOnce(const std::vector<std::string>& roots, Markers markers) {
   std::vector<std::string> once;
   std::set<std::string> seen;
-  for (auto& project : discover(roots))
+  for (auto& project : discover(roots, markers))
     if (seen.insert(platform::resolvedPath(project).value_or(project)).second) once.push_back(std::move(project));
   return once;
 }
 
-std::vector<Found> artifacts(const std::string& project) {
-  ArtifactWalk walk{project, {}};
+std::vector<Found> artifacts(const std::string& project, Markers markers) {
+  ArtifactWalk walk{project, markers, {}};
   walk.found.emplace(project, Found{project, {}});
   walk.walk(project, 0, project);
   std::vector<Found> result;
@@ -130,15 +149,14 @@ std::vector<Found> artifacts(const std::string& project) {
   return result;
 }
 
-std::optional<TimePoint> lastActive(const std::string& project) {
+std::optional<TimePoint> lastActive(const std::string& project, Markers markers) {
   std::string git = project + "/.git";
-  if (!platform::exists(git)) return modified(project);
-  if (platform::isDirectory(git)) return gitDirTime(git);
-  auto text = platform::readFile(git);
-  if (!text) return modified(project);
-  auto dir = gitDirFromFile(project, *text);
-  if (!dir) return modified(project);
-  return gitDirTime(*dir);
+  const bool counted = markers == Markers::anyone || platform::ownedByUser(git);
+  if (!platform::exists(git) || !counted) return modified(project);
+  auto time = gitTime(project, markers);
+  if (markers == Markers::anyone || !time) return time;
+  auto own = modified(project);
+  return own && *own > *time ? own : time;
 }
 
 }  // namespace orvane::Projects

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "platform/Owner.h"
 #include "platform/Paths.h"
 #include "providers/developer/Projects.h"
 #include "platform/Text.h"
@@ -77,6 +78,11 @@ bool isBundle(const std::string& name) {
 
 namespace {
 
+// A required name beginning with "." is met by a sibling ending in it (App.xcodeproj).
+bool meets(const std::string& need, const std::string& name) {
+  return need[0] == '.' ? name.ends_with(need) : name == need;
+}
+
 bool requirementMet(const Rule& rule, const NameSet& siblings) {
   if (rule.required.empty()) return true;
   for (const auto& need : rule.required) {
@@ -85,17 +91,35 @@ bool requirementMet(const Rule& rule, const NameSet& siblings) {
       continue;
     }
     for (const auto& sibling : siblings)
-      if (sibling.ends_with(need)) return true;
+      if (meets(need, sibling)) return true;
   }
   return false;
 }
 
+bool isMarker(const std::string& name) {
+  if (name == ".git" || manifests().count(name)) return true;
+  return std::any_of(rules().begin(), rules().end(), [&](const Rule& rule) {
+    return std::any_of(rule.required.begin(), rule.required.end(), [&](const std::string& need) { return meets(need, name); });
+  });
+}
+
+bool counts(const std::string& path, Markers markers) {
+  return markers == Markers::anyone || platform::ownedByUser(path);
+}
+
 }  // namespace
 
-const Rule* match(const std::string& name, const NameSet& siblings, const std::string& path) {
+NameSet countedMarkers(const std::string& folder, NameSet names, Markers markers) {
+  if (markers == Markers::anyone) return names;
+  std::erase_if(names, [&](const std::string& name) { return isMarker(name) && !counts(folder + "/" + name, markers); });
+  return names;
+}
+
+const Rule* match(const std::string& name, const NameSet& siblings, const std::string& path, Markers markers) {
   for (const auto& rule : rules()) {
     if (!rule.names.count(name) || !requirementMet(rule, siblings)) continue;
-    if (rule.contains && !platform::exists(path + "/" + *rule.contains)) continue;
+    if (rule.contains && !(platform::exists(path + "/" + *rule.contains) && counts(path + "/" + *rule.contains, markers)))
+      continue;
     return &rule;
   }
   return nullptr;

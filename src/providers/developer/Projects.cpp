@@ -23,11 +23,11 @@ struct Triple {
   std::string hint;
 };
 
-std::vector<Found> walkAll(const std::vector<std::string>& projects) {
+std::vector<Found> walkAll(const std::vector<std::string>& projects, Markers markers) {
   std::vector<Found> found;
   std::mutex lock;
   parallelFor(projects.size(), [&](std::size_t i) {
-    auto mine = artifacts(projects[i]);
+    auto mine = artifacts(projects[i], markers);
     std::lock_guard<std::mutex> guard(lock);
     for (auto& entry : mine) found.push_back(std::move(entry));
   });
@@ -59,10 +59,11 @@ OrvItem makeItem(const Triple& triple, DiskScanner::Usage usage) {
   return item;
 }
 
-GroupPtr makeProjectGroup(const std::string& root, std::vector<OrvItem> items, const std::string& home) {
+GroupPtr makeProjectGroup(const std::string& root, std::vector<OrvItem> items, const std::string& home,
+                          Markers markers) {
   std::vector<std::string> artifacts;
   for (const auto& item : items) artifacts.push_back(item.id);
-  auto last = lastActivity(root, artifacts);
+  auto last = lastActivity(root, artifacts, markers);
   bool untouched = last && Clock::now() - *last > untouchedAfter;
   std::string subtitle = ProviderKit::displayPath(root, home);
   if (last) subtitle += " · last active " + ago(*last);
@@ -83,8 +84,9 @@ void takeNewer(std::optional<TimePoint>& newest, const std::string& path) {
 }  // namespace
 
 // Times are read without following links: a link planted in a project says nothing of its activity.
-std::optional<TimePoint> lastActivity(const std::string& project, const std::vector<std::string>& artifacts) {
-  auto newest = lastActive(project);
+std::optional<TimePoint> lastActivity(const std::string& project, const std::vector<std::string>& artifacts,
+                                     Markers markers) {
+  auto newest = lastActive(project, markers);
   if (!newest) return newest;  // unknown stays unknown, so it is never taken for untouched
   std::set<std::string> folders{project};
   for (const auto& artifact : artifacts) {
@@ -98,9 +100,11 @@ std::optional<TimePoint> lastActivity(const std::string& project, const std::vec
   return newest;
 }
 
-ProviderResult load() {
-  auto projects = discoverOnce(OrvSettings::roots());
-  auto triples = flatten(walkAll(projects));
+namespace {
+
+ProviderResult load(Markers markers) {
+  auto projects = discoverOnce(OrvSettings::roots(), markers);
+  auto triples = flatten(walkAll(projects, markers));
   std::vector<DiskScanner::Usage> sizes(triples.size());
   parallelFor(triples.size(), [&](std::size_t i) { sizes[i] = DiskScanner::usage(triples[i].path); });
 
@@ -111,12 +115,18 @@ ProviderResult load() {
     byRoot[triples[i].root].push_back(makeItem(triples[i], sizes[i]));
   }
   std::vector<GroupPtr> groups;
-  for (auto& [root, items] : byRoot) groups.push_back(makeProjectGroup(root, std::move(items), home));
+  for (auto& [root, items] : byRoot) groups.push_back(makeProjectGroup(root, std::move(items), home, markers));
 
   ProviderResult result;
   result.groups = ProviderKit::byTotal(std::move(groups));
   if (projects.empty()) result.note = "No projects found. Add the folders where you keep your code.";
   return result;
 }
+
+}  // namespace
+
+ProviderResult load() { return load(Markers::anyone); }
+
+ProviderResult loadUnattended() { return load(Markers::usersOwn); }
 
 }  // namespace orvane::Projects

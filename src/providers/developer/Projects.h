@@ -34,6 +34,12 @@ struct Found {
 
 using NameSet = std::unordered_set<std::string>;
 
+// Which markers (a .git, a manifest, the files an artifact rule needs beside or inside a folder)
+// count. The screen takes every one, as the user looks over what it lists. An unattended removal
+// takes only the user's own: whoever can write into a shared folder could otherwise plant a
+// manifest or an old .git there and have the user's folders beside it deleted unseen.
+enum class Markers { anyone, usersOwn };
+
 const std::vector<Rule>& rules();
 const NameSet& manifests();   // entries that mark a folder as a project
 const NameSet& lockFiles();   // files a package manager rewrites when it installs
@@ -45,27 +51,39 @@ bool isBundle(const std::string& name);
 
 // Project folders under the roots, walk order, each root in turn; duplicates are kept. The home
 // folder and the folders above it are never projects: discovery goes on below them.
-std::vector<std::string> discover(const std::vector<std::string>& roots);
+std::vector<std::string> discover(const std::vector<std::string>& roots, Markers markers = Markers::anyone);
 
 // As discover, each project once (by its resolved path, the first finding kept): overlapping
 // roots such as the home folder and a code folder inside it find the same projects twice.
-std::vector<std::string> discoverOnce(const std::vector<std::string>& roots);
+std::vector<std::string> discoverOnce(const std::vector<std::string>& roots, Markers markers = Markers::anyone);
 
 // The project and each repository nested in it, with their artifacts; no defined order.
-std::vector<Found> artifacts(const std::string& project);
+std::vector<Found> artifacts(const std::string& project, Markers markers = Markers::anyone);
 
 // The first rule that applies to folder `name` among `siblings` (its parent's entry names).
-const Rule* match(const std::string& name, const NameSet& siblings, const std::string& path);
+const Rule* match(const std::string& name, const NameSet& siblings, const std::string& path,
+                  Markers markers = Markers::anyone);
+
+// The names less the markers among them that `markers` doesn't count (those in `folder` that
+// someone other than the user owns, for Markers::usersOwn).
+NameSet countedMarkers(const std::string& folder, NameSet names, Markers markers);
 
 // When the project was last worked on: git's index or HEAD time, else the folder's own time.
-std::optional<TimePoint> lastActive(const std::string& project);
+// With Markers::usersOwn, git's times count only from a .git and files the user owns, and the
+// folder's own time counts too, whichever is later: a folder touched today is in use whatever an
+// index says.
+std::optional<TimePoint> lastActive(const std::string& project, Markers markers = Markers::anyone);
 
 // lastActive, or a later modification of the manifests and lock files beside the project or beside
 // one of its artifacts, or of an artifact folder itself: a project whose dependencies were
 // installed today is active, whatever git says. Absent when lastActive is.
-std::optional<TimePoint> lastActivity(const std::string& project, const std::vector<std::string>& artifacts);
+std::optional<TimePoint> lastActivity(const std::string& project, const std::vector<std::string>& artifacts,
+                                     Markers markers = Markers::anyone);
 
 // Provider of the projects screen.
 ProviderResult load();
+// The same for a removal nobody reviews (the automatic cleanup): only the user's own markers make
+// projects and artifacts (Markers::usersOwn), and their activity is dated as lastActive says.
+ProviderResult loadUnattended();
 
 }  // namespace orvane::Projects

@@ -118,12 +118,28 @@ ActionMaker rustupAction() {
   };
 }
 
+std::string expanded(const std::string& folder) {
+  return folder.starts_with("~") ? ProviderKit::home() + folder.substr(1) : folder;
+}
+
 // The row's folder, or, for a macOS Library place, the folder below each place it lives in here.
 std::vector<std::string> rowFolders(const VersionFolder& row) {
   if (!row.place) return {row.folder};
   if (*row.folder == '\0') return platform::homeFolders(*row.place);
   return platform::homePaths(*row.place, row.folder);
 }
+
+}  // namespace
+
+std::vector<std::string> versionFolders() {
+  std::vector<std::string> all;
+  for (const auto& row : versionTable)
+    for (const auto& folder : rowFolders(row))
+      all.push_back(expanded(folder));
+  return all;
+}
+
+namespace {
 
 std::vector<GroupPtr> versionGroups() {
   CurrentTest nvm = nvmRule(), rust = rustupRule();
@@ -203,7 +219,7 @@ std::string read(const std::string& relative) {
 
 std::vector<OrvItem> versions(const std::string& folder, const std::string& manager, const CurrentTest& current,
                               const ActionMaker& action) {
-  std::string base = folder.rfind("~", 0) == 0 ? ProviderKit::home() + folder.substr(1) : folder;
+  std::string base = expanded(folder);
   std::vector<OrvItem> items;
   for (const auto& name : ProviderKit::children(base)) {
     std::string path = base + "/" + name;

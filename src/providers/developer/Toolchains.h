@@ -14,6 +14,9 @@ namespace orvane::Toolchains {
 // Homebrew download cache. Runs `brew --cache` at most once.
 ProviderResult load();
 
+// The folders the version groups list versions from, "~" expanded, whether they exist or not.
+std::vector<std::string> versionFolders();
+
 using CurrentTest = std::function<bool(const std::string& version)>;
 using ActionMaker = std::function<OrvAction(const std::string& version, const std::string& path)>;
 

@@ -4,6 +4,7 @@
 #include <mutex>
 
 #include "core/DiskScanner.h"
+#include "core/GitSafety.h"
 #include "core/OrvPane.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
@@ -22,9 +23,40 @@ struct Candidate {
   std::string repo;
   Entry entry;
   bool hasRemote = false;
+  std::optional<GitSafety::Refusal> refusal;  // git may not run on the repository; nothing was asked
 };
 
 std::vector<std::string> lines(const std::string& text) { return splitNonEmpty(text, '\n'); }
+
+// Whether the removal guard refuses what a git command of an item would remove or rewrite.
+bool guardRefuses(const std::vector<std::string>& command) {
+  return GitSafety::removalRefusal({command.begin() + 1, command.end()}, "/").has_value();
+}
+
+constexpr const char* outsideGuard = "outside the folders Orvane may delete from";
+
+// A worktree of a repository whose settings keep git from running: it says why, is never
+// pre-selected, and its action only refuses, since nothing is known of what it holds.
+OrvItem refusedItem(const Candidate& candidate) {
+  const std::string& path = candidate.entry.path;
+  const GitSafety::Refusal& refusal = *candidate.refusal;
+  OrvItem item;
+  item.id = path;
+  item.name = platform::lastComponent(path);
+  item.detail = "Git wasn't run on this repository; see " + ProviderKit::tildeForm(refusal.file, ProviderKit::home()) +
+                " · " + path;
+  if (platform::isDirectory(path)) {
+    auto usage = DiskScanner::usage(path);
+    item.size = usage.size;
+    item.freeable = usage.freeable;
+    item.revealPath = path;
+  }
+  item.badges = {{"not checked", Badge::Tone::danger}};
+  item.selected = false;
+  item.action = OrvAction::custom([reason = refusal.reason] { return std::optional<std::string>(reason); });
+  item.warning = item.name + ": " + refusal.reason;
+  return item;
+}
 
 OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath) {
   OrvItem item;
@@ -34,8 +66,10 @@ OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath) {
   item.size = 0;
   item.freeable = 0;
   item.badges = {{"missing", Badge::Tone::danger}};
-  item.selected = true;
-  item.action = OrvAction::run({{gitPath, "-C", candidate.repo, "worktree", "prune"}});
+  const std::vector<std::string> prune = {gitPath, "-C", candidate.repo, "worktree", "prune"};
+  item.selected = !guardRefuses(prune);
+  item.action = OrvAction::run({prune});
+  if (!item.selected) item.warning = item.name + ": " + outsideGuard;
   return item;
 }
 
@@ -53,8 +87,9 @@ std::vector<Badge> badgesFor(const Candidate& candidate, const Findings& found) 
   return badges;
 }
 
-std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& found) {
+std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& found, bool guardRefused) {
   std::vector<std::string> reasons;
+  if (guardRefused) reasons.push_back(outsideGuard);
   if (!found.changes) reasons.push_back("uncommitted changes couldn't be checked");
   else if (*found.changes != 0) reasons.push_back("uncommitted changes");
   if (found.ignored.value_or(0) != 0) reasons.push_back("ignored files");
@@ -69,10 +104,14 @@ std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& 
 
 OrvItem item(const Candidate& candidate, const std::string& gitPath) {
   const Entry& entry = candidate.entry;
+  if (candidate.refusal) return refusedItem(candidate);
   if (entry.prunable || !platform::exists(entry.path)) return vanishedItem(candidate, gitPath);
+  std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", "--force"};
+  if (entry.locked) remove.push_back("--force");
+  remove.push_back(entry.path);
   Findings found = inspect(gitPath, entry.path, candidate.hasRemote);
   auto usage = DiskScanner::usage(entry.path);
-  auto reasons = reasonsFor(candidate, found);
+  auto reasons = reasonsFor(candidate, found, guardRefuses(remove));
 
   OrvItem item;
   item.id = entry.path;
@@ -82,9 +121,6 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath) {
   item.freeable = usage.freeable;
   item.badges = badgesFor(candidate, found);
   item.selected = reasons.empty();
-  std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", "--force"};
-  if (entry.locked) remove.push_back("--force");
-  remove.push_back(entry.path);
   item.action = OrvAction::run({remove});
   item.revealPath = entry.path;
   if (!reasons.empty()) item.warning = item.name + ": " + joined(reasons, ", ");
@@ -96,6 +132,14 @@ std::vector<Candidate> candidates(const std::vector<std::string>& repos, const s
   std::mutex lock;
   parallelFor(repos.size(), [&](std::size_t i) {
     const std::string& repo = repos[i];
+    if (auto refusal = GitSafety::settingsRefusal(repo)) {
+      // Git may not be asked which worktrees there are; the repository's own records say.
+      auto common = GitSafety::commonFolder(repo + "/.git");
+      auto paths = GitSafety::linkedCheckouts(common.value_or(repo + "/.git"));
+      std::lock_guard<std::mutex> guard(lock);
+      for (auto& path : paths) result.push_back({repo, {.path = std::move(path)}, false, refusal});
+      return;
+    }
     auto entries = parse(runGit(gitPath, repo, {"worktree", "list", "--porcelain"}).out);
     if (entries.size() < 2) return;
     bool hasRemote = !trim(runGit(gitPath, repo, {"remote"}).out, " \t\r\n").empty();

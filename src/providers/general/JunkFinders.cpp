@@ -8,7 +8,7 @@
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "providers/developer/AIModels.h"
+#include "providers/developer/OwnedFolders.h"
 #include "providers/general/TrashFolders.h"
 
 namespace orvane::JunkFinders {
@@ -156,7 +156,7 @@ std::vector<std::string> existing(const std::vector<std::string>& paths, const s
 
 FinderResult userCaches(const std::string& home) {
   auto claims = developer(home).paths;
-  appendAll(claims, AIModels::modelFolders(home, AIModels::processEnvironment()));
+  appendAll(claims, OwnedFolders::list(home));
   appendAll(claims, platform::homeFolders(HomePlace::applicationSupport));
   appendAll(claims, platform::homeFolders(HomePlace::logs));
   claims.push_back(homeTrashFolder());
@@ -169,6 +169,7 @@ FinderResult userCaches(const std::string& home) {
 
 std::vector<std::string> appCaches(const std::string& home) {
   Walk walk{.skipped = fixedDeveloperPaths(home)};
+  appendAll(walk.skipped, OwnedFolders::list(home));
   walk.skipped.push_back(homeTrashFolder());
   appendAll(walk.skipped, platform::homeFolders(HomePlace::caches));
   appendAll(walk.skipped, platform::homeFolders(HomePlace::logs));
@@ -179,6 +180,7 @@ std::vector<std::string> appCaches(const std::string& home) {
 FinderResult logs(const std::string& home) {
   std::vector<std::string> claims = platform::homeFolders(HomePlace::caches);
   appendAll(claims, platform::homeFolders(HomePlace::applicationSupport));
+  appendAll(claims, OwnedFolders::list(home));
   claims.push_back(homeTrashFolder());
   FinderResult result;
   for (const auto& folder : platform::homeFolders(HomePlace::logs)) {
@@ -205,7 +207,10 @@ FinderResult developer(const std::string& home) {
   auto notModels = [](const std::string& name) { return modelCacheNames().count(name) == 0; };
   result.paths = existing(fixedDeveloperPaths(home), home);
   for (const auto& folder : hostCacheFolders()) appendAll(result.paths, kids(folder, home, packages));
-  if (plainDotCache(home)) appendAll(result.paths, kids("~/.cache", home, notModels));
+  if (!plainDotCache(home)) return result;
+  const auto owned = OwnedFolders::list(home);
+  for (auto& path : kids("~/.cache", home, notModels))
+    if (!claimed(path, owned)) result.paths.push_back(std::move(path));
   return result;
 }
 

@@ -23,16 +23,18 @@ std::vector<std::string> kids(const std::string& folder, const std::string& home
 // The paths of the list that exist, in list order.
 std::vector<std::string> existing(const std::vector<std::string>& paths, const std::string& home);
 
-// Entries of the cache folders, less those that the developer caches and the AI models screen
-// claim.
+// Entries of the cache folders, less those that the developer caches claim and those that hold or
+// lie in a folder a developer screen lists from (OwnedFolders).
 FinderResult userCaches(const std::string& home);
 
-// Cache folders one to four levels below each application-support folder, each returned whole.
+// Cache folders one to four levels below each application-support folder, each returned whole;
+// the walk stays out of the folders a developer screen lists from.
 std::vector<std::string> appCaches(const std::string& home);
 
 // Entries of ~/Library/Logs, and the logs that tools keep in the state folder (a log file or log
 // folder at its top or in a tool's own folder there); the state folder's other entries (shell
-// history, undo files, window layouts) are not logs.
+// history, undo files, window layouts) are not logs. A developer screen's folder (the IDE versions'
+// logs) is left to it.
 FinderResult logs(const std::string& home);
 
 FinderResult xcode(const std::string& home);

@@ -32,9 +32,11 @@ std::vector<OrvItem> projectLeftovers(int days, TimePoint now) {
   const long long seconds = std::min(days, 36'600) * 86'400LL;
   const TimePoint cutoff = now - std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds));
   std::vector<OrvItem> items;
-  for (const auto& group : Projects::load().groups)
+  // Never more than the screen pre-selects, and only what the user's own markers make a project.
+  for (const auto& group : Projects::loadUnattended().groups)
     if (group->lastActive && *group->lastActive < cutoff)
-      items.insert(items.end(), group->items().begin(), group->items().end());
+      std::copy_if(group->items().begin(), group->items().end(), std::back_inserter(items),
+                   [](const OrvItem& item) { return item.selected; });
   return items;
 }
 

@@ -23,7 +23,9 @@ std::vector<OrvItem> smartClean();
 // can't be listed.
 std::vector<OrvItem> derivedData();
 
-// Every item of every project last active more than `days` days before `now`, selected or not;
+// The items the projects screen pre-selects (those of projects untouched for 30 days) of every
+// project last active more than `days` days before `now`, as an unattended removal sees projects
+// (Projects::loadUnattended: only the user's own markers count, a folder touched lately is active);
 // a project with no known activity is never taken.
 std::vector<OrvItem> projectLeftovers(int days, TimePoint now);
 std::vector<OrvItem> projectLeftovers(int days);

@@ -13,12 +13,14 @@ namespace {
 
 // The guarded delete, which counts what left the disk, followed by the Trash record's removal.
 OrvAction removal(const std::string& path) {
-  return OrvAction::counting([path] {
+  OrvAction action = OrvAction::counting([path] {
     auto outcome = OrvAction::removePaths({path}).execute();
     // An item of a freedesktop Trash leaves its .trashinfo behind unless we drop it too.
     if (!outcome.failure) TrashFolders::forgetRecord(path);
     return outcome;
   });
+  action.frees = {path};
+  return action;
 }
 
 OrvItem makeItem(const JunkCategory& category, const std::string& path, ByteCount size, const std::string& home) {

@@ -10,7 +10,7 @@ namespace orvane {
 // One entry of a Trash folder; identified by its path.
 struct TrashItem {
   std::string path;                  // inside its Trash folder
-  std::string name;                  // as the Trash folder lists it
+  std::string name;                  // the name it had where it came from, when recorded; else as listed
   bool isDir = false;                // a real directory; symbolic links are not
   std::optional<TimePoint> trashed;  // date deleted
   std::optional<std::string> origin; // absolute path it was moved from

@@ -13,7 +13,9 @@ namespace {
 TrashItem makeItem(const TrashDir& trash, const Entry& entry, const PutBack* record) {
   TrashItem item;
   item.path = trash.dir + "/" + entry.name;
-  item.name = entry.name;
+  // The name the item had, as the other tools show it: the one in the Trash may carry a suffix
+  // that kept it apart from another item, or be shortened to fit with ".trashinfo".
+  item.name = record && record->name ? *record->name : entry.name;
   item.isDir = entry.isDir;
   item.trashed = TrashFolders::dateAdded(record, item.path);
   if (record) item.origin = TrashFolders::origin(trash, *record, entry.name);

@@ -11,6 +11,7 @@
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Rename.h"
+#include "providers/general/TrashHistory.h"
 #include "providers/general/TrashModel.h"
 #include "providers/general/TrashRemoval.h"
 
@@ -26,14 +27,15 @@ std::string countOf(long count, const std::string& word = "item") {
 
 // What this process removed of the item, with the bytes its delete counted; an item another
 // cleaner removed first is not recorded, one that stopped part-way is recorded as partial.
-void recordRemoval(const TrashItem& item, const platform::Removal& removal) {
-  if (removal.removed == 0) return;
-  History::record("Trash", item.origin.value_or(item.path), removal.freed, std::nullopt, !removal.complete());
+History::Unwritten recordRemoval(const TrashItem& item, const platform::Removal& removal) {
+  if (removal.removed == 0) return std::nullopt;
+  return History::record("Trash", item.origin.value_or(item.path), removal.freed, std::nullopt, !removal.complete());
 }
 
 struct Settled {
   std::vector<std::string> left;  // the items that stayed, in full or in part
   ByteCount freed = 0;
+  History::Unwritten unwritten;
 };
 
 // Records each removal and drops the .trashinfo of each item that went.
@@ -41,7 +43,7 @@ Settled settle(const std::vector<TrashItem>& items, const std::vector<platform::
   Settled settled;
   for (std::size_t i = 0; i < items.size(); ++i) {
     settled.freed += removals[i].freed;
-    recordRemoval(items[i], removals[i]);
+    History::keepFirst(settled.unwritten, recordRemoval(items[i], removals[i]));
     if (removals[i].complete()) TrashFolders::forgetRecord(items[i].path);
     else settled.left.push_back(items[i].path);
   }
@@ -129,19 +131,19 @@ void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()>
     });
     auto settled = settle(taken, removals);
     onMain(life, [taken, settled, completion](TrashModel& model) {
-      model.finishRemoval(taken, settled.left, settled.freed, completion);
+      model.finishRemoval(taken, settled.left, settled.freed, settled.unwritten, completion);
     });
   });
 }
 
 void TrashModel::finishRemoval(const std::vector<TrashItem>& taken, const std::vector<std::string>& failures,
-                               ByteCount freed, std::function<void()> completion) {
+                               ByteCount freed, const History::Unwritten& unwritten, std::function<void()> completion) {
   assign(busy_, false, "busy");
   assign(needsAdmin_, failures, "needsAdmin");
   std::string text = failures.empty()
                          ? "Deleted " + countOf(static_cast<long>(taken.size())) + ", freed about " + byteFormatter(freed) + "."
                          : countOf(static_cast<long>(failures.size())) + " need administrator rights to delete.";
-  assign(message_, std::optional<std::string>(text), "message");
+  assign(message_, std::optional<std::string>(History::withUnwritten(text, unwritten)), "message");
   auto kept = selection_;
   for (const auto& item : taken) kept.erase(item.path);
   assign(selection_, std::move(kept), "selection");
@@ -174,14 +176,16 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
                                                 " from deletion by other apps."),
            "message");
   } else {
+    History::Unwritten unwritten;
     for (const auto& path : paths) {
       auto found = std::find_if(items_.begin(), items_.end(), [&](const TrashItem& i) { return i.path == path; });
-      History::record("Trash", path, found == items_.end() ? 0 : found->freeable.value_or(0), std::nullopt);
+      const ByteCount bytes = found == items_.end() ? 0 : found->freeable.value_or(0);
+      History::keepFirst(unwritten, History::record("Trash", path, bytes, std::nullopt));
       TrashFolders::forgetRecord(path);
     }
     assign(needsAdmin_, std::vector<std::string>(), "needsAdmin");
-    assign(message_, std::optional<std::string>("Deleted " + countOf(static_cast<long>(paths.size()), "protected item") + "."),
-           "message");
+    const std::string text = "Deleted " + countOf(static_cast<long>(paths.size()), "protected item") + ".";
+    assign(message_, std::optional<std::string>(History::withUnwritten(text, unwritten)), "message");
   }
   load();
   if (completion) completion();
@@ -200,25 +204,28 @@ void TrashModel::emptyWithFinder(std::function<void()> completion) {
         targeted.push_back(item);
         targets.push_back(item.path);
       }
-    auto left = settle(targeted, TrashRemoval::removeAll(targets)).left;
-    onMain(life, [before, left, completion](TrashModel& model) { model.finishEmpty(before, left, completion); });
+    auto settled = settle(targeted, TrashRemoval::removeAll(targets));
+    TrashRemoval::removeOrphanRecords();
+    onMain(life, [before, settled, completion](TrashModel& model) {
+      model.finishEmpty(before, settled.left, settled.unwritten, completion);
+    });
   });
 }
 
 void TrashModel::finishEmpty(const std::vector<TrashItem>& before, const std::vector<std::string>& left,
-                             std::function<void()> completion) {
+                             const History::Unwritten& unwritten, std::function<void()> completion) {
   assign(busy_, false, "busy");
   std::vector<std::string> remaining;
   for (const auto& item : before)
     if (platform::lexists(item.path)) remaining.push_back(item.path);
   if (remaining.empty()) {
     assign(blocked_, std::vector<std::string>(), "blocked");
-    assign(message_, std::optional<std::string>("Emptied the Trash."), "message");
+    assign(message_, std::optional<std::string>(History::withUnwritten("Emptied the Trash.", unwritten)), "message");
   } else {
     assign(needsAdmin_, left, "needsAdmin");
-    assign(message_, std::optional<std::string>("Couldn't empty the Trash: " + countOf(static_cast<long>(remaining.size())) +
-                                                " need administrator rights to delete."),
-           "message");
+    const std::string text = "Couldn't empty the Trash: " + countOf(static_cast<long>(remaining.size())) +
+                             " need administrator rights to delete.";
+    assign(message_, std::optional<std::string>(History::withUnwritten(text, unwritten)), "message");
   }
   load();
   if (completion) completion();
@@ -227,19 +234,23 @@ void TrashModel::finishEmpty(const std::vector<TrashItem>& before, const std::ve
 void TrashModel::putBack(const std::vector<TrashItem>& given) {
   if (Demo::on()) return putBackSamples(given);
   long restored = 0;
+  std::vector<TrashHistory::Restored> dated;
   std::vector<std::pair<Unrestored, std::string>> unrestored;
   for (const auto& item : given) {
     if (!item.origin || !isInTrash(item.path)) {
       unrestored.emplace_back(Unrestored::noOrigin, item.name);
       continue;
     }
+    auto deleted = TrashHistory::recordedDeletion(item.path);  // read before the record goes
     if (auto reason = moveBack(item.path, *item.origin)) {
       unrestored.emplace_back(*reason, item.name);
       continue;
     }
     TrashFolders::forgetRecord(item.path);
     ++restored;
+    if (deleted) dated.push_back({item, *deleted});
   }
+  History::markPutBack(TrashHistory::entriesPutBack(dated, items_));
   std::string text = "Put back " + countOf(restored) + ".";
   for (Unrestored reason : {Unrestored::noOrigin, Unrestored::folderFailed, Unrestored::otherVolume, Unrestored::moveFailed}) {
     std::vector<std::string> names;

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/History.h"
 #include "core/Signal.h"
 #include "core/Types.h"
 #include "providers/general/PutBack.h"
@@ -81,9 +82,11 @@ class TrashModel {
   void deleteItems(std::vector<TrashItem> items, std::function<void()> completion);
   // Deletes needsAdmin as administrator (root directly, else pkexec), with one argument vector.
   void deleteWithAdmin(std::function<void()> completion);
-  // Empties every Trash folder. There is no file manager to ask on Linux: Orvane's own delete does it.
+  // Empties every Trash folder, records left without their items included. There is no file
+  // manager to ask on Linux: Orvane's own delete does it.
   void emptyWithFinder(std::function<void()> completion);
-  // Moves items back where they came from, never over something that is there now.
+  // Moves items back where they came from, never over something that is there now, and marks the
+  // history entry of each move to the Trash it undoes, where one surely recorded it.
   void putBack(const std::vector<TrashItem>& items);
 
   Signal changed;
@@ -106,9 +109,9 @@ class TrashModel {
   void measureFolders();
   void apply(const std::map<std::string, std::pair<ByteCount, ByteCount>>& batch);
   void finishRemoval(const std::vector<TrashItem>& taken, const std::vector<std::string>& failures,
-                     ByteCount freed, std::function<void()> completion);
+                     ByteCount freed, const History::Unwritten& unwritten, std::function<void()> completion);
   void finishEmpty(const std::vector<TrashItem>& before, const std::vector<std::string>& left,
-                   std::function<void()> completion);
+                   const History::Unwritten& unwritten, std::function<void()> completion);
   // Demonstration runs: the operation acts on the sample items only and touches no file.
   void deleteSamples(const std::vector<TrashItem>& items, std::function<void()> completion);
   void emptySamples(std::function<void()> completion);

@@ -7,6 +7,7 @@
 #include "core/Parallel.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
+#include "platform/Trash.h"
 #include "providers/general/TrashFolders.h"
 
 namespace orvane::TrashRemoval {
@@ -90,6 +91,14 @@ std::vector<platform::Removal> removeAll(const std::vector<std::string>& targets
     results[owner[i]].removed += done[i].removed;
   }
   return results;
+}
+
+ByteCount removeOrphanRecords() {
+  if (Demo::on()) return 0;
+  ByteCount freed = 0;
+  for (const auto& trash : TrashFolders::dirs())
+    if (trash.records == TrashDir::Records::trashInfo) freed += platform::removeOrphanRecords(platform::parentPath(trash.dir));
+  return freed;
 }
 
 }  // namespace orvane::TrashRemoval

@@ -24,4 +24,9 @@ std::vector<std::string> units(const std::vector<std::string>& targets);
 std::vector<platform::Removal> removeAll(const std::vector<std::string>& targets,
                                          const std::function<void()>& onUnitDone = nullptr);
 
+// Drops the .trashinfo records left without their item in every freedesktop Trash folder of the
+// user (a trasher stopped between its two steps leaves them; other tools list them as items).
+// Returns the bytes the records took: all that they free.
+ByteCount removeOrphanRecords();
+
 }  // namespace orvane::TrashRemoval

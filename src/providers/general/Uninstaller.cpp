@@ -152,7 +152,11 @@ ProviderResult load() {
                                ProviderKit::bySavings(std::move(orphanItems)), std::optional<TimePoint>(),
                                std::optional<std::string>()));
   std::optional<std::string> note;
-  if (apps.empty()) note = "No apps found in Applications.";
+  // The folders it looked in are the macOS ones; programs installed the Linux ways are removed with
+  // the tool that installed them.
+  if (apps.empty())
+    note = "No app bundles (.app) found in /Applications or ~/Applications. Remove programs you installed with "
+           "your package manager, Flatpak or Snap with that tool.";
   return {std::move(groups), std::move(note)};
 }
 

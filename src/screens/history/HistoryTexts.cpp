@@ -50,4 +50,13 @@ QString summaryLine(const std::vector<HistoryEntry>& entries) {
          QString::number(entries.size()) + " items";
 }
 
+QString historyTitle() { return "History"; }
+QString emptyTitle() { return "Nothing cleaned yet"; }
+QString emptyMessage() { return "Everything Orvane removes is listed here, with how to get it back."; }
+QString refreshTitle() { return "Refresh"; }
+QString clearTitle() { return "Clear History"; }
+QString clearQuestion() { return "Clear the cleanup history?"; }
+QString clearMessage() { return "This only clears the list; nothing on disk changes."; }
+QString clearAction() { return "Clear"; }
+
 }  // namespace orvane::screens

@@ -19,4 +19,14 @@ ByteCount totalBytes(const std::vector<HistoryEntry>& entries);
 // "Freed <size> in total · <n> items", the word "items" whatever the count.
 QString summaryLine(const std::vector<HistoryEntry>& entries);
 
+// The screen's title, empty state, buttons and the clearing's confirmation.
+QString historyTitle();
+QString emptyTitle();
+QString emptyMessage();
+QString refreshTitle();
+QString clearTitle();
+QString clearQuestion();
+QString clearMessage();
+QString clearAction();
+
 }  // namespace orvane::screens

@@ -47,14 +47,13 @@ QWidget* makeHistory(const ScreenContext&, QWidget* parent) { return new History
 
 HistoryView::HistoryView(QWidget* parent) : QWidget(parent), model_(new HistoryModel(this)) {
   setObjectName("history");
-  setWindowTitle("History");
+  setWindowTitle(historyTitle());
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addWidget(buildBar());
   pages_ = new QStackedWidget(this);
-  empty_ = new EmptyState("clock.arrow.circlepath", "Nothing cleaned yet",
-                          "Everything Orvane removes is listed here, with how to get it back.", std::nullopt, nullptr,
+  empty_ = new EmptyState("clock.arrow.circlepath", emptyTitle(), emptyMessage(), std::nullopt, nullptr,
                           pages_);
   pages_->addWidget(empty_);
   pages_->addWidget(buildList());
@@ -67,14 +66,14 @@ QWidget* HistoryView::buildBar() {
   auto* bar = new QWidget(this);
   auto* line = new QHBoxLayout(bar);
   line->setContentsMargins(20, 10, 12, 6);
-  auto* title = new QLabel("History", bar);
+  auto* title = new QLabel(historyTitle(), bar);
   title->setFont(orvane::font(TextStyle::headline));
   line->addWidget(title);
   line->addStretch(1);
   refresh_ = new QToolButton(bar);
   refresh_->setObjectName("refresh");
-  refresh_->setText("Refresh");
-  refresh_->setToolTip("Refresh");
+  refresh_->setText(refreshTitle());
+  refresh_->setToolTip(refreshTitle());
   refresh_->setIcon(QIcon(Symbols::tinted("arrow.clockwise", 16, Colors::label(palette()), devicePixelRatioF())));
   refresh_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   refresh_->setAutoRaise(true);
@@ -113,7 +112,7 @@ QWidget* HistoryView::buildSummary(QWidget* parent) {
   Colors::setTextTone(summary_, Colors::Tone::secondary);
   line->addWidget(summary_);
   line->addStretch(1);
-  clearButton_ = new QPushButton("Clear History", bar);
+  clearButton_ = new QPushButton(clearTitle(), bar);
   clearButton_->setObjectName("clearHistory");
   connect(clearButton_, &QPushButton::clicked, this, [this] { askToClear(); });
   line->addWidget(clearButton_);
@@ -136,7 +135,7 @@ bool HistoryView::showsEmptyState() const { return pages_->currentWidget() == em
 
 void HistoryView::askToClear() {
   if (confirmation_) return;
-  confirmation_ = confirm(this, {"Clear the cleanup history?", "This only clears the list; nothing on disk changes.", "Clear"},
+  confirmation_ = confirm(this, {clearQuestion(), clearMessage(), clearAction()},
                           [this] { clear(); });
 }
 

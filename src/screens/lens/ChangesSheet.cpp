@@ -15,7 +15,8 @@
 #include "app/design/Colors.h"
 #include "app/design/Fonts.h"
 #include "core/OrvPane.h"
-#include "platform/Names.h"
+#include "screens/lens/LensTexts.h"
+#include "screens/lens/LensRules.h"
 
 namespace orvane {
 
@@ -25,17 +26,17 @@ constexpr int rowHeight = 30, deltaColumn = 90;
 
 class ChangesModel : public QAbstractListModel {
  public:
-  explicit ChangesModel(const std::vector<LensRules::ChangeRow>& rows, QObject* parent)
+  explicit ChangesModel(const std::vector<LensTexts::ChangeRow>& rows, QObject* parent)
       : QAbstractListModel(parent), rows_(rows) {}
   int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
   QVariant data(const QModelIndex& index, int role) const override {
     if (role == Qt::DisplayRole) return QString::fromStdString(rows_[index.row()].path);
     return {};
   }
-  const LensRules::ChangeRow& row(int at) const { return rows_[at]; }
+  const LensTexts::ChangeRow& row(int at) const { return rows_[at]; }
 
  private:
-  const std::vector<LensRules::ChangeRow>& rows_;
+  const std::vector<LensTexts::ChangeRow>& rows_;
 };
 
 // One line: the arrow, the path (its beginning cut when too long), the two sizes, the difference.
@@ -86,12 +87,12 @@ ChangesSheet::ChangesSheet(TimePoint since, std::vector<ScanChange> changes,
                            std::function<void(const std::string&)> open, QWidget* parent)
     : QDialog(parent), changes_(std::move(changes)), open_(std::move(open)), since_(since) {
   setObjectName("changesSheet");
-  setWindowTitle("What changed");
+  setWindowTitle(LensTexts::changesTitle());
   setFixedSize(640, 460);
   const std::string home = LensRules::changesHome();
-  for (const auto& change : changes_) rows_.push_back(LensRules::changeRow(change, home));
+  for (const auto& change : changes_) rows_.push_back(LensTexts::changeRow(change, home));
 
-  auto* title = new QLabel("What changed", this);
+  auto* title = new QLabel(LensTexts::changesTitle(), this);
   title->setFont(orvane::font(TextStyle::title2, QFont::Bold));
   auto* compared = new QLabel(subtitle(), this);
   compared->setObjectName("since");
@@ -100,7 +101,7 @@ ChangesSheet::ChangesSheet(TimePoint since, std::vector<ScanChange> changes,
   texts->setSpacing(2);
   texts->addWidget(title);
   texts->addWidget(compared);
-  auto* done = new QPushButton("Done", this);
+  auto* done = new QPushButton(LensTexts::done(), this);
   done->setDefault(true);
   connect(done, &QPushButton::clicked, this, &QDialog::accept);
   auto* header = new QHBoxLayout;
@@ -132,7 +133,7 @@ ChangesSheet::ChangesSheet(TimePoint since, std::vector<ScanChange> changes,
   column->addWidget(list_, 1);
 }
 
-QString ChangesSheet::subtitle() const { return "Compared with your scan " + QString::fromStdString(ago(since_)); }
+QString ChangesSheet::subtitle() const { return LensTexts::changesSubtitle(since_); }
 
 void ChangesSheet::openRow(int row) {
   if (row < 0 || row >= static_cast<int>(changes_.size())) return;
@@ -148,9 +149,8 @@ void ChangesSheet::revealRow(int row) {
 
 QMenu* ChangesSheet::rowMenu(int row, QWidget* parent) {
   auto* menu = new QMenu(parent);
-  menu->addAction("Show in Darur Adur", this, [this, row] { openRow(row); });
-  menu->addAction(QString::fromStdString("Reveal in " + platform::facilityNames().finder), this,
-                  [this, row] { revealRow(row); });
+  menu->addAction(LensTexts::showInLens(), this, [this, row] { openRow(row); });
+  menu->addAction(Reveal::entryTitle(), this, [this, row] { revealRow(row); });
   return menu;
 }
 

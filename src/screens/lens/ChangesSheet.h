@@ -7,7 +7,7 @@
 #include <QDialog>
 
 #include "core/Snapshots.h"
-#include "screens/lens/LensRules.h"
+#include "screens/lens/LensTexts.h"
 
 class QListView;
 class QMenu;
@@ -23,7 +23,7 @@ class ChangesSheet : public QDialog {
                QWidget* parent = nullptr);
 
   QListView* list() const { return list_; }
-  const std::vector<LensRules::ChangeRow>& rows() const { return rows_; }
+  const std::vector<LensTexts::ChangeRow>& rows() const { return rows_; }
   QString subtitle() const;
 
   void openRow(int row);    // shows the folder in Darur Adur, then closes the sheet
@@ -33,7 +33,7 @@ class ChangesSheet : public QDialog {
 
  private:
   std::vector<ScanChange> changes_;
-  std::vector<LensRules::ChangeRow> rows_;
+  std::vector<LensTexts::ChangeRow> rows_;
   std::function<void(const std::string&)> open_;
   TimePoint since_;
   QListView* list_ = nullptr;

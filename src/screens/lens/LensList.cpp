@@ -228,7 +228,7 @@ bool LensList::viewportEvent(QEvent* event) {
   if (node) {
     const auto parts = partsOf(visualRect(index));
     if (parts.size.contains(help->pos())) text = LensTexts::sizeHelp(node->size, node->freeable);
-    else if (const auto& why = rows_->refusal(index.row() - 1)) text = "Can't be moved to the Trash. " + QString::fromStdString(*why);
+    else if (const auto& why = rows_->refusal(index.row() - 1)) text = LensTexts::cantMove(*why);
   }
   if (text.isEmpty()) QToolTip::hideText();
   else QToolTip::showText(help->globalPos(), text, viewport());

@@ -3,15 +3,9 @@
 #include <algorithm>
 
 #include "core/Demo.h"
-#include "platform/Format.h"
 #include "platform/Paths.h"
-#include "providers/developer/ProviderKit.h"
 
 namespace orvane::LensRules {
-
-namespace {
-const std::string minus = "\u2212";
-}
 
 ByteCount measure(const FSNode& node, bool realSpace) { return realSpace ? node.freeable : node.size; }
 
@@ -69,25 +63,9 @@ bool movesSelection(const std::set<NodePtr>& selection, const NodePtr& node) {
   return selection.size() > 1 && selection.count(node) > 0;
 }
 
-std::string moveEntry(const std::set<NodePtr>& selection, const NodePtr& node) {
-  if (movesSelection(selection, node)) return "Move " + std::to_string(selection.size()) + " Selected Items to Trash";
-  return "Move to Trash";
-}
-
 std::string iconOf(const FSNode& node) {
   if (!node.isDir) return "doc.fill";
   return node.name.ends_with(".app") ? "app.fill" : "folder.fill";
-}
-
-ChangeRow changeRow(const ScanChange& change, const std::string& home) {
-  const ByteCount delta = change.after - change.before;
-  ChangeRow row;
-  row.growth = delta > 0;
-  row.symbol = row.growth ? "arrow.up.right" : "arrow.down.right";
-  row.path = ProviderKit::displayPath(change.path, home);
-  row.sizes = byteFormatter(change.before) + " → " + byteFormatter(change.after);
-  row.delta = (row.growth ? "+" : minus) + byteFormatter(delta < 0 ? -delta : delta);
-  return row;
 }
 
 std::string changesHome() { return Demo::on() ? "/Users/quill" : platform::homeDir(); }
@@ -96,11 +74,6 @@ std::optional<ByteCount> rootDelta(const std::vector<ScanChange>& changes, const
   for (const auto& change : changes)
     if (change.path == rootName) return change.after - change.before;
   return std::nullopt;
-}
-
-std::string deltaSuffix(std::optional<ByteCount> delta) {
-  if (!delta) return "";
-  return ": " + (*delta >= 0 ? std::string("+") : minus) + byteFormatter(*delta < 0 ? -*delta : *delta);
 }
 
 }  // namespace orvane::LensRules

@@ -38,30 +38,18 @@ std::set<NodePtr> allApplied(std::set<NodePtr> selection, const std::vector<Node
 // How many of the items (the children of one folder, in any order) are selected.
 int selectedAmong(const std::set<NodePtr>& selection, const std::vector<NodePtr>& items);
 
-// The row menu's move entry: for the whole selection when it holds the row's node and more,
-// else "Move to Trash" (which first makes the node the only one selected).
-std::string moveEntry(const std::set<NodePtr>& selection, const NodePtr& node);
+// Whether the row menu's move entry acts on the whole selection: when it holds the row's node and
+// more (otherwise the node is first made the only one selected).
 bool movesSelection(const std::set<NodePtr>& selection, const NodePtr& node);
 
 // A row's icon: "app.fill" for a folder named like an app bundle, "folder.fill", "doc.fill".
 std::string iconOf(const FSNode& node);
 
-// One row of the changes sheet.
-struct ChangeRow {
-  bool growth = false;  // a change of zero counts as a shrink
-  std::string symbol;   // "arrow.up.right" or "arrow.down.right"
-  std::string path;     // shortened with "~" below `home`
-  std::string sizes;    // "2 GB → 9.4 GB"
-  std::string delta;    // "+7.4 GB" or "−1.9 GB" (a minus sign, not a hyphen)
-};
-ChangeRow changeRow(const ScanChange& change, const std::string& home);
 // The home folder the change paths are shortened against: the samples' own in demonstration runs.
 std::string changesHome();
 
 // The banner's difference for the scanned folder itself: after − before of the first change
 // whose path is the root's name; absent when there is none.
 std::optional<ByteCount> rootDelta(const std::vector<ScanChange>& changes, const std::string& rootName);
-// ": +15 GB", ": −2 GB", or nothing without a difference.
-std::string deltaSuffix(std::optional<ByteCount> delta);
 
 }  // namespace orvane::LensRules

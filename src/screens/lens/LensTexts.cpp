@@ -4,12 +4,17 @@
 
 #include "core/OrvPane.h"
 #include "platform/Format.h"
+#include "platform/Names.h"
+#include "providers/developer/ProviderKit.h"
 #include "screens/lens/LensRules.h"
 
 namespace orvane::LensTexts {
 
 namespace {
 QString bytes(ByteCount count) { return QString::fromStdString(byteFormatter(count)); }
+const std::string minus = "\u2212";
+// "+7.4 GB", "−1.9 GB": a minus sign, not a hyphen.
+std::string signedBytes(ByteCount delta, bool plus) { return (plus ? "+" : minus) + byteFormatter(delta < 0 ? -delta : delta); }
 }  // namespace
 
 QString grouped(long long count) { return QLocale().toString(count); }
@@ -23,7 +28,7 @@ QString summary(ByteCount measure, long itemCount, double elapsed) {
 }
 
 QString banner(TimePoint since, std::optional<ByteCount> rootDelta) {
-  return "Since your scan " + QString::fromStdString(ago(since) + LensRules::deltaSuffix(rootDelta));
+  return "Since your scan " + QString::fromStdString(ago(since)) + deltaSuffix(rootDelta);
 }
 
 QString selectionLine(std::size_t count, ByteCount size) { return QString::number(count) + " selected · " + bytes(size); }
@@ -42,5 +47,64 @@ QString selectAllText(int selected, int count) {
   if (selected == 0) return "Select all";
   return QString::number(selected) + " of " + QString::number(count) + " selected";
 }
+
+QString deltaSuffix(std::optional<ByteCount> delta) {
+  if (!delta) return {};
+  return QString::fromStdString(": " + signedBytes(*delta, *delta >= 0));
+}
+
+QString open() { return "Open"; }
+
+QString moveEntry(const std::set<NodePtr>& selection, const NodePtr& node) {
+  if (LensRules::movesSelection(selection, node)) return "Move " + QString::number(selection.size()) + " Selected Items to Trash";
+  return moveToTrash();
+}
+
+QString moveToTrash() { return "Move to Trash"; }
+
+QString cantMove(const std::string& why) { return "Can't be moved to the Trash. " + QString::fromStdString(why); }
+
+ChangeRow changeRow(const ScanChange& change, const std::string& home) {
+  const ByteCount delta = change.after - change.before;
+  ChangeRow row;
+  row.growth = delta > 0;
+  row.symbol = row.growth ? "arrow.up.right" : "arrow.down.right";
+  row.path = ProviderKit::displayPath(change.path, home);
+  row.sizes = byteFormatter(change.before) + " → " + byteFormatter(change.after);
+  row.delta = signedBytes(delta, row.growth);
+  return row;
+}
+
+QString changesTitle() { return "What changed"; }
+QString changesSubtitle(TimePoint since) { return "Compared with your scan " + QString::fromStdString(ago(since)); }
+QString showInLens() { return "Show in Darur Adur"; }
+QString done() { return "Done"; }
+
+QString windowTitle() { return "Darur Adur"; }
+QString startTitle() { return "See what's taking up space"; }
+
+QString startMessage() {
+  return "Scans millions of files in seconds. Drill into any folder, and see what changed since your last scan.";
+}
+
+QString scan() { return "Scan"; }
+QString homeFolder() { return "Home Folder"; }
+QString scanHome() { return "Scan Home Folder"; }
+QString diskEntry() { return QString::fromStdString(platform::facilityNames().startupVolume); }
+QString scanDisk() { return QString::fromStdString("Scan " + platform::facilityNames().startupVolume); }
+QString chooseFolder() { return "Choose Folder…"; }
+QString chooseFolderTitle() { return "Choose Folder"; }
+QString stop() { return "Stop"; }
+
+QString sizeMode() { return "Size"; }
+QString realSpaceMode() { return "Real space"; }
+
+QString measureHelp() {
+  return QString::fromStdString("Real space leaves out data a file shares with others (" +
+                                platform::facilityNames().cloneKind +
+                                " clones, hard links): it's what deleting actually frees.");
+}
+
+QString whatChanged() { return "What changed?"; }
 
 }  // namespace orvane::LensTexts

@@ -1,10 +1,13 @@
 #pragma once
 
 #include <optional>
+#include <set>
+#include <string>
 
 #include <QString>
 
-#include "core/Types.h"
+#include "core/DiskScanner.h"
+#include "core/Snapshots.h"
 
 // The Darur Adur screen's texts, made from figures alone. Counts in running text take the
 // locale's digit grouping; counts inside sentences and titles are plain digits.
@@ -29,5 +32,49 @@ QString sizeHelp(ByteCount size, ByteCount freeable);
 QString smallerItems(long count);
 // "2 of 5 selected", or "Select all" while none is.
 QString selectAllText(int selected, int count);
+// ": +15 GB", ": −2 GB", or nothing without a difference.
+QString deltaSuffix(std::optional<ByteCount> delta);
+
+// The row menu: "Open" for folders, the reveal entry, then the move entry, for the whole
+// selection when it holds the row's node and more ("Move 3 Selected Items to Trash"), else
+// "Move to Trash".
+QString open();
+QString moveEntry(const std::set<NodePtr>& selection, const NodePtr& node);
+QString moveToTrash();  // also the footer's button and the confirmation's
+// A row that can't be moved, and why.
+QString cantMove(const std::string& why);
+
+// One row of the changes sheet.
+struct ChangeRow {
+  bool growth = false;  // a change of zero counts as a shrink
+  std::string symbol;   // "arrow.up.right" or "arrow.down.right"
+  std::string path;     // shortened with "~" below `home`
+  std::string sizes;    // "2 GB → 9.4 GB"
+  std::string delta;    // "+7.4 GB" or "−1.9 GB" (a minus sign, not a hyphen)
+};
+ChangeRow changeRow(const ScanChange& change, const std::string& home);
+QString changesTitle();                // "What changed", the sheet's title
+QString changesSubtitle(TimePoint since);  // "Compared with your scan 1 week ago"
+QString showInLens();                  // its row menu's first entry
+QString done();
+
+// The screen's window title, its start face, scan menu and progress face.
+QString windowTitle();
+QString startTitle();
+QString startMessage();
+QString scan();
+QString homeFolder();       // the scan menu's entry
+QString scanHome();         // the start face's button
+QString diskEntry();        // the scan menu's entry: the start-up volume as this system names it
+QString scanDisk();         // "Scan Root"
+QString chooseFolder();     // the menu entry, with "…"
+QString chooseFolderTitle();
+QString stop();
+
+// The browser's measure picker with its help, and the banner's link.
+QString sizeMode();
+QString realSpaceMode();
+QString measureHelp();
+QString whatChanged();
 
 }  // namespace orvane::LensTexts

@@ -15,7 +15,6 @@
 #include "app/design/Fonts.h"
 #include "app/design/SymbolLabel.h"
 #include "core/NodePath.h"
-#include "platform/Names.h"
 #include "screens/lens/LensList.h"
 #include "screens/lens/LensRules.h"
 #include "screens/lens/LensTexts.h"
@@ -111,13 +110,12 @@ QWidget* LensView::buildBreadcrumbBar() {
 
   measureGroup_ = new QButtonGroup(bar);
   auto* picker = new QWidget(bar);
-  picker->setToolTip(QString::fromStdString("Real space ignores data shared between " + platform::facilityNames().cloneKind +
-                                            ": it's what deleting actually frees."));
+  picker->setToolTip(LensTexts::measureHelp());
   auto* segments = new QHBoxLayout(picker);
   segments->setContentsMargins(0, 0, 0, 0);
   segments->setSpacing(0);
   int id = 0;
-  for (const char* title : {"Size", "Real space"}) {
+  for (const QString& title : {LensTexts::sizeMode(), LensTexts::realSpaceMode()}) {
     auto* segment = new QToolButton(picker);
     segment->setText(title);
     segment->setCheckable(true);
@@ -152,7 +150,7 @@ QWidget* LensView::buildBanner() {
   bannerText_ = new QLabel(banner_);
   bannerText_->setFont(orvane::font(TextStyle::callout));
   row->addWidget(bannerText_);
-  auto* link = new QPushButton("What changed?", banner_);
+  auto* link = new QPushButton(LensTexts::whatChanged(), banner_);
   link->setObjectName("whatChanged");
   link->setFlat(true);
   link->setCursor(Qt::PointingHandCursor);
@@ -180,7 +178,7 @@ QWidget* LensView::buildFooter() {
   selectionLine_ = new QLabel(footer);
   selectionLine_->setObjectName("selection");
   row->addWidget(selectionLine_);
-  move_ = new QPushButton("Move to Trash", footer);
+  move_ = new QPushButton(LensTexts::moveToTrash(), footer);
   move_->setObjectName("moveToTrash");
   move_->setDefault(true);
   move_->setMinimumHeight(32);

@@ -12,7 +12,6 @@
 #include "app/design/Fonts.h"
 #include "app/design/SymbolLabel.h"
 #include "platform/Format.h"
-#include "platform/Names.h"
 #include "screens/lens/LensTexts.h"
 #include "screens/lens/LensView.h"
 
@@ -70,15 +69,15 @@ QHBoxLayout* toolbarRow(QToolButton* scan) {
 QToolButton* LensView::scanMenuButton(QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName("scanMenu");
-  button->setText("Scan");
+  button->setText(LensTexts::scan());
   button->setIcon(QIcon(Symbols::tinted("magnifyingglass", 14, Colors::label(parent->palette()), devicePixelRatioF())));
   Symbols::tag(button, "magnifyingglass");
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   button->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(button);
-  menu->addAction("Home Folder", this, [this] { scanHome(); });
-  menu->addAction(QString::fromStdString(platform::facilityNames().startupVolume), this, [this] { scanDisk(); });
-  menu->addAction("Choose Folder…", this, [this] { chooseFolder(); });
+  menu->addAction(LensTexts::homeFolder(), this, [this] { scanHome(); });
+  menu->addAction(LensTexts::diskEntry(), this, [this] { scanDisk(); });
+  menu->addAction(LensTexts::chooseFolder(), this, [this] { chooseFolder(); });
   button->setMenu(menu);
   scanButtons_.push_back(button);
   return button;
@@ -96,21 +95,20 @@ QWidget* LensView::buildStart() {
   body->setSpacing(12);
   body->addStretch(1);
   body->addWidget(symbolLabel("chart.pie", 44, Colors::tertiary(palette()), face), 0, Qt::AlignHCenter);
-  auto* title = centred("See what's taking up space", face);
+  auto* title = centred(LensTexts::startTitle(), face);
   title->setFont(orvane::font(TextStyle::title2, QFont::DemiBold));
   body->addWidget(title, 0, Qt::AlignHCenter);
-  auto* text = centred("Scans millions of files in seconds. Drill into any folder, and see what changed since your "
-                       "last scan.",
+  auto* text = centred(LensTexts::startMessage(),
                        face);
   text->setWordWrap(true);
   text->setFixedWidth(440);
   Colors::setTextTone(text, Colors::Tone::secondary);
   body->addWidget(text, 0, Qt::AlignHCenter);
 
-  auto* home = new QPushButton("Scan Home Folder", face);
+  auto* home = new QPushButton(LensTexts::scanHome(), face);
   home->setObjectName("scanHome");
   home->setDefault(true);
-  auto* disk = new QPushButton(QString::fromStdString("Scan " + platform::facilityNames().startupVolume), face);
+  auto* disk = new QPushButton(LensTexts::scanDisk(), face);
   disk->setObjectName("scanDisk");
   for (auto* button : {home, disk}) button->setMinimumHeight(32);
   connect(home, &QPushButton::clicked, this, [this] { scanHome(); });
@@ -151,7 +149,7 @@ QWidget* LensView::buildProgress() {
   progressPath_->setFixedWidth(500);
   Colors::setTextTone(progressPath_, Colors::Tone::tertiary);
   body->addWidget(progressPath_, 0, Qt::AlignHCenter);
-  auto* stop = new QPushButton("Stop", face);
+  auto* stop = new QPushButton(LensTexts::stop(), face);
   stop->setObjectName("stop");
   connect(stop, &QPushButton::clicked, this, [this] { model_.stop(); });
   body->addWidget(stop, 0, Qt::AlignHCenter);

@@ -16,7 +16,6 @@
 #include "app/Reveal.h"
 #include "app/ScreenTable.h"
 #include "core/NodePath.h"
-#include "platform/Names.h"
 #include "platform/Paths.h"
 #include "screens/lens/ChangesSheet.h"
 #include "screens/lens/LensList.h"
@@ -107,7 +106,7 @@ void LensView::scanHome() { model_.scan(platform::homeDir()); }
 void LensView::scanDisk() { model_.scan("/"); }
 
 void LensView::chooseFolder() {
-  auto* dialog = new QFileDialog(this, "Choose Folder");
+  auto* dialog = new QFileDialog(this, LensTexts::chooseFolderTitle());
   dialog->setFileMode(QFileDialog::Directory);
   dialog->setOption(QFileDialog::ShowDirsOnly);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
@@ -147,9 +146,9 @@ void LensView::openFolder(const NodePtr& folder) {
 std::vector<QString> LensView::rowMenuEntries(int item) const {
   const NodePtr node = list_->rows()->items().at(item);
   std::vector<QString> entries;
-  if (node->isDir) entries.push_back("Open");
-  entries.push_back(QString::fromStdString("Reveal in " + platform::facilityNames().finder));
-  entries.push_back(QString::fromStdString(LensRules::moveEntry(model_.selection(), node)));
+  if (node->isDir) entries.push_back(LensTexts::open());
+  entries.push_back(Reveal::entryTitle());
+  entries.push_back(LensTexts::moveEntry(model_.selection(), node));
   return entries;
 }
 
@@ -178,7 +177,7 @@ void LensView::showRowMenu(int item, QPoint global) {
 
 void LensView::askToMove() {
   if (confirmation_ || model_.selection().empty()) return;
-  confirmation_ = confirm(this, {LensTexts::confirmTitle(model_.selection().size(), model_.selectedSize()), {}, "Move to Trash"},
+  confirmation_ = confirm(this, {LensTexts::confirmTitle(model_.selection().size(), model_.selectedSize()), {}, LensTexts::moveToTrash()},
                           [this] {
                             model_.trashSelected();
                             if (onChange_) onChange_();
@@ -204,7 +203,7 @@ void LensView::setRealSpace(bool on) { model_.setRealSpace(on); }
 
 void LensView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  window()->setWindowTitle("Darur Adur");
+  window()->setWindowTitle(LensTexts::windowTitle());
   // Nothing scanned yet: the folder named from outside is scanned, as it is.
   if (const char* folder = std::getenv("ORVANE_LENS_SCAN"); folder && !model_.root() && !model_.scanning())
     model_.scan(folder);

@@ -15,6 +15,7 @@
 #include "core/MainQueue.h"
 #include "platform/Format.h"
 #include "screens/list/AdvisorTexts.h"
+#include "screens/list/ListTexts.h"
 
 namespace orvane {
 
@@ -50,7 +51,7 @@ void onSheet(const QPointer<AdvisorSheet>& sheet, std::function<void(AdvisorShee
 AdvisorSheet::AdvisorSheet(const std::vector<GroupPtr>& projects, QWidget* parent, Analyzer analyzer)
     : QDialog(parent), projects_(copies(projects)), analyzer_(std::move(analyzer)) {
   setObjectName("advisorSheet");
-  setWindowTitle("Package manager advisor");
+  setWindowTitle(ListTexts::advisorTitle());
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowModality(Qt::WindowModal);
   setFixedSize(640, 480);
@@ -59,11 +60,11 @@ AdvisorSheet::AdvisorSheet(const std::vector<GroupPtr>& projects, QWidget* paren
   column_->setContentsMargins(18, 18, 18, 18);
   column_->setSpacing(12);
   auto* header = new QHBoxLayout;
-  auto* title = new QLabel("Package manager advisor", this);
+  auto* title = new QLabel(ListTexts::advisorTitle(), this);
   title->setFont(orvane::font(TextStyle::title2, QFont::Bold));
   header->addWidget(title);
   header->addStretch(1);
-  auto* done = new QPushButton("Done", this);
+  auto* done = new QPushButton(ListTexts::done(), this);
   done->setObjectName("done");
   done->setDefault(true);
   connect(done, &QPushButton::clicked, this, &QDialog::accept);
@@ -148,7 +149,7 @@ QWidget* AdvisorSheet::explanationWidget(const AdvisorReport& report) {
 QTableWidget* AdvisorSheet::tableWidget(const AdvisorReport& report) {
   auto* table = new QTableWidget(static_cast<int>(report.rows.size()), 3, this);
   table->setObjectName("projects");
-  table->setHorizontalHeaderLabels({"Project", "Package manager", "node_modules (real space)"});
+  table->setHorizontalHeaderLabels(ListTexts::advisorColumns());
   table->verticalHeader()->hide();
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);

@@ -20,11 +20,18 @@ QString sized(ByteCount bytes) { return QString::fromStdString(byteFormatter(byt
 Explanation explain(const AdvisorReport& report) {
   const ByteCount dup = report.duplicatedTotal, unique = report.uniqueTotal;
   if (dup >= 1 && dup - unique < worthSwitching) {
+    // Only a volume that can clone files lets copies share blocks; elsewhere real space is each
+    // copy's own, and little to save means few packages in common.
+    const QString why = report.clonesPossible
+                            ? "Their node_modules are likely already " +
+                                  QString::fromStdString(platform::facilityNames().cloneKind) + " clones."
+                            : "On this volume each copy takes its own space, so your projects simply share few "
+                              "packages.";
     return {.kind = Explanation::Kind::notWorthIt,
             .body = "Your npm, Yarn and Bun projects use " + sized(dup) +
                     " of real space, about what one shared copy of each package would take, so switching to pnpm "
-                    "wouldn't save much. Their node_modules are likely already " +
-                    QString::fromStdString(platform::facilityNames().cloneKind) + " clones."};
+                    "wouldn't save much. " +
+                    why};
   }
   if (dup != 0) {
     return {.kind = Explanation::Kind::saving,

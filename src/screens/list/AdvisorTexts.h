@@ -15,8 +15,9 @@ struct Explanation {
   QString howTo;     // rich text with the command as inline code, for `saving` only
 };
 
-// Below half a gigabyte of saving (decimal: 500,000,000 bytes) switching isn't worth it; no
-// duplicated space at all means there is nothing to suggest.
+// Below half a gigabyte of saving (decimal: 500,000,000 bytes) switching isn't worth it, which
+// is put down to clones only where the folders' volume can hold them; no duplicated space at all
+// means there is nothing to suggest.
 Explanation explain(const AdvisorReport& report);
 
 // "Reading packages… 12,500" while the analysis runs.

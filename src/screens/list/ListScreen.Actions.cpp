@@ -15,7 +15,6 @@
 #include "app/design/Fonts.h"
 #include "app/design/SymbolLabel.h"
 #include "core/OrvPane.h"
-#include "platform/Names.h"
 #include "screens/list/ListModel.h"
 #include "screens/list/ListScreen.h"
 #include "screens/list/ListTexts.h"
@@ -133,14 +132,13 @@ QMenu* ListScreen::contextMenu(const OrvItem& item) {
   menu->setAttribute(Qt::WA_DeleteOnClose);
   if (item.revealPath) {
     const std::string path = *item.revealPath;
-    menu->addAction(QString::fromStdString("Reveal in " + platform::facilityNames().finder),
-                    [path] { Reveal::inFileManager(path); });
-    menu->addAction("Copy Path", [path] { QApplication::clipboard()->setText(QString::fromStdString(path)); });
+    menu->addAction(Reveal::entryTitle(), [path] { Reveal::inFileManager(path); });
+    menu->addAction(ListTexts::copyPath(), [path] { QApplication::clipboard()->setText(QString::fromStdString(path)); });
     menu->addSeparator();
   }
   for (const auto& extra : item.extra)
     menu->addAction(QString::fromStdString(extra.label), this, [this, item, extra] { ask(item, extra.action, extra.label); });
-  menu->addAction("Remove This Item", this, [this, item] { ask(item, item.action, "Remove"); });
+  menu->addAction(ListTexts::removeItem(), this, [this, item] { ask(item, item.action, ListTexts::removeLabel().toStdString()); });
   return menu;
 }
 

@@ -72,7 +72,7 @@ void ListScreen::build() {
     fields_.controls->setParent(this);
     column_->addWidget(fields_.controls);
   }
-  rescan_ = new QPushButton(buttonIcon("arrow.clockwise", this), "Rescan", this);
+  rescan_ = new QPushButton(buttonIcon("arrow.clockwise", this), ListTexts::rescan(), this);
   Symbols::tag(rescan_, "arrow.clockwise");
   connect(rescan_, &QPushButton::clicked, this, [this] { scan(); });
   header_ = new ScreenHeader("", "", false, rescan_, this);
@@ -229,10 +229,10 @@ void ListScreen::showContent(ListLayout::Content content) {
     case ListLayout::Content::skeleton: content_ = new SkeletonRows(8, this); break;
     case ListLayout::Content::scan:
       content_ = new EmptyState(fields_.icon, QString::fromStdString(fields_.title),
-                                QString::fromStdString(fields_.blurb), QString("Scan"), load, this);
+                                QString::fromStdString(fields_.blurb), ListTexts::scan(), load, this);
       break;
     case ListLayout::Content::allClear:
-      content_ = new EmptyState("checkmark.circle", "All clear", allClear, QString("Scan Again"), load, this);
+      content_ = new EmptyState("checkmark.circle", ListTexts::allClear(), allClear, ListTexts::scanAgain(), load, this);
       break;
     case ListLayout::Content::list: content_ = tree_; break;
   }

@@ -66,4 +66,16 @@ std::string resultSymbol(const std::string& message) {
 
 QString selectAllTitle(bool allSelected) { return allSelected ? "Deselect All" : "Select All"; }
 
+QString rescan() { return "Rescan"; }
+QString scan() { return "Scan"; }
+QString allClear() { return "All clear"; }
+QString scanAgain() { return "Scan Again"; }
+QString copyPath() { return "Copy Path"; }
+QString removeItem() { return "Remove This Item"; }
+QString removeLabel() { return "Remove"; }
+
+QString advisorTitle() { return "Package manager advisor"; }
+QString done() { return "Done"; }
+QStringList advisorColumns() { return {"Project", "Package manager", "node_modules (real space)"}; }
+
 }  // namespace orvane::ListTexts

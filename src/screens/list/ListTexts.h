@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QString>
+#include <QStringList>
 
 #include "core/ScanCache.h"
 #include "core/Types.h"
@@ -47,5 +48,19 @@ std::string resultSymbol(const std::string& message);
 
 // The footer's link: what a click does to the visible items.
 QString selectAllTitle(bool allSelected);
+
+// The header's button, the empty states' titles and buttons, and a row's menu.
+QString rescan();
+QString scan();
+QString allClear();
+QString scanAgain();
+QString copyPath();
+QString removeItem();   // the menu entry
+QString removeLabel();  // the confirmation's word for the item's own action
+
+// The package advisor sheet's title, button and table headings.
+QString advisorTitle();
+QString done();
+QStringList advisorColumns();
 
 }  // namespace orvane::ListTexts

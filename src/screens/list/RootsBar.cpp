@@ -4,6 +4,7 @@
 
 #include <QAbstractItemView>
 #include <QCheckBox>
+#include <QEvent>
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,11 +25,15 @@
 #include "platform/Paths.h"
 #include "screens/list/AdvisorSheet.h"
 #include "screens/list/ListScreen.h"
+#include "screens/list/RootsList.h"
 #include "screens/list/RootsTexts.h"
 
 namespace orvane {
 
 namespace {
+
+// Chips built at most; of these, as many are shown as fit beside "and N more" and "Add Folder".
+constexpr std::size_t builtChips = 12;
 
 // A chip: the folder symbol, the label and the remove button on a capsule of the quaternary fill.
 class Chip : public QWidget {
@@ -87,9 +92,17 @@ RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
   addButton_->setFlat(true);
   Symbols::tag(addButton_, "plus");
   connect(addButton_, &QPushButton::clicked, this, [this] { add(); });
+  more_ = new QPushButton(strip);
+  more_->setObjectName("moreRoots");
+  more_->setFlat(true);
+  more_->hide();
+  connect(more_, &QPushButton::clicked, this, [this] { openList(); });
+  chipRow_->addWidget(more_);
   chipRow_->addWidget(addButton_);
   chipRow_->addStretch(1);
   auto* scroller = new QScrollArea(this);
+  scroller->installEventFilter(this);
+  scroller_ = scroller;
   scroller->setWidget(strip);
   scroller->setWidgetResizable(true);
   scroller->setFrameShape(QFrame::NoFrame);
@@ -169,15 +182,28 @@ void RootsBar::add() {
   update(std::move(addition.roots));
 }
 
-void RootsBar::remove(const std::string& path) {
+void RootsBar::remove(const std::string& path) { remove(std::set<std::string>{path}); }
+
+void RootsBar::remove(const std::set<std::string>& paths) {
   std::vector<std::string> kept;
   std::copy_if(roots_.begin(), roots_.end(), std::back_inserter(kept),
-               [&path](const std::string& root) { return root != path; });
+               [&paths](const std::string& root) { return !paths.count(root); });
+  if (kept.empty()) return;  // the bar never stores an empty list itself
   message_->hide();
   update(std::move(kept));
 }
 
 AdvisorSheet* RootsBar::advisorSheet() const { return sheet_; }
+
+RootsList* RootsBar::rootsList() const { return list_; }
+
+RootsList* RootsBar::openList() {
+  if (list_) return list_;
+  list_ = new RootsList(this);
+  list_->setAttribute(Qt::WA_DeleteOnClose);
+  list_->open();
+  return list_;
+}
 
 // All of the pane's groups, also those the stale filter hides.
 AdvisorSheet* RootsBar::openAdvisor() {
@@ -187,7 +213,7 @@ AdvisorSheet* RootsBar::openAdvisor() {
   return sheet_;
 }
 
-std::vector<QWidget*> RootsBar::chips() const {
+std::vector<QWidget*> RootsBar::allChips() const {
   std::vector<QWidget*> found;
   for (int i = 0; i < chipRow_->count(); ++i)
     if (QWidget* widget = chipRow_->itemAt(i)->widget(); widget && widget->property("path").isValid())
@@ -195,16 +221,53 @@ std::vector<QWidget*> RootsBar::chips() const {
   return found;
 }
 
+std::vector<QWidget*> RootsBar::chips() const {
+  std::vector<QWidget*> shown = allChips();
+  std::erase_if(shown, [](QWidget* chip) { return chip->isHidden(); });
+  return shown;
+}
+
+bool RootsBar::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == scroller_ && event->type() == QEvent::Resize) fitChips();
+  return QWidget::eventFilter(watched, event);
+}
+
+// The first chips that fit the strip's width together with the buttons after them; the others
+// wait behind "and N more". The first chip always shows.
+void RootsBar::fitChips() {
+  const std::vector<QWidget*> built = allChips();
+  const int room = scroller_->viewport()->width(), gap = chipRow_->spacing();
+  auto hiddenWith = [&](std::size_t shown) { return roots_.size() - shown; };
+  auto moreWidth = [&](std::size_t shown) {
+    if (hiddenWith(shown) == 0) return 0;
+    more_->setText(RootsTexts::moreLabel(hiddenWith(shown)));
+    return more_->sizeHint().width() + gap;
+  };
+  std::size_t shown = built.size();
+  for (; shown > 1; --shown) {
+    int width = addButton_->sizeHint().width() + moreWidth(shown);
+    for (std::size_t i = 0; i < shown; ++i) width += built[i]->sizeHint().width() + gap;
+    if (width <= room) break;
+  }
+  for (std::size_t i = 0; i < built.size(); ++i) built[i]->setVisible(i < shown);
+  const std::size_t hidden = hiddenWith(std::min(shown, built.size()));
+  more_->setText(RootsTexts::moreLabel(hidden));
+  more_->setToolTip(hidden ? "Show every folder Orvane looks in" : QString());
+  more_->setVisible(hidden > 0);
+}
+
 QPushButton* RootsBar::removeButton(QWidget* chip) { return chip->findChild<QPushButton*>("removeRoot"); }
 
 void RootsBar::rebuildChips() {
-  for (QWidget* old : chips()) {
+  for (QWidget* old : allChips()) {
     chipRow_->removeWidget(old);
     old->hide();
     old->deleteLater();
   }
   int at = 0;
-  for (const auto& root : roots_) chipRow_->insertWidget(at++, chip(root));
+  for (std::size_t i = 0; i < std::min(roots_.size(), builtChips); ++i) chipRow_->insertWidget(at++, chip(roots_[i]));
+  fitChips();
+  if (list_) list_->refresh();
 }
 
 QWidget* RootsBar::chip(const std::string& path) {

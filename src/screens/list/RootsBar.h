@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -15,16 +16,20 @@ class QCheckBox;
 class QHBoxLayout;
 class QLabel;
 class QPushButton;
+class QScrollArea;
 
 namespace orvane {
 
 class AdvisorSheet;
 class OrvPane;
+class RootsList;
 
 // The strip above the screens that search code projects: the project roots as removable chips, a
 // button that adds folders, and, by screen, the stale-only filter and the package advisor. Every
 // change of the roots is stored at once and rescans the pane. Only folders the roots rule accepts
-// are added; the others are refused with a message under the chips.
+// are added; the others are refused with a message under the chips. However many roots the
+// settings hold, the first few are chips and a button ("and N more") opens the list of them all,
+// so the bar is built of a bounded number of widgets.
 class RootsBar : public QWidget {
  public:
   // Chosen folders, or none when the chooser was cancelled.
@@ -46,11 +51,16 @@ class RootsBar : public QWidget {
   void update(std::vector<std::string> roots);
   void add();
   void remove(const std::string& path);
+  void remove(const std::set<std::string>& paths);
   AdvisorSheet* openAdvisor();
+  RootsList* openList();
 
-  // The widgets, for tests: one chip per root (property "path"), each with its remove button.
+  // The widgets, for tests: the chips shown, one per root (property "path") from the first on, each
+  // with its remove button.
   std::vector<QWidget*> chips() const;
   static QPushButton* removeButton(QWidget* chip);
+  QPushButton* moreButton() const { return more_; }  // hidden while every root has its chip
+  RootsList* rootsList() const;
   QLabel* message() const { return message_; }
   QCheckBox* staleBox() const { return stale_; }
   QPushButton* advisorButton() const { return advisorButton_; }
@@ -59,9 +69,12 @@ class RootsBar : public QWidget {
  protected:
   void showEvent(QShowEvent* event) override;
   void paintEvent(QPaintEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   void rebuildChips();
+  void fitChips();
+  std::vector<QWidget*> allChips() const;
   QWidget* chip(const std::string& path);
   void paneChanged();
 
@@ -71,12 +84,15 @@ class RootsBar : public QWidget {
   std::vector<std::string> roots_;
   int observer_ = -1;
 
+  QScrollArea* scroller_ = nullptr;
   QHBoxLayout* chipRow_ = nullptr;
+  QPushButton* more_ = nullptr;
   QPushButton* addButton_ = nullptr;
   QLabel* message_ = nullptr;
   QCheckBox* stale_ = nullptr;
   QPushButton* advisorButton_ = nullptr;
   QPointer<AdvisorSheet> sheet_;
+  QPointer<RootsList> list_;
 };
 
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #include "screens/onboarding/OnboardingView.h"
 
+#include <QFontDatabase>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPainter>
@@ -8,15 +9,15 @@
 #include <QTimer>
 #include <QVBoxLayout>
 
-#include "app/AccessProbe.h"
 #include "app/AccessSettings.h"
 #include "app/AppIcon.h"
 #include "app/Prefs.h"
 #include "app/Symbols.h"
 #include "app/design/Colors.h"
 #include "app/design/Fonts.h"
-#include "platform/Names.h"
-#include "screens/onboarding/DraggableAppIcon.h"
+#include "platform/Mounts.h"
+#include "platform/Paths.h"
+#include "screens/onboarding/OnboardingTexts.h"
 
 namespace orvane::screens {
 
@@ -73,8 +74,6 @@ class GroupBox : public QWidget {
 
 }  // namespace
 
-QString accessHeading(bool granted) { return granted ? accessState(true) : turnOnAccess(); }
-
 QWidget* makeOnboarding(const ScreenContext& context, QWidget* parent) {
   return new OnboardingView(context.dismiss, {}, parent);
 }
@@ -82,8 +81,8 @@ QWidget* makeOnboarding(const ScreenContext& context, QWidget* parent) {
 OnboardingView::OnboardingView(std::function<void()> dismiss, OnboardingOptions options, QWidget* parent)
     : QWidget(parent), dismiss_(std::move(dismiss)), probe_(std::move(options.probe)), timer_(new QTimer(this)) {
   setObjectName("onboardingView");
-  if (!probe_) probe_ = [] { return fullDiskAccess(); };
-  granted_ = probe_();
+  if (!probe_) probe_ = [] { return accessProblem(); };
+  problem_ = probe_();
   setFixedWidth(560);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(28, 28, 28, 28);
@@ -92,13 +91,10 @@ OnboardingView::OnboardingView(std::function<void()> dismiss, OnboardingOptions 
   icon->setPixmap(applicationIcon().pixmap(QSize(72, 72), devicePixelRatioF()));
   icon->setFixedSize(72, 72);
   column->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* welcome = text("Welcome to Orvane", TextStyle::largeTitle, this);
+  auto* welcome = text(OnboardingTexts::title(), TextStyle::largeTitle, this);
   welcome->setFont(orvane::font(TextStyle::largeTitle, QFont::Bold));
   column->addWidget(welcome, 0, Qt::AlignHCenter);
-  auto* blurb = wrapped(secondary("Find what's filling your Mac, especially the build folders, simulators, worktrees "
-                                  "and model caches developer tools leave behind.",
-                                  TextStyle::body, this),
-                        460);
+  auto* blurb = wrapped(secondary(OnboardingTexts::blurb(), TextStyle::body, this), 460);
   blurb->setAlignment(Qt::AlignHCenter);
   column->addWidget(blurb, 0, Qt::AlignHCenter);
   column->addWidget(buildAccessBox(), 0, Qt::AlignHCenter);
@@ -127,37 +123,43 @@ QWidget* OnboardingView::buildAccessBox() {
   return box;
 }
 
+// What is wrong with which folder, the command that mends it and a way to the folder. The texts
+// change with every check, so they are set in showState.
 QWidget* OnboardingView::buildGuidance(QWidget* parent) {
   constexpr int inner = 480 - 2 * 16;
   auto* guidance = new QWidget(parent);
   guidance->setObjectName("guidance");
   auto* column = new QVBoxLayout(guidance);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(10);
-  column->addWidget(wrapped(secondary(QString::fromStdString(platform::facilityNames().os) +
-                                          " hides the Trash, Mail and Messages attachments and iPhone backups from "
-                                          "apps until you allow it.",
-                                      TextStyle::callout, guidance),
-                            inner));
-  auto* row = new QHBoxLayout;
-  row->setSpacing(14);
-  auto* steps = new QVBoxLayout;
-  steps->setSpacing(4);
-  for (const char* step : {"1. Click Open Privacy Settings", "2. Drag this icon into the list",
-                           "3. Make sure its switch is on"})
-    steps->addWidget(text(step, TextStyle::callout, guidance));
-  row->addLayout(steps);
-  row->addStretch(1);
-  auto* icon = new DraggableAppIcon(48, guidance);
-  icon->setToolTip("Drag me into the " + accessName() + " list");
-  row->addWidget(icon);
-  column->addLayout(row);
-  auto* open = new QPushButton("Open Privacy Settings", guidance);
-  open->setObjectName("openPrivacySettings");
-  open->setAutoDefault(false);
-  fill(open);
-  connect(open, &QPushButton::clicked, this, [this] { openAccessSettings(this); });
-  column->addWidget(open, 0, Qt::AlignLeft);
+  column->setSpacing(8);
+  problemText_ = secondary(QString(), TextStyle::callout, guidance);
+  problemText_->setObjectName("problem");
+  problemText_->setWordWrap(true);
+  problemText_->setFixedWidth(inner);
+  column->addWidget(problemText_);
+  commandIntro_ = text(mendIntro(), TextStyle::callout, guidance);
+  column->addWidget(commandIntro_);
+  command_ = new QLabel(guidance);
+  command_->setObjectName("command");
+  command_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+  command_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+  command_->setWordWrap(true);
+  command_->setFixedWidth(inner);
+  command_->setContentsMargins(8, 6, 8, 6);
+  command_->setAutoFillBackground(true);
+  QPalette shade = command_->palette();
+  shade.setColor(QPalette::Window, shade.color(QPalette::Base));  // set apart like a field to copy from
+  command_->setPalette(shade);
+  column->addWidget(command_);
+  column->addWidget(wrapped(secondary(OnboardingTexts::recheckNote(), TextStyle::caption, guidance), inner));
+  openFolder_ = new QPushButton(guidance);
+  openFolder_->setObjectName("openFolder");
+  openFolder_->setAutoDefault(false);
+  fill(openFolder_);
+  connect(openFolder_, &QPushButton::clicked, this, [this] {
+    if (problem_) openProblemFolder(*problem_);
+  });
+  column->addWidget(openFolder_, 0, Qt::AlignLeft);
   return guidance;
 }
 
@@ -173,12 +175,12 @@ QWidget* OnboardingView::buildButtons() {
   Symbols::tag(hand, "hand.raised.fill");
   promise->addStretch(1);
   promise->addWidget(hand);
-  promise->addWidget(secondary("No analytics, no accounts. Your scans never leave this Mac.", TextStyle::callout, area));
+  promise->addWidget(secondary(OnboardingTexts::promise(), TextStyle::callout, area));
   promise->addStretch(1);
   column->addLayout(promise);
   auto* buttons = new QHBoxLayout;
   buttons->addStretch(1);
-  skip_ = new QPushButton("Skip for Now", area);
+  skip_ = new QPushButton(OnboardingTexts::skip(), area);
   skip_->setObjectName("skip");
   skip_->setAutoDefault(false);
   done_ = new QPushButton(area);
@@ -194,21 +196,33 @@ QWidget* OnboardingView::buildButtons() {
 }
 
 void OnboardingView::showState() {
-  const std::string symbol = granted_ ? "checkmark.circle.fill" : "lock.shield";
-  symbol_->setPixmap(Symbols::tinted(symbol, 20, granted_ ? green : orange, devicePixelRatioF()));
+  const bool granted = !problem_;
+  const std::string symbol = granted ? "checkmark.circle.fill" : "lock.shield";
+  symbol_->setPixmap(Symbols::tinted(symbol, 20, granted ? green : orange, devicePixelRatioF()));
   Symbols::tag(symbol_, symbol);
-  heading_->setText(accessHeading(granted_));
-  guidance_->setVisible(!granted_);
-  skip_->setVisible(!granted_);
-  done_->setText(granted_ ? "Get Started" : "Done");
-  done_->setEnabled(granted_);
+  heading_->setText(OnboardingTexts::heading(granted));
+  if (problem_) {
+    const std::string home = platform::homeDir();
+    problemText_->setText(problemText(*problem_, home));
+    problemText_->setMinimumHeight(problemText_->heightForWidth(problemText_->width()));
+    const QString command = mendCommand(*problem_, home, platform::userName());
+    command_->setText(command);
+    command_->setMinimumHeight(command_->heightForWidth(command_->width()));
+    commandIntro_->setVisible(!command.isEmpty());
+    command_->setVisible(!command.isEmpty());
+    openFolder_->setText(openFolderTitle(*problem_, home));
+  }
+  guidance_->setVisible(!granted);
+  skip_->setVisible(!granted);
+  done_->setText(OnboardingTexts::done(granted));
+  done_->setEnabled(granted);
   // A sheet fits its content, so it grows and shrinks with the guidance.
   if (QWidget* sheet = window(); sheet != this) sheet->adjustSize();
 }
 
 // The state is written on every tick, also when it did not change: access can come and go.
 void OnboardingView::recheck() {
-  granted_ = probe_();
+  problem_ = probe_();
   showState();
 }
 

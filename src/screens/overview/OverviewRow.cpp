@@ -1,12 +1,35 @@
 #include "screens/overview/OverviewRow.h"
 
 #include <algorithm>
+#include <set>
 
 #include "app/Screens.h"
 
 namespace orvane::screens {
 
 namespace {
+
+// Paths already counted, sorted, so that whether a path is one of them, lies inside one or holds
+// one is a few look-ups rather than a pass over every item of every screen.
+class CountedPaths {
+ public:
+  void add(const std::string& path) { paths_.insert(path); }
+
+  bool overlaps(const std::string& path) const {
+    if (paths_.count(path)) return true;
+    // The counted paths inside this one sort together right after "<path>/".
+    const std::string folder = path + "/";
+    auto inside = paths_.lower_bound(folder);
+    if (inside != paths_.end() && inside->starts_with(folder)) return true;
+    // A counted path holding this one is one of its ancestors.
+    for (auto slash = path.rfind('/'); slash != std::string::npos && slash > 0; slash = path.rfind('/', slash - 1))
+      if (paths_.count(path.substr(0, slash))) return true;
+    return false;
+  }
+
+ private:
+  std::set<std::string> paths_;
+};
 
 OverviewRow screenRow(const OrvScreen& screen, const RowSources& sources) {
   OverviewRow row{.pane = screen.pane, .title = screen.title, .icon = screen.icon, .junk = screen.junk};
@@ -66,10 +89,37 @@ std::vector<OverviewRow> section(const std::vector<OverviewRow>& rows, bool junk
   return chosen;
 }
 
-ByteCount reclaimable(const std::vector<OverviewRow>& rows) {
+ByteCount reclaimable(const std::vector<OverviewRow>& rows, const std::map<Pane, std::vector<CountedItem>>& items) {
   ByteCount sum = 0;
-  for (const OverviewRow& row : rows)
-    if (row.junk) sum += row.bytes.value_or(0);
+  std::vector<CountedItem> pooled;
+  for (const OverviewRow& row : rows) {
+    if (!row.junk) continue;
+    auto live = items.find(row.pane);
+    if (live == items.end()) sum += row.bytes.value_or(0);
+    else pooled.insert(pooled.end(), live->second.begin(), live->second.end());
+  }
+  return sum + countedOnce(pooled);
+}
+
+ByteCount countedOnce(const std::vector<CountedItem>& items) {
+  // Outer paths first, so an item holding others is the one that counts.
+  std::vector<std::size_t> order(items.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  auto shortest = [&](std::size_t i) {
+    std::size_t length = std::string::npos;
+    for (const auto& path : items[i].paths) length = std::min(length, path.size());
+    return length;
+  };
+  std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return shortest(a) < shortest(b); });
+  CountedPaths counted;
+  ByteCount sum = 0;
+  for (std::size_t i : order) {
+    const auto& paths = items[i].paths;
+    if (std::any_of(paths.begin(), paths.end(), [&](const std::string& path) { return counted.overlaps(path); }))
+      continue;
+    for (const auto& path : paths) counted.add(path);
+    sum += items[i].bytes;
+  }
   return sum;
 }
 

@@ -44,11 +44,21 @@ struct TrashFigures {
   long items = 0;
 };
 
+// One thing a screen lists, as the dashboard counts it: the paths removing it deletes (none for
+// what a tool removes by name, such as a Docker image) and its freeable bytes.
+struct CountedItem {
+  std::vector<std::string> paths;
+  ByteCount bytes = 0;
+};
+
 struct RowSources {
   std::map<Pane, PaneFigures> panes;  // a screen missing here has no model
   TrashFigures trash;
   std::map<std::string, ScanCache::Entry> cache;
   TimePoint now;
+  // The items behind each live figure (the loaded screens and the readable Trash), so that what
+  // two screens list is counted once.
+  std::map<Pane, std::vector<CountedItem>> items;
 };
 
 // One row per catalogue screen in catalogue order, then the Trash. A loaded model gives live
@@ -62,8 +72,17 @@ std::vector<OverviewRow> sortRows(std::vector<OverviewRow> rows);
 // The rows of one section, in the given order.
 std::vector<OverviewRow> section(const std::vector<OverviewRow>& rows, bool junk);
 
-// What the junk screens could free together, unmeasured ones counting 0.
-ByteCount reclaimable(const std::vector<OverviewRow>& rows);
+// What the junk screens could free together, unmeasured ones counting 0. The rows whose items are
+// given count their items through countedOnce, all together; the others count their figure.
+ByteCount reclaimable(const std::vector<OverviewRow>& rows, const std::map<Pane, std::vector<CountedItem>>& items = {});
+
+// The bytes of the items with every path counted once: the same path listed twice (a trashed file
+// on the Trash screen and in Smart Clean), or one inside another's (an IDE version's caches inside
+// a cache folder offered whole). Of such items the one with the shortest path counts (the first
+// given, among equals) and the rest count nothing, so the sum never exceeds what removing them all
+// frees: an item some of whose paths another counts is left out whole, since its bytes can't be
+// split by path.
+ByteCount countedOnce(const std::vector<CountedItem>& items);
 
 // The screens Scan All visits, one after another.
 inline constexpr std::array<Pane, 14> scanOrder{

@@ -103,8 +103,9 @@ QVBoxLayout* OverviewView::buildRowList(bool junk, QWidget* parent) {
 }
 
 void OverviewView::refresh() {
-  const std::vector<OverviewRow> sorted = rows();
-  storage_->setFigures(sorted, disk_);
+  const RowSources now = sources();
+  const std::vector<OverviewRow> sorted = sortRows(buildRows(now));
+  storage_->setFigures(sorted, disk_, reclaimable(sorted, now.items));
   placeRows(junkList_, section(sorted, true));
   placeRows(otherList_, section(sorted, false));
   recommendations_->setCards(screens::recommendations(seams_.access(), Prefs::anyRuleOn()));

@@ -68,15 +68,42 @@ void OverviewView::scheduleRefresh() {
   });
 }
 
+namespace {
+
+// What removing the item deletes: its paths, or what the tool or closure is to remove.
+CountedItem countedItem(const OrvItem& item) {
+  const OrvAction& action = item.action;
+  return {.paths = action.paths.empty() ? action.frees : action.paths, .bytes = item.freeable.value_or(0)};
+}
+
+std::vector<CountedItem> countedItems(const OrvPane& pane) {
+  std::vector<CountedItem> items;
+  for (const auto& group : pane.visibleGroups())
+    for (const auto& item : group->items()) items.push_back(countedItem(item));
+  return items;
+}
+
+std::vector<CountedItem> countedItems(const TrashModel& trash) {
+  std::vector<CountedItem> items;
+  for (const auto& item : trash.items()) items.push_back({.paths = {item.path}, .bytes = item.freeable.value_or(0)});
+  return items;
+}
+
+}  // namespace
+
 RowSources OverviewView::sources() const {
   RowSources sources{.cache = cache_, .now = Clock::now()};
   if (!models_) return sources;
-  for (const auto& [pane, model] : models_->panes)
+  for (const auto& [pane, model] : models_->panes) {
     sources.panes[pane] = {.loaded = model->loaded(), .loading = model->loading(), .total = model->total(),
                            .items = model->itemCount()};
+    const OrvScreen* screen = Screens::row(pane);
+    if (model->loaded() && screen && screen->junk) sources.items[pane] = countedItems(*model);
+  }
   const TrashModel& trash = models_->trash;
   sources.trash = {.loaded = trash.loaded(), .denied = trash.denied(), .loading = trash.loading(),
                    .sizing = trash.sizing(), .total = trash.total(), .items = static_cast<long>(trash.items().size())};
+  if (trash.loaded() && !trash.denied()) sources.items[Pane::trash] = countedItems(trash);
   return sources;
 }
 
@@ -123,7 +150,7 @@ void OverviewView::scanAll() {
 
 void OverviewView::act(Recommendation::Kind kind) {
   if (kind == Recommendation::Kind::access) {
-    openAccessSettings(this);
+    showAccessAdvice(this);
     return;
   }
   window()->raise();

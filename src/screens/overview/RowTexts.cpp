@@ -4,6 +4,7 @@
 
 #include <QLocale>
 
+#include "core/DiskUsage.h"
 #include "core/OrvPane.h"
 #include "platform/Format.h"
 
@@ -42,7 +43,8 @@ QString scanProgress(int step) {
 }
 
 QString usedText(const DiskInfo& disk) {
-  return bytesText(std::max<ByteCount>(disk.total - disk.free, 0)) + " of " + bytesText(disk.total) + " used";
+  const DiskUsage usage = diskUsage(disk);
+  return bytesText(usage.used) + " of " + bytesText(usage.total) + " used";
 }
 
 std::optional<QString> reclaimableNote(ByteCount bytes) {

@@ -25,7 +25,7 @@ std::optional<PillSpec> rowPill(const OverviewRow& row);
 // "Checking <n> of 14…" for the step Scan All is at (counting from 0).
 QString scanProgress(int step);
 
-// "<used> of <total> used", where used is never below 0.
+// "<used> of <total> used", with df's used (the blocks kept for root are not counted).
 QString usedText(const DiskInfo& disk);
 
 // The storage card's footnote, absent when nothing can be freed.

@@ -6,6 +6,7 @@
 #include "app/design/Colors.h"
 #include "app/design/Fonts.h"
 #include "app/design/StorageBar.h"
+#include "core/DiskUsage.h"
 #include "screens/overview/RowTexts.h"
 #include "screens/overview/StorageHeadline.h"
 #include "screens/overview/StorageLegend.h"
@@ -27,12 +28,13 @@ StorageCard::StorageCard(QWidget* parent)
   column()->addWidget(footnote_);
 }
 
-void StorageCard::setFigures(const std::vector<OverviewRow>& sorted, const DiskInfo& disk) {
+void StorageCard::setFigures(const std::vector<OverviewRow>& sorted, const DiskInfo& disk, ByteCount freeable) {
   headline_->setDisk(disk);
   auto segments = storageSegments(sorted, disk, DS::chartOther(palette()));
-  bar_->setSegments(segments, disk.total);
+  // The bar spans what a user can fill, so its used share is the one df gives.
+  bar_->setSegments(segments, diskUsage(disk).fillable());
   legend_->setSegments(std::move(segments));
-  const auto note = reclaimableNote(reclaimable(sorted));
+  const auto note = reclaimableNote(freeable);
   footnote_->setText(note.value_or(QString()));
   footnote_->setVisible(note.has_value());
 }

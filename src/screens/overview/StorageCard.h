@@ -23,8 +23,9 @@ class StorageCard : public Card {
  public:
   explicit StorageCard(QWidget* parent = nullptr);
 
-  // `sorted`: the dashboard's rows, largest first.
-  void setFigures(const std::vector<OverviewRow>& sorted, const DiskInfo& disk);
+  // `sorted`: the dashboard's rows, largest first; `freeable`: what the junk screens could free
+  // together, each path counted once.
+  void setFigures(const std::vector<OverviewRow>& sorted, const DiskInfo& disk, ByteCount freeable);
 
   StorageBar* bar() const { return bar_; }
   StorageLegend* legend() const { return legend_; }

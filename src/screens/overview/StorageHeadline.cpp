@@ -4,6 +4,7 @@
 
 #include "app/design/Colors.h"
 #include "app/design/Fonts.h"
+#include "core/DiskUsage.h"
 #include "platform/Format.h"
 #include "screens/overview/RowTexts.h"
 
@@ -27,7 +28,7 @@ void StorageHeadline::setDisk(const DiskInfo& disk) {
   update();
 }
 
-QString StorageHeadline::freeText() const { return QString::fromStdString(byteFormatter(disk_.free)); }
+QString StorageHeadline::freeText() const { return QString::fromStdString(byteFormatter(diskUsage(disk_).available)); }
 QString StorageHeadline::usedLine() const { return usedText(disk_); }
 
 QSize StorageHeadline::sizeHint() const {

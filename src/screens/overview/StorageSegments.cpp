@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/design/Colors.h"
+#include "core/DiskUsage.h"
 
 namespace orvane::screens {
 
@@ -18,7 +19,7 @@ std::vector<StorageBar::Segment> storageSegments(const std::vector<OverviewRow>&
     segments.push_back({row.title, bytes, DS::chart()[segments.size() % DS::chart().size()]});
     shown += bytes;
   }
-  const ByteCount used = std::max<ByteCount>(disk.total - disk.free, 0);
+  const ByteCount used = diskUsage(disk).used;
   segments.push_back({"Everything else", std::max<ByteCount>(used - shown, 0), otherColor});
   return segments;
 }

@@ -9,7 +9,6 @@
 #include "app/design/Colors.h"
 #include "app/design/Fonts.h"
 #include "app/design/SymbolLabel.h"
-#include "platform/Names.h"
 
 namespace orvane {
 
@@ -51,15 +50,15 @@ TrashFooter::TrashFooter(const TrashModel& trash, Actions actions, QWidget* pare
   chosen->setSpacing(12);
   selection_ = new QLabel(selectionArea_);
   selection_->setObjectName("selection");
-  putBack_ = new QPushButton("Put Back", selectionArea_);
-  delete_ = new QPushButton("Delete", selectionArea_);
+  putBack_ = new QPushButton(TrashTexts::putBack(), selectionArea_);
+  delete_ = new QPushButton(TrashTexts::deleteButton(), selectionArea_);
   connect(putBack_, &QPushButton::clicked, this, [this] { actions_.putBack(); });
   connect(delete_, &QPushButton::clicked, this, [this] { actions_.remove(); });
   chosen->addWidget(selection_);
   chosen->addWidget(putBack_);
   chosen->addWidget(delete_);
 
-  empty_ = new QPushButton("Empty Trash", this);
+  empty_ = new QPushButton(TrashTexts::emptyButton(), this);
   empty_->setObjectName("emptyTrash");
   empty_->setDefault(true);
   empty_->setMinimumHeight(32);
@@ -85,7 +84,7 @@ QWidget* TrashFooter::page(Status status) {
       progress_->setTextVisible(false);
       row->addWidget(progress_);
       auto* deleting = secondary(page, 1);
-      deleting->setText("Deleting…");
+      deleting->setText(TrashTexts::deleting());
       row->addWidget(deleting);
       break;
     }
@@ -93,11 +92,12 @@ QWidget* TrashFooter::page(Status status) {
       row->addWidget(symbolLabel("lock.fill", 14, orange, page));
       blockedText_ = secondary(page, 2);
       row->addWidget(blockedText_, 1);
-      finder_ = new QPushButton(QString::fromStdString("Empty Trash with " + platform::facilityNames().finder + "…"), page);
+      finder_ = new QPushButton(TrashTexts::wholeButton(), page);
       connect(finder_, &QPushButton::clicked, this, [this] { actions_.emptyWithFinder(); });
       row->addWidget(finder_);
-      auto* allow = new QPushButton("Allow in Settings", page);
-      allow->setToolTip("Turn on Orvane in Privacy & Security › App Management, then try again");
+      auto* allow = new QPushButton(TrashTexts::protectedHelp(), page);
+      allow->setObjectName("protectedHelp");
+      allow->setToolTip(TrashTexts::protectedHelpTip());
       connect(allow, &QPushButton::clicked, this, [this] { actions_.allowInSettings(); });
       row->addWidget(allow);
       break;
@@ -106,7 +106,7 @@ QWidget* TrashFooter::page(Status status) {
       row->addWidget(symbolLabel("exclamationmark.triangle.fill", 14, orange, page));
       adminText_ = secondary(page, 2);
       row->addWidget(adminText_, 1);
-      password_ = new QPushButton("Delete with Password…", page);
+      password_ = new QPushButton(TrashTexts::deleteWithPassword(), page);
       connect(password_, &QPushButton::clicked, this, [this] { actions_.deleteWithPassword(); });
       row->addWidget(password_);
       break;
@@ -147,7 +147,7 @@ void TrashFooter::refresh() {
 
 QString TrashFooter::statusText() const {
   switch (status_) {
-    case Status::progress: return "Deleting…";
+    case Status::progress: return TrashTexts::deleting();
     case Status::blocked: return blockedText_->text();
     case Status::needsAdmin: return adminText_->text();
     case Status::message: return messageText_->text();

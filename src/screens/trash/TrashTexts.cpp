@@ -2,6 +2,7 @@
 
 #include <QLocale>
 
+#include "app/AccessSettings.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
@@ -26,16 +27,61 @@ QString emptyTitle(std::size_t count, ByteCount total) {
   return "Empty the Trash (" + QString::number(count) + " items, " + bytes(total) + ")?";
 }
 
-QString finderTitle() {
-  return QString::fromStdString("Empty the whole Trash with " + platform::facilityNames().finder + "?");
+QString deleteMessage() { return "They're deleted permanently. This can't be undone."; }
+QString emptyMessage() { return "Everything in the Trash is deleted permanently. This can't be undone."; }
+QString deleteButton() { return "Delete"; }
+QString emptyButton() { return "Empty Trash"; }
+
+QString wholeTitle() { return "Empty the whole Trash?"; }
+
+QString wholeMessage() {
+  return "Everything in every Trash folder Orvane can reach is deleted permanently, also what the last deletion "
+         "left. This can't be undone.";
 }
 
-QString finderMessage() {
-  const auto& names = platform::facilityNames();
-  QString finder = QString::fromStdString(names.finder);
-  if (!finder.isEmpty()) finder[0] = finder[0].toUpper();
-  return finder + " can delete apps " + QString::fromStdString(names.os) +
-         " protects. It empties everything in the Trash and may ask for your password.";
+QString wholeButton() { return "Empty Whole Trash…"; }
+
+QString windowTitle() { return "Trash"; }
+QString searchPlaceholder() { return "Search names or original location"; }
+QString olderOnly() { return "Deleted 30+ days ago"; }
+QString sortTitle(const std::string& sort) { return "Sort: " + QString::fromStdString(sort); }
+QString refresh() { return "Refresh"; }
+
+QString emptyStateTitle() { return "Trash is empty"; }
+
+QString emptyStateMessage() {
+  return QString::fromStdString("Items you move to the Trash, in " + platform::facilityNames().finder +
+                                " or any other app, show up here with where they came from and how much space "
+                                "they take.");
+}
+
+QString deniedTitle() { return accessMissing(); }
+
+// Linux has no privacy setting to send the user to: the remedy is the folder's own owner or
+// permissions, and "Refresh" lists the folders again once they are mended.
+QString deniedMessage(const std::optional<AccessProblem>& problem, const std::string& home, const std::string& user) {
+  if (!problem) return "Orvane couldn't list your Trash folder. Choose Refresh to try again.";
+  const QString command = mendCommand(*problem, home, user);
+  if (command.isEmpty()) return problemText(*problem, home) + " Then choose Refresh.";
+  return problemText(*problem, home) + " To mend it, run this in a terminal, then choose Refresh:\n" + command;
+}
+
+QString deniedButton(const std::optional<AccessProblem>& problem, const std::string& home) {
+  return problem ? openFolderTitle(*problem, home) : refresh();
+}
+
+QString putBack() { return "Put Back"; }
+QString deleteImmediately() { return "Delete Immediately…"; }
+
+QString deleting() { return "Deleting…"; }
+QString deleteWithPassword() { return "Delete with Password…"; }
+QString protectedHelp() { return "How to Fix…"; }
+QString protectedHelpTip() { return "What keeps these items from being deleted, and how to mend it"; }
+
+QString protectedAdvice() {
+  return QString::fromStdString(platform::facilityNames().os) +
+         " refused the deletion even with administrator rights. Check whether the item is marked immutable "
+         "(lsattr shows an \"i\"; sudo chattr -i removes it) or its disk is mounted read-only, then try again.";
 }
 
 QString originLine(const TrashItem& item, const std::string& home) {

@@ -7,6 +7,7 @@
 #include <QString>
 
 #include "core/Types.h"
+#include "app/AccessProbe.h"
 #include "providers/general/TrashItem.h"
 
 // The Trash screen's texts and decisions, made from values alone.
@@ -18,8 +19,41 @@ QString caption(std::size_t count, bool sizing);
 QString deleteTitle(std::size_t count);
 // "Empty the Trash (1234 items, 5 GB)?": plain digits in a title.
 QString emptyTitle(std::size_t count, ByteCount total);
-QString finderTitle();
-QString finderMessage();
+QString deleteMessage();
+QString emptyMessage();
+QString deleteButton();   // "Delete"
+QString emptyButton();    // "Empty Trash", the footer's button and the confirmation's
+// Emptying every Trash folder once a deletion left something: Orvane's own delete, as the ordinary
+// one is (no file manager is asked).
+QString wholeTitle();
+QString wholeMessage();
+QString wholeButton();   // the footer's "Empty Whole Trash…"
+
+// The screen's window title, its search field, filter, sort and refresh.
+QString windowTitle();
+QString searchPlaceholder();
+QString olderOnly();
+QString sortTitle(const std::string& sort);  // "Sort: Date Deleted"
+QString refresh();
+
+// Without items, and while the home Trash folder can't be read: what is wrong with which folder,
+// the command that mends it (when one is known), and the button that opens the folder holding it.
+QString emptyStateTitle();
+QString emptyStateMessage();
+QString deniedTitle();
+QString deniedMessage(const std::optional<AccessProblem>& problem, const std::string& home, const std::string& user);
+QString deniedButton(const std::optional<AccessProblem>& problem, const std::string& home);
+
+// A row's menu.
+QString putBack();
+QString deleteImmediately();
+
+// The footer: progress, the remedies of a deletion that left something, the selection's buttons.
+QString deleting();
+QString deleteWithPassword();
+QString protectedHelp();          // the button beside a deletion even root could not do
+QString protectedHelpTip();
+QString protectedAdvice();        // what that button shows
 // "From ~/Desktop", "From ~", or "Original location unknown".
 QString originLine(const TrashItem& item, const std::string& home);
 // "1,234 items · 5 GB", then " so far…" while folders are measured.

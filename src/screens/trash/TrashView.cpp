@@ -27,25 +27,13 @@
 #include "app/design/SkeletonRows.h"
 #include "app/design/SymbolLabel.h"
 #include "platform/Format.h"
-#include "platform/Names.h"
+#include "platform/Mounts.h"
+#include "platform/Paths.h"
 #include "screens/trash/TrashFooter.h"
 #include "screens/trash/TrashList.h"
 #include "screens/trash/TrashTexts.h"
 
 namespace orvane {
-
-namespace {
-
-QString deniedTitle() { return turnOnAccess() + " to see the Trash"; }
-
-// Linux has no privacy setting to send the user to: the remedy is the folder's own permissions,
-// and "Refresh" lists the folders again once they are mended.
-QString deniedMessage() {
-  return QString::fromStdString("Orvane can't read your Trash folder. " + platform::facilityNames().folderAccessAdvice +
-                                " Then choose Refresh.");
-}
-
-}  // namespace
 
 std::string TrashView::Confirm::identity() const {
   switch (kind) {
@@ -102,10 +90,10 @@ QWidget* TrashView::buildToolbarRow() {
   search_ = new QLineEdit(bar);
   search_->setObjectName("search");
   search_->setFrame(false);
-  search_->setPlaceholderText("Search names or original location");
+  search_->setPlaceholderText(TrashTexts::searchPlaceholder());
   connect(search_, &QLineEdit::textEdited, this, [this](const QString& text) { model_.setSearch(text.toStdString()); });
   row->addWidget(search_, 1);
-  olderOnly_ = new QCheckBox("Deleted 30+ days ago", bar);
+  olderOnly_ = new QCheckBox(TrashTexts::olderOnly(), bar);
   connect(olderOnly_, &QCheckBox::toggled, this, [this](bool on) { model_.setOlderOnly(on); });
   row->addWidget(olderOnly_);
 
@@ -126,7 +114,7 @@ QWidget* TrashView::buildToolbarRow() {
 
   refresh_ = new QToolButton(bar);
   refresh_->setObjectName("refresh");
-  refresh_->setText("Refresh");
+  refresh_->setText(TrashTexts::refresh());
   refresh_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   refresh_->setIcon(QIcon(Symbols::tinted("arrow.clockwise", 14, Colors::label(palette()), devicePixelRatioF())));
   Symbols::tag(refresh_, "arrow.clockwise");
@@ -137,14 +125,11 @@ QWidget* TrashView::buildToolbarRow() {
 
 QWidget* TrashView::buildContent() {
   content_ = new QStackedWidget(this);
-  denied_ = new EmptyState("lock.shield", deniedTitle(), deniedMessage(), QString("Open Privacy Settings"),
-                           [this] { openAccessSettings(this); }, content_);
-  denied_->setObjectName("denied");
+  // What keeps the folder shut is looked up only when the state shows.
+  denied_ = makeDenied(std::nullopt);
   skeleton_ = new SkeletonRows(8, content_);
-  empty_ = new EmptyState("trash", "Trash is empty",
-                          "Items you delete in Finder show up here, with where they came from and how much space they "
-                          "take.",
-                          std::nullopt, nullptr, content_);
+  empty_ = new EmptyState("trash", TrashTexts::emptyStateTitle(), TrashTexts::emptyStateMessage(), std::nullopt,
+                          nullptr, content_);
   empty_->setObjectName("emptyTrashState");
   listPage_ = new QWidget(content_);
   auto* column = new QVBoxLayout(listPage_);
@@ -183,9 +168,36 @@ void TrashView::scheduleRefresh() {
 
 void TrashView::refreshNow() { refresh(); }
 
+EmptyState* TrashView::makeDenied(std::optional<AccessProblem> problem) {
+  deniedProblem_ = std::move(problem);
+  const std::string home = platform::homeDir();
+  auto* state = new EmptyState("lock.shield", TrashTexts::deniedTitle(),
+                               TrashTexts::deniedMessage(deniedProblem_, home, platform::userName()),
+                               TrashTexts::deniedButton(deniedProblem_, home),
+                               [this] {
+                                 if (deniedProblem_) openProblemFolder(*deniedProblem_);
+                                 else model_.load();
+                               },
+                               content_);
+  state->setObjectName("denied");
+  return state;
+}
+
+// Looked up each time the state shows, so it names what is wrong now.
+void TrashView::showDenied() {
+  if (auto problem = accessProblem(); problem != deniedProblem_) {
+    EmptyState* fresh = makeDenied(std::move(problem));
+    content_->insertWidget(content_->indexOf(denied_), fresh);
+    content_->removeWidget(denied_);
+    denied_->deleteLater();
+    denied_ = fresh;
+  }
+  content_->setCurrentWidget(denied_);
+}
+
 void TrashView::refresh() {
   switch (content()) {
-    case Content::denied: content_->setCurrentWidget(denied_); break;
+    case Content::denied: showDenied(); break;
     case Content::loading: content_->setCurrentWidget(skeleton_); break;
     case Content::empty: content_->setCurrentWidget(empty_); break;
     case Content::list: content_->setCurrentWidget(listPage_); break;
@@ -204,7 +216,7 @@ void TrashView::refresh() {
   refresh_->setEnabled(!model_.loading() && !model_.busy());
   if (search_->text().toStdString() != model_.search()) search_->setText(QString::fromStdString(model_.search()));
   olderOnly_->setChecked(model_.olderOnly());
-  sortButton_->setText("Sort: " + QString::fromStdString(TrashModel::rawValue(model_.sort())));
+  sortButton_->setText(TrashTexts::sortTitle(TrashModel::rawValue(model_.sort())));
   for (QAction* choice : sortButton_->menu()->actions())
     choice->setChecked(choice->data().toInt() == static_cast<int>(model_.sort()));
 }
@@ -238,9 +250,9 @@ void TrashView::setSelected(bool on, int row, bool shift) {
 }
 
 std::vector<std::pair<QString, bool>> TrashView::rowMenuEntries(const TrashItem& item) const {
-  return {{"Put Back", item.origin.has_value()},
-          {QString::fromStdString("Reveal in " + platform::facilityNames().finder), true},
-          {"Delete Immediately…", true}};
+  return {{TrashTexts::putBack(), item.origin.has_value()},
+          {Reveal::entryTitle(), true},
+          {TrashTexts::deleteImmediately(), true}};
 }
 
 void TrashView::putBackRow(const TrashItem& item) { model_.putBack(targets(item)); }
@@ -262,15 +274,14 @@ void TrashView::ask(Confirm confirm) {
   Confirmation question;
   switch (confirm.kind) {
     case Confirm::Kind::remove:
-      question = {TrashTexts::deleteTitle(confirm.items.size()), "They're deleted permanently. This can't be undone.",
-                  "Delete"};
+      question = {TrashTexts::deleteTitle(confirm.items.size()), TrashTexts::deleteMessage(), TrashTexts::deleteButton()};
       break;
     case Confirm::Kind::empty:
-      question = {TrashTexts::emptyTitle(model_.items().size(), model_.total()),
-                  "Everything in the Trash is deleted permanently. This can't be undone.", "Empty Trash"};
+      question = {TrashTexts::emptyTitle(model_.items().size(), model_.total()), TrashTexts::emptyMessage(),
+                  TrashTexts::emptyButton()};
       break;
     case Confirm::Kind::finder:
-      question = {TrashTexts::finderTitle(), TrashTexts::finderMessage(), "Empty Trash"};
+      question = {TrashTexts::wholeTitle(), TrashTexts::wholeMessage(), TrashTexts::emptyButton()};
       break;
   }
   confirm_ = confirm;
@@ -295,15 +306,12 @@ void TrashView::confirmed(const Confirm& confirm) {
 }
 
 void TrashView::showAccessAdvice() {
-  QMessageBox::information(this, "Orvane",
-                           QString::fromStdString(platform::facilityNames().os) +
-                               " has no setting that lets Orvane delete protected items. Check whether the item is "
-                               "marked immutable (lsattr) or its disk is mounted read-only, then try again.");
+  QMessageBox::information(this, "Orvane", TrashTexts::protectedAdvice());
 }
 
 void TrashView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  window()->setWindowTitle("Trash");
+  window()->setWindowTitle(TrashTexts::windowTitle());
   // Loaded before (by the dashboard or an earlier visit): shown as it is, without a new listing.
   if (!model_.loaded()) model_.load();
 }

@@ -8,6 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "app/AccessProbe.h"
 #include "providers/general/TrashModel.h"
 
 class QCheckBox;
@@ -80,6 +81,8 @@ class TrashView : public QWidget {
   void confirmed(const Confirm& confirm);
   void showRowMenu(const TrashItem& item, QPoint global);
   void showAccessAdvice();
+  EmptyState* makeDenied(std::optional<AccessProblem> problem);
+  void showDenied();
 
   TrashModel& model_;
   std::function<void()> onChange_;
@@ -95,6 +98,7 @@ class TrashView : public QWidget {
   QToolButton* refresh_ = nullptr;
   QStackedWidget* content_ = nullptr;
   EmptyState* denied_ = nullptr;
+  std::optional<AccessProblem> deniedProblem_;  // what the denied state says
   SkeletonRows* skeleton_ = nullptr;
   EmptyState* empty_ = nullptr;
   QWidget* listPage_ = nullptr;

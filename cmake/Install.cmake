@@ -1,0 +1,89 @@
+# Installing Orvane as a Linux program: `cmake --install build [--prefix P]` and a Debian package
+# built by CPack. Included at the end of the top-level CMakeLists.txt, after every target exists.
+#
+#   <prefix>/bin/orvane                                      the executable (both faces)
+#   <prefix>/lib/orvane/orvane-desktop.so                    the desktop face, private to it
+#   <prefix>/share/applications/<id>.desktop                 the application menu's entry
+#   <prefix>/share/icons/hicolor/{scalable,NxN}/apps/<id>.*  the icon
+#   <prefix>/share/metainfo/<id>.metainfo.xml                AppStream metadata for software centres
+include(GNUInstallDirs)
+
+# One reverse-DNS name, on the domain the build settings already use, ties the menu entry, the
+# icon, the metadata and the login item's autostart entry to the running application, which
+# hands it to Qt as its desktop file name so docks and task bars match its windows to the entry.
+set(ORVANE_APP_ID "example.orvane.Orvane")
+# Changes with the version in project(): the date the metadata gives for this release.
+set(ORVANE_RELEASE_DATE "2026-12-15")
+set(ORVANE_HOMEPAGE_URL "https://orvane.example/")
+
+# The face sits in a folder of its own rather than the shared library folder: no other program
+# links it, and the executable finds it relative to its own resolved path, so an installed tree
+# works wherever it is put. Debian keeps such private libraries in /usr/lib/<package>.
+set(ORVANE_INSTALL_FACEDIR "lib/orvane")
+if(IS_ABSOLUTE "${CMAKE_INSTALL_BINDIR}")
+  message(FATAL_ERROR "CMAKE_INSTALL_BINDIR must be relative to the prefix: the executable finds its desktop face "
+                      "from there")
+endif()
+file(RELATIVE_PATH ORVANE_FACE_FROM_BINDIR "/${CMAKE_INSTALL_BINDIR}" "/${ORVANE_INSTALL_FACEDIR}")
+target_compile_definitions(orvane_entry PRIVATE ORVANE_FACE_FROM_BINDIR="${ORVANE_FACE_FROM_BINDIR}")
+target_compile_definitions(orvane_app PRIVATE ORVANE_APP_ID="${ORVANE_APP_ID}")
+
+install(TARGETS orvane RUNTIME DESTINATION "${CMAKE_INSTALL_BINDIR}")
+if(NOT ORVANE_EAGER_FACE)
+  install(TARGETS orvane_face LIBRARY DESTINATION "${ORVANE_INSTALL_FACEDIR}")
+endif()
+
+# The icon is the drawing the application bundles: installed as it is, and rendered at the sizes
+# desktops look for first.
+set(ORVANE_ICON_SVG "${CMAKE_SOURCE_DIR}/src/app/symbols/orvane.app.svg")
+set(ORVANE_ICON_SIZES 16 22 24 32 48 64 128 256 512)
+add_executable(orvane_icon_render tools/icon_render.cpp)
+target_link_libraries(orvane_icon_render PRIVATE Qt6::Gui Qt6::Svg)
+set(ORVANE_ICON_PNGS)
+foreach(size ${ORVANE_ICON_SIZES})
+  set(png "${CMAKE_BINARY_DIR}/icons/${size}x${size}/apps/${ORVANE_APP_ID}.png")
+  list(APPEND ORVANE_ICON_PNGS "${png}")
+  install(FILES "${png}" DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps")
+endforeach()
+add_custom_command(OUTPUT ${ORVANE_ICON_PNGS}
+                   COMMAND orvane_icon_render "${ORVANE_ICON_SVG}" "${CMAKE_BINARY_DIR}/icons" "${ORVANE_APP_ID}"
+                           ${ORVANE_ICON_SIZES}
+                   DEPENDS orvane_icon_render "${ORVANE_ICON_SVG}"
+                   COMMENT "Rendering the application icon")
+add_custom_target(orvane_icons ALL DEPENDS ${ORVANE_ICON_PNGS})
+# scripts/build.sh builds only the executable; what it builds must be enough to install.
+add_dependencies(orvane orvane_icons)
+install(FILES "${ORVANE_ICON_SVG}" RENAME "${ORVANE_APP_ID}.svg"
+        DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
+
+configure_file(data/desktop-entry.in "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.desktop" @ONLY)
+configure_file(data/metainfo.xml.in "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.metainfo.xml" @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
+install(FILES "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+# The tests install the build into temporary folders and start what they installed.
+if(TARGET install_test)
+  target_compile_definitions(install_test PRIVATE ORVANE_APP_ID="${ORVANE_APP_ID}" ORVANE_CMAKE="${CMAKE_COMMAND}"
+                             ORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}" ORVANE_FACE_DIR="${ORVANE_INSTALL_FACEDIR}")
+  add_dependencies(install_test orvane orvane_icons)
+endif()
+
+# The Debian package: `cd build && cpack` writes orvane_<version>_<arch>.deb, installing under /usr.
+# Its dependencies are what dpkg-shlibdeps finds the executable and the face linked against.
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME orvane)
+set(CPACK_PACKAGE_VENDOR Orvane)
+set(CPACK_PACKAGE_CONTACT "Orvane <${ORVANE_SUPPORT_ADDRESS}>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "disk cleanup for software developers")
+set(CPACK_PACKAGE_DESCRIPTION
+    "Orvane finds what development tools leave behind (build folders, caches, old toolchains, images,
+models), removes only what can be rebuilt or downloaded again, and tells you how to get each
+thing back. One program: the orvane command line, and a desktop application in the menu.")
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_STRIP_FILES ON)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION utils)
+set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_HOMEPAGE_URL}")
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_SOURCE_DIR}/cmake/DebWithoutLdconfig.cmake")
+include(CPack)

@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# Builds the Debian package from build/ with CPack and checks it: it holds exactly what
+# `cmake --install` puts under /usr, has no maintainer scripts, and depends on the package of every
+# library the executable and the desktop face link. Then installs it into a scratch root with
+# `dpkg --root`, runs the installed `orvane status` and the desktop face from there, removes it
+# and checks that nothing of it is left. Prints the package's path last.
+set -euo pipefail
+repo=$(cd "$(dirname "$0")/.." && pwd)
+build=$repo/build
+work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-package-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+fail() { echo "check-package: $*" >&2; exit 1; }
+
+rm -f "$build"/orvane_*.deb
+(cd "$build" && cpack >/dev/null)
+debs=("$build"/orvane_*_"$(dpkg --print-architecture)".deb)
+[[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "cpack wrote no single orvane_<version>_<arch>.deb"
+deb=${debs[0]}
+
+# The package's files are the install tree's under /usr.
+DESTDIR=$work/tree cmake --install "$build" --prefix /usr >/dev/null
+(cd "$work/tree" && find . -not -type d | sort) >"$work/installed"
+dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sort >"$work/packaged"
+diff -u "$work/installed" "$work/packaged" || fail "the package's files differ from the install tree's"
+grep -qv '^\./usr/' "$work/packaged" && fail "a file outside /usr"
+
+members=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '^\./$' | sort | tr '\n' ' ')
+[[ $members == "./control ./md5sums " ]] || fail "control members are $members; expected no maintainer scripts"
+
+# Every library linked directly by the two binaries comes from a package named in Depends.
+depends=$(dpkg-deb --field "$deb" Depends)
+[[ -n $depends ]] || fail "no Depends"
+dpkg-deb --extract "$deb" "$work/unpacked"
+for binary in "$work/unpacked/usr/bin/orvane" "$work/unpacked/usr/lib/orvane/orvane-desktop.so"; do
+  for library in $(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}'); do
+    # "name => path (address)", or "path (address)" for the program loader.
+    path=$(ldd "$binary" | awk -v name="$library" '$1 == name {print $3} $1 ~ "/" name "$" {print $1}')
+    [[ -n $path ]] || fail "$library of $binary is not found"
+    owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null ||
+            dpkg -S "/usr$path" 2>/dev/null) || fail "no package owns $path"
+    owner=${owner%%:*}
+    [[ ", $depends," == *", $owner "* || ", $depends," == *", $owner,"* ]] ||
+      fail "$binary links $library from $owner, which Depends ($depends) does not name"
+  done
+done
+
+# Installed into a scratch root and removed again. The root has no libraries of its own, so the
+# dependencies are not checked and the programs use this machine's.
+root=$work/root
+mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
+touch "$root/var/lib/dpkg/status"
+dpkg --root="$root" --force-depends --install "$deb" >/dev/null 2>&1 || fail "dpkg --root --install failed"
+dpkg --root="$root" --listfiles orvane | grep -qx /usr/lib/orvane/orvane-desktop.so || fail "dpkg -L lacks the face"
+mkdir -p "$work/home"
+mkdir -m 700 "$work/run"
+user=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8)
+"${user[@]}" "$root/usr/bin/orvane" status >/dev/null
+"${user[@]}" QT_QPA_PLATFORM=offscreen ORVANE_DEMO=1 \
+    ORVANE_PANE=overview ORVANE_SNAPSHOT_DELAY=0.3 ORVANE_SNAPSHOT="$work/overview.png" timeout 60 "$root/usr/bin/orvane"
+[[ -s $work/overview.png ]] || fail "the packaged desktop face took no photograph"
+dpkg --root="$root" --remove orvane >/dev/null
+left=$(cd "$root" && find . -mindepth 1 -not -path ./var -not -path ./var/lib -not -path './var/lib/dpkg*')
+[[ -z $left ]] || fail "left behind after removal: $left"
+compgen -G "$root/var/lib/dpkg/info/orvane.*" >/dev/null && fail "dpkg keeps $(ls "$root"/var/lib/dpkg/info/orvane.*)"
+dpkg-query --root="$root" --status orvane >/dev/null 2>&1 && fail "dpkg still knows the package after removal"
+
+echo "check-package: $deb"
+echo "  Depends: $depends"

@@ -1,0 +1,260 @@
+#include <map>
+#include <set>
+
+#include "core/GitConfig.h"
+#include "core/GitSafety.h"
+#include "platform/Files.h"
+#include "platform/Listing.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
+
+// Which configuration files apply to a repository, found the way git finds them, and whether
+// every key they set is on the allowlist. Git runs in a repository's worktrees and submodules
+// too (worktree remove asks git status in the worktree, status may ask each submodule), so they
+// are all read: a refusal anywhere in the repository holds for all of it.
+namespace orvane::GitSafety {
+
+namespace {
+
+// Submodules nest, and submodule names hold slashes; past these a repository is taken as
+// unreadable rather than walked without end.
+constexpr int deepestNesting = 8;
+constexpr int mostRepositories = 256;
+constexpr int mostModuleFolders = 4096;
+// ".git" files, "commondir" and "gitdir" records hold one path.
+constexpr std::size_t largestRecord = 64 * 1024;
+constexpr std::size_t largestModulesFile = 1024 * 1024;
+
+std::string notChecked(const std::string& what) { return "repository settings not checked: " + what; }
+
+std::string under(const std::string& folder, const std::string& path) {
+  return !path.empty() && path.front() == '/' ? path : platform::joinPath(folder, path);
+}
+
+// The path a one-line record holds ("gitdir: <path>" with `prefix`), trailing line ends dropped,
+// relative to `folder`. Absent when the record can't be read or doesn't say so.
+std::optional<std::string> recordedPath(const std::string& path, const std::string& prefix, const std::string& folder) {
+  auto text = platform::readFile(path, largestRecord);
+  if (!text || !text->starts_with(prefix)) return std::nullopt;
+  std::string target = text->substr(prefix.size());
+  while (!target.empty() && (target.back() == '\n' || target.back() == '\r')) target.pop_back();
+  if (target.empty()) return std::nullopt;
+  return under(folder, target);
+}
+
+// Git's own test of a folder holding a repository's files: HEAD, and objects and refs folders
+// (in the shared folder that a "commondir" record names).
+bool holdsRepository(const std::string& folder) {
+  if (!platform::lexists(platform::joinPath(folder, "HEAD"))) return false;
+  if (platform::lexists(platform::joinPath(folder, "commondir"))) return true;
+  return platform::isDirectory(platform::joinPath(folder, "objects")) && platform::isDirectory(platform::joinPath(folder, "refs"));
+}
+
+// The checkout of a linked worktree, from the record in its git folder ("gitdir" holds
+// "<checkout>/.git", relative to that git folder when git writes relative paths).
+std::optional<std::string> linkedCheckout(const std::string& linkedGitFolder) {
+  auto dotGit = recordedPath(platform::joinPath(linkedGitFolder, "gitdir"), "", linkedGitFolder);
+  if (!dotGit) return std::nullopt;
+  return platform::parentPath(*dotGit);
+}
+
+bool isEmptyFolder(const std::string& path) {
+  auto entries = platform::listDirectory(path);
+  return entries && entries->empty();
+}
+
+// Entries of `folder` that are folders, links to folders included (git follows them).
+std::vector<std::string> folderNames(const std::string& folder) {
+  std::vector<std::string> names;
+  auto entries = platform::listDirectory(folder);
+  if (!entries) return names;
+  for (const auto& entry : *entries)
+    if (entry.isDir || platform::isDirectory(platform::joinPath(folder, entry.name))) names.push_back(entry.name);
+  return names;
+}
+
+// The git folders of a repository's linked worktrees (<common>/worktrees/<id>).
+std::vector<std::string> linkedFolders(const std::string& common) {
+  std::vector<std::string> folders;
+  for (const auto& name : folderNames(common + "/worktrees")) folders.push_back(common + "/worktrees/" + name);
+  return folders;
+}
+
+class Walk {
+ public:
+  explicit Walk(std::string home) : home_(std::move(home)) {}
+
+  std::optional<Refusal> refusal;
+
+  // The repository git finds when started in `folder`: the one its .git entry leads to, and the
+  // folder itself where it holds a bare repository's files. Where git could take either, both
+  // are read.
+  void checkout(const std::string& folder, int depth) {
+    const std::string dotGit = platform::joinPath(folder, ".git");
+    if (platform::lexists(dotGit)) {
+      if (platform::isDirectory(dotGit)) {
+        repository(dotGit, depth);
+      } else if (auto target = recordedPath(dotGit, "gitdir: ", folder)) {
+        repository(*target, depth);
+      } else {
+        refuse(notChecked(dotGit + " doesn't name a git folder"), dotGit);
+      }
+    }
+    if (holdsRepository(folder)) repository(folder, depth);
+  }
+
+ private:
+  void refuse(const std::string& reason, const std::string& file) {
+    if (!refusal) refusal = Refusal{reason, file};
+  }
+
+  // One git folder: the repository it shares with its worktrees, and its own per-worktree files.
+  void repository(const std::string& gitFolder, int depth) {
+    if (refusal) return;
+    auto real = platform::resolvedPath(gitFolder);
+    if (!real || !platform::isDirectory(*real)) return;  // git finds no repository there either
+    auto common = commonFolder(*real);
+    if (!common) return refuse(notChecked(*real + "/commondir leads nowhere"), *real + "/commondir");
+    if (depth > deepestNesting || ++repositories_ > mostRepositories)
+      return refuse(notChecked("submodules nest deeper than Orvane reads"), *real);
+    if (seen_.insert(*common).second) shared(*common, depth);
+    if (*real != *common && seen_.insert(*real).second) perWorktree(*real, depth, perWorktreeConfig_[*common]);
+  }
+
+  // The configuration every worktree reads, each linked worktree's, and the submodules of all.
+  void shared(const std::string& common, int depth) {
+    auto settings = read(common + "/config");
+    const auto linked = linkedFolders(common);
+    bool perWorktreeConfig = false;
+    for (const auto& found : settings)
+      if (found.key == "extensions.worktreeconfig" && !GitConfig::isFalse(found.value)) perWorktreeConfig = true;
+    perWorktreeConfig_[common] = perWorktreeConfig;
+    if (perWorktreeConfig) append(settings, read(common + "/config.worktree"));
+    std::optional<std::string> mainCheckout;
+    for (const auto& found : settings) {
+      if (refusal) return;
+      if (found.key == "core.worktree") {
+        if (!checkoutAccepted(found.value, common, linked.empty())) refuse(notChecked(found.key), found.file);
+        else mainCheckout = platform::resolvedPath(under(common, *found.value));
+      } else if (!allowedSetting(found.key, found.value)) {
+        refuse(notChecked(found.key), found.file);
+      }
+    }
+    if (!mainCheckout && platform::lastComponent(common) == ".git") mainCheckout = platform::parentPath(common);
+    modules(common + "/modules", depth + 1, 0);
+    if (mainCheckout) unabsorbedSubmodules(*mainCheckout, depth);
+    for (const auto& folder : linked) {
+      if (seen_.insert(folder).second) perWorktree(folder, depth, perWorktreeConfig);
+      if (auto checkout = linkedCheckout(folder)) unabsorbedSubmodules(*checkout, depth);
+    }
+  }
+
+  // What belongs to one linked worktree alone: its config.worktree (git reads it when the
+  // repository turns per-worktree configuration on) and the submodules it checked out.
+  void perWorktree(const std::string& folder, int depth, bool perWorktreeConfig) {
+    if (perWorktreeConfig) judge(read(folder + "/config.worktree"));
+    modules(folder + "/modules", depth + 1, 0);
+  }
+
+  void judge(const std::vector<GitConfig::Found>& settings) {
+    for (const auto& found : settings) {
+      if (refusal) return;
+      if (!allowedSetting(found.key, found.value)) refuse(notChecked(found.key), found.file);
+    }
+  }
+
+  std::vector<GitConfig::Found> read(const std::string& path) {
+    auto read = GitConfig::read(path, home_);
+    if (read.failure) refuse(notChecked(*read.failure), read.failedFile);
+    return std::move(read.settings);
+  }
+
+  static void append(std::vector<GitConfig::Found>& to, std::vector<GitConfig::Found> more) {
+    for (auto& found : more) to.push_back(std::move(found));
+  }
+
+  // Absorbed submodules: git folders below <git folder>/modules, under names that may hold
+  // slashes; each one's own modules folder holds its nested submodules.
+  void modules(const std::string& folder, int depth, int level) {
+    for (const auto& name : folderNames(folder)) {
+      if (refusal) return;
+      const std::string path = platform::joinPath(folder, name);
+      if (++moduleFolders_ > mostModuleFolders || level > deepestNesting)
+        return refuse(notChecked("too many submodule folders to read"), path);
+      if (holdsRepository(path)) repository(path, depth);
+      else modules(path, depth, level + 1);
+    }
+  }
+
+  // Submodules checked out with a .git of their own inside a checkout, where .gitmodules lists
+  // them. (One a crafted index lists without .gitmodules is checked when git is asked to run in
+  // it; git itself never starts in a submodule for the commands Orvane runs.)
+  void unabsorbedSubmodules(const std::string& folder, int depth) {
+    if (refusal) return;
+    const std::string listing = platform::joinPath(folder, ".gitmodules");
+    auto file = platform::readWholeFile(listing, largestModulesFile);
+    if (file.failure == platform::ReadFailure::missing) return;
+    auto parsed = file.contents ? GitConfig::parse(*file.contents) : GitConfig::Parsed{.errorLine = 0};
+    if (parsed.errorLine) return refuse(notChecked(listing + " couldn't be read"), listing);
+    for (const auto& setting : parsed.settings) {
+      auto key = GitConfig::split(setting.key);
+      if (!key || key->section != "submodule" || !key->subsection || key->variable != "path" || !setting.value) continue;
+      // Git refuses submodule paths that climb out of the checkout; they name nothing of it.
+      if (setting.value->empty() || setting.value->front() == '/' || platform::hasDotComponent(*setting.value)) continue;
+      checkout(platform::joinPath(folder, *setting.value), depth + 1);
+    }
+  }
+
+  // core.worktree tells git to work on another folder than the one it was started in. git
+  // submodule writes it into a submodule's git folder, pointing back at the checkout that uses
+  // it. Anywhere else Orvane would ask git about one folder and hear about another, so it passes
+  // only when it leads to a checkout of this repository, or to a place git can't work in (gone,
+  // or an empty folder as git submodule deinit leaves), and no linked worktree shares it.
+  static bool checkoutAccepted(const std::optional<std::string>& value, const std::string& common, bool noLinked) {
+    if (!value || value->empty() || !noLinked) return false;
+    auto target = platform::resolvedPath(under(common, *value));
+    if (!target) return true;
+    if (!platform::lexists(platform::joinPath(*target, ".git"))) return isEmptyFolder(*target);
+    auto git = gitFolder(*target);
+    auto leadsHere = git ? commonFolder(*git) : std::nullopt;
+    return leadsHere == common;
+  }
+
+  std::string home_;
+  std::set<std::string> seen_;
+  std::map<std::string, bool> perWorktreeConfig_;  // by shared folder
+  int repositories_ = 0;
+  int moduleFolders_ = 0;
+};
+
+}  // namespace
+
+std::optional<std::string> gitFolder(const std::string& folder) {
+  const std::string dotGit = platform::joinPath(folder, ".git");
+  if (platform::isDirectory(dotGit)) return dotGit;
+  if (platform::lexists(dotGit)) return recordedPath(dotGit, "gitdir: ", folder);
+  if (holdsRepository(folder)) return folder;
+  return std::nullopt;
+}
+
+std::optional<std::string> commonFolder(const std::string& gitFolder) {
+  const std::string record = platform::joinPath(gitFolder, "commondir");
+  if (!platform::lexists(record)) return platform::resolvedPath(gitFolder);
+  auto common = recordedPath(record, "", gitFolder);
+  return common ? platform::resolvedPath(*common) : std::nullopt;
+}
+
+std::vector<std::string> linkedCheckouts(const std::string& commonFolder) {
+  std::vector<std::string> checkouts;
+  for (const auto& folder : linkedFolders(commonFolder))
+    if (auto checkout = linkedCheckout(folder)) checkouts.push_back(*checkout);
+  return checkouts;
+}
+
+std::optional<Refusal> settingsRefusal(const std::string& folder) {
+  Walk walk(platform::homeDir());
+  walk.checkout(folder, 0);
+  return walk.refusal;
+}
+
+}  // namespace orvane::GitSafety

@@ -1,0 +1,155 @@
+#include <algorithm>
+
+#include "core/GitSafety.h"
+#include "core/Safety.h"
+#include "platform/Paths.h"
+
+// What is decided before a git child starts: where it starts, whether the repository there may be
+// run, whether the removal guard accepts what the command removes or rewrites, and an environment
+// that keeps git on that repository.
+namespace orvane::GitSafety {
+
+namespace {
+
+// The options before git's command, each with the value that follows it where it takes one.
+struct Leading {
+  std::vector<std::string> options;
+  std::size_t command = 0;  // index of the command word (the arguments' size when there is none)
+};
+
+Leading leading(const std::vector<std::string>& arguments) {
+  Leading found;
+  std::size_t i = 0;
+  while (i < arguments.size() && arguments[i].starts_with("-")) {
+    found.options.push_back(arguments[i]);
+    i += arguments[i] == "-C" || arguments[i] == "-c" ? 2 : 1;
+  }
+  found.command = std::min(i, arguments.size());
+  return found;
+}
+
+// Options that would make git use another repository than the one in its starting folder, or run
+// its commands from another folder of programs.
+bool leadsElsewhere(const std::string& option) {
+  for (const std::string name : {"--git-dir", "--work-tree", "--exec-path", "--bare"})
+    if (option == name || option.starts_with(name + "=")) return true;
+  return false;
+}
+
+// What a command removes or rewrites, beside its repository's shared git folder.
+enum class Rewrites { nothing, repository, namedCheckout, startingCheckout };
+
+Rewrites rewrites(const std::vector<std::string>& words) {
+  if (words.empty()) return Rewrites::nothing;
+  const std::string& command = words[0];
+  const std::string sub = words.size() > 1 ? words[1] : "";
+  if (command == "gc" || command == "prune" || command == "prune-packed" || command == "repack" ||
+      command == "maintenance")
+    return Rewrites::repository;
+  if ((command == "reflog" && (sub == "expire" || sub == "delete")) || (command == "lfs" && sub == "prune"))
+    return Rewrites::repository;
+  if (command == "worktree" && sub == "prune") return Rewrites::repository;
+  if (command == "worktree" && (sub == "remove" || sub == "move")) return Rewrites::namedCheckout;
+  if (command == "clean") return Rewrites::startingCheckout;
+  return Rewrites::nothing;
+}
+
+// A checkout holds a ".git" entry, which keeps the guard from deleting the folder whole; git
+// removing a worktree is judged like a delete of that folder otherwise: inside the home folder or
+// a project root, two levels below it at least.
+bool checkoutAccepted(const std::string& path) {
+  auto base = OrvSafety::acceptingBase(platform::joinPath(path, ".git"));
+  if (!base) return false;
+  const std::string standard = platform::standardizePath(path);
+  const std::string prefix = base->ends_with("/") ? *base : *base + "/";
+  return standard.starts_with(prefix) && platform::splitPath(standard.substr(prefix.size())).size() >= 2;
+}
+
+std::string refused(const std::string& path) { return "Refused to let git remove or rewrite " + path; }
+
+// The path as given and, where it is a link or lies below one, where it leads: git acts on the
+// folder the link leads to.
+std::optional<std::string> checkoutRefusal(const std::string& path) {
+  if (!checkoutAccepted(path)) return refused(path);
+  auto real = platform::resolvedPath(path);
+  if (real && *real != path && !checkoutAccepted(*real)) return refused(*real);
+  return std::nullopt;
+}
+
+// The first word after the subcommand that is no option: the worktree `worktree remove` and
+// `worktree move` act on.
+std::optional<std::string> namedWorktree(const std::vector<std::string>& words) {
+  for (std::size_t i = 2; i < words.size(); ++i)
+    if (!words[i].starts_with("-")) return words[i];
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> startFolder(const std::vector<std::string>& arguments, const std::string& cwd) {
+  std::string folder = cwd;
+  const auto found = leading(arguments);
+  for (std::size_t i = 0; i < found.command; i += arguments[i] == "-C" || arguments[i] == "-c" ? 2 : 1) {
+    if (arguments[i] != "-C" || i + 1 >= arguments.size()) continue;
+    const std::string& next = arguments[i + 1];
+    if (!next.empty()) folder = next.front() == '/' ? next : platform::joinPath(folder, next);
+  }
+  auto real = platform::resolvedPath(folder);
+  if (!real || !platform::isDirectory(*real)) return std::nullopt;
+  return real;
+}
+
+std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const std::string& cwd) {
+  const std::vector<std::string> words(arguments.begin() + static_cast<long>(leading(arguments).command), arguments.end());
+  const Rewrites what = rewrites(words);
+  if (what == Rewrites::nothing) return std::nullopt;
+  auto folder = startFolder(arguments, cwd);
+  if (!folder) return "Refused to run git " + words[0] + ": the folder to run it in doesn't exist";
+  auto git = gitFolder(*folder);
+  auto common = git ? commonFolder(*git) : std::nullopt;
+  if (!common) return "Refused to run git " + words[0] + ": " + *folder + " holds no git repository";
+  if (!OrvSafety::canRemove(*common)) return refused(*common);
+  if (what == Rewrites::startingCheckout) return checkoutRefusal(*folder);
+  if (what != Rewrites::namedCheckout) return std::nullopt;
+  // Git also takes a worktree's unique last folder name; Orvane names worktrees by full path only,
+  // so the guard judges the folder git will act on.
+  auto named = namedWorktree(words);
+  if (!named || named->empty() || named->front() != '/')
+    return "Refused to run git worktree " + words[1] + " without the full path of the worktree";
+  return checkoutRefusal(*named);
+}
+
+Start start(const std::vector<std::string>& arguments, const std::string& cwd) {
+  for (const auto& option : leading(arguments).options)
+    if (leadsElsewhere(option)) return {std::nullopt, "Orvane runs git only on the repository of the folder it starts in, not with " + option};
+  auto folder = startFolder(arguments, cwd);
+  if (!folder) return {std::nullopt, "Git wasn't run: the folder to run it in doesn't exist"};
+  // GIT_CEILING_DIRECTORIES is a list split at colons, so a parent with one can't stop git.
+  if (platform::parentPath(*folder).find(':') != std::string::npos)
+    return {std::nullopt, "Git wasn't run in " + *folder + ": a \":\" in the path above it keeps git from being held to it"};
+  if (auto refusal = settingsRefusal(*folder))
+    return {std::nullopt, "Git wasn't run in " + *folder + ": " + refusal->reason + " (" + refusal->file + ")"};
+  if (auto refusal = removalRefusal(arguments, cwd)) return {std::nullopt, *refusal};
+  return {folder, ""};
+}
+
+std::vector<std::string> pinned(std::vector<std::string> environment, const std::string& folder) {
+  // Variables that choose a repository, its parts or how far discovery climbs; what the user set
+  // for git otherwise (GIT_CONFIG_GLOBAL, GIT_CONFIG_PARAMETERS …) is the user's and stays.
+  static const std::vector<std::string> repositoryVariables = {
+      "GIT_DIR",          "GIT_WORK_TREE",     "GIT_COMMON_DIR",         "GIT_INDEX_FILE",
+      "GIT_OBJECT_DIRECTORY", "GIT_ALTERNATE_OBJECT_DIRECTORIES", "GIT_CEILING_DIRECTORIES",
+      "GIT_DISCOVERY_ACROSS_FILESYSTEM", "GIT_IMPLICIT_WORK_TREE", "GIT_PREFIX", "GIT_SHALLOW_FILE",
+      "GIT_GRAFT_FILE",   "GIT_CONFIG",        "GIT_NAMESPACE"};
+  std::erase_if(environment, [](const std::string& entry) {
+    const auto name = entry.substr(0, entry.find('='));
+    return std::find(repositoryVariables.begin(), repositoryVariables.end(), name) != repositoryVariables.end();
+  });
+  // Git looks for a repository in its starting folder and then in each folder above; stopping it
+  // below the parent keeps it on the folder whose settings were read, and a folder with no
+  // repository stays one instead of borrowing an enclosing repository's settings.
+  environment.push_back("GIT_CEILING_DIRECTORIES=" + platform::parentPath(folder));
+  return environment;
+}
+
+}  // namespace orvane::GitSafety

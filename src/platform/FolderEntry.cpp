@@ -1,0 +1,144 @@
+#include "platform/FolderEntry.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <random>
+
+#include "platform/Files.h"
+#include "platform/Paths.h"
+
+namespace orvane::platform {
+
+namespace {
+
+class Descriptor {
+ public:
+  explicit Descriptor(int fd = -1) : fd_(fd) {}
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Descriptor(const Descriptor&) = delete;
+  Descriptor& operator=(const Descriptor&) = delete;
+  int get() const { return fd_; }
+
+ private:
+  int fd_;
+};
+
+std::string because(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+
+// The folder opened without following a link in its own place: its descriptor, else why not.
+// `create` makes it (and its parents) when missing.
+struct OpenedFolder {
+  int fd = -1;
+  std::optional<std::string> refusal;
+  bool missing = false;
+};
+
+OpenedFolder openFolder(const std::string& folder, bool create) {
+  const std::string parent = parentPath(folder), name = lastComponent(folder);
+  if (create && !makeDirectories(parent)) return {.refusal = "couldn't create " + parent};
+  Descriptor above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (above.get() < 0) {
+    const int error = errno;
+    return {.refusal = because("couldn't open " + parent, error), .missing = error == ENOENT};
+  }
+  if (create && ::mkdirat(above.get(), name.c_str(), 0700) != 0 && errno != EEXIST)
+    return {.refusal = because("couldn't create " + folder, errno)};
+  int fd = ::openat(above.get(), name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) {
+    const int error = errno;
+    struct stat st;
+    if (::fstatat(above.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
+      return {.refusal = folder + " is a symbolic link; Orvane writes only into a real folder there"};
+    return {.refusal = because("couldn't open " + folder, error), .missing = error == ENOENT};
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid()) {
+    ::close(fd);
+    return {.refusal = folder + " belongs to another user"};
+  }
+  return {.fd = fd};
+}
+
+// What stands in the entry's place, unless it is a regular file (or nothing).
+std::optional<std::string> notAFile(int folder, const std::string& path, const std::string& name) {
+  struct stat st;
+  if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
+  if (S_ISLNK(st.st_mode)) return path + " is a symbolic link; Orvane won't write through it";
+  return path + " is not a regular file";
+}
+
+bool writeAll(int fd, const std::string& contents) {
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
+// A fresh file in the folder, created exclusively so that nothing already there (a link) is opened.
+int freshFile(int folder, const std::string& name, std::string& temporary) {
+  static std::atomic<unsigned> counter{0};
+  std::random_device random;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = "." + name + ".tmp-" + std::to_string(random()) + "-" + std::to_string(counter++);
+    int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+}  // namespace
+
+std::optional<std::string> writeFolderEntry(const std::string& folder, const std::string& name,
+                                            const std::string& contents) {
+  OpenedFolder opened = openFolder(folder, true);
+  if (opened.refusal) return opened.refusal;
+  Descriptor dir(opened.fd);
+  const std::string path = joinPath(folder, name);
+  if (auto refusal = notAFile(dir.get(), path, name)) return refusal;
+  std::string temporary;
+  int fd = freshFile(dir.get(), name, temporary);
+  if (fd < 0) return because("couldn't write " + path, errno);
+  bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
+  int error = errno;
+  written = ::close(fd) == 0 && written;
+  // Renaming replaces whatever took the entry's name meanwhile, a link included, never its target.
+  if (!written || ::renameat(dir.get(), temporary.c_str(), dir.get(), name.c_str()) != 0) {
+    error = written ? errno : error;
+    ::unlinkat(dir.get(), temporary.c_str(), 0);
+    return because("couldn't write " + path, error);
+  }
+  ::fsync(dir.get());
+  return std::nullopt;
+}
+
+std::optional<std::string> removeFolderEntry(const std::string& folder, const std::string& name) {
+  OpenedFolder opened = openFolder(folder, false);
+  if (opened.missing) return std::nullopt;
+  if (opened.refusal) return opened.refusal;
+  Descriptor dir(opened.fd);
+  if (::unlinkat(dir.get(), name.c_str(), 0) != 0 && errno != ENOENT)
+    return because("couldn't remove " + joinPath(folder, name), errno);
+  return std::nullopt;
+}
+
+bool folderEntryPresent(const std::string& folder, const std::string& name) {
+  OpenedFolder opened = openFolder(folder, false);
+  if (opened.refusal) return false;
+  Descriptor dir(opened.fd);
+  struct stat st;
+  return ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
+}
+
+}  // namespace orvane::platform

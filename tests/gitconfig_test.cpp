@@ -1,0 +1,196 @@
+#include "core/GitConfig.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "fixtures/CurrentGit.h"
+#include "fixtures/Fixtures.h"
+#include "platform/Process.h"
+
+namespace orvane {
+namespace {
+
+using GitConfig::Setting;
+using testing::TempDir;
+
+struct ParseCase {
+  std::string name;
+  std::string text;
+  std::vector<Setting> settings;
+  std::optional<int> errorLine;
+};
+
+const std::vector<ParseCase>& parseCases() {
+  static const std::vector<ParseCase> cases = {
+      {"sections and keys fold case", "[Core]\n\tBare = false\n", {{"core.bare", "false"}}, std::nullopt},
+      {"quoted subsection keeps case", "[remote \"Origin\"]\nurl = /x\n", {{"remote.Origin.url", "/x"}}, std::nullopt},
+      {"legacy subsection folds case", "[Remote.Origin]\nURL=/x\n", {{"remote.origin.url", "/x"}}, std::nullopt},
+      {"bare key", "[a]\nflag\nother=1\n", {{"a.flag", std::nullopt}, {"a.other", "1"}}, std::nullopt},
+      {"key after the header on one line", "[core] bare = true\n", {{"core.bare", "true"}}, std::nullopt},
+      {"comments", "; one\n# two\n[a] ; three\nb = c # four\nd = e;five\n", {{"a.b", "c"}, {"a.d", "e"}}, std::nullopt},
+      {"quotes keep blanks and comment signs", "[a]\nb = \" x ; y # \"z\n", {{"a.b", " x ; y # z"}}, std::nullopt},
+      {"escapes", "[a]\nb = 1\\t2\\n3\\\"4\\\\5\\b\n", {{"a.b", "1\t2\n3\"4\\5\b"}}, std::nullopt},
+      {"continued line", "[a]\nb = one \\\n  two\n", {{"a.b", "one   two"}}, std::nullopt},
+      {"continued inside quotes", "[a]\nb = \"one\\\ntwo\"\n", {{"a.b", "onetwo"}}, std::nullopt},
+      {"blanks trimmed outside", "[a]\nb =   x  y  \t\nc =\n", {{"a.b", "x  y"}, {"a.c", ""}}, std::nullopt},
+      {"CR LF line ends", "[a]\r\nb = 1\r\nc\r\n", {{"a.b", "1"}, {"a.c", std::nullopt}}, std::nullopt},
+      {"byte order mark", "\xEF\xBB\xBF[a]\nb = 1\n", {{"a.b", "1"}}, std::nullopt},
+      {"subsection escapes", "[a \"x\\\"y\\\\z\\w\"]\nk = 1\n", {{"a.x\"y\\zw.k", "1"}}, std::nullopt},
+      {"no newline at the end", "[a]\nb = 1", {{"a.b", "1"}}, std::nullopt},
+      {"dashes and digits in names", "[a-b]\nc-1 = x\n", {{"a-b.c-1", "x"}}, std::nullopt},
+      {"quote left open", "[a]\nb = \"open\nc = 1\n", {}, 2},
+      {"unknown escape", "[a]\nx = 1\nb = \\q\n", {{"a.x", "1"}}, 3},
+      {"header not closed", "[a\nb = 1\n", {}, 1},
+      {"text after the subsection", "[a \"x\"y]\nb = 1\n", {}, 1},
+      {"empty header", "[]\nb = 1\n", {}, 1},
+      {"key starting with a digit", "[a]\n1b = 1\n", {}, 2},
+      {"bare key followed by a comment", "[a]\nb # c\n", {}, 2},
+      {"partial byte order mark", "\xEF\xBB[a]\n", {}, 1},
+  };
+  return cases;
+}
+
+TEST(GitConfigParse, ReadsWhatGitReads) {
+  for (const auto& c : parseCases()) {
+    SCOPED_TRACE(c.name);
+    auto parsed = GitConfig::parse(c.text);
+    EXPECT_EQ(parsed.settings, c.settings);
+    EXPECT_EQ(parsed.errorLine, c.errorLine);
+  }
+}
+
+// What `git config --file <f> --list -z` makes of a file: settings, or the line it stopped at.
+GitConfig::Parsed listedByGit(const std::string& git, const std::string& file) {
+  auto run = platform::runProcess({.executable = git,
+                                   .arguments = {"config", "--file", file, "--list", "-z"},
+                                   .environment = {"PATH=/usr/bin:/bin", "HOME=/nonexistent", "GIT_CONFIG_NOSYSTEM=1"},
+                                   .timeout = 30});
+  GitConfig::Parsed parsed;
+  if (run.status != 0) {
+    auto at = run.err.find(" line ");
+    parsed.errorLine = at == std::string::npos ? -1 : std::atoi(run.err.c_str() + at + 6);
+    return parsed;
+  }
+  std::size_t start = 0;
+  for (auto end = run.out.find('\0'); end != std::string::npos; start = end + 1, end = run.out.find('\0', start)) {
+    std::string record = run.out.substr(start, end - start);
+    auto newline = record.find('\n');
+    if (newline == std::string::npos) parsed.settings.push_back({record, std::nullopt});
+    else parsed.settings.push_back({record.substr(0, newline), record.substr(newline + 1)});
+  }
+  return parsed;
+}
+
+// The same texts read by git itself, the system's and the current one: Orvane's reader must see
+// the keys git sees, or a key could pass unseen.
+TEST(GitConfigParse, AgreesWithGit) {
+  TempDir dir;
+  std::vector<std::string> gits = {"/usr/bin/git"};
+  if (!testing::exists(gits[0])) GTEST_SKIP() << "git is not installed in /usr/bin";
+  auto why = testing::unpackCurrentGit(dir / "git");
+  if (!why) gits.push_back(dir / "git");
+  else std::cerr << "only the system git compared: " << *why << "\n";
+  for (const auto& git : gits) {
+    for (const auto& c : parseCases()) {
+      SCOPED_TRACE(git + ": " + c.name);
+      testing::writeFile(dir / "config", c.text);
+      auto byGit = listedByGit(git, dir / "config");
+      auto ours = GitConfig::parse(c.text);
+      EXPECT_EQ(ours.errorLine.has_value(), byGit.errorLine.has_value());
+      if (!ours.errorLine && !byGit.errorLine) {
+        EXPECT_EQ(ours.settings, byGit.settings);
+      } else if (ours.errorLine && byGit.errorLine) {
+        EXPECT_EQ(*ours.errorLine, *byGit.errorLine);
+      }
+    }
+  }
+}
+
+TEST(GitConfigParse, KeysAndValues) {
+  auto key = GitConfig::split("includeIf.gitdir:~/work/.path");
+  ASSERT_TRUE(key);
+  EXPECT_EQ(key->section, "includeIf");
+  EXPECT_EQ(key->subsection, "gitdir:~/work/");
+  EXPECT_EQ(key->variable, "path");
+  EXPECT_FALSE(GitConfig::split("core.bare")->subsection);
+  for (const char* bad : {"nosection", ".x", "a."}) EXPECT_FALSE(GitConfig::split(bad)) << bad;
+
+  for (const char* no : {"false", "No", "OFF", "", "0", "00"}) EXPECT_TRUE(GitConfig::isFalse(std::string(no))) << no;
+  for (const char* yes : {"true", "1", "yes", "maybe"}) EXPECT_FALSE(GitConfig::isFalse(std::string(yes))) << yes;
+  EXPECT_FALSE(GitConfig::isFalse(std::nullopt));  // a bare key is true
+
+  const struct {
+    std::string value;
+    std::optional<std::string> target;
+  } includes[] = {
+      {"extra.conf", "/repo/.git/extra.conf"},
+      {"../shared/x", "/repo/.git/../shared/x"},
+      {"/etc/x", "/etc/x"},
+      {"~/x", "/home/me/x"},
+      {"~", "/home/me"},
+      {"~other/x", std::nullopt},
+      {"%(prefix)/etc/x", std::nullopt},
+      {"", std::nullopt},
+  };
+  for (const auto& c : includes)
+    EXPECT_EQ(GitConfig::includeTarget(c.value, "/repo/.git/config", "/home/me"), c.target) << c.value;
+}
+
+// Includes are followed from where the including file lies, whatever their condition; what can't
+// be read leaves the settings unknown, but a missing file is nothing, as for git.
+TEST(GitConfigRead, FollowsIncludes) {
+  TempDir dir;
+  testing::ScopedEnv home("HOME", dir / "home");
+  const std::string git = dir / "repo/.git";
+  testing::writeFile(git + "/config",
+                     "[core]\nbare = false\n[include]\npath = extra.conf\npath = missing.conf\n"
+                     "[includeIf \"gitdir:/nowhere/\"]\npath = ~/cond.conf\n");
+  testing::writeFile(git + "/extra.conf", "[alias]\nx = !touch\n[include]\npath = sub/deeper.conf\n");
+  testing::writeFile(git + "/sub/deeper.conf", "[user]\nname = me\n");
+  testing::writeFile(dir / "home/cond.conf", "[hook \"x\"]\ncommand = touch\n");
+  auto read = GitConfig::read(git + "/config", dir / "home");
+  EXPECT_FALSE(read.failure);
+  std::vector<std::string> found;
+  for (const auto& setting : read.settings) found.push_back(setting.key + " @ " + setting.file.substr(dir.path().size()));
+  EXPECT_EQ(found, (std::vector<std::string>{
+                       "core.bare @ /repo/.git/config", "include.path @ /repo/.git/config",
+                       "alias.x @ /repo/.git/extra.conf", "include.path @ /repo/.git/extra.conf",
+                       "user.name @ /repo/.git/sub/deeper.conf", "include.path @ /repo/.git/config",
+                       "includeif.gitdir:/nowhere/.path @ /repo/.git/config", "hook.x.command @ /home/cond.conf"}));
+  EXPECT_TRUE(GitConfig::read(dir / "no/such/config", dir / "home").settings.empty());
+  EXPECT_FALSE(GitConfig::read(dir / "no/such/config", dir / "home").failure);
+}
+
+TEST(GitConfigRead, WhatCantBeReadIsAFailure) {
+  TempDir dir;
+  auto failureOf = [&](const std::string& config) {
+    testing::writeFile(dir / "config", config);
+    return GitConfig::read(dir / "config", dir.path()).failure;
+  };
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  testing::makeDirs(dir / "folder");
+  testing::writeFile(dir / "big", std::string(1024 * 1024 + 1, '#'));
+  // A chain of includes ten deep is what git follows; eleven is past it, and so is a loop.
+  for (int i = 1; i <= 11; ++i)
+    testing::writeFile(dir / ("chain" + std::to_string(i)), i < 11 ? "[include]\npath = chain" + std::to_string(i + 1) + "\n" : "");
+  testing::writeFile(dir / "loop", "[include]\npath = loop\n");
+
+  EXPECT_FALSE(failureOf("[include]\npath = chain2\n"));  // the tenth include is chain11
+  const struct {
+    std::string config;
+    std::string failure;
+  } cases[] = {
+      {"[include]\npath = fifo\n", dir / "fifo couldn't be read"},
+      {"[include]\npath = folder\n", dir / "folder couldn't be read"},
+      {"[include]\npath = big\n", dir / "big couldn't be read"},
+      {"[include]\npath = chain1\n", "includes nest deeper than git follows them"},
+      {"[include]\npath = loop\n", "includes nest deeper than git follows them"},
+      {"[include]\npath\n", "an include in " + dir / "config names no file Orvane can find"},
+      {"[include]\npath = ~someone/x\n", "an include in " + dir / "config names no file Orvane can find"},
+      {"[a]\nb = \"\n", dir / "config isn't valid git configuration (line 2)"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(failureOf(c.config), c.failure) << c.config;
+}
+
+}  // namespace
+}  // namespace orvane

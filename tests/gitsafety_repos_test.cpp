@@ -1,0 +1,289 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+
+#include "core/GitSafety.h"
+#include "core/Safety.h"
+#include "core/Shell.h"
+#include "fixtures/CurrentGit.h"
+#include "fixtures/Fixtures.h"
+#include "providers/developer/GitRepos.h"
+#include "providers/developer/Worktrees.h"
+
+// Repositories found under a project root that configure commands of their own, run through
+// Orvane with the current git and with Debian's. Every git Orvane starts goes through a stand-in
+// ~/.local/bin/git (where Orvane looks for git first) that records the folder and arguments of
+// each start before handing over to the real git; git's own helpers (gc's repack and prune)
+// start through it too, as it is first on PATH.
+namespace orvane {
+namespace {
+
+using testing::FixtureHome;
+
+struct Flavour {
+  const char* name;
+  bool current;  // the current git unpacked for the test; else Debian's /usr/bin/git
+};
+
+void PrintTo(const Flavour& flavour, std::ostream* out) { *out << flavour.name; }
+
+class PlantedRepositories : public ::testing::TestWithParam<Flavour> {
+ protected:
+  FixtureHome home;
+  const std::string code = home / "code";
+  const std::string markers = home / "markers";
+  const std::string calls = home / "calls.log";
+  std::string realGit;
+  std::optional<testing::ScopedEnv> path;
+
+  void SetUp() override {
+    for (const char* folder : {"/opt/homebrew/bin", "/usr/local/bin"})
+      if (testing::exists(std::string(folder) + "/git")) GTEST_SKIP() << "a git in " << folder << " comes first for Orvane";
+    if (!testing::exists("/usr/bin/git")) GTEST_SKIP() << "git is not installed in /usr/bin";
+    realGit = "/usr/bin/git";
+    if (GetParam().current) {
+      realGit = home / ".local/libexec/git";
+      if (auto why = testing::unpackCurrentGit(realGit)) GTEST_SKIP() << *why;
+    }
+    testing::writeGitConfig(home);
+    testing::makeDirs(code);
+    testing::makeDirs(markers);
+    const std::string bin = home / ".local/bin";
+    testing::fakeTool(bin, "git", "printf '%s|%s\\n' \"$PWD\" \"$*\" >> '" + calls + "'\nexec '" + realGit + "' \"$@\"");
+    path.emplace("PATH", bin + ":" + std::getenv("PATH"));
+    OrvSettings::setRoots({code});
+  }
+
+  // Builds fixtures with the real git, unrecorded, with hooks and automatic housekeeping off so
+  // nothing planted runs while building. `git submodule` is a script the single-binary current
+  // git lacks, so submodules are always added by Debian's git.
+  std::string git(const std::string& folder, const std::string& args) {
+    const std::string& builder = args.starts_with("submodule") ? std::string("/usr/bin/git") : realGit;
+    return testing::sh("'" + builder + "' -c core.hooksPath=/dev/null -c gc.auto=0 -c maintenance.auto=false -C '" +
+                       folder + "' " + args + " 2>/dev/null");
+  }
+
+  static void append(const std::string& file, const std::string& text) {
+    std::ofstream(file, std::ios::app) << text;
+  }
+
+  // Configuration that writes the marker `name` whenever git updates an index, which git status
+  // does when files' times changed.
+  std::string hook(const std::string& name) {
+    return "[hook \"planted\"]\n\tcommand = echo ran >> '" + markers + "/" + name + "'\n\tevent = post-index-change\n";
+  }
+
+  // code/<name>: a repository with a pushed commit, a linked worktree code/<name>-side on a pushed
+  // branch, and a garbage file in its object store that puts it on the git screen.
+  std::string project(const std::string& name) {
+    const std::string repo = code + "/" + name, remote = home / ("remotes/" + name + ".git");
+    testing::makeDirs(repo);
+    git(repo, "init -q");
+    testing::writeFile(repo + "/a.txt", "a\n");
+    git(repo, "add a.txt");
+    git(repo, "commit -q -m start");
+    git(home.path(), "init -q --bare '" + remote + "'");
+    git(repo, "remote add origin '" + remote + "'");
+    git(repo, "push -q origin main");
+    git(repo, "worktree add -q -b side '" + repo + "-side'");
+    git(repo + "-side", "push -q origin side");
+    testing::writeFile(repo + "/.git/objects/pack/leftover.txt", "junk");
+    return repo;
+  }
+
+  // A pushed submodule `lib` added to the side worktree of `repo`.
+  void sideSubmodule(const std::string& repo) {
+    const std::string lib = home / "remotes/lib";
+    if (!testing::exists(lib)) {
+      git(home.path(), "init -q '" + lib + "'");
+      testing::writeFile(lib + "/l.txt", "l\n");
+      git(lib, "add l.txt");
+      git(lib, "commit -q -m lib");
+    }
+    git(repo + "-side", "submodule add -q '" + lib + "' lib");
+    git(repo + "-side", "commit -q -m lib");
+    git(repo + "-side", "push -q origin side");
+  }
+
+  std::vector<std::string> ran() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(markers)) names.push_back(entry.path().filename());
+    std::sort(names.begin(), names.end());
+    return names;
+  }
+
+  std::vector<std::string> recorded() {
+    if (!testing::exists(calls)) return {};
+    std::vector<std::string> lines;
+    std::ifstream in(calls);
+    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    return lines;
+  }
+
+  static const OrvItem* itemWithId(const std::vector<GroupPtr>& groups, const std::string& id) {
+    for (const auto& group : groups)
+      for (const auto& item : group->items())
+        if (item.id == id) return &item;
+    return nullptr;
+  }
+};
+
+TEST_P(PlantedRepositories, RepositoriesThatConfigureCommandsAreNeverRun) {
+  const std::string app = project("app");  // plants nothing: run as ever
+
+  const std::string config = project("config");
+  append(config + "/.git/config", hook("config"));
+
+  const std::string perWorktree = project("worktree-config");
+  git(perWorktree, "config extensions.worktreeConfig true");
+  append(perWorktree + "/.git/worktrees/worktree-config-side/config.worktree", hook("worktree-config"));
+
+  const std::string submodule = project("submodule");
+  sideSubmodule(submodule);
+  append(submodule + "/.git/worktrees/submodule-side/modules/lib/config", hook("submodule"));
+
+  // A submodule checked out with a .git folder of its own, as older git left them.
+  const std::string unabsorbed = project("unabsorbed");
+  git(home.path(), "clone -q '" + home / "remotes/app.git" + "' '" + unabsorbed + "-side/vendor'");
+  testing::writeFile(unabsorbed + "-side/.gitmodules",
+                     "[submodule \"vendor\"]\n\tpath = vendor\n\turl = " + home / "remotes/app.git" + "\n");
+  git(unabsorbed + "-side", "add .gitmodules vendor");
+  git(unabsorbed + "-side", "commit -q -m vendor");
+  git(unabsorbed + "-side", "push -q origin side");
+  append(unabsorbed + "-side/vendor/.git/config", hook("unabsorbed"));
+
+  const std::string include = project("include");
+  append(include + "/.git/config", "[includeIf \"gitdir:" + code + "/\"]\n\tpath = planted.conf\n");
+  testing::writeFile(include + "/.git/planted.conf", hook("include"));
+
+  const std::string update = project("update-command");
+  append(update + "/.git/config", "[submodule \"lib\"]\n\tupdate = !echo ran >> '" + markers + "/update-command'\n");
+
+  const std::string gcHook = project("gc-hook");
+  append(gcHook + "/.git/config", "[gc]\n\trecentObjectsHook = echo ran >> '" + markers + "/gc-hook'\n");
+  git(gcHook, "hash-object -w --stdin < /dev/null");
+
+  // New times, same contents: git status refreshes the index, which is when the hooks would run.
+  for (const auto& folder : {app, config, perWorktree, submodule, unabsorbed, include, update, gcHook}) {
+    testing::setAge(folder + "-side/a.txt", -5);
+    testing::setAge(folder + "/a.txt", -5);
+  }
+  testing::setAge(submodule + "-side/lib/l.txt", -5);
+  testing::setAge(unabsorbed + "-side/vendor/a.txt", -5);
+  std::filesystem::remove(calls);
+
+  const struct {
+    std::string repo;
+    std::string key;
+  } planted[] = {
+      {config, "hook.planted.command"},   {perWorktree, "hook.planted.command"},
+      {submodule, "hook.planted.command"}, {unabsorbed, "hook.planted.command"},
+      {include, "hook.planted.command"},  {update, "submodule.lib.update"},
+      {gcHook, "gc.recentobjectshook"},
+  };
+
+  auto listed = testing::runOrvane({"worktrees"});
+  EXPECT_EQ(listed.code, 0) << listed.err;
+  EXPECT_EQ(ran(), std::vector<std::string>{}) << "orvane worktrees";
+
+  auto worktrees = Worktrees::load();
+  auto repos = GitRepos::load();
+  ASSERT_EQ(repos.groups.size(), 1u);
+  for (const auto& p : planted) {
+    SCOPED_TRACE(p.repo);
+    const std::string why = "repository settings not checked: " + p.key;
+    for (const OrvItem* item : {itemWithId(worktrees.groups, p.repo + "-side"), itemWithId(repos.groups, p.repo)}) {
+      ASSERT_TRUE(item);
+      EXPECT_EQ(item->warning, item->name + ": " + why);
+      EXPECT_FALSE(item->selected);
+      EXPECT_EQ(item->action.perform(), why);
+    }
+    auto direct = Shell::run(home / ".local/bin/git", {"-C", p.repo + "-side", "status"}, 60);
+    EXPECT_EQ(direct.code, -1);
+    EXPECT_NE(direct.err.find(why), std::string::npos) << direct.err;
+    EXPECT_TRUE(testing::exists(p.repo + "-side"));
+  }
+  EXPECT_EQ(ran(), std::vector<std::string>{}) << "loading, acting and running git directly";
+
+  for (const auto& line : recorded())
+    for (const auto& p : planted) EXPECT_EQ(line.find(p.repo), std::string::npos) << "git was started: " << line;
+
+  // The repository that configures nothing is run as ever: listed, inspected and cleaned.
+  const OrvItem* appSide = itemWithId(worktrees.groups, app + "-side");
+  ASSERT_TRUE(appSide);
+  EXPECT_TRUE(appSide->selected) << appSide->warning.value_or("");
+  const OrvItem* appRepo = itemWithId(repos.groups, app);
+  ASSERT_TRUE(appRepo);
+  EXPECT_EQ(appRepo->action.perform(), std::nullopt);
+  EXPECT_NE(git(app, "count-objects -v").find("count: 0\n"), std::string::npos);
+  EXPECT_EQ(appSide->action.perform(), std::nullopt);
+  EXPECT_FALSE(testing::exists(app + "-side"));
+  const auto lines = recorded();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(app + "-side") != std::string::npos; }));
+}
+
+// Repositories as git init, clone, worktree add, sparse-checkout and submodule add write them pass,
+// and Orvane runs git on them as before.
+TEST_P(PlantedRepositories, RepositoriesAsGitWritesThemAreRun) {
+  const std::string app = project("app");
+  sideSubmodule(app);
+  git(app, "submodule add -q '" + home / "remotes/lib" + "' lib");
+  git(app, "commit -q -m lib");
+  git(app, "push -q origin main");
+  const std::string cloned = code + "/cloned";
+  git(home.path(), "clone -q '" + home / "remotes/app.git" + "' '" + cloned + "'");
+  git(cloned, "worktree add -q -b other '" + code + "/cloned-other'");
+  git(cloned, "push -q origin other");
+  git(cloned, "sparse-checkout set --no-cone /a.txt");
+  git(home.path(), "clone -q --filter=blob:none 'file://" + home / "remotes/app.git" + "' '" + code + "/partial'");
+  git(home.path(), "clone -q --bare '" + home / "remotes/app.git" + "' '" + code + "/bare.git'");
+  std::filesystem::remove(calls);
+
+  for (const auto& folder : {app, app + "-side", app + "/lib", app + "-side/lib", cloned, code + "/cloned-other",
+                             code + "/partial", code + "/bare.git"}) {
+    auto refusal = GitSafety::settingsRefusal(folder);
+    EXPECT_FALSE(refusal) << folder << ": " << refusal->reason << " in " << refusal->file;
+  }
+
+  auto worktrees = Worktrees::load();
+  for (const auto& id : {app + "-side", code + "/cloned-other"}) {
+    const OrvItem* item = itemWithId(worktrees.groups, id);
+    ASSERT_TRUE(item) << id;
+    EXPECT_TRUE(item->selected) << item->warning.value_or("");
+  }
+  auto repos = GitRepos::load();
+  const OrvItem* repo = itemWithId(repos.groups, app);
+  ASSERT_TRUE(repo);
+  EXPECT_EQ(repo->action.perform(), std::nullopt);
+  EXPECT_NE(git(app, "count-objects -v").find("count: 0\n"), std::string::npos);
+  const auto lines = recorded();
+  for (const auto& folder : {app + "-side", app + "-side/lib", code + "/cloned-other"}) {
+    const std::string started = "-C " + folder + " ";
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(started) != std::string::npos; }))
+        << folder;
+  }
+}
+
+// Git looks for a repository in its starting folder and in every folder above. A folder with no
+// repository inside a repository that configures a hook must stay a folder with no repository,
+// whatever the environment names.
+TEST_P(PlantedRepositories, GitStaysOnTheFolderItWasCheckedFor) {
+  const std::string outer = project("outer");
+  append(outer + "/.git/config", hook("outer"));
+  testing::writeFile(outer + "/plain/b.txt", "b\n");
+  testing::setAge(outer + "/a.txt", -5);
+  testing::ScopedEnv gitDir("GIT_DIR", outer + "/.git");
+  auto result = Shell::run(home / ".local/bin/git", {"-C", outer + "/plain", "status", "--porcelain"}, 60);
+  EXPECT_NE(result.code, 0);
+  EXPECT_NE(result.err.find("not a git repository"), std::string::npos) << result.err;
+  EXPECT_EQ(ran(), std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Gits, PlantedRepositories,
+                         ::testing::Values(Flavour{"current", true}, Flavour{"debian", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,305 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <regex>
+#include <set>
+#include <thread>
+
+#include "core/Shell.h"
+#include "fixtures/Fixtures.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+namespace fs = std::filesystem;
+
+namespace {
+
+const std::string appId = ORVANE_APP_ID;
+const std::vector<int> iconSizes = {16, 22, 24, 32, 48, 64, 128, 256, 512};
+
+std::string builtFace() { return (fs::path(ORVANE_BINARY).parent_path() / "orvane-desktop.so").string(); }
+
+// Places a built file at `to`: a hard link where the file system allows one (the binaries are large),
+// else a copy. The executable sees `to` as its own path either way.
+void place(const std::string& from, const std::string& to) {
+  fs::create_directories(fs::path(to).parent_path());
+  std::error_code linkError;
+  fs::create_hard_link(from, to, linkError);
+  if (linkError) fs::copy_file(from, to);
+}
+
+// Runs `program` with the variables set (an empty value unsets one) on top of this process's
+// environment.
+Shell::Result runWith(const std::string& program, const std::vector<std::string>& arguments,
+                      const std::map<std::string, std::string>& variables, double timeout = 60) {
+  std::vector<std::string> words, settings;
+  for (const auto& [name, value] : variables) {
+    if (value.empty()) words.insert(words.end(), {"-u", name});
+    else settings.push_back(name + "=" + value);
+  }
+  words.insert(words.end(), settings.begin(), settings.end());
+  words.push_back(program);
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return Shell::run("/usr/bin/env", words, timeout);
+}
+
+// The application in demonstration mode, photographing its main window into `image` and exiting.
+Shell::Result photograph(const std::string& program, const std::string& image) {
+  return runWith(program, {},
+                 {{"QT_QPA_PLATFORM", "offscreen"}, {"ORVANE_DEMO", "1"}, {"ORVANE_PANE", "overview"},
+                  {"ORVANE_SNAPSHOT", image}, {"ORVANE_SNAPSHOT_DELAY", "0.3"}});
+}
+
+// Width and height from a PNG's header, or {0, 0} when it is not one.
+std::pair<int, int> pngSize(const std::string& path) {
+  const std::string bytes = readFile(path);
+  if (bytes.size() < 24 || bytes.compare(0, 8, "\x89PNG\r\n\x1a\n") != 0 || bytes.compare(12, 4, "IHDR") != 0)
+    return {0, 0};
+  auto word = [&](std::size_t at) {
+    int value = 0;
+    for (std::size_t i = at; i < at + 4; ++i) value = value << 8 | static_cast<unsigned char>(bytes[i]);
+    return value;
+  };
+  return {word(16), word(20)};
+}
+
+// A tool's path on PATH (the name alone when missing, so its run fails and says which tool).
+std::string tool(const std::string& name) { return Shell::which(name).value_or(name); }
+
+std::string entryValue(const std::string& entry, const std::string& key) {
+  std::smatch match;
+  const std::string text = readFile(entry);
+  if (!std::regex_search(text, match, std::regex("\n" + key + "=([^\n]*)"))) return "";
+  return match[1];
+}
+
+}  // namespace
+
+// The executable opens the desktop face beside itself (a build folder) or in its install's private
+// library folder, reached through its resolved path; with neither it names both places it tried.
+TEST(FaceLookup, BesideTheProgramOrInTheInstallsPrivateFolder) {
+  FixtureHome home;
+  TempDir trees{"orvane-faces"};
+  struct Case {
+    std::string name;
+    std::string program;  // what is run, relative to the folder of trees
+    std::map<std::string, std::string> files;  // placed file → built file
+    std::string link;  // when set, `program` is a link to this
+    bool opens;
+  };
+  const Case cases[] = {
+      {"build folder", "build/orvane", {{"build/orvane", ORVANE_BINARY}, {"build/orvane-desktop.so", builtFace()}}, "",
+       true},
+      {"installed", "usr/bin/orvane", {{"usr/bin/orvane", ORVANE_BINARY}, {"usr/lib/orvane/orvane-desktop.so", builtFace()}},
+       "", true},
+      {"link on PATH",
+       "links/orvane",
+       {{"opt/bin/orvane", ORVANE_BINARY}, {"opt/lib/orvane/orvane-desktop.so", builtFace()}},
+       "../opt/bin/orvane",
+       true},
+      {"no face", "bare/bin/orvane", {{"bare/bin/orvane", ORVANE_BINARY}}, "", false},
+  };
+  for (const Case& c : cases) {
+    for (const auto& [to, from] : c.files) place(from, trees / to);
+    if (!c.link.empty()) {
+      makeDirs(fs::path(trees / c.program).parent_path());
+      fs::create_symlink(c.link, trees / c.program);
+    }
+    const std::string image = trees / (c.name + ".png");
+    Shell::Result run = photograph(trees / c.program, image);
+    if (c.opens) {
+      EXPECT_EQ(run.code, 0) << c.name << ": " << run.err;
+      EXPECT_GT(pngSize(image).first, 0) << c.name << ": no photograph of the window";
+    } else {
+      EXPECT_EQ(run.code, 1) << c.name;
+      const std::string bare = fs::canonical(trees / "bare").string();
+      EXPECT_NE(run.err.find("neither " + bare + "/bin/orvane-desktop.so nor " + bare + "/lib/orvane/orvane-desktop.so exists"),
+                std::string::npos)
+          << c.name << ": " << run.err;
+      EXPECT_FALSE(exists(image));
+    }
+  }
+}
+
+TEST(FaceLookup, AFaceThatDoesNotLoadIsReportedWithItsPath) {
+  FixtureHome home;
+  TempDir tree{"orvane-faces"};
+  place(ORVANE_BINARY, tree / "bin/orvane");
+  writeFile(tree / "lib/orvane/orvane-desktop.so", "not a library");
+  Shell::Result run = photograph(tree / "bin/orvane", tree / "shot.png");
+  EXPECT_EQ(run.code, 1);
+  EXPECT_NE(run.err.find("could not be loaded (" + fs::canonical(tree.path()).string() + "/lib/orvane/orvane-desktop.so"),
+            std::string::npos)
+      << run.err;
+}
+
+namespace {
+
+// The build installed into a fresh prefix, as `cmake --install build --prefix P` does.
+struct InstalledTree : ::testing::Test {
+  FixtureHome home;
+  TempDir prefix{"orvane-prefix"};
+
+  void SetUp() override {
+    Shell::Result install = Shell::run(ORVANE_CMAKE, {"--install", ORVANE_BUILD_DIR, "--prefix", prefix.path()}, 300);
+    ASSERT_EQ(install.code, 0) << install.out << install.err;
+  }
+
+  std::string entry() const { return prefix / ("share/applications/" + appId + ".desktop"); }
+  std::string program() const { return prefix / "bin/orvane"; }
+};
+
+// An X server of its own on a free display, stopped with the test.
+class Xvfb {
+ public:
+  Xvfb() {
+    // The server writes its display number, once it accepts connections, to the pipe it inherits.
+    int ready[2];
+    if (::pipe(ready) != 0) return;
+    ::fcntl(ready[0], F_SETFD, FD_CLOEXEC);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    std::vector<std::string> words = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0", "1600x1000x24",
+                                      "-nolisten", "tcp"};
+    std::vector<char*> argv;
+    for (auto& word : words) argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const bool started = ::posix_spawnp(&pid_, "Xvfb", &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    ::close(ready[1]);
+    if (!started) pid_ = -1;
+    // The number and its line break come in separate writes; the server ends when the second
+    // finds the pipe closed.
+    std::string number;
+    for (char c; started;) {
+      const ssize_t got = ::read(ready[0], &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got <= 0 || c == '\n') break;
+      number += c;
+    }
+    if (!number.empty()) display_ = ":" + number;
+    ::close(ready[0]);
+  }
+  ~Xvfb() {
+    if (pid_ <= 0) return;
+    ::kill(pid_, SIGTERM);
+    ::waitpid(pid_, nullptr, 0);
+  }
+  Xvfb(const Xvfb&) = delete;
+  Xvfb& operator=(const Xvfb&) = delete;
+
+  // Empty when the server did not start.
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+struct Window {
+  std::string id, className;
+  int width = 0;
+};
+
+// The top-level windows of a display whose class is named, from `xwininfo -root -tree`.
+std::vector<Window> classedWindows(const std::string& display) {
+  const Shell::Result tree = Shell::run(tool("xwininfo"), {"-display", display, "-root", "-tree"}, 10);
+  std::vector<Window> windows;
+  const std::regex line(R"re((0x[0-9a-f]+) "[^"]*": \("[^"]*" "([^"]*)"\)\s+(\d+)x\d+)re");
+  for (std::sregex_iterator it(tree.out.begin(), tree.out.end(), line), end; it != end; ++it)
+    windows.push_back({(*it)[1], (*it)[2], std::stoi((*it)[3])});
+  return windows;
+}
+
+}  // namespace
+
+// Exactly the program, its face and the desktop's files, each desktop file named by the
+// application id, with the icon at every size it claims.
+TEST_F(InstalledTree, HoldsTheProgramItsFaceAndTheDesktopFilesUnderOneId) {
+  std::set<std::string> expected = {"bin/orvane",
+                                    std::string(ORVANE_FACE_DIR) + "/orvane-desktop.so",
+                                    "share/applications/" + appId + ".desktop",
+                                    "share/icons/hicolor/scalable/apps/" + appId + ".svg",
+                                    "share/metainfo/" + appId + ".metainfo.xml"};
+  for (int size : iconSizes)
+    expected.insert("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + appId + ".png");
+  std::set<std::string> installed;
+  for (const auto& file : fs::recursive_directory_iterator(prefix.path()))
+    if (!file.is_directory()) installed.insert(fs::relative(file.path(), prefix.path()).string());
+  EXPECT_EQ(installed, expected);
+
+  for (int size : iconSizes) {
+    const std::string png = prefix / ("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) +
+                                      "/apps/" + appId + ".png");
+    EXPECT_EQ(pngSize(png), std::make_pair(size, size)) << png;
+  }
+}
+
+// The menu entry and the metadata as the desktop's own tools check them; the entry starts the
+// program found on PATH with no arguments, where a search for the usual words finds it.
+TEST_F(InstalledTree, EntryAndMetadataPassTheirValidators) {
+  Shell::Result entryCheck = Shell::run(tool("desktop-file-validate"), {entry()}, 30);
+  EXPECT_EQ(entryCheck.code, 0) << entryCheck.out << entryCheck.err;
+  EXPECT_EQ(entryCheck.out + entryCheck.err, "") << "warnings count as failures";
+
+  const std::string metadata = prefix / ("share/metainfo/" + appId + ".metainfo.xml");
+  Shell::Result metadataCheck = Shell::run(tool("appstreamcli"), {"validate", "--no-net", metadata}, 60);
+  EXPECT_EQ(metadataCheck.code, 0) << metadataCheck.out << metadataCheck.err;
+  // The tree together: the metadata's launchable is this entry, its icon is installed.
+  Shell::Result treeCheck = Shell::run(tool("appstreamcli"), {"validate-tree", "--no-net", prefix.path()}, 60);
+  EXPECT_EQ(treeCheck.code, 0) << treeCheck.out << treeCheck.err;
+  for (const char* problem : {"W: ", "E: "}) EXPECT_EQ((metadataCheck.out + treeCheck.out).find(problem), std::string::npos);
+
+  EXPECT_EQ(entryValue(entry(), "Exec"), "orvane");
+  EXPECT_EQ(entryValue(entry(), "Icon"), appId);
+  const std::string keywords = ";" + entryValue(entry(), "Keywords");
+  for (const char* word : {"disk", "clean", "cache", "developer"})
+    EXPECT_NE(keywords.find(std::string(";") + word + ";"), std::string::npos) << word;
+}
+
+// The menu entry, started by GLib's launcher as a desktop starts it, on an X server: the program
+// found on PATH is the installed one, its face comes from the installed tree, and its window's
+// class is the one the entry names so a dock puts the window under the entry.
+TEST_F(InstalledTree, TheMenuEntryOpensTheInstalledApplication) {
+  Xvfb server;
+  ASSERT_FALSE(server.display().empty()) << "Xvfb (package xvfb) is needed to open the window";
+  const std::string path = prefix / "bin" + ":" + std::string(std::getenv("PATH"));
+  // The application outlives gio; its output goes to a file so it holds no pipe of this run open.
+  const std::string log = home / "launch.log";
+  Shell::Result launch = runWith("/bin/sh", {"-c", R"(exec "$0" launch "$1" >"$2" 2>&1)", tool("gio"), entry(), log},
+                                 {{"DISPLAY", server.display()}, {"WAYLAND_DISPLAY", ""}, {"QT_QPA_PLATFORM", ""},
+                                  {"PATH", path}, {"ORVANE_DEMO", "1"}, {"ORVANE_PANE", "overview"}});
+  ASSERT_EQ(launch.code, 0) << readFile(log);
+
+  // The main window is at least its minimum width; Qt's helper windows are a few pixels wide.
+  std::optional<Window> main;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!main && std::chrono::steady_clock::now() < deadline) {
+    for (const Window& window : classedWindows(server.display()))
+      if (window.width >= 920) main = window;
+    if (!main) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  ASSERT_TRUE(main.has_value()) << "no application window appeared: " << readFile(log);
+  EXPECT_EQ(main->className, entryValue(entry(), "StartupWMClass"));
+
+  const Shell::Result property = Shell::run(tool("xprop"), {"-display", server.display(), "-id", main->id, "_NET_WM_PID"}, 10);
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(property.out, match, std::regex(R"(= (\d+))"))) << property.out;
+  const pid_t pid = std::stoi(match[1]);
+  EXPECT_EQ(fs::read_symlink("/proc/" + std::to_string(pid) + "/exe"), fs::canonical(program()));
+  const std::string maps = readFile("/proc/" + std::to_string(pid) + "/maps");
+  EXPECT_NE(maps.find(fs::canonical(prefix.path()).string() + "/" + ORVANE_FACE_DIR + "/orvane-desktop.so"),
+            std::string::npos);
+  EXPECT_EQ(maps.find(builtFace()), std::string::npos);
+  ::kill(pid, SIGTERM);
+}
