@@ -116,13 +116,15 @@ struct DiskScanner::State {
 
   WorkStacks<Job> stacks;
 
+  // What every worker writes gets a cache line of its own, so that one written often doesn't pull
+  // the others away from the workers that read them.
   alignas(64) std::atomic<long> items{0};
   std::atomic<ByteCount> bytes{0};
-  std::mutex currentLock;
+  alignas(64) std::mutex currentLock;
   std::string current;
   // Folder descriptors kept open beyond their own listing: subfolders opened ahead and parents kept
   // for subfolders left to open.
-  std::atomic<long> heldFolders{0};
+  alignas(64) std::atomic<long> heldFolders{0};
 
   // Hard-linked files met so far with the number of their links still to be met; a file leaves
   // once all are met, so the table holds only files whose other links lie ahead or outside. It is
@@ -133,7 +135,7 @@ struct DiskScanner::State {
   };
   static constexpr std::size_t linkShards = 64;
   std::array<LinkShard, linkShards> seenLinks;
-  std::atomic<std::size_t> trackedLinks{0};
+  alignas(64) std::atomic<std::size_t> trackedLinks{0};
 
   std::atomic<bool> cancelled{false};
 
@@ -337,10 +339,9 @@ void DiskScanner::State::process(Job job, std::vector<Job>& mine, char* buffer) 
 // The folder's descriptor is kept for the subfolders left to open while the scan holds fewer than
 // the limit; past it they are opened by path.
 DiskScanner::State::Open* DiskScanner::State::keepOpen(Job& job, std::string path, int fd, Listing& listing) {
-  {
-    std::lock_guard guard(currentLock);
-    current = path;
-  }
+  // The folder shown in the progress is any one being listed: a worker finding the lock taken
+  // leaves it to the one holding it rather than wait.
+  if (std::unique_lock guard(currentLock, std::try_to_lock); guard) current = path;
   auto* open = new Open;
   open->node = std::move(job.node);
   open->path = std::move(path);
