@@ -8,6 +8,8 @@
 #   TREES=generated COLD_RUNS=0 bench/scan_bench.sh  # one tree, warm only
 #   PRIORITY=1 bench/scan_bench.sh                   # every tool at the highest scheduling weight
 #   BASE=/tmp/old/orvane bench/scan_bench.sh         # another build's `orvane scan` in the same rounds
+#   KEEP=/tmp/trees bench/scan_bench.sh              # trees made there once and kept for the next run
+#   OTHERS=0 bench/scan_bench.sh                     # without gdu, ncdu and du
 #
 # Builds Orvane (Release) in $BUILD (default build-bench) and the floor walk from
 # ../shared/tools/floor-walk.cpp (without it the ratios are to the yardstick, with a note), installs
@@ -55,11 +57,18 @@ if ((cold_runs > 0)) && ! { [[ $(id -u) == 0 ]] && [[ -w /proc/sys/vm/drop_cache
   cold_runs=0
 fi
 
-work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-bench-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+if [[ -n ${KEEP:-} ]]; then
+  work=$KEEP
+  mkdir -p "$work"
+else
+  work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-bench-XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+fi
 paths=()
 
-if [[ " $trees " == *" kernel "* ]]; then
+if [[ " $trees " == *" kernel "* && -d $work/kernel ]]; then
+  paths+=("$work/kernel")
+elif [[ " $trees " == *" kernel "* ]]; then
   tarball=$(ls /usr/src/linux-source-*.tar.* 2>/dev/null | sort -V | tail -1 || true)
   if [[ -z $tarball ]]; then
     echo "installing linux-source…" >&2
@@ -68,17 +77,21 @@ if [[ " $trees " == *" kernel "* ]]; then
     tarball=$(ls /usr/src/linux-source-*.tar.* | sort -V | tail -1)
   fi
   echo "unpacking $(basename "$tarball")…" >&2
-  mkdir "$work/kernel"
-  tar -xf "$tarball" -C "$work/kernel"
+  mkdir "$work/kernel.part"
+  tar -xf "$tarball" -C "$work/kernel.part"
+  mv "$work/kernel.part" "$work/kernel"
   paths+=("$work/kernel")
 fi
 
-if [[ " $trees " == *" generated "* ]]; then
+if [[ " $trees " == *" generated "* && -d $work/generated ]]; then
+  paths+=("$work/generated")
+elif [[ " $trees " == *" generated "* ]]; then
   echo "making $files files…" >&2
   # Ten equal parts of nested folders: part/dir/sub/files. One file in 25 gets a second link in the
   # neighbouring folder, and every dir holds one file of 1.2 MB allocated, so the scanner meets hard
   # links and makes nodes as a real home folder would have it do.
-  python3 - "$work/generated" "$files" <<'PY'
+  rm -rf "$work/generated.part"
+  python3 - "$work/generated.part" "$files" <<'PY'
 import os, sys
 root, total = sys.argv[1], int(sys.argv[2])
 parts, dirs, subs = 10, 50, 10
@@ -101,13 +114,16 @@ for p in range(parts):
         with open(f"{base}/large.bin", "wb") as out:
             os.posix_fallocate(out.fileno(), 0, 1_200_000)
 PY
+  mv "$work/generated.part" "$work/generated"
   paths+=("$work/generated")
 fi
 
-python3 - "$runs" "$cold_runs" "$build" "$floor" "${PRIORITY:-0}" "${BASE:-}" "${paths[@]}" <<'PY'
+python3 - "$runs" "$cold_runs" "$build" "$floor" "${PRIORITY:-0}" "${BASE:-}" "${OTHERS:-1}" \
+  "${paths[@]}" <<'PY'
 import os, statistics, subprocess, sys, tempfile, time
-runs, cold_runs, build, floor, priority, other, trees = (int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4],
-                                                         sys.argv[5] == "1", sys.argv[6], sys.argv[7:])
+runs, cold_runs, build, floor, priority, other, others, trees = (int(sys.argv[1]), int(sys.argv[2]), sys.argv[3],
+                                                                 sys.argv[4], sys.argv[5] == "1", sys.argv[6],
+                                                                 sys.argv[7] == "1", sys.argv[8:])
 orvane = f"{build}/orvane"
 processors = os.cpu_count()
 # The floor walk on as many threads as processors is the reference; the yardstick and the scanner
@@ -117,11 +133,11 @@ tools = ([(f"floor walk -j {processors}", [floor, "-j", str(processors)]),
     ("yardstick", [f"{build}/bench/orvane_yardstick"]),
     ("scanner alone", [f"{build}/bench/orvane_scanner_walk"]),
     ("orvane scan --json", [orvane, "scan", "--json"]),
-] + ([("orvane scan --json, BASE", [other, "scan", "--json"])] if other else []) + [
+] + ([("orvane scan --json, BASE", [other, "scan", "--json"])] if other else []) + ([
     ("gdu -n -p", ["gdu", "-n", "-p"]),
     ("ncdu -0 -o /dev/null", ["ncdu", "-0", "-o", "/dev/null"]),
     ("du -s", ["du", "-s"]),
-]
+] if others else [])
 base_name = tools[0][0]
 scan_index = [name for name, _ in tools].index("orvane scan --json")
 
