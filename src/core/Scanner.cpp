@@ -144,29 +144,15 @@ struct DiskScanner::State {
     return nullptr;
   }
 
-  // One worker's own: its listing buffer, and the progress it has not yet added to the scan's, so
-  // that workers don't all write the same counters after every folder.
-  struct Worker {
-    std::unique_ptr<char[]> buffer{new char[listingBytes]};  // new aligns to 16, enough for dirent64
-    long items = 0;
-    ByteCount bytes = 0;
-  };
-  static constexpr long progressBatch = 2048;  // items; a small part of a second's listing
-
   void work() {
-    Worker worker;
-    stacks.run([&](Job job, std::vector<Job>& mine) { process(std::move(job), mine, worker); });
-    report(worker);
-  }
-  void report(Worker& worker) {
-    items.fetch_add(std::exchange(worker.items, 0), std::memory_order_relaxed);
-    bytes.fetch_add(std::exchange(worker.bytes, 0), std::memory_order_relaxed);
+    std::unique_ptr<char[]> buffer(new char[listingBytes]);  // new aligns to 16, enough for dirent64
+    stacks.run([&](Job job, std::vector<Job>& mine) { process(std::move(job), mine, buffer.get()); });
   }
   bool hold(long limit);
   void letGo() { heldFolders.fetch_sub(1, std::memory_order_relaxed); }
   int openFolder(Job& job, const std::string& path);
   void release(Open* parent);
-  void process(Job job, std::vector<Job>& mine, Worker& worker);
+  void process(Job job, std::vector<Job>& mine, char* buffer);
   void list(int fd, const NodePtr& folder, const std::string& path, Listing& listing, std::vector<Job>& mine,
             char* buffer);
   ByteCount privateSize(int folder, const char* name, const struct statx& info, const Volume& volume) const;
@@ -324,18 +310,17 @@ void DiskScanner::State::list(int fd, const NodePtr& folder, const std::string& 
   }
 }
 
-void DiskScanner::State::process(Job job, std::vector<Job>& mine, Worker& worker) {
+void DiskScanner::State::process(Job job, std::vector<Job>& mine, char* buffer) {
   std::string path = job.parent ? childPath(job.parent->path, job.node->name) : job.node->name;
   int fd = openFolder(job, path);
   if (fd >= 0 && !job.volume.decided) job.volume = {job.volume.device, platform::volumeSharesBlocks(fd), true};
   const std::size_t before = mine.size();
   Listing listing{.volume = job.volume};
-  if (fd >= 0) list(fd, job.node, path, listing, mine, worker.buffer.get());
+  if (fd >= 0) list(fd, job.node, path, listing, mine, buffer);
   job.node->size += listing.allocated;
   job.node->freeable += listing.privateBytes;
-  worker.items += listing.count;
-  worker.bytes += job.node->size;
-  if (worker.items >= progressBatch) report(worker);
+  items.fetch_add(listing.count, std::memory_order_relaxed);
+  bytes.fetch_add(job.node->size, std::memory_order_relaxed);
   std::vector<LinkTally> links;
   if (!listing.links.empty()) links.push_back(std::move(listing.links));
 
