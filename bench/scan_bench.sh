@@ -22,9 +22,9 @@
 # of its per-round ratios to the floor walk and to `orvane scan`: on a busy machine the per-round
 # ratios hold where the absolute times don't. The load is printed before and after each series.
 #
-# On a machine shared with other builds, PRIORITY=1 (root) runs the benchmark in a session of its
-# own whose scheduling group gets the highest weight, so the tools are timed closer to how they run
-# on an idle machine; both ways are worth a look, and the mode is printed with the figures.
+# On a machine shared with other builds, PRIORITY=1 (root) gives the tools the highest scheduling
+# weight (see `prioritised` in common.sh); both ways are worth a look, and the mode is printed with
+# the figures.
 #
 # Peak RSS comes from one extra run of each tool; Orvane's is also taken on one tenth of the
 # generated tree, so a tree grown tenfold shows whether memory stays flat.
@@ -118,12 +118,11 @@ PY
   paths+=("$work/generated")
 fi
 
-python3 - "$runs" "$cold_runs" "$build" "$floor" "${PRIORITY:-0}" "${BASE:-}" "${OTHERS:-1}" \
+prioritised python3 - "$runs" "$cold_runs" "$build" "$floor" "${BASE:-}" "${OTHERS:-1}" \
   "${paths[@]}" <<'PY'
 import os, statistics, subprocess, sys, tempfile, time
-runs, cold_runs, build, floor, priority, other, others, trees = (int(sys.argv[1]), int(sys.argv[2]), sys.argv[3],
-                                                                 sys.argv[4], sys.argv[5] == "1", sys.argv[6],
-                                                                 sys.argv[7] == "1", sys.argv[8:])
+runs, cold_runs, build, floor, other, others, trees = (int(sys.argv[1]), int(sys.argv[2]), sys.argv[3], sys.argv[4],
+                                                       sys.argv[5], sys.argv[6] == "1", sys.argv[7:])
 orvane = f"{build}/orvane"
 processors = os.cpu_count()
 # The floor walk on as many threads as processors is the reference; the yardstick and the scanner
@@ -141,17 +140,7 @@ tools = ([(f"floor walk -j {processors}", [floor, "-j", str(processors)]),
 base_name = tools[0][0]
 scan_index = [name for name, _ in tools].index("orvane scan --json")
 
-mode = "normal priority"
-if priority:
-    # A session of its own gets a scheduling group of its own (autogroup), and its weight is what
-    # the tools, its children, compete with the rest of the machine by.
-    try:
-        os.setsid()
-        with open("/proc/self/autogroup", "w") as group:
-            group.write("-20")
-        mode = "highest priority (own scheduling group at nice -20)"
-    except OSError as error:
-        print(f"PRIORITY=1 ignored: {error}", file=sys.stderr)
+mode = os.environ.get("BENCH_MODE", "normal priority")
 
 def entries(path):
     return sum(len(names) + len(folders) for _, folders, names in os.walk(path))

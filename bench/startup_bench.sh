@@ -5,7 +5,7 @@
 #   bench/startup_bench.sh                 # 7 rounds of 200 runs each, after 20 warm-ups
 #   ROUNDS=11 RUNS=500 bench/startup_bench.sh
 #   CCACHE=1 bench/startup_bench.sh        # compile through ccache
-#   PRIORITY=1 bench/startup_bench.sh      # at the highest scheduling weight (see scan_bench.sh)
+#   PRIORITY=1 bench/startup_bench.sh      # at the highest scheduling weight (see common.sh)
 #   BASE=/tmp/old/orvane bench/startup_bench.sh  # another build's `orvane --help` in the same rounds
 #
 # Builds Orvane (Release) in $BUILD (default build-bench) twice: as shipped, where the desktop face
@@ -51,11 +51,10 @@ results=$(mktemp -d "${TMPDIR:-/tmp}/orvane-startup-results-XXXXXX")
 trap 'rm -rf "$home" "$results"' EXIT
 
 # No display and a fresh home: the command line must start the same with or without one.
-python3 - "$rounds" "$runs" "${PRIORITY:-0}" "$results" "$build/orvane" "$build-eager/orvane" "$home" \
+prioritised python3 - "$rounds" "$runs" "$results" "$build/orvane" "$build-eager/orvane" "$home" \
   "${BASE:-}" <<'PY'
 import json, os, statistics, subprocess, sys
-rounds, runs, priority, results, lazy, eager, home, other = (int(sys.argv[1]), int(sys.argv[2]), sys.argv[3] == "1",
-                                                             *sys.argv[4:])
+rounds, runs, results, lazy, eager, home, other = int(sys.argv[1]), int(sys.argv[2]), *sys.argv[3:]
 commands = [("/bin/true", "/bin/true"), ("orvane --help", f"{lazy} --help"), ("orvane status", f"{lazy} status"),
             ("orvane status, Qt linked eagerly", f"{eager} status")]
 if other:
@@ -63,17 +62,7 @@ if other:
 environment = {key: value for key, value in os.environ.items() if key not in ("DISPLAY", "WAYLAND_DISPLAY")}
 environment.update(HOME=home, XDG_CONFIG_HOME=f"{home}/.config")
 
-mode = "normal priority"
-if priority:
-    # A session of its own gets a scheduling group of its own (autogroup), whose weight hyperfine
-    # and the commands it runs share.
-    try:
-        os.setsid()
-        with open("/proc/self/autogroup", "w") as group:
-            group.write("-20")
-        mode = "highest priority (own scheduling group at nice -20)"
-    except OSError as error:
-        print(f"PRIORITY=1 ignored: {error}", file=sys.stderr)
+mode = os.environ.get("BENCH_MODE", "normal priority")
 
 medians = {name: [] for name, _ in commands}
 for round in range(rounds):
