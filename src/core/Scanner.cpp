@@ -6,7 +6,6 @@
 // whichever worker completes its last subfolder. Nothing is shared per folder (see WorkStacks), so
 // the walk costs little more than the listing itself.
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/stat.h>
@@ -16,7 +15,6 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
-#include <cerrno>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -27,6 +25,7 @@
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
 #include "core/WorkStacks.h"
+#include "platform/FolderNames.h"
 
 namespace orvane {
 
@@ -46,17 +45,6 @@ constexpr int openLater = -1;
 constexpr int unreadable = -2;
 
 std::uint64_t deviceOf(const struct statx& info) { return makedev(info.stx_dev_major, info.stx_dev_minor); }
-
-bool isDotOrDotDot(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }
-
-// O_NOATIME keeps a scan from touching access times, which other screens read as "last used"; the
-// kernel allows it only to the file's owner, so anyone else opens without it.
-int openForExtents(int folder, const char* name) {
-  constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  int fd = ::openat(folder, name, flags | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = ::openat(folder, name, flags);
-  return fd;
-}
 
 std::string childPath(const std::string& folder, const std::string& name) {
   if (folder == "/") return "/" + name;
@@ -228,7 +216,7 @@ ByteCount DiskScanner::State::privateSize(int folder, const char* name, const st
   const auto size = static_cast<ByteCount>(info.stx_blocks) * 512;
   const bool sameVolume = deviceOf(info) == volume.device;
   if (!S_ISREG(info.stx_mode) || size == 0 || (sameVolume && !volume.sharesBlocks)) return size;
-  int fd = openForExtents(folder, name);
+  int fd = platform::openForExtents(folder, name);
   if (fd < 0) return size;
   ByteCount result = sameVolume || platform::volumeSharesBlocks(fd) ? platform::privateBytes(fd, size) : size;
   ::close(fd);
@@ -292,22 +280,13 @@ void DiskScanner::State::addFolder(const NodePtr& folder, const std::string& pat
 // Reads the folder's names and asks each one once.
 void DiskScanner::State::list(int fd, const NodePtr& folder, const std::string& path, Listing& listing,
                               std::vector<Job>& mine, char* buffer) {
-  for (;;) {
-    long filled = ::getdents64(fd, buffer, listingBytes);
-    if (filled < 0 && errno == EINTR) continue;
-    if (filled <= 0) return;  // an error midway keeps what was read
-    for (long at = 0; at < filled;) {
-      auto* record = reinterpret_cast<dirent64*>(buffer + at);
-      at += record->d_reclen;
-      const char* name = record->d_name;
-      if (isDotOrDotDot(name)) continue;
-      struct statx info;
-      if (::statx(fd, name, statFlags, statMask, &info) != 0) continue;  // gone or unreadable
-      ++listing.count;
-      if (S_ISDIR(info.stx_mode)) addFolder(folder, path, fd, name, info, listing, mine);
-      else addFile(folder, name, info, privateSize(fd, name, info, listing.volume), listing);
-    }
-  }
+  platform::forEachName(fd, buffer, listingBytes, [&](const char* name) {
+    struct statx info;
+    if (::statx(fd, name, statFlags, statMask, &info) != 0) return;  // gone or unreadable
+    ++listing.count;
+    if (S_ISDIR(info.stx_mode)) addFolder(folder, path, fd, name, info, listing, mine);
+    else addFile(folder, name, info, privateSize(fd, name, info, listing.volume), listing);
+  });
 }
 
 void DiskScanner::State::process(Job job, std::vector<Job>& mine, char* buffer) {
