@@ -4,11 +4,12 @@
 // is judged against this one.
 //
 // Each thread walks depth-first through its own stack of open folders to list. A folder is read
-// with getdents64 into 64 KiB, each name is asked with statx relative to the folder's descriptor,
-// and a subfolder is opened with openat there and then, while the name just asked about is still
-// warm; the folder is closed once listed. Nothing is shared per folder: a thread gives the older
-// half of its stack away only when another one has run dry (WorkStacks, which the scanner uses as
-// well, so the two differ only in what the scanner builds).
+// with getdents64 into 64 KiB (forEachName, as the scanner reads it), each name is asked with
+// statx relative to the folder's descriptor, and a subfolder is opened with openat there and then,
+// while the name just asked about is still warm; the folder is closed once listed. Nothing is
+// shared per folder: a thread gives the older half of its stack away only when another one has run
+// dry (WorkStacks, which the scanner uses as well, so the two differ only in what the scanner
+// builds).
 //
 // usage: orvane_yardstick [-j THREADS] PATH
 
@@ -17,8 +18,6 @@
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <array>
@@ -36,6 +35,7 @@
 #include <vector>
 
 #include "core/WorkStacks.h"
+#include "platform/FolderNames.h"
 
 namespace {
 
@@ -84,25 +84,17 @@ struct Walk {
 
   void list(int fd, char* buffer, std::vector<int>& mine, long long& count, long long& blocks) {
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    for (;;) {
-      long filled = ::getdents64(fd, buffer, bufferSize);
-      if (filled <= 0) break;
-      for (long at = 0; at < filled;) {
-        auto* record = reinterpret_cast<dirent64*>(buffer + at);
-        at += record->d_reclen;
-        const char* name = record->d_name;
-        if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
-        struct statx info;
-        if (::statx(fd, name, statFlags, statMask, &info) != 0) continue;
-        ++count;
-        if (S_ISDIR(info.stx_mode)) {
-          blocks += static_cast<long long>(info.stx_blocks);
-          if (int child = ::openat(fd, name, flags); child >= 0) mine.push_back(child);
-        } else if (info.stx_nlink < 2 || links.first(info)) {
-          blocks += static_cast<long long>(info.stx_blocks);
-        }
+    orvane::platform::forEachName(fd, buffer, bufferSize, [&](const char* name) {
+      struct statx info;
+      if (::statx(fd, name, statFlags, statMask, &info) != 0) return;
+      ++count;
+      if (S_ISDIR(info.stx_mode)) {
+        blocks += static_cast<long long>(info.stx_blocks);
+        if (int child = ::openat(fd, name, flags); child >= 0) mine.push_back(child);
+      } else if (info.stx_nlink < 2 || links.first(info)) {
+        blocks += static_cast<long long>(info.stx_blocks);
       }
-    }
+    });
     ::close(fd);
   }
 };
