@@ -23,3 +23,22 @@ build_release() {
     exit 1
   fi
 }
+
+# prioritised COMMAND... runs the command; with PRIORITY=1 (root) in a session of its own, whose
+# scheduling group (autogroup) gets the highest weight, shared by the tools the command runs. On a
+# machine shared with other builds the tools are then timed closer to how they run on an idle one.
+# The command finds how it runs in $BENCH_MODE, to print beside its figures.
+prioritised() {
+  if [[ ${PRIORITY:-0} != 1 ]]; then
+    BENCH_MODE="normal priority" "$@"
+    return
+  fi
+  setsid --wait bash -c '
+    if echo -20 2>/dev/null >/proc/self/autogroup; then
+      export BENCH_MODE="highest priority (own scheduling group at nice -20)"
+    else
+      echo "PRIORITY=1 ignored: the scheduling group could not be changed" >&2
+      export BENCH_MODE="normal priority"
+    fi
+    exec "$@"' bash "$@"
+}

@@ -3,21 +3,21 @@
 // once, so it sums what `du -sB1` prints; a real scanner can only be slower, so the scanner's time
 // is judged against this one.
 //
-// Each thread walks depth-first through its own stack of folders to list. A folder is read with
-// getdents64 into 64 KiB, each name is asked with statx relative to the folder's descriptor, and a
-// subfolder is opened with openat relative to its parent's, which stays open until its last
-// subfolder is. Nothing is shared per folder: a thread gives the older half of its stack away only
-// when another one has run dry (WorkStacks, which the scanner uses as well, so the two differ only
-// in what the scanner builds).
+// Each thread walks depth-first through its own stack of open folders to list. A folder is read
+// with getdents64 into 64 KiB (forEachName, as the scanner reads it), each name is asked with
+// statx relative to the folder's descriptor, and a subfolder is opened with openat there and then,
+// while the name just asked about is still warm; the folder is closed once listed. Nothing is
+// shared per folder: a thread gives the older half of its stack away only when another one has run
+// dry (WorkStacks, which the scanner uses as well, so the two differ only in what the scanner
+// builds).
 //
 // usage: orvane_yardstick [-j THREADS] PATH
 
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
-
-#include <dirent.h>
 
 #include <algorithm>
 #include <array>
@@ -35,6 +35,7 @@
 #include <vector>
 
 #include "core/WorkStacks.h"
+#include "platform/FolderNames.h"
 
 namespace {
 
@@ -43,24 +44,6 @@ using orvane::WorkStacks;
 constexpr std::size_t bufferSize = 65536;
 constexpr int statFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_DONT_SYNC;
 constexpr unsigned statMask = STATX_TYPE | STATX_INO | STATX_NLINK | STATX_BLOCKS;
-
-// An open folder whose subfolders are still to be opened; closed when the last one is.
-struct Parent {
-  int fd = -1;
-  std::atomic<long> unopened{0};
-};
-
-void release(Parent* parent) {
-  if (parent && parent->unopened.fetch_sub(1, std::memory_order_acq_rel) == 1) {
-    ::close(parent->fd);
-    delete parent;
-  }
-}
-
-struct Folder {
-  Parent* parent = nullptr;  // null for the starting folder, opened by its path
-  std::string name;
-};
 
 // Hard-linked files met so far, split by inode so that threads rarely wait for each other.
 struct Links {
@@ -87,50 +70,32 @@ struct Links {
 
 struct Walk {
   Links links;
-  WorkStacks<Folder> stacks;
+  WorkStacks<int> stacks;  // open folders
   std::atomic<long long> entries{0};
   std::atomic<long long> bytes{0};
 
   void work() {
     std::unique_ptr<char[]> buffer(new char[bufferSize]);
     long long count = 0, blocks = 0;
-    stacks.run([&](Folder folder, std::vector<Folder>& mine) { list(folder, buffer.get(), mine, count, blocks); });
+    stacks.run([&](int fd, std::vector<int>& mine) { list(fd, buffer.get(), mine, count, blocks); });
     entries += count;
     bytes += blocks * 512;
   }
 
-  void list(const Folder& folder, char* buffer, std::vector<Folder>& mine, long long& count, long long& blocks) {
+  void list(int fd, char* buffer, std::vector<int>& mine, long long& count, long long& blocks) {
     constexpr int flags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-    int fd = folder.parent ? ::openat(folder.parent->fd, folder.name.c_str(), flags)
-                           : ::open(folder.name.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    release(folder.parent);
-    if (fd < 0) return;
-    auto* self = new Parent{fd};
-    std::size_t before = mine.size();
-    for (;;) {
-      long filled = ::getdents64(fd, buffer, bufferSize);
-      if (filled <= 0) break;
-      for (long at = 0; at < filled;) {
-        auto* record = reinterpret_cast<dirent64*>(buffer + at);
-        at += record->d_reclen;
-        const char* name = record->d_name;
-        if (name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2]))) continue;
-        struct statx info;
-        if (::statx(fd, name, statFlags, statMask, &info) != 0) continue;
-        ++count;
-        if (S_ISDIR(info.stx_mode)) {
-          blocks += static_cast<long long>(info.stx_blocks);
-          mine.push_back({self, name});
-        } else if (info.stx_nlink < 2 || links.first(info)) {
-          blocks += static_cast<long long>(info.stx_blocks);
-        }
+    orvane::platform::forEachName(fd, buffer, bufferSize, [&](const char* name) {
+      struct statx info;
+      if (::statx(fd, name, statFlags, statMask, &info) != 0) return;
+      ++count;
+      if (S_ISDIR(info.stx_mode)) {
+        blocks += static_cast<long long>(info.stx_blocks);
+        if (int child = ::openat(fd, name, flags); child >= 0) mine.push_back(child);
+      } else if (info.stx_nlink < 2 || links.first(info)) {
+        blocks += static_cast<long long>(info.stx_blocks);
       }
-    }
-    self->unopened.store(static_cast<long>(mine.size() - before), std::memory_order_relaxed);
-    if (mine.size() == before) {
-      ::close(fd);
-      delete self;
-    }
+    });
+    ::close(fd);
   }
 };
 
@@ -150,10 +115,21 @@ int main(int argc, char** argv) {
   auto start = std::chrono::steady_clock::now();
   Walk walk;
   walk.stacks.setWorkers(threads);
-  walk.stacks.offer({nullptr, argv[first]});
-  struct statx top;
-  if (::statx(AT_FDCWD, argv[first], AT_STATX_DONT_SYNC, STATX_BLOCKS, &top) == 0)
-    walk.bytes += static_cast<long long>(top.stx_blocks) * 512;
+  // Every folder waiting on a stack is open: as many descriptors as the machine allows.
+  struct rlimit limit;
+  if (::getrlimit(RLIMIT_NOFILE, &limit) == 0) {
+    limit.rlim_cur = limit.rlim_max;
+    ::setrlimit(RLIMIT_NOFILE, &limit);
+  }
+  int top = ::open(argv[first], O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (top < 0) {
+    std::perror(argv[first]);
+    return 1;
+  }
+  walk.stacks.offer(top);
+  struct statx info;
+  if (::statx(top, "", AT_EMPTY_PATH | AT_STATX_DONT_SYNC, STATX_BLOCKS, &info) == 0)
+    walk.bytes += static_cast<long long>(info.stx_blocks) * 512;
   std::vector<std::thread> pool;
   for (int i = 0; i < threads; ++i) pool.emplace_back([&] { walk.work(); });
   for (auto& thread : pool) thread.join();

@@ -119,9 +119,14 @@ TEST(Scanner, LinksInsideAFolderAreFreedWithItAndLinksReachingOutsideAreShared) 
 }
 
 // Past the limit of hard-linked files followed at once, a further one counts at each link and
-// frees nothing: the figures err towards "not freed", never towards a promise.
+// frees nothing: the figures err towards "not freed", never towards a promise. The one file
+// followed lies in the scanned folder itself, which is listed before any subfolder, and has a link
+// outside, so it holds the only place from the start to the end; which of a/ and b/ is listed
+// first, or whether they are listed at once, changes nothing.
 TEST(Scanner, HardLinksPastTheLimitAreCountedAtEachLinkAndFreeNothing) {
-  TempDir dir;
+  TempDir dir, outside;
+  allocateFile(dir / "held", 2 * MiB);
+  ASSERT_EQ(::link((dir / "held").c_str(), (outside / "held").c_str()), 0);
   for (const char* name : {"x", "y"}) {
     allocateFile(dir / (std::string("a/") + name), 2 * MiB);
     makeDirs(dir / "b");
@@ -129,11 +134,12 @@ TEST(Scanner, HardLinksPastTheLimitAreCountedAtEachLinkAndFreeNothing) {
   }
   const long long file = allocated(dir / "a/x");
   ASSERT_EQ(file, allocated(dir / "a/y"));
+  ASSERT_EQ(file, allocated(dir / "held"));
 
   DiskScanner scanner({}, ScanLimits{.trackedLinks = 1});
   auto root = scanner.scan(dir.path());
-  EXPECT_EQ(root->size, testing::duBytes(dir.path()) + file);
-  EXPECT_EQ(root->freeable, testing::duBytes(dir.path()) - file);
+  EXPECT_EQ(root->size, testing::duBytes(dir.path()) + 2 * file);      // x and y at both links
+  EXPECT_EQ(root->freeable, testing::duBytes(dir.path()) - 3 * file);  // held, x and y free nothing
 }
 
 // Subfolders open relative to their parent's descriptor while the scan holds few enough of them,
@@ -276,6 +282,45 @@ TEST(Scanner, HardLinksOnTwoVolumesWithTheSameInodeCountTwice) {
   ::umount((dir / "b").c_str());
   EXPECT_EQ(root->size, du);
   EXPECT_EQ(root->freeable, du);
+}
+
+// A clone frees only the blocks no other file shares. The question whether a volume shares blocks
+// is asked once per volume met: a folder of a reflink volume mounted in a folder of another, and a
+// cloned file mounted over a name there, each get the answer of their own volume.
+TEST(Scanner, ClonesFreeOnlyTheirOwnBlocksOnVolumesMountedInsideTheScan) {
+  testing::ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  writeFile(volume / "dir/source", std::string(4 * MiB, 'x'));
+  writeFile(volume / "dir/plain", std::string(2 * MiB, 'y'));
+  sh("cp --reflink=always '" + volume / "dir/source" + "' '" + volume / "dir/copy" + "' && sync");
+
+  TempDir dir;
+  makeDirs(dir / "xfs");
+  writeFile(dir / "over", "");
+  allocateFile(dir / "own", 2 * MiB);
+  ASSERT_EQ(::mount((volume / "dir").c_str(), (dir / "xfs").c_str(), nullptr, MS_BIND, nullptr), 0);
+  ASSERT_EQ(::mount((volume / "dir/copy").c_str(), (dir / "over").c_str(), nullptr, MS_BIND, nullptr), 0);
+  auto root = scanFolder(dir.path());
+  const long long copy = allocated(dir / "over"), plain = allocated(dir / "xfs/plain");
+  const long long folder = allocated(dir / "xfs"), own = allocated(dir / "own");
+  ::umount((dir / "over").c_str());
+  ::umount((dir / "xfs").c_str());
+
+  auto xfs = childNamed(*root, "xfs");
+  ASSERT_TRUE(xfs);
+  struct Case {
+    NodePtr node;
+    std::string name;
+    long long freeable;
+  } cases[] = {{xfs, "source", 0}, {xfs, "copy", 0}, {xfs, "plain", plain}, {root, "over", 0}, {root, "own", own}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto node = childNamed(*c.node, c.name);
+    ASSERT_TRUE(node);
+    EXPECT_EQ(node->freeable, c.freeable);
+  }
+  EXPECT_EQ(childNamed(*root, "over")->size, copy);
+  EXPECT_EQ(xfs->freeable, folder + plain);
 }
 
 TEST(Scanner, SymbolicLinksAreNotFollowed) {

@@ -48,10 +48,13 @@ struct ScanLimits {
   // Past it a new hard-linked file counts at every link and frees nothing, so a tree of millions of
   // links to files outside it can't exhaust memory.
   std::size_t trackedLinks = 2'000'000;
-  // Folder descriptors a scan keeps open at once so that subfolders open relative to them. Past
-  // it a folder's subfolders are opened by path instead, so a tree thousands of folders deep
-  // can't exhaust the process's descriptors.
+  // Folder descriptors a scan keeps open at once: subfolders opened while their parent is listed
+  // (up to half of them), and folders kept open so that the rest of their subfolders open relative
+  // to them. Past it a folder's subfolders are opened by path instead, so a tree thousands of
+  // folders deep or wide can't exhaust the process's descriptors.
   long openFolders = 512;
+  // Threads that list folders at once; 0 lets the scanner choose for the machine.
+  int workers = 0;
 };
 
 // Listing and sizing primitives (static), and one instance per parallel tree scan.

@@ -19,6 +19,7 @@
 #include <mutex>
 #include <unordered_map>
 
+#include "platform/FolderNames.h"
 #include "platform/Paths.h"
 
 namespace orvane {
@@ -114,15 +115,6 @@ bool decideSharing(const Volume& volume, int fd) {
   return stored->second;
 }
 
-// O_NOATIME keeps a scan from touching access times, which other screens read as "last used";
-// the kernel allows it only to the file's owner, so anyone else opens without it.
-int openForExtents(int dirfd, const char* name) {
-  constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  int fd = ::openat(dirfd, name, flags | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = ::openat(dirfd, name, flags);
-  return fd;
-}
-
 ByteCount privateSizeOf(int dirfd, const char* name, const struct statx& info, ByteCount size) {
   if (!S_ISREG(info.stx_mode) || size == 0) return size;
   Volume volume = volumeOf(info);
@@ -155,8 +147,6 @@ bool fillFromStatx(int dirfd, const char* name, Entry& entry) {
   return true;
 }
 
-bool isDotOrDotDot(const char* name) { return name[0] == '.' && (!name[1] || (name[1] == '.' && !name[2])); }
-
 char* listingBuffer() {
   thread_local std::unique_ptr<char[]> buffer;
   if (!buffer) buffer.reset(new char[listingBufferSize]);  // new aligns to 16, enough for dirent64
@@ -180,24 +170,22 @@ std::optional<std::vector<Entry>> listDirectory(int dirfd) {
 }
 
 void forEachEntry(int dirfd, const std::function<void(Entry&)>& visit) {
-  char* buffer = listingBuffer();
   Entry entry;
-  for (;;) {
-    ssize_t filled = ::getdents64(dirfd, buffer, listingBufferSize);
-    if (filled < 0 && errno == EINTR) continue;
-    if (filled <= 0) break;  // an error midway keeps what was read
-    for (ssize_t at = 0; at < filled;) {
-      auto* record = reinterpret_cast<dirent64*>(buffer + at);
-      at += record->d_reclen;
-      if (isDotOrDotDot(record->d_name)) continue;
-      entry.name.assign(record->d_name);  // keeps the capacity of earlier names: no allocation
-      entry.isDir = false;
-      entry.fileID = record->d_ino;
-      entry.links = 1;
-      if (!fillFromStatx(dirfd, record->d_name, entry)) continue;  // gone or unreadable
-      visit(entry);
-    }
-  }
+  forEachName(dirfd, listingBuffer(), listingBufferSize, [&](const char* name) {
+    entry.name.assign(name);  // keeps the capacity of earlier names: no allocation
+    entry.isDir = false;
+    entry.links = 1;
+    if (fillFromStatx(dirfd, name, entry)) visit(entry);  // else gone or unreadable
+  });
+}
+
+// O_NOATIME keeps a scan from touching access times, which other screens read as "last used";
+// the kernel allows it only to the file's owner, so anyone else opens without it.
+int openForExtents(int dirfd, const char* name) {
+  constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+  int fd = ::openat(dirfd, name, flags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::openat(dirfd, name, flags);
+  return fd;
 }
 
 bool volumeSharesBlocks(int fd) {
