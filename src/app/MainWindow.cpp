@@ -69,7 +69,8 @@ MainWindow::MainWindow(Start start, QWidget* parent)
 // Screens and the sidebar watch the models, so they go first; the models stay alive for tasks
 // still running in the background.
 MainWindow::~MainWindow() {
-  for (auto [pane, id] : paneConnections_) pane->changed.disconnect(id);
+  // The badges are the sidebar's: it stops listening before the screens and the sidebar go.
+  paneConnections_.clear();
   ScanCache::unobserve(cacheObserver_);
   delete takeCentralWidget();
   if (sheet_) delete sheet_;
@@ -78,9 +79,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::observeModels() {
   for (const auto& [pane, model] : models_->panes) {
-    OrvPane* watched = model.get();
-    int id = watched->changed.connect([this](const std::string&) { refreshBadges(); });
-    paneConnections_.emplace_back(watched, id);
+    paneConnections_.push_back(model->changed.connect([this](const std::string&) { refreshBadges(); }));
   }
   cacheObserver_ = watchScanCache(this, [this] {
     cache_ = ScanCache::all();

@@ -87,7 +87,7 @@ class MainWindow : public QMainWindow {
   QPushButton* accessWarning_ = nullptr;
   QPointer<QDialog> sheet_;
   QTimer* refresh_ = nullptr;
-  std::vector<std::pair<OrvPane*, int>> paneConnections_;
+  std::vector<Signal::Connection> paneConnections_;
   int cacheObserver_ = 0;
 };
 

@@ -47,7 +47,6 @@ LensView::LensView(LensModel& model, std::function<void()> onChange, QWidget* pa
 }
 
 LensView::~LensView() {
-  model_.changed.disconnect(observer_);
   if (isVisible()) window()->setWindowTitle("Orvane");
 }
 

@@ -103,7 +103,7 @@ class LensView : public QWidget {
   LensModel& model_;
   std::function<void()> onChange_;
   std::optional<int> anchor_;
-  int observer_ = -1;
+  Signal::Connection observer_;
   bool refreshPending_ = false;
   // What the browser shows, to tell a new folder (which clears the anchor) from a redraw.
   NodePtr shownFolder_;

@@ -40,18 +40,14 @@ OverviewView::OverviewView(const ScreenContext& context, OverviewSeams seams, QW
   diskTimer_->start();
 }
 
-// The models outlive the dashboard, so it stops listening before it goes.
-OverviewView::~OverviewView() {
-  for (auto [signal, id] : connections_) signal->disconnect(id);
-  ScanCache::unobserve(cacheObserver_);
-}
+OverviewView::~OverviewView() { ScanCache::unobserve(cacheObserver_); }
 
 void OverviewView::observeModels() {
   if (models_) {
+    // The models outlive the dashboard; the connections end with it.
     for (const auto& [pane, model] : models_->panes)
-      connections_.emplace_back(&model->changed, model->changed.connect([this](const std::string&) { scheduleRefresh(); }));
-    connections_.emplace_back(&models_->trash.changed,
-                              models_->trash.changed.connect([this](const std::string&) { scheduleRefresh(); }));
+      connections_.push_back(model->changed.connect([this](const std::string&) { scheduleRefresh(); }));
+    connections_.push_back(models_->trash.changed.connect([this](const std::string&) { scheduleRefresh(); }));
   }
   cacheObserver_ = watchScanCache(this, [this] {
     cache_ = ScanCache::all();

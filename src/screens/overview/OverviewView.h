@@ -91,7 +91,7 @@ class OverviewView : public QWidget {
   RecommendationsSection* recommendations_ = nullptr;
   QTimer* diskTimer_ = nullptr;
 
-  std::vector<std::pair<Signal*, int>> connections_;
+  std::vector<Signal::Connection> connections_;
   int cacheObserver_ = 0;
 };
 

@@ -69,7 +69,6 @@ TrashView::TrashView(TrashModel& model, std::function<void()> onChange, QWidget*
 }
 
 TrashView::~TrashView() {
-  model_.changed.disconnect(observer_);
   if (isVisible()) window()->setWindowTitle("Orvane");
 }
 

@@ -91,7 +91,7 @@ class TrashView : public QWidget {
   std::function<void()> onChange_;
   std::optional<Confirm> confirm_;
   std::optional<int> anchor_;
-  int observer_ = -1;
+  Signal::Connection observer_;
   bool refreshPending_ = false;
   bool listStale_ = true;
 
