@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "support/QtApp.h"
+#include "ui/Coalesced.h"
 #include "ui/design/ActionFooter.h"
 #include "ui/design/EmptyState.h"
 #include "ui/design/IconTile.h"
@@ -82,4 +83,27 @@ TEST(ScreenHeader, KeepsItsHeightWhetherBusyOrNot) {
   header.setBusy(true);
   EXPECT_TRUE(header.busy());
   EXPECT_EQ(header.sizeHint().height(), idle);
+}
+
+TEST(Coalesced, RequestsBeforeTheLoopTurnsMakeOneUpdateAndNoneAfterTheOwnerGoes) {
+  int updates = 0;
+  auto owner = std::make_unique<QObject>();
+  Coalesced soon(owner.get(), [&] { ++updates; });
+  soon.request();
+  soon.request();
+  soon.request();
+  EXPECT_EQ(updates, 0) << "an update waits for the event loop";
+  ASSERT_TRUE(orvane::testing::processEventsUntil([&] { return !soon.pending(); }));
+  EXPECT_EQ(updates, 1);
+
+  soon.request();  // a later change is a new update
+  ASSERT_TRUE(orvane::testing::processEventsUntil([&] { return !soon.pending(); }));
+  EXPECT_EQ(updates, 2);
+
+  Coalesced orphan(owner.get(), [&] { ++updates; });
+  orphan.request();
+  owner.reset();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(updates, 2);
 }

@@ -35,7 +35,7 @@ OverviewView::OverviewView(const ScreenContext& context, OverviewSeams seams, QW
   diskTimer_->setInterval(10'000);
   connect(diskTimer_, &QTimer::timeout, this, [this] {
     disk_ = DiskInfo::current();
-    scheduleRefresh();
+    refreshSoon_.request();
   });
   diskTimer_->start();
 }
@@ -46,22 +46,12 @@ void OverviewView::observeModels() {
   if (models_) {
     // The models outlive the dashboard; the connections end with it.
     for (const auto& [pane, model] : models_->panes)
-      connections_.push_back(model->changed.connect([this](const std::string&) { scheduleRefresh(); }));
-    connections_.push_back(models_->trash.changed.connect([this](const std::string&) { scheduleRefresh(); }));
+      connections_.push_back(model->changed.connect([this](const std::string&) { refreshSoon_.request(); }));
+    connections_.push_back(models_->trash.changed.connect([this](const std::string&) { refreshSoon_.request(); }));
   }
   cacheObserver_ = watchScanCache(this, [this] {
     cache_ = ScanCache::all();
-    scheduleRefresh();
-  });
-}
-
-// A scan changes its model several times in a row; the dashboard is redrawn once for them all.
-void OverviewView::scheduleRefresh() {
-  if (refreshQueued_) return;
-  refreshQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refreshQueued_ = false;
-    refresh();
+    refreshSoon_.request();
   });
 }
 
@@ -141,7 +131,7 @@ void OverviewView::scanAll() {
                                       self->scanning_ = false;
                                       self->disk_ = DiskInfo::current();
                                       self->refreshHeader();
-                                      self->scheduleRefresh();
+                                      self->refreshSoon_.request();
                                     }});
 }
 

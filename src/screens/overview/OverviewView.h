@@ -14,6 +14,7 @@
 #include "screens/overview/OverviewRow.h"
 #include "screens/overview/Recommendations.h"
 #include "screens/overview/ScanAll.h"
+#include "ui/Coalesced.h"
 #include "ui/ScreenContext.h"
 
 class QLabel;
@@ -67,7 +68,6 @@ class OverviewView : public QWidget {
   void onShown();
 
   RowSources sources() const;
-  void scheduleRefresh();
   void refresh();
   void placeRows(QVBoxLayout* list, const std::vector<OverviewRow>& rows);
   void refreshHeader();
@@ -80,7 +80,8 @@ class OverviewView : public QWidget {
   DiskInfo disk_;
   bool scanning_ = false;
   int step_ = 0;
-  bool refreshQueued_ = false;
+  // A scan changes its model several times in a row; the dashboard is redrawn once for them all.
+  Coalesced refreshSoon_{this, [this] { refresh(); }};
 
   StorageCard* storage_ = nullptr;
   QLabel* progress_ = nullptr;
