@@ -33,7 +33,7 @@ MainWindow::Start MainWindow::startFromEnvironment() {
 }
 
 MainWindow::MainWindow(Start start, QWidget* parent)
-    : QMainWindow(parent), models_(std::make_unique<WindowModels>()), disk_(DiskInfo::current()),
+    : QMainWindow(parent), models_(std::make_unique<WindowModels>()),
       cache_(ScanCache::all()), onboarding_(start.onboarding), fda_(orvane::fullDiskAccess()),
       startPane_(start.pane) {
   setObjectName("main");
@@ -57,6 +57,7 @@ MainWindow::MainWindow(Start start, QWidget* parent)
   refreshBadges();
   showDetail();
 
+  // The window's one poll of the disk: the sidebar's bar and the dashboard both take its figures.
   refresh_ = new QTimer(this);
   refresh_->setInterval(10'000);
   connect(refresh_, &QTimer::timeout, this, [this] {
@@ -96,8 +97,8 @@ void MainWindow::refreshBadges() {
 bool MainWindow::onboardingOpen() const { return !sheet_.isNull(); }
 
 void MainWindow::refreshDisk() {
-  disk_ = DiskInfo::current();
-  diskBar_->setDisk(disk_);
+  models_->disk.update(DiskInfo::current());
+  diskBar_->setDisk(models_->disk.info);
 }
 
 void MainWindow::refreshAccess() {

@@ -7,6 +7,7 @@
 #include <QPushButton>
 
 #include "core/Demo.h"
+#include "core/DiskUsage.h"
 #include "core/ScanCache.h"
 #include "demo/Demo.h"
 #include "fixtures/DemoChild.h"
@@ -25,6 +26,7 @@
 #include "ui/WindowModels.h"
 #include "ui/design/Colors.h"
 #include "ui/design/SizePill.h"
+#include "ui/design/StorageBar.h"
 
 using namespace orvane;
 using namespace orvane::screens;
@@ -430,6 +432,15 @@ TEST_F(OverviewViewTest, ACachedScanKeepsItFromStartingByItself) {
   ASSERT_TRUE(processEventsUntil([&] { return row->subtitle()->text().startsWith("All clear"); }));
   ASSERT_NE(row->pill(), nullptr);
   EXPECT_EQ(row->pill()->text(), "Review");
+}
+
+// The dashboard keeps no poll of its own: the window's reading of the disk redraws its card.
+TEST_F(OverviewViewTest, TheWindowsDiskReadingRedrawsTheStorageCard) {
+  auto view = makeView();
+  const DiskInfo polled{.total = 1'000'000'000, .free = 400'000'000};
+  ASSERT_NE(view->storageCard()->bar()->total(), diskUsage(polled).fillable());
+  models.disk.update(polled);
+  ASSERT_TRUE(processEventsUntil([&] { return view->storageCard()->bar()->total() == diskUsage(polled).fillable(); }));
 }
 
 TEST_F(OverviewViewTest, ABuiltButNeverShownDashboardStartsNothing) {

@@ -31,13 +31,6 @@ OverviewView::OverviewView(const ScreenContext& context, OverviewSeams seams, QW
   buildColumn();
   observeModels();
   refresh();
-  diskTimer_ = new QTimer(this);
-  diskTimer_->setInterval(10'000);
-  connect(diskTimer_, &QTimer::timeout, this, [this] {
-    disk_ = DiskInfo::current();
-    refreshSoon_.request();
-  });
-  diskTimer_->start();
 }
 
 OverviewView::~OverviewView() { ScanCache::unobserve(cacheObserver_); }
@@ -48,6 +41,10 @@ void OverviewView::observeModels() {
     for (const auto& [pane, model] : models_->panes)
       connections_.push_back(model->changed.connect([this](const std::string&) { refreshSoon_.request(); }));
     connections_.push_back(models_->trash.changed.connect([this](const std::string&) { refreshSoon_.request(); }));
+    connections_.push_back(models_->disk.changed.connect([this](const std::string&) {
+      disk_ = models_->disk.info;
+      refreshSoon_.request();
+    }));
   }
   cacheObserver_ = watchScanCache(this, [this] {
     cache_ = ScanCache::all();

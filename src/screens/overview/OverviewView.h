@@ -19,7 +19,6 @@
 
 class QLabel;
 class QPushButton;
-class QTimer;
 class QVBoxLayout;
 
 namespace orvane::screens {
@@ -90,7 +89,6 @@ class OverviewView : public QWidget {
   QVBoxLayout* otherList_ = nullptr;
   std::map<Pane, OverviewRowView*> rowViews_;
   RecommendationsSection* recommendations_ = nullptr;
-  QTimer* diskTimer_ = nullptr;
 
   std::vector<Signal::Connection> connections_;
   int cacheObserver_ = 0;
