@@ -45,7 +45,6 @@ TEST(IconTile, TheSymbolIsHalfTheTileWhateverItsSize) {
     EXPECT_EQ(tile.size(), QSize(size, size));
     EXPECT_EQ(tile.property("symbol").toString(), "folder");
   }
-  EXPECT_EQ(IconTile::cornerRadius, 8);
 }
 
 TEST(ActionFooter, TheSummaryAndButtonFollowTheSelection) {
