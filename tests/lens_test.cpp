@@ -86,7 +86,7 @@ TEST(LensModel, ASecondScanRequestWhileScanningIsIgnored) {
   allocateFile(home / "two/big", 2 * MiB);
   LensModel model;
   std::vector<std::string> notified;
-  model.changed.connect([&](const std::string& name) { notified.push_back(name); });
+  auto watching = model.changed.connect([&](const std::string& name) { notified.push_back(name); });
   model.scan(home / "one");
   EXPECT_TRUE(model.scanning());
   model.scan(home / "two");

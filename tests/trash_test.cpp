@@ -421,7 +421,7 @@ TEST_F(TrashModelTest, EmptyTrashSavesAZeroSummary) {
   TrashHome t;
   TrashModel model;
   std::vector<std::string> sizing;
-  model.changed.connect([&](const std::string& p) {
+  auto watching = model.changed.connect([&](const std::string& p) {
     if (p == "sizing") sizing.push_back(model.sizing() ? "on" : "off");
   });
   loadFully(model);
@@ -444,7 +444,7 @@ TEST_F(TrashModelTest, ListsItemsWithOriginsAndMeasuresFolders) {
 
   TrashModel model;
   int loadingChanges = 0;
-  model.changed.connect([&](const std::string& p) { loadingChanges += p == "loading"; });
+  auto watching = model.changed.connect([&](const std::string& p) { loadingChanges += p == "loading"; });
   model.load();
   model.load();  // ignored: a listing runs
   ASSERT_TRUE(MainQueue::runUntil([&] { return model.loaded() && !model.sizing(); }));
@@ -601,7 +601,7 @@ TEST_F(TrashModelTest, BigFolderIsSplitIntoUnitsWithProgress) {
   TrashModel model;
   loadFully(model);
   std::vector<int> progress;
-  model.changed.connect([&](const std::string& p) {
+  auto watching = model.changed.connect([&](const std::string& p) {
     if (p == "progress") progress.push_back(model.progress());
   });
   bool done = false, secondCalled = false;

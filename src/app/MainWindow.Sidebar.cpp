@@ -95,7 +95,7 @@ QWidget* MainWindow::buildFooter(QWidget* parent) {
   accessWarning_ = accessButton(footer);
   accessWarning_->setVisible(!fda_);
   connect(accessWarning_, &QPushButton::clicked, this, [this] { openOnboarding(); });
-  diskBar_ = new DiskBar(disk_, footer);
+  diskBar_ = new DiskBar(models_->disk.info, footer);
   column->addWidget(accessWarning_, 0, Qt::AlignLeft);
   column->addWidget(diskBar_);
   column->addWidget(versionLabel(footer));

@@ -33,7 +33,7 @@ MainWindow::Start MainWindow::startFromEnvironment() {
 }
 
 MainWindow::MainWindow(Start start, QWidget* parent)
-    : QMainWindow(parent), models_(std::make_unique<WindowModels>()), disk_(DiskInfo::current()),
+    : QMainWindow(parent), models_(std::make_unique<WindowModels>()),
       cache_(ScanCache::all()), onboarding_(start.onboarding), fda_(orvane::fullDiskAccess()),
       startPane_(start.pane) {
   setObjectName("main");
@@ -57,6 +57,7 @@ MainWindow::MainWindow(Start start, QWidget* parent)
   refreshBadges();
   showDetail();
 
+  // The window's one poll of the disk: the sidebar's bar and the dashboard both take its figures.
   refresh_ = new QTimer(this);
   refresh_->setInterval(10'000);
   connect(refresh_, &QTimer::timeout, this, [this] {
@@ -69,7 +70,8 @@ MainWindow::MainWindow(Start start, QWidget* parent)
 // Screens and the sidebar watch the models, so they go first; the models stay alive for tasks
 // still running in the background.
 MainWindow::~MainWindow() {
-  for (auto [pane, id] : paneConnections_) pane->changed.disconnect(id);
+  // The badges are the sidebar's: it stops listening before the screens and the sidebar go.
+  paneConnections_.clear();
   ScanCache::unobserve(cacheObserver_);
   Removals::unobserve(removalsObserver_);
   delete takeCentralWidget();
@@ -79,9 +81,7 @@ MainWindow::~MainWindow() {
 
 void MainWindow::observeModels() {
   for (const auto& [pane, model] : models_->panes) {
-    OrvPane* watched = model.get();
-    int id = watched->changed.connect([this](const std::string&) { refreshBadges(); });
-    paneConnections_.emplace_back(watched, id);
+    paneConnections_.push_back(model->changed.connect([this](const std::string&) { refreshBadges(); }));
   }
   cacheObserver_ = watchScanCache(this, [this] {
     cache_ = ScanCache::all();
@@ -101,8 +101,8 @@ void MainWindow::refreshBadges() {
 bool MainWindow::onboardingOpen() const { return !sheet_.isNull(); }
 
 void MainWindow::refreshDisk() {
-  disk_ = DiskInfo::current();
-  diskBar_->setDisk(disk_);
+  models_->disk.update(DiskInfo::current());
+  diskBar_->setDisk(models_->disk.info);
 }
 
 void MainWindow::refreshAccess() {

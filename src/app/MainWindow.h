@@ -43,7 +43,7 @@ class MainWindow : public QMainWindow {
   std::optional<Pane> pane() const { return pane_; }
   void setPane(std::optional<Pane> pane);   // none shows the dashboard
   WindowModels& models() { return *models_; }
-  const DiskInfo& disk() const { return disk_; }
+  const DiskInfo& disk() const { return models_->disk.info; }
   bool fullDiskAccess() const { return fda_; }
   bool onboardingOpen() const;
 
@@ -71,7 +71,6 @@ class MainWindow : public QMainWindow {
 
   std::unique_ptr<WindowModels> models_;
   std::optional<Pane> pane_ = Pane::overview;
-  DiskInfo disk_;
   std::map<std::string, ScanCache::Entry> cache_;
   bool onboarding_ = false;
   bool fda_ = false;
@@ -87,7 +86,7 @@ class MainWindow : public QMainWindow {
   QPushButton* accessWarning_ = nullptr;
   QPointer<QDialog> sheet_;
   QTimer* refresh_ = nullptr;
-  std::vector<std::pair<OrvPane*, int>> paneConnections_;
+  std::vector<Signal::Connection> paneConnections_;
   int cacheObserver_ = 0;
   int removalsObserver_ = 0;
 };

@@ -64,7 +64,7 @@ struct LensModel::Ticker {
   std::chrono::steady_clock::time_point due = std::chrono::steady_clock::now();
 };
 
-LensModel::LensModel() = default;
+LensModel::LensModel(Seams seams) : seams_(std::move(seams)) {}
 LensModel::~LensModel() = default;
 
 template <class T>
@@ -115,7 +115,8 @@ void LensModel::begin(const std::string& path) {
       });
     }
   });
-  runInBackground([=, this] {
+  runInBackground([=, beforeScan = seams_.beforeScan, this] {
+    if (beforeScan) beforeScan();
     NodePtr tree = scanner->scan(path);
     long items = scanner->progress().items;
     std::optional<Snapshots::Comparison> comparison;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -21,7 +22,13 @@ namespace orvane {
 // tree was changed in place.
 class LensModel {
  public:
-  LensModel();
+  // What tests replace: `beforeScan` runs on the scan's thread before it reads the disk, so a
+  // test can hold a scan in flight for as long as it needs.
+  struct Seams {
+    std::function<void()> beforeScan;
+  };
+
+  explicit LensModel(Seams seams = {});
   ~LensModel();
   LensModel(const LensModel&) = delete;
   LensModel& operator=(const LensModel&) = delete;
@@ -91,6 +98,7 @@ class LensModel {
   bool realSpace_ = false;
   // Work that outlives the model (ticks, the scan task) holds a weak reference to this token.
   std::shared_ptr<int> alive_ = std::make_shared<int>(0);
+  Seams seams_;
 };
 
 }  // namespace orvane

@@ -3,8 +3,10 @@
 #include <map>
 #include <memory>
 
+#include "core/DiskScanner.h"
 #include "core/LensModel.h"
 #include "core/OrvPane.h"
+#include "core/Signal.h"
 #include "providers/general/TrashModel.h"
 #include "ui/Catalogue.h"
 
@@ -14,12 +16,25 @@ namespace orvane {
 // row (keyed by its pane, cached under the pane's raw value), the Darur Adur model and the Trash
 // model. Every screen that shows a cleanup pane works on these instances, so a scan survives
 // switching screens. Their background tasks hold on to them, so they live as long as the process.
+// How full the disk is, as the window's one poll last read it (every ten seconds and after a
+// removal). The screens that show the figures listen here rather than poll on their own.
+struct DiskReading {
+  DiskInfo info = DiskInfo::current();
+  Signal changed;
+
+  void update(DiskInfo now) {
+    info = now;
+    changed.emit("disk");
+  }
+};
+
 struct WindowModels {
   WindowModels();
 
   std::map<Pane, std::unique_ptr<OrvPane>> panes;
   LensModel lens;
   TrashModel trash;
+  DiskReading disk;
 
   OrvPane* pane(Pane which) const;  // null for overview, lens, trash and history
   // A change Orvane made on disk, by any road: every cleanup model follows it (OrvPane::follow)

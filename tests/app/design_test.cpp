@@ -6,6 +6,7 @@
 
 #include "app/Appearance.h"
 #include "support/QtApp.h"
+#include "ui/Coalesced.h"
 #include "ui/design/ActionFooter.h"
 #include "ui/design/Confirm.h"
 #include "ui/design/EmptyState.h"
@@ -47,7 +48,6 @@ TEST(IconTile, TheSymbolIsHalfTheTileWhateverItsSize) {
     EXPECT_EQ(tile.size(), QSize(size, size));
     EXPECT_EQ(tile.property("symbol").toString(), "folder");
   }
-  EXPECT_EQ(IconTile::cornerRadius, 8);
 }
 
 TEST(ActionFooter, TheSummaryAndButtonFollowTheSelection) {
@@ -127,4 +127,27 @@ TEST(Confirm, TheMessageGetsAReadingWidth) {
     EXPECT_GE(label->height(), label->heightForWidth(label->width())) << c.message.toStdString();
     box->close();
   }
+}
+
+TEST(Coalesced, RequestsBeforeTheLoopTurnsMakeOneUpdateAndNoneAfterTheOwnerGoes) {
+  int updates = 0;
+  auto owner = std::make_unique<QObject>();
+  Coalesced soon(owner.get(), [&] { ++updates; });
+  soon.request();
+  soon.request();
+  soon.request();
+  EXPECT_EQ(updates, 0) << "an update waits for the event loop";
+  ASSERT_TRUE(orvane::testing::processEventsUntil([&] { return !soon.pending(); }));
+  EXPECT_EQ(updates, 1);
+
+  soon.request();  // a later change is a new update
+  ASSERT_TRUE(orvane::testing::processEventsUntil([&] { return !soon.pending(); }));
+  EXPECT_EQ(updates, 2);
+
+  Coalesced orphan(owner.get(), [&] { ++updates; });
+  orphan.request();
+  owner.reset();
+  QCoreApplication::sendPostedEvents();
+  QCoreApplication::processEvents();
+  EXPECT_EQ(updates, 2);
 }

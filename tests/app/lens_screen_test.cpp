@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <semaphore>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -388,14 +390,17 @@ TEST(LensScreenTest, TheStartVariableIsScannedOnlyWhileNothingIsScanned) {
 // the result of a running scan must not reach the screen once it is gone.
 TEST(LensScreenTest, AScreenLeftDuringAScanIsNeverTouchedAgain) {
   FixtureHome home;
-  for (int i = 0; i < 3000; ++i) writeFile(home / "many/d" + std::to_string(i % 30) + "/f" + std::to_string(i), "x");
-  LensModel model;
-  for (int round = 0; round < 5; ++round) {
+  writeFile(home / "many/d/f", "x");
+  // Each scan waits here until its screen is gone, however fast the disk.
+  std::counting_semaphore<> held(0);
+  LensModel model({.beforeScan = [&held] { held.acquire(); }});
+  for (int round = 0; round < 2; ++round) {
     auto view = std::make_unique<LensView>(model, [] {});
     view->show();
     model.scan(home / "many");
-    QApplication::processEvents();
+    ASSERT_TRUE(processEventsUntil([&] { return view->face() == LensView::Face::progress; }));
     view.reset();
+    held.release();
     ASSERT_TRUE(processEventsUntil([&] { return !model.scanning(); }));
     model.setRealSpace(round % 2 == 0);  // one more change with no screen to tell
   }

@@ -207,7 +207,7 @@ TEST(RangeSelection, ShiftSelectsFromTheAnchorWithinOneGroup) {
 TEST(RangeSelection, ApplyRangeSetsTheClickedStateAndMovesTheAnchor) {
   auto g = group("g", {item("0"), item("1"), item("2", true), item("3"), item("4"), item("5")});
   int notified = 0;
-  g->changed.connect([&](const std::string& property) { notified += property == "items"; });
+  auto watching = g->changed.connect([&](const std::string& property) { notified += property == "items"; });
 
   auto anchor = Selection::applyRange(*g, std::nullopt, 2, false, false);
   EXPECT_EQ(anchor, (Selection::Anchor{"g", 2}));

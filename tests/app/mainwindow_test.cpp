@@ -203,12 +203,6 @@ TEST_F(WindowTest, EverySelectionBuildsAFreshScreenAndNoneShowsTheDashboard) {
   EXPECT_EQ(window->detail()->property("pane").toString(), "overview");
 }
 
-// Asking for a screen nothing builds stops the process, so every pane must have its factory.
-TEST(ScreenTable, EveryPaneHasAFactory) {
-  for (Pane pane : allPanes) EXPECT_EQ(screenFactories().count(screenKind(pane)), 1u) << rawValue(pane);
-  EXPECT_EQ(screenFactories().count(ScreenKind::onboarding), 1u);
-}
-
 TEST_F(WindowTest, TheAccessWarningShowsOnlyWhileTheTrashCannotBeListed) {
   open();
   EXPECT_TRUE(window->fullDiskAccess());

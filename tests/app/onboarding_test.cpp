@@ -108,16 +108,15 @@ TEST(OnboardingDemoChild, OpensGrantedAndStaysSo) {
   ASSERT_TRUE(Demo::on());
   FixtureHome home;
   sh("mkdir -p '" + home / ".local/share" + "' && touch '" + home / ".local/share/Trash" + "'");
-  OnboardingView view([] {}, {.recheckMilliseconds = 10});
+  OnboardingView view([] {});
   view.show();
   EXPECT_TRUE(view.granted());
   EXPECT_FALSE(view.guidance()->isVisible());
   EXPECT_FALSE(view.skipButton()->isVisible());
   EXPECT_TRUE(view.doneButton()->isEnabled());
-  // Several re-checks later it still is.
-  QEventLoop ticks;
-  QTimer::singleShot(100, &ticks, &QEventLoop::quit);
-  ticks.exec();
+  // Several re-checks later it still is: the test drives the timer rather than waiting on it.
+  ASSERT_TRUE(view.recheckTimer()->isActive());
+  for (int tick = 0; tick < 3; ++tick) ASSERT_TRUE(QMetaObject::invokeMethod(view.recheckTimer(), "timeout"));
   EXPECT_TRUE(view.granted());
 }
 

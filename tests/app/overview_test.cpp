@@ -10,6 +10,7 @@
 #include <QScrollBar>
 
 #include "core/Demo.h"
+#include "core/DiskUsage.h"
 #include "core/ScanCache.h"
 #include "demo/Demo.h"
 #include "fixtures/DemoChild.h"
@@ -29,6 +30,7 @@
 #include "ui/WindowModels.h"
 #include "ui/design/Colors.h"
 #include "ui/design/SizePill.h"
+#include "ui/design/StorageBar.h"
 
 using namespace orvane;
 using namespace orvane::screens;
@@ -457,6 +459,15 @@ TEST_F(OverviewViewTest, ScanAllLeavesThePageWhereItWas) {
   EXPECT_EQ(scroll->value(), 0);
 }
 
+// The dashboard keeps no poll of its own: the window's reading of the disk redraws its card.
+TEST_F(OverviewViewTest, TheWindowsDiskReadingRedrawsTheStorageCard) {
+  auto view = makeView();
+  const DiskInfo polled{.total = 1'000'000'000, .free = 400'000'000};
+  ASSERT_NE(view->storageCard()->bar()->total(), diskUsage(polled).fillable());
+  models.disk.update(polled);
+  ASSERT_TRUE(processEventsUntil([&] { return view->storageCard()->bar()->total() == diskUsage(polled).fillable(); }));
+}
+
 TEST_F(OverviewViewTest, ABuiltButNeverShownDashboardStartsNothing) {
   auto view = makeView();
   QApplication::processEvents();
@@ -556,7 +567,7 @@ TEST(OverviewDemo, ShowsTheSamples) {
 
 // "checked …" follows the clock: a screen loaded in this window and a row from the cache both age
 // as the refresh timer fires, rather than saying "checked 1 second ago" for ever.
-TEST_F(OverviewViewTest, RelativeTimesFollowTheClockOnTheRefreshTimer) {
+TEST_F(OverviewViewTest, RelativeTimesFollowTheClockOnTheWindowsPoll) {
   ScanCache::save("large", 2'000, 2);
   OrvPane& clean = *models.pane(Pane::clean);
   clean.load();
@@ -572,7 +583,7 @@ TEST_F(OverviewViewTest, RelativeTimesFollowTheClockOnTheRefreshTimer) {
   EXPECT_TRUE(subtitle(Pane::large).ends_with("checked 1 second ago")) << subtitle(Pane::large);
 
   clock += 5min;
-  view->refreshTimer()->start(0);  // fires at once, as it would after its interval
+  models.disk.update(models.disk.info);  // the window's disk poll, as after its interval
   ASSERT_TRUE(processEventsUntil([&] { return subtitle(Pane::clean).ends_with("checked 5 minutes ago"); }))
       << subtitle(Pane::clean);
   EXPECT_TRUE(subtitle(Pane::large).ends_with("checked 5 minutes ago")) << subtitle(Pane::large);

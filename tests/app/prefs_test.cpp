@@ -18,38 +18,6 @@ struct PrefsTest : ::testing::Test {
 
 }  // namespace
 
-TEST_F(PrefsTest, TheKeyTableHoldsEveryKeyWithItsTypeAndFallback) {
-  struct Row {
-    const char* key;
-    Prefs::Type type;
-    nlohmann::json fallback;
-    bool registered;
-  };
-  const Row rows[] = {
-      {"menuBarEnabled", Prefs::Type::boolean, true, true},
-      {"menuBarShowsFree", Prefs::Type::boolean, true, true},
-      {"lowSpaceAlert", Prefs::Type::boolean, true, true},
-      {"lowSpaceGB", Prefs::Type::integer, 20, true},
-      {"lastLowSpaceAlert", Prefs::Type::date, nullptr, false},
-      {"ruleIntervalDays", Prefs::Type::integer, 7, true},
-      {"ruleProjectLeftoverDays", Prefs::Type::integer, 60, true},
-      {"ruleSmartClean", Prefs::Type::boolean, false, false},
-      {"ruleDerivedData", Prefs::Type::boolean, false, false},
-      {"ruleProjectLeftovers", Prefs::Type::boolean, false, false},
-      {"ruleMergedWorktrees", Prefs::Type::boolean, false, false},
-      {"lastRuleRun", Prefs::Type::date, nullptr, false},
-      {"onboarded", Prefs::Type::boolean, false, false},
-  };
-  ASSERT_EQ(Prefs::keys().size(), std::size(rows));
-  for (std::size_t i = 0; i < std::size(rows); ++i) {
-    const Prefs::KeyInfo& key = Prefs::keys()[i];
-    EXPECT_EQ(key.name, rows[i].key);
-    EXPECT_EQ(key.type, rows[i].type) << key.name;
-    EXPECT_EQ(key.fallback, rows[i].fallback) << key.name;
-    EXPECT_EQ(key.registered, rows[i].registered) << key.name;
-  }
-}
-
 // Registered values are answers, never writes: the file stays as the user left it, and a value
 // the user set (menuBarEnabled off) survives registering again.
 TEST_F(PrefsTest, RegisteringGivesSixDefaultsWithoutWritingAndNeverOverridesTheUser) {

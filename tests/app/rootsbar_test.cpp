@@ -122,10 +122,14 @@ TEST(RootsBarWidgets, AddingStoresResolvedFoldersRefusesOthersAndAlwaysRescans) 
   waitLoaded(*fake.pane);
   EXPECT_EQ(*fake.loads, 2);
 
-  // Cancelling the chooser changes nothing and scans nothing.
+  // Cancelling the chooser changes nothing and scans nothing: a rescan starts within add(), and
+  // the pane would have told of it before add() returned.
+  int told = 0;
+  auto watching = fake.pane->changed.connect([&](const std::string&) { ++told; });
   bar->add();
   EXPECT_THAT(OrvSettings::roots(), ElementsAre(home / "Code", home / "Work", home / "Code/app"));
-  QTest::qWait(100);
+  EXPECT_EQ(told, 0);
+  EXPECT_FALSE(fake.pane->loading());
   EXPECT_EQ(*fake.loads, 2);
 }
 

@@ -47,7 +47,6 @@ LensView::LensView(LensModel& model, std::function<void()> onChange, QWidget* pa
 }
 
 LensView::~LensView() {
-  model_.changed.disconnect(observer_);
   if (isVisible()) window()->setWindowTitle("Orvane");
 }
 
@@ -63,7 +62,7 @@ void LensView::observe(const std::string& property) {
   // The progress figures change ten times a second while a scan runs: they repaint at once.
   if (property == "items" || property == "bytes" || property == "currentPath" || property == "elapsed") {
     if (model_.scanning()) refreshProgress();
-    else scheduleRefresh();
+    else refreshSoon_.request();
     return;
   }
   if (property == "selection") return refreshSelection();
@@ -74,17 +73,7 @@ void LensView::observe(const std::string& property) {
     if (model_.showChanges()) openChangesSheet();
     return;
   }
-  scheduleRefresh();
-}
-
-// A scan's end changes several fields in a row; the screen is rebuilt once for all of them.
-void LensView::scheduleRefresh() {
-  if (refreshPending_) return;
-  refreshPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refreshPending_ = false;
-    refresh();
-  });
+  refreshSoon_.request();
 }
 
 void LensView::refresh() {

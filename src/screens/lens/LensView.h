@@ -8,6 +8,7 @@
 #include <QWidget>
 
 #include "core/LensModel.h"
+#include "ui/Coalesced.h"
 
 class QAbstractButton;
 class QButtonGroup;
@@ -89,7 +90,6 @@ class LensView : public QWidget {
   QToolButton* scanMenuButton(QWidget* parent);
 
   void observe(const std::string& property);
-  void scheduleRefresh();
   void refresh();
   void refreshProgress();
   void refreshBrowser();
@@ -103,8 +103,9 @@ class LensView : public QWidget {
   LensModel& model_;
   std::function<void()> onChange_;
   std::optional<int> anchor_;
-  int observer_ = -1;
-  bool refreshPending_ = false;
+  Signal::Connection observer_;
+  // A scan's end changes several fields in a row; the screen is rebuilt once for all of them.
+  Coalesced refreshSoon_{this, [this] { refresh(); }};
   // What the browser shows, to tell a new folder (which clears the anchor) from a redraw.
   NodePtr shownFolder_;
   bool shownRealSpace_ = false;

@@ -60,11 +60,6 @@ ListScreen::ListScreen(Fields fields, QWidget* parent) : QWidget(parent), fields
   rebuildRows();
 }
 
-ListScreen::~ListScreen() {
-  fields_.pane->changed.disconnect(paneObserver_);
-  unwatchGroups();
-}
-
 void ListScreen::build() {
   column_ = new QVBoxLayout(this);
   column_->setContentsMargins(0, 0, 0, 0);
@@ -136,7 +131,7 @@ void ListScreen::paneChanged(const std::string& property) {
 }
 
 void ListScreen::rebuildRows() {
-  unwatchGroups();
+  groupObservers_.clear();
   std::vector<GroupPtr> visible = fields_.pane->visibleGroups();
   // A group's own open or closed choice lasts as long as the list shows that group.
   std::map<std::string, bool> kept;
@@ -155,14 +150,8 @@ void ListScreen::rebuildRows() {
 void ListScreen::watchGroups() {
   for (const auto& group : model_->groups()) {
     const OrvGroup* watched = group.get();
-    int id = group->changed.connect([this, watched](const std::string&) { groupChanged(watched); });
-    groupObservers_.emplace_back(group, id);
+    groupObservers_.push_back(group->changed.connect([this, watched](const std::string&) { groupChanged(watched); }));
   }
-}
-
-void ListScreen::unwatchGroups() {
-  for (auto& [group, id] : groupObservers_) group->changed.disconnect(id);
-  groupObservers_.clear();
 }
 
 void ListScreen::groupChanged(const OrvGroup* group) {

@@ -53,7 +53,6 @@ class ListScreen : public QWidget {
   static Fields fieldsFor(const OrvScreen& row, OrvPane* pane, std::function<void()> onChange);
 
   explicit ListScreen(Fields fields, QWidget* parent = nullptr);
-  ~ListScreen() override;
 
   // One action on one item (its own removal or an extra action), to be confirmed.
   struct Single {
@@ -96,7 +95,6 @@ class ListScreen : public QWidget {
   void paneChanged(const std::string& property);
   void rebuildRows();
   void watchGroups();
-  void unwatchGroups();
   void groupChanged(const OrvGroup* group);
   void applyExpansion();
   void openOrClose(int group);
@@ -109,8 +107,8 @@ class ListScreen : public QWidget {
   void showContextMenu(const QPoint& at);
 
   Fields fields_;
-  int paneObserver_ = -1;
-  std::vector<std::pair<GroupPtr, int>> groupObservers_;
+  Signal::Connection paneObserver_;
+  std::vector<Signal::Connection> groupObservers_;
   std::optional<Single> single_;
   std::optional<Selection::Anchor> anchor_;
   std::map<std::string, bool> expanded_;  // the user's own choice per group id

@@ -143,8 +143,6 @@ RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
   paneChanged();
 }
 
-RootsBar::~RootsBar() { pane_->changed.disconnect(observer_); }
-
 // Another screen's bar, or the settings changed outside, may have changed the roots meanwhile.
 void RootsBar::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);

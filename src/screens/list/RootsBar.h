@@ -48,7 +48,6 @@ class RootsBar : public QWidget {
   };
 
   RootsBar(OrvPane* pane, Options options, QWidget* parent = nullptr);
-  ~RootsBar() override;
 
   const std::vector<std::string>& roots() const { return roots_; }
   void update(std::vector<std::string> roots);
@@ -85,7 +84,7 @@ class RootsBar : public QWidget {
   Options options_;
   std::string home_;
   std::vector<std::string> roots_;
-  int observer_ = -1;
+  Signal::Connection observer_;
 
   QScrollArea* scroller_ = nullptr;
   QHBoxLayout* chipRow_ = nullptr;

@@ -32,41 +32,24 @@ OverviewView::OverviewView(const ScreenContext& context, OverviewSeams seams, QW
   buildColumn();
   observeModels();
   refresh();
-  diskTimer_ = new QTimer(this);
-  diskTimer_->setInterval(10'000);
-  connect(diskTimer_, &QTimer::timeout, this, [this] {
-    disk_ = DiskInfo::current();
-    scheduleRefresh();
-  });
-  diskTimer_->start();
 }
 
-// The models outlive the dashboard, so it stops listening before it goes.
-OverviewView::~OverviewView() {
-  for (auto [signal, id] : connections_) signal->disconnect(id);
-  ScanCache::unobserve(cacheObserver_);
-}
+OverviewView::~OverviewView() { ScanCache::unobserve(cacheObserver_); }
 
 void OverviewView::observeModels() {
   if (models_) {
+    // The models outlive the dashboard; the connections end with it.
     for (const auto& [pane, model] : models_->panes)
-      connections_.emplace_back(&model->changed, model->changed.connect([this](const std::string&) { scheduleRefresh(); }));
-    connections_.emplace_back(&models_->trash.changed,
-                              models_->trash.changed.connect([this](const std::string&) { scheduleRefresh(); }));
+      connections_.push_back(model->changed.connect([this](const std::string&) { refreshSoon_.request(); }));
+    connections_.push_back(models_->trash.changed.connect([this](const std::string&) { refreshSoon_.request(); }));
+    connections_.push_back(models_->disk.changed.connect([this](const std::string&) {
+      disk_ = models_->disk.info;
+      refreshSoon_.request();
+    }));
   }
   cacheObserver_ = watchScanCache(this, [this] {
     cache_ = ScanCache::all();
-    scheduleRefresh();
-  });
-}
-
-// A scan changes its model several times in a row; the dashboard is redrawn once for them all.
-void OverviewView::scheduleRefresh() {
-  if (refreshQueued_) return;
-  refreshQueued_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refreshQueued_ = false;
-    refresh();
+    refreshSoon_.request();
   });
 }
 
@@ -146,7 +129,7 @@ void OverviewView::scanAll() {
                                       self->scanning_ = false;
                                       self->disk_ = DiskInfo::current();
                                       self->refreshHeader();
-                                      self->scheduleRefresh();
+                                      self->refreshSoon_.request();
                                     }});
 }
 

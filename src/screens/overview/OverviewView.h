@@ -14,11 +14,11 @@
 #include "screens/overview/OverviewRow.h"
 #include "screens/overview/Recommendations.h"
 #include "screens/overview/ScanAll.h"
+#include "ui/Coalesced.h"
 #include "ui/ScreenContext.h"
 
 class QLabel;
 class QPushButton;
-class QTimer;
 class QVBoxLayout;
 
 namespace orvane::screens {
@@ -56,7 +56,6 @@ class OverviewView : public QWidget {
   StorageCard* storageCard() const { return storage_; }
   RecommendationsSection* recommendations() const { return recommendations_; }
   // Reads the disk again and refreshes every figure and relative time.
-  QTimer* refreshTimer() const { return diskTimer_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -70,7 +69,6 @@ class OverviewView : public QWidget {
   void onShown();
 
   RowSources sources() const;
-  void scheduleRefresh();
   void refresh();
   void placeRows(QVBoxLayout* list, const std::vector<OverviewRow>& rows, TimePoint now);
   void refreshHeader();
@@ -83,7 +81,8 @@ class OverviewView : public QWidget {
   DiskInfo disk_;
   bool scanning_ = false;
   int step_ = 0;
-  bool refreshQueued_ = false;
+  // A scan changes its model several times in a row; the dashboard is redrawn once for them all.
+  Coalesced refreshSoon_{this, [this] { refresh(); }};
 
   StorageCard* storage_ = nullptr;
   QLabel* progress_ = nullptr;
@@ -92,9 +91,8 @@ class OverviewView : public QWidget {
   QVBoxLayout* otherList_ = nullptr;
   std::map<Pane, OverviewRowView*> rowViews_;
   RecommendationsSection* recommendations_ = nullptr;
-  QTimer* diskTimer_ = nullptr;
 
-  std::vector<std::pair<Signal*, int>> connections_;
+  std::vector<Signal::Connection> connections_;
   int cacheObserver_ = 0;
 };
 

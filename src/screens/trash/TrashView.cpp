@@ -10,7 +10,6 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -69,7 +68,6 @@ TrashView::TrashView(TrashModel& model, std::function<void()> onChange, QWidget*
 }
 
 TrashView::~TrashView() {
-  model_.changed.disconnect(observer_);
   if (isVisible()) window()->setWindowTitle("Orvane");
 }
 
@@ -154,17 +152,7 @@ QWidget* TrashView::buildContent() {
 
 void TrashView::observe(const std::string& property) {
   if (property == "items" || property == "search" || property == "olderOnly" || property == "sort") listStale_ = true;
-  scheduleRefresh();
-}
-
-// Measuring publishes a change per folder in each batch; the screen redraws once per batch.
-void TrashView::scheduleRefresh() {
-  if (refreshPending_) return;
-  refreshPending_ = true;
-  QTimer::singleShot(0, this, [this] {
-    refreshPending_ = false;
-    refresh();
-  });
+  refreshSoon_.request();
 }
 
 void TrashView::refreshNow() { refresh(); }

@@ -10,6 +10,7 @@
 
 #include "providers/general/TrashModel.h"
 #include "ui/AccessProbe.h"
+#include "ui/Coalesced.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -79,7 +80,6 @@ class TrashView : public QWidget {
   QWidget* buildToolbarRow();
   QWidget* buildContent();
   void observe(const std::string& property);
-  void scheduleRefresh();
   void refresh();
   void confirmed(const Confirm& confirm);
   void showRowMenu(const TrashItem& item, QPoint global);
@@ -91,8 +91,9 @@ class TrashView : public QWidget {
   std::function<void()> onChange_;
   std::optional<Confirm> confirm_;
   std::optional<int> anchor_;
-  int observer_ = -1;
-  bool refreshPending_ = false;
+  Signal::Connection observer_;
+  // Measuring publishes a change per folder in each batch; the screen redraws once per batch.
+  Coalesced refreshSoon_{this, [this] { refresh(); }};
   bool listStale_ = true;
 
   QLineEdit* search_ = nullptr;
