@@ -37,7 +37,6 @@ MainWindow::MainWindow(Start start, QWidget* parent)
       cache_(ScanCache::all()), onboarding_(start.onboarding), fda_(orvane::fullDiskAccess()),
       startPane_(start.pane) {
   setObjectName("main");
-  setWindowTitle("Orvane");
   setMinimumSize(920, 620);
   resize(1180, 780);
 
@@ -131,7 +130,9 @@ void MainWindow::showDetail() {
                         .openSettings = [] {
                           if (auto* app = OrvaneApp::instance()) app->openSettings();
                         }};
-  detail_ = makeScreen(screenKind(shown), context, detailHost_);
+  const ScreenEntry& screen = screenEntry(shown);
+  setWindowTitle(QString::fromStdString(screen.title));
+  detail_ = screen.factory(context, detailHost_);
   detail_->setProperty("pane", QString::fromStdString(std::string(rawValue(shown))));
   detailLayout_->addWidget(detail_);
 }
