@@ -65,14 +65,13 @@ MainWindow::MainWindow(Start start, QWidget* parent)
   refresh_->start();
 }
 
-// Screens and the sidebar watch the models, so they go first; the models stay alive for tasks
-// still running in the background.
+// Screens and the sidebar watch the models, so they go first. The models go with the window:
+// what their background work still sends back is dropped, and a scan still running is told to stop.
 MainWindow::~MainWindow() {
   for (auto [pane, id] : paneConnections_) pane->changed.disconnect(id);
   ScanCache::unobserve(cacheObserver_);
   delete takeCentralWidget();
   if (sheet_) delete sheet_;
-  (void)models_.release();
 }
 
 void MainWindow::observeModels() {

@@ -1,11 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/LifeToken.h"
 #include "core/Model.h"
 
 namespace orvane {
@@ -61,8 +61,8 @@ class OrvPane {
   Provider provider_;
   std::optional<std::string> cacheKey_;
   std::vector<std::function<void()>> waiters_;
-  int done_ = 0;
-  std::mutex doneLock_;
+  // Loads and removals report back through it; what arrives after the model is gone is dropped.
+  LifeToken life_;
 };
 
 // Relative time in full English words, always in the past ("3 days ago", "1 second ago").
