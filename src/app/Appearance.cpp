@@ -12,7 +12,9 @@ struct Tones {
 };
 
 QPalette build(const Tones& tones) {
-  QPalette palette;
+  // The bevel roles (light, mid, dark, shadow) come from the button tone: Fusion paints scroll bars,
+  // frames and sliders with them, and the defaults are a light theme's.
+  QPalette palette(tones.button, tones.window);
   palette.setColor(QPalette::Window, tones.window);
   palette.setColor(QPalette::WindowText, tones.text);
   palette.setColor(QPalette::Base, tones.base);

@@ -1,6 +1,9 @@
+#include <algorithm>
+
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QStyle>
 #include <QVBoxLayout>
 
 #include "app/DiskBar.h"
@@ -16,6 +19,8 @@
 namespace orvane {
 
 namespace {
+
+constexpr int minimumSidebarWidth = 210;
 
 QPushButton* accessButton(QWidget* parent) {
   const QColor orange = Colors::orange();
@@ -42,7 +47,6 @@ QLabel* versionLabel(QWidget* parent) {
 
 QWidget* MainWindow::buildSidebar() {
   auto* column = new QWidget(this);
-  column->setMinimumWidth(210);
   column->setObjectName("sidebar");
   column->setAutoFillBackground(true);
   QPalette tinted = column->palette();
@@ -64,6 +68,15 @@ QWidget* MainWindow::buildSidebar() {
     if (!selected.isEmpty()) chosen = static_cast<Pane>(selected.front().data(SidebarModel::paneRole).toInt());
     setPane(chosen);
   });
+
+  // The column is as wide as its widest line, badge included, with room for a scroll bar: a
+  // title is never cut short to make room for a badge.
+  auto fit = [this, column] {
+    const int scrollBar = sidebar_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sidebar_);
+    column->setMinimumWidth(std::max(minimumSidebarWidth, sidebar_->sizeHintForColumn(0) + scrollBar));
+  };
+  connect(sidebarModel_, &QAbstractItemModel::dataChanged, column, fit);
+  fit();
 
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, 8, 0, 0);

@@ -1,6 +1,7 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QDesktopServices>
 
 #include "app/Background.h"
@@ -48,14 +49,28 @@ void OrvaneApp::checkForUpdates() {
 
 SettingsWindow* OrvaneApp::settingsWindow() const { return static_cast<SettingsWindow*>(settings_.data()); }
 
+// Left to itself a window manager may put a parentless window in a corner, over the tray: it opens
+// over the main window instead, or in the middle of the screen without one. Placed once shown, so
+// that its frame counts.
+void OrvaneApp::placeSettings(QWidget* settings) {
+  std::erase_if(windows_, [](const QPointer<MainWindow>& window) { return window.isNull(); });
+  const QWidget* over = windows_.empty() || !windows_.front()->isVisible() ? nullptr : windows_.front().data();
+  const QScreen* screen = over ? over->screen() : QGuiApplication::primaryScreen();
+  if (!screen) return;
+  const QRect area = screen->availableGeometry();
+  settings->move(centredOver(over ? over->frameGeometry() : area, settings->frameGeometry().size(), area));
+}
+
 SettingsWindow* OrvaneApp::openSettings(const std::string& tab) {
-  if (!settings_) {
+  const bool made = !settings_;
+  if (made) {
     settings_ = new SettingsWindow();
     settings_->setAttribute(Qt::WA_DeleteOnClose);
   }
   SettingsWindow* window = settingsWindow();
   if (auto named = SettingsWindow::tabNamed(tab)) window->showTab(*named);
   window->show();
+  if (made) placeSettings(window);
   if (QGuiApplication::platformName() != "offscreen") {
     window->raise();
     window->activateWindow();

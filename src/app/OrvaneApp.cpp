@@ -61,6 +61,7 @@ void OrvaneApp::launch() {
   if (std::getenv("ORVANE_TRAY_PANEL")) {
     auto* panel = new TrayPanel();
     panel->setAttribute(Qt::WA_DeleteOnClose);
+    panel->placeBeside(QRect());
     panel->show();
   }
 }

@@ -56,6 +56,7 @@ class OrvaneApp : public QObject {
   void checkForUpdates();
 
  private:
+  void placeSettings(QWidget* settings);
   // The scheduler and the update checker, never in demonstration mode.
   void startServices();
 

@@ -11,6 +11,7 @@
 
 #include "app/LoginItem.h"
 #include "app/OrvaneApp.h"
+#include "app/Placement.h"
 #include "app/SettingsTexts.h"
 #include "app/Updater.h"
 #include "core/Demo.h"
@@ -140,6 +141,10 @@ void SettingsWindow::checkNow() {
   if (!started) return;
   updateStatus_->setText(SettingsTexts::checking());
   updateStatus_->show();
+}
+
+QPoint centredOver(const QRect& over, const QSize& size, const QRect& area) {
+  return keptInside(over.center() - QPoint(size.width() / 2, size.height() / 2), size, area);
 }
 
 }  // namespace orvane

@@ -1,5 +1,8 @@
 #include "app/SidebarDelegate.h"
 
+#include <cmath>
+
+#include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
@@ -14,9 +17,31 @@ namespace {
 constexpr int rowHeight = 28, headerHeight = 30, blankHeaderHeight = 12, iconSize = 16;
 }  // namespace
 
+namespace {
+
+constexpr int rowInset = 8, gap = 8, badgePadding = 12, badgeGap = 6, headerInset = 14, headerTrail = 10;
+
+// Advances are measured as the painter lays them out (fractional at 2×), so a width that fits
+// here fits on every screen.
+int advance(const QFont& font, const QString& text) {
+  return static_cast<int>(std::ceil(QFontMetricsF(font).horizontalAdvance(text))) + 1;
+}
+
+QFont badgeFont() { return orvane::font(TextStyle::caption, QFont::DemiBold); }
+
+}  // namespace
+
 QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-  if (!index.data(SidebarModel::headerRole).toBool()) return {200, rowHeight};
-  return {200, index.data().toString().isEmpty() ? blankHeaderHeight : headerHeight};
+  // The width is what the line needs whole, badge included: the sidebar is made that wide.
+  const QString title = index.data().toString();
+  if (index.data(SidebarModel::headerRole).toBool()) {
+    const int width = headerInset + advance(orvane::font(TextStyle::caption, QFont::Bold), title) + headerTrail;
+    return {width, title.isEmpty() ? blankHeaderHeight : headerHeight};
+  }
+  int width = 2 * rowInset + gap + iconSize + gap + titleWidth(title) + gap;
+  const QVariant badge = index.data(SidebarModel::badgeRole);
+  if (badge.isValid()) width += badgeGap + advance(badgeFont(), badge.toString()) + badgePadding;
+  return {width, rowHeight};
 }
 
 void SidebarDelegate::paintHeader(QPainter* painter, const QStyleOptionViewItem& option,
@@ -26,22 +51,31 @@ void SidebarDelegate::paintHeader(QPainter* painter, const QStyleOptionViewItem&
   QPalette palette = option.palette;
   palette.setCurrentColorGroup(QPalette::Active);
   painter->setPen(Colors::secondary(palette));
-  QRect area = option.rect.adjusted(14, 8, -10, 0);
+  QRect area = option.rect.adjusted(headerInset, 8, -headerTrail, 0);
   painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
 }
 
 void SidebarDelegate::paintBadge(QPainter* painter, const QStyleOptionViewItem& option, QRect& area,
                                  const QString& text) const {
-  painter->setFont(orvane::font(TextStyle::caption, QFont::DemiBold));
-  const int textWidth = painter->fontMetrics().horizontalAdvance(text);
-  QRect capsule(area.right() - textWidth - 12, area.center().y() - 9, textWidth + 12, 18);
+  painter->setFont(badgeFont());
+  const int textWidth = advance(badgeFont(), text);
+  QRect capsule(area.right() - textWidth - badgePadding, area.center().y() - 9, textWidth + badgePadding, 18);
   QPainterPath shape;
   shape.addRoundedRect(capsule, 9, 9);
   painter->fillPath(shape, Colors::quaternary(option.palette));
   painter->setPen(Colors::secondary(option.palette));
   painter->drawText(capsule, Qt::AlignCenter, text);
-  area.setRight(capsule.left() - 6);
+  area.setRight(capsule.left() - badgeGap);
 }
+
+QRect SidebarDelegate::titleArea(const QRect& cell, const QString& badge) {
+  const QRect row = cell.adjusted(rowInset, 1, -rowInset, -1);
+  QRect text = row.adjusted(gap + iconSize + gap, 0, -gap, 0);
+  if (!badge.isEmpty()) text.setRight(text.right() - advance(badgeFont(), badge) - badgePadding - badgeGap);
+  return text;
+}
+
+int SidebarDelegate::titleWidth(const QString& title) { return advance(orvane::font(TextStyle::body), title); }
 
 void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   painter->save();
@@ -51,7 +85,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
     painter->restore();
     return;
   }
-  const QRect row = option.rect.adjusted(8, 1, -8, -1);
+  const QRect row = option.rect.adjusted(rowInset, 1, -rowInset, -1);
   if (option.state & QStyle::State_Selected) {
     QPainterPath shape;
     shape.addRoundedRect(row, 6, 6);
@@ -60,8 +94,8 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   const QString symbol = index.data(SidebarModel::symbolRole).toString();
   QPixmap glyph = Symbols::tinted(symbol.toStdString(), iconSize, Colors::accent(option.palette),
                                   painter->device()->devicePixelRatioF());
-  painter->drawPixmap(QRect(row.left() + 8, row.center().y() - iconSize / 2 + 1, iconSize, iconSize), glyph);
-  QRect text = row.adjusted(8 + iconSize + 8, 0, -8, 0);
+  painter->drawPixmap(QRect(row.left() + gap, row.center().y() - iconSize / 2 + 1, iconSize, iconSize), glyph);
+  QRect text = row.adjusted(gap + iconSize + gap, 0, -gap, 0);
   const QVariant badge = index.data(SidebarModel::badgeRole);
   if (badge.isValid()) paintBadge(painter, option, text, badge.toString());
   painter->setFont(orvane::font(TextStyle::body));

@@ -13,6 +13,11 @@ class SidebarDelegate : public QStyledItemDelegate {
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
+  // The room a row drawn in `cell` leaves its title, after the symbol and before the badge (none
+  // when empty), and the width a title needs there.
+  static QRect titleArea(const QRect& cell, const QString& badge);
+  static int titleWidth(const QString& title);
+
  private:
   void paintHeader(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;
   void paintBadge(QPainter* painter, const QStyleOptionViewItem& option, QRect& area, const QString& text) const;

@@ -18,17 +18,6 @@ namespace {
 
 constexpr int labelRefreshMilliseconds = 60'000;
 
-// Just below the icon (or above it, for a panel at the bottom of the screen), kept on the screen.
-QPoint panelPosition(const QRect& icon, const QSize& panel) {
-  const QScreen* screen = QGuiApplication::screenAt(icon.center());
-  if (!screen) screen = QGuiApplication::primaryScreen();
-  const QRect area = screen ? screen->availableGeometry() : QRect(QPoint(0, 0), panel);
-  if (!icon.isValid()) return {area.right() - panel.width(), area.top()};
-  int x = std::clamp(icon.center().x() - panel.width() / 2, area.left(), std::max(area.left(), area.right() - panel.width()));
-  int y = icon.bottom() + panel.height() <= area.bottom() ? icon.bottom() + 1 : icon.top() - panel.height();
-  return {x, std::max(area.top(), y)};
-}
-
 }  // namespace
 
 TrayIcon::TrayIcon(OrvaneApp* app) : QSystemTrayIcon(app), panel_(new TrayPanel()), timer_(new QTimer(this)) {
@@ -62,8 +51,7 @@ void TrayIcon::refresh() {
 
 void TrayIcon::showPanel() {
   if (!panel_) return;
-  panel_->adjustSize();
-  panel_->move(panelPosition(geometry(), panel_->sizeHint()));
+  panel_->placeBeside(geometry());
   panel_->show();
   panel_->activateWindow();
 }

@@ -1,5 +1,8 @@
 #include "app/TrayPanel.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include <QApplication>
 #include <QLabel>
 #include <QProgressBar>
@@ -8,6 +11,7 @@
 
 #include "app/DiskBar.h"
 #include "app/OrvaneApp.h"
+#include "app/Placement.h"
 #include "app/TrayTexts.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
@@ -122,6 +126,29 @@ void TrayPanel::showState() {
 void TrayPanel::setStatus(const std::string& message) {
   status_->setText(text(message));
   status_->show();
+  fitContent();
+}
+
+void TrayPanel::placeBeside(const QRect& icon) {
+  icon_ = icon;
+  fitContent();
+}
+
+// A popup window doesn't grow with its layout: a status line shown later would squeeze the
+// wrapped caption above it. The height follows the content at the fixed width instead.
+void TrayPanel::fitContent() {
+  if (!isWindow()) return;
+  resize(width(), heightForWidth(width()));
+  const QScreen* screen = icon_.isValid() ? QGuiApplication::screenAt(icon_.center()) : nullptr;
+  if (!screen) screen = QGuiApplication::primaryScreen();
+  if (screen) move(panelPosition(icon_, size(), screen->availableGeometry()));
+}
+
+QPoint panelPosition(const QRect& icon, const QSize& panel, const QRect& area) {
+  if (!icon.isValid()) return keptInside({area.left() + area.width(), area.top()}, panel, area);
+  const bool fitsBelow = icon.bottom() + 1 + panel.height() <= area.top() + area.height();
+  const int y = fitsBelow ? icon.bottom() + 1 : icon.top() - panel.height();
+  return keptInside({icon.center().x() - panel.width() / 2, y}, panel, area);
 }
 
 void TrayPanel::refresh() {

@@ -17,6 +17,10 @@ namespace orvane {
 
 class DiskBar;
 
+// Where a panel of `panel` size opens for a tray icon at `icon`: just below it (or above it, for
+// an icon at the bottom of the screen), wholly inside `area`, the screen's available geometry.
+QPoint panelPosition(const QRect& icon, const QSize& panel, const QRect& area);
+
 // The panel that opens from the tray icon: the disk bar, a one-click Quick Clean of the Smart
 // Clean categories that rebuild themselves, and buttons to open the main window, open the settings
 // and quit. It measures what Quick Clean would free each time it is shown.
@@ -39,6 +43,10 @@ class TrayPanel : public QFrame {
 
   std::optional<ByteCount> quick() const { return quick_; }
   bool working() const { return working_; }
+  // As a popup window: beside `icon` (the tray icon's rectangle; invalid when unknown), inside the
+  // available area of its screen, as tall as its content. It keeps that place as its content grows.
+  void placeBeside(const QRect& icon);
+
   QPushButton* cleanButton() const { return cleanButton_; }
   QLabel* statusLabel() const { return status_; }
   DiskBar* diskBar() const { return diskBar_; }
@@ -51,6 +59,7 @@ class TrayPanel : public QFrame {
   QPushButton* plainButton(const QString& title, const std::function<void()>& action);
   void showState();
   void setStatus(const std::string& text);
+  void fitContent();
 
   Seams seams_;
   DiskBar* diskBar_;
@@ -60,6 +69,7 @@ class TrayPanel : public QFrame {
   std::optional<ByteCount> quick_;
   bool working_ = false;
   int measurement_ = 0;  // only the newest measurement is kept
+  QRect icon_;
   LifeToken life_;       // the measurements and the Quick Clean report through it
 };
 

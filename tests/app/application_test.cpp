@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QPointer>
+#include <QScreen>
 #include <QTabWidget>
 #include <QUrlQuery>
 
@@ -39,6 +40,23 @@ TEST(TrayPolicy, TheExtraNeedsBothTheSettingAndATray) {
     EXPECT_EQ(policy.showWindow, c.expected.showWindow) << c.login << c.setting << c.tray;
     EXPECT_EQ(policy.quitOnLastWindowClosed, c.expected.quitOnLastWindowClosed) << c.login << c.setting << c.tray;
   }
+}
+
+TEST(SettingsPlace, CentredOverTheWindowAndInsideTheScreen) {
+  const QRect area(0, 28, 1280, 772);
+  const QSize size(520, 420);
+  struct Case {
+    const char* what;
+    QRect over;
+    QPoint at;
+  };
+  const Case cases[] = {
+      {"a window in the middle", QRect(100, 100, 1000, 700), QPoint(339, 239)},
+      {"a window half off the right edge", QRect(1000, 100, 1000, 700), QPoint(760, 239)},
+      {"a window above the top bar", QRect(0, -300, 600, 400), QPoint(39, 28)},
+      {"the screen itself", area, QPoint(379, 203)},
+  };
+  for (const Case& c : cases) EXPECT_EQ(centredOver(c.over, size, area), c.at) << c.what;
 }
 
 namespace {
@@ -111,6 +129,12 @@ TEST_F(ShellTest, MenuCommandsReachTheUpdaterAndTheSettings) {
   SettingsWindow* window = shell.settingsWindow();
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(window->isVisible());
+  // It opens over the main window, not wherever a window manager would put it.
+  const QRect area = window->screen()->availableGeometry();
+  EXPECT_TRUE(area.contains(window->frameGeometry()))
+      << window->frameGeometry().x() << "," << window->frameGeometry().y() << " " << window->frameGeometry().width()
+      << "×" << window->frameGeometry().height() << " in " << area.width() << "×" << area.height();
+  EXPECT_TRUE(shell.mainWindows().front()->frameGeometry().contains(window->frameGeometry().center()));
   EXPECT_EQ(shell.openSettings("privacy"), window);
   EXPECT_EQ(window->tabs()->currentIndex(), 3);
   window->close();

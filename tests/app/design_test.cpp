@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 
+#include "app/Appearance.h"
 #include "support/QtApp.h"
 #include "ui/design/ActionFooter.h"
+#include "ui/design/Confirm.h"
 #include "ui/design/EmptyState.h"
 #include "ui/design/IconTile.h"
 #include "ui/design/ScreenHeader.h"
@@ -82,4 +85,46 @@ TEST(ScreenHeader, KeepsItsHeightWhetherBusyOrNot) {
   header.setBusy(true);
   EXPECT_TRUE(header.busy());
   EXPECT_EQ(header.sizeHint().height(), idle);
+}
+
+// Fusion paints scroll bars, frames and sliders from the bevel roles too: in the dark palette
+// every one of them is dark, not the light defaults a fresh palette starts with.
+TEST(Appearance, EveryRoleFusionPaintsWithTakesTheAppearancesTone) {
+  const QPalette::ColorRole roles[] = {QPalette::Window, QPalette::Base,     QPalette::Button, QPalette::Light,
+                                       QPalette::Midlight, QPalette::Mid, QPalette::Dark,     QPalette::AlternateBase};
+  const QPalette dark = palette(Appearance::dark);
+  for (QPalette::ColorRole role : roles)
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      EXPECT_LT(dark.color(group, role).lightness(), 128) << role << " in group " << group;
+  const QPalette light = palette(Appearance::light);
+  for (QPalette::ColorRole role : {QPalette::Window, QPalette::Base, QPalette::Button, QPalette::Light})
+    EXPECT_GT(light.color(role).lightness(), 200) << role;
+}
+
+// The question reads as a box, not a column: the closing sentence of a removal takes two lines
+// at most, and a short message keeps its one line.
+TEST(Confirm, TheMessageGetsAReadingWidth) {
+  struct Case {
+    QString message;
+    int lines;
+  };
+  const Case cases[] = {
+      {"This can't be undone, but everything listed here can be rebuilt, reinstalled or re-downloaded.", 2},
+      {"Nothing else.", 1},
+  };
+  for (const Case& c : cases) {
+    QWidget window;
+    window.resize(1180, 780);
+    window.show();
+    QMessageBox* box = confirm(&window, {.title = "Delete 3 items (1.2 GB)?", .message = c.message, .destructive = "Delete"},
+                               nullptr);
+    QApplication::processEvents();
+    auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
+    ASSERT_NE(label, nullptr);
+    const QRect wrapped = label->fontMetrics().boundingRect(QRect(0, 0, label->contentsRect().width(), 1 << 20),
+                                                            Qt::TextWordWrap, c.message);
+    EXPECT_EQ(wrapped.height() / label->fontMetrics().lineSpacing(), c.lines) << c.message.toStdString();
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << c.message.toStdString();
+    box->close();
+  }
 }

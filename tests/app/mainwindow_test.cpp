@@ -10,6 +10,7 @@
 #include "app/DiskBarFigures.h"
 #include "app/MainWindow.h"
 #include "app/ScreenTable.h"
+#include "app/SidebarDelegate.h"
 #include "app/SidebarEntries.h"
 #include "app/SidebarModel.h"
 #include "core/Demo.h"
@@ -244,6 +245,26 @@ TEST_F(WindowTest, TheAccessWarningShowsOnlyWhileTheTrashCannotBeListed) {
   EXPECT_EQ(window->accessWarning()->text(), "Access to your Trash folder is off");  // as the sheet it opens says
   window->accessWarning()->click();
   EXPECT_TRUE(window->onboardingOpen());
+}
+
+// The sidebar is as wide as its widest line: with the widest badges and the window at its minimum
+// size, no title is cut short.
+TEST_F(WindowTest, TheSidebarFitsEveryTitleBesideItsBadge) {
+  for (const SidebarEntry& entry : sidebarEntries())
+    if (entry.badge) ScanCache::save(std::string(rawValue(entry.pane)), 888'880'000'000, 1);
+  open();
+  window->resize(window->minimumSize());
+  QApplication::processEvents();
+  auto* list = window->findChild<QListView*>();
+  ASSERT_EQ(window->sidebarModel()->badge(Pane::large), "888.88 GB");
+  for (int row = 0; row < window->sidebarModel()->rowCount(); ++row) {
+    const QModelIndex index = window->sidebarModel()->index(row, 0);
+    if (index.data(SidebarModel::headerRole).toBool()) continue;
+    // A list paints every row across its whole viewport, whatever the row's own rectangle says.
+    const QRect cell(0, 0, list->viewport()->width(), list->visualRect(index).height());
+    const QRect room = SidebarDelegate::titleArea(cell, index.data(SidebarModel::badgeRole).toString());
+    EXPECT_GE(room.width(), SidebarDelegate::titleWidth(index.data().toString())) << index.data().toString().toStdString();
+  }
 }
 
 // Demonstration mode is fixed at a process's first question, so it is checked in a fresh copy of

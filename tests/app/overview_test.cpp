@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 
 #include "core/Demo.h"
 #include "core/ScanCache.h"
@@ -21,6 +23,7 @@
 #include "screens/overview/StorageCard.h"
 #include "screens/overview/StorageSegments.h"
 #include "support/QtApp.h"
+#include "ui/Catalogue.h"
 #include "ui/Prefs.h"
 #include "ui/WindowModels.h"
 #include "ui/design/Colors.h"
@@ -430,6 +433,27 @@ TEST_F(OverviewViewTest, ACachedScanKeepsItFromStartingByItself) {
   ASSERT_TRUE(processEventsUntil([&] { return row->subtitle()->text().startsWith("All clear"); }));
   ASSERT_NE(row->pill(), nullptr);
   EXPECT_EQ(row->pill()->text(), "Review");
+}
+
+// Pressing Scan All disables the button that has the focus; the page must stay where it is rather
+// than scroll to whatever control the focus would pass to.
+TEST_F(OverviewViewTest, ScanAllLeavesThePageWhereItWas) {
+  // The row built first sorts last, far below the button: the next control in the focus chain.
+  for (const OrvScreen& screen : Catalogue::all())
+    ScanCache::save(std::string(rawValue(screen.pane)), screen.pane == Pane::clean ? 1 : 9'000'000'000, 3);
+  auto view = showView();
+  view->resize(900, 360);  // shorter than the page
+  QApplication::setActiveWindow(view.get());
+  QApplication::processEvents();
+  QScrollBar* scroll = view->findChild<QScrollArea*>()->verticalScrollBar();
+  ASSERT_GT(scroll->maximum(), 0);
+  scroll->setValue(0);
+  view->scanButton()->setFocus(Qt::TabFocusReason);
+  ASSERT_TRUE(view->scanButton()->hasFocus());
+  view->scanButton()->click();
+  QApplication::processEvents();
+  EXPECT_TRUE(view->scanning());
+  EXPECT_EQ(scroll->value(), 0);
 }
 
 TEST_F(OverviewViewTest, ABuiltButNeverShownDashboardStartsNothing) {

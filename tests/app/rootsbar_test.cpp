@@ -10,6 +10,7 @@
 
 #include <QCheckBox>
 #include <QCoreApplication>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QLabel>
@@ -251,6 +252,12 @@ TEST(AdvisorSheetWidgets, CountsPackagesThenExplainsAndListsAllGroups) {
   ASSERT_EQ(sheet.table()->rowCount(), 1);
   EXPECT_EQ(sheet.table()->item(0, 0)->text(), "web");
   EXPECT_EQ(sheet.table()->item(0, 1)->text(), "npm");
+  // Every column header shows its whole text, however short the cells below it.
+  QApplication::processEvents();
+  QHeaderView* header = sheet.table()->horizontalHeader();
+  for (int column = 0; column < header->count(); ++column)
+    EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
+        << sheet.table()->horizontalHeaderItem(column)->text().toStdString();
 }
 
 // The analysis goes on after the sheet has closed and been deleted; its progress and its result

@@ -2,9 +2,11 @@
 
 #include <filesystem>
 
+#include <QGuiApplication>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScreen>
 
 #include "app/DiskBar.h"
 #include "app/TrayPanel.h"
@@ -193,4 +195,54 @@ TEST_F(Panel, QuickCleanRefusesAnUnusableCleanupLock) {
             "Orvane can't use its cleanup lock " + CleanupLock::path() +
                 " (it's a folder, not a file), so it can't make sure no other cleanup runs at the same time.");
   EXPECT_TRUE(exists(home / "Library/Caches/com.app/blob"));
+}
+
+TEST(TrayPanelPlace, BesideTheIconAndWhollyInsideTheAvailableArea) {
+  const QRect area(0, 28, 1280, 772);  // a top bar of 28 pixels
+  const QSize panel(280, 300);
+  struct Case {
+    const char* what;
+    QRect icon;
+    QPoint at;
+  };
+  const Case cases[] = {
+      {"in the middle of a top bar", QRect(600, 2, 24, 24), QPoint(471, 28)},
+      {"at the right end of a top bar", QRect(1250, 2, 24, 24), QPoint(1000, 28)},
+      {"past the right edge", QRect(1290, 2, 24, 24), QPoint(1000, 28)},
+      {"at the left end", QRect(0, 2, 24, 24), QPoint(0, 28)},
+      {"at the bottom right", QRect(1250, 776, 24, 24), QPoint(1000, 476)},
+      {"unknown", QRect(), QPoint(1000, 28)},
+  };
+  for (const Case& c : cases) {
+    const QPoint at = panelPosition(c.icon, panel, area);
+    EXPECT_EQ(at, c.at) << c.what;
+    EXPECT_TRUE(area.contains(QRect(at, panel))) << c.what;
+  }
+  // Taller than the screen: its top stays on the screen.
+  EXPECT_EQ(panelPosition(QRect(1250, 776, 24, 24), QSize(280, 900), area).y(), 28);
+}
+
+// After Quick Clean the status line appears below the button: the popup grows to hold it rather
+// than squeezing the wrapped caption above, and stays inside the screen.
+TEST_F(Panel, GrowsWithTheStatusLineAndStaysOnTheScreen) {
+  panel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);
+  panel->placeBeside(QRect(area.right() - 10, area.top(), 24, 24));
+  panel->show();
+  QApplication::processEvents();
+  const int before = panel->height();
+  panel->refresh();
+  release();
+  panel->cleanButton()->click();
+  release();
+  release();
+  ASSERT_FALSE(panel->statusLabel()->isHidden());
+  QApplication::processEvents();
+  EXPECT_GT(panel->height(), before);
+  EXPECT_TRUE(area.contains(panel->geometry())) << panel->geometry().x() << "," << panel->geometry().y();
+  for (QLabel* label : panel->findChildren<QLabel*>()) {
+    if (label->isHidden() || !label->wordWrap()) continue;
+    EXPECT_GE(label->height(), label->heightForWidth(label->width())) << label->text().toStdString();
+  }
 }

@@ -103,7 +103,13 @@ QWidget* LensView::buildStart() {
   text->setWordWrap(true);
   text->setFixedWidth(440);
   Colors::setTextTone(text, Colors::Tone::secondary);
-  body->addWidget(text, 0, Qt::AlignHCenter);
+  // Aligned in the column, a wrapped label gets the height of its one-line hint; centred by
+  // stretches beside it instead, the column asks its height for its width.
+  auto* centring = new QHBoxLayout;
+  centring->addStretch(1);
+  centring->addWidget(text);
+  centring->addStretch(1);
+  body->addLayout(centring);
 
   auto* home = new QPushButton(LensTexts::scanHome(), face);
   home->setObjectName("scanHome");

@@ -137,7 +137,10 @@ QTableWidget* AdvisorSheet::tableWidget(const AdvisorReport& report) {
   table->verticalHeader()->hide();
   table->setEditTriggers(QAbstractItemView::NoEditTriggers);
   table->setSelectionBehavior(QAbstractItemView::SelectRows);
+  // The manager and size columns are as wide as their headers or cells; the project takes the rest.
   table->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
+  table->horizontalHeader()->setSectionResizeMode(1, QHeaderView::ResizeToContents);
+  table->horizontalHeader()->setSectionResizeMode(2, QHeaderView::ResizeToContents);
   for (int row = 0; row < static_cast<int>(report.rows.size()); ++row) {
     const AdvisorRow& entry = report.rows[row];
     table->setItem(row, 0, new QTableWidgetItem(QString::fromStdString(entry.project)));

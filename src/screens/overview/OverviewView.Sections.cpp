@@ -129,6 +129,9 @@ void OverviewView::refreshHeader() {
   progress_->setText(scanProgress(step_));
   progress_->setVisible(scanning_);
   scanButton_->setText(scanning_ ? "Scanning…" : "Scan All");
+  // Disabling the focused button would hand the focus to the next control down the page, and the
+  // scroll area would scroll that one into view: the dashboard keeps the focus instead.
+  if (scanning_ && scanButton_->hasFocus()) setFocus(Qt::OtherFocusReason);
   scanButton_->setEnabled(!scanning_);
 }
 

@@ -1,9 +1,16 @@
 #include "ui/design/Confirm.h"
 
+#include <algorithm>
+
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
 
 namespace orvane {
+
+namespace {
+constexpr int messageWidth = 420;
+}  // namespace
 
 QMessageBox* confirm(QWidget* parent, const Confirmation& confirmation, std::function<void()> confirmed,
                      std::function<void()> cancelled) {
@@ -14,6 +21,13 @@ QMessageBox* confirm(QWidget* parent, const Confirmation& confirmation, std::fun
   box->setIcon(QMessageBox::Warning);
   box->setText(confirmation.title);
   box->setInformativeText(confirmation.message);
+  // QMessageBox sizes itself to the title alone and wraps the message into that narrow column: the
+  // message gets a reading width of its own, no wider than its widest line.
+  if (auto* message = box->findChild<QLabel*>("qt_msgbox_informativelabel")) {
+    const QFontMetrics metrics(message->font());
+    const int widestLine = metrics.boundingRect(QRect(), 0, confirmation.message).width();
+    message->setMinimumWidth(std::min(widestLine, messageWidth));
+  }
   QPushButton* destructive = box->addButton(confirmation.destructive, QMessageBox::DestructiveRole);
   destructive->setObjectName("destructive");
   QPushButton* cancel = box->addButton(QMessageBox::Cancel);
