@@ -9,6 +9,7 @@
 #include "core/OrvPane.h"
 #include "core/Pane.h"
 #include "core/Parallel.h"
+#include "core/Removals.h"
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
@@ -180,7 +181,7 @@ TEST_F(PaneTest, PerformCountsAndRecordsOnlyWhatItRemoved) {
   pane.perform(items, std::nullopt, [&] { completed = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
   long long went = before - duBytes(home / "p/node_modules");
-  EXPECT_EQ(*pane.message(), "Freed " + byteFormatter(went) + ". 1 failed: node_modules was only partly deleted: " +
+  EXPECT_EQ(*pane.message(), "Freed " + byteFormatter(went) + ". gone was already gone. 1 failed: node_modules was only partly deleted: " +
                                  stuck + ": Operation not permitted");
   auto entries = History::all();
   ASSERT_EQ(entries.size(), 1u);
@@ -188,6 +189,60 @@ TEST_F(PaneTest, PerformCountsAndRecordsOnlyWhatItRemoved) {
   EXPECT_EQ(entries[0].bytes, went);
   EXPECT_TRUE(entries[0].partial);
   MainQueue::runUntil([&] { return pane.loaded(); });
+}
+
+// Items another road (an automatic cleanup, a Quick Clean) removed after the list was made: on
+// both roads of perform, and for a tool whose paths are gone too (the tool is never run), the
+// pane says they were already gone, frees nothing and records nothing.
+TEST_F(PaneTest, ItemsAlreadyGoneAreSaidSoAndFreeNothing) {
+  TempDir tools;
+  const std::string marker = tools / "ran";
+  auto tool = fakeTool(tools.path(), "tool", "touch '" + marker + "'");
+  OrvAction byTool = OrvAction::run({{tool}});
+  byTool.frees = {home / "p/model.bin"};
+  const struct {
+    const char* what;
+    std::vector<OrvItem> items;
+    std::string message;
+  } cases[] = {
+      {"one deletion", {item("build", 4096, true, OrvAction::removePaths({home / "p/build"}))},
+       "build was already gone; nothing freed."},
+      {"several, side by side",
+       {item("build", 4096, true, OrvAction::removePaths({home / "p/build"})),
+        item("cache", 4096, true, OrvAction::removePaths({home / "p/cache", home / "p/cache2"}))},
+       "2 items were already gone; nothing freed."},
+      {"a move to the Trash and a tool, one after another",
+       {item("old.iso", 4096, true, OrvAction::trash({home / "Downloads/old.iso"})),
+        item("model", 4096, true, byTool)},
+       "2 items were already gone; nothing freed."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    OrvPane pane(fixed({}), std::nullopt);
+    bool completed = false;
+    pane.perform(c.items, std::nullopt, [&] { completed = true; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
+    EXPECT_EQ(*pane.message(), c.message);
+    EXPECT_TRUE(History::all().empty());
+    MainQueue::runUntil([&] { return pane.loaded(); });
+  }
+  EXPECT_FALSE(exists(marker)) << "the tool was run on what was gone";
+}
+
+TEST(PerformResultLine, SaysWhatWentWhatWasGoneAndWhatFailed) {
+  const struct {
+    PerformSummary summary;
+    std::string line;
+  } cases[] = {
+      {{.freed = 1'500'000}, "Freed " + byteFormatter(1'500'000) + "."},
+      {{}, "Done."},  // a tool that can't tell what it freed
+      {{.gone = {"build"}}, "build was already gone; nothing freed."},
+      {{.gone = {"a", "b", "c"}}, "3 items were already gone; nothing freed."},
+      {{.freed = 2'000, .gone = {"build"}}, "Freed " + byteFormatter(2'000) + ". build was already gone."},
+      {{.gone = {"build"}, .failures = {"x: no"}}, "build was already gone; nothing freed. 1 failed: x: no"},
+      {{.failures = {"a", "b", "c", "d"}}, "Done. 4 failed: a · b · c"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(resultLine(c.summary), c.line);
 }
 
 // The data folder full: the items go, and the pane's closing message says the history wasn't
@@ -269,4 +324,62 @@ TEST(PaneRawValue, RoundTripsEveryPaneAndRefusesNearMisses) {
   EXPECT_EQ(paneFromRaw("dedupe"), Pane::dedupe);
   for (const char* text : {"Dedupe", "", "Overview", " dedupe", "dedupe ", "trash2"})
     EXPECT_FALSE(paneFromRaw(text).has_value()) << text;
+}
+
+// What a change made elsewhere does to an item, by its paths: gone when all of them went (or a
+// folder above them), changed when only some went, when something inside went, or when a folder
+// it holds or lies in changed.
+TEST(RemovalsEffect, GoneChangedOrUntouchedByPath) {
+  using Removals::Effect;
+  const struct {
+    const char* what;
+    std::vector<std::string> item;
+    Removals::Change change;
+    Effect effect;
+  } cases[] = {
+      {"the item itself", {"/h/p/build"}, {.gone = {"/h/p/build"}}, Effect::gone},
+      {"a folder above it", {"/h/p/build"}, {.gone = {"/h/p"}}, Effect::gone},
+      {"a name that only starts the same", {"/h/p/build"}, {.gone = {"/h/p/bui"}}, Effect::none},
+      {"a sibling", {"/h/p/build"}, {.gone = {"/h/p/cache"}}, Effect::none},
+      {"something inside", {"/h/p/build"}, {.gone = {"/h/p/build/x.o"}}, Effect::changed},
+      {"one of its two paths", {"/h/a", "/h/b"}, {.gone = {"/h/a"}}, Effect::changed},
+      {"both of its paths", {"/h/a", "/h/b"}, {.gone = {"/h/a", "/h/b"}}, Effect::gone},
+      {"the Trash gaining an item", {"/h/Trash/files"}, {.changed = {"/h/Trash/files"}}, Effect::changed},
+      {"a put back into its folder", {"/h/p"}, {.changed = {"/h/p/node_modules"}}, Effect::changed},
+      {"an item without paths", {}, {.gone = {"/h"}}, Effect::none},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Removals::effectOn(c.item, c.change), c.effect) << c.what;
+}
+
+// A loaded screen drops what another road removed and saves its smaller total for the dashboard
+// and the badges; an item changed inside makes it reload; one never loaded but remembered in the
+// scan cache reloads; a change during a load loads again after it.
+TEST_F(PaneTest, FollowsChangesMadeByOtherRoads) {
+  std::atomic<int> loads = 0;
+  auto provider = [&loads] {
+    ++loads;
+    return ProviderResult{{group("g", {item("a", 100, true, OrvAction::removePaths({"/h/a"})),
+                                        item("b", 50, true, OrvAction::removePaths({"/h/b"}))})}};
+  };
+  OrvPane pane(provider, "clean");
+  loadAndWait(pane);
+  ASSERT_EQ(loads, 1);
+
+  pane.follow({.gone = {"/h/a"}});
+  EXPECT_EQ(pane.itemCount(), 1);
+  EXPECT_EQ(pane.total(), 50);
+  EXPECT_EQ(ScanCache::all()["clean"].bytes, 50);
+  EXPECT_FALSE(pane.loading());
+
+  pane.follow({.gone = {"/h/b/inner"}});
+  EXPECT_TRUE(pane.loading());
+  pane.follow({.gone = {"/h/elsewhere"}});  // comes while loading: one more load after it
+  ASSERT_TRUE(MainQueue::runUntil([&] { return loads == 3 && !pane.loading(); }));
+
+  OrvPane unseen(provider, "clean");
+  unseen.follow({.gone = {"/h/elsewhere"}});
+  ASSERT_TRUE(MainQueue::runUntil([&] { return unseen.loaded(); }));
+  OrvPane neverCached(provider, "projects");
+  neverCached.follow({.gone = {"/h/elsewhere"}});
+  EXPECT_FALSE(neverCached.loading());
 }

@@ -111,7 +111,7 @@ TEST(ProjectRootsCheck, RefusalsSayWhy) {
   EXPECT_EQ(ProjectRoots::refusalText("/x", Refusal::notAFolder), "/x isn't a folder, so it can't be searched for projects.");
 }
 
-TEST(ProjectRootsAdd, OverlappingRootsAreReplacedSoNoFolderIsSearchedTwice) {
+TEST(ProjectRootsAdd, FoldersAreAppendedBesideTheRootsTheyOverlap) {
   FixtureHome home;
   for (const char* folder : {"Code/app", "Code/lib", "Work", "Other"}) makeDirs(home / folder);
   link(home / "Code", home / "code-link");
@@ -126,11 +126,10 @@ TEST(ProjectRootsAdd, OverlappingRootsAreReplacedSoNoFolderIsSearchedTwice) {
       {"a new folder is appended", {work}, {other}, {work, other}},
       {"an existing root stays where it is", {h + "/Work", other}, {work}, {h + "/Work", other}},
       {"the same folder through a link is no new root", {code}, {home / "code-link"}, {code}},
-      {"a folder inside a root narrows it in its place", {h, work}, {code}, {code, work}},
-      {"a folder around roots takes the first one's place", {app, other, lib}, {code}, {code, other}},
-      {"the home folder replaces every root inside it", {code, work}, {h}, {h}},
-      {"later choices see earlier ones", {work}, {code, app}, {work, app}},
-      {"a stored duplicate goes with the folder that replaces it", {app, app}, {code}, {code}},
+      {"a folder inside a root leaves that root searched", {h, work}, {code}, {h, work, code}},
+      {"a folder around roots is added after them", {app, other, lib}, {code}, {app, other, lib, code}},
+      {"the home folder joins the roots inside it", {code, work}, {h}, {code, work, h}},
+      {"later choices see earlier ones", {work}, {code, app, code}, {work, code, app}},
   };
   for (const auto& c : cases) {
     auto added = ProjectRoots::add(c.current, c.chosen, h);
@@ -139,20 +138,14 @@ TEST(ProjectRootsAdd, OverlappingRootsAreReplacedSoNoFolderIsSearchedTwice) {
   }
 }
 
-TEST(ProjectRootsAdd, SaysWhichRootsWereReplacedAndWhichFoldersRefused) {
+TEST(ProjectRootsAdd, SaysWhichFoldersWereRefused) {
   FixtureHome home;
   makeDirs(home / "Code/app");
   const std::string code = home / "Code", app = home / "Code/app";
   auto added = ProjectRoots::add({home.path(), code}, {"/usr", home / "missing", app}, home.path());
-  EXPECT_EQ(added.roots, std::vector<std::string>{app});
+  EXPECT_EQ(added.roots, (std::vector<std::string>{home.path(), code, app}));
   ASSERT_EQ(added.refused.size(), 2u);
   EXPECT_EQ(added.refused[0].path, "/usr");
   EXPECT_EQ(added.refused[0].refusal, Refusal::outside);
   EXPECT_EQ(added.refused[1].refusal, Refusal::notAFolder);
-  ASSERT_EQ(added.replaced.size(), 1u);
-  EXPECT_EQ(added.replaced[0].added, app);
-  EXPECT_THAT(added.replaced[0].previous, ElementsAre(home.path(), code));
-
-  auto same = ProjectRoots::add({code}, {code}, home.path());
-  EXPECT_THAT(same.replaced, IsEmpty());
 }

@@ -293,6 +293,33 @@ TEST(ScreenClean, RemovalsRunAndAreRecorded) {
   EXPECT_EQ(history[1].restore, "detail of cache b");
 }
 
+// An item another road removed between the listing and the clean is said to be gone, counts
+// neither as done nor as freed, and is not recorded.
+TEST(ScreenClean, ItemsAlreadyGoneAreNamedAndNotCountedAsDone) {
+  orvane::testing::FixtureHome home;
+  orvane::testing::writeFile(home / "cache/a/file", std::string(5000, 'a'));
+  Screen screen;
+  screen.result = {{makeGroup("g", "G", "", "folder", std::vector<Badge>{},
+                              std::vector<OrvItem>{item("cache a", 4096, true, OrvAction::removePaths({home / "cache/a"})),
+                                                   item("cache b", 8192, true, OrvAction::removePaths({home / "cache/b"}))},
+                              std::nullopt, std::nullopt)},
+                   std::nullopt};
+  long long freedA = orvane::testing::duBytes(home / "cache/a");
+  auto run = screen.run({"clean", "--selected", "--yes"});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_EQ(run.out, "Freed " + byteFormatter(freedA) + " (1 item done, 1 already gone).\n"
+                     "  already gone, nothing freed: cache b\n");
+  auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].name, "cache a");
+
+  auto json = nlohmann::json::parse(screen.run({"clean", "--selected", "--yes", "--json"}).out);
+  EXPECT_EQ(json["freed"], 0);
+  EXPECT_EQ(json["done"], 0);
+  EXPECT_EQ(json["alreadyGone"], (nlohmann::json{"cache a", "cache b"}));
+  EXPECT_EQ(History::all().size(), 1u);
+}
+
 TEST(ScreenClean, MixedActionsRunInOrderWithNumberedProgress) {
   orvane::testing::FixtureHome home;
   orvane::testing::writeFile(home / "cache/a/file", "a");

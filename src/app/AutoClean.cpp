@@ -56,7 +56,10 @@ Tally perform(const std::vector<OrvItem>& items, const std::string& category) {
   Tally tally;
   for (const auto& item : items) {
     const OrvAction::Outcome outcome = item.action.execute();
-    if (!outcome.failure && outcome.acted) ++tally.items;
+    if (earnsRecord(outcome)) {
+      ++tally.items;
+      if (outcome.partial) ++tally.partial;
+    }
     tally.bytes += freedBy(item, outcome);
     History::keepFirst(tally.unwritten, recordRemoval(category, item, outcome));
   }
@@ -69,18 +72,22 @@ Tally runRules(const Sources& sources) {
     if (!Prefs::boolValue(rule.key)) continue;
     const Tally tally = perform(gather([&] { return rulesItems(sources, rule); }), rule.category);
     total.items += tally.items;
+    total.partial += tally.partial;
     total.bytes += tally.bytes;
     History::keepFirst(total.unwritten, tally.unwritten);
   }
   return total;
 }
 
-std::string resultMessage(const Tally& tally) {
-  if (tally.items < 1) return History::withUnwritten("Auto-clean found nothing to remove.", tally.unwritten);
-  const std::string freed =
-      "Auto-clean freed " + byteFormatter(tally.bytes) + " (" + std::to_string(tally.items) + " items).";
-  return History::withUnwritten(freed, tally.unwritten);
+Report report(const Tally& tally) {
+  if (tally.items < 1) return {History::withUnwritten("Auto-clean found nothing to remove.", tally.unwritten), false};
+  std::string counts = std::to_string(tally.items) + " items";
+  if (tally.partial > 0) counts += ", " + std::to_string(tally.partial) + " of them only in part";
+  const std::string freed = "Auto-clean freed " + byteFormatter(tally.bytes) + " (" + counts + ").";
+  return {History::withUnwritten(freed, tally.unwritten), true};
 }
+
+std::string resultMessage(const Tally& tally) { return report(tally).message; }
 
 std::string quickCleanMessage(const Tally& tally) {
   return History::withUnwritten("Freed " + byteFormatter(tally.bytes) + ".", tally.unwritten);

@@ -38,25 +38,33 @@ struct Rule {
 const std::vector<Rule>& rules();
 inline constexpr const char* quickCleanCategory = "Quick Clean";
 
+// What a run did, counted as History records it.
 struct Tally {
-  long items = 0;       // items that went completely
+  long items = 0;       // items History recorded: removed whole, or part-way before a failure
+  long partial = 0;     // of those, the ones that stopped part-way
   ByteCount bytes = 0;  // what left the disk, parts of items that stopped half-way included
   std::optional<std::string> unwritten;  // why the history couldn't be written, when it couldn't
 };
 
 // Performs the items in order. What the core's delete counted is what is tallied and recorded
 // (the item's freeable bytes for a tool that can't tell); an item another cleaner removed first
-// counts nothing and is not recorded; a failing item is skipped, recorded only for the part that
-// went.
+// counts nothing and is not recorded; a failing item is skipped, counted and recorded only for
+// the part that went.
 Tally perform(const std::vector<OrvItem>& items, const std::string& category);
 
 // Every switched-on rule, each key read when the run reaches it.
 Tally runRules(const Sources& sources);
 
-// "Auto-clean freed X (n items)." or nothing found; "Freed X." Each says so when the history
-// couldn't be written.
-std::string resultMessage(const Tally& tally);
-std::string quickCleanMessage(const Tally& tally);
+// What a run of the rules tells the user. Both count what History recorded, items that stopped
+// part-way included, so the message, the notification and the History screen agree.
+struct Report {
+  std::string message;  // "Auto-clean freed X (n items)." or "Auto-clean found nothing to remove."
+  bool notifies = false;  // a scheduled run posts the message only when History gained something
+};
+// Each message says so when the history couldn't be written.
+Report report(const Tally& tally);
+std::string resultMessage(const Tally& tally);       // report(tally).message
+std::string quickCleanMessage(const Tally& tally);   // "Freed X."
 
 // Leave for one run: holds the cross-process cleanup lock until the last copy is gone (no lock in
 // demonstration mode, which changes nothing on disk).

@@ -71,15 +71,15 @@ bool Background::runRules(bool notify, Completion completion) {
         return tally;
       },
       [this, notify, completion = std::move(completion)](const AutoClean::Tally& tally) {
-        finish(AutoClean::resultMessage(tally), notify, tally.items, completion);
+        finish(AutoClean::report(tally), notify, completion);
       });
   return true;
 }
 
-void Background::finish(const std::string& message, bool notify, long removed, const Completion& completion) {
+void Background::finish(const AutoClean::Report& report, bool notify, const Completion& completion) {
   running_ = false;
-  if (notify && removed >= 1) seams_.notify(Schedule::autoCleanTitle, message);
-  if (completion) completion(message);
+  if (notify && report.notifies) seams_.notify(Schedule::autoCleanTitle, report.message);
+  if (completion) completion(report.message);
 }
 
 void Background::checkLowSpace() {

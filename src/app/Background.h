@@ -48,7 +48,7 @@ class Background : public QObject {
   QTimer* timer() const { return timer_; }
 
  private:
-  void finish(const std::string& message, bool notify, long removed, const Completion& completion);
+  void finish(const AutoClean::Report& report, bool notify, const Completion& completion);
 
   Seams seams_;
   QTimer* timer_ = nullptr;

@@ -70,6 +70,7 @@ MainWindow::MainWindow(Start start, QWidget* parent)
 MainWindow::~MainWindow() {
   for (auto [pane, id] : paneConnections_) pane->changed.disconnect(id);
   ScanCache::unobserve(cacheObserver_);
+  Removals::unobserve(removalsObserver_);
   delete takeCentralWidget();
   if (sheet_) delete sheet_;
 }
@@ -84,6 +85,9 @@ void MainWindow::observeModels() {
     cache_ = ScanCache::all();
     refreshBadges();
   });
+  // Run Now, Quick Clean, a scheduled run or another screen removed something: the screens drop
+  // it or reload, and the badges and the dashboard follow their models and the scan cache.
+  removalsObserver_ = watchRemovals(this, [this](const Removals::Change& change) { models_->follow(change); });
 }
 
 void MainWindow::refreshBadges() {

@@ -89,6 +89,7 @@ class MainWindow : public QMainWindow {
   QTimer* refresh_ = nullptr;
   std::vector<std::pair<OrvPane*, int>> paneConnections_;
   int cacheObserver_ = 0;
+  int removalsObserver_ = 0;
 };
 
 }  // namespace orvane

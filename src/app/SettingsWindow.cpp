@@ -98,9 +98,31 @@ QCheckBox* SettingsWindow::toggle(QWidget* parent, const char* key, const QStrin
   return box;
 }
 
+namespace {
+
+// A typed value lands on the stepper's grid (its minimum plus whole steps, the nearest one, within
+// the range, or the maximum itself), as the arrows would have left it: "12 GB" becomes 10 GB, "10 days" a week.
+class SnappingSpinBox : public QSpinBox {
+ public:
+  using QSpinBox::QSpinBox;
+
+ protected:
+  int valueFromText(const QString& text) const override {
+    const int typed = QSpinBox::valueFromText(text);
+    if (typed >= maximum()) return maximum();  // the arrows stop there too, on the grid or not
+    const int step = std::max(1, singleStep());
+    const int steps = (typed - minimum() + step / 2) / step;
+    int snapped = minimum() + std::max(0, steps) * step;
+    while (snapped > maximum()) snapped -= step;
+    return std::max(snapped, minimum());
+  }
+};
+
+}  // namespace
+
 QSpinBox* SettingsWindow::stepper(QWidget* parent, const char* key, int minimum, int maximum, int step,
                                   const QString& suffix) {
-  auto* spin = new QSpinBox(parent);
+  auto* spin = new SnappingSpinBox(parent);
   spin->setObjectName(key);
   spin->setRange(minimum, maximum);
   spin->setSingleStep(step);

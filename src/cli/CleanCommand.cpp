@@ -71,8 +71,8 @@ struct Failed {
   }
 };
 
-void report(ByteCount freed, long count, const std::vector<Failed>& failed, const History::Unwritten& unwritten,
-            const Args& args) {
+void report(ByteCount freed, long count, long gone, const std::vector<Failed>& failed,
+            const History::Unwritten& unwritten, const Args& args) {
   if (args.has("json")) {
     nlohmann::json paths = nlohmann::json::array(), errors = nlohmann::json::array();
     for (const auto& failure : failed) {
@@ -81,12 +81,15 @@ void report(ByteCount freed, long count, const std::vector<Failed>& failed, cons
     }
     nlohmann::json object = {{"dryRun", false}, {"confirmed", true}, {"freed", freed}, {"deleted", count},
                              {"failed", paths}, {"errors", errors}};
+    if (gone > 0) object["alreadyGone"] = gone;
     addUnwritten(object, unwritten);
     emit(object);
     return;
   }
   const std::string summary = "Freed " + byteFormatter(freed) + " from " + plural(count, "item") + ".";
   printLine(escapeControl(History::withUnwritten(summary, unwritten)));
+  if (gone > 0) printLine(plural(gone, "item") + " had already gone since the scan; nothing freed for " +
+                          (gone == 1 ? "it." : "them."));
   if (failed.empty()) return;
   printLine(plural(static_cast<long long>(failed.size()), "item") + " could not be fully deleted (in use or protected):");
   for (std::size_t i = 0; i < failed.size() && i < listedFailures; ++i) printLine("  " + escapeControl(failed[i].line()));
@@ -102,13 +105,16 @@ int deleteItems(const Plan& plan, const Args& args) {
     parallelFor(plan.items.size(), [&](std::size_t i) { removals[i] = DiskScanner::removeReporting(plan.items[i].path); });
   });
   ByteCount freed = 0;
-  long count = 0;
+  long count = 0, gone = 0;
   std::vector<Failed> failed;
   History::Unwritten unwritten;
   for (std::size_t i = 0; i < plan.items.size(); ++i) {
     const auto& path = plan.items[i].path;
     const auto& removal = removals[i];
-    if (removal && removal->error == ENOENT && removal->removed == 0) continue;
+    if (removal && removal->error == ENOENT && removal->removed == 0) {
+      ++gone;
+      continue;
+    }
     if (removal) freed += removal->freed;
     if (removal && removal->complete()) ++count;
     else failed.push_back({path, removal});
@@ -116,7 +122,7 @@ int deleteItems(const Plan& plan, const Args& args) {
       History::keepFirst(unwritten,
                          History::record("Smart Clean", path, removal->freed, restoreHint, !removal->complete()));
   }
-  report(freed, count, failed, unwritten, args);
+  report(freed, count, gone, failed, unwritten, args);
   return failed.empty() && !unwritten ? 0 : 1;
 }
 

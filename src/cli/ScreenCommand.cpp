@@ -224,6 +224,7 @@ struct Failure {
 struct Tally {
   ByteCount freed = 0;
   std::vector<Failure> failures;
+  std::vector<std::string> gone;  // items none of whose paths existed any more: nothing done, nothing freed
   History::Unwritten unwritten;
 };
 
@@ -236,6 +237,7 @@ Tally tallyAndRecord(const std::vector<OrvItem>& items, const Results& results) 
     const OrvItem& item = items[i];
     const OrvAction::Outcome& outcome = results[i];
     if (outcome.failure) tally.failures.push_back({item.name, *outcome.failure, outcome.partial});
+    if (wasAlreadyGone(outcome)) tally.gone.push_back(item.name);
     ByteCount freed = freedBy(item, outcome);
     tally.freed += freed;
     if (earnsRecord(outcome))
@@ -256,12 +258,16 @@ void report(const std::string& word, const Tally& tally, long long done, bool js
     }
     nlohmann::json object = {{"provider", word}, {"dryRun", false}, {"confirmed", true}, {"freed", tally.freed},
                              {"done", done}, {"failed", failed}};
+    if (!tally.gone.empty()) object["alreadyGone"] = tally.gone;
     addUnwritten(object, tally.unwritten);
     emit(object);
     return;
   }
-  const std::string summary = "Freed " + byteFormatter(tally.freed) + " (" + plural(done, "item") + " done).";
+  std::string counts = plural(done, "item") + " done";
+  if (!tally.gone.empty()) counts += ", " + std::to_string(tally.gone.size()) + " already gone";
+  const std::string summary = "Freed " + byteFormatter(tally.freed) + " (" + counts + ").";
   printLine(escapeControl(History::withUnwritten(summary, tally.unwritten)));
+  for (const auto& name : tally.gone) printLine(escapeControl("  already gone, nothing freed: " + name));
   for (const auto& failure : tally.failures)
     printLine(escapeControl("  failed: " + failure.name + ": " + failure.message));
 }
@@ -270,7 +276,7 @@ int act(const std::string& word, const std::vector<OrvItem>& items, const Args& 
   bool json = args.has("json");
   Results results = allRemovals(items) ? removeInParallel(items, json) : runInOrder(items, json);
   Tally tally = tallyAndRecord(items, results);
-  report(word, tally, static_cast<long long>(items.size() - tally.failures.size()), json);
+  report(word, tally, static_cast<long long>(items.size() - tally.failures.size() - tally.gone.size()), json);
   return tally.failures.empty() && !tally.unwritten ? 0 : 1;
 }
 

@@ -114,11 +114,15 @@ std::optional<std::string> runEach(const std::vector<std::vector<std::string>>& 
 
 // A tool may say it succeeded and still leave the files (`ollama rm` acts on another server when
 // OLLAMA_HOST points elsewhere): what it was expected to remove is looked at afterwards, whatever
-// is still there is deleted through the guard, and only what left the disk counts.
+// is still there is deleted through the guard, and only what left the disk counts. When none of
+// it is there any more (another cleaner came first) the tool isn't run at all: it would only fail
+// on what it can't find, or act on something the user never saw listed.
 Outcome checkingFrees(const std::vector<std::string>& paths, const std::function<std::optional<std::string>()>& body) {
   std::vector<std::optional<ByteCount>> before;
   for (const auto& path : paths)
     before.push_back(platform::lexists(path) ? std::optional(DiskScanner::usage(path).freeable) : std::nullopt);
+  bool acted = std::any_of(before.begin(), before.end(), [](const auto& b) { return b.has_value(); });
+  if (!acted) return {.freed = 0, .acted = false};
   auto failure = body();
   ByteCount gone = 0;
   std::vector<std::string> left;
@@ -127,12 +131,11 @@ Outcome checkingFrees(const std::vector<std::string>& paths, const std::function
     if (platform::lexists(paths[i])) left.push_back(paths[i]);
     else gone += *before[i];
   }
-  bool acted = std::any_of(before.begin(), before.end(), [](const auto& b) { return b.has_value(); });
-  if (failure) return {.failure = failure, .freed = gone, .partial = gone > 0, .acted = acted};
+  if (failure) return {.failure = failure, .freed = gone, .partial = gone > 0};
   Outcome rest = removeEach(left);
   *rest.freed += gone;
   rest.partial = rest.failure && (gone > 0 || rest.partial);
-  rest.acted = acted;
+  rest.acted = true;
   return rest;
 }
 

@@ -12,6 +12,7 @@
 #include "core/NodePath.h"
 #include "core/Safety.h"
 #include "platform/Format.h"
+#include "platform/Trash.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -191,6 +192,7 @@ void LensModel::trashSelected() {
   ByteCount freed = 0;
   std::vector<std::string> failed;
   History::Unwritten unwritten;
+  Removals::Change moved;
   for (const auto& node : kept) {
     std::string path = nodePath(*node);
     // Demonstration runs take sample nodes off the sample tree and leave the disk alone.
@@ -202,7 +204,10 @@ void LensModel::trashSelected() {
                        History::record("Darur Adur", path, node->freeable, "In the Trash until it's emptied"));
     freed += node->freeable;
     detach(node);
+    moved.gone.push_back(path);
+    moved.changed.push_back(platform::trashFolderFor(path) + "/files");
   }
+  if (!Demo::on()) Removals::announce(moved);
 
   setSelection({});
   assign(rev_, rev_ + 1, "rev");

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <exception>
+#include <utility>
 
 #include "core/Demo.h"
 #include "core/History.h"
@@ -15,14 +16,6 @@ namespace orvane {
 namespace {
 
 constexpr auto staleAge = std::chrono::seconds(2'592'000);  // 30 days
-
-std::string resultLine(ByteCount freed, const std::vector<std::string>& failures, const History::Unwritten& unwritten) {
-  std::string line = History::withUnwritten(freed <= 0 ? "Done." : "Freed " + byteFormatter(freed) + ".", unwritten);
-  if (failures.empty()) return line;
-  line += " " + std::to_string(failures.size()) + " failed: ";
-  for (std::size_t i = 0; i < failures.size() && i < 3; ++i) line += (i ? " · " : "") + failures[i];
-  return line;
-}
 
 bool allRemovePaths(const std::vector<OrvItem>& items) {
   return std::all_of(items.begin(), items.end(),
@@ -100,13 +93,44 @@ void OrvPane::load(std::function<void()> then) {
               assign(note_, std::move(result.note), "note");
               double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
               assign(scanTime_, Demo::on() ? static_cast<double>(groups_.size()) * 0.7 + 0.6 : elapsed, "scanTime");
+              checkedAt_ = Clock::now();
               assign(loading_, false, "loading");
               assign(loaded_, true, "loaded");
               if (cacheKey_) ScanCache::save(*cacheKey_, total(), itemCount());
               auto waiting = std::move(waiters_);
               waiters_.clear();
               for (auto& waiter : waiting) waiter();
+              if (std::exchange(reloadAfterLoad_, false)) load();
             });
+}
+
+void OrvPane::follow(const Removals::Change& change) {
+  if (busy_) return;  // its perform rescans when it ends
+  if (loading_) {
+    reloadAfterLoad_ = true;
+    return;
+  }
+  if (!loaded_) {
+    if (cacheKey_ && ScanCache::all().count(*cacheKey_)) load();
+    return;
+  }
+  bool reload = false;
+  std::vector<std::pair<GroupPtr, std::vector<OrvItem>>> shrunk;
+  for (const auto& group : groups_) {
+    std::vector<OrvItem> kept;
+    for (const auto& item : group->items()) {
+      const auto effect = Removals::effectOn(Removals::pathsOf(item), change);
+      if (effect == Removals::Effect::changed) reload = true;
+      if (effect != Removals::Effect::gone) kept.push_back(item);
+    }
+    if (kept.size() != group->items().size()) shrunk.emplace_back(group, std::move(kept));
+  }
+  if (!shrunk.empty()) {
+    for (auto& [group, kept] : shrunk) group->setItems(std::move(kept));
+    changed.emit("groups");
+    if (cacheKey_ && !reload) ScanCache::save(*cacheKey_, total(), itemCount());
+  }
+  if (reload) load();
 }
 
 void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> override,
@@ -119,9 +143,13 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
   // work itself touches no member; `this` is for what it posts, which runs while the model lives.
   life_.start([this, items = std::move(items), override = std::move(override),
                completion = std::move(completion)](const LifeToken::Handle& life) {
-    ByteCount freed = 0;
-    std::vector<std::string> failures;
-    History::Unwritten unwritten;
+    PerformSummary summary;
+    auto tell = [&](const OrvItem& item, const OrvAction::Outcome& outcome, bool recorded) {
+      if (wasAlreadyGone(outcome)) summary.gone.push_back(item.name);
+      if (!recorded) return;
+      summary.freed += freedBy(item, outcome);
+      History::keepFirst(summary.unwritten, recordRemoval("Developer", item, outcome));
+    };
     if (!override && allRemovePaths(items)) {
       std::vector<OrvAction::Outcome> results(items.size());
       std::atomic<int> done = 0;
@@ -131,23 +159,19 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
         life.post([this, finished] { setProgress(finished); });
       });
       for (std::size_t i = 0; i < items.size(); ++i) {
-        if (results[i].failure) failures.push_back(*results[i].failure);
-        freed += freedBy(items[i], results[i]);
-        History::keepFirst(unwritten, recordRemoval("Developer", items[i], results[i]));
+        if (results[i].failure) summary.failures.push_back(*results[i].failure);
+        tell(items[i], results[i], true);
       }
     } else {
       for (std::size_t i = 0; i < items.size(); ++i) {
         const OrvAction& action = override ? *override : items[i].action;
         auto outcome = action.execute();
-        if (outcome.failure) failures.push_back(items[i].name + ": " + *outcome.failure);
-        if (!override) {
-          freed += freedBy(items[i], outcome);
-          History::keepFirst(unwritten, recordRemoval("Developer", items[i], outcome));
-        }
+        if (outcome.failure) summary.failures.push_back(items[i].name + ": " + *outcome.failure);
+        tell(items[i], outcome, !override);
         life.post([this, i] { setProgress(static_cast<int>(i) + 1); });
       }
     }
-    life.post([this, line = resultLine(freed, failures, unwritten), completion] {
+    life.post([this, line = resultLine(summary), completion] {
       assign(busy_, false, "busy");
       assign(message_, std::optional<std::string>(line), "message");
       assign(loaded_, false, "loaded");
@@ -157,10 +181,30 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
   });
 }
 
-std::string ago(TimePoint date) {
-  auto latest = Clock::now() - std::chrono::seconds(1);
+std::string resultLine(const PerformSummary& summary) {
+  std::string line;
+  if (summary.freed > 0) line = "Freed " + byteFormatter(summary.freed) + ".";
+  else if (summary.gone.empty() || summary.unwritten) line = "Done.";
+  if (!line.empty()) line = History::withUnwritten(line, summary.unwritten);
+  if (!summary.gone.empty()) {
+    if (!line.empty()) line += " ";
+    line += summary.gone.size() == 1 ? summary.gone.front() + " was"
+                                     : std::to_string(summary.gone.size()) + " items were";
+    line += summary.freed > 0 ? " already gone." : " already gone; nothing freed.";
+  }
+  const auto& failures = summary.failures;
+  if (failures.empty()) return line;
+  line += " " + std::to_string(failures.size()) + " failed: ";
+  for (std::size_t i = 0; i < failures.size() && i < 3; ++i) line += (i ? " · " : "") + failures[i];
+  return line;
+}
+
+std::string ago(TimePoint date) { return ago(date, Clock::now()); }
+
+std::string ago(TimePoint date, TimePoint now) {
+  auto latest = now - std::chrono::seconds(1);
   if (date > latest) date = latest;
-  return platform::relativeTime(std::chrono::duration<double>(Clock::now() - date).count());
+  return platform::relativeTime(std::chrono::duration<double>(now - date).count());
 }
 
 }  // namespace orvane

@@ -24,6 +24,7 @@ class OrvPane {
   int progress() const { return progress_; }
   const std::optional<std::string>& message() const { return message_; }
   double scanTime() const { return scanTime_; }
+  const std::optional<TimePoint>& checkedAt() const { return checkedAt_; }  // when the last load ended
   bool staleOnly() const { return staleOnly_; }
   const std::optional<std::string>& cacheKey() const { return cacheKey_; }
 
@@ -38,6 +39,11 @@ class OrvPane {
 
   // Starts a load unless one runs; `then` runs on the main thread after its results are applied.
   void load(std::function<void()> then = nullptr);
+  // Keeps the screen true to a change made on disk by another road (Removals): a loaded screen
+  // drops the items that went and reloads when one of its items changed; one not loaded but
+  // remembered in the scan cache reloads, so the figures shown from the cache follow. A load under
+  // way when the change comes runs again once it ends. Main thread only.
+  void follow(const Removals::Change& change);
   // Runs the items' actions in the background, records them, sums up, then rescans.
   void perform(std::vector<OrvItem> items, std::optional<OrvAction> override,
                std::function<void()> completion);
@@ -57,15 +63,31 @@ class OrvPane {
   int progress_ = 0;
   std::optional<std::string> message_;
   double scanTime_ = 0;
+  std::optional<TimePoint> checkedAt_;
   bool staleOnly_ = false;
   Provider provider_;
   std::optional<std::string> cacheKey_;
   std::vector<std::function<void()>> waiters_;
+  bool reloadAfterLoad_ = false;
   // Loads and removals report back through it; what arrives after the model is gone is dropped.
   LifeToken life_;
 };
 
-// Relative time in full English words, always in the past ("3 days ago", "1 second ago").
+// What a perform did, for the line it ends with.
+struct PerformSummary {
+  ByteCount freed = 0;
+  std::vector<std::string> gone;      // names of the items none of whose paths existed any more
+  std::vector<std::string> failures;  // user-facing messages
+  std::optional<std::string> unwritten;  // why the history couldn't be written, when it couldn't
+};
+// "Freed 1.2 GB.", "Done." when nothing was counted, "cache was already gone; nothing freed." when
+// an item had gone before its action ran, then the first three failures. The first sentence says
+// so when the history couldn't be written.
+std::string resultLine(const PerformSummary& summary);
+
+// Relative time in full English words, always in the past ("3 days ago", "1 second ago"), from
+// `now` (the clock when absent).
 std::string ago(TimePoint date);
+std::string ago(TimePoint date, TimePoint now);
 
 }  // namespace orvane

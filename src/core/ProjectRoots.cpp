@@ -1,5 +1,7 @@
 #include "core/ProjectRoots.h"
 
+#include <algorithm>
+
 #include "platform/Paths.h"
 
 namespace orvane::ProjectRoots {
@@ -41,8 +43,6 @@ std::string identity(const std::string& root) {
   return platform::resolvedPath(root).value_or(platform::standardizePath(root));
 }
 
-bool overlap(const std::string& a, const std::string& b) { return sameOrInside(a, b) || inside(b, a); }
-
 }  // namespace
 
 Check check(const std::string& path, const std::string& home) {
@@ -81,22 +81,9 @@ Addition add(const std::vector<std::string>& current, const std::vector<std::str
       continue;
     }
     const std::string& folder = *checked.folder;
-    // The new folder takes the place of the first root it overlaps, so an existing root stays put.
-    std::vector<std::string> kept, previous;
-    bool placed = false;
-    for (const auto& root : result.roots) {
-      const std::string known = identity(root);
-      if (!overlap(known, folder)) {
-        kept.push_back(root);
-        continue;
-      }
-      if (known != folder) previous.push_back(root);
-      if (!placed) kept.push_back(known == folder ? root : folder);
-      placed = true;
-    }
-    if (!placed) kept.push_back(folder);
-    result.roots = std::move(kept);
-    if (!previous.empty()) result.replaced.push_back({folder, std::move(previous)});
+    const bool known = std::any_of(result.roots.begin(), result.roots.end(),
+                                   [&](const std::string& root) { return identity(root) == folder; });
+    if (!known) result.roots.push_back(folder);
   }
   return result;
 }

@@ -36,18 +36,14 @@ struct Addition {
     std::string path;
     Refusal refusal;
   };
-  struct Replaced {
-    std::string added;                  // the resolved folder added
-    std::vector<std::string> previous;  // the roots it replaced: the same folder, one inside it or one around it
-  };
   std::vector<std::string> roots;
   std::vector<Refused> refused;
-  std::vector<Replaced> replaced;  // only where a different folder was replaced
 };
 
-// Each chosen folder is checked and stored resolved. A folder overlapping a root (the same folder,
-// one inside it or one around it) replaces that root, so no folder is searched twice and the user
-// can narrow a search as well as widen it: the latest choice wins.
+// Each chosen folder is checked and appended resolved, unless it is already a root (the same
+// folder, perhaps through a link). A folder inside or around a root is added beside it: every root
+// the user chose stays searched, and a project found under two of them is listed once where the
+// projects are discovered.
 Addition add(const std::vector<std::string>& current, const std::vector<std::string>& chosen,
              const std::string& home);
 

@@ -19,4 +19,16 @@ int watchScanCache(QObject* receiver, std::function<void()> changed) {
   });
 }
 
+int watchRemovals(QObject* receiver, std::function<void(const Removals::Change&)> changed) {
+  QPointer<QObject> alive(receiver);
+  return Removals::observe([alive, changed = std::move(changed)](const Removals::Change& change) {
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [alive, changed, change] {
+          if (alive) changed(change);
+        },
+        Qt::QueuedConnection);
+  });
+}
+
 }  // namespace orvane

@@ -2,6 +2,8 @@
 
 #include <functional>
 
+#include "core/Removals.h"
+
 class QObject;
 
 namespace orvane {
@@ -10,5 +12,8 @@ namespace orvane {
 // `receiver` lives (saves may come from any thread, and after the receiver is gone). Returns the
 // id that ScanCache::unobserve takes.
 int watchScanCache(QObject* receiver, std::function<void()> changed);
+
+// The same for Removals' announcements; returns the id that Removals::unobserve takes.
+int watchRemovals(QObject* receiver, std::function<void(const Removals::Change&)> changed);
 
 }  // namespace orvane

@@ -15,6 +15,11 @@ WindowModels::WindowModels() {
     panes[screen.pane] = std::make_unique<OrvPane>(providerFor(screen), std::string(rawValue(screen.pane)));
 }
 
+void WindowModels::follow(const Removals::Change& change) {
+  for (auto& [which, model] : panes) model->follow(change);
+  if (trash.loaded()) trash.load();
+}
+
 OrvPane* WindowModels::pane(Pane which) const {
   auto found = panes.find(which);
   return found == panes.end() ? nullptr : found->second.get();

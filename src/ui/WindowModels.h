@@ -22,6 +22,9 @@ struct WindowModels {
   TrashModel trash;
 
   OrvPane* pane(Pane which) const;  // null for overview, lens, trash and history
+  // A change Orvane made on disk, by any road: every cleanup model follows it (OrvPane::follow)
+  // and a listed Trash is read again. Main thread only.
+  void follow(const Removals::Change& change);
 };
 
 // The provider a catalogue row's model runs: the row's own, or the sample one in demonstration mode.

@@ -9,13 +9,18 @@
 #include "app/AutoClean.h"
 #include "app/Background.h"
 #include "app/LoginItem.h"
+#include "app/MainWindow.h"
 #include "app/Schedule.h"
 #include "app/SettingsWindow.h"
+#include "app/SidebarEntries.h"
+#include "app/SidebarModel.h"
 #include "app/TrayPanel.h"
 #include "app/Updater.h"
 #include "core/CleanupLock.h"
 #include "core/Demo.h"
 #include "core/History.h"
+#include "core/Removals.h"
+#include "core/ScanCache.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
@@ -127,6 +132,54 @@ TEST(AutoCleanPerform, CountsAndRecordsOnlyWhatWent) {
   EXPECT_EQ(AutoClean::resultMessage({}), "Auto-clean found nothing to remove.");
 }
 
+// The message and the notification count what History records: an item that stopped part-way is
+// recorded with the part that went, so it counts too.
+TEST(AutoCleanReport, CountsWhatHistoryRecordsPartialItemsIncluded) {
+  const struct {
+    AutoClean::Tally tally;
+    std::string message;
+    bool notifies;
+  } cases[] = {
+      {{}, "Auto-clean found nothing to remove.", false},
+      {{.items = 1, .bytes = 5}, "Auto-clean freed " + byteFormatter(5) + " (1 items).", true},
+      {{.items = 3, .bytes = 3000}, "Auto-clean freed " + byteFormatter(3000) + " (3 items).", true},
+      {{.items = 2, .partial = 2, .bytes = 700},
+       "Auto-clean freed " + byteFormatter(700) + " (2 items, 2 of them only in part).", true},
+      {{.items = 4, .partial = 1, .bytes = 9000},
+       "Auto-clean freed " + byteFormatter(9000) + " (4 items, 1 of them only in part).", true},
+      {{.items = 1, .partial = 1, .bytes = 0},  // the part that went held no data, yet History has its entry
+       "Auto-clean freed " + byteFormatter(0) + " (1 items, 1 of them only in part).", true},
+  };
+  for (const auto& c : cases) {
+    const auto report = AutoClean::report(c.tally);
+    EXPECT_EQ(report.message, c.message);
+    EXPECT_EQ(report.notifies, c.notifies) << c.message;
+    EXPECT_EQ(AutoClean::resultMessage(c.tally), c.message);
+  }
+}
+
+// Each item stopping part-way: History records both parts that went, and the run says so rather
+// than finding nothing.
+TEST(AutoCleanPerform, ItemsThatStoppedPartWayCountAsHistoryRecordsThem) {
+  FixtureHome home;
+  auto stuck = [](ByteCount went) {
+    OrvItem item = customItem("stuck", 5000);
+    item.action = OrvAction::counting([went] {
+      return OrvAction::Outcome{.failure = "stuck was only partly deleted", .freed = went, .partial = true};
+    });
+    return item;
+  };
+  const auto tally = AutoClean::perform({stuck(300), stuck(400)}, "Auto-clean · Smart Clean");
+  EXPECT_EQ(tally.items, 2);
+  EXPECT_EQ(tally.partial, 2);
+  EXPECT_EQ(tally.bytes, 700);
+  const auto history = History::all();
+  ASSERT_EQ(history.size(), 2u);
+  EXPECT_TRUE(history[0].partial && history[1].partial);
+  EXPECT_EQ(history[0].bytes + history[1].bytes, tally.bytes);
+  EXPECT_TRUE(AutoClean::report(tally).notifies);
+}
+
 // Removals whose history can't be written (the data folder full) still count, and the messages
 // of the automatic cleanup and of Quick Clean say the history wasn't written.
 TEST(AutoCleanPerform, SaysWhenTheHistoryCanNotBeWritten) {
@@ -229,6 +282,23 @@ TEST_F(Scheduler, ADueTickCleansRecordsAndNotifiesOnce) {
   EXPECT_TRUE(work.jobs.empty());
   EXPECT_EQ(sourceCalls, 1);
   EXPECT_EQ(sent.size(), 1u);
+}
+
+// A scheduled run whose only item stopped part-way notifies, with the bytes History records.
+TEST_F(Scheduler, APartialRemovalIsNotifiedAsHistoryRecordsIt) {
+  OrvItem partly = customItem("node_modules", 9000);
+  partly.action = OrvAction::counting([] {
+    return OrvAction::Outcome{.failure = "node_modules was only partly deleted", .freed = 6000, .partial = true};
+  });
+  sources.smartClean = [partly] { return std::vector<OrvItem>{partly}; };
+  Prefs::setBool(Prefs::Key::ruleSmartClean, true);
+  background->tick();
+  finishRuns();
+  const auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_TRUE(history[0].partial);
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].second, "Auto-clean freed " + byteFormatter(history[0].bytes) + " (1 items, 1 of them only in part).");
 }
 
 TEST_F(Scheduler, NothingRunsWithAllRulesOffAndTheDateStays) {
@@ -433,4 +503,52 @@ TEST(DemoChild, QuickCleanAndRunNowActOnTheSamples) {
 
 TEST(DemoMode, QuickCleanAndRunNowTouchNothing) {
   expectPassInDemoChild("DemoChild.*", "ORVANE_AUTOMATION_DEMO_CHILD", 1);
+}
+
+namespace {
+
+std::vector<std::string> listed(const OrvPane& pane) {
+  std::vector<std::string> paths;
+  for (const auto& group : pane.groups())
+    for (const auto& item : group->items())
+      for (const auto& path : Removals::pathsOf(item)) paths.push_back(path);
+  return paths;
+}
+
+bool lists(const OrvPane& pane, const std::string& path) {
+  const auto paths = listed(pane);
+  return std::find(paths.begin(), paths.end(), path) != paths.end();
+}
+
+}  // namespace
+
+// Run Now removes the caches Smart Clean had listed in an open window: opening Smart Clean then
+// shows what is left on disk, and its badge and the scan cache the dashboard reads follow.
+TEST_F(Scheduler, RunNowThenSmartCleanShowsWhatIsLeftOnDisk) {
+  keepTheDashboardIdle();
+  const std::string cache = home / "Library/Caches/com.app";
+  allocateFile(cache + "/blob", 8 * 1024 * 1024);
+  allocateFile(home / ".local/share/Trash/files/keep.txt", 4096);
+  MainWindow window(MainWindow::Start{});
+  window.show();
+  OrvPane& smartClean = *window.models().pane(Pane::clean);
+  smartClean.load();
+  ASSERT_TRUE(processEventsUntil([&] { return smartClean.loaded(); }));
+  ASSERT_TRUE(lists(smartClean, cache)) << "the fixture's cache isn't listed";
+  const ByteCount before = smartClean.total();
+
+  Prefs::setBool(Prefs::Key::ruleSmartClean, true);
+  std::optional<std::string> said;
+  ASSERT_TRUE(background->runRules(false, [&](const std::string& message) { said = message; }));
+  finishRuns();
+  ASSERT_TRUE(said);
+  EXPECT_FALSE(exists(cache));
+
+  ASSERT_TRUE(processEventsUntil([&] { return smartClean.loaded() && !smartClean.loading() && !lists(smartClean, cache); }));
+  window.setPane(Pane::clean);
+  QApplication::processEvents();
+  EXPECT_FALSE(lists(smartClean, cache));
+  EXPECT_LT(smartClean.total(), before);
+  EXPECT_EQ(ScanCache::all()["clean"].bytes, smartClean.total());
+  EXPECT_EQ(window.sidebarModel()->badge(Pane::clean), badgeText(smartClean.total()));
 }

@@ -109,6 +109,23 @@ TEST(HistoryTexts, NamesTimesAndTheSummary) {
   EXPECT_EQ(summaryLine({}), "Freed 0 bytes in total · 0 items");
 }
 
+// The footer counts what left the disk: moves to the Trash are summed apart while they are there,
+// and not at all once put back, which their row says.
+TEST(HistoryTexts, MovesToTheTrashAreSummedApartAndPutBacksDropOut) {
+  const TimePoint now = Clock::now();
+  HistoryEntry deleted = entry("node_modules", now, 5'000'000);
+  HistoryEntry moved = entry("old.iso", now, 3'000'000);
+  moved.restore = "In the Trash until emptied";
+  HistoryEntry putBack = entry("film.mov", now, 2'000'000);
+  putBack.restore = "In the Trash until it's emptied";
+  putBack.putBack = true;
+  EXPECT_EQ(summaryLine({deleted, moved, putBack}), "Freed 5 MB in total · 3 items · 3 MB moved to the Trash");
+  EXPECT_EQ(summaryLine({moved}), "Freed 0 bytes in total · 1 items · 3 MB moved to the Trash");
+  EXPECT_EQ(summaryLine({putBack}), "Freed 0 bytes in total · 1 items");
+  EXPECT_EQ(restoreText(moved), "In the Trash until emptied");
+  EXPECT_EQ(restoreText(putBack), "Put back from the Trash");
+}
+
 // The history file is outside input: sizes that overflow a sum stop at the end of the range.
 TEST(HistoryTexts, TotalsOfHugeSizesSaturate) {
   constexpr ByteCount most = std::numeric_limits<ByteCount>::max(), least = std::numeric_limits<ByteCount>::min();

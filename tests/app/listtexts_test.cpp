@@ -272,16 +272,13 @@ TEST(RootsChips, LabelsFromTheHomeFolder) {
   EXPECT_EQ(RootsTexts::moreLabel(3), "and 3 more");
 }
 
-TEST(RootsChips, AdditionMessageNamesRefusalsAndReplacements) {
+TEST(RootsChips, AdditionMessageNamesRefusals) {
   const std::string home = "/home/q";
-  ProjectRoots::Addition addition{
-      .roots = {"/home/q/Code"},
-      .refused = {{"/usr", ProjectRoots::Refusal::outside}},
-      .replaced = {{"/home/q/Code", {"/home/q", "/home/q/Code/app"}}}};
-  EXPECT_EQ(RootsTexts::additionMessage(addition, home),
-            QString::fromStdString(ProjectRoots::refusalText("/usr", ProjectRoots::Refusal::outside)) +
-                "\nSearching ~/Code instead of Home, ~/Code/app, so no folder is searched twice.");
-  EXPECT_EQ(RootsTexts::additionMessage({.roots = {home}}, home), "");
+  ProjectRoots::Addition addition{.roots = {"/home/q", "/home/q/Code"},
+                                  .refused = {{"/usr", ProjectRoots::Refusal::outside}}};
+  EXPECT_EQ(RootsTexts::additionMessage(addition),
+            QString::fromStdString(ProjectRoots::refusalText("/usr", ProjectRoots::Refusal::outside)));
+  EXPECT_EQ(RootsTexts::additionMessage({.roots = {home}}), "");
 }
 
 using AdvisorExplanation = EnglishLocale;

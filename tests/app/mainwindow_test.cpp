@@ -289,3 +289,28 @@ TEST_F(WindowTest, DemoChildShowsSamplesAndCountsAccessAsGranted) {
 TEST_F(WindowTest, DemonstrationModeShowsSamples) {
   expectPassInDemoChild("WindowTest.DemoChild*", "ORVANE_WINDOW_DEMO_CHILD", 1);
 }
+
+// A move to the Trash made on another screen (Large Files, the Uninstaller) reaches the Trash
+// screen's list and its badge without a Refresh; a Put Back takes it off again.
+TEST_F(WindowTest, TheTrashFollowsMovesToItAndPutBacks) {
+  const std::string file = home / "Downloads/old.iso";
+  allocateFile(file, 3'000'000);
+  open();
+  TrashModel& trash = window->models().trash;
+  trash.load();
+  ASSERT_TRUE(processEventsUntil([&] { return trash.loaded() && !trash.sizing(); }));
+  ASSERT_TRUE(trash.items().empty());
+
+  OrvPane largeFiles([] { return ProviderResult{}; }, std::nullopt);
+  bool done = false;
+  largeFiles.perform({OrvItem{.id = file, .name = "old.iso", .freeable = 3'000'000, .action = OrvAction::trash({file})}},
+                     std::nullopt, [&] { done = true; });
+  ASSERT_TRUE(processEventsUntil([&] { return done; }));
+  ASSERT_FALSE(exists(file));
+  ASSERT_TRUE(processEventsUntil([&] { return trash.items().size() == 1 && !trash.sizing() && badge(Pane::trash); }));
+  EXPECT_EQ(badge(Pane::trash), "3 MB");
+
+  trash.putBack(trash.items());
+  EXPECT_TRUE(exists(file));
+  ASSERT_TRUE(processEventsUntil([&] { return trash.items().empty() && !trash.sizing() && !badge(Pane::trash); }));
+}

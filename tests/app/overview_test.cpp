@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include <QTimer>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
@@ -551,4 +552,28 @@ TEST(OverviewDemoChild, ScanAllShowsTheSampleFiguresInOrder) {
 
 TEST(OverviewDemo, ShowsTheSamples) {
   expectPassInDemoChild("OverviewDemoChild.*", "ORVANE_OVERVIEW_DEMO_CHILD", 1);
+}
+
+// "checked …" follows the clock: a screen loaded in this window and a row from the cache both age
+// as the refresh timer fires, rather than saying "checked 1 second ago" for ever.
+TEST_F(OverviewViewTest, RelativeTimesFollowTheClockOnTheRefreshTimer) {
+  ScanCache::save("large", 2'000, 2);
+  OrvPane& clean = *models.pane(Pane::clean);
+  clean.load();
+  ASSERT_TRUE(processEventsUntil([&] { return clean.loaded(); }));
+  TimePoint clock = Clock::now();
+  ScreenContext context{.pane = Pane::overview, .models = &models};
+  auto view = std::make_unique<OverviewView>(
+      context, OverviewSeams{.scan = gate(), .access = [] { return true; }, .now = [&] { return clock; }});
+  view->show();
+  QApplication::processEvents();
+  auto subtitle = [&](Pane pane) { return view->rowView(pane)->subtitle()->text().toStdString(); };
+  EXPECT_TRUE(subtitle(Pane::clean).ends_with("checked 1 second ago")) << subtitle(Pane::clean);
+  EXPECT_TRUE(subtitle(Pane::large).ends_with("checked 1 second ago")) << subtitle(Pane::large);
+
+  clock += 5min;
+  view->refreshTimer()->start(0);  // fires at once, as it would after its interval
+  ASSERT_TRUE(processEventsUntil([&] { return subtitle(Pane::clean).ends_with("checked 5 minutes ago"); }))
+      << subtitle(Pane::clean);
+  EXPECT_TRUE(subtitle(Pane::large).ends_with("checked 5 minutes ago")) << subtitle(Pane::large);
 }

@@ -115,17 +115,16 @@ TEST(RootsBarWidgets, AddingStoresResolvedFoldersRefusesOthersAndAlwaysRescans) 
   EXPECT_FALSE(bar->message()->isHidden());
   waitLoaded(*fake.pane);
 
-  // A folder inside a root takes that root's place rather than being searched twice; the settings
-  // are written and the pane rescanned even so.
+  // A folder inside a root is added beside it: the rest of that root stays searched.
   bar->add();
-  EXPECT_THAT(OrvSettings::roots(), ElementsAre(home / "Code/app", home / "Work"));
-  EXPECT_THAT(labels(*bar.widget), ElementsAre("~/Code/app", "~/Work"));
+  EXPECT_THAT(OrvSettings::roots(), ElementsAre(home / "Code", home / "Work", home / "Code/app"));
+  EXPECT_THAT(labels(*bar.widget), ElementsAre("~/Code", "~/Work", "~/Code/app"));
   waitLoaded(*fake.pane);
   EXPECT_EQ(*fake.loads, 2);
 
   // Cancelling the chooser changes nothing and scans nothing.
   bar->add();
-  EXPECT_THAT(OrvSettings::roots(), ElementsAre(home / "Code/app", home / "Work"));
+  EXPECT_THAT(OrvSettings::roots(), ElementsAre(home / "Code", home / "Work", home / "Code/app"));
   QTest::qWait(100);
   EXPECT_EQ(*fake.loads, 2);
 }

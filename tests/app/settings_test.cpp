@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QLineEdit>
 #include <QSpinBox>
 #include <QTabWidget>
 
@@ -118,6 +119,29 @@ TEST_F(Settings, DisabledStatesFollowTheirToggles) {
   control<QCheckBox>("login")->setChecked(true);
   control<QCheckBox>("login")->setChecked(false);
   EXPECT_EQ(loginCalls, (std::vector<bool>{true, false}));
+}
+
+// Typed values off the step land on the nearest step, as the arrows would have left them.
+TEST_F(Settings, TypedValuesSnapToTheStep) {
+  open();
+  const struct {
+    const char* key;
+    QString typed;
+    int value;
+  } cases[] = {
+      {Prefs::Key::lowSpaceGB, "12 GB", 10},  {Prefs::Key::lowSpaceGB, "13", 15},
+      {Prefs::Key::lowSpaceGB, "500 GB", 500}, {Prefs::Key::ruleProjectLeftoverDays, "10 days", 7},
+      {Prefs::Key::ruleProjectLeftoverDays, "12 days", 14}, {Prefs::Key::ruleProjectLeftoverDays, "365 days", 365}, {Prefs::Key::ruleProjectLeftoverDays, "363 days", 364},
+  };
+  for (const auto& c : cases) {
+    auto* spin = control<QSpinBox>(c.key);
+    auto* edit = spin->findChild<QLineEdit*>();
+    ASSERT_NE(edit, nullptr);
+    edit->setText(c.typed);
+    spin->interpretText();
+    EXPECT_EQ(spin->value(), c.value) << c.typed.toStdString();
+    EXPECT_EQ(Prefs::intValue(c.key), c.value) << c.typed.toStdString();
+  }
 }
 
 TEST_F(Settings, SteppersStopAtTheirEndsAndMoveInTheirSteps) {

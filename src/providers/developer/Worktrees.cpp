@@ -122,6 +122,8 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath) {
   item.badges = badgesFor(candidate, found);
   item.selected = reasons.empty();
   item.action = OrvAction::run({remove});
+  // A worktree another road removed since the list was made is reported gone, not handed to git.
+  item.action.frees = {entry.path};
   item.revealPath = entry.path;
   if (!reasons.empty()) item.warning = item.name + ": " + joined(reasons, ", ");
   return item;
@@ -186,6 +188,7 @@ std::vector<Entry> parse(const std::string& porcelain) {
 
 OrvAction removalWhileClean(const std::string& git, const std::string& repository, const std::string& path) {
   return OrvAction::counting([git, repository, path]() -> OrvAction::Outcome {
+    if (!platform::lexists(path)) return {.freed = 0, .acted = false};  // removed since it was listed
     auto remotes = runGit(git, repository, {"remote"});
     const bool hasRemote = remotes.code == 0 && !trim(remotes.out, " \t\r\n").empty();
     if (!hasRemote || !inspect(git, path, true).clean())

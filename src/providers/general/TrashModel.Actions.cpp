@@ -6,6 +6,7 @@
 #include "core/Demo.h"
 #include "core/History.h"
 #include "core/Model.h"
+#include "core/Removals.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
@@ -143,9 +144,14 @@ void TrashModel::finishRemoval(const std::vector<TrashItem>& taken, const std::v
                          : countOf(static_cast<long>(failures.size())) + " need administrator rights to delete.";
   assign(message_, std::optional<std::string>(History::withUnwritten(text, unwritten)), "message");
   auto kept = selection_;
-  for (const auto& item : taken) kept.erase(item.path);
+  Removals::Change deleted;
+  for (const auto& item : taken) {
+    kept.erase(item.path);
+    deleted.gone.push_back(item.path);
+  }
   assign(selection_, std::move(kept), "selection");
   load();
+  Removals::announce(deleted);
   if (completion) completion();
 }
 
@@ -186,6 +192,7 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
     assign(message_, std::optional<std::string>(History::withUnwritten(text, unwritten)), "message");
   }
   load();
+  Removals::announce({.gone = paths});
   if (completion) completion();
 }
 
@@ -223,12 +230,16 @@ void TrashModel::finishEmpty(const std::vector<TrashItem>& before, const std::ve
     assign(message_, std::optional<std::string>(History::withUnwritten(text, unwritten)), "message");
   }
   load();
+  Removals::Change emptied;
+  for (const auto& item : before) emptied.gone.push_back(item.path);
+  Removals::announce(emptied);
   if (completion) completion();
 }
 
 void TrashModel::putBack(const std::vector<TrashItem>& given) {
   if (Demo::on()) return putBackSamples(given);
   long restored = 0;
+  Removals::Change back;  // out of the Trash, into a folder a screen may list
   std::vector<TrashHistory::Restored> dated;
   std::vector<std::pair<Unrestored, std::string>> unrestored;
   for (const auto& item : given) {
@@ -242,6 +253,8 @@ void TrashModel::putBack(const std::vector<TrashItem>& given) {
       continue;
     }
     TrashFolders::forgetRecord(item.path);
+    back.gone.push_back(item.path);
+    back.changed.push_back(*item.origin);
     ++restored;
     if (deleted) dated.push_back({item, *deleted});
   }
@@ -258,6 +271,7 @@ void TrashModel::putBack(const std::vector<TrashItem>& given) {
   for (const auto& item : given) kept.erase(item.path);
   assign(selection_, std::move(kept), "selection");
   load();
+  Removals::announce(back);
 }
 
 }  // namespace orvane

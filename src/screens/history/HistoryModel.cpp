@@ -51,7 +51,7 @@ QVariant HistoryModel::entryData(const Row& row, int role) const {
     case Qt::ToolTipRole: return QString::fromStdString(entry.name);
     case timeRole: return timeOfDay(entry.date);
     case categoryRole: return QString::fromStdString(entry.category);
-    case restoreRole: return QString::fromStdString(entry.restore.value_or(""));
+    case restoreRole: return restoreText(entry);
     case bytesRole: return QString::fromStdString(byteFormatter(entry.bytes));
     case positionRole:
       if (items.size() == 1) return single;

@@ -45,9 +45,25 @@ ByteCount totalBytes(const std::vector<HistoryEntry>& entries) {
   return sum;
 }
 
+// Orvane's moves to the Trash say so in their hint; what they hold stays on disk until the Trash
+// is emptied, and that emptying is recorded on its own.
+bool movedToTrash(const HistoryEntry& entry) { return entry.restore && entry.restore->starts_with("In the Trash"); }
+
 QString summaryLine(const std::vector<HistoryEntry>& entries) {
-  return "Freed " + QString::fromStdString(byteFormatter(totalBytes(entries))) + " in total · " +
-         QString::number(entries.size()) + " items";
+  std::vector<HistoryEntry> freed, trashed;
+  for (const HistoryEntry& entry : entries) {
+    if (!movedToTrash(entry)) freed.push_back(entry);
+    else if (!entry.putBack) trashed.push_back(entry);
+  }
+  QString line = "Freed " + QString::fromStdString(byteFormatter(totalBytes(freed))) + " in total · " +
+                 QString::number(entries.size()) + " items";
+  if (!trashed.empty()) line += " · " + QString::fromStdString(byteFormatter(totalBytes(trashed))) + " moved to the Trash";
+  return line;
+}
+
+QString restoreText(const HistoryEntry& entry) {
+  if (entry.putBack) return "Put back from the Trash";
+  return QString::fromStdString(entry.restore.value_or(""));
 }
 
 QString historyTitle() { return "History"; }

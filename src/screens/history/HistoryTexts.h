@@ -17,7 +17,12 @@ QString timeOfDay(TimePoint date);
 QString displayName(const std::string& name, const std::string& home);
 ByteCount totalBytes(const std::vector<HistoryEntry>& entries);
 // "Freed <size> in total · <n> items", the word "items" whatever the count.
+bool movedToTrash(const HistoryEntry& entry);
+// "Freed X in total · n items", what left the disk only; moves to the Trash still there summed apart
+// ("· Y moved to the Trash"), those put back not at all.
 QString summaryLine(const std::vector<HistoryEntry>& entries);
+// The row's hint: how to get it back, or that it was put back from the Trash.
+QString restoreText(const HistoryEntry& entry);
 
 // The screen's title, empty state, buttons and the clearing's confirmation.
 QString historyTitle();

@@ -176,7 +176,7 @@ void RootsBar::add() {
   auto chosen = options_.choose(this);
   if (!chosen) return;
   auto addition = ProjectRoots::add(roots_, *chosen, home_);
-  const QString text = RootsTexts::additionMessage(addition, home_);
+  const QString text = RootsTexts::additionMessage(addition);
   message_->setText(text);
   message_->setVisible(!text.isEmpty());
   update(std::move(addition.roots));

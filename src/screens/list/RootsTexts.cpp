@@ -15,16 +15,10 @@ QString moreLabel(std::size_t hidden) {
   return "and " + QLocale().toString(static_cast<qulonglong>(hidden)) + " more";
 }
 
-QString additionMessage(const ProjectRoots::Addition& addition, const std::string& home) {
+QString additionMessage(const ProjectRoots::Addition& addition) {
   QStringList lines;
   for (const auto& refused : addition.refused)
     lines << QString::fromStdString(ProjectRoots::refusalText(refused.path, refused.refusal));
-  for (const auto& replaced : addition.replaced) {
-    QStringList previous;
-    for (const auto& root : replaced.previous) previous << chipLabel(root, home);
-    lines << "Searching " + chipLabel(replaced.added, home) + " instead of " + previous.join(", ") +
-                 ", so no folder is searched twice.";
-  }
   return lines.join("\n");
 }
 

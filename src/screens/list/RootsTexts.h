@@ -15,8 +15,8 @@ QString chipLabel(const std::string& path, const std::string& home);
 // The button after the chips when some roots have none: "and 9,992 more".
 QString moreLabel(std::size_t hidden);
 
-// What adding folders did that the chips alone don't say: the folders refused and why, and the
-// roots a new folder replaced. Empty when there is nothing to say.
-QString additionMessage(const ProjectRoots::Addition& addition, const std::string& home);
+// What adding folders did that the chips alone don't say: the folders refused and why. Empty when
+// there is nothing to say.
+QString additionMessage(const ProjectRoots::Addition& addition);
 
 }  // namespace orvane::screens::RootsTexts

@@ -38,7 +38,7 @@ OverviewRow screenRow(const OrvScreen& screen, const RowSources& sources) {
   if (model != sources.panes.end() && model->second.loaded) {
     row.bytes = model->second.total;
     row.items = model->second.items;
-    row.checked = sources.now;
+    row.checked = model->second.checked.value_or(sources.now);
   } else if (cached != sources.cache.end()) {
     row.bytes = cached->second.bytes;
     row.items = cached->second.items;

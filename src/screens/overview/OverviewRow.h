@@ -32,6 +32,7 @@ struct PaneFigures {
   bool loading = false;
   ByteCount total = 0;
   long items = 0;
+  std::optional<TimePoint> checked;  // when its last load ended
 };
 
 // What it reads of the Trash model.

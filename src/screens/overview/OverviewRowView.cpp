@@ -37,9 +37,9 @@ OverviewRowView::OverviewRowView(const OverviewRow& row, std::function<void(Pane
   setRow(row);
 }
 
-void OverviewRowView::setRow(const OverviewRow& row) {
+void OverviewRowView::setRow(const OverviewRow& row, TimePoint now) {
   row_ = row;
-  subtitle_->setText(rowSubtitle(row));
+  subtitle_->setText(rowSubtitle(row, now));
   spinner_->setVisible(row.loading);
   updatePill();
 }

@@ -21,7 +21,7 @@ class OverviewRowView : public QWidget {
  public:
   OverviewRowView(const OverviewRow& row, std::function<void(Pane)> select, QWidget* parent = nullptr);
 
-  void setRow(const OverviewRow& row);
+  void setRow(const OverviewRow& row, TimePoint now = Clock::now());  // relative times count from now
   const OverviewRow& row() const { return row_; }
   // A divider above the row, inset to the text; every row of a list but the first has one.
   void setDivided(bool divided);

@@ -106,17 +106,17 @@ void OverviewView::refresh() {
   const RowSources now = sources();
   const std::vector<OverviewRow> sorted = sortRows(buildRows(now));
   storage_->setFigures(sorted, disk_, reclaimable(sorted, now.items));
-  placeRows(junkList_, section(sorted, true));
-  placeRows(otherList_, section(sorted, false));
+  placeRows(junkList_, section(sorted, true), now.now);
+  placeRows(otherList_, section(sorted, false), now.now);
   recommendations_->setCards(screens::recommendations(seams_.access(), Prefs::anyRuleOn()));
   refreshHeader();
 }
 
 // The row widgets stay; only their figures and their places change.
-void OverviewView::placeRows(QVBoxLayout* list, const std::vector<OverviewRow>& rows) {
+void OverviewView::placeRows(QVBoxLayout* list, const std::vector<OverviewRow>& rows, TimePoint now) {
   for (std::size_t k = 0; k < rows.size(); ++k) {
     OverviewRowView* view = rowViews_.at(rows[k].pane);
-    view->setRow(rows[k]);
+    view->setRow(rows[k], now);
     view->setDivided(k > 0);
     if (list->indexOf(view) != static_cast<int>(k)) {
       list->removeWidget(view);

@@ -26,6 +26,7 @@ OverviewView::OverviewView(const ScreenContext& context, OverviewSeams seams, QW
       seams_(std::move(seams)), cache_(ScanCache::all()), disk_(DiskInfo::current()) {
   setObjectName("overview");
   if (!seams_.access) seams_.access = [] { return fullDiskAccess(); };
+  if (!seams_.now) seams_.now = [] { return Clock::now(); };
   if (!seams_.scan && models_) seams_.scan = ScanAll::windowSeams(*models_);
   buildColumn();
   observeModels();
@@ -92,11 +93,11 @@ std::vector<CountedItem> countedItems(const TrashModel& trash) {
 }  // namespace
 
 RowSources OverviewView::sources() const {
-  RowSources sources{.cache = cache_, .now = Clock::now()};
+  RowSources sources{.cache = cache_, .now = seams_.now()};
   if (!models_) return sources;
   for (const auto& [pane, model] : models_->panes) {
     sources.panes[pane] = {.loaded = model->loaded(), .loading = model->loading(), .total = model->total(),
-                           .items = model->itemCount()};
+                           .items = model->itemCount(), .checked = model->checkedAt()};
     const OrvScreen* screen = Catalogue::row(pane);
     if (model->loaded() && screen && screen->junk) sources.items[pane] = countedItems(*model);
   }

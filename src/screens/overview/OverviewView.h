@@ -31,6 +31,7 @@ class StorageCard;
 struct OverviewSeams {
   std::optional<ScanAll::Seams> scan;  // the window's models when absent
   std::function<bool()> access;        // the access probe when empty
+  std::function<TimePoint()> now;      // the clock when empty; "checked 5 minutes ago" counts from it
 };
 
 // The dashboard: how full the disk is and what the junk screens hold, one row per cleanup screen
@@ -54,6 +55,8 @@ class OverviewView : public QWidget {
   std::vector<Pane> shownOrder(bool junk) const;  // the rows of a section as laid out
   StorageCard* storageCard() const { return storage_; }
   RecommendationsSection* recommendations() const { return recommendations_; }
+  // Reads the disk again and refreshes every figure and relative time.
+  QTimer* refreshTimer() const { return diskTimer_; }
 
  protected:
   void showEvent(QShowEvent* event) override;
@@ -69,7 +72,7 @@ class OverviewView : public QWidget {
   RowSources sources() const;
   void scheduleRefresh();
   void refresh();
-  void placeRows(QVBoxLayout* list, const std::vector<OverviewRow>& rows);
+  void placeRows(QVBoxLayout* list, const std::vector<OverviewRow>& rows, TimePoint now);
   void refreshHeader();
 
   WindowModels* models_;

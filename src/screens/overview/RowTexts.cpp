@@ -23,11 +23,11 @@ QString countText(const OverviewRow& row) {
 
 }  // namespace
 
-QString rowSubtitle(const OverviewRow& row) {
+QString rowSubtitle(const OverviewRow& row, TimePoint now) {
   if (row.loading && !row.bytes) return "Checking…";
   if (!row.items) return "Not checked yet";
   QString text = countText(row);
-  if (row.checked) text += " · checked " + QString::fromStdString(ago(*row.checked));
+  if (row.checked) text += " · checked " + QString::fromStdString(ago(*row.checked, now));
   return text;
 }
 

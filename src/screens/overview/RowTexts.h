@@ -11,7 +11,7 @@ namespace orvane::screens {
 
 // A row's second line: "Checking…" while a first scan runs, "Not checked yet" without figures,
 // else the count ("1 item", "1,234 items", "2 apps", "All clear") and " · checked <age>".
-QString rowSubtitle(const OverviewRow& row);
+QString rowSubtitle(const OverviewRow& row, TimePoint now = Clock::now());
 
 // The capsule at a row's end: its size when the row found something (grey for screens that are
 // not junk), "Scan" or "Review" when idle without size, and none while a scan runs without one.

@@ -1,0 +1,74 @@
+#include "core/Removals.h"
+
+#include <map>
+#include <mutex>
+
+#include "core/Model.h"
+
+namespace orvane::Removals {
+
+namespace {
+
+std::mutex observerMutex;
+std::map<int, std::function<void(const Change&)>> observers;
+int nextObserverId = 1;
+
+// Whether `path` is `base` or lies beneath it, compared by whole components.
+bool atOrBelow(const std::string& path, const std::string& base) {
+  if (base.empty()) return false;
+  if (path == base) return true;
+  const std::string prefix = base.back() == '/' ? base : base + "/";
+  return path.compare(0, prefix.size(), prefix) == 0;
+}
+
+}  // namespace
+
+int observe(std::function<void(const Change&)> observer) {
+  std::lock_guard guard(observerMutex);
+  observers[nextObserverId] = std::move(observer);
+  return nextObserverId++;
+}
+
+void unobserve(int id) {
+  std::lock_guard guard(observerMutex);
+  observers.erase(id);
+}
+
+// Observers run outside the lock, so one may unobserve itself.
+void announce(const Change& change) {
+  if (change.gone.empty() && change.changed.empty()) return;
+  std::vector<std::function<void(const Change&)>> current;
+  {
+    std::lock_guard guard(observerMutex);
+    for (const auto& [id, observer] : observers) current.push_back(observer);
+  }
+  for (const auto& observer : current) observer(change);
+}
+
+std::vector<std::string> pathsOf(const OrvItem& item) {
+  std::vector<std::string> paths = item.action.paths;
+  paths.insert(paths.end(), item.action.frees.begin(), item.action.frees.end());
+  if (paths.empty() && item.revealPath) paths.push_back(*item.revealPath);
+  return paths;
+}
+
+// An item all of whose paths went is gone; one that lost only some of them, or holds something
+// that went or a folder that changed, is changed and must be measured again.
+Effect effectOn(const std::vector<std::string>& itemPaths, const Change& change) {
+  std::size_t went = 0;
+  bool touched = false;
+  for (const auto& path : itemPaths) {
+    bool pathWent = false;
+    for (const auto& gone : change.gone) {
+      if (atOrBelow(path, gone)) pathWent = true;
+      else if (atOrBelow(gone, path)) touched = true;
+    }
+    for (const auto& changed : change.changed)
+      if (atOrBelow(path, changed) || atOrBelow(changed, path)) touched = true;
+    if (pathWent) ++went;
+  }
+  if (!itemPaths.empty() && went == itemPaths.size() && !touched) return Effect::gone;
+  return went > 0 || touched ? Effect::changed : Effect::none;
+}
+
+}  // namespace orvane::Removals

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace orvane {
+
+struct OrvItem;
+
+// What Orvane changed on disk, told to every open screen so none keeps showing what is gone.
+// Every road that removes, moves to the Trash, puts back or empties announces here; the windows
+// drop the items that went, reload the screens whose items changed, and their totals follow.
+namespace Removals {
+
+struct Change {
+  std::vector<std::string> gone;      // paths no longer where they were (deleted, moved to the Trash)
+  std::vector<std::string> changed;   // folders whose contents changed (the Trash gaining or losing items)
+};
+
+// Observers run synchronously on the announcing thread, which may be a worker.
+int observe(std::function<void(const Change&)> observer);
+void unobserve(int id);
+void announce(const Change& change);
+
+// The paths an item's action takes away: its deletes, its moves to the Trash, what a tool frees,
+// else the path it reveals.
+std::vector<std::string> pathsOf(const OrvItem& item);
+
+// What a change does to an item with these paths.
+enum class Effect { none, gone, changed };
+Effect effectOn(const std::vector<std::string>& itemPaths, const Change& change);
+
+}  // namespace Removals
+
+}  // namespace orvane
