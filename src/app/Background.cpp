@@ -1,12 +1,10 @@
 #include "app/Background.h"
 
-#include <QPointer>
 #include <QTimer>
 
 #include "app/Notify.h"
 #include "app/Schedule.h"
 #include "core/CleanupLock.h"
-#include "core/MainQueue.h"
 #include "ui/Prefs.h"
 
 namespace orvane {
@@ -18,7 +16,6 @@ Background::Seams filled(Background::Seams seams) {
   if (!seams.disk) seams.disk = [] { return DiskInfo::current(); };
   if (!seams.notify) seams.notify = Notify::send;
   if (!seams.sources) seams.sources = AutoClean::sources;
-  if (!seams.startWork) seams.startWork = [](std::function<void()> work) { runInBackground(std::move(work)); };
   return seams;
 }
 
@@ -30,7 +27,8 @@ Background& Background::shared() {
   return *instance;
 }
 
-Background::Background(Seams seams, QObject* parent) : QObject(parent), seams_(filled(std::move(seams))) {}
+Background::Background(Seams seams, QObject* parent)
+    : QObject(parent), seams_(filled(std::move(seams))), life_(seams_.startWork) {}
 
 void Background::start() {
   Prefs::registerDefaults();
@@ -66,15 +64,15 @@ bool Background::runRules(bool notify, Completion completion) {
   }
   running_ = true;
   Prefs::setDate(Prefs::Key::lastRuleRun, seams_.now());
-  QPointer<Background> self(this);
-  seams_.startWork([self, sources = seams_.sources(), permit = std::move(*asked.permit), notify,
-                    completion = std::move(completion)]() mutable {
-    const AutoClean::Tally tally = AutoClean::runRules(sources);
-    permit = {};  // the next run may start as soon as this one's removals are on disk and recorded
-    MainQueue::post([self, tally, notify, completion] {
-      if (self) self->finish(AutoClean::report(tally), notify, completion);
-    });
-  });
+  life_.run(
+      [sources = seams_.sources(), permit = std::move(*asked.permit)]() mutable {
+        const AutoClean::Tally tally = AutoClean::runRules(sources);
+        permit = {};  // the next run may start as soon as this one's removals are on disk and recorded
+        return tally;
+      },
+      [this, notify, completion = std::move(completion)](const AutoClean::Tally& tally) {
+        finish(AutoClean::report(tally), notify, completion);
+      });
   return true;
 }
 

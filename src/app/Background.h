@@ -7,6 +7,7 @@
 
 #include "app/AutoClean.h"
 #include "core/DiskScanner.h"
+#include "core/LifeToken.h"
 #include "core/Types.h"
 
 class QTimer;
@@ -25,7 +26,7 @@ class Background : public QObject {
     std::function<DiskInfo()> disk;
     std::function<void(const std::string& title, const std::string& body)> notify;
     std::function<AutoClean::Sources()> sources;
-    std::function<void(std::function<void()>)> startWork;  // runs the rule run off the main thread
+    LifeToken::Starter startWork;  // runs the rule run off the main thread; a thread of its own when empty
   };
   using Completion = std::function<void(const std::string& message)>;
 
@@ -53,6 +54,7 @@ class Background : public QObject {
   QTimer* timer_ = nullptr;
   bool running_ = false;
   bool toldUnusableLock_ = false;
+  LifeToken life_;  // the rule runs report through it
 };
 
 }  // namespace orvane

@@ -2,7 +2,7 @@
 #include <QVBoxLayout>
 
 #include "app/MainWindow.h"
-#include "app/ScreenTable.h"
+#include "screens/onboarding/OnboardingView.h"
 
 namespace orvane {
 
@@ -22,7 +22,7 @@ void MainWindow::openOnboarding() {
   ScreenContext context{.models = models_.get(), .dismiss = [guard] {
                           if (guard) guard->accept();
                         }};
-  layout->addWidget(makeScreen(ScreenKind::onboarding, context, sheet));
+  layout->addWidget(screens::makeOnboarding(context, sheet));
   connect(sheet, &QDialog::finished, this, [this] { onSheetClosed(); });
   sheet_ = sheet;
   sheet->adjustSize();

@@ -37,7 +37,6 @@ MainWindow::MainWindow(Start start, QWidget* parent)
       cache_(ScanCache::all()), onboarding_(start.onboarding), fda_(orvane::fullDiskAccess()),
       startPane_(start.pane) {
   setObjectName("main");
-  setWindowTitle("Orvane");
   setMinimumSize(920, 620);
   resize(1180, 780);
 
@@ -67,8 +66,8 @@ MainWindow::MainWindow(Start start, QWidget* parent)
   refresh_->start();
 }
 
-// Screens and the sidebar watch the models, so they go first; the models stay alive for tasks
-// still running in the background.
+// Screens and the sidebar watch the models, so they go first. The models go with the window:
+// what their background work still sends back is dropped, and a scan still running is told to stop.
 MainWindow::~MainWindow() {
   // The badges are the sidebar's: it stops listening before the screens and the sidebar go.
   paneConnections_.clear();
@@ -76,7 +75,6 @@ MainWindow::~MainWindow() {
   Removals::unobserve(removalsObserver_);
   delete takeCentralWidget();
   if (sheet_) delete sheet_;
-  (void)models_.release();
 }
 
 void MainWindow::observeModels() {
@@ -135,7 +133,9 @@ void MainWindow::showDetail() {
                         .openSettings = [] {
                           if (auto* app = OrvaneApp::instance()) app->openSettings();
                         }};
-  detail_ = makeScreen(screenKind(shown), context, detailHost_);
+  const ScreenEntry& screen = screenEntry(shown);
+  setWindowTitle(QString::fromStdString(screen.title));
+  detail_ = screen.factory(context, detailHost_);
   detail_->setProperty("pane", QString::fromStdString(std::string(rawValue(shown))));
   detailLayout_->addWidget(detail_);
 }

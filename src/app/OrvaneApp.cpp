@@ -1,7 +1,6 @@
 #include "app/OrvaneApp.h"
 #include "app/SettingsWindow.h"
 
-#include <cstdio>
 #include <cstdlib>
 
 #include <QApplication>
@@ -13,6 +12,7 @@
 #include "app/TrayIcon.h"
 #include "app/TrayPanel.h"
 #include "core/Demo.h"
+#include "core/LifeToken.h"
 #include "core/MainQueue.h"
 #include "demo/Demo.h"
 #include "entry/Launch.h"
@@ -33,7 +33,10 @@ OrvaneApp::OrvaneApp(Options options) : options_(std::move(options)) {
   launchedAtLogin_ = Launch::isLoginLaunch(options_.words);
 }
 
+// The windows it made go with it, and their models with them.
 OrvaneApp::~OrvaneApp() {
+  for (const QPointer<MainWindow>& window : windows_) delete window.data();
+  delete settings_.data();
   if (current == this) current = nullptr;
 }
 
@@ -112,13 +115,16 @@ int run(int argc, char** argv) {
   if (!request.appearance) applyDefaultStyle();
   Snapshot::scheduleIfRequested(request, Snapshot::processExits());
 
-  OrvaneApp shell({.words = words});
-  shell.launch();
-  const int status = QApplication::exec();
-  // Scans may still run on other threads and hold the models; the process ends without
-  // tearing them down.
-  std::fflush(nullptr);
-  std::_Exit(status);
+  int status = 0;
+  {
+    OrvaneApp shell({.words = words});
+    shell.launch();
+    status = QApplication::exec();
+  }
+  // The windows and their models are gone; work they started that still runs is asked to stop
+  // and waited for (a removal finishes and is recorded) while the event loop's queue still exists.
+  joinBackgroundWork();
+  return status;
 }
 
 }  // namespace orvane

@@ -1,20 +1,35 @@
 #pragma once
 
-#include <map>
+#include <string>
+#include <vector>
 
 #include "ui/ScreenContext.h"
 
 namespace orvane {
 
-// The kinds of content the window shows: one per screen that has its own widget, one for all the
-// catalogue's cleanup lists, and the onboarding sheet's content.
-enum class ScreenKind { overview, list, lens, trash, history, onboarding };
-ScreenKind screenKind(Pane pane);
+// Where a screen's row sits in the sidebar: the section under whose header it is listed, and
+// whether the row shows what its screen can free.
+struct SidebarPlace {
+  enum class Section { top, cleanup, developer, bottom };
+  Section section = Section::top;
+  bool badge = false;
+};
 
-// One factory per kind, each from its own folder under src/screens/.
-const std::map<ScreenKind, ScreenFactory>& screenFactories();
+// One screen of the main window. The sidebar's row, the window's title while the screen shows
+// and the widget the window builds for it all come from here.
+struct ScreenEntry {
+  Pane pane = Pane::overview;
+  std::string title;
+  std::string symbol;      // a symbol name (see Symbols)
+  ScreenFactory factory;   // from the screen's own folder under src/screens/
+  SidebarPlace sidebar;
+};
 
-// A kind without a factory is a programming error: the process stops, naming the kind.
-QWidget* makeScreen(ScreenKind kind, const ScreenContext& context, QWidget* parent);
+// Every screen in sidebar order, each pane once. The catalogue's cleanup lists take their title
+// and symbol from their catalogue row and share the list screen's factory.
+const std::vector<ScreenEntry>& screenTable();
+
+// The entry of a pane. A pane without one is a programming error: the process stops, naming it.
+const ScreenEntry& screenEntry(Pane pane);
 
 }  // namespace orvane

@@ -1,30 +1,35 @@
 #include "app/SidebarEntries.h"
 
+#include "app/ScreenTable.h"
 #include "platform/Format.h"
-#include "ui/Catalogue.h"
 
 namespace orvane {
 
 namespace {
 
-SidebarEntry header(std::string title) { return {SidebarEntry::Kind::header, std::move(title)}; }
-
-SidebarEntry row(Pane pane, bool badge) {
-  PaneLabel label = paneLabel(pane);
-  return {SidebarEntry::Kind::row, label.title, label.symbol, pane, badge};
+// The header a section starts with; the top section has none, the last an empty one.
+std::optional<std::string> sectionHeader(SidebarPlace::Section section) {
+  switch (section) {
+    case SidebarPlace::Section::top: return std::nullopt;
+    case SidebarPlace::Section::cleanup: return "Cleanup";
+    case SidebarPlace::Section::developer: return "Developer";
+    case SidebarPlace::Section::bottom: return "";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 std::vector<SidebarEntry> sidebarEntries() {
-  const auto& cleanup = Catalogue::cleanup();
-  std::vector<SidebarEntry> entries{row(Pane::overview, false), header("Cleanup"), row(cleanup.front().pane, true),
-                                    row(Pane::lens, false), row(Pane::trash, true)};
-  for (std::size_t i = 1; i < cleanup.size(); ++i) entries.push_back(row(cleanup[i].pane, true));
-  entries.push_back(header("Developer"));
-  for (const OrvScreen& screen : Catalogue::developer()) entries.push_back(row(screen.pane, true));
-  entries.push_back(header(""));
-  entries.push_back(row(Pane::history, false));
+  std::vector<SidebarEntry> entries;
+  std::optional<SidebarPlace::Section> section;
+  for (const ScreenEntry& screen : screenTable()) {
+    if (screen.sidebar.section != section) {
+      section = screen.sidebar.section;
+      if (auto header = sectionHeader(*section)) entries.push_back({SidebarEntry::Kind::header, *header});
+    }
+    entries.push_back({SidebarEntry::Kind::row, screen.title, screen.symbol, screen.pane, screen.sidebar.badge});
+  }
   return entries;
 }
 

@@ -21,8 +21,9 @@ struct SidebarEntry {
   bool badge = false;  // the row shows what its screen can free
 };
 
-// Overview; "Cleanup" (Smart Clean, Darur Adur, Trash, Large & Old Files, Uninstaller, System
-// Data); "Developer" (the developer rows in table order); then History under an empty header.
+// The table of screens in its order, each section after its header: Overview; "Cleanup" (Smart
+// Clean, Darur Adur, Trash, Large & Old Files, Uninstaller, System Data); "Developer"; then
+// History under an empty header.
 std::vector<SidebarEntry> sidebarEntries();
 
 // What a badge row can free: the live total of its model once that model has loaded, else the

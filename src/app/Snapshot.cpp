@@ -2,7 +2,6 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -74,12 +73,7 @@ Request requestFromEnvironment() {
 }
 
 Exits processExits() {
-  return {[] { QApplication::quit(); },
-          [](int status) {
-            // Scans may still run on other threads; the process ends without tearing down under them.
-            std::fflush(nullptr);
-            std::_Exit(status);
-          }};
+  return {[] { QApplication::quit(); }, [](int status) { QApplication::exit(status); }};
 }
 
 QWidget* mainWindow() {

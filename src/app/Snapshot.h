@@ -35,7 +35,7 @@ double parseDelay(const char* value);
 // What the mode does to end the process, replaceable in tests.
 struct Exits {
   std::function<void()> quit;             // the ordinary quit of the application
-  std::function<void(int status)> exit;   // ends the process at once
+  std::function<void(int status)> exit;   // ends the application with the status
 };
 Exits processExits();
 

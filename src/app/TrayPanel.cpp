@@ -5,7 +5,6 @@
 
 #include <QApplication>
 #include <QLabel>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -14,7 +13,6 @@
 #include "app/OrvaneApp.h"
 #include "app/Placement.h"
 #include "app/TrayTexts.h"
-#include "core/MainQueue.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 
@@ -25,7 +23,6 @@ namespace {
 TrayPanel::Seams filled(TrayPanel::Seams seams) {
   if (!seams.disk) seams.disk = [] { return DiskInfo::current(); };
   if (!seams.sources) seams.sources = AutoClean::sources;
-  if (!seams.startWork) seams.startWork = [](std::function<void()> work) { runInBackground(std::move(work)); };
   if (!seams.openMain) seams.openMain = [] { if (auto* app = OrvaneApp::instance()) app->openMainWindow(); };
   if (!seams.openSettings) seams.openSettings = [] { if (auto* app = OrvaneApp::instance()) app->openSettings(); };
   if (!seams.quit) seams.quit = [] { QApplication::quit(); };
@@ -45,7 +42,8 @@ QFrame* divider(QWidget* parent) {
 }  // namespace
 
 TrayPanel::TrayPanel(Seams seams, QWidget* parent)
-    : QFrame(parent), seams_(filled(std::move(seams))), diskBar_(new DiskBar(seams_.disk(), this)) {
+    : QFrame(parent), seams_(filled(std::move(seams))), diskBar_(new DiskBar(seams_.disk(), this)),
+      life_(seams_.startWork) {
   setObjectName("trayPanel");
   setFixedWidth(280);
   auto* column = new QVBoxLayout(this);
@@ -156,15 +154,12 @@ QPoint panelPosition(const QRect& icon, const QSize& panel, const QRect& area) {
 void TrayPanel::refresh() {
   diskBar_->setDisk(seams_.disk());
   const int token = ++measurement_;
-  QPointer<TrayPanel> self(this);
-  seams_.startWork([self, token, sources = seams_.sources()] {
-    const ByteCount sum = freeableTotal(AutoClean::gather(sources.smartClean));
-    MainQueue::post([self, token, sum] {
-      if (!self || token != self->measurement_) return;
-      self->quick_ = sum;
-      self->showState();
-    });
-  });
+  life_.run([sources = seams_.sources()] { return freeableTotal(AutoClean::gather(sources.smartClean)); },
+            [this, token](ByteCount sum) {
+              if (token != measurement_) return;
+              quick_ = sum;
+              showState();
+            });
 }
 
 void TrayPanel::clean() {
@@ -176,18 +171,18 @@ void TrayPanel::clean() {
   }
   working_ = true;
   showState();
-  QPointer<TrayPanel> self(this);
-  seams_.startWork([self, sources = seams_.sources(), permit = std::move(*asked.permit)]() mutable {
-    const AutoClean::Tally tally = AutoClean::perform(AutoClean::gather(sources.smartClean), AutoClean::quickCleanCategory);
-    permit = {};
-    MainQueue::post([self, tally] {
-      if (!self) return;
-      self->working_ = false;
-      self->setStatus(AutoClean::quickCleanMessage(tally));
-      self->showState();
-      self->refresh();
-    });
-  });
+  life_.run(
+      [sources = seams_.sources(), permit = std::move(*asked.permit)]() mutable {
+        const AutoClean::Tally tally = AutoClean::perform(AutoClean::gather(sources.smartClean), AutoClean::quickCleanCategory);
+        permit = {};  // the next run may start as soon as this one's removals are on disk and recorded
+        return tally;
+      },
+      [this](const AutoClean::Tally& tally) {
+        working_ = false;
+        setStatus(AutoClean::quickCleanMessage(tally));
+        showState();
+        refresh();
+      });
 }
 
 }  // namespace orvane

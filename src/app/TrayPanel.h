@@ -7,6 +7,7 @@
 
 #include "app/AutoClean.h"
 #include "core/DiskScanner.h"
+#include "core/LifeToken.h"
 
 class QLabel;
 class QProgressBar;
@@ -29,7 +30,7 @@ class TrayPanel : public QFrame {
   struct Seams {
     std::function<DiskInfo()> disk;
     std::function<AutoClean::Sources()> sources;
-    std::function<void(std::function<void()>)> startWork;
+    LifeToken::Starter startWork;  // a thread of its own per task when left empty
     std::function<void()> openMain, openSettings, quit;
   };
 
@@ -69,6 +70,7 @@ class TrayPanel : public QFrame {
   bool working_ = false;
   int measurement_ = 0;  // only the newest measurement is kept
   QRect icon_;
+  LifeToken life_;       // the measurements and the Quick Clean report through it
 };
 
 }  // namespace orvane

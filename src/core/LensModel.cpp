@@ -4,10 +4,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <stop_token>
 
 #include "core/Demo.h"
 #include "core/History.h"
-#include "core/MainQueue.h"
 #include "core/Model.h"
 #include "core/NodePath.h"
 #include "core/Safety.h"
@@ -37,11 +37,11 @@ bool movedToTrash(const std::string& path) {
 }  // namespace
 
 // The progress timer: a thread that asks the main thread for a tick every 0.1 s until it is
-// invalidated. A tick that was queued before invalidation checks `valid` on the main thread, so
-// nothing from the timer lands after the results were published.
+// invalidated or the model's end stops it. A tick that was queued before invalidation checks
+// `valid` on the main thread, so nothing from the timer lands after the results were published.
 struct LensModel::Ticker {
   std::mutex lock;
-  std::condition_variable wake;
+  std::condition_variable_any wake;
   bool valid = true;
 
   void invalidate() {
@@ -54,12 +54,12 @@ struct LensModel::Ticker {
     return valid;
   }
   // Sleeps until the next tenth of a second since the last tick was due (a fixed rate: the time the
-  // main thread takes to run a tick doesn't stretch the period); false once invalidated.
-  bool sleep() {
+  // main thread takes to run a tick doesn't stretch the period); false once invalidated or stopped.
+  bool sleep(std::stop_token stop) {
     std::unique_lock guard(lock);
     due = std::max(due + std::chrono::milliseconds(100), std::chrono::steady_clock::now());
-    wake.wait_until(guard, due, [&] { return !valid; });
-    return valid;
+    wake.wait_until(guard, stop, due, [&] { return !valid; });
+    return valid && !stop.stop_requested();
   }
   std::chrono::steady_clock::time_point due = std::chrono::steady_clock::now();
 };
@@ -106,24 +106,24 @@ void LensModel::begin(const std::string& path) {
   const auto start = Steady::now();
   auto ticker = std::make_shared<Ticker>();
   auto scanner = scanner_;
-  std::weak_ptr<int> alive = alive_;
-  runInBackground([=, this] {
-    while (ticker->sleep()) {
-      MainQueue::post([=, this] {
-        if (!ticker->isValid() || alive.expired()) return;
-        tick(scanner->progress(), secondsSince(start));
+  // Both threads touch only the scanner and the ticker; `this` is for what they post, which runs
+  // while the model lives. The model's end cancels the scan.
+  life_.start([=, this](const LifeToken::Handle& life) {
+    while (ticker->sleep(life.stopToken())) {
+      life.post([=, this] {
+        if (ticker->isValid()) tick(scanner->progress(), secondsSince(start));
       });
     }
   });
-  runInBackground([=, beforeScan = seams_.beforeScan, this] {
+  life_.start([=, beforeScan = seams_.beforeScan, this](const LifeToken::Handle& life) {
+    std::stop_callback cancel(life.stopToken(), [scanner] { scanner->cancel(); });
     if (beforeScan) beforeScan();
     NodePtr tree = scanner->scan(path);
     long items = scanner->progress().items;
     std::optional<Snapshots::Comparison> comparison;
     if (!scanner->cancelled()) comparison = Snapshots::compareAndSave(*tree);
-    MainQueue::post([=, this] {
+    life.post([=, this] {
       ticker->invalidate();
-      if (alive.expired()) return;
       // A stop that came after the comparison still discards the tree.
       publish(items, secondsSince(start), scanner->cancelled(), tree, comparison);
     });

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/DiskScanner.h"
+#include "core/LifeToken.h"
 #include "core/Signal.h"
 #include "core/Snapshots.h"
 #include "core/Types.h"
@@ -96,9 +97,9 @@ class LensModel {
   bool showChanges_ = false;
   std::shared_ptr<DiskScanner> scanner_;
   bool realSpace_ = false;
-  // Work that outlives the model (ticks, the scan task) holds a weak reference to this token.
-  std::shared_ptr<int> alive_ = std::make_shared<int>(0);
   Seams seams_;
+  // The scan and its ticks report back through it; its end cancels a scan still running.
+  LifeToken life_;
 };
 
 }  // namespace orvane

@@ -121,6 +121,4 @@ bool MainQueue::runUntil(const std::function<bool()>& done, std::chrono::millise
   }
 }
 
-void runInBackground(std::function<void()> work) { std::thread(std::move(work)).detach(); }
-
 }  // namespace orvane

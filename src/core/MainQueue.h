@@ -33,7 +33,4 @@ class MainQueue {
                        std::chrono::milliseconds timeout = std::chrono::seconds(30));
 };
 
-// Starts work off the main thread, as a detached background task.
-void runInBackground(std::function<void()> work);
-
 }  // namespace orvane

@@ -1,12 +1,12 @@
 #include "core/OrvPane.h"
 
 #include <algorithm>
+#include <atomic>
 #include <exception>
 #include <utility>
 
 #include "core/Demo.h"
 #include "core/History.h"
-#include "core/MainQueue.h"
 #include "core/Parallel.h"
 #include "core/ScanCache.h"
 #include "platform/Format.h"
@@ -86,24 +86,22 @@ void OrvPane::load(std::function<void()> then) {
   if (loading_) return;
   assign(loading_, true, "loading");
   auto started = std::chrono::steady_clock::now();
-  runInBackground([this, started] {
-    ProviderResult result = loadCatching(provider_);
-    MainQueue::post([this, started, result = std::move(result)]() mutable {
-      groups_ = std::move(result.groups);
-      changed.emit("groups");
-      assign(note_, std::move(result.note), "note");
-      double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-      assign(scanTime_, Demo::on() ? static_cast<double>(groups_.size()) * 0.7 + 0.6 : elapsed, "scanTime");
-      checkedAt_ = Clock::now();
-      assign(loading_, false, "loading");
-      assign(loaded_, true, "loaded");
-      if (cacheKey_) ScanCache::save(*cacheKey_, total(), itemCount());
-      auto waiting = std::move(waiters_);
-      waiters_.clear();
-      for (auto& waiter : waiting) waiter();
-      if (std::exchange(reloadAfterLoad_, false)) load();
-    });
-  });
+  life_.run([provider = provider_] { return loadCatching(provider); },
+            [this, started](ProviderResult result) {
+              groups_ = std::move(result.groups);
+              changed.emit("groups");
+              assign(note_, std::move(result.note), "note");
+              double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+              assign(scanTime_, Demo::on() ? static_cast<double>(groups_.size()) * 0.7 + 0.6 : elapsed, "scanTime");
+              checkedAt_ = Clock::now();
+              assign(loading_, false, "loading");
+              assign(loaded_, true, "loaded");
+              if (cacheKey_) ScanCache::save(*cacheKey_, total(), itemCount());
+              auto waiting = std::move(waiters_);
+              waiters_.clear();
+              for (auto& waiter : waiting) waiter();
+              if (std::exchange(reloadAfterLoad_, false)) load();
+            });
 }
 
 void OrvPane::follow(const Removals::Change& change) {
@@ -141,12 +139,10 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
   assign(busy_, true, "busy");
   setProgress(0);
   assign(message_, std::optional<std::string>(), "message");
-  {
-    std::lock_guard guard(doneLock_);
-    done_ = 0;
-  }
-  runInBackground([this, items = std::move(items), override = std::move(override),
-                   completion = std::move(completion)] {
+  // Removals run to their end even when the model goes meanwhile: only the reports stop. The
+  // work itself touches no member; `this` is for what it posts, which runs while the model lives.
+  life_.start([this, items = std::move(items), override = std::move(override),
+               completion = std::move(completion)](const LifeToken::Handle& life) {
     PerformSummary summary;
     auto tell = [&](const OrvItem& item, const OrvAction::Outcome& outcome, bool recorded) {
       if (wasAlreadyGone(outcome)) summary.gone.push_back(item.name);
@@ -156,14 +152,11 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
     };
     if (!override && allRemovePaths(items)) {
       std::vector<OrvAction::Outcome> results(items.size());
+      std::atomic<int> done = 0;
       parallelFor(items.size(), [&](std::size_t i) {
         results[i] = items[i].action.execute();
-        int finished;
-        {
-          std::lock_guard guard(doneLock_);
-          finished = ++done_;
-        }
-        MainQueue::post([this, finished] { setProgress(finished); });
+        const int finished = ++done;
+        life.post([this, finished] { setProgress(finished); });
       });
       for (std::size_t i = 0; i < items.size(); ++i) {
         if (results[i].failure) summary.failures.push_back(*results[i].failure);
@@ -175,10 +168,10 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
         auto outcome = action.execute();
         if (outcome.failure) summary.failures.push_back(items[i].name + ": " + *outcome.failure);
         tell(items[i], outcome, !override);
-        MainQueue::runSync([this, i] { setProgress(static_cast<int>(i) + 1); });
+        life.post([this, i] { setProgress(static_cast<int>(i) + 1); });
       }
     }
-    MainQueue::post([this, line = resultLine(summary), completion] {
+    life.post([this, line = resultLine(summary), completion] {
       assign(busy_, false, "busy");
       assign(message_, std::optional<std::string>(line), "message");
       assign(loaded_, false, "loaded");

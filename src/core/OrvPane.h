@@ -1,11 +1,11 @@
 #pragma once
 
 #include <functional>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "core/LifeToken.h"
 #include "core/Model.h"
 
 namespace orvane {
@@ -69,8 +69,8 @@ class OrvPane {
   std::optional<std::string> cacheKey_;
   std::vector<std::function<void()>> waiters_;
   bool reloadAfterLoad_ = false;
-  int done_ = 0;
-  std::mutex doneLock_;
+  // Loads and removals report back through it; what arrives after the model is gone is dropped.
+  LifeToken life_;
 };
 
 // What a perform did, for the line it ends with.

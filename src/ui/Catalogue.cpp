@@ -107,19 +107,3 @@ const OrvScreen* row(Pane pane) {
 }
 
 }  // namespace orvane::Catalogue
-
-namespace orvane {
-
-PaneLabel paneLabel(Pane pane) {
-  switch (pane) {
-    case Pane::overview: return {"Overview", "gauge.with.dots.needle.33percent"};
-    case Pane::lens: return {"Darur Adur", "chart.pie"};
-    case Pane::trash: return {"Trash", "trash"};
-    case Pane::history: return {"History", "clock.arrow.circlepath"};
-    default: break;
-  }
-  const OrvScreen* screen = Catalogue::row(pane);
-  return screen ? PaneLabel{screen->title, screen->icon} : PaneLabel{};
-}
-
-}  // namespace orvane

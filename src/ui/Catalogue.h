@@ -33,11 +33,4 @@ const std::vector<OrvScreen>& all();
 const OrvScreen* row(Pane pane);
 }  // namespace Catalogue
 
-// What the sidebar and a screen's title show for any pane.
-struct PaneLabel {
-  std::string title;
-  std::string symbol;
-};
-PaneLabel paneLabel(Pane pane);
-
 }  // namespace orvane

@@ -12,10 +12,6 @@
 
 namespace orvane {
 
-// The models of one main window that outlive a change of screen: one cleanup model per catalogue
-// row (keyed by its pane, cached under the pane's raw value), the Darur Adur model and the Trash
-// model. Every screen that shows a cleanup pane works on these instances, so a scan survives
-// switching screens. Their background tasks hold on to them, so they live as long as the process.
 // How full the disk is, as the window's one poll last read it (every ten seconds and after a
 // removal). The screens that show the figures listen here rather than poll on their own.
 struct DiskReading {
@@ -28,6 +24,10 @@ struct DiskReading {
   }
 };
 
+// The models of one main window that outlive a change of screen: one cleanup model per catalogue
+// row (keyed by its pane, cached under the pane's raw value), the Darur Adur model and the Trash
+// model. Every screen that shows a cleanup pane works on these instances, so a scan survives
+// switching screens. They go with the window: work of theirs still running then reports nothing.
 struct WindowModels {
   WindowModels();
 

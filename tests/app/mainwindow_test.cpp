@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
@@ -18,6 +20,7 @@
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "support/QtApp.h"
+#include "ui/Catalogue.h"
 #include "ui/Prefs.h"
 
 using namespace orvane;
@@ -123,7 +126,7 @@ struct WindowTest : ::testing::Test {
 TEST_F(WindowTest, TheWindowIsMainWithTitleMinimumSizeAndFooter) {
   open();
   EXPECT_EQ(window->objectName(), "main");
-  EXPECT_EQ(window->windowTitle(), "Orvane");
+  EXPECT_EQ(window->windowTitle(), "Overview");
   EXPECT_EQ(window->minimumSize(), QSize(920, 620));
   EXPECT_EQ(window->pane(), Pane::overview);
   EXPECT_TRUE(window->diskBar()->caption().endsWith(QString::fromStdString(" free of " + byteFormatter(window->disk().total))));
@@ -185,22 +188,48 @@ TEST_F(WindowTest, OnboardingOpensWhenForcedOrNotYetDone) {
   }
 }
 
-TEST_F(WindowTest, EverySelectionBuildsAFreshScreenAndNoneShowsTheDashboard) {
+TEST_F(WindowTest, EverySelectionBuildsAFreshScreenTitledByTheWindowAndNoneShowsTheDashboard) {
   open({.pane = Pane::large});
   QWidget* first = window->detail();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->property("pane").toString(), "large");
+  EXPECT_EQ(window->windowTitle(), "Large & Old Files");
   EXPECT_NE(first->findChild<QLabel*>(), nullptr);
-  window->setPane(Pane::docker);
-  EXPECT_EQ(window->detail()->property("pane").toString(), "docker");
+  // The screens that once titled the window themselves on show and hide leave it to the window.
+  const std::pair<Pane, const char*> visits[] = {
+      {Pane::trash, "Trash"}, {Pane::lens, "Darur Adur"}, {Pane::docker, "Docker"}, {Pane::history, "History"}};
+  for (auto [pane, title] : visits) {
+    window->setPane(pane);
+    EXPECT_EQ(window->detail()->property("pane").toString().toStdString(), rawValue(pane));
+    EXPECT_EQ(window->windowTitle(), title);
+  }
   window->setPane(std::nullopt);
   EXPECT_EQ(window->detail()->property("pane").toString(), "overview");
+  EXPECT_EQ(window->windowTitle(), "Overview");
   auto* list = window->findChild<QListView*>();
   list->setCurrentIndex(window->sidebarModel()->indexOf(Pane::history));
   EXPECT_EQ(window->pane(), Pane::history);
   list->clearSelection();
   EXPECT_EQ(window->pane(), std::nullopt);
   EXPECT_EQ(window->detail()->property("pane").toString(), "overview");
+}
+
+// Asking for a pane the table lacks stops the process, so every pane must be in it once, built by
+// a factory; a catalogue pane is named as its catalogue row names it.
+TEST(ScreenTable, EveryPaneOnceWithItsFactory) {
+  std::map<Pane, int> seen;
+  for (const ScreenEntry& entry : screenTable()) {
+    ++seen[entry.pane];
+    EXPECT_TRUE(entry.factory) << rawValue(entry.pane);
+    EXPECT_FALSE(entry.title.empty()) << rawValue(entry.pane);
+    EXPECT_FALSE(entry.symbol.empty()) << rawValue(entry.pane);
+    if (const OrvScreen* row = Catalogue::row(entry.pane)) {
+      EXPECT_EQ(entry.title, row->title);
+      EXPECT_EQ(entry.symbol, row->icon);
+    }
+  }
+  for (Pane pane : allPanes) EXPECT_EQ(seen[pane], 1) << rawValue(pane);
+  EXPECT_EQ(seen.size(), allPanes.size());
 }
 
 TEST_F(WindowTest, TheAccessWarningShowsOnlyWhileTheTrashCannotBeListed) {

@@ -9,6 +9,7 @@
 #include <QImage>
 
 #include "ui/Catalogue.h"
+#include "app/ScreenTable.h"
 #include "app/SidebarEntries.h"
 #include "ui/Symbols.h"
 #include "demo/Demo.h"
@@ -135,10 +136,9 @@ Found providerSymbols() {
 Found catalogueAndSampleSymbols() {
   Found found;
   for (const OrvScreen& screen : Catalogue::all()) found.emplace(screen.icon, "catalogue: " + screen.title);
-  for (Pane pane : allPanes) {
-    found.emplace(paneLabel(pane).symbol, "pane label: " + std::string(rawValue(pane)));
+  for (const ScreenEntry& screen : screenTable()) found.emplace(screen.symbol, "screen: " + screen.title);
+  for (Pane pane : allPanes)
     for (const GroupPtr& group : Demo::groups(pane)) found.emplace(group->icon, "sample: " + group->title);
-  }
   for (const SidebarEntry& entry : sidebarEntries())
     if (entry.kind == SidebarEntry::Kind::row) found.emplace(entry.symbol, "sidebar: " + entry.title);
   return found;

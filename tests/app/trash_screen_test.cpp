@@ -280,11 +280,12 @@ TEST(TrashScreenTest, ResultsArrivingAfterTheScreenIsGoneAreDropped) {
     auto view = std::make_unique<TrashView>(model, [] {});
     view->resize(1000, 700);
     view->show();
-    QApplication::processEvents();
-    view->list()->viewport()->repaint();
+    // Showing the screen starts the listing; whether it is back already depends on the machine.
     if (round == 0) {
       EXPECT_TRUE(model.loading());
     }
+    QApplication::processEvents();
+    view->list()->viewport()->repaint();
     view.reset();
     if (round % 2) model.load();
   }

@@ -5,7 +5,6 @@
 
 #include "core/Demo.h"
 #include "core/History.h"
-#include "core/MainQueue.h"
 #include "core/Model.h"
 #include "core/Removals.h"
 #include "platform/Format.h"
@@ -110,14 +109,14 @@ void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()>
   assign(message_, std::optional<std::string>(), "message");
   assign(needsAdmin_, std::vector<std::string>(), "needsAdmin");
 
-  std::weak_ptr<Life> life = life_;
-  runInBackground([life, taken, completion = std::move(completion)] {
+  // The deletes run to their end even when the model goes meanwhile: only the reports stop.
+  life_.start([this, taken, completion = std::move(completion)](const LifeToken::Handle& life) {
     std::vector<std::string> targets;
     for (const auto& item : taken) targets.push_back(item.path);
     int unitCount = static_cast<int>(TrashRemoval::units(targets).size());
-    onMain(life, [total = unitCount + static_cast<int>(targets.size())](TrashModel& model) {
-      model.assign(model.progress_, 0, "progress");
-      model.assign(model.progressTotal_, total, "progressTotal");
+    life.post([this, total = unitCount + static_cast<int>(targets.size())] {
+      assign(progress_, 0, "progress");
+      assign(progressTotal_, total, "progressTotal");
     });
     std::mutex lock;
     int done = 0;
@@ -127,12 +126,11 @@ void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()>
         std::lock_guard guard(lock);
         count = ++done;
       }
-      if (count % progressStep == 0)
-        onMain(life, [count](TrashModel& model) { model.assign(model.progress_, count, "progress"); });
+      if (count % progressStep == 0) life.post([this, count] { assign(progress_, count, "progress"); });
     });
     auto settled = settle(taken, removals);
-    onMain(life, [taken, settled, completion](TrashModel& model) {
-      model.finishRemoval(taken, settled.left, settled.freed, settled.unwritten, completion);
+    life.post([this, taken, settled, completion] {
+      finishRemoval(taken, settled.left, settled.freed, settled.unwritten, completion);
     });
   });
 }
@@ -202,8 +200,7 @@ void TrashModel::emptyWithFinder(std::function<void()> completion) {
   if (Demo::on()) return emptySamples(std::move(completion));
   std::vector<TrashItem> before = items_;
   assign(busy_, true, "busy");
-  std::weak_ptr<Life> life = life_;
-  runInBackground([life, before, completion = std::move(completion)] {
+  life_.start([this, before, completion = std::move(completion)](const LifeToken::Handle& life) {
     std::vector<TrashItem> targeted;
     std::vector<std::string> targets;
     for (const auto& item : before)
@@ -213,9 +210,7 @@ void TrashModel::emptyWithFinder(std::function<void()> completion) {
       }
     auto settled = settle(targeted, TrashRemoval::removeAll(targets));
     TrashRemoval::removeOrphanRecords();
-    onMain(life, [before, settled, completion](TrashModel& model) {
-      model.finishEmpty(before, settled.left, settled.unwritten, completion);
-    });
+    life.post([this, before, settled, completion] { finishEmpty(before, settled.left, settled.unwritten, completion); });
   });
 }
 

@@ -7,7 +7,6 @@
 
 #include "core/Demo.h"
 #include "core/DiskScanner.h"
-#include "core/MainQueue.h"
 #include "core/Parallel.h"
 #include "core/ScanCache.h"
 #include "providers/general/CanonicalText.h"
@@ -82,15 +81,8 @@ std::optional<TrashModel::Sort> TrashModel::sortFromRawValue(const std::string& 
   return std::nullopt;
 }
 
-TrashModel::TrashModel() : life_(std::make_shared<Life>(Life{this})) {}
-
-TrashModel::~TrashModel() { life_.reset(); }
-
-void TrashModel::onMain(const std::weak_ptr<Life>& life, std::function<void(TrashModel&)> work) {
-  MainQueue::post([life, work = std::move(work)] {
-    if (auto owner = life.lock()) work(*owner->model);
-  });
-}
+TrashModel::TrashModel() = default;
+TrashModel::~TrashModel() = default;
 
 void TrashModel::setItems(std::vector<TrashItem> items) {
   items_ = std::move(items);
@@ -151,15 +143,9 @@ void TrashModel::load() {
     return;
   }
   assign(loading_, true, "loading");
-  std::weak_ptr<Life> life = life_;
-  runInBackground([life] {
-    auto listing = TrashListing::read();
-    MainQueue::runSync([&] {
-      auto owner = life.lock();
-      if (!owner) return;
-      owner->model->publish(std::move(listing.items), listing.homeDenied);
-      owner->model->measureFolders();
-    });
+  life_.run(TrashListing::read, [this](TrashListing::Result listing) {
+    publish(std::move(listing.items), listing.homeDenied);
+    measureFolders();
   });
 }
 
@@ -181,8 +167,7 @@ void TrashModel::measureFolders() {
   std::vector<std::string> folders;
   for (const auto& item : items_)
     if (item.isDir && !item.size) folders.push_back(item.path);
-  std::weak_ptr<Life> life = life_;
-  runInBackground([life, folders = std::move(folders)] {
+  life_.start([this, folders = std::move(folders)](const LifeToken::Handle& life) {
     std::mutex lock;
     Batch pending;
     auto lastFlush = std::chrono::steady_clock::now();
@@ -198,12 +183,12 @@ void TrashModel::measureFolders() {
           lastFlush = now;
         }
       }
-      if (!taken.empty()) onMain(life, [taken](TrashModel& model) { model.apply(taken); });
+      if (!taken.empty()) life.post([this, taken] { apply(taken); });
     });
-    onMain(life, [rest = std::move(pending)](TrashModel& model) {
-      model.apply(rest);
-      model.assign(model.sizing_, false, "sizing");
-      if (!model.denied_) ScanCache::save("trash", model.total(), static_cast<long>(model.items_.size()));
+    life.post([this, rest = std::move(pending)] {
+      apply(rest);
+      assign(sizing_, false, "sizing");
+      if (!denied_) ScanCache::save("trash", total(), static_cast<long>(items_.size()));
     });
   });
 }

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/History.h"
+#include "core/LifeToken.h"
 #include "core/Signal.h"
 #include "core/Types.h"
 #include "providers/general/PutBack.h"
@@ -92,9 +93,6 @@ class TrashModel {
   Signal changed;
 
  private:
-  struct Life {
-    TrashModel* model;
-  };
   // Writes a property and notifies, unless the value is already there.
   template <class T>
   void assign(T& field, T value, const char* name) {
@@ -102,8 +100,6 @@ class TrashModel {
     field = std::move(value);
     changed.emit(name);
   }
-  // Runs `work` on the main thread later, if the model is still there then.
-  static void onMain(const std::weak_ptr<Life>& life, std::function<void(TrashModel&)> work);
   void setItems(std::vector<TrashItem> items);
   void publish(std::vector<TrashItem> items, bool denied);
   void measureFolders();
@@ -134,8 +130,9 @@ class TrashModel {
   std::string search_;
   bool olderOnly_ = false;
 
-  // Shared with background tasks: they check it before touching the model on the main thread.
-  std::shared_ptr<Life> life_;
+  // Listings, size batches and removals report back through it: the background work itself
+  // touches no member, and what it posts runs only while the model lives.
+  LifeToken life_;
 };
 
 }  // namespace orvane

@@ -47,7 +47,6 @@ QWidget* makeHistory(const ScreenContext&, QWidget* parent) { return new History
 
 HistoryView::HistoryView(QWidget* parent) : QWidget(parent), model_(new HistoryModel(this)) {
   setObjectName("history");
-  setWindowTitle(historyTitle());
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);

@@ -80,7 +80,6 @@ QString changesSubtitle(TimePoint since) { return "Compared with your scan " + Q
 QString showInLens() { return "Show in Darur Adur"; }
 QString done() { return "Done"; }
 
-QString windowTitle() { return "Darur Adur"; }
 QString startTitle() { return "See what's taking up space"; }
 
 QString startMessage() {

@@ -58,8 +58,7 @@ QString changesSubtitle(TimePoint since);  // "Compared with your scan 1 week ag
 QString showInLens();                  // its row menu's first entry
 QString done();
 
-// The screen's window title, its start face, scan menu and progress face.
-QString windowTitle();
+// The screen's start face, scan menu and progress face.
 QString startTitle();
 QString startMessage();
 QString scan();

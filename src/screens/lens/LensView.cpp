@@ -47,7 +47,6 @@ LensView::LensView(LensModel& model, std::function<void()> onChange, QWidget* pa
 }
 
 LensView::~LensView() {
-  if (isVisible()) window()->setWindowTitle("Orvane");
 }
 
 QMessageBox* LensView::confirmation() const { return confirmation_; }
@@ -193,15 +192,9 @@ void LensView::setRealSpace(bool on) { model_.setRealSpace(on); }
 
 void LensView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  window()->setWindowTitle(LensTexts::windowTitle());
   // Nothing scanned yet: the folder named from outside is scanned, as it is.
   if (const char* folder = std::getenv("ORVANE_LENS_SCAN"); folder && !model_.root() && !model_.scanning())
     model_.scan(folder);
-}
-
-void LensView::hideEvent(QHideEvent* event) {
-  QWidget::hideEvent(event);
-  window()->setWindowTitle("Orvane");
 }
 
 QWidget* makeLensScreen(const ScreenContext& context, QWidget* parent) {

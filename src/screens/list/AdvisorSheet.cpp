@@ -1,15 +1,12 @@
 #include "screens/list/AdvisorSheet.h"
 
-#include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
-#include "core/MainQueue.h"
 #include "platform/Format.h"
 #include "screens/list/AdvisorTexts.h"
 #include "screens/list/ListTexts.h"
@@ -34,16 +31,6 @@ QLabel* secondaryText(const QString& text, QWidget* parent) {
   label->setWordWrap(true);
   Colors::setTextTone(label, Colors::Tone::secondary);
   return label;
-}
-
-// Runs `work` on the main thread while `sheet` still exists; it is dropped otherwise.
-void onSheet(const QPointer<AdvisorSheet>& sheet, std::function<void(AdvisorSheet&)> work) {
-  QMetaObject::invokeMethod(
-      qApp,
-      [sheet, work = std::move(work)] {
-        if (sheet) work(*sheet);
-      },
-      Qt::QueuedConnection);
 }
 
 }  // namespace
@@ -89,17 +76,14 @@ void AdvisorSheet::showEvent(QShowEvent* event) {
   if (!started_) start();
 }
 
-// Nothing cancels the analysis: it runs to its end on its own copies and, when the sheet has
-// gone meanwhile, its progress and its result are dropped.
+// The analysis runs to its end on its own copies (the application's end waits for it) and, when
+// the sheet has gone meanwhile, its progress and its result are dropped.
 void AdvisorSheet::start() {
   started_ = true;
-  QPointer<AdvisorSheet> self(this);
-  runInBackground([self, projects = projects_, analyzer = analyzer_] {
-    auto progress = [self](long packages) {
-      onSheet(self, [packages](AdvisorSheet& sheet) { sheet.setProgress(packages); });
-    };
+  life_.start([this, projects = projects_, analyzer = analyzer_](const LifeToken::Handle& life) {
+    auto progress = [this, life](long packages) { life.post([this, packages] { setProgress(packages); }); };
     AdvisorReport report = analyzer(projects, progress);
-    onSheet(self, [report = std::move(report)](AdvisorSheet& sheet) mutable { sheet.finish(std::move(report)); });
+    life.post([this, report = std::move(report)]() mutable { finish(std::move(report)); });
   });
 }
 

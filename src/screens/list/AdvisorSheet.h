@@ -6,6 +6,7 @@
 
 #include <QDialog>
 
+#include "core/LifeToken.h"
 #include "core/Model.h"
 #include "providers/developer/DependencyAdvisor.h"
 
@@ -49,6 +50,8 @@ class AdvisorSheet : public QDialog {
   bool started_ = false;
   std::optional<AdvisorReport> report_;
   long progress_ = 0;
+  // The analysis reports through it; nothing reaches the sheet once it is gone.
+  LifeToken life_;
 
   QVBoxLayout* column_ = nullptr;
   QWidget* analysing_ = nullptr;

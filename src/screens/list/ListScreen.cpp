@@ -54,7 +54,6 @@ ListScreen::Fields ListScreen::fieldsFor(const OrvScreen& row, OrvPane* pane, st
 
 ListScreen::ListScreen(Fields fields, QWidget* parent) : QWidget(parent), fields_(std::move(fields)) {
   setObjectName("list");
-  setWindowTitle(QString::fromStdString(fields_.title));
   build();
   observe();
   rebuildRows();

@@ -2,9 +2,7 @@
 
 #include <QApplication>
 #include <QMimeDatabase>
-#include <QPointer>
 
-#include "core/MainQueue.h"
 #include "platform/Paths.h"
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
@@ -25,15 +23,8 @@ QString FileIcons::typeName(const std::string& path, bool isDir) {
 
 std::optional<QIcon> FileIcons::icon(const std::string& path, bool isDir) {
   if (auto found = icons_.find(path); found != icons_.end()) return found->second;
-  if (asked_.insert(path).second) {
-    QPointer<FileIcons> self(this);
-    runInBackground([self, path, isDir] {
-      const QString type = typeName(path, isDir);
-      QMetaObject::invokeMethod(qApp, [self, path, type] {
-        if (self) self->store(path, type);
-      }, Qt::QueuedConnection);
-    });
-  }
+  if (asked_.insert(path).second)
+    life_.run([path, isDir] { return typeName(path, isDir); }, [this, path](const QString& type) { store(path, type); });
   return std::nullopt;
 }
 

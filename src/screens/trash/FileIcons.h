@@ -8,6 +8,8 @@
 #include <QIcon>
 #include <QObject>
 
+#include "core/LifeToken.h"
+
 namespace orvane::screens {
 
 // The icons of Trash items, looked up away from the main thread: what lies at the path (its
@@ -32,6 +34,7 @@ class FileIcons : public QObject {
   std::map<std::string, QIcon> icons_;
   std::set<std::string> asked_;
   int delivered_ = 0;
+  LifeToken life_;  // the lookups report through it
 };
 
 }  // namespace orvane::screens

@@ -41,7 +41,6 @@ QString wholeMessage() {
 
 QString wholeButton() { return "Empty Whole Trash…"; }
 
-QString windowTitle() { return "Trash"; }
 QString searchPlaceholder() { return "Search names or original location"; }
 QString olderOnly() { return "Deleted 30+ days ago"; }
 QString sortTitle(const std::string& sort) { return "Sort: " + QString::fromStdString(sort); }

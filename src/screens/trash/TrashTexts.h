@@ -29,8 +29,7 @@ QString wholeTitle();
 QString wholeMessage();
 QString wholeButton();   // the footer's "Empty Whole Trash…"
 
-// The screen's window title, its search field, filter, sort and refresh.
-QString windowTitle();
+// The screen's search field, filter, sort and refresh.
 QString searchPlaceholder();
 QString olderOnly();
 QString sortTitle(const std::string& sort);  // "Sort: Date Deleted"

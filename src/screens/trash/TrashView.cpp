@@ -68,7 +68,6 @@ TrashView::TrashView(TrashModel& model, std::function<void()> onChange, QWidget*
 }
 
 TrashView::~TrashView() {
-  if (isVisible()) window()->setWindowTitle("Orvane");
 }
 
 QMessageBox* TrashView::confirmation() const { return confirmation_; }
@@ -300,14 +299,8 @@ void TrashView::showAccessAdvice() {
 
 void TrashView::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
-  window()->setWindowTitle(TrashTexts::windowTitle());
   // Loaded before (by the dashboard or an earlier visit): shown as it is, without a new listing.
   if (!model_.loaded()) model_.load();
-}
-
-void TrashView::hideEvent(QHideEvent* event) {
-  QWidget::hideEvent(event);
-  window()->setWindowTitle("Orvane");
 }
 
 QWidget* makeTrashScreen(const ScreenContext& context, QWidget* parent) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/OrvaneApp.h"
+#include "core/LifeToken.h"
 #include "core/ScanCache.h"
 
 namespace orvane::testing {
@@ -25,7 +26,10 @@ void QtEnvironment::SetUp() {
   installEventLoopQueue();
 }
 
+// As the application does at its end: the work still running is waited for before the event loop
+// it reports to goes.
 void QtEnvironment::TearDown() {
+  joinBackgroundWork();
   application_.reset();
   home_.reset();
 }

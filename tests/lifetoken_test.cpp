@@ -1,0 +1,153 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <deque>
+#include <future>
+#include <memory>
+#include <mutex>
+#include <optional>
+
+#include "core/LensModel.h"
+#include "core/LifeToken.h"
+#include "core/MainQueue.h"
+#include "core/OrvPane.h"
+#include "fixtures/Fixtures.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+struct LifeTokenTest : ::testing::Test {
+  void SetUp() override { MainQueue::setMode(MainQueue::Mode::queued); }
+  void TearDown() override {
+    joinBackgroundWork();
+    MainQueue::drain();
+  }
+};
+
+// A gate a worker waits at until the test opens it.
+struct Gate {
+  std::mutex lock;
+  std::condition_variable wake;
+  bool open = false;
+
+  void wait() {
+    std::unique_lock guard(lock);
+    wake.wait(guard, [&] { return open; });
+  }
+  void release() {
+    std::lock_guard guard(lock);
+    open = true;
+    wake.notify_all();
+  }
+};
+
+}  // namespace
+
+TEST_F(LifeTokenTest, DeliversOnTheMainThreadOnlyWhileTheTokenLives) {
+  struct Case {
+    const char* name;
+    bool endBeforeResult;
+  };
+  for (const Case& c : {Case{"token lives", false}, Case{"token ended first", true}}) {
+    auto gate = std::make_shared<Gate>();
+    std::optional<int> delivered;
+    bool onMain = false;
+    auto token = std::make_unique<LifeToken>();
+    auto work = [gate] {
+      gate->wait();
+      return 42;
+    };
+    token->run(work, [&](int value) {
+      delivered = value;
+      onMain = MainQueue::isMainThread();
+    });
+    if (c.endBeforeResult) token.reset();
+    gate->release();
+    joinBackgroundWork();
+    MainQueue::drain();
+    EXPECT_EQ(delivered.has_value(), !c.endBeforeResult) << c.name;
+    if (delivered) {
+      EXPECT_EQ(*delivered, 42);
+      EXPECT_TRUE(onMain);
+    }
+  }
+}
+
+TEST_F(LifeTokenTest, TheTokensEndStopsWorkThatListensAndTheRestRunsToItsEnd) {
+  std::promise<void> started;
+  std::atomic<bool> stopped = false;
+  std::atomic<bool> finished = false;
+  auto gate = std::make_shared<Gate>();
+  {
+    LifeToken token;
+    token.start([&](const LifeToken::Handle& life) {
+      std::stop_token stop = life.stopToken();
+      std::mutex lock;
+      std::condition_variable_any wake;
+      std::unique_lock guard(lock);
+      started.set_value();
+      stopped = wake.wait(guard, stop, [] { return false; }) || stop.stop_requested();
+    });
+    // A removal ignores the stop: it is waited for, not cut short.
+    token.start([gate, &finished](const LifeToken::Handle&) {
+      gate->wait();
+      finished = true;
+    });
+    started.get_future().wait();
+  }
+  gate->release();
+  joinBackgroundWork();
+  EXPECT_TRUE(stopped);
+  EXPECT_TRUE(finished);
+}
+
+TEST_F(LifeTokenTest, AStarterHoldsTheWorkBackAndItStillReportsThroughTheToken) {
+  std::deque<std::function<void()>> held;
+  int delivered = 0;
+  {
+    LifeToken token([&](std::function<void()> work) { held.push_back(std::move(work)); });
+    token.run([] {}, [&] { ++delivered; });
+    token.run([] {}, [&] { ++delivered; });
+    ASSERT_EQ(held.size(), 2u);
+    held.front()();
+    held.pop_front();
+    MainQueue::drain();
+    EXPECT_EQ(delivered, 1);
+  }
+  held.front()();  // after the token's end
+  MainQueue::drain();
+  EXPECT_EQ(delivered, 1);
+}
+
+// The models no longer outlive their windows on purpose: one that goes while its work runs is
+// neither touched by the results nor keeps a thread alive.
+TEST_F(LifeTokenTest, AModelGoneBeforeItsWorkEndsDropsTheResult) {
+  auto gate = std::make_shared<Gate>();
+  bool then = false;
+  auto pane = std::make_unique<OrvPane>(
+      [gate] {
+        gate->wait();
+        return ProviderResult{};
+      },
+      std::nullopt);
+  pane->load([&] { then = true; });
+  pane.reset();
+  gate->release();
+  joinBackgroundWork();
+  MainQueue::drain();
+  EXPECT_FALSE(then);
+}
+
+TEST_F(LifeTokenTest, ALensModelGoneMidScanLetsItsThreadsEnd) {
+  TempDir folder("orvane-lens-life");
+  for (int i = 0; i < 50; ++i) writeFile(folder / ("f" + std::to_string(i)), "x");
+  auto model = std::make_unique<LensModel>();
+  model->scan(folder.path());
+  // Nothing is drained, so no result ever ends the progress ticks: the model's end must, or the
+  // join below never returns.
+  model.reset();
+  joinBackgroundWork();
+}
