@@ -10,6 +10,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane {
 
@@ -59,14 +60,12 @@ QWidget* volumeRow(QWidget* parent) {
 
 }  // namespace
 
-DiskBar::DiskBar(DiskInfo disk, QWidget* parent) : QWidget(parent), meter_(new Meter(this)), caption_(new QLabel(this)) {
+DiskBar::DiskBar(DiskInfo disk, QWidget* parent) : QWidget(parent), meter_(new Meter(this)), caption_(textLabel(QString(), {.style = TextStyle::caption2, .tone = Colors::Tone::secondary}, this)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   column->addWidget(volumeRow(this));
   column->addWidget(meter_);
-  caption_->setFont(orvane::font(TextStyle::caption2));
-  Colors::setTextTone(caption_, Colors::Tone::secondary);
   column->addWidget(caption_);
   setDisk(disk);
 }

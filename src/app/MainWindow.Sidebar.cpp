@@ -12,6 +12,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane {
 
@@ -30,10 +31,9 @@ QPushButton* accessButton(QWidget* parent) {
 }
 
 QLabel* versionLabel(QWidget* parent) {
-  auto* label = new QLabel(QString::fromStdString(versionLine()), parent);
-  label->setFont(orvane::font(TextStyle::caption2));
+  auto* label = textLabel(QString::fromStdString(versionLine()),
+                          {.style = TextStyle::caption2, .tone = Colors::Tone::tertiary}, parent);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Colors::setTextTone(label, Colors::Tone::tertiary);
   label->setObjectName("version");
   return label;
 }

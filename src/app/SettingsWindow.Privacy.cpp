@@ -11,6 +11,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane {
 
@@ -23,12 +24,6 @@ std::string ownFolders() {
          ProviderKit::tildeForm(platform::joinPath(platform::configHome(), "Orvane"), home);
 }
 
-QLabel* paragraph(QWidget* parent, const QString& text) {
-  auto* label = new QLabel(text, parent);
-  label->setWordWrap(true);
-  return label;
-}
-
 QWidget* titleRow(QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
@@ -37,8 +32,7 @@ QWidget* titleRow(QWidget* parent) {
   auto* icon = new QLabel(row);
   icon->setPixmap(Symbols::tinted("lock.shield", 20, Colors::label(parent->palette()), parent->devicePixelRatioF()));
   Symbols::tag(icon, "lock.shield");
-  auto* title = new QLabel(SettingsTexts::privacyTitle(), row);
-  title->setFont(orvane::font(TextStyle::title3, QFont::Bold));
+  auto* title = textLabel(SettingsTexts::privacyTitle(), {.style = TextStyle::title3, .weight = QFont::Bold}, row);
   layout->addWidget(icon);
   layout->addWidget(title, 1);
   return row;
@@ -52,10 +46,8 @@ QWidget* SettingsWindow::buildPrivacy() {
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(12);
   column->addWidget(titleRow(page));
-  column->addWidget(paragraph(page, SettingsTexts::privacyPromise(ownFolders())));
-  QLabel* access = paragraph(page, SettingsTexts::privacyAccess());
-  Colors::setTextTone(access, Colors::Tone::secondary);
-  column->addWidget(access);
+  column->addWidget(textLabel(SettingsTexts::privacyPromise(ownFolders()), {.wrap = true}, page));
+  column->addWidget(textLabel(SettingsTexts::privacyAccess(), {.tone = Colors::Tone::secondary, .wrap = true}, page));
   auto* link = new QPushButton(SettingsTexts::privacyQuestions(ORVANE_SUPPORT_ADDRESS), page);
   link->setObjectName("privacyQuestions");
   link->setFlat(true);

@@ -23,6 +23,7 @@
 #include "ui/design/Confirm.h"
 #include "ui/design/EmptyState.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
@@ -107,9 +108,8 @@ QWidget* HistoryView::buildSummary(QWidget* parent) {
   auto* bar = new SummaryBar(parent);
   auto* line = new QHBoxLayout(bar);
   line->setContentsMargins(20, 12, 20, 12);
-  summary_ = new QLabel(bar);
+  summary_ = textLabel(QString(), {.tone = Colors::Tone::secondary}, bar);
   summary_->setObjectName("summary");
-  Colors::setTextTone(summary_, Colors::Tone::secondary);
   line->addWidget(summary_);
   line->addStretch(1);
   clearButton_ = new QPushButton(clearTitle(), bar);

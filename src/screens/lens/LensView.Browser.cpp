@@ -20,27 +20,9 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/SymbolLabel.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
-
-namespace {
-
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setFixedHeight(1);
-  return line;
-}
-
-QLabel* captionLabel(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setFont(orvane::font(TextStyle::caption));
-  Colors::setTextTone(label, Colors::Tone::secondary);
-  return label;
-}
-
-}  // namespace
 
 QWidget* LensView::buildBrowser() {
   auto* face = new QWidget(this);
@@ -131,7 +113,7 @@ QWidget* LensView::buildBreadcrumbBar() {
   connect(measureGroup_, &QButtonGroup::idClicked, this, [this](int which) { setRealSpace(which == 1); });
   row->addWidget(picker);
 
-  summary_ = captionLabel(bar);
+  summary_ = textLabel(QString(), {.style = TextStyle::caption, .tone = Colors::Tone::secondary}, bar);
   summary_->setObjectName("summary");
   row->addSpacing(8);
   row->addWidget(summary_);
@@ -147,8 +129,7 @@ QWidget* LensView::buildBanner() {
   row->setContentsMargins(12, 6, 12, 6);
   row->setSpacing(8);
   row->addWidget(symbolLabel("clock.arrow.2.circlepath", 14, Colors::accent(palette()), banner_));
-  bannerText_ = new QLabel(banner_);
-  bannerText_->setFont(orvane::font(TextStyle::callout));
+  bannerText_ = textLabel(QString(), {.style = TextStyle::callout}, banner_);
   row->addWidget(bannerText_);
   auto* link = new QPushButton(LensTexts::whatChanged(), banner_);
   link->setObjectName("whatChanged");
@@ -168,12 +149,9 @@ QWidget* LensView::buildFooter() {
   auto* row = new QHBoxLayout(footer);
   row->setContentsMargins(14, 14, 14, 14);
   row->setSpacing(12);
-  message_ = new QLabel(footer);
+  message_ = textLabel(QString(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2},
+                       footer);
   message_->setObjectName("message");
-  message_->setFont(orvane::font(TextStyle::callout));
-  message_->setWordWrap(true);
-  message_->setMaximumHeight(message_->fontMetrics().lineSpacing() * 2 + 2);
-  Colors::setTextTone(message_, Colors::Tone::secondary);
   row->addWidget(message_, 1);
   selectionLine_ = new QLabel(footer);
   selectionLine_->setObjectName("selection");

@@ -14,6 +14,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/SymbolLabel.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
@@ -49,8 +50,8 @@ class Spinner : public QWidget {
   int angle_ = 0;
 };
 
-QLabel* centred(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+QLabel* centred(const QString& text, const TextOptions& options, QWidget* parent) {
+  auto* label = textLabel(text, options, parent);
   label->setAlignment(Qt::AlignCenter);
   return label;
 }
@@ -95,15 +96,10 @@ QWidget* LensView::buildStart() {
   body->setSpacing(12);
   body->addStretch(1);
   body->addWidget(symbolLabel("chart.pie", 44, Colors::tertiary(palette()), face), 0, Qt::AlignHCenter);
-  auto* title = centred(LensTexts::startTitle(), face);
-  title->setFont(orvane::font(TextStyle::title2, QFont::DemiBold));
-  body->addWidget(title, 0, Qt::AlignHCenter);
-  auto* text = centred(LensTexts::startMessage(),
-                       face);
-  text->setWordWrap(true);
-  text->setFixedWidth(440);
-  Colors::setTextTone(text, Colors::Tone::secondary);
-  body->addWidget(text, 0, Qt::AlignHCenter);
+  body->addWidget(centred(LensTexts::startTitle(), {.style = TextStyle::title2, .weight = QFont::DemiBold}, face), 0,
+                  Qt::AlignHCenter);
+  body->addWidget(centred(LensTexts::startMessage(), {.tone = Colors::Tone::secondary, .wrap = true, .width = 440}, face),
+                  0, Qt::AlignHCenter);
 
   auto* home = new QPushButton(LensTexts::scanHome(), face);
   home->setObjectName("scanHome");
@@ -136,18 +132,14 @@ QWidget* LensView::buildProgress() {
   body->setSpacing(14);
   body->addStretch(1);
   body->addWidget(new Spinner(face), 0, Qt::AlignHCenter);
-  progressBytes_ = centred("", face);
+  progressBytes_ = centred("", {}, face);
   QFont large = orvane::font(TextStyle::largeNumber);
   large.setPixelSize(40);
   progressBytes_->setFont(large);
   body->addWidget(progressBytes_, 0, Qt::AlignHCenter);
-  progressLine_ = centred("", face);
-  Colors::setTextTone(progressLine_, Colors::Tone::secondary);
+  progressLine_ = centred("", {.tone = Colors::Tone::secondary}, face);
   body->addWidget(progressLine_, 0, Qt::AlignHCenter);
-  progressPath_ = centred("", face);
-  progressPath_->setFont(orvane::font(TextStyle::caption));
-  progressPath_->setFixedWidth(500);
-  Colors::setTextTone(progressPath_, Colors::Tone::tertiary);
+  progressPath_ = centred("", {.style = TextStyle::caption, .tone = Colors::Tone::tertiary, .width = 500}, face);
   body->addWidget(progressPath_, 0, Qt::AlignHCenter);
   auto* stop = new QPushButton(LensTexts::stop(), face);
   stop->setObjectName("stop");

@@ -19,6 +19,7 @@
 #include "ui/design/Confirm.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/SymbolLabel.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
@@ -107,12 +108,9 @@ QWidget* ListScreen::footerLeadingWidget(bool allSelected) {
     const std::string symbol = ListTexts::resultSymbol(*pane.message());
     auto* icon = symbolLabel(symbol, 14, Colors::secondary(palette()), box);
     row->addWidget(icon, 0, Qt::AlignTop);
-    auto* text = new QLabel(QString::fromStdString(*pane.message()), box);
+    auto* text = textLabel(QString::fromStdString(*pane.message()),
+                           {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2}, box);
     text->setObjectName("message");
-    text->setFont(orvane::font(TextStyle::callout));
-    text->setWordWrap(true);
-    text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
-    Colors::setTextTone(text, Colors::Tone::secondary);
     row->addWidget(text, 1);
     return box;
   }

@@ -27,6 +27,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/SymbolLabel.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
@@ -79,9 +80,7 @@ RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
   row->setSpacing(8);
   column->addLayout(row);
 
-  auto* lookIn = new QLabel("Look in:", this);
-  Colors::setTextTone(lookIn, Colors::Tone::secondary);
-  row->addWidget(lookIn);
+  row->addWidget(textLabel("Look in:", {.tone = Colors::Tone::secondary}, this));
 
   auto* strip = new QWidget;
   chipRow_ = new QHBoxLayout(strip);

@@ -18,6 +18,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
@@ -25,25 +26,6 @@ namespace {
 
 const QColor green(52, 199, 89), orange(255, 149, 0);
 
-QLabel* text(const QString& words, TextStyle style, QWidget* parent) {
-  auto* label = new QLabel(words, parent);
-  label->setFont(orvane::font(style));
-  return label;
-}
-
-QLabel* secondary(const QString& words, TextStyle style, QWidget* parent) {
-  auto* label = text(words, style, parent);
-  Colors::setTextTone(label, Colors::Tone::secondary);
-  return label;
-}
-
-// A wrapped label gets the height of its lines only with its width fixed.
-QLabel* wrapped(QLabel* label, int width) {
-  label->setWordWrap(true);
-  label->setFixedWidth(width);
-  label->setMinimumHeight(label->heightForWidth(width));
-  return label;
-}
 
 // A prominent button: white on the accent colour while it can be pressed.
 void fill(QPushButton* button) {
@@ -91,10 +73,10 @@ OnboardingView::OnboardingView(std::function<void()> dismiss, OnboardingOptions 
   icon->setPixmap(applicationIcon().pixmap(QSize(72, 72), devicePixelRatioF()));
   icon->setFixedSize(72, 72);
   column->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* welcome = text(OnboardingTexts::title(), TextStyle::largeTitle, this);
-  welcome->setFont(orvane::font(TextStyle::largeTitle, QFont::Bold));
+  auto* welcome = textLabel(OnboardingTexts::title(), {.style = TextStyle::largeTitle, .weight = QFont::Bold}, this);
   column->addWidget(welcome, 0, Qt::AlignHCenter);
-  auto* blurb = wrapped(secondary(OnboardingTexts::blurb(), TextStyle::body, this), 460);
+  auto* blurb = textLabel(OnboardingTexts::blurb(),
+                          {.style = TextStyle::body, .tone = Colors::Tone::secondary, .wrap = true, .width = 460}, this);
   blurb->setAlignment(Qt::AlignHCenter);
   column->addWidget(blurb, 0, Qt::AlignHCenter);
   column->addWidget(buildAccessBox(), 0, Qt::AlignHCenter);
@@ -114,7 +96,7 @@ QWidget* OnboardingView::buildAccessBox() {
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
   symbol_ = new QLabel(box);
-  heading_ = text(QString(), TextStyle::headline, box);
+  heading_ = textLabel(QString(), {.style = TextStyle::headline}, box);
   heading_->setObjectName("heading");
   header->addWidget(symbol_);
   header->addWidget(heading_, 1);
@@ -132,12 +114,11 @@ QWidget* OnboardingView::buildGuidance(QWidget* parent) {
   auto* column = new QVBoxLayout(guidance);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  problemText_ = secondary(QString(), TextStyle::callout, guidance);
+  problemText_ = textLabel(QString(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true}, guidance);
   problemText_->setObjectName("problem");
-  problemText_->setWordWrap(true);
   problemText_->setFixedWidth(inner);
   column->addWidget(problemText_);
-  commandIntro_ = text(mendIntro(), TextStyle::callout, guidance);
+  commandIntro_ = textLabel(mendIntro(), {.style = TextStyle::callout}, guidance);
   column->addWidget(commandIntro_);
   command_ = new QLabel(guidance);
   command_->setObjectName("command");
@@ -151,7 +132,9 @@ QWidget* OnboardingView::buildGuidance(QWidget* parent) {
   shade.setColor(QPalette::Window, shade.color(QPalette::Base));  // set apart like a field to copy from
   command_->setPalette(shade);
   column->addWidget(command_);
-  column->addWidget(wrapped(secondary(OnboardingTexts::recheckNote(), TextStyle::caption, guidance), inner));
+  column->addWidget(textLabel(OnboardingTexts::recheckNote(),
+                              {.style = TextStyle::caption, .tone = Colors::Tone::secondary, .wrap = true, .width = inner},
+                              guidance));
   openFolder_ = new QPushButton(guidance);
   openFolder_->setObjectName("openFolder");
   openFolder_->setAutoDefault(false);
@@ -175,7 +158,7 @@ QWidget* OnboardingView::buildButtons() {
   Symbols::tag(hand, "hand.raised.fill");
   promise->addStretch(1);
   promise->addWidget(hand);
-  promise->addWidget(secondary(OnboardingTexts::promise(), TextStyle::callout, area));
+  promise->addWidget(textLabel(OnboardingTexts::promise(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary}, area));
   promise->addStretch(1);
   column->addLayout(promise);
   auto* buttons = new QHBoxLayout;

@@ -9,6 +9,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/SymbolLabel.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
@@ -16,14 +17,8 @@ namespace {
 
 using TrashTexts::Status;
 
-QLabel* secondary(QWidget* parent, int lines) {
-  auto* label = new QLabel(parent);
-  label->setFont(font(TextStyle::callout));
-  label->setWordWrap(lines > 1);
-  if (lines > 1) label->setMaximumHeight(label->fontMetrics().lineSpacing() * lines + 2);
-  Colors::setTextTone(label, Colors::Tone::secondary);
-  return label;
-}
+constexpr TextOptions oneLine{.style = TextStyle::callout, .tone = Colors::Tone::secondary};
+constexpr TextOptions twoLines{.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2};
 
 QHBoxLayout* flatRow(QWidget* page) {
   auto* row = new QHBoxLayout(page);
@@ -83,14 +78,12 @@ QWidget* TrashFooter::page(Status status) {
       progress_->setFixedWidth(140);
       progress_->setTextVisible(false);
       row->addWidget(progress_);
-      auto* deleting = secondary(page, 1);
-      deleting->setText(TrashTexts::deleting());
-      row->addWidget(deleting);
+      row->addWidget(textLabel(TrashTexts::deleting(), oneLine, page));
       break;
     }
     case Status::blocked: {
       row->addWidget(symbolLabel("lock.fill", 14, orange, page));
-      blockedText_ = secondary(page, 2);
+      blockedText_ = textLabel(QString(), twoLines, page);
       row->addWidget(blockedText_, 1);
       finder_ = new QPushButton(TrashTexts::wholeButton(), page);
       connect(finder_, &QPushButton::clicked, this, [this] { actions_.emptyWithFinder(); });
@@ -104,7 +97,7 @@ QWidget* TrashFooter::page(Status status) {
     }
     case Status::needsAdmin: {
       row->addWidget(symbolLabel("exclamationmark.triangle.fill", 14, orange, page));
-      adminText_ = secondary(page, 2);
+      adminText_ = textLabel(QString(), twoLines, page);
       row->addWidget(adminText_, 1);
       password_ = new QPushButton(TrashTexts::deleteWithPassword(), page);
       connect(password_, &QPushButton::clicked, this, [this] { actions_.deleteWithPassword(); });
@@ -112,11 +105,11 @@ QWidget* TrashFooter::page(Status status) {
       break;
     }
     case Status::message:
-      messageText_ = secondary(page, 2);
+      messageText_ = textLabel(QString(), twoLines, page);
       row->addWidget(messageText_, 1);
       break;
     case Status::totals:
-      totalsText_ = secondary(page, 1);
+      totalsText_ = textLabel(QString(), oneLine, page);
       row->addWidget(totalsText_, 1);
       break;
     case Status::nothing: row->addStretch(1); break;

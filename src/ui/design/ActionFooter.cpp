@@ -9,6 +9,7 @@
 
 #include "platform/Format.h"
 #include "ui/design/Colors.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane {
 
@@ -18,15 +19,13 @@ QString ActionFooter::summary(int selectedCount, ByteCount selectedBytes) {
 
 ActionFooter::ActionFooter(int selectedCount, ByteCount selectedBytes, const QString& actionTitle, bool disabled,
                            std::function<void()> action, QWidget* leading, QWidget* parent)
-    : QWidget(parent), summary_(new QLabel(this)), button_(new QPushButton(actionTitle, this)) {
+    : QWidget(parent), summary_(textLabel(summary(selectedCount, selectedBytes), {.tone = Colors::Tone::secondary}, this)), button_(new QPushButton(actionTitle, this)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(20, 12, 20, 12);
   row->setSpacing(12);
   if (leading) row->addWidget(leading);
   row->addStretch(1);
-  summary_->setText(summary(selectedCount, selectedBytes));
   summary_->setVisible(selectedCount >= 1);
-  Colors::setTextTone(summary_, Colors::Tone::secondary);
   row->addWidget(summary_);
   button_->setMinimumWidth(90);
   button_->setMinimumHeight(30);

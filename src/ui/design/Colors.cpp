@@ -17,7 +17,11 @@ QColor blend(const QColor& base, const QColor& towards, double share) {
 
 void setTextTone(QWidget* label, Tone tone) {
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, tone == Tone::secondary ? secondary(palette) : tertiary(palette));
+  switch (tone) {
+    case Tone::primary: return;  // the palette's own text colour
+    case Tone::secondary: palette.setColor(QPalette::WindowText, secondary(palette)); break;
+    case Tone::tertiary: palette.setColor(QPalette::WindowText, tertiary(palette)); break;
+  }
   label->setPalette(palette);
 }
 

@@ -24,7 +24,7 @@ QColor withAlpha(QColor color, double opacity);
 // `base` moved `share` of the way towards `towards` (a sidebar a shade apart from the window).
 QColor blend(const QColor& base, const QColor& towards, double share);
 
-enum class Tone { secondary, tertiary };
+enum class Tone { primary, secondary, tertiary };
 // Draws a label's text in a semantic colour of its own palette.
 void setTextTone(QWidget* label, Tone tone);
 }  // namespace orvane::Colors

@@ -1,6 +1,5 @@
 #include "ui/design/ScreenHeader.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -8,27 +7,17 @@
 
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane {
 
-namespace {
-
-QLabel* secondaryLabel(const QString& text, TextStyle style, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(font(style));
-  Colors::setTextTone(label, Colors::Tone::secondary);
-  return label;
-}
-
-}  // namespace
-
 ScreenHeader::ScreenHeader(const QString& value, const QString& caption, bool busy, QWidget* trailing,
                            QWidget* parent)
-    : QWidget(parent), value_(new QLabel(value, this)), caption_(secondaryLabel(caption, TextStyle::callout, this)),
+    : QWidget(parent), value_(new QLabel(value, this)), caption_(textLabel(caption,
+                                 {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2},
+                                 this)),
       progress_(new QProgressBar(this)) {
   value_->setFont(orvane::font(TextStyle::largeNumber));
-  caption_->setWordWrap(true);
-  caption_->setMaximumHeight(caption_->fontMetrics().lineSpacing() * 2 + 2);
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -50,22 +39,13 @@ ScreenHeader::ScreenHeader(const QString& value, const QString& caption, bool bu
   progressRow->setContentsMargins(20, 0, 20, 0);
   progressRow->addWidget(progress_);
 
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFrameShadow(QFrame::Plain);
-  divider->setFixedHeight(1);
-  // A plain line takes the text colour, far darker than a divider should be.
-  QPalette line = divider->palette();
-  line.setColor(QPalette::WindowText, Colors::separator(line));
-  divider->setPalette(line);
-
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addLayout(row);
   column->addLayout(progressRow);
   column->addSpacing(6);
-  column->addWidget(divider);
+  column->addWidget(divider(this));
   setBusy(busy);
 }
 
