@@ -10,6 +10,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane {
@@ -49,8 +50,7 @@ QWidget* volumeRow(QWidget* parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
   auto* icon = new QLabel(row);
-  icon->setPixmap(Symbols::tinted("internaldrive", 14, Colors::secondary(parent->palette()), parent->devicePixelRatioF()));
-  Symbols::tag(icon, "internaldrive");
+  setSymbol(icon, "internaldrive", 14, Colors::secondary(parent->palette()));
   auto* name = new QLabel(QString::fromStdString(platform::facilityNames().startupVolume), row);
   name->setFont(orvane::font(TextStyle::caption, QFont::DemiBold));
   layout->addWidget(icon);

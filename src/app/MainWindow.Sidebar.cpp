@@ -12,6 +12,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/LinkButton.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane {
@@ -19,15 +20,9 @@ namespace orvane {
 namespace {
 
 QPushButton* accessButton(QWidget* parent) {
-  const QColor orange = Colors::orange();
-  auto* button = new QPushButton(accessState(false), parent);
-  button->setFlat(true);
-  button->setFont(orvane::font(TextStyle::caption));
-  button->setIcon(QIcon(Symbols::tinted("exclamationmark.triangle.fill", 12, orange, parent->devicePixelRatioF())));
-  button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QString("QPushButton { color: %1; border: none; text-align: left; padding: 0; }").arg(orange.name()));
-  Symbols::tag(button, "exclamationmark.triangle.fill");
-  return button;
+  return linkButton(accessState(false),
+                    {.style = TextStyle::caption, .tone = LinkOptions::Tone::warning, .symbol = "exclamationmark.triangle.fill"},
+                    parent);
 }
 
 QLabel* versionLabel(QWidget* parent) {

@@ -11,6 +11,8 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/LinkButton.h"
+#include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane {
@@ -30,8 +32,7 @@ QWidget* titleRow(QWidget* parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
   auto* icon = new QLabel(row);
-  icon->setPixmap(Symbols::tinted("lock.shield", 20, Colors::label(parent->palette()), parent->devicePixelRatioF()));
-  Symbols::tag(icon, "lock.shield");
+  setSymbol(icon, "lock.shield", 20, Colors::label(parent->palette()));
   auto* title = textLabel(SettingsTexts::privacyTitle(), {.style = TextStyle::title3, .weight = QFont::Bold}, row);
   layout->addWidget(icon);
   layout->addWidget(title, 1);
@@ -48,11 +49,8 @@ QWidget* SettingsWindow::buildPrivacy() {
   column->addWidget(titleRow(page));
   column->addWidget(textLabel(SettingsTexts::privacyPromise(ownFolders()), {.wrap = true}, page));
   column->addWidget(textLabel(SettingsTexts::privacyAccess(), {.tone = Colors::Tone::secondary, .wrap = true}, page));
-  auto* link = new QPushButton(SettingsTexts::privacyQuestions(ORVANE_SUPPORT_ADDRESS), page);
+  auto* link = linkButton(SettingsTexts::privacyQuestions(ORVANE_SUPPORT_ADDRESS), {}, page);
   link->setObjectName("privacyQuestions");
-  link->setFlat(true);
-  link->setCursor(Qt::PointingHandCursor);
-  link->setStyleSheet(QString("QPushButton { text-align: left; padding: 0; color: %1; }").arg(Colors::accent(palette()).name()));
   connect(link, &QPushButton::clicked, this, [] { contactSupport(SettingsTexts::privacySubject()); });
   column->addWidget(link, 0, Qt::AlignLeft);
   column->addStretch(1);

@@ -23,6 +23,7 @@
 #include "ui/design/Confirm.h"
 #include "ui/design/EmptyState.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
@@ -75,10 +76,9 @@ QWidget* HistoryView::buildBar() {
   refresh_->setObjectName("refresh");
   refresh_->setText(refreshTitle());
   refresh_->setToolTip(refreshTitle());
-  refresh_->setIcon(QIcon(Symbols::tinted("arrow.clockwise", 16, Colors::label(palette()), devicePixelRatioF())));
+  setButtonSymbol(refresh_, "arrow.clockwise", 16, Colors::label(palette()));
   refresh_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   refresh_->setAutoRaise(true);
-  Symbols::tag(refresh_, "arrow.clockwise");
   connect(refresh_, &QToolButton::clicked, this, [this] { load(); });
   line->addWidget(refresh_);
   return bar;

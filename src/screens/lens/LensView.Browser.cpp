@@ -19,6 +19,7 @@
 #include "ui/design/Band.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/LinkButton.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -67,8 +68,7 @@ QWidget* LensView::buildBreadcrumbBar() {
   back_ = new QToolButton(bar);
   back_->setObjectName("back");
   back_->setAutoRaise(true);
-  back_->setIcon(QIcon(Symbols::tinted("chevron.left", 14, Colors::label(palette()), devicePixelRatioF())));
-  Symbols::tag(back_, "chevron.left");
+  setButtonSymbol(back_, "chevron.left", 14, Colors::label(palette()));
   connect(back_, &QToolButton::clicked, this, [this] {
     if (const NodePtr shown = model_.current()) openFolder(shown->parent.lock());
   });
@@ -131,12 +131,8 @@ QWidget* LensView::buildBanner() {
   row->addWidget(symbolLabel("clock.arrow.2.circlepath", 14, Colors::accent(palette()), banner_));
   bannerText_ = textLabel(QString(), {.style = TextStyle::callout}, banner_);
   row->addWidget(bannerText_);
-  auto* link = new QPushButton(LensTexts::whatChanged(), banner_);
+  auto* link = linkButton(LensTexts::whatChanged(), {.style = TextStyle::callout}, banner_);
   link->setObjectName("whatChanged");
-  link->setFlat(true);
-  link->setCursor(Qt::PointingHandCursor);
-  link->setFont(orvane::font(TextStyle::callout));
-  link->setStyleSheet(QString("QPushButton { color: %1; border: none; padding: 0; }").arg(Colors::accent(palette()).name()));
   connect(link, &QPushButton::clicked, this, [this] { showChanges(); });
   row->addWidget(link);
   row->addStretch(1);

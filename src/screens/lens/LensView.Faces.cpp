@@ -71,8 +71,7 @@ QToolButton* LensView::scanMenuButton(QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName("scanMenu");
   button->setText(LensTexts::scan());
-  button->setIcon(QIcon(Symbols::tinted("magnifyingglass", 14, Colors::label(parent->palette()), devicePixelRatioF())));
-  Symbols::tag(button, "magnifyingglass");
+  setButtonSymbol(button, "magnifyingglass", 14, Colors::label(parent->palette()));
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   button->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(button);

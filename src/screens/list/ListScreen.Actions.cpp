@@ -18,6 +18,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Confirm.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/LinkButton.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -114,13 +115,8 @@ QWidget* ListScreen::footerLeadingWidget(bool allSelected) {
     row->addWidget(text, 1);
     return box;
   }
-  auto* link = new QPushButton(ListTexts::selectAllTitle(allSelected));
+  auto* link = linkButton(ListTexts::selectAllTitle(allSelected), {}, nullptr);
   link->setObjectName("selectAll");
-  link->setFlat(true);
-  link->setCursor(Qt::PointingHandCursor);
-  QPalette linkColours = link->palette();
-  linkColours.setColor(QPalette::ButtonText, Colors::accent(palette()));
-  link->setPalette(linkColours);
   connect(link, &QPushButton::clicked, this, [this] { toggleAll(); });
   return link;
 }

@@ -86,10 +86,10 @@ RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
   chipRow_ = new QHBoxLayout(strip);
   chipRow_->setContentsMargins(0, 0, 0, 0);
   chipRow_->setSpacing(6);
-  addButton_ = new QPushButton(buttonIcon("plus", this), "Add Folder", strip);
+  addButton_ = new QPushButton("Add Folder", strip);
   addButton_->setObjectName("addFolder");
   addButton_->setFlat(true);
-  Symbols::tag(addButton_, "plus");
+  setButtonSymbol(addButton_, "plus", 14);
   connect(addButton_, &QPushButton::clicked, this, [this] { add(); });
   more_ = new QPushButton(strip);
   more_->setObjectName("moreRoots");
@@ -119,9 +119,9 @@ RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
     row->addWidget(stale_);
   }
   if (options_.advisor) {
-    advisorButton_ = new QPushButton(buttonIcon("lightbulb", this), "Package Advisor", this);
+    advisorButton_ = new QPushButton("Package Advisor", this);
     advisorButton_->setObjectName("advisor");
-    Symbols::tag(advisorButton_, "lightbulb");
+    setButtonSymbol(advisorButton_, "lightbulb", 14);
     advisorButton_->setToolTip("Estimate how much switching npm/Yarn projects to pnpm would save");
     connect(advisorButton_, &QPushButton::clicked, this, [this] { openAdvisor(); });
     row->addWidget(advisorButton_);
@@ -285,10 +285,9 @@ QWidget* RootsBar::chip(const std::string& path) {
   auto* removeRoot = new QPushButton(chip);
   removeRoot->setObjectName("removeRoot");
   removeRoot->setFlat(true);
-  removeRoot->setIcon(QIcon(Symbols::tinted("xmark.circle.fill", 13, secondary, devicePixelRatioF())));
+  setButtonSymbol(removeRoot, "xmark.circle.fill", 13, secondary);
   removeRoot->setFixedSize(18, 18);
   removeRoot->setToolTip("Stop looking in this folder");
-  Symbols::tag(removeRoot, "xmark.circle.fill");
   // The last root can't go: the bar never stores an empty list itself.
   removeRoot->setEnabled(roots_.size() != 1);
   connect(removeRoot, &QPushButton::clicked, this, [this, path] { remove(path); });

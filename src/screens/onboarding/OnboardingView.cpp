@@ -18,6 +18,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
@@ -154,8 +155,7 @@ QWidget* OnboardingView::buildButtons() {
   auto* promise = new QHBoxLayout;
   promise->setSpacing(6);
   auto* hand = new QLabel(area);
-  hand->setPixmap(Symbols::tinted("hand.raised.fill", 14, Colors::secondary(palette()), devicePixelRatioF()));
-  Symbols::tag(hand, "hand.raised.fill");
+  setSymbol(hand, "hand.raised.fill", 14, Colors::secondary(palette()));
   promise->addStretch(1);
   promise->addWidget(hand);
   promise->addWidget(textLabel(OnboardingTexts::promise(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary}, area));
@@ -181,8 +181,7 @@ QWidget* OnboardingView::buildButtons() {
 void OnboardingView::showState() {
   const bool granted = !problem_;
   const std::string symbol = granted ? "checkmark.circle.fill" : "lock.shield";
-  symbol_->setPixmap(Symbols::tinted(symbol, 20, granted ? green : orange, devicePixelRatioF()));
-  Symbols::tag(symbol_, symbol);
+  setSymbol(symbol_, symbol, 20, granted ? green : orange);
   heading_->setText(OnboardingTexts::heading(granted));
   if (problem_) {
     const std::string home = platform::homeDir();

@@ -117,8 +117,7 @@ QWidget* TrashView::buildToolbarRow() {
   refresh_->setObjectName("refresh");
   refresh_->setText(TrashTexts::refresh());
   refresh_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  refresh_->setIcon(QIcon(Symbols::tinted("arrow.clockwise", 14, Colors::label(palette()), devicePixelRatioF())));
-  Symbols::tag(refresh_, "arrow.clockwise");
+  setButtonSymbol(refresh_, "arrow.clockwise", 14, Colors::label(palette()));
   connect(refresh_, &QToolButton::clicked, this, [this] { model_.load(); });
   row->addWidget(refresh_);
   return bar;
