@@ -1,9 +1,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -13,42 +11,13 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Spinner.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
 namespace {
-
-// An indeterminate spinner: a quarter arc turning while it is shown.
-class Spinner : public QWidget {
- public:
-  explicit Spinner(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
-    setFixedSize(32, 32);
-    timer_->setInterval(50);
-    connect(timer_, &QTimer::timeout, this, [this] {
-      angle_ = (angle_ + 30) % 360;
-      update();
-    });
-  }
-
- protected:
-  void showEvent(QShowEvent*) override { timer_->start(); }
-  void hideEvent(QHideEvent*) override { timer_->stop(); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);
-    painter.setPen(QPen(Colors::quaternary(palette()), 3));
-    painter.drawEllipse(ring);
-    painter.setPen(QPen(Colors::secondary(palette()), 3, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(ring, -angle_ * 16, 90 * 16);
-  }
-
- private:
-  QTimer* timer_;
-  int angle_ = 0;
-};
 
 QLabel* centred(const QString& text, const TextOptions& options, QWidget* parent) {
   auto* label = textLabel(text, options, parent);
@@ -130,7 +99,7 @@ QWidget* LensView::buildProgress() {
   auto* body = new QVBoxLayout;
   body->setSpacing(14);
   body->addStretch(1);
-  body->addWidget(new Spinner(face), 0, Qt::AlignHCenter);
+  body->addWidget(new Spinner(32, face), 0, Qt::AlignHCenter);
   progressBytes_ = centred("", {}, face);
   QFont large = orvane::font(TextStyle::largeNumber);
   large.setPixelSize(40);
