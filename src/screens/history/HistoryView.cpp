@@ -19,6 +19,7 @@
 #include "screens/history/HistoryModel.h"
 #include "screens/history/HistoryTexts.h"
 #include "ui/Symbols.h"
+#include "ui/design/Band.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Confirm.h"
 #include "ui/design/EmptyState.h"
@@ -30,18 +31,6 @@ namespace orvane::screens {
 
 namespace {
 
-// The bar under the list: on the bar material, with a divider along its top edge.
-class SummaryBar : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), Colors::blend(palette().color(QPalette::Window), Colors::label(palette()), 0.03));
-    painter.fillRect(QRect(0, 0, width(), 1), Colors::separator(palette()));
-  }
-};
 
 }  // namespace
 
@@ -105,7 +94,7 @@ QWidget* HistoryView::buildList() {
 }
 
 QWidget* HistoryView::buildSummary(QWidget* parent) {
-  auto* bar = new SummaryBar(parent);
+  auto* bar = new Band({.fill = Band::Fill::shade, .divider = Band::Edge::top}, parent);
   auto* line = new QHBoxLayout(bar);
   line->setContentsMargins(20, 12, 20, 12);
   summary_ = textLabel(QString(), {.tone = Colors::Tone::secondary}, bar);

@@ -123,7 +123,7 @@ QWidget* LensView::buildBreadcrumbBar() {
 }
 
 QWidget* LensView::buildBanner() {
-  banner_ = new Band(Band::Fill::accentTint, false, this);
+  banner_ = new Band({.fill = Band::Fill::accentTint}, this);
   banner_->setObjectName("banner");
   auto* row = new QHBoxLayout(banner_);
   row->setContentsMargins(12, 6, 12, 6);
@@ -140,7 +140,7 @@ QWidget* LensView::buildBanner() {
 }
 
 QWidget* LensView::buildFooter() {
-  auto* footer = new Band(Band::Fill::window, true, this);
+  auto* footer = new Band({.fill = Band::Fill::window, .divider = Band::Edge::top}, this);
   footer->setObjectName("footer");
   auto* row = new QHBoxLayout(footer);
   row->setContentsMargins(14, 14, 14, 14);

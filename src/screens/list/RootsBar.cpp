@@ -70,7 +70,8 @@ std::optional<std::vector<std::string>> RootsBar::chooseFolders(QWidget* parent)
 }
 
 RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
-    : QWidget(parent), pane_(pane), options_(std::move(options)), home_(platform::homeDir()),
+    : Band({.fill = Band::Fill::lifted, .divider = Band::Edge::bottom}, parent), pane_(pane),
+      options_(std::move(options)), home_(platform::homeDir()),
       roots_(OrvSettings::roots()) {
   setObjectName("roots");
   auto* column = new QVBoxLayout(this);
@@ -149,13 +150,6 @@ void RootsBar::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   roots_ = OrvSettings::roots();
   rebuildChips();
-}
-
-void RootsBar::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  const QPalette& colours = palette();
-  painter.fillRect(rect(), Colors::blend(colours.color(QPalette::Window), colours.color(QPalette::Base), 0.35));
-  painter.fillRect(QRect(0, height() - 1, width(), 1), Colors::separator(colours));
 }
 
 void RootsBar::paneChanged() {

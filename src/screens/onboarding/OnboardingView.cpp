@@ -16,6 +16,7 @@
 #include "ui/AppIcon.h"
 #include "ui/Prefs.h"
 #include "ui/Symbols.h"
+#include "ui/design/Card.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/SymbolLabel.h"
@@ -37,23 +38,6 @@ void fill(QPushButton* button) {
   }
   button->setPalette(filled);
 }
-
-// The grouped box: a rounded panel a shade apart from the sheet.
-class GroupBox : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, Colors::quaternary(palette()));
-    painter.setPen(QPen(Colors::separator(palette()), 1));
-    painter.drawPath(shape);
-  }
-};
 
 }  // namespace
 
@@ -89,11 +73,9 @@ OnboardingView::OnboardingView(std::function<void()> dismiss, OnboardingOptions 
 }
 
 QWidget* OnboardingView::buildAccessBox() {
-  auto* box = new GroupBox(this);
+  auto* box = new Card({.padding = {16, 14, 16, 14}, .spacing = 10, .style = Card::Style::muted}, nullptr, this);
   box->setFixedWidth(480);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(16, 14, 16, 14);
-  column->setSpacing(10);
+  QVBoxLayout* column = box->column();
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
   symbol_ = new QLabel(box);

@@ -16,7 +16,7 @@
 namespace orvane::screens {
 
 StorageCard::StorageCard(QWidget* parent)
-    : Card(16, nullptr, parent), headline_(new StorageHeadline(this)), bar_(new StorageBar({}, 0, this)),
+    : Card({}, nullptr, parent), headline_(new StorageHeadline(this)), bar_(new StorageBar({}, 0, this)),
       legend_(new StorageLegend(this)), footnote_(textLabel(QString(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true}, this)) {
   setObjectName("storageCard");
   footnote_->setObjectName("footnote");

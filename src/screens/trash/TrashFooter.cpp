@@ -34,7 +34,7 @@ QString text(const std::optional<std::string>& message) {
 }  // namespace
 
 TrashFooter::TrashFooter(const TrashModel& trash, Actions actions, QWidget* parent)
-    : Band(Band::Fill::window, true, parent), trash_(trash), actions_(std::move(actions)), pages_(new QStackedWidget(this)) {
+    : Band({.fill = Band::Fill::window, .divider = Band::Edge::top}, parent), trash_(trash), actions_(std::move(actions)), pages_(new QStackedWidget(this)) {
   setObjectName("trashFooter");
   for (Status status : {Status::progress, Status::blocked, Status::needsAdmin, Status::message, Status::totals,
                         Status::nothing})

@@ -83,7 +83,7 @@ TrashView::Content TrashView::content() const {
 }
 
 QWidget* TrashView::buildToolbarRow() {
-  auto* bar = new Band(Band::Fill::window, false, this);
+  auto* bar = new Band({.fill = Band::Fill::window}, this);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(14, 8, 14, 8);
   row->setSpacing(10);

@@ -19,7 +19,7 @@ QString ActionFooter::summary(int selectedCount, ByteCount selectedBytes) {
 
 ActionFooter::ActionFooter(int selectedCount, ByteCount selectedBytes, const QString& actionTitle, bool disabled,
                            std::function<void()> action, QWidget* leading, QWidget* parent)
-    : QWidget(parent), summary_(textLabel(summary(selectedCount, selectedBytes), {.tone = Colors::Tone::secondary}, this)), button_(new QPushButton(actionTitle, this)) {
+    : Band({.fill = Band::Fill::window, .divider = Band::Edge::top}, parent), summary_(textLabel(summary(selectedCount, selectedBytes), {.tone = Colors::Tone::secondary}, this)), button_(new QPushButton(actionTitle, this)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(20, 12, 20, 12);
   row->setSpacing(12);
@@ -39,13 +39,6 @@ ActionFooter::ActionFooter(int selectedCount, ByteCount selectedBytes, const QSt
   connect(returnKey, &QShortcut::activated, button_, [button = button_] {
     if (button->isEnabled()) button->click();
   });
-}
-
-// A bar across the window with a divider along its top edge.
-void ActionFooter::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), palette().color(QPalette::Window));
-  painter.fillRect(QRect(0, 0, width(), 1), Colors::separator(palette()));
 }
 
 }  // namespace orvane

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "core/Types.h"
+#include "ui/design/Band.h"
 
 class QLabel;
 class QPushButton;
@@ -13,7 +14,7 @@ namespace orvane {
 
 // The selection footer: `leading`, then "<n> selected · <size>" while something is selected, then
 // the action button, which Return presses and which is off while nothing is selected.
-class ActionFooter : public QWidget {
+class ActionFooter : public Band {
  public:
   ActionFooter(int selectedCount, ByteCount selectedBytes, const QString& actionTitle, bool disabled,
                std::function<void()> action, QWidget* leading, QWidget* parent = nullptr);
@@ -24,9 +25,6 @@ class ActionFooter : public QWidget {
 
   QLabel* summaryLabel() const { return summary_; }
   QPushButton* button() const { return button_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   QLabel* summary_;
