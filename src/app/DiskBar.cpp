@@ -33,7 +33,7 @@ class DiskBar::Meter : public QWidget {
     track.addRoundedRect(QRectF(rect()), 3, 3);
     painter.fillPath(track, Colors::quaternary(palette()));
     painter.setClipPath(track);
-    const QColor tint = red_ ? QColor(255, 59, 48) : Colors::accent(palette());
+    const QColor tint = red_ ? Colors::red() : Colors::accent(palette());
     painter.fillRect(QRectF(0, 0, width() * std::clamp(share_, 0.0, 1.0), height()), tint);
   }
 

@@ -69,7 +69,7 @@ void TreemapView::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, Colors::withAlpha(DS::chart()[tile.colour], tile.opacity));
     if (!tile.labelled) continue;
     const QRectF text = box.adjusted(labelInset - 1, labelInset - 1, -(labelInset - 1), -(labelInset - 1));
-    painter.setPen(Qt::white);
+    painter.setPen(Colors::onFill());
     painter.setFont(nameFont);
     const QFontMetricsF nameMetrics(nameFont);
     const QString name = nameMetrics.elidedText(QString::fromStdString(nodes_[i]->name), Qt::ElideRight, text.width());

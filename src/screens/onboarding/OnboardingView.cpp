@@ -26,15 +26,13 @@ namespace orvane::screens {
 
 namespace {
 
-const QColor green(52, 199, 89), orange(255, 149, 0);
-
 
 // A prominent button: white on the accent colour while it can be pressed.
 void fill(QPushButton* button) {
   QPalette filled = button->palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
     filled.setColor(group, QPalette::Button, Colors::accent(filled));
-    filled.setColor(group, QPalette::ButtonText, Qt::white);
+    filled.setColor(group, QPalette::ButtonText, Colors::onFill());
   }
   button->setPalette(filled);
 }
@@ -163,7 +161,7 @@ QWidget* OnboardingView::buildButtons() {
 void OnboardingView::showState() {
   const bool granted = !problem_;
   const std::string symbol = granted ? "checkmark.circle.fill" : "lock.shield";
-  setSymbol(symbol_, symbol, 20, granted ? green : orange);
+  setSymbol(symbol_, symbol, 20, granted ? Colors::green() : Colors::orange());
   heading_->setText(OnboardingTexts::heading(granted));
   if (problem_) {
     const std::string home = platform::homeDir();

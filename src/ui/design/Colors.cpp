@@ -35,6 +35,8 @@ QColor controlBackground(const QPalette& palette) { return palette.color(QPalett
 QColor orange() { return QColor(255, 149, 0); }
 QColor green() { return QColor(52, 199, 89); }
 QColor red() { return QColor(255, 59, 48); }
+QColor onFill() { return QColor(Qt::white); }
+QColor trayGlyph() { return QColor(0x80, 0x80, 0x85); }
 
 }  // namespace orvane::Colors
 

@@ -37,7 +37,7 @@ void SizePill::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
   const QColor fill = muted_ ? Colors::quaternary(palette()) : Colors::accent(palette());
-  const QColor ink = muted_ ? Colors::secondary(palette()) : QColor(Qt::white);
+  const QColor ink = muted_ ? Colors::secondary(palette()) : Colors::onFill();
   painter.fillPath(shape, isDown() ? fill.darker(115) : fill);
   painter.setPen(ink);
   painter.setFont(font());
