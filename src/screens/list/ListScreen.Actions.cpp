@@ -92,8 +92,13 @@ void ListScreen::rebuildFooter(const Selection::Summary& summary) {
   if (!layout_.footer) return;
   const OrvPane& pane = *fields_.pane;
   leading_ = footerLeadingWidget(summary.allSelected());
-  footer_ = new ActionFooter(summary.selected, summary.selectedBytes, QString::fromStdString(fields_.actionLabel),
-                             pane.busy() || pane.loading(), [this] { askSelection(); }, leading_, this);
+  footer_ = new ActionFooter({.selectedCount = summary.selected,
+                              .selectedBytes = summary.selectedBytes,
+                              .actionTitle = QString::fromStdString(fields_.actionLabel),
+                              .disabled = pane.busy() || pane.loading(),
+                              .action = [this] { askSelection(); },
+                              .leading = leading_},
+                             this);
   footer_->setObjectName("footer");
   column_->addWidget(footer_);
 }

@@ -73,7 +73,7 @@ void ListScreen::build() {
   rescan_ = new QPushButton(ListTexts::rescan(), this);
   setButtonSymbol(rescan_, "arrow.clockwise", 14);
   connect(rescan_, &QPushButton::clicked, this, [this] { scan(); });
-  header_ = new ScreenHeader("", "", false, rescan_, this);
+  header_ = new ScreenHeader({.trailing = rescan_}, this);
   column_->addWidget(header_);
 
   model_ = new ListModel(platform::homeDir(), this);

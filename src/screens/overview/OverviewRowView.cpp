@@ -51,7 +51,7 @@ void OverviewRowView::updatePill() {
   delete pill_;
   pill_ = nullptr;
   if (!spec) return;
-  pill_ = new SizePill(spec->text, spec->muted, [this] { choose(); }, this);
+  pill_ = new SizePill({.text = spec->text, .muted = spec->muted}, [this] { choose(); }, this);
   pill_->setObjectName("pill");
   static_cast<QHBoxLayout*>(layout())->addWidget(pill_);
 }

@@ -135,7 +135,7 @@ QWidget* TrashView::buildContent() {
   auto* column = new QVBoxLayout(listPage_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  header_ = new ScreenHeader("", "", false, nullptr, listPage_);
+  header_ = new ScreenHeader({}, listPage_);
   column->addWidget(header_);
   list_ = new TrashList(model_,
                         {.toggle = [this](bool on, int row) {

@@ -17,21 +17,22 @@ QString ActionFooter::summary(int selectedCount, ByteCount selectedBytes) {
   return QLocale().toString(selectedCount) + " selected · " + QString::fromStdString(byteFormatter(selectedBytes));
 }
 
-ActionFooter::ActionFooter(int selectedCount, ByteCount selectedBytes, const QString& actionTitle, bool disabled,
-                           std::function<void()> action, QWidget* leading, QWidget* parent)
-    : Band({.fill = Band::Fill::window, .divider = Band::Edge::top}, parent), summary_(textLabel(summary(selectedCount, selectedBytes), {.tone = Colors::Tone::secondary}, this)), button_(new QPushButton(actionTitle, this)) {
+ActionFooter::ActionFooter(Options options, QWidget* parent)
+    : Band({.fill = Band::Fill::window, .divider = Band::Edge::top}, parent),
+      summary_(textLabel(summary(options.selectedCount, options.selectedBytes), {.tone = Colors::Tone::secondary}, this)),
+      button_(new QPushButton(options.actionTitle, this)) {
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(20, 12, 20, 12);
   row->setSpacing(12);
-  if (leading) row->addWidget(leading);
+  if (options.leading) row->addWidget(options.leading);
   row->addStretch(1);
-  summary_->setVisible(selectedCount >= 1);
+  summary_->setVisible(options.selectedCount >= 1);
   row->addWidget(summary_);
   button_->setMinimumWidth(90);
   button_->setMinimumHeight(30);
   button_->setDefault(true);
-  button_->setEnabled(buttonEnabled(selectedCount, disabled));
-  connect(button_, &QPushButton::clicked, this, std::move(action));
+  button_->setEnabled(buttonEnabled(options.selectedCount, options.disabled));
+  connect(button_, &QPushButton::clicked, this, std::move(options.action));
   row->addWidget(button_);
   // Return presses the button wherever the focus is in the window, as a default button does.
   auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);

@@ -16,8 +16,15 @@ namespace orvane {
 // the action button, which Return presses and which is off while nothing is selected.
 class ActionFooter : public Band {
  public:
-  ActionFooter(int selectedCount, ByteCount selectedBytes, const QString& actionTitle, bool disabled,
-               std::function<void()> action, QWidget* leading, QWidget* parent = nullptr);
+  struct Options {
+    int selectedCount = 0;
+    ByteCount selectedBytes = 0;
+    QString actionTitle;
+    bool disabled = false;  // the button stays off even with something selected
+    std::function<void()> action;
+    QWidget* leading = nullptr;
+  };
+  explicit ActionFooter(Options options, QWidget* parent = nullptr);
 
   // "1,234 selected · 5 GB": the count with the locale's digit grouping, the size as everywhere.
   static QString summary(int selectedCount, ByteCount selectedBytes);

@@ -11,9 +11,8 @@
 
 namespace orvane {
 
-ScreenHeader::ScreenHeader(const QString& value, const QString& caption, bool busy, QWidget* trailing,
-                           QWidget* parent)
-    : QWidget(parent), value_(new QLabel(value, this)), caption_(textLabel(caption,
+ScreenHeader::ScreenHeader(const Options& options, QWidget* parent)
+    : QWidget(parent), value_(new QLabel(options.value, this)), caption_(textLabel(options.caption,
                                  {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2},
                                  this)),
       progress_(new QProgressBar(this)) {
@@ -27,7 +26,7 @@ ScreenHeader::ScreenHeader(const QString& value, const QString& caption, bool bu
   row->setContentsMargins(20, 14, 20, 12);
   row->setSpacing(12);
   row->addLayout(texts, 1);
-  if (trailing) row->addWidget(trailing, 0, Qt::AlignRight | Qt::AlignVCenter);
+  if (options.trailing) row->addWidget(options.trailing, 0, Qt::AlignRight | Qt::AlignVCenter);
 
   progress_->setRange(0, 0);
   progress_->setTextVisible(false);
@@ -46,7 +45,7 @@ ScreenHeader::ScreenHeader(const QString& value, const QString& caption, bool bu
   column->addLayout(progressRow);
   column->addSpacing(6);
   column->addWidget(divider(this));
-  setBusy(busy);
+  setBusy(options.busy);
 }
 
 void ScreenHeader::setValue(const QString& value) { value_->setText(value); }

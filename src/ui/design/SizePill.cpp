@@ -13,9 +13,9 @@ namespace {
 constexpr int horizontalMargin = 12, verticalMargin = 5, gap = 4, chevron = 8;
 }  // namespace
 
-SizePill::SizePill(const QString& text, bool muted, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), muted_(muted) {
-  setText(text);
+SizePill::SizePill(const Options& options, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), muted_(options.muted) {
+  setText(options.text);
   setFont(orvane::font(TextStyle::callout, QFont::DemiBold));
   setCursor(Qt::PointingHandCursor);
   Symbols::tag(this, "chevron.right");
