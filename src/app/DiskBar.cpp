@@ -10,6 +10,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -30,7 +31,7 @@ class DiskBar::Meter : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath track;
-    track.addRoundedRect(QRectF(rect()), 3, 3);
+    track.addRoundedRect(QRectF(rect()), Metrics::barRadius, Metrics::barRadius);
     painter.fillPath(track, Colors::quaternary(palette()));
     painter.setClipPath(track);
     const QColor tint = red_ ? Colors::red() : Colors::accent(palette());

@@ -7,11 +7,12 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane {
 
 namespace {
-constexpr int rowHeight = 28, headerHeight = 30, blankHeaderHeight = 12, iconSize = 16;
+constexpr int rowHeight = Metrics::sidebarRow, headerHeight = 30, blankHeaderHeight = 12, iconSize = 16;
 }  // namespace
 
 QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
@@ -54,7 +55,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   const QRect row = option.rect.adjusted(8, 1, -8, -1);
   if (option.state & QStyle::State_Selected) {
     QPainterPath shape;
-    shape.addRoundedRect(row, 6, 6);
+    shape.addRoundedRect(row, Metrics::tileRadius, Metrics::tileRadius);
     painter->fillPath(shape, Colors::withAlpha(Colors::accent(option.palette), 0.18));
   }
   const QString symbol = index.data(SidebarModel::symbolRole).toString();

@@ -24,6 +24,7 @@
 #include "ui/design/Confirm.h"
 #include "ui/design/EmptyState.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -96,7 +97,7 @@ QWidget* HistoryView::buildList() {
 QWidget* HistoryView::buildSummary(QWidget* parent) {
   auto* bar = new Band({.fill = Band::Fill::shade, .divider = Band::Edge::top}, parent);
   auto* line = new QHBoxLayout(bar);
-  line->setContentsMargins(20, 12, 20, 12);
+  line->setContentsMargins(Metrics::screenEdge, Metrics::barEdge, Metrics::screenEdge, Metrics::barEdge);
   summary_ = textLabel(QString(), {.tone = Colors::Tone::secondary}, bar);
   summary_->setObjectName("summary");
   line->addWidget(summary_);

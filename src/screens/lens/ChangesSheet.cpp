@@ -17,13 +17,14 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
 namespace {
 
-constexpr int rowHeight = 30, deltaColumn = 90;
+constexpr int rowHeight = Metrics::changeRow, deltaColumn = 90;
 
 class ChangesModel : public QAbstractListModel {
  public:

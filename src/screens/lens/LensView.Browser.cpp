@@ -20,6 +20,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/LinkButton.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -143,8 +144,8 @@ QWidget* LensView::buildFooter() {
   auto* footer = new Band({.fill = Band::Fill::window, .divider = Band::Edge::top}, this);
   footer->setObjectName("footer");
   auto* row = new QHBoxLayout(footer);
-  row->setContentsMargins(14, 14, 14, 14);
-  row->setSpacing(12);
+  row->setContentsMargins(Metrics::footerEdge, Metrics::footerEdge, Metrics::footerEdge, Metrics::footerEdge);
+  row->setSpacing(Metrics::spacingRegular);
   message_ = textLabel(QString(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2},
                        footer);
   message_->setObjectName("message");
@@ -155,7 +156,7 @@ QWidget* LensView::buildFooter() {
   move_ = new QPushButton(LensTexts::moveToTrash(), footer);
   move_->setObjectName("moveToTrash");
   move_->setDefault(true);
-  move_->setMinimumHeight(32);
+  move_->setMinimumHeight(Metrics::buttonHeight);
   connect(move_, &QPushButton::clicked, this, [this] { askToMove(); });
   row->addWidget(move_);
   return footer;

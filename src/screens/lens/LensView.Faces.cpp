@@ -11,6 +11,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/Spinner.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
@@ -74,7 +75,7 @@ QWidget* LensView::buildStart() {
   home->setDefault(true);
   auto* disk = new QPushButton(LensTexts::scanDisk(), face);
   disk->setObjectName("scanDisk");
-  for (auto* button : {home, disk}) button->setMinimumHeight(32);
+  for (auto* button : {home, disk}) button->setMinimumHeight(Metrics::buttonHeight);
   connect(home, &QPushButton::clicked, this, [this] { scanHome(); });
   connect(disk, &QPushButton::clicked, this, [this] { scanDisk(); });
   auto* buttons = new QHBoxLayout;

@@ -9,12 +9,13 @@
 #include "platform/Format.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane::screens {
 
 namespace {
 
-constexpr double cornerRadius = 6, labelInset = 6;
+constexpr double cornerRadius = Metrics::tileRadius, labelInset = 6;
 
 QRectF toQt(const Treemap::Rect& r) { return QRectF(r.x, r.y, r.width, r.height); }
 

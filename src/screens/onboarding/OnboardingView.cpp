@@ -19,6 +19,7 @@
 #include "ui/design/Card.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -50,8 +51,8 @@ OnboardingView::OnboardingView(std::function<void()> dismiss, OnboardingOptions 
   problem_ = probe_();
   setFixedWidth(560);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(28, 28, 28, 28);
-  column->setSpacing(18);
+  column->setContentsMargins(Metrics::sheetEdge, Metrics::sheetEdge, Metrics::sheetEdge, Metrics::sheetEdge);
+  column->setSpacing(Metrics::spacingLarge);
   auto* icon = new QLabel(this);
   icon->setPixmap(applicationIcon().pixmap(QSize(72, 72), devicePixelRatioF()));
   icon->setFixedSize(72, 72);
@@ -71,7 +72,7 @@ OnboardingView::OnboardingView(std::function<void()> dismiss, OnboardingOptions 
 }
 
 QWidget* OnboardingView::buildAccessBox() {
-  auto* box = new Card({.padding = {16, 14, 16, 14}, .spacing = 10, .style = Card::Style::muted}, nullptr, this);
+  auto* box = new Card({.padding = {Metrics::cardPadding, 14, Metrics::cardPadding, 14}, .spacing = 10, .style = Card::Style::muted}, nullptr, this);
   box->setFixedWidth(480);
   QVBoxLayout* column = box->column();
   auto* header = new QHBoxLayout;
@@ -89,7 +90,7 @@ QWidget* OnboardingView::buildAccessBox() {
 // What is wrong with which folder, the command that mends it and a way to the folder. The texts
 // change with every check, so they are set in showState.
 QWidget* OnboardingView::buildGuidance(QWidget* parent) {
-  constexpr int inner = 480 - 2 * 16;
+  constexpr int inner = 480 - 2 * Metrics::cardPadding;
   auto* guidance = new QWidget(parent);
   guidance->setObjectName("guidance");
   auto* column = new QVBoxLayout(guidance);

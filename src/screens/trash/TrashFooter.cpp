@@ -8,6 +8,7 @@
 
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -23,7 +24,7 @@ constexpr TextOptions twoLines{.style = TextStyle::callout, .tone = Colors::Tone
 QHBoxLayout* flatRow(QWidget* page) {
   auto* row = new QHBoxLayout(page);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setSpacing(Metrics::spacingMedium);
   return row;
 }
 
@@ -42,7 +43,7 @@ TrashFooter::TrashFooter(const TrashModel& trash, Actions actions, QWidget* pare
 
   selectionArea_ = new QWidget(this);
   auto* chosen = flatRow(selectionArea_);
-  chosen->setSpacing(12);
+  chosen->setSpacing(Metrics::spacingRegular);
   selection_ = new QLabel(selectionArea_);
   selection_->setObjectName("selection");
   putBack_ = new QPushButton(TrashTexts::putBack(), selectionArea_);
@@ -56,12 +57,12 @@ TrashFooter::TrashFooter(const TrashModel& trash, Actions actions, QWidget* pare
   empty_ = new QPushButton(TrashTexts::emptyButton(), this);
   empty_->setObjectName("emptyTrash");
   empty_->setDefault(true);
-  empty_->setMinimumHeight(32);
+  empty_->setMinimumHeight(Metrics::buttonHeight);
   connect(empty_, &QPushButton::clicked, this, [this] { actions_.empty(); });
 
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(14, 14, 14, 14);
-  row->setSpacing(12);
+  row->setContentsMargins(Metrics::footerEdge, Metrics::footerEdge, Metrics::footerEdge, Metrics::footerEdge);
+  row->setSpacing(Metrics::spacingRegular);
   row->addWidget(pages_, 1);
   row->addWidget(selectionArea_);
   row->addWidget(empty_);

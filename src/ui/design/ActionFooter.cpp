@@ -9,6 +9,7 @@
 
 #include "platform/Format.h"
 #include "ui/design/Colors.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane {
@@ -22,8 +23,8 @@ ActionFooter::ActionFooter(Options options, QWidget* parent)
       summary_(textLabel(summary(options.selectedCount, options.selectedBytes), {.tone = Colors::Tone::secondary}, this)),
       button_(new QPushButton(options.actionTitle, this)) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(20, 12, 20, 12);
-  row->setSpacing(12);
+  row->setContentsMargins(Metrics::screenEdge, Metrics::barEdge, Metrics::screenEdge, Metrics::barEdge);
+  row->setSpacing(Metrics::spacingRegular);
   if (options.leading) row->addWidget(options.leading);
   row->addStretch(1);
   summary_->setVisible(options.selectedCount >= 1);

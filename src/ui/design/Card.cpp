@@ -5,6 +5,7 @@
 #include <QVBoxLayout>
 
 #include "ui/design/Colors.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane {
 
@@ -20,7 +21,7 @@ void Card::paintEvent(QPaintEvent*) {
   QPainter painter(this);
   painter.setRenderHint(QPainter::Antialiasing);
   const bool muted = style_ == Style::muted;
-  const qreal radius = muted ? 8 : 12;
+  const qreal radius = muted ? Metrics::panelRadius : Metrics::cardRadius;
   QPainterPath shape;
   shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), radius, radius);
   painter.fillPath(shape, muted ? Colors::quaternary(palette()) : Colors::controlBackground(palette()));

@@ -1,3 +1,4 @@
+#include "ui/design/Metrics.h"
 #pragma once
 
 #include <QFrame>
@@ -13,8 +14,8 @@ class Card : public QFrame {
  public:
   enum class Style { plain, muted };
   struct Options {
-    QMargins padding{16, 16, 16, 16};
-    int spacing = 12;  // between the column's parts
+    QMargins padding{Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding, Metrics::cardPadding};
+    int spacing = Metrics::spacingRegular;  // between the column's parts
     Style style = Style::plain;
   };
 

@@ -7,6 +7,7 @@
 
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane {
@@ -19,12 +20,12 @@ ScreenHeader::ScreenHeader(const Options& options, QWidget* parent)
   value_->setFont(orvane::font(TextStyle::largeNumber));
 
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Metrics::spacingHairline);
   texts->addWidget(value_);
   texts->addWidget(caption_);
   auto* row = new QHBoxLayout;
-  row->setContentsMargins(20, 14, 20, 12);
-  row->setSpacing(12);
+  row->setContentsMargins(Metrics::screenEdge, Metrics::footerEdge, Metrics::screenEdge, Metrics::barEdge);
+  row->setSpacing(Metrics::spacingRegular);
   row->addLayout(texts, 1);
   if (options.trailing) row->addWidget(options.trailing, 0, Qt::AlignRight | Qt::AlignVCenter);
 
@@ -35,7 +36,7 @@ ScreenHeader::ScreenHeader(const Options& options, QWidget* parent)
   keepRoom.setRetainSizeWhenHidden(true);
   progress_->setSizePolicy(keepRoom);
   auto* progressRow = new QHBoxLayout;
-  progressRow->setContentsMargins(20, 0, 20, 0);
+  progressRow->setContentsMargins(Metrics::screenEdge, 0, Metrics::screenEdge, 0);
   progressRow->addWidget(progress_);
 
   auto* column = new QVBoxLayout(this);
@@ -43,7 +44,7 @@ ScreenHeader::ScreenHeader(const Options& options, QWidget* parent)
   column->setSpacing(0);
   column->addLayout(row);
   column->addLayout(progressRow);
-  column->addSpacing(6);
+  column->addSpacing(Metrics::spacingSmall);
   column->addWidget(divider(this));
   setBusy(options.busy);
 }
