@@ -10,6 +10,9 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
+#include "ui/design/SymbolLabel.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane {
 
@@ -28,10 +31,10 @@ class DiskBar::Meter : public QWidget {
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath track;
-    track.addRoundedRect(QRectF(rect()), 3, 3);
+    track.addRoundedRect(QRectF(rect()), Metrics::barRadius, Metrics::barRadius);
     painter.fillPath(track, Colors::quaternary(palette()));
     painter.setClipPath(track);
-    const QColor tint = red_ ? QColor(255, 59, 48) : Colors::accent(palette());
+    const QColor tint = red_ ? Colors::red() : Colors::accent(palette());
     painter.fillRect(QRectF(0, 0, width() * std::clamp(share_, 0.0, 1.0), height()), tint);
   }
 
@@ -48,8 +51,7 @@ QWidget* volumeRow(QWidget* parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(6);
   auto* icon = new QLabel(row);
-  icon->setPixmap(Symbols::tinted("internaldrive", 14, Colors::secondary(parent->palette()), parent->devicePixelRatioF()));
-  Symbols::tag(icon, "internaldrive");
+  setSymbol(icon, "internaldrive", 14, Colors::secondary(parent->palette()));
   auto* name = new QLabel(QString::fromStdString(platform::facilityNames().startupVolume), row);
   name->setFont(orvane::font(TextStyle::caption, QFont::DemiBold));
   layout->addWidget(icon);
@@ -59,14 +61,12 @@ QWidget* volumeRow(QWidget* parent) {
 
 }  // namespace
 
-DiskBar::DiskBar(DiskInfo disk, QWidget* parent) : QWidget(parent), meter_(new Meter(this)), caption_(new QLabel(this)) {
+DiskBar::DiskBar(DiskInfo disk, QWidget* parent) : QWidget(parent), meter_(new Meter(this)), caption_(textLabel(QString(), {.style = TextStyle::caption2, .tone = Colors::Tone::secondary}, this)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(6);
   column->addWidget(volumeRow(this));
   column->addWidget(meter_);
-  caption_->setFont(orvane::font(TextStyle::caption2));
-  Colors::setTextTone(caption_, Colors::Tone::secondary);
   column->addWidget(caption_);
   setDisk(disk);
 }

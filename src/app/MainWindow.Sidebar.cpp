@@ -15,6 +15,8 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/LinkButton.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane {
 
@@ -23,22 +25,15 @@ namespace {
 constexpr int minimumSidebarWidth = 210;
 
 QPushButton* accessButton(QWidget* parent) {
-  const QColor orange = Colors::orange();
-  auto* button = new QPushButton(accessState(false), parent);
-  button->setFlat(true);
-  button->setFont(orvane::font(TextStyle::caption));
-  button->setIcon(QIcon(Symbols::tinted("exclamationmark.triangle.fill", 12, orange, parent->devicePixelRatioF())));
-  button->setCursor(Qt::PointingHandCursor);
-  button->setStyleSheet(QString("QPushButton { color: %1; border: none; text-align: left; padding: 0; }").arg(orange.name()));
-  Symbols::tag(button, "exclamationmark.triangle.fill");
-  return button;
+  return linkButton(accessState(false),
+                    {.style = TextStyle::caption, .tone = LinkOptions::Tone::warning, .symbol = "exclamationmark.triangle.fill"},
+                    parent);
 }
 
 QLabel* versionLabel(QWidget* parent) {
-  auto* label = new QLabel(QString::fromStdString(versionLine()), parent);
-  label->setFont(orvane::font(TextStyle::caption2));
+  auto* label = textLabel(QString::fromStdString(versionLine()),
+                          {.style = TextStyle::caption2, .tone = Colors::Tone::tertiary}, parent);
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
-  Colors::setTextTone(label, Colors::Tone::tertiary);
   label->setObjectName("version");
   return label;
 }

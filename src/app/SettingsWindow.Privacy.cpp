@@ -11,6 +11,9 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/LinkButton.h"
+#include "ui/design/SymbolLabel.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane {
 
@@ -23,22 +26,14 @@ std::string ownFolders() {
          ProviderKit::tildeForm(platform::joinPath(platform::configHome(), "Orvane"), home);
 }
 
-QLabel* paragraph(QWidget* parent, const QString& text) {
-  auto* label = new QLabel(text, parent);
-  label->setWordWrap(true);
-  return label;
-}
-
 QWidget* titleRow(QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(8);
   auto* icon = new QLabel(row);
-  icon->setPixmap(Symbols::tinted("lock.shield", 20, Colors::label(parent->palette()), parent->devicePixelRatioF()));
-  Symbols::tag(icon, "lock.shield");
-  auto* title = new QLabel(SettingsTexts::privacyTitle(), row);
-  title->setFont(orvane::font(TextStyle::title3, QFont::Bold));
+  setSymbol(icon, "lock.shield", 20, Colors::label(parent->palette()));
+  auto* title = textLabel(SettingsTexts::privacyTitle(), {.style = TextStyle::title3, .weight = QFont::Bold}, row);
   layout->addWidget(icon);
   layout->addWidget(title, 1);
   return row;
@@ -52,15 +47,10 @@ QWidget* SettingsWindow::buildPrivacy() {
   column->setContentsMargins(24, 24, 24, 24);
   column->setSpacing(12);
   column->addWidget(titleRow(page));
-  column->addWidget(paragraph(page, SettingsTexts::privacyPromise(ownFolders())));
-  QLabel* access = paragraph(page, SettingsTexts::privacyAccess());
-  Colors::setTextTone(access, Colors::Tone::secondary);
-  column->addWidget(access);
-  auto* link = new QPushButton(SettingsTexts::privacyQuestions(ORVANE_SUPPORT_ADDRESS), page);
+  column->addWidget(textLabel(SettingsTexts::privacyPromise(ownFolders()), {.wrap = true}, page));
+  column->addWidget(textLabel(SettingsTexts::privacyAccess(), {.tone = Colors::Tone::secondary, .wrap = true}, page));
+  auto* link = linkButton(SettingsTexts::privacyQuestions(ORVANE_SUPPORT_ADDRESS), {}, page);
   link->setObjectName("privacyQuestions");
-  link->setFlat(true);
-  link->setCursor(Qt::PointingHandCursor);
-  link->setStyleSheet(QString("QPushButton { text-align: left; padding: 0; color: %1; }").arg(Colors::accent(palette()).name()));
   connect(link, &QPushButton::clicked, this, [] { contactSupport(SettingsTexts::privacySubject()); });
   column->addWidget(link, 0, Qt::AlignLeft);
   column->addStretch(1);

@@ -14,6 +14,7 @@
 #include "ui/Prefs.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane {
 
@@ -35,13 +36,7 @@ QVBoxLayout* section(QVBoxLayout* page, QWidget* parent, const QString& heading 
   return column;
 }
 
-QLabel* footnote(QWidget* parent, const QString& text) {
-  auto* label = new QLabel(text, parent);
-  label->setWordWrap(true);
-  label->setFont(orvane::font(TextStyle::caption));
-  Colors::setTextTone(label, Colors::Tone::secondary);
-  return label;
-}
+constexpr TextOptions footnote{.style = TextStyle::caption, .tone = Colors::Tone::secondary, .wrap = true};
 
 // A control that belongs to the toggle above it, set in under the toggle's title.
 QHBoxLayout* indented(QVBoxLayout* column, QWidget* control) {
@@ -83,7 +78,7 @@ QWidget* SettingsWindow::buildGeneral() {
     rows->addWidget(box);
   }
   if (!seams_.trayAvailable()) {
-    QLabel* note = footnote(page, SettingsTexts::noTray());
+    QLabel* note = textLabel(SettingsTexts::noTray(), footnote, page);
     note->setObjectName("noTray");
     rows->addWidget(note);
   }
@@ -106,7 +101,7 @@ QWidget* SettingsWindow::buildAutomation() {
   leftoverDays_ = stepper(page, Prefs::Key::ruleProjectLeftoverDays, 7, 365, 7, SettingsTexts::days());
   indented(rules, leftoverDays_);
   rules->addWidget(toggle(page, Prefs::Key::ruleMergedWorktrees, SettingsTexts::ruleMergedWorktrees()));
-  column->addWidget(footnote(page, SettingsTexts::rulesFootnote()));
+  column->addWidget(textLabel(SettingsTexts::rulesFootnote(), footnote, page));
 
   QVBoxLayout* schedule = section(column, page);
   auto* pickerRow = new QHBoxLayout;
@@ -128,10 +123,8 @@ QWidget* SettingsWindow::buildAutomation() {
   runNow_ = new QPushButton(SettingsTexts::runNow(), page);
   runNow_->setObjectName("runNow");
   connect(runNow_, &QPushButton::clicked, this, &SettingsWindow::runNow);
-  runStatus_ = new QLabel(page);
+  runStatus_ = textLabel(QString(), {.tone = Colors::Tone::secondary, .wrap = true}, page);
   runStatus_->setObjectName("runStatus");
-  Colors::setTextTone(runStatus_, Colors::Tone::secondary);
-  runStatus_->setWordWrap(true);
   runRow->addWidget(runNow_);
   runRow->addWidget(runStatus_, 1);
   schedule->addLayout(runRow);
@@ -163,7 +156,7 @@ QWidget* SettingsWindow::buildUpdates() {
   updateStatus_->setOpenExternalLinks(true);
   updateStatus_->hide();
   rows->addWidget(updateStatus_);
-  column->addWidget(footnote(page, SettingsTexts::updatesFootnote()));
+  column->addWidget(textLabel(SettingsTexts::updatesFootnote(), footnote, page));
   column->addStretch(1);
   return page;
 }

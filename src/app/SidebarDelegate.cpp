@@ -10,11 +10,12 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane {
 
 namespace {
-constexpr int rowHeight = 28, headerHeight = 30, blankHeaderHeight = 12, iconSize = 16;
+constexpr int rowHeight = Metrics::sidebarRow, headerHeight = 30, blankHeaderHeight = 12, iconSize = 16;
 }  // namespace
 
 namespace {
@@ -88,7 +89,7 @@ void SidebarDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
   const QRect row = option.rect.adjusted(rowInset, 1, -rowInset, -1);
   if (option.state & QStyle::State_Selected) {
     QPainterPath shape;
-    shape.addRoundedRect(row, 6, 6);
+    shape.addRoundedRect(row, Metrics::tileRadius, Metrics::tileRadius);
     painter->fillPath(shape, Colors::withAlpha(Colors::accent(option.palette), 0.18));
   }
   const QString symbol = index.data(SidebarModel::symbolRole).toString();

@@ -11,6 +11,7 @@
 #include "core/DiskUsage.h"
 #include "ui/Prefs.h"
 #include "ui/Symbols.h"
+#include "ui/design/Colors.h"
 
 namespace orvane {
 
@@ -21,7 +22,7 @@ constexpr int labelRefreshMilliseconds = 60'000;
 }  // namespace
 
 TrayIcon::TrayIcon(OrvaneApp* app) : QSystemTrayIcon(app), panel_(new TrayPanel()), timer_(new QTimer(this)) {
-  setIcon(QIcon(Symbols::tinted("internaldrive", 22, QColor(0x80, 0x80, 0x85), 2.0)));
+  setIcon(QIcon(Symbols::tinted("internaldrive", 22, Colors::trayGlyph(), 2.0)));
   panel_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
   auto* menu = new QMenu;
   connect(this, &QObject::destroyed, menu, &QObject::deleteLater);

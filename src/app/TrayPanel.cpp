@@ -15,6 +15,7 @@
 #include "app/TrayTexts.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane {
 
@@ -30,14 +31,6 @@ TrayPanel::Seams filled(TrayPanel::Seams seams) {
 }
 
 QString text(const std::string& words) { return QString::fromStdString(words); }
-
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setStyleSheet(QString("color: %1;").arg(Colors::separator(parent->palette()).name(QColor::HexArgb)));
-  return line;
-}
 
 }  // namespace
 
@@ -72,10 +65,8 @@ QWidget* TrayPanel::buildQuickClean() {
   column->setSpacing(6);
   auto* title = new QLabel(text(TrayTexts::quickClean()), block);
   title->setFont(orvane::font(TextStyle::headline));
-  auto* caption = new QLabel(text(TrayTexts::quickCleanCaption()), block);
-  caption->setFont(orvane::font(TextStyle::caption));
-  caption->setWordWrap(true);
-  Colors::setTextTone(caption, Colors::Tone::secondary);
+  constexpr TextOptions captionText{.style = TextStyle::caption, .tone = Colors::Tone::secondary, .wrap = true};
+  auto* caption = textLabel(text(TrayTexts::quickCleanCaption()), captionText, block);
   column->addWidget(title);
   column->addWidget(caption);
 
@@ -94,11 +85,8 @@ QWidget* TrayPanel::buildQuickClean() {
   row->addStretch(1);
   column->addLayout(row);
 
-  status_ = new QLabel(block);
+  status_ = textLabel(QString(), captionText, block);
   status_->setObjectName("quickCleanStatus");
-  status_->setFont(orvane::font(TextStyle::caption));
-  status_->setWordWrap(true);
-  Colors::setTextTone(status_, Colors::Tone::secondary);
   status_->hide();
   column->addWidget(status_);
   return block;

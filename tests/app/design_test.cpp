@@ -60,7 +60,11 @@ TEST(ActionFooter, TheSummaryAndButtonFollowTheSelection) {
   const Case cases[] = {{0, false, false, false}, {1, false, true, true}, {3, true, true, false}, {0, true, false, false}};
   for (const Case& c : cases) {
     int pressed = 0;
-    ActionFooter footer(c.count, 1000, "Clean", c.disabled, [&] { ++pressed; }, nullptr);
+    ActionFooter footer({.selectedCount = c.count,
+                         .selectedBytes = 1000,
+                         .actionTitle = "Clean",
+                         .disabled = c.disabled,
+                         .action = [&] { ++pressed; }});
     EXPECT_EQ(!footer.summaryLabel()->isHidden(), c.summary) << c.count << c.disabled;
     EXPECT_EQ(footer.button()->isEnabled(), c.enabled) << c.count << c.disabled;
     footer.button()->click();
@@ -79,7 +83,7 @@ TEST(EmptyState, AButtonOnlyWithBothTitleAndAction) {
 }
 
 TEST(ScreenHeader, KeepsItsHeightWhetherBusyOrNot) {
-  ScreenHeader header("12 GB", "in 40 items", false, nullptr);
+  ScreenHeader header({.value = "12 GB", .caption = "in 40 items"});
   header.resize(600, header.sizeHint().height());
   const int idle = header.sizeHint().height();
   header.setBusy(true);

@@ -1,3 +1,4 @@
+#include "ui/design/Metrics.h"
 #pragma once
 
 #include <QStyledItemDelegate>
@@ -14,7 +15,7 @@ class HistoryDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-  static constexpr int inset = 16, padding = 12, timeWidth = 60, gap = 10, radius = 8;
+  static constexpr int inset = 16, padding = 12, timeWidth = 60, gap = 10, radius = Metrics::panelRadius;
 
  private:
   void paintDay(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;

@@ -19,27 +19,19 @@
 #include "screens/history/HistoryModel.h"
 #include "screens/history/HistoryTexts.h"
 #include "ui/Symbols.h"
+#include "ui/design/Band.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Confirm.h"
 #include "ui/design/EmptyState.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
+#include "ui/design/SymbolLabel.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
 namespace {
 
-// The bar under the list: on the bar material, with a divider along its top edge.
-class SummaryBar : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.fillRect(rect(), Colors::blend(palette().color(QPalette::Window), Colors::label(palette()), 0.03));
-    painter.fillRect(QRect(0, 0, width(), 1), Colors::separator(palette()));
-  }
-};
 
 }  // namespace
 
@@ -73,10 +65,9 @@ QWidget* HistoryView::buildBar() {
   refresh_->setObjectName("refresh");
   refresh_->setText(refreshTitle());
   refresh_->setToolTip(refreshTitle());
-  refresh_->setIcon(QIcon(Symbols::tinted("arrow.clockwise", 16, Colors::label(palette()), devicePixelRatioF())));
+  setButtonSymbol(refresh_, "arrow.clockwise", 16, Colors::label(palette()));
   refresh_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   refresh_->setAutoRaise(true);
-  Symbols::tag(refresh_, "arrow.clockwise");
   connect(refresh_, &QToolButton::clicked, this, [this] { load(); });
   line->addWidget(refresh_);
   return bar;
@@ -103,12 +94,11 @@ QWidget* HistoryView::buildList() {
 }
 
 QWidget* HistoryView::buildSummary(QWidget* parent) {
-  auto* bar = new SummaryBar(parent);
+  auto* bar = new Band({.fill = Band::Fill::shade, .divider = Band::Edge::top}, parent);
   auto* line = new QHBoxLayout(bar);
-  line->setContentsMargins(20, 12, 20, 12);
-  summary_ = new QLabel(bar);
+  line->setContentsMargins(Metrics::screenEdge, Metrics::barEdge, Metrics::screenEdge, Metrics::barEdge);
+  summary_ = textLabel(QString(), {.tone = Colors::Tone::secondary}, bar);
   summary_->setObjectName("summary");
-  Colors::setTextTone(summary_, Colors::Tone::secondary);
   line->addWidget(summary_);
   line->addStretch(1);
   clearButton_ = new QPushButton(clearTitle(), bar);

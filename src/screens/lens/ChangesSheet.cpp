@@ -17,12 +17,14 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
 namespace {
 
-constexpr int rowHeight = 30, deltaColumn = 90;
+constexpr int rowHeight = Metrics::changeRow, deltaColumn = 90;
 
 class ChangesModel : public QAbstractListModel {
  public:
@@ -92,11 +94,9 @@ ChangesSheet::ChangesSheet(TimePoint since, std::vector<ScanChange> changes,
   const std::string home = LensRules::changesHome();
   for (const auto& change : changes_) rows_.push_back(LensTexts::changeRow(change, home));
 
-  auto* title = new QLabel(LensTexts::changesTitle(), this);
-  title->setFont(orvane::font(TextStyle::title2, QFont::Bold));
-  auto* compared = new QLabel(subtitle(), this);
+  auto* title = textLabel(LensTexts::changesTitle(), {.style = TextStyle::title2, .weight = QFont::Bold}, this);
+  auto* compared = textLabel(subtitle(), {.tone = Colors::Tone::secondary}, this);
   compared->setObjectName("since");
-  Colors::setTextTone(compared, Colors::Tone::secondary);
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
   texts->addWidget(title);

@@ -17,13 +17,14 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/ListRows.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/RangeSelection.h"
 
 namespace orvane::screens {
 
 namespace {
 
-constexpr int sizeColumn = 76, smallerTrailing = 18;
+constexpr int sizeColumn = Metrics::sizeColumn, smallerTrailing = 18;
 
 QString bytes(ByteCount count) { return QString::fromStdString(byteFormatter(count)); }
 
@@ -75,7 +76,8 @@ class LensRowDelegate : public QStyledItemDelegate {
     const ByteCount measure = LensRules::measure(*node, rows.realSpace());
     const double length = LensRules::barWidth(measure, rows.scale());
     QPainterPath capsule;
-    capsule.addRoundedRect(QRectF(parts.bar.left(), parts.bar.top(), length, parts.bar.height()), 3, 3);
+    capsule.addRoundedRect(QRectF(parts.bar.left(), parts.bar.top(), length, parts.bar.height()), Metrics::barRadius,
+                           Metrics::barRadius);
     painter->fillPath(capsule, Colors::withAlpha(Colors::accent(palette), 0.5));
 
     painter->drawText(parts.size, Qt::AlignRight | Qt::AlignVCenter, bytes(measure));

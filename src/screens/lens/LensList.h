@@ -10,6 +10,7 @@
 #include <QListView>
 
 #include "core/LensModel.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane::screens {
 
@@ -75,7 +76,7 @@ class LensList : public QListView {
     QRect checkbox, icon, name, bar, size, chevron, tick;
   };
   static Parts partsOf(const QRect& row);
-  static constexpr int rowHeight = 32;
+  static constexpr int rowHeight = Metrics::compactRow;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -19,28 +19,12 @@
 #include "ui/design/Band.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/LinkButton.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/SymbolLabel.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
-
-namespace {
-
-QFrame* divider(QWidget* parent) {
-  auto* line = new QFrame(parent);
-  line->setFrameShape(QFrame::HLine);
-  line->setFrameShadow(QFrame::Plain);
-  line->setFixedHeight(1);
-  return line;
-}
-
-QLabel* captionLabel(QWidget* parent) {
-  auto* label = new QLabel(parent);
-  label->setFont(orvane::font(TextStyle::caption));
-  Colors::setTextTone(label, Colors::Tone::secondary);
-  return label;
-}
-
-}  // namespace
 
 QWidget* LensView::buildBrowser() {
   auto* face = new QWidget(this);
@@ -85,8 +69,7 @@ QWidget* LensView::buildBreadcrumbBar() {
   back_ = new QToolButton(bar);
   back_->setObjectName("back");
   back_->setAutoRaise(true);
-  back_->setIcon(QIcon(Symbols::tinted("chevron.left", 14, Colors::label(palette()), devicePixelRatioF())));
-  Symbols::tag(back_, "chevron.left");
+  setButtonSymbol(back_, "chevron.left", 14, Colors::label(palette()));
   connect(back_, &QToolButton::clicked, this, [this] {
     if (const NodePtr shown = model_.current()) openFolder(shown->parent.lock());
   });
@@ -131,7 +114,7 @@ QWidget* LensView::buildBreadcrumbBar() {
   connect(measureGroup_, &QButtonGroup::idClicked, this, [this](int which) { setRealSpace(which == 1); });
   row->addWidget(picker);
 
-  summary_ = captionLabel(bar);
+  summary_ = textLabel(QString(), {.style = TextStyle::caption, .tone = Colors::Tone::secondary}, bar);
   summary_->setObjectName("summary");
   row->addSpacing(8);
   row->addWidget(summary_);
@@ -141,21 +124,16 @@ QWidget* LensView::buildBreadcrumbBar() {
 }
 
 QWidget* LensView::buildBanner() {
-  banner_ = new Band(Band::Fill::accentTint, false, this);
+  banner_ = new Band({.fill = Band::Fill::accentTint}, this);
   banner_->setObjectName("banner");
   auto* row = new QHBoxLayout(banner_);
   row->setContentsMargins(12, 6, 12, 6);
   row->setSpacing(8);
   row->addWidget(symbolLabel("clock.arrow.2.circlepath", 14, Colors::accent(palette()), banner_));
-  bannerText_ = new QLabel(banner_);
-  bannerText_->setFont(orvane::font(TextStyle::callout));
+  bannerText_ = textLabel(QString(), {.style = TextStyle::callout}, banner_);
   row->addWidget(bannerText_);
-  auto* link = new QPushButton(LensTexts::whatChanged(), banner_);
+  auto* link = linkButton(LensTexts::whatChanged(), {.style = TextStyle::callout}, banner_);
   link->setObjectName("whatChanged");
-  link->setFlat(true);
-  link->setCursor(Qt::PointingHandCursor);
-  link->setFont(orvane::font(TextStyle::callout));
-  link->setStyleSheet(QString("QPushButton { color: %1; border: none; padding: 0; }").arg(Colors::accent(palette()).name()));
   connect(link, &QPushButton::clicked, this, [this] { showChanges(); });
   row->addWidget(link);
   row->addStretch(1);
@@ -163,17 +141,14 @@ QWidget* LensView::buildBanner() {
 }
 
 QWidget* LensView::buildFooter() {
-  auto* footer = new Band(Band::Fill::window, true, this);
+  auto* footer = new Band({.fill = Band::Fill::window, .divider = Band::Edge::top}, this);
   footer->setObjectName("footer");
   auto* row = new QHBoxLayout(footer);
-  row->setContentsMargins(14, 14, 14, 14);
-  row->setSpacing(12);
-  message_ = new QLabel(footer);
+  row->setContentsMargins(Metrics::footerEdge, Metrics::footerEdge, Metrics::footerEdge, Metrics::footerEdge);
+  row->setSpacing(Metrics::spacingRegular);
+  message_ = textLabel(QString(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2},
+                       footer);
   message_->setObjectName("message");
-  message_->setFont(orvane::font(TextStyle::callout));
-  message_->setWordWrap(true);
-  message_->setMaximumHeight(message_->fontMetrics().lineSpacing() * 2 + 2);
-  Colors::setTextTone(message_, Colors::Tone::secondary);
   row->addWidget(message_, 1);
   selectionLine_ = new QLabel(footer);
   selectionLine_->setObjectName("selection");
@@ -181,7 +156,7 @@ QWidget* LensView::buildFooter() {
   move_ = new QPushButton(LensTexts::moveToTrash(), footer);
   move_->setObjectName("moveToTrash");
   move_->setDefault(true);
-  move_->setMinimumHeight(32);
+  move_->setMinimumHeight(Metrics::buttonHeight);
   connect(move_, &QPushButton::clicked, this, [this] { askToMove(); });
   row->addWidget(move_);
   return footer;

@@ -1,9 +1,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -13,44 +11,17 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
+#include "ui/design/Spinner.h"
 #include "ui/design/SymbolLabel.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
 namespace {
 
-// An indeterminate spinner: a quarter arc turning while it is shown.
-class Spinner : public QWidget {
- public:
-  explicit Spinner(QWidget* parent) : QWidget(parent), timer_(new QTimer(this)) {
-    setFixedSize(32, 32);
-    timer_->setInterval(50);
-    connect(timer_, &QTimer::timeout, this, [this] {
-      angle_ = (angle_ + 30) % 360;
-      update();
-    });
-  }
-
- protected:
-  void showEvent(QShowEvent*) override { timer_->start(); }
-  void hideEvent(QHideEvent*) override { timer_->stop(); }
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF ring = QRectF(rect()).adjusted(3, 3, -3, -3);
-    painter.setPen(QPen(Colors::quaternary(palette()), 3));
-    painter.drawEllipse(ring);
-    painter.setPen(QPen(Colors::secondary(palette()), 3, Qt::SolidLine, Qt::RoundCap));
-    painter.drawArc(ring, -angle_ * 16, 90 * 16);
-  }
-
- private:
-  QTimer* timer_;
-  int angle_ = 0;
-};
-
-QLabel* centred(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+QLabel* centred(const QString& text, const TextOptions& options, QWidget* parent) {
+  auto* label = textLabel(text, options, parent);
   label->setAlignment(Qt::AlignCenter);
   return label;
 }
@@ -70,8 +41,7 @@ QToolButton* LensView::scanMenuButton(QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName("scanMenu");
   button->setText(LensTexts::scan());
-  button->setIcon(QIcon(Symbols::tinted("magnifyingglass", 14, Colors::label(parent->palette()), devicePixelRatioF())));
-  Symbols::tag(button, "magnifyingglass");
+  setButtonSymbol(button, "magnifyingglass", 14, Colors::label(parent->palette()));
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   button->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(button);
@@ -95,19 +65,13 @@ QWidget* LensView::buildStart() {
   body->setSpacing(12);
   body->addStretch(1);
   body->addWidget(symbolLabel("chart.pie", 44, Colors::tertiary(palette()), face), 0, Qt::AlignHCenter);
-  auto* title = centred(LensTexts::startTitle(), face);
-  title->setFont(orvane::font(TextStyle::title2, QFont::DemiBold));
-  body->addWidget(title, 0, Qt::AlignHCenter);
-  auto* text = centred(LensTexts::startMessage(),
-                       face);
-  text->setWordWrap(true);
-  text->setFixedWidth(440);
-  Colors::setTextTone(text, Colors::Tone::secondary);
+  body->addWidget(centred(LensTexts::startTitle(), {.style = TextStyle::title2, .weight = QFont::DemiBold}, face), 0,
+                  Qt::AlignHCenter);
   // Aligned in the column, a wrapped label gets the height of its one-line hint; centred by
   // stretches beside it instead, the column asks its height for its width.
   auto* centring = new QHBoxLayout;
   centring->addStretch(1);
-  centring->addWidget(text);
+  centring->addWidget(centred(LensTexts::startMessage(), {.tone = Colors::Tone::secondary, .wrap = true, .width = 440}, face));
   centring->addStretch(1);
   body->addLayout(centring);
 
@@ -116,7 +80,7 @@ QWidget* LensView::buildStart() {
   home->setDefault(true);
   auto* disk = new QPushButton(LensTexts::scanDisk(), face);
   disk->setObjectName("scanDisk");
-  for (auto* button : {home, disk}) button->setMinimumHeight(32);
+  for (auto* button : {home, disk}) button->setMinimumHeight(Metrics::buttonHeight);
   connect(home, &QPushButton::clicked, this, [this] { scanHome(); });
   connect(disk, &QPushButton::clicked, this, [this] { scanDisk(); });
   auto* buttons = new QHBoxLayout;
@@ -141,19 +105,15 @@ QWidget* LensView::buildProgress() {
   auto* body = new QVBoxLayout;
   body->setSpacing(14);
   body->addStretch(1);
-  body->addWidget(new Spinner(face), 0, Qt::AlignHCenter);
-  progressBytes_ = centred("", face);
+  body->addWidget(new Spinner(32, face), 0, Qt::AlignHCenter);
+  progressBytes_ = centred("", {}, face);
   QFont large = orvane::font(TextStyle::largeNumber);
   large.setPixelSize(40);
   progressBytes_->setFont(large);
   body->addWidget(progressBytes_, 0, Qt::AlignHCenter);
-  progressLine_ = centred("", face);
-  Colors::setTextTone(progressLine_, Colors::Tone::secondary);
+  progressLine_ = centred("", {.tone = Colors::Tone::secondary}, face);
   body->addWidget(progressLine_, 0, Qt::AlignHCenter);
-  progressPath_ = centred("", face);
-  progressPath_->setFont(orvane::font(TextStyle::caption));
-  progressPath_->setFixedWidth(500);
-  Colors::setTextTone(progressPath_, Colors::Tone::tertiary);
+  progressPath_ = centred("", {.style = TextStyle::caption, .tone = Colors::Tone::tertiary, .width = 500}, face);
   body->addWidget(progressPath_, 0, Qt::AlignHCenter);
   auto* stop = new QPushButton(LensTexts::stop(), face);
   stop->setObjectName("stop");

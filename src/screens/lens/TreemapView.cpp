@@ -9,12 +9,13 @@
 #include "platform/Format.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane::screens {
 
 namespace {
 
-constexpr double cornerRadius = 6, labelInset = 6;
+constexpr double cornerRadius = Metrics::tileRadius, labelInset = 6;
 
 QRectF toQt(const Treemap::Rect& r) { return QRectF(r.x, r.y, r.width, r.height); }
 
@@ -69,7 +70,7 @@ void TreemapView::paintEvent(QPaintEvent*) {
     painter.fillPath(shape, Colors::withAlpha(DS::chart()[tile.colour], tile.opacity));
     if (!tile.labelled) continue;
     const QRectF text = box.adjusted(labelInset - 1, labelInset - 1, -(labelInset - 1), -(labelInset - 1));
-    painter.setPen(Qt::white);
+    painter.setPen(Colors::onFill());
     painter.setFont(nameFont);
     const QFontMetricsF nameMetrics(nameFont);
     const QString name = nameMetrics.elidedText(QString::fromStdString(nodes_[i]->name), Qt::ElideRight, text.width());

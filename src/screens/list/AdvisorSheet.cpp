@@ -13,6 +13,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/Spinner.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
@@ -26,12 +27,7 @@ std::vector<GroupPtr> copies(const std::vector<GroupPtr>& groups) {
   return copied;
 }
 
-QLabel* secondaryText(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setWordWrap(true);
-  Colors::setTextTone(label, Colors::Tone::secondary);
-  return label;
-}
+constexpr TextOptions secondaryText{.tone = Colors::Tone::secondary, .wrap = true};
 
 }  // namespace
 
@@ -47,8 +43,7 @@ AdvisorSheet::AdvisorSheet(const std::vector<GroupPtr>& projects, QWidget* paren
   column_->setContentsMargins(18, 18, 18, 18);
   column_->setSpacing(12);
   auto* header = new QHBoxLayout;
-  auto* title = new QLabel(ListTexts::advisorTitle(), this);
-  title->setFont(orvane::font(TextStyle::title2, QFont::Bold));
+  auto* title = textLabel(ListTexts::advisorTitle(), {.style = TextStyle::title2, .weight = QFont::Bold}, this);
   header->addWidget(title);
   header->addStretch(1);
   auto* done = new QPushButton(ListTexts::done(), this);
@@ -63,7 +58,7 @@ AdvisorSheet::AdvisorSheet(const std::vector<GroupPtr>& projects, QWidget* paren
   centre->setSpacing(10);
   centre->addStretch(1);
   centre->addWidget(new Spinner(20, analysing_), 0, Qt::AlignHCenter);
-  progressLabel_ = secondaryText(AdvisorTexts::progressText(0), analysing_);
+  progressLabel_ = textLabel(AdvisorTexts::progressText(0), secondaryText, analysing_);
   progressLabel_->setObjectName("progress");
   progressLabel_->setAlignment(Qt::AlignCenter);
   centre->addWidget(progressLabel_, 0, Qt::AlignHCenter);
@@ -109,22 +104,21 @@ QWidget* AdvisorSheet::explanationWidget(const AdvisorReport& report) {
   lines->setContentsMargins(0, 0, 0, 0);
   lines->setSpacing(6);
   if (explanation.kind == AdvisorTexts::Explanation::Kind::saving) {
-    auto* headline = new QLabel(explanation.headline, box);
+    auto* headline = textLabel(explanation.headline, {.style = TextStyle::title3, .weight = QFont::DemiBold}, box);
     headline->setObjectName("headline");
-    headline->setFont(orvane::font(TextStyle::title3, QFont::DemiBold));
     QPalette green = headline->palette();
     green.setColor(QPalette::WindowText, Colors::green());
     headline->setPalette(green);
     lines->addWidget(headline);
   }
-  auto* body = secondaryText(explanation.body, box);
+  auto* body = textLabel(explanation.body, secondaryText, box);
   body->setObjectName("body");
   lines->addWidget(body);
   if (!explanation.howTo.isEmpty()) {
-    auto* howTo = secondaryText(explanation.howTo, box);
+    auto* howTo = textLabel(explanation.howTo, {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true},
+                            box);
     howTo->setObjectName("howTo");
     howTo->setTextFormat(Qt::RichText);
-    howTo->setFont(orvane::font(TextStyle::callout));
     lines->addWidget(howTo);
   }
   return box;

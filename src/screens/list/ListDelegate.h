@@ -1,3 +1,4 @@
+#include "ui/design/Metrics.h"
 #pragma once
 
 #include <functional>
@@ -21,8 +22,8 @@ class ListDelegate : public QStyledItemDelegate {
 
   ListDelegate(const ListModel* model, Handlers handlers, QObject* parent = nullptr);
 
-  static constexpr int rowHeight = 44;
-  static constexpr int sizeColumn = 80;
+  static constexpr int rowHeight = Metrics::listRow;
+  static constexpr int sizeColumn = Metrics::sizeColumn;
   // Where a row's box is drawn (and clicked) inside the row's rectangle.
   static QRect boxRect(const QRect& row);
   // Where an item row's size column is, for its hover text.

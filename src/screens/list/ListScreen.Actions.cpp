@@ -18,7 +18,9 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Confirm.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/LinkButton.h"
 #include "ui/design/SymbolLabel.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
@@ -90,8 +92,13 @@ void ListScreen::rebuildFooter(const Selection::Summary& summary) {
   if (!layout_.footer) return;
   const OrvPane& pane = *fields_.pane;
   leading_ = footerLeadingWidget(summary.allSelected());
-  footer_ = new ActionFooter(summary.selected, summary.selectedBytes, QString::fromStdString(fields_.actionLabel),
-                             pane.busy() || pane.loading(), [this] { askSelection(); }, leading_, this);
+  footer_ = new ActionFooter({.selectedCount = summary.selected,
+                              .selectedBytes = summary.selectedBytes,
+                              .actionTitle = QString::fromStdString(fields_.actionLabel),
+                              .disabled = pane.busy() || pane.loading(),
+                              .action = [this] { askSelection(); },
+                              .leading = leading_},
+                             this);
   footer_->setObjectName("footer");
   column_->addWidget(footer_);
 }
@@ -107,22 +114,14 @@ QWidget* ListScreen::footerLeadingWidget(bool allSelected) {
     const std::string symbol = ListTexts::resultSymbol(*pane.message());
     auto* icon = symbolLabel(symbol, 14, Colors::secondary(palette()), box);
     row->addWidget(icon, 0, Qt::AlignTop);
-    auto* text = new QLabel(QString::fromStdString(*pane.message()), box);
+    auto* text = textLabel(QString::fromStdString(*pane.message()),
+                           {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2}, box);
     text->setObjectName("message");
-    text->setFont(orvane::font(TextStyle::callout));
-    text->setWordWrap(true);
-    text->setMaximumHeight(text->fontMetrics().lineSpacing() * 2 + 2);
-    Colors::setTextTone(text, Colors::Tone::secondary);
     row->addWidget(text, 1);
     return box;
   }
-  auto* link = new QPushButton(ListTexts::selectAllTitle(allSelected));
+  auto* link = linkButton(ListTexts::selectAllTitle(allSelected), {}, nullptr);
   link->setObjectName("selectAll");
-  link->setFlat(true);
-  link->setCursor(Qt::PointingHandCursor);
-  QPalette linkColours = link->palette();
-  linkColours.setColor(QPalette::ButtonText, Colors::accent(palette()));
-  link->setPalette(linkColours);
   connect(link, &QPushButton::clicked, this, [this] { toggleAll(); });
   return link;
 }

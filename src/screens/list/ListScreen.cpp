@@ -20,6 +20,7 @@
 #include "ui/design/EmptyState.h"
 #include "ui/design/ScreenHeader.h"
 #include "ui/design/SkeletonRows.h"
+#include "ui/design/SymbolLabel.h"
 
 namespace orvane::screens {
 
@@ -37,10 +38,6 @@ std::optional<ScanCache::Entry> cachedEntry(const OrvPane& pane) {
 }
 
 }  // namespace
-
-QIcon buttonIcon(const std::string& symbol, const QWidget* button) {
-  return QIcon(Symbols::tinted(symbol, 14, button->palette().color(QPalette::ButtonText), button->devicePixelRatioF()));
-}
 
 ListScreen::Fields ListScreen::fieldsFor(const OrvScreen& row, OrvPane* pane, std::function<void()> onChange) {
   return {.pane = pane,
@@ -67,10 +64,10 @@ void ListScreen::build() {
     fields_.controls->setParent(this);
     column_->addWidget(fields_.controls);
   }
-  rescan_ = new QPushButton(buttonIcon("arrow.clockwise", this), ListTexts::rescan(), this);
-  Symbols::tag(rescan_, "arrow.clockwise");
+  rescan_ = new QPushButton(ListTexts::rescan(), this);
+  setButtonSymbol(rescan_, "arrow.clockwise", 14);
   connect(rescan_, &QPushButton::clicked, this, [this] { scan(); });
-  header_ = new ScreenHeader("", "", false, rescan_, this);
+  header_ = new ScreenHeader({.trailing = rescan_}, this);
   column_->addWidget(header_);
 
   model_ = new ListModel(platform::homeDir(), this);

@@ -131,7 +131,6 @@ class ListScreen : public QWidget {
 };
 
 // A symbol in a button's text colour, so it reads in both appearances.
-QIcon buttonIcon(const std::string& symbol, const QWidget* button);
 
 // The catalogue's factory for every cleanup list pane.
 QWidget* makeListScreen(const ScreenContext& context, QWidget* parent);

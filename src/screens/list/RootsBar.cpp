@@ -27,6 +27,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/SymbolLabel.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
@@ -69,7 +70,8 @@ std::optional<std::vector<std::string>> RootsBar::chooseFolders(QWidget* parent)
 }
 
 RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
-    : QWidget(parent), pane_(pane), options_(std::move(options)), home_(platform::homeDir()),
+    : Band({.fill = Band::Fill::lifted, .divider = Band::Edge::bottom}, parent), pane_(pane),
+      options_(std::move(options)), home_(platform::homeDir()),
       roots_(OrvSettings::roots()) {
   setObjectName("roots");
   auto* column = new QVBoxLayout(this);
@@ -79,18 +81,16 @@ RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
   row->setSpacing(8);
   column->addLayout(row);
 
-  auto* lookIn = new QLabel("Look in:", this);
-  Colors::setTextTone(lookIn, Colors::Tone::secondary);
-  row->addWidget(lookIn);
+  row->addWidget(textLabel("Look in:", {.tone = Colors::Tone::secondary}, this));
 
   auto* strip = new QWidget;
   chipRow_ = new QHBoxLayout(strip);
   chipRow_->setContentsMargins(0, 0, 0, 0);
   chipRow_->setSpacing(6);
-  addButton_ = new QPushButton(buttonIcon("plus", this), "Add Folder", strip);
+  addButton_ = new QPushButton("Add Folder", strip);
   addButton_->setObjectName("addFolder");
   addButton_->setFlat(true);
-  Symbols::tag(addButton_, "plus");
+  setButtonSymbol(addButton_, "plus", 14);
   connect(addButton_, &QPushButton::clicked, this, [this] { add(); });
   more_ = new QPushButton(strip);
   more_->setObjectName("moreRoots");
@@ -120,9 +120,9 @@ RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
     row->addWidget(stale_);
   }
   if (options_.advisor) {
-    advisorButton_ = new QPushButton(buttonIcon("lightbulb", this), "Package Advisor", this);
+    advisorButton_ = new QPushButton("Package Advisor", this);
     advisorButton_->setObjectName("advisor");
-    Symbols::tag(advisorButton_, "lightbulb");
+    setButtonSymbol(advisorButton_, "lightbulb", 14);
     advisorButton_->setToolTip("Estimate how much switching npm/Yarn projects to pnpm would save");
     connect(advisorButton_, &QPushButton::clicked, this, [this] { openAdvisor(); });
     row->addWidget(advisorButton_);
@@ -148,13 +148,6 @@ void RootsBar::showEvent(QShowEvent* event) {
   QWidget::showEvent(event);
   roots_ = OrvSettings::roots();
   rebuildChips();
-}
-
-void RootsBar::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  const QPalette& colours = palette();
-  painter.fillRect(rect(), Colors::blend(colours.color(QPalette::Window), colours.color(QPalette::Base), 0.35));
-  painter.fillRect(QRect(0, height() - 1, width(), 1), Colors::separator(colours));
 }
 
 void RootsBar::paneChanged() {
@@ -284,10 +277,9 @@ QWidget* RootsBar::chip(const std::string& path) {
   auto* removeRoot = new QPushButton(chip);
   removeRoot->setObjectName("removeRoot");
   removeRoot->setFlat(true);
-  removeRoot->setIcon(QIcon(Symbols::tinted("xmark.circle.fill", 13, secondary, devicePixelRatioF())));
+  setButtonSymbol(removeRoot, "xmark.circle.fill", 13, secondary);
   removeRoot->setFixedSize(18, 18);
   removeRoot->setToolTip("Stop looking in this folder");
-  Symbols::tag(removeRoot, "xmark.circle.fill");
   // The last root can't go: the bar never stores an empty list itself.
   removeRoot->setEnabled(roots_.size() != 1);
   connect(removeRoot, &QPushButton::clicked, this, [this, path] { remove(path); });

@@ -11,6 +11,7 @@
 
 #include "core/Model.h"
 #include "providers/developer/DependencyAdvisor.h"
+#include "ui/design/Band.h"
 
 class QCheckBox;
 class QHBoxLayout;
@@ -33,7 +34,7 @@ class RootsList;
 // are added; the others are refused with a message under the chips. However many roots the
 // settings hold, the first few are chips and a button ("and N more") opens the list of them all,
 // so the bar is built of a bounded number of widgets.
-class RootsBar : public QWidget {
+class RootsBar : public Band {
  public:
   // Chosen folders, or none when the chooser was cancelled.
   using Chooser = std::function<std::optional<std::vector<std::string>>(QWidget* parent)>;
@@ -70,7 +71,6 @@ class RootsBar : public QWidget {
 
  protected:
   void showEvent(QShowEvent* event) override;
-  void paintEvent(QPaintEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:

@@ -16,61 +16,27 @@
 #include "ui/AppIcon.h"
 #include "ui/Prefs.h"
 #include "ui/Symbols.h"
+#include "ui/design/Card.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
+#include "ui/design/SymbolLabel.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
 namespace {
 
-const QColor green(52, 199, 89), orange(255, 149, 0);
-
-QLabel* text(const QString& words, TextStyle style, QWidget* parent) {
-  auto* label = new QLabel(words, parent);
-  label->setFont(orvane::font(style));
-  return label;
-}
-
-QLabel* secondary(const QString& words, TextStyle style, QWidget* parent) {
-  auto* label = text(words, style, parent);
-  Colors::setTextTone(label, Colors::Tone::secondary);
-  return label;
-}
-
-// A wrapped label gets the height of its lines only with its width fixed.
-QLabel* wrapped(QLabel* label, int width) {
-  label->setWordWrap(true);
-  label->setFixedWidth(width);
-  label->setMinimumHeight(label->heightForWidth(width));
-  return label;
-}
 
 // A prominent button: white on the accent colour while it can be pressed.
 void fill(QPushButton* button) {
   QPalette filled = button->palette();
   for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
     filled.setColor(group, QPalette::Button, Colors::accent(filled));
-    filled.setColor(group, QPalette::ButtonText, Qt::white);
+    filled.setColor(group, QPalette::ButtonText, Colors::onFill());
   }
   button->setPalette(filled);
 }
-
-// The grouped box: a rounded panel a shade apart from the sheet.
-class GroupBox : public QWidget {
- public:
-  using QWidget::QWidget;
-
- protected:
-  void paintEvent(QPaintEvent*) override {
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    QPainterPath shape;
-    shape.addRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 8, 8);
-    painter.fillPath(shape, Colors::quaternary(palette()));
-    painter.setPen(QPen(Colors::separator(palette()), 1));
-    painter.drawPath(shape);
-  }
-};
 
 }  // namespace
 
@@ -85,16 +51,16 @@ OnboardingView::OnboardingView(std::function<void()> dismiss, OnboardingOptions 
   problem_ = probe_();
   setFixedWidth(560);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(28, 28, 28, 28);
-  column->setSpacing(18);
+  column->setContentsMargins(Metrics::sheetEdge, Metrics::sheetEdge, Metrics::sheetEdge, Metrics::sheetEdge);
+  column->setSpacing(Metrics::spacingLarge);
   auto* icon = new QLabel(this);
   icon->setPixmap(applicationIcon().pixmap(QSize(72, 72), devicePixelRatioF()));
   icon->setFixedSize(72, 72);
   column->addWidget(icon, 0, Qt::AlignHCenter);
-  auto* welcome = text(OnboardingTexts::title(), TextStyle::largeTitle, this);
-  welcome->setFont(orvane::font(TextStyle::largeTitle, QFont::Bold));
+  auto* welcome = textLabel(OnboardingTexts::title(), {.style = TextStyle::largeTitle, .weight = QFont::Bold}, this);
   column->addWidget(welcome, 0, Qt::AlignHCenter);
-  auto* blurb = wrapped(secondary(OnboardingTexts::blurb(), TextStyle::body, this), 460);
+  auto* blurb = textLabel(OnboardingTexts::blurb(),
+                          {.style = TextStyle::body, .tone = Colors::Tone::secondary, .wrap = true, .width = 460}, this);
   blurb->setAlignment(Qt::AlignHCenter);
   column->addWidget(blurb, 0, Qt::AlignHCenter);
   column->addWidget(buildAccessBox(), 0, Qt::AlignHCenter);
@@ -106,15 +72,13 @@ OnboardingView::OnboardingView(std::function<void()> dismiss, OnboardingOptions 
 }
 
 QWidget* OnboardingView::buildAccessBox() {
-  auto* box = new GroupBox(this);
+  auto* box = new Card({.padding = {Metrics::cardPadding, 14, Metrics::cardPadding, 14}, .spacing = 10, .style = Card::Style::muted}, nullptr, this);
   box->setFixedWidth(480);
-  auto* column = new QVBoxLayout(box);
-  column->setContentsMargins(16, 14, 16, 14);
-  column->setSpacing(10);
+  QVBoxLayout* column = box->column();
   auto* header = new QHBoxLayout;
   header->setSpacing(8);
   symbol_ = new QLabel(box);
-  heading_ = text(QString(), TextStyle::headline, box);
+  heading_ = textLabel(QString(), {.style = TextStyle::headline}, box);
   heading_->setObjectName("heading");
   header->addWidget(symbol_);
   header->addWidget(heading_, 1);
@@ -126,18 +90,17 @@ QWidget* OnboardingView::buildAccessBox() {
 // What is wrong with which folder, the command that mends it and a way to the folder. The texts
 // change with every check, so they are set in showState.
 QWidget* OnboardingView::buildGuidance(QWidget* parent) {
-  constexpr int inner = 480 - 2 * 16;
+  constexpr int inner = 480 - 2 * Metrics::cardPadding;
   auto* guidance = new QWidget(parent);
   guidance->setObjectName("guidance");
   auto* column = new QVBoxLayout(guidance);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(8);
-  problemText_ = secondary(QString(), TextStyle::callout, guidance);
+  problemText_ = textLabel(QString(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true}, guidance);
   problemText_->setObjectName("problem");
-  problemText_->setWordWrap(true);
   problemText_->setFixedWidth(inner);
   column->addWidget(problemText_);
-  commandIntro_ = text(mendIntro(), TextStyle::callout, guidance);
+  commandIntro_ = textLabel(mendIntro(), {.style = TextStyle::callout}, guidance);
   column->addWidget(commandIntro_);
   command_ = new QLabel(guidance);
   command_->setObjectName("command");
@@ -151,7 +114,9 @@ QWidget* OnboardingView::buildGuidance(QWidget* parent) {
   shade.setColor(QPalette::Window, shade.color(QPalette::Base));  // set apart like a field to copy from
   command_->setPalette(shade);
   column->addWidget(command_);
-  column->addWidget(wrapped(secondary(OnboardingTexts::recheckNote(), TextStyle::caption, guidance), inner));
+  column->addWidget(textLabel(OnboardingTexts::recheckNote(),
+                              {.style = TextStyle::caption, .tone = Colors::Tone::secondary, .wrap = true, .width = inner},
+                              guidance));
   openFolder_ = new QPushButton(guidance);
   openFolder_->setObjectName("openFolder");
   openFolder_->setAutoDefault(false);
@@ -171,11 +136,10 @@ QWidget* OnboardingView::buildButtons() {
   auto* promise = new QHBoxLayout;
   promise->setSpacing(6);
   auto* hand = new QLabel(area);
-  hand->setPixmap(Symbols::tinted("hand.raised.fill", 14, Colors::secondary(palette()), devicePixelRatioF()));
-  Symbols::tag(hand, "hand.raised.fill");
+  setSymbol(hand, "hand.raised.fill", 14, Colors::secondary(palette()));
   promise->addStretch(1);
   promise->addWidget(hand);
-  promise->addWidget(secondary(OnboardingTexts::promise(), TextStyle::callout, area));
+  promise->addWidget(textLabel(OnboardingTexts::promise(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary}, area));
   promise->addStretch(1);
   column->addLayout(promise);
   auto* buttons = new QHBoxLayout;
@@ -198,8 +162,7 @@ QWidget* OnboardingView::buildButtons() {
 void OnboardingView::showState() {
   const bool granted = !problem_;
   const std::string symbol = granted ? "checkmark.circle.fill" : "lock.shield";
-  symbol_->setPixmap(Symbols::tinted(symbol, 20, granted ? green : orange, devicePixelRatioF()));
-  Symbols::tag(symbol_, symbol);
+  setSymbol(symbol_, symbol, 20, granted ? Colors::green() : Colors::orange());
   heading_->setText(OnboardingTexts::heading(granted));
   if (problem_) {
     const std::string home = platform::homeDir();

@@ -11,17 +11,16 @@
 #include "ui/design/IconTile.h"
 #include "ui/design/SizePill.h"
 #include "ui/design/Spinner.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
 OverviewRowView::OverviewRowView(const OverviewRow& row, std::function<void(Pane)> select, QWidget* parent)
     : QWidget(parent), row_(row), select_(std::move(select)), title_(new QLabel(QString::fromStdString(row.title), this)),
-      subtitle_(new QLabel(this)), spinner_(new Spinner(14, this)) {
+      subtitle_(textLabel(QString(), {.style = TextStyle::caption, .tone = Colors::Tone::secondary}, this)), spinner_(new Spinner(14, this)) {
   setObjectName(QString("row-") + QString::fromUtf8(rawValue(row.pane).data(), rawValue(row.pane).size()));
   setCursor(Qt::PointingHandCursor);
   title_->setFont(orvane::font(TextStyle::headline));
-  subtitle_->setFont(orvane::font(TextStyle::caption));
-  Colors::setTextTone(subtitle_, Colors::Tone::secondary);
 
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
@@ -52,7 +51,7 @@ void OverviewRowView::updatePill() {
   delete pill_;
   pill_ = nullptr;
   if (!spec) return;
-  pill_ = new SizePill(spec->text, spec->muted, [this] { choose(); }, this);
+  pill_ = new SizePill({.text = spec->text, .muted = spec->muted}, [this] { choose(); }, this);
   pill_->setObjectName("pill");
   static_cast<QHBoxLayout*>(layout())->addWidget(pill_);
 }

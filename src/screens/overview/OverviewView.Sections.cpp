@@ -12,6 +12,7 @@
 #include "ui/Prefs.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
@@ -19,19 +20,8 @@ namespace {
 
 constexpr int columnWidth = 860;
 
-QLabel* sectionTitle(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(orvane::font(TextStyle::title3, QFont::DemiBold));
-  return label;
-}
-
-QLabel* secondaryText(const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(orvane::font(TextStyle::callout));
-  label->setWordWrap(true);
-  Colors::setTextTone(label, Colors::Tone::secondary);
-  return label;
-}
+constexpr TextOptions sectionTitle{.style = TextStyle::title3, .weight = QFont::DemiBold};
+constexpr TextOptions explanation{.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true};
 
 }  // namespace
 
@@ -57,10 +47,10 @@ QWidget* OverviewView::buildColumn() {
   parts->addWidget(buildHeader(column));
   parts->addLayout(junkList_ = buildRowList(true, column));
   parts->addSpacing(4);
-  parts->addWidget(sectionTitle("Worth a look", column));
-  parts->addWidget(secondaryText("Your own apps and files, and duplicates that can share space. Nothing here is junk, "
-                                 "so it's never counted above or selected for you.",
-                                 column));
+  parts->addWidget(textLabel("Worth a look", sectionTitle, column));
+  parts->addWidget(textLabel("Your own apps and files, and duplicates that can share space. Nothing here is junk, "
+                             "so it's never counted above or selected for you.",
+                             explanation, column));
   parts->addLayout(otherList_ = buildRowList(false, column));
   recommendations_ = new RecommendationsSection([this](Recommendation::Kind kind) { act(kind); }, column);
   parts->addWidget(recommendations_);
@@ -78,10 +68,9 @@ QWidget* OverviewView::buildHeader(QWidget* parent) {
   auto* line = new QHBoxLayout(header);
   line->setContentsMargins(0, 0, 0, 0);
   line->setSpacing(8);
-  line->addWidget(sectionTitle("Ready to clean", header), 0, Qt::AlignBottom);
-  progress_ = secondaryText(QString(), header);
+  line->addWidget(textLabel("Ready to clean", sectionTitle, header), 0, Qt::AlignBottom);
+  progress_ = textLabel(QString(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary}, header);
   progress_->setObjectName("progress");
-  progress_->setWordWrap(false);
   line->addWidget(progress_, 0, Qt::AlignBottom);
   line->addStretch(1);
   scanButton_ = new QPushButton("Scan All", header);

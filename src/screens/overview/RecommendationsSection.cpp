@@ -10,6 +10,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/IconTile.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
@@ -59,14 +60,9 @@ QWidget* RecommendationsSection::card(const Recommendation& recommendation, bool
   row->addWidget(new IconTile(recommendation.symbol, 30, line));
   auto* texts = new QVBoxLayout;
   texts->setSpacing(2);
-  auto* title = new QLabel(recommendation.title, line);
-  title->setFont(orvane::font(TextStyle::headline));
-  auto* explanation = new QLabel(recommendation.explanation, line);
-  explanation->setFont(orvane::font(TextStyle::caption));
-  explanation->setWordWrap(true);
-  Colors::setTextTone(explanation, Colors::Tone::secondary);
-  texts->addWidget(title);
-  texts->addWidget(explanation);
+  texts->addWidget(textLabel(recommendation.title, {.style = TextStyle::headline}, line));
+  texts->addWidget(textLabel(recommendation.explanation,
+                             {.style = TextStyle::caption, .tone = Colors::Tone::secondary, .wrap = true}, line));
   row->addLayout(texts, 1);
   auto* button = new QPushButton(recommendation.button, line);
   button->setObjectName("button-" + kindName(recommendation.kind));

@@ -11,17 +11,15 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/StorageBar.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
 StorageCard::StorageCard(QWidget* parent)
-    : Card(16, nullptr, parent), headline_(new StorageHeadline(this)), bar_(new StorageBar({}, 0, this)),
-      legend_(new StorageLegend(this)), footnote_(new QLabel(this)) {
+    : Card({}, nullptr, parent), headline_(new StorageHeadline(this)), bar_(new StorageBar({}, 0, this)),
+      legend_(new StorageLegend(this)), footnote_(textLabel(QString(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true}, this)) {
   setObjectName("storageCard");
   footnote_->setObjectName("footnote");
-  footnote_->setWordWrap(true);
-  footnote_->setFont(orvane::font(TextStyle::callout));
-  Colors::setTextTone(footnote_, Colors::Tone::secondary);
   column()->addWidget(headline_);
   column()->addWidget(bar_);
   column()->addWidget(legend_);

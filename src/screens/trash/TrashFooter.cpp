@@ -8,7 +8,9 @@
 
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/SymbolLabel.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
 
@@ -16,19 +18,13 @@ namespace {
 
 using TrashTexts::Status;
 
-QLabel* secondary(QWidget* parent, int lines) {
-  auto* label = new QLabel(parent);
-  label->setFont(font(TextStyle::callout));
-  label->setWordWrap(lines > 1);
-  if (lines > 1) label->setMaximumHeight(label->fontMetrics().lineSpacing() * lines + 2);
-  Colors::setTextTone(label, Colors::Tone::secondary);
-  return label;
-}
+constexpr TextOptions oneLine{.style = TextStyle::callout, .tone = Colors::Tone::secondary};
+constexpr TextOptions twoLines{.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2};
 
 QHBoxLayout* flatRow(QWidget* page) {
   auto* row = new QHBoxLayout(page);
   row->setContentsMargins(0, 0, 0, 0);
-  row->setSpacing(8);
+  row->setSpacing(Metrics::spacingMedium);
   return row;
 }
 
@@ -39,7 +35,7 @@ QString text(const std::optional<std::string>& message) {
 }  // namespace
 
 TrashFooter::TrashFooter(const TrashModel& trash, Actions actions, QWidget* parent)
-    : Band(Band::Fill::window, true, parent), trash_(trash), actions_(std::move(actions)), pages_(new QStackedWidget(this)) {
+    : Band({.fill = Band::Fill::window, .divider = Band::Edge::top}, parent), trash_(trash), actions_(std::move(actions)), pages_(new QStackedWidget(this)) {
   setObjectName("trashFooter");
   for (Status status : {Status::progress, Status::blocked, Status::needsAdmin, Status::message, Status::totals,
                         Status::nothing})
@@ -47,7 +43,7 @@ TrashFooter::TrashFooter(const TrashModel& trash, Actions actions, QWidget* pare
 
   selectionArea_ = new QWidget(this);
   auto* chosen = flatRow(selectionArea_);
-  chosen->setSpacing(12);
+  chosen->setSpacing(Metrics::spacingRegular);
   selection_ = new QLabel(selectionArea_);
   selection_->setObjectName("selection");
   putBack_ = new QPushButton(TrashTexts::putBack(), selectionArea_);
@@ -61,12 +57,12 @@ TrashFooter::TrashFooter(const TrashModel& trash, Actions actions, QWidget* pare
   empty_ = new QPushButton(TrashTexts::emptyButton(), this);
   empty_->setObjectName("emptyTrash");
   empty_->setDefault(true);
-  empty_->setMinimumHeight(32);
+  empty_->setMinimumHeight(Metrics::buttonHeight);
   connect(empty_, &QPushButton::clicked, this, [this] { actions_.empty(); });
 
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(14, 14, 14, 14);
-  row->setSpacing(12);
+  row->setContentsMargins(Metrics::footerEdge, Metrics::footerEdge, Metrics::footerEdge, Metrics::footerEdge);
+  row->setSpacing(Metrics::spacingRegular);
   row->addWidget(pages_, 1);
   row->addWidget(selectionArea_);
   row->addWidget(empty_);
@@ -83,14 +79,12 @@ QWidget* TrashFooter::page(Status status) {
       progress_->setFixedWidth(140);
       progress_->setTextVisible(false);
       row->addWidget(progress_);
-      auto* deleting = secondary(page, 1);
-      deleting->setText(TrashTexts::deleting());
-      row->addWidget(deleting);
+      row->addWidget(textLabel(TrashTexts::deleting(), oneLine, page));
       break;
     }
     case Status::blocked: {
       row->addWidget(symbolLabel("lock.fill", 14, orange, page));
-      blockedText_ = secondary(page, 2);
+      blockedText_ = textLabel(QString(), twoLines, page);
       row->addWidget(blockedText_, 1);
       finder_ = new QPushButton(TrashTexts::wholeButton(), page);
       connect(finder_, &QPushButton::clicked, this, [this] { actions_.emptyWithFinder(); });
@@ -104,7 +98,7 @@ QWidget* TrashFooter::page(Status status) {
     }
     case Status::needsAdmin: {
       row->addWidget(symbolLabel("exclamationmark.triangle.fill", 14, orange, page));
-      adminText_ = secondary(page, 2);
+      adminText_ = textLabel(QString(), twoLines, page);
       row->addWidget(adminText_, 1);
       password_ = new QPushButton(TrashTexts::deleteWithPassword(), page);
       connect(password_, &QPushButton::clicked, this, [this] { actions_.deleteWithPassword(); });
@@ -112,11 +106,11 @@ QWidget* TrashFooter::page(Status status) {
       break;
     }
     case Status::message:
-      messageText_ = secondary(page, 2);
+      messageText_ = textLabel(QString(), twoLines, page);
       row->addWidget(messageText_, 1);
       break;
     case Status::totals:
-      totalsText_ = secondary(page, 1);
+      totalsText_ = textLabel(QString(), oneLine, page);
       row->addWidget(totalsText_, 1);
       break;
     case Status::nothing: row->addStretch(1); break;

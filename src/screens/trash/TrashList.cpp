@@ -16,12 +16,13 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/ListRows.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane::screens {
 
 namespace {
 
-constexpr int dateColumn = 110, sizeColumn = 76;
+constexpr int dateColumn = Metrics::dateColumn, sizeColumn = Metrics::sizeColumn;
 
 // A folder not measured yet shows a small turning ring where its size will be; the list repaints
 // it while such rows exist (TrashList::spin).

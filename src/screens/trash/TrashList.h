@@ -8,6 +8,7 @@
 #include <QListView>
 
 #include "providers/general/TrashModel.h"
+#include "ui/design/Metrics.h"
 
 class QTimer;
 
@@ -58,7 +59,7 @@ class TrashList : public QListView {
     QRect checkbox, icon, name, origin, date, size;
   };
   static Parts partsOf(const QRect& row);
-  static constexpr int rowHeight = 44, headerHeight = 34;
+  static constexpr int rowHeight = Metrics::listRow, headerHeight = Metrics::sectionRow;
 
  protected:
   void mousePressEvent(QMouseEvent* event) override;

@@ -80,7 +80,7 @@ TrashView::Content TrashView::content() const {
 }
 
 QWidget* TrashView::buildToolbarRow() {
-  auto* bar = new Band(Band::Fill::window, false, this);
+  auto* bar = new Band({.fill = Band::Fill::window}, this);
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(14, 8, 14, 8);
   row->setSpacing(10);
@@ -114,8 +114,7 @@ QWidget* TrashView::buildToolbarRow() {
   refresh_->setObjectName("refresh");
   refresh_->setText(TrashTexts::refresh());
   refresh_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  refresh_->setIcon(QIcon(Symbols::tinted("arrow.clockwise", 14, Colors::label(palette()), devicePixelRatioF())));
-  Symbols::tag(refresh_, "arrow.clockwise");
+  setButtonSymbol(refresh_, "arrow.clockwise", 14, Colors::label(palette()));
   connect(refresh_, &QToolButton::clicked, this, [this] { model_.load(); });
   row->addWidget(refresh_);
   return bar;
@@ -133,7 +132,7 @@ QWidget* TrashView::buildContent() {
   auto* column = new QVBoxLayout(listPage_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
-  header_ = new ScreenHeader("", "", false, nullptr, listPage_);
+  header_ = new ScreenHeader({}, listPage_);
   column->addWidget(header_);
   list_ = new TrashList(model_,
                         {.toggle = [this](bool on, int row) {

@@ -9,6 +9,8 @@
 
 #include "platform/Format.h"
 #include "ui/design/Colors.h"
+#include "ui/design/Metrics.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane {
 
@@ -16,23 +18,22 @@ QString ActionFooter::summary(int selectedCount, ByteCount selectedBytes) {
   return QLocale().toString(selectedCount) + " selected · " + QString::fromStdString(byteFormatter(selectedBytes));
 }
 
-ActionFooter::ActionFooter(int selectedCount, ByteCount selectedBytes, const QString& actionTitle, bool disabled,
-                           std::function<void()> action, QWidget* leading, QWidget* parent)
-    : QWidget(parent), summary_(new QLabel(this)), button_(new QPushButton(actionTitle, this)) {
+ActionFooter::ActionFooter(Options options, QWidget* parent)
+    : Band({.fill = Band::Fill::window, .divider = Band::Edge::top}, parent),
+      summary_(textLabel(summary(options.selectedCount, options.selectedBytes), {.tone = Colors::Tone::secondary}, this)),
+      button_(new QPushButton(options.actionTitle, this)) {
   auto* row = new QHBoxLayout(this);
-  row->setContentsMargins(20, 12, 20, 12);
-  row->setSpacing(12);
-  if (leading) row->addWidget(leading);
+  row->setContentsMargins(Metrics::screenEdge, Metrics::barEdge, Metrics::screenEdge, Metrics::barEdge);
+  row->setSpacing(Metrics::spacingRegular);
+  if (options.leading) row->addWidget(options.leading);
   row->addStretch(1);
-  summary_->setText(summary(selectedCount, selectedBytes));
-  summary_->setVisible(selectedCount >= 1);
-  Colors::setTextTone(summary_, Colors::Tone::secondary);
+  summary_->setVisible(options.selectedCount >= 1);
   row->addWidget(summary_);
   button_->setMinimumWidth(90);
   button_->setMinimumHeight(30);
   button_->setDefault(true);
-  button_->setEnabled(buttonEnabled(selectedCount, disabled));
-  connect(button_, &QPushButton::clicked, this, std::move(action));
+  button_->setEnabled(buttonEnabled(options.selectedCount, options.disabled));
+  connect(button_, &QPushButton::clicked, this, std::move(options.action));
   row->addWidget(button_);
   // Return presses the button wherever the focus is in the window, as a default button does.
   auto* returnKey = new QShortcut(QKeySequence(Qt::Key_Return), this);
@@ -40,13 +41,6 @@ ActionFooter::ActionFooter(int selectedCount, ByteCount selectedBytes, const QSt
   connect(returnKey, &QShortcut::activated, button_, [button = button_] {
     if (button->isEnabled()) button->click();
   });
-}
-
-// A bar across the window with a divider along its top edge.
-void ActionFooter::paintEvent(QPaintEvent*) {
-  QPainter painter(this);
-  painter.fillRect(rect(), palette().color(QPalette::Window));
-  painter.fillRect(QRect(0, 0, width(), 1), Colors::separator(palette()));
 }
 
 }  // namespace orvane

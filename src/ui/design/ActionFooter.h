@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "core/Types.h"
+#include "ui/design/Band.h"
 
 class QLabel;
 class QPushButton;
@@ -13,10 +14,17 @@ namespace orvane {
 
 // The selection footer: `leading`, then "<n> selected · <size>" while something is selected, then
 // the action button, which Return presses and which is off while nothing is selected.
-class ActionFooter : public QWidget {
+class ActionFooter : public Band {
  public:
-  ActionFooter(int selectedCount, ByteCount selectedBytes, const QString& actionTitle, bool disabled,
-               std::function<void()> action, QWidget* leading, QWidget* parent = nullptr);
+  struct Options {
+    int selectedCount = 0;
+    ByteCount selectedBytes = 0;
+    QString actionTitle;
+    bool disabled = false;  // the button stays off even with something selected
+    std::function<void()> action;
+    QWidget* leading = nullptr;
+  };
+  explicit ActionFooter(Options options, QWidget* parent = nullptr);
 
   // "1,234 selected · 5 GB": the count with the locale's digit grouping, the size as everywhere.
   static QString summary(int selectedCount, ByteCount selectedBytes);
@@ -24,9 +32,6 @@ class ActionFooter : public QWidget {
 
   QLabel* summaryLabel() const { return summary_; }
   QPushButton* button() const { return button_; }
-
- protected:
-  void paintEvent(QPaintEvent* event) override;
 
  private:
   QLabel* summary_;

@@ -24,9 +24,9 @@ QSize BadgeView::naturalSize(const std::string& text) {
 
 QColor BadgeView::toneColor(Badge::Tone tone, const QPalette& palette) {
   switch (tone) {
-    case Badge::Tone::ok: return QColor(52, 199, 89);
-    case Badge::Tone::warn: return QColor(255, 149, 0);
-    case Badge::Tone::danger: return QColor(255, 59, 48);
+    case Badge::Tone::ok: return Colors::green();
+    case Badge::Tone::warn: return Colors::orange();
+    case Badge::Tone::danger: return Colors::red();
     case Badge::Tone::info: break;
   }
   return Colors::secondary(palette);

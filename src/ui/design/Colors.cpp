@@ -17,7 +17,11 @@ QColor blend(const QColor& base, const QColor& towards, double share) {
 
 void setTextTone(QWidget* label, Tone tone) {
   QPalette palette = label->palette();
-  palette.setColor(QPalette::WindowText, tone == Tone::secondary ? secondary(palette) : tertiary(palette));
+  switch (tone) {
+    case Tone::primary: return;  // the palette's own text colour
+    case Tone::secondary: palette.setColor(QPalette::WindowText, secondary(palette)); break;
+    case Tone::tertiary: palette.setColor(QPalette::WindowText, tertiary(palette)); break;
+  }
   label->setPalette(palette);
 }
 
@@ -31,6 +35,8 @@ QColor controlBackground(const QPalette& palette) { return palette.color(QPalett
 QColor orange() { return QColor(255, 149, 0); }
 QColor green() { return QColor(52, 199, 89); }
 QColor red() { return QColor(255, 59, 48); }
+QColor onFill() { return QColor(Qt::white); }
+QColor trayGlyph() { return QColor(0x80, 0x80, 0x85); }
 
 }  // namespace orvane::Colors
 

@@ -20,11 +20,15 @@ QColor controlBackground(const QPalette& palette);  // cards and lists
 QColor orange();  // warnings and growth
 QColor green();   // shrinking
 QColor red();     // failures and danger
+QColor onFill();  // text and symbols on a saturated fill: the accent colour, a chart series
+// The tray's symbol: one grey that reads on light and dark panels alike, since the tray's own
+// background is unknown.
+QColor trayGlyph();
 QColor withAlpha(QColor color, double opacity);
 // `base` moved `share` of the way towards `towards` (a sidebar a shade apart from the window).
 QColor blend(const QColor& base, const QColor& towards, double share);
 
-enum class Tone { secondary, tertiary };
+enum class Tone { primary, secondary, tertiary };
 // Draws a label's text in a semantic colour of its own palette.
 void setTextTone(QWidget* label, Tone tone);
 }  // namespace orvane::Colors

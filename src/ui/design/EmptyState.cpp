@@ -9,6 +9,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane {
 
@@ -23,16 +24,12 @@ QLabel* symbolLabel(const std::string& symbol, QWidget* parent) {
 }
 
 QLabel* messageLabel(const QString& message, QWidget* parent) {
-  auto* label = new QLabel(message, parent);
-  label->setWordWrap(true);
-  label->setAlignment(Qt::AlignCenter);
   // A wrapped label gets no room for its second line unless its width is fixed: as wide as the
   // text, and never wider than 440 points.
-  const int longest = label->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, message).width();
-  const int width = std::min(440, longest + 4);
-  label->setFixedWidth(width);
-  label->setMinimumHeight(label->heightForWidth(width));
-  Colors::setTextTone(label, Colors::Tone::secondary);
+  const int longest = parent->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, message).width();
+  auto* label = textLabel(message, {.tone = Colors::Tone::secondary, .wrap = true, .width = std::min(440, longest + 4)},
+                          parent);
+  label->setAlignment(Qt::AlignCenter);
   // An explanation can hold a command to paste into a terminal.
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
   return label;

@@ -1,3 +1,4 @@
+#include "ui/design/Metrics.h"
 #pragma once
 
 #include <string>
@@ -14,7 +15,7 @@ class IconTile : public QWidget {
   IconTile(std::string symbol, int size, QWidget* parent = nullptr);
 
   static int glyphSize(int size) { return size / 2; }  // the symbol is half the tile
-  static constexpr int cornerRadius = 8;                // whatever the size
+  static constexpr int cornerRadius = Metrics::panelRadius;  // whatever the size
   // Paints a tile of `size` with its top-left corner at `at` (lists paint tiles in their rows).
   static void paint(QPainter& painter, QPoint at, int size, const std::string& symbol, const QPalette& palette,
                     qreal devicePixelRatio);

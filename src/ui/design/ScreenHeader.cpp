@@ -1,6 +1,5 @@
 #include "ui/design/ScreenHeader.h"
 
-#include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -8,37 +7,27 @@
 
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
+#include "ui/design/TextLabel.h"
 
 namespace orvane {
 
-namespace {
-
-QLabel* secondaryLabel(const QString& text, TextStyle style, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setFont(font(style));
-  Colors::setTextTone(label, Colors::Tone::secondary);
-  return label;
-}
-
-}  // namespace
-
-ScreenHeader::ScreenHeader(const QString& value, const QString& caption, bool busy, QWidget* trailing,
-                           QWidget* parent)
-    : QWidget(parent), value_(new QLabel(value, this)), caption_(secondaryLabel(caption, TextStyle::callout, this)),
+ScreenHeader::ScreenHeader(const Options& options, QWidget* parent)
+    : QWidget(parent), value_(new QLabel(options.value, this)), caption_(textLabel(options.caption,
+                                 {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2},
+                                 this)),
       progress_(new QProgressBar(this)) {
   value_->setFont(orvane::font(TextStyle::largeNumber));
-  caption_->setWordWrap(true);
-  caption_->setMaximumHeight(caption_->fontMetrics().lineSpacing() * 2 + 2);
 
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Metrics::spacingHairline);
   texts->addWidget(value_);
   texts->addWidget(caption_);
   auto* row = new QHBoxLayout;
-  row->setContentsMargins(20, 14, 20, 12);
-  row->setSpacing(12);
+  row->setContentsMargins(Metrics::screenEdge, Metrics::footerEdge, Metrics::screenEdge, Metrics::barEdge);
+  row->setSpacing(Metrics::spacingRegular);
   row->addLayout(texts, 1);
-  if (trailing) row->addWidget(trailing, 0, Qt::AlignRight | Qt::AlignVCenter);
+  if (options.trailing) row->addWidget(options.trailing, 0, Qt::AlignRight | Qt::AlignVCenter);
 
   progress_->setRange(0, 0);
   progress_->setTextVisible(false);
@@ -47,26 +36,17 @@ ScreenHeader::ScreenHeader(const QString& value, const QString& caption, bool bu
   keepRoom.setRetainSizeWhenHidden(true);
   progress_->setSizePolicy(keepRoom);
   auto* progressRow = new QHBoxLayout;
-  progressRow->setContentsMargins(20, 0, 20, 0);
+  progressRow->setContentsMargins(Metrics::screenEdge, 0, Metrics::screenEdge, 0);
   progressRow->addWidget(progress_);
-
-  auto* divider = new QFrame(this);
-  divider->setFrameShape(QFrame::HLine);
-  divider->setFrameShadow(QFrame::Plain);
-  divider->setFixedHeight(1);
-  // A plain line takes the text colour, far darker than a divider should be.
-  QPalette line = divider->palette();
-  line.setColor(QPalette::WindowText, Colors::separator(line));
-  divider->setPalette(line);
 
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(0);
   column->addLayout(row);
   column->addLayout(progressRow);
-  column->addSpacing(6);
-  column->addWidget(divider);
-  setBusy(busy);
+  column->addSpacing(Metrics::spacingSmall);
+  column->addWidget(divider(this));
+  setBusy(options.busy);
 }
 
 void ScreenHeader::setValue(const QString& value) { value_->setText(value); }

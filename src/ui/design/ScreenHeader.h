@@ -11,8 +11,13 @@ namespace orvane {
 // without changing the header's height, and a divider.
 class ScreenHeader : public QWidget {
  public:
-  ScreenHeader(const QString& value, const QString& caption, bool busy, QWidget* trailing,
-               QWidget* parent = nullptr);
+  struct Options {
+    QString value;
+    QString caption;
+    bool busy = false;
+    QWidget* trailing = nullptr;  // at the trailing end, beside the texts
+  };
+  explicit ScreenHeader(const Options& options, QWidget* parent = nullptr);
 
   void setValue(const QString& value);
   void setCaption(const QString& caption);

@@ -13,9 +13,9 @@ namespace {
 constexpr int horizontalMargin = 12, verticalMargin = 5, gap = 4, chevron = 8;
 }  // namespace
 
-SizePill::SizePill(const QString& text, bool muted, std::function<void()> action, QWidget* parent)
-    : QAbstractButton(parent), muted_(muted) {
-  setText(text);
+SizePill::SizePill(const Options& options, std::function<void()> action, QWidget* parent)
+    : QAbstractButton(parent), muted_(options.muted) {
+  setText(options.text);
   setFont(orvane::font(TextStyle::callout, QFont::DemiBold));
   setCursor(Qt::PointingHandCursor);
   Symbols::tag(this, "chevron.right");
@@ -37,7 +37,7 @@ void SizePill::paintEvent(QPaintEvent*) {
   QPainterPath shape;
   shape.addRoundedRect(capsule, capsule.height() / 2, capsule.height() / 2);
   const QColor fill = muted_ ? Colors::quaternary(palette()) : Colors::accent(palette());
-  const QColor ink = muted_ ? Colors::secondary(palette()) : QColor(Qt::white);
+  const QColor ink = muted_ ? Colors::secondary(palette()) : Colors::onFill();
   painter.fillPath(shape, isDown() ? fill.darker(115) : fill);
   painter.setPen(ink);
   painter.setFont(font());

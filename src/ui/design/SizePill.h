@@ -10,7 +10,11 @@ namespace orvane {
 // secondary text on the quaternary fill. The whole capsule is the click target.
 class SizePill : public QAbstractButton {
  public:
-  SizePill(const QString& text, bool muted, std::function<void()> action, QWidget* parent = nullptr);
+  struct Options {
+    QString text;
+    bool muted = false;
+  };
+  SizePill(const Options& options, std::function<void()> action, QWidget* parent = nullptr);
 
   QSize sizeHint() const override;
   bool muted() const { return muted_; }

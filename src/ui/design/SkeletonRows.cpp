@@ -5,6 +5,7 @@
 
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane {
 
@@ -12,7 +13,7 @@ namespace {
 
 void bar(QPainter& painter, QRectF area, const QColor& color) {
   QPainterPath shape;
-  shape.addRoundedRect(area, 4, 4);
+  shape.addRoundedRect(area, Metrics::placeholderRadius, Metrics::placeholderRadius);
   painter.fillPath(shape, color);
 }
 

@@ -1,3 +1,4 @@
+#include "ui/design/Metrics.h"
 #pragma once
 
 #include <QWidget>
@@ -16,7 +17,7 @@ class SkeletonRows : public QWidget {
     bool operator==(const Lengths&) const = default;
   };
   static Lengths lengths(int row);  // 14 + (7·row mod 18), 30 + (11·row mod 24)
-  static constexpr int rowHeight = 42;
+  static constexpr int rowHeight = Metrics::skeletonRow;
 
   int count() const { return count_; }
   QSize sizeHint() const override;

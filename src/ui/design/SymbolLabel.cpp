@@ -1,5 +1,6 @@
 #include "ui/design/SymbolLabel.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 
 #include "ui/Symbols.h"
@@ -16,6 +17,12 @@ QLabel* symbolLabel(const std::string& symbol, int size, const QColor& color, QW
 void setSymbol(QLabel* label, const std::string& symbol, int size, const QColor& color) {
   label->setPixmap(Symbols::tinted(symbol, size, color, label->devicePixelRatioF()));
   Symbols::tag(label, symbol);
+}
+
+void setButtonSymbol(QAbstractButton* button, const std::string& symbol, int size, std::optional<QColor> color) {
+  const QColor ink = color ? *color : button->palette().color(QPalette::ButtonText);
+  button->setIcon(QIcon(Symbols::tinted(symbol, size, ink, button->devicePixelRatioF())));
+  Symbols::tag(button, symbol);
 }
 
 }  // namespace orvane
