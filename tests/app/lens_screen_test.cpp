@@ -110,6 +110,24 @@ TEST(ChangeRows, GrowthShrinkAndNoChange) {
   }
 }
 
+// A side the snapshot didn't keep was under the threshold, whatever it held: the row says so
+// instead of "0 bytes" (the 21 MB Documents folder that grew to 178.3 MB).
+TEST(ChangeRows, ASideNotRecordedIsBelowTheThreshold) {
+  const std::string below = "below " + byteFormatter(Snapshots::expandThreshold);
+  EXPECT_EQ(below, "below 50 MB");
+  struct Case {
+    ScanChange change;
+    std::string sizes;
+  };
+  const Case cases[] = {
+      {{"/home/ann/Documents", 0, 178'300'000, false, true}, below + " → " + byteFormatter(178'300'000)},
+      {{"/home/ann/old", 2'000'000'000, 0, true, false}, byteFormatter(2'000'000'000) + " → " + below},
+      // recorded and really empty of real space (all of it shared): a true 0
+      {{"/home/ann/clones", 0, 300'000'000}, byteFormatter(0) + " → " + byteFormatter(300'000'000)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LensTexts::changeRow(c.change, "/home/ann").sizes, c.sizes) << c.change.path;
+}
+
 TEST(ChangeRows, PathsShortenOnlyInsideTheHomeFolder) {
   const std::pair<std::string, std::string> cases[] = {
       {"/home/ann", "~"},
