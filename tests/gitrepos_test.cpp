@@ -238,7 +238,7 @@ TEST_F(GitReposLoad, NotesWhenGitIsMissing) {
   bool passed = false;
   auto why = testing::withToolHidden("/usr/bin/git", "git", [] {
     auto result = GitRepos::load();
-    return result.groups.empty() && result.note == "Git isn't installed. Install the Xcode Command Line Tools to inspect repositories.";
+    return result.groups.empty() && result.note == "Git isn't installed. Install it with your package manager (for example, sudo apt install git) to inspect repositories.";
   }, passed);
   if (why) GTEST_SKIP() << *why;
   EXPECT_TRUE(passed);

@@ -90,7 +90,7 @@ INSTANTIATE_TEST_SUITE_P(
         ChangeCase{"gone and new folders",
                    {{"/r", 5 * GB}, {"/r/old", 2 * GB}},
                    {{"/r", 5 * GB}, {"/r/new", 3 * GB}},
-                   {{"/r/new", 0, 3 * GB}, {"/r/old", 2 * GB, 0}}},
+                   {{"/r/new", 0, 3 * GB, false, true}, {"/r/old", 2 * GB, 0, true, false}}},
         ChangeCase{"a subfolder with 90 per cent explains its parent",
                    {{"/r", 100 * GB}, {"/r/a", 20 * GB}, {"/r/a/b", 10 * GB}},
                    {{"/r", 100 * GB}, {"/r/a", 30 * GB}, {"/r/a/b", 19 * GB}},
@@ -181,7 +181,7 @@ TEST(SnapshotsCompareAndSave, SecondScanComparesWithTheFirst) {
   auto result = Snapshots::compareAndSave(*second);
   ASSERT_TRUE(result);
   EXPECT_EQ(result->changes, (std::vector<ScanChange>{{"/r", 3 * GB, 3 * GB + 500 * MB},
-                                                      {"/r/b", GB, 0}, {"/r/a", 2 * GB, 2 * GB + 500 * MB}}));
+                                                      {"/r/b", GB, 0, true, false}, {"/r/a", 2 * GB, 2 * GB + 500 * MB}}));
   EXPECT_EQ(Snapshots::read(path)->sizes.at("/r/a"), 2 * GB + 500 * MB);  // always the latest scan
 }
 

@@ -165,6 +165,7 @@ TEST(UninstallerProvider, GroupsBadgesAndDetails) {
   EXPECT_NE(items[0].detail.find(" · 2 leftover locations"), std::string::npos) << items[0].detail;
   for (const auto& item : items) {
     EXPECT_FALSE(item.selected);
+    EXPECT_EQ(item.restoreHint, "In the Trash until emptied; reinstall from the developer's site") << item.name;
     if (item.name == "Twin")
       EXPECT_NE(item.detail.find("another copy is installed, so its data is kept"), std::string::npos);
     if (item.name == "Oldie")

@@ -342,7 +342,7 @@ TEST_F(WorktreesLoad, NotesWhenGitIsMissing) {
   bool passed = false;
   auto why = testing::withToolHidden("/usr/bin/git", "git", [] {
     auto result = Worktrees::load();
-    return result.groups.empty() && result.note == "Git isn't installed. Install the Xcode Command Line Tools to manage worktrees.";
+    return result.groups.empty() && result.note == "Git isn't installed. Install it with your package manager (for example, sudo apt install git) to manage worktrees.";
   }, passed);
   if (why) GTEST_SKIP() << *why;
   EXPECT_TRUE(passed);

@@ -8,7 +8,6 @@
 #include <QApplication>
 #include <QBuffer>
 #include <QDialog>
-#include <QPainter>
 #include <QPixmap>
 #include <QPointer>
 #include <QSaveFile>
@@ -27,20 +26,6 @@ QWidget* sheetOn(QWidget* window) {
   for (QDialog* dialog : window->findChildren<QDialog*>())
     if (dialog->isVisible() && dialog->isWindow()) return dialog;
   return nullptr;
-}
-
-// The window's image with the sheet in front, centred near the top as a sheet slides in, over a
-// dimmed window; the image keeps the window's size.
-QPixmap compose(QWidget* window, QWidget* sheet) {
-  QPixmap image = window->grab();
-  if (!sheet) return image;
-  QPixmap front = sheet->grab();
-  QPainter painter(&image);
-  painter.fillRect(QRect(0, 0, window->width(), window->height()), QColor(0, 0, 0, 60));
-  const QSize size = sheet->size().boundedTo(window->size());
-  painter.drawPixmap(QRect(QPoint((window->width() - size.width()) / 2, std::min(28, window->height() - size.height())), size),
-                     front);
-  return image;
 }
 
 }  // namespace
@@ -113,7 +98,10 @@ void resizeThenCapture(const std::string& path, const Exits& exits) {
 }
 
 void capture(QWidget* window, const std::string& path, const Exits& exits) {
-  QPixmap image = compose(window, sheetOn(window));
+  // A sheet is photographed alone, at its own size: the picture is of the sheet, not of a window
+  // behind it that the sheet's image would only cover and dim.
+  QWidget* sheet = sheetOn(window);
+  QPixmap image = (sheet ? sheet : window)->grab();
   QByteArray png;
   QBuffer buffer(&png);
   buffer.open(QIODevice::WriteOnly);

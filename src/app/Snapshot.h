@@ -9,8 +9,8 @@
 class QWidget;
 
 // Screenshot mode: with ORVANE_SNAPSHOT set, the application forces its appearance, waits,
-// brings the main window to 1180 × 780, renders it (or the sheet on it) to a PNG file and exits
-// with status 0 whatever happened. Failures are not reported; a caller checks for the file.
+// brings the main window to 1180 × 780, renders it (or the sheet open on it, alone) to a PNG file
+// and exits with status 0 whatever happened. Failures are not reported; a caller checks for the file.
 namespace orvane::Snapshot {
 
 inline constexpr double defaultDelay = 6.0;
@@ -52,7 +52,8 @@ void scheduleIfRequested(const Request& request, const Exits& exits);
 // Resizes the main window (not the settings window) and schedules the capture a second later;
 // quits when there is none.
 void resizeThenCapture(const std::string& path, const Exits& exits);
-// Renders the window (with its sheet in front when one is open) into the file, then exits 0.
+// Renders the window, or the sheet alone at its own size when one is open on it, into the file,
+// then exits 0.
 void capture(QWidget* window, const std::string& path, const Exits& exits);
 
 }  // namespace orvane::Snapshot

@@ -83,7 +83,8 @@ std::vector<ScanChange> changes(const Sizes& before, const Sizes& after, const s
   auto consider = [&](const std::string& path) {
     auto was = before.find(path);
     auto now = after.find(path);
-    ScanChange change{path, was == before.end() ? 0 : was->second, now == after.end() ? 0 : now->second};
+    ScanChange change{path, was == before.end() ? 0 : was->second, now == after.end() ? 0 : now->second,
+                      was != before.end(), now != after.end()};
     if (change.magnitude() >= changeThreshold) candidates.push_back(change);
   };
   for (const auto& [path, size] : after) consider(path);

@@ -15,6 +15,10 @@ struct ScanChange {
   std::string path;
   ByteCount before = 0;  // 0 when the folder was not recorded then
   ByteCount after = 0;   // 0 when it is not recorded now
+  // A folder is recorded only while it holds at least the expansion threshold, so an unrecorded
+  // side was below it (or absent), not empty: its 0 stands in for a size that was never measured.
+  bool recordedBefore = true;
+  bool recordedAfter = true;
   ByteCount change() const { return after - before; }
   ByteCount magnitude() const { return change() < 0 ? -change() : change(); }
   bool operator==(const ScanChange&) const = default;

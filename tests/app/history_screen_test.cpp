@@ -16,6 +16,8 @@
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
+#include "platform/Trash.h"
+#include "providers/general/TrashModel.h"
 #include "screens/history/DayGroups.h"
 #include "screens/history/HistoryModel.h"
 #include "screens/history/HistoryTexts.h"
@@ -193,6 +195,27 @@ TEST_F(HistoryScreenTest, AFreshRemovalIsListed) {
   // A screen built afterwards reads it at once.
   HistoryView later;
   EXPECT_EQ(shownNames(later), std::vector<QString>{"~/Developer/app/node_modules"});
+}
+
+// A Put Back on the Trash screen shows on a history screen that stays open, without a Refresh.
+TEST_F(HistoryScreenTest, AnOpenScreenFollowsAPutBackDoneElsewhere) {
+  const std::string file = home / "Downloads/old.iso";
+  writeFile(file, "iso");
+  ASSERT_TRUE(platform::trashItem(file));
+  EXPECT_FALSE(History::record("Darur Adur", file, 3, "In the Trash until it's emptied"));
+  HistoryView view;
+  view.show();
+  QApplication::processEvents();
+  ASSERT_EQ(shownNames(view), std::vector<QString>{"~/Downloads/old.iso"});
+  const auto restore = [&] { return view.model()->index(1).data(HistoryModel::restoreRole).toString(); };
+  EXPECT_EQ(restore(), "In the Trash until it's emptied");
+
+  TrashModel trash;
+  trash.load();
+  ASSERT_TRUE(processEventsUntil([&] { return trash.loaded() && !trash.sizing() && trash.items().size() == 1; }));
+  trash.putBack(trash.items());
+  ASSERT_EQ(readFile(file), "iso");
+  EXPECT_TRUE(processEventsUntil([&] { return restore() == "Put back from the Trash"; }));
 }
 
 TEST_F(HistoryScreenTest, ClearAsksThenEmptiesTheListAndTheFile) {

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTest>
 #include <QToolButton>
 
 #include "core/Demo.h"
@@ -110,6 +111,24 @@ TEST(ChangeRows, GrowthShrinkAndNoChange) {
     EXPECT_EQ(row.delta, c.delta);
     EXPECT_EQ(row.sizes, byteFormatter(c.before) + " → " + byteFormatter(c.after));
   }
+}
+
+// A side the snapshot didn't keep was under the threshold, whatever it held: the row says so
+// instead of "0 bytes" (the 21 MB Documents folder that grew to 178.3 MB).
+TEST(ChangeRows, ASideNotRecordedIsBelowTheThreshold) {
+  const std::string below = "below " + byteFormatter(Snapshots::expandThreshold);
+  EXPECT_EQ(below, "below 50 MB");
+  struct Case {
+    ScanChange change;
+    std::string sizes;
+  };
+  const Case cases[] = {
+      {{"/home/ann/Documents", 0, 178'300'000, false, true}, below + " → " + byteFormatter(178'300'000)},
+      {{"/home/ann/old", 2'000'000'000, 0, true, false}, byteFormatter(2'000'000'000) + " → " + below},
+      // recorded and really empty of real space (all of it shared): a true 0
+      {{"/home/ann/clones", 0, 300'000'000}, byteFormatter(0) + " → " + byteFormatter(300'000'000)},
+  };
+  for (const auto& c : cases) EXPECT_EQ(LensTexts::changeRow(c.change, "/home/ann").sizes, c.sizes) << c.change.path;
 }
 
 TEST(ChangeRows, PathsShortenOnlyInsideTheHomeFolder) {
@@ -326,6 +345,36 @@ TEST(LensScreenTest, WhatTheTrashGuardRefusesIsNeverOffered) {
   QApplication::processEvents();
   s.view->selectAll(true);
   EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"old.dmg"}));
+}
+
+// In a folder that mixes a row the guard refuses (a repository's own folder) with others, "select
+// all" selects the others, the tick then reads "all", and the next click clears them: the tick
+// counts the rows it can select, not every row.
+TEST(LensScreenTest, SelectAllInAFolderWithARefusedRowSelectsAndClearsTheRest) {
+  LensScreen s;
+  const std::string root = sixFolders(s.home);
+  makeDirs(root + "/f2/.git");
+  s.scan(root);
+  ASSERT_EQ(s.items().size(), 6u);
+  ASSERT_TRUE(s.view->list()->rows()->refusal(2));
+  LensList* list = s.view->list();
+  auto selectAllText = [&] { return list->rows()->data(list->rows()->index(0), Qt::DisplayRole).toString(); };
+  auto clickTick = [&] {
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                      LensList::partsOf(list->visualRect(list->rows()->index(0))).tick.center());
+  };
+
+  clickTick();
+  EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"f0", "f1", "f3", "f4", "f5"}));
+  EXPECT_EQ(selectAllText(), "5 of 5 selected");
+  clickTick();
+  EXPECT_TRUE(s.model.selection().empty()) << "all that can be selected was: the click clears";
+  EXPECT_EQ(selectAllText(), "Select all");
+
+  s.view->setSelected(true, 0, s.items(), false);
+  EXPECT_EQ(selectAllText(), "1 of 5 selected");
+  clickTick();
+  EXPECT_EQ(s.model.selection().size(), 5u) << "some selected: the click selects the rest";
 }
 
 // A change below the snapshots' threshold (100,000,000 bytes) is no change; above it the banner

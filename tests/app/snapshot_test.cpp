@@ -85,7 +85,7 @@ TEST(Snapshot, TheWindowIsResizedAndWrittenThenTheProcessEnds) {
   EXPECT_EQ(image.size(), QSize(1180, 780) * window.devicePixelRatio());
 }
 
-TEST(Snapshot, ASheetOnTheWindowIsInFront) {
+TEST(Snapshot, ASheetOnTheWindowIsPhotographedAlone) {
   TempDir dir;
   QMainWindow window;
   window.setObjectName("main");
@@ -102,9 +102,12 @@ TEST(Snapshot, ASheetOnTheWindowIsInFront) {
   EXPECT_EQ(ends.status, 0);
   QImage image(QString::fromStdString(dir / "sheet.png"));
   ASSERT_FALSE(image.isNull());
-  const QColor centre = image.pixelColor(image.width() / 2, 28 + 150);
-  EXPECT_GT(centre.red(), 200);
-  EXPECT_LT(centre.blue(), 60);
+  EXPECT_EQ(image.size(), QSize(400, 300) * sheet.devicePixelRatio()) << "the sheet's size, not the window's";
+  for (const QPoint corner : {QPoint(0, 0), QPoint(image.width() - 1, image.height() - 1)}) {
+    const QColor colour = image.pixelColor(corner);
+    EXPECT_GT(colour.red(), 200) << "no window shows around the sheet";
+    EXPECT_LT(colour.blue(), 60);
+  }
 }
 
 TEST(Snapshot, AFolderThatDoesNotExistWritesNothingAndStillEnds) {

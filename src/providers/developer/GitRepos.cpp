@@ -160,7 +160,7 @@ std::optional<OrvItem> inspect(const std::string& repo, const std::string& git, 
 
 ProviderResult load() {
   auto git = Shell::which("git");
-  if (!git) return {{}, "Git isn't installed. Install the Xcode Command Line Tools to inspect repositories."};
+  if (!git) return {{}, ProviderKit::gitMissing("inspect repositories")};
   bool hasLFS = Shell::which("git-lfs").has_value();
   std::vector<std::string> repos;
   for (const auto& project : Projects::discoverOnce(OrvSettings::roots()))

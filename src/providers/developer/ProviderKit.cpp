@@ -144,6 +144,11 @@ std::vector<GroupPtr> byTotal(std::vector<GroupPtr> groups) {
   return groups;
 }
 
+std::string gitMissing(const std::string& toDoWhat) {
+  return "Git isn't installed. Install it with your package manager (for example, sudo apt install git) to " +
+         toDoWhat + ".";
+}
+
 // A bare prefix test would show a sibling such as /home/ann2 as "~2".
 std::string tildeForm(const std::string& path, const std::string& homePath) {
   if (path.starts_with(homePath + "/")) return "~" + path.substr(homePath.size());

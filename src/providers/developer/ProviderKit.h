@@ -33,6 +33,10 @@ std::vector<OrvItem> bySavings(std::vector<OrvItem> items);
 // Groups by total freeable bytes, largest first; equal totals keep their order.
 std::vector<GroupPtr> byTotal(std::vector<GroupPtr> groups);
 
+// The note of a screen that needs git where none is on the search path: "Git isn't installed.
+// Install it with your package manager (for example, sudo apt install git) to manage worktrees."
+std::string gitMissing(const std::string& toDoWhat);
+
 // "~" and the rest when the path lies below `homePath` (begins with it and "/"), else the path,
 // the home folder itself included.
 std::string tildeForm(const std::string& path, const std::string& homePath);

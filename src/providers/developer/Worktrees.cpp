@@ -203,7 +203,7 @@ OrvAction removalWhileClean(const std::string& git, const std::string& repositor
 
 ProviderResult load() {
   auto gitPath = Shell::which("git");
-  if (!gitPath) return {{}, "Git isn't installed. Install the Xcode Command Line Tools to manage worktrees."};
+  if (!gitPath) return {{}, ProviderKit::gitMissing("manage worktrees")};
   std::vector<std::string> repos;
   for (const auto& project : Projects::discoverOnce(OrvSettings::roots()))
     if (platform::isDirectory(project + "/.git/worktrees")) repos.push_back(project);

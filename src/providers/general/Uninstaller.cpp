@@ -77,7 +77,8 @@ OrvItem appItem(const App& app, const std::vector<std::string>& left, const std:
                  return uninstall(name, path, bid, left);
                }),
                .revealPath = app.path,
-               .restoreHint = "In the Trash until emptied; reinstall from the App Store or the developer's site"};
+               // No App Store to reinstall from here: a bundle comes back from where it was downloaded.
+               .restoreHint = "In the Trash until emptied; reinstall from the developer's site"};
   if (running(app)) {
     item.badges.push_back({"running", Badge::Tone::danger});
     item.warning = app.name + " is running and will be asked to quit";

@@ -18,6 +18,7 @@
 #include "screens/history/HistoryDelegate.h"
 #include "screens/history/HistoryModel.h"
 #include "screens/history/HistoryTexts.h"
+#include "ui/ScanCacheWatch.h"
 #include "ui/Symbols.h"
 #include "ui/design/Band.h"
 #include "ui/design/Colors.h"
@@ -50,7 +51,10 @@ HistoryView::HistoryView(QWidget* parent) : QWidget(parent), model_(new HistoryM
   pages_->addWidget(buildList());
   column->addWidget(pages_, 1);
   load();
+  removals_ = watchRemovals(this, [this](const Removals::Change&) { load(); });
 }
+
+HistoryView::~HistoryView() { Removals::unobserve(removals_); }
 
 // The window's toolbar stands in a bar at the top of the screen: the title and Refresh.
 QWidget* HistoryView::buildBar() {

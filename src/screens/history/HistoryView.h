@@ -22,11 +22,13 @@ class HistoryModel;
 
 // Everything Orvane removed, read from the history file (the samples in demonstration mode),
 // grouped by day with the newest first, with a total under the list and a way to clear it. The
-// screen writes nothing but through History::clear, and never watches the file: Refresh reads it
-// again.
+// screen writes nothing but through History::clear, and never watches the file: it reads it again
+// when shown, on Refresh, and after every removal Orvane announces (each road records its history
+// before announcing, so a Put Back on the Trash screen shows here while this screen stays open).
 class HistoryView : public QWidget {
  public:
   explicit HistoryView(QWidget* parent = nullptr);
+  ~HistoryView() override;
 
   void load();
   void askToClear();  // the confirmation; its "Clear" runs clear()
@@ -58,6 +60,7 @@ class HistoryView : public QWidget {
   QToolButton* refresh_ = nullptr;
   QPointer<QMessageBox> confirmation_;
   bool shownOnce_ = false;
+  int removals_ = 0;
 };
 
 QWidget* makeHistory(const ScreenContext& context, QWidget* parent);

@@ -1,5 +1,7 @@
 #include "screens/lens/LensList.h"
 
+#include <algorithm>
+
 #include <QContextMenuEvent>
 #include <QHelpEvent>
 #include <QKeySequence>
@@ -50,10 +52,9 @@ class LensRowDelegate : public QStyledItemDelegate {
 
  private:
   static void paintSelectAll(QPainter* painter, const QStyleOptionViewItem& option, const LensListModel& rows) {
-    const int selected = LensRules::selectedAmong(rows.lens().selection(), rows.items());
-    const int count = static_cast<int>(rows.items().size());
-    ListRows::paintSelectAll(painter, option.rect, option.palette, RangeSelection::tickOf(selected, count),
-                             LensTexts::selectAllText(selected, count));
+    const auto tick = rows.allTick();
+    ListRows::paintSelectAll(painter, option.rect, option.palette, RangeSelection::tickOf(tick.selected, tick.selectable),
+                             LensTexts::selectAllText(tick.selected, tick.selectable));
   }
 
   void paintItem(QPainter* painter, const QStyleOptionViewItem& option, const LensListModel& rows, int item) const {
@@ -110,6 +111,7 @@ void LensListModel::show(const NodePtr& folder, bool realSpace) {
   items_ = folder && !realSpace ? &folder->children : &sorted_;
   scale_ = LensRules::barScale(*items_, realSpace);
   refusals_.clear();
+  selectable_.reset();
   endResetModel();
 }
 
@@ -130,6 +132,15 @@ const std::optional<std::string>& LensListModel::refusal(int item) const {
   return found->second;
 }
 
+LensListModel::AllTick LensListModel::allTick() const {
+  const int selected = LensRules::selectedAmong(lens_.selection(), *items_);
+  if (selected == 0) return {0, static_cast<int>(items_->size())};
+  if (!selectable_)
+    selectable_ = static_cast<int>(std::count_if(items_->begin(), items_->end(),
+                                                 [](const NodePtr& item) { return !LensModel::trashRefusal(*item); }));
+  return {selected, *selectable_};
+}
+
 int LensListModel::rowCount(const QModelIndex& parent) const {
   if (parent.isValid() || !folder_) return 0;
   return 1 + static_cast<int>(items_->size()) + (folder_->smallCount >= 1 ? 1 : 0);
@@ -138,8 +149,10 @@ int LensListModel::rowCount(const QModelIndex& parent) const {
 QVariant LensListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole) return {};
   switch (kindOf(index.row())) {
-    case Kind::selectAll: return LensTexts::selectAllText(LensRules::selectedAmong(lens_.selection(), *items_),
-                                                         static_cast<int>(items_->size()));
+    case Kind::selectAll: {
+      const auto tick = allTick();
+      return LensTexts::selectAllText(tick.selected, tick.selectable);
+    }
     case Kind::item: return QString::fromStdString((*items_)[index.row() - 1]->name);
     case Kind::smaller: return LensTexts::smallerItems(folder_->smallCount);
   }
@@ -187,9 +200,8 @@ void LensList::mousePressEvent(QMouseEvent* event) {
   switch (rows_->kindOf(row)) {
     case LensListModel::Kind::selectAll: {
       if (!parts.tick.adjusted(-4, -4, 4, 4).contains(at)) break;
-      const int count = static_cast<int>(rows_->items().size());
-      const int selected = LensRules::selectedAmong(rows_->lens().selection(), rows_->items());
-      actions_.selectAll(RangeSelection::tickOf(selected, count) != RangeSelection::Tick::all);
+      const auto tick = rows_->allTick();
+      actions_.selectAll(RangeSelection::tickOf(tick.selected, tick.selectable) != RangeSelection::Tick::all);
       break;
     }
     case LensListModel::Kind::item: {

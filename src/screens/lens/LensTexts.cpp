@@ -15,6 +15,11 @@ QString bytes(ByteCount count) { return QString::fromStdString(byteFormatter(cou
 const std::string minus = "\u2212";
 // "+7.4 GB", "−1.9 GB": a minus sign, not a hyphen.
 std::string signedBytes(ByteCount delta, bool plus) { return (plus ? "+" : minus) + byteFormatter(delta < 0 ? -delta : delta); }
+// A side the snapshot didn't keep was under the threshold (or absent), which says nothing of its
+// size: "below 50 MB", never "0 bytes" for a folder that held 21 MB.
+std::string recordedSize(ByteCount size, bool recorded) {
+  return recorded ? byteFormatter(size) : "below " + byteFormatter(Snapshots::expandThreshold);
+}
 }  // namespace
 
 QString grouped(long long count) { return QLocale().toString(count); }
@@ -70,7 +75,7 @@ ChangeRow changeRow(const ScanChange& change, const std::string& home) {
   row.growth = delta > 0;
   row.symbol = row.growth ? "arrow.up.right" : "arrow.down.right";
   row.path = ProviderKit::displayPath(change.path, home);
-  row.sizes = byteFormatter(change.before) + " → " + byteFormatter(change.after);
+  row.sizes = recordedSize(change.before, change.recordedBefore) + " → " + recordedSize(change.after, change.recordedAfter);
   row.delta = signedBytes(delta, row.growth);
   return row;
 }

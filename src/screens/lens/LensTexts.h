@@ -49,7 +49,7 @@ struct ChangeRow {
   bool growth = false;  // a change of zero counts as a shrink
   std::string symbol;   // "arrow.up.right" or "arrow.down.right"
   std::string path;     // shortened with "~" below `home`
-  std::string sizes;    // "2 GB → 9.4 GB"
+  std::string sizes;    // "2 GB → 9.4 GB", or "below 50 MB → 178.3 MB" for a side not recorded
   std::string delta;    // "+7.4 GB" or "−1.9 GB" (a minus sign, not a hyphen)
 };
 ChangeRow changeRow(const ScanChange& change, const std::string& home);
