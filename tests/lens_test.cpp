@@ -201,6 +201,26 @@ TEST(LensModel, TrashingADeepNodeShrinksEveryAncestor) {
   EXPECT_EQ(a->children.size(), 1u);
 }
 
+// A removal by another road takes its nodes off the tree, with their sizes, the selection and the
+// folder shown; paths outside the tree, or already gone from it, change nothing.
+TEST(LensModel, RemovalsByOtherRoadsLeaveTheTree) {
+  ScannedTree tree;
+  auto root = tree.model.root(), a = tree.at("a"), sub = tree.at("a/sub"), b = tree.at("b");
+  const auto rootSize = root->size, aSize = a->size, subSize = sub->size;
+  tree.model.setCurrent(sub);
+  tree.model.setSelection({sub, b});
+  tree.model.follow({.gone = {tree.root + "/a/sub", tree.root + "/elsewhere", "/usr/share"}});
+  EXPECT_EQ(a->size, aSize - subSize);
+  EXPECT_EQ(root->size, rootSize - subSize);
+  EXPECT_EQ(tree.at("a/sub"), nullptr);
+  EXPECT_EQ(tree.model.current(), root);
+  EXPECT_EQ(tree.model.selection(), (std::set<NodePtr>{b}));
+
+  tree.model.follow({.gone = {tree.root + "/a/sub", tree.root}});
+  EXPECT_EQ(root->size, rootSize - subSize);
+  EXPECT_EQ(tree.model.root(), root);
+}
+
 TEST(LensModel, FailedMovesAreNamedAndFreeNothing) {
   ScannedTree tree;
   auto b = tree.at("b"), file = tree.at("c.bin");

@@ -218,6 +218,42 @@ void LensModel::trashSelected() {
   assign(message_, std::optional<std::string>(text), "message");
 }
 
+void LensModel::follow(const Removals::Change& change) {
+  if (!root_) return;
+  const std::string& rootName = root_->name;
+  bool dropped = false;
+  for (const auto& path : change.gone) {
+    if (path.size() <= rootName.size() || path.compare(0, rootName.size(), rootName) != 0) continue;
+    NodePtr node = root_;
+    for (const auto& part : platform::splitPath(path.substr(rootName.size()))) {
+      auto found = std::find_if(node->children.begin(), node->children.end(),
+                                [&](const NodePtr& child) { return child->name == part; });
+      node = found == node->children.end() ? nullptr : *found;
+      if (!node) break;
+    }
+    if (!node || node == root_) continue;
+    detach(node);
+    dropped = true;
+  }
+  if (!dropped) return;
+  // What hangs off the tree no longer is neither shown nor selected.
+  auto attached = [&](const NodePtr& node) {
+    for (NodePtr at = node; at; at = at->parent.lock()) {
+      if (at == root_) return true;
+      auto parent = at->parent.lock();
+      if (!parent || std::find(parent->children.begin(), parent->children.end(), at) == parent->children.end())
+        return false;
+    }
+    return false;
+  };
+  if (!attached(current_)) setCurrent(root_);
+  std::set<NodePtr> kept;
+  for (const auto& node : selection_)
+    if (attached(node)) kept.insert(node);
+  if (kept.size() != selection_.size()) setSelection(std::move(kept));
+  assign(rev_, rev_ + 1, "rev");
+}
+
 std::optional<std::string> LensModel::trashRefusal(const FSNode& node) {
   if (Demo::on()) return std::nullopt;
   auto verdict = OrvSafety::forTrash(nodePath(node));

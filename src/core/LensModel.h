@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "core/DiskScanner.h"
+#include "core/Removals.h"
 #include "core/LifeToken.h"
 #include "core/Signal.h"
 #include "core/Snapshots.h"
@@ -65,6 +66,9 @@ class LensModel {
   // Moves the selection to the Trash (a folder and something inside it only as the folder),
   // records each move and shrinks the tree. Each move passes the Trash guard (OrvSafety::forTrash).
   void trashSelected();
+  // What another road (a cleanup screen, the automatic cleanup, Quick Clean) removed leaves the
+  // tree as a move made here does; what only changed inside a folder waits for the next scan.
+  void follow(const Removals::Change& change);
   // Why the node can't be moved to the Trash, for the user; absent when the guard accepts it
   // (always for the samples of a demonstration run, which never reach the disk).
   static std::optional<std::string> trashRefusal(const FSNode& node);

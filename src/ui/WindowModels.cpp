@@ -17,6 +17,7 @@ WindowModels::WindowModels() {
 
 void WindowModels::follow(const Removals::Change& change) {
   for (auto& [which, model] : panes) model->follow(change);
+  lens.follow(change);
   if (trash.loaded()) trash.load();
 }
 
