@@ -10,9 +10,11 @@ trap 'rm -rf "$shots"' EXIT
 names=()
 for appearance in light dark; do
   for screen in overview clean lens trash large apps system projects worktrees git simulators toolchains ide \
-                docker ai dedupe history onboarding; do
+                docker ai dedupe history; do
     names+=("$screen-$appearance")
   done
+  # The welcome sheet is photographed alone, at its own size.
+  names+=("onboarding-$appearance@560x365")
   for tab in general automation updates privacy; do
     names+=("settings-$tab-$appearance@520x420")
   done
