@@ -19,17 +19,6 @@ namespace orvane::platform {
 
 namespace {
 
-bool writeAll(int fd, const std::string& contents) {
-  std::size_t done = 0;
-  while (done < contents.size()) {
-    ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // A replaced file keeps its permissions; a new one gets the usual 0644 less the umask.
 mode_t modeFor(const std::string& path) {
   struct stat st;
@@ -71,6 +60,18 @@ FileRead readOpened(int fd, std::size_t limit) {
 }
 
 }  // namespace
+
+bool writeAll(int fd, const std::string& contents) {
+  std::size_t done = 0;
+  while (done < contents.size()) {
+    ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    done += static_cast<std::size_t>(n);
+  }
+  return true;
+}
+
 
 FileRead readWholeFile(const std::string& path, std::size_t limit) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer that never comes.

@@ -34,6 +34,8 @@ struct WriteResult {
 // Writes through a temporary file beside the target, fsyncs it and renames it over the target,
 // so a reader (in any process) sees the old file or the new one, whole.
 WriteResult writeFileAtomically(const std::string& path, const std::string& contents);
+// Writes all of `contents` to `fd`, retrying short and interrupted writes; false on an error.
+bool writeAll(int fd, const std::string& contents);
 
 class FileLock;
 

@@ -74,17 +74,6 @@ std::optional<std::string> notAFile(int folder, const std::string& path, const s
   return path + " is not a regular file";
 }
 
-bool writeAll(int fd, const std::string& contents) {
-  std::size_t done = 0;
-  while (done < contents.size()) {
-    ssize_t n = ::write(fd, contents.data() + done, contents.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
-}
-
 // A fresh file in the folder, created exclusively so that nothing already there (a link) is opened.
 int freshFile(int folder, const std::string& name, std::string& temporary) {
   static std::atomic<unsigned> counter{0};
