@@ -7,7 +7,7 @@
 using namespace orvane::testing;
 
 TEST(GeneralScreensCommandLine, LargeListsAndNothingIsPreselected) {
-  FixtureHome home;
+  FixtureHome home(HomeSpace::sparseVolume);
   allocateFile(home / "Movies/film.mkv", 600'000'000);
   auto listed = runOrvane({"large", "--json"});
   ASSERT_EQ(listed.code, 0) << listed.err;

@@ -13,6 +13,7 @@ namespace orvane {
 namespace {
 
 using testing::FixtureHome;
+using testing::HomeSpace;
 using testing::TempDir;
 
 TEST(GitReposParse, ReadsTheCountObjectsReport) {
@@ -49,7 +50,7 @@ TEST(GitReposParse, OddLines) {
 // Repositories under a fixture home; a fake git answers count-objects from per-repository files
 // and hands everything else to the real git.
 struct GitReposLoad : ::testing::Test {
-  FixtureHome home;
+  FixtureHome home{HomeSpace::sparseVolume};  // a 1 GB pack among them
   std::string code = home / "code";
   std::string tools = home / "tools";
 

@@ -107,7 +107,7 @@ struct Seen {
 };
 
 Seen seenOn(const Layout& at) {
-  FixtureHome home;
+  FixtureHome home(HomeSpace::sparseVolume);
   ScopedEnv gradle("GRADLE_USER_HOME", std::nullopt);
   auto downloads = lay(home, at);
   return {roughSizes(junkByName(screen({"junk", "--json"}))), withoutPaths(screen({"ide", "--json"})),
@@ -117,7 +117,7 @@ Seen seenOn(const Layout& at) {
 }  // namespace
 
 TEST(HomeLayoutCommandLine, LinuxHomeListedWithTheRules) {
-  FixtureHome home;
+  FixtureHome home(HomeSpace::sparseVolume);
   ScopedEnv gradle("GRADLE_USER_HOME", std::nullopt);
   auto downloads = lay(home, linuxLayout);
   if (!downloads->available()) GTEST_SKIP() << downloads->why();

@@ -27,7 +27,7 @@ std::vector<std::string> relative(const std::vector<LargeFiles::Hit>& hits, cons
 }  // namespace
 
 TEST(LargeFilesWalk, ClassifiesOnlyWhatItMayOffer) {
-  FixtureHome home;
+  FixtureHome home(HomeSpace::sparseVolume);
   allocateFile(home / "Library/huge.bin", big);                 // the user's Library is left alone
   allocateFile(home / "Documents/Library/huge.bin", big);       // another Library is entered
   allocateFile(home / "Documents/a/node_modules/huge.bin", big);
@@ -70,7 +70,7 @@ TEST(LargeFilesWalk, ClassifiesOnlyWhatItMayOffer) {
 
 // The base folders that stand where ~/Library stands are left alone like it, wherever they are.
 TEST(LargeFilesWalk, StaysOutOfThisSystemsLibraryFolders) {
-  FixtureHome home;
+  FixtureHome home(HomeSpace::sparseVolume);
   ScopedEnv cache("XDG_CACHE_HOME", home / "cache"), data("XDG_DATA_HOME", home / "Documents/data");
   allocateFile(home / "cache/huge.bin", big);
   allocateFile(home / "Documents/data/huge.bin", big);
@@ -96,7 +96,7 @@ TEST(LargeFilesWalk, UsesTheUsersOwnScreenshotName) {
 }
 
 TEST(LargeFilesWalk, StopsListingFortyOneLevelsDown) {
-  FixtureHome home;
+  FixtureHome home(HomeSpace::sparseVolume);
   std::string deep = home.path();
   for (int level = 1; level <= 41; ++level) deep += "/d" + std::to_string(level);
   allocateFile(deep + "/reached.bin", big);          // a file in the folder at level 41
@@ -110,7 +110,7 @@ TEST(LargeFilesWalk, StopsListingFortyOneLevelsDown) {
 // A download is old when it arrived long ago, and its birth time says when it did; no system call
 // sets that, so Downloads is a volume whose files are dated by editing its image.
 TEST(LargeFilesProvider, OldDownloadsAreOfferedWholeAndOnlyOnce) {
-  FixtureHome home;
+  FixtureHome home(HomeSpace::sparseVolume);
   Ext4Volume downloads(home / "Downloads", {.megabytes = 4096});
   if (!downloads.available()) GTEST_SKIP() << downloads.why();
   allocateFile(home / "Downloads/disk.dmg", 4 * big);
