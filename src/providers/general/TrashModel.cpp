@@ -126,9 +126,11 @@ std::vector<TrashItem> TrashModel::visible() const {
   return arrange(items_, {sort_, search_, olderOnly_}, Clock::now());
 }
 
+// In the list's sort order, hidden ones included, so a confirmation names them as the list shows them
+// rather than in the order the Trash folder happens to hold them.
 std::vector<TrashItem> TrashModel::selectedItems() const {
   std::vector<TrashItem> chosen;
-  for (const auto& item : items_)
+  for (const auto& item : arrange(items_, {sort_, "", false}, Clock::now()))
     if (selection_.count(item.path)) chosen.push_back(item);
   return chosen;
 }

@@ -145,13 +145,17 @@ std::vector<std::string> leftovers(const std::optional<std::string>& bid, const 
       }
     }
   std::string lowerID = lowercased(id);
-  for (const auto& folder : platform::homeFolders(HomePlace::groupContainers))
+  for (const auto& folder : platform::homeFolders(HomePlace::groupContainers)) {
+    std::vector<std::string> matches;  // by name, not in the folder's own order, so every run lists alike
     for (const auto& entry : DiskScanner::list(folder).value_or(std::vector<DiskScanner::Entry>{})) {
       std::string n = lowercased(entry.name);
       bool match = n == lowerID || (n.size() > lowerID.size() + 1 &&
                                     n.compare(n.size() - lowerID.size() - 1, std::string::npos, "." + lowerID) == 0);
-      if (entry.isDir && match) addPath(folder + "/" + entry.name);
+      if (entry.isDir && match) matches.push_back(entry.name);
     }
+    std::sort(matches.begin(), matches.end());
+    for (const auto& name : matches) addPath(folder + "/" + name);
+  }
   return found;
 }
 
