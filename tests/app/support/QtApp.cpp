@@ -107,8 +107,6 @@ bool waitForLayout(const QWidget* widget) {
   return true;
 }
 
-int postedToMainThread() { return posted; }
-
 bool waitForPostedWork() {
   return processEventsUntil([] { return posted == 0; });
 }

@@ -42,13 +42,12 @@ void runQueuedEvents();
 // everything its models told it so far.
 bool waitForUpdates(const QObject* owner);
 
-// Runs the event loop until `widget`'s layout has come to rest: a turn of the loop moved or resized
-// none of its children.
+// Runs the event loop until `widget`'s layout has come to rest: two turns of the loop in a row
+// moved, resized, showed or hid none of its children.
 bool waitForLayout(const QWidget* widget);
 
-// Everything background work has posted to the main thread (MainQueue) and that has not run yet.
-int postedToMainThread();
-// Runs the event loop until everything posted to the main thread so far has run.
+// Runs the event loop until everything background work posted to the main thread (MainQueue) has
+// run, including what that posted in turn.
 bool waitForPostedWork();
 
 // Waits for every worker thread started through a LifeToken to end (asking the ones that can stop
