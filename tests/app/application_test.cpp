@@ -137,10 +137,8 @@ TEST_F(ShellTest, MenuCommandsReachTheUpdaterAndTheSettings) {
   EXPECT_TRUE(shell.mainWindows().front()->frameGeometry().contains(window->frameGeometry().center()));
   EXPECT_EQ(shell.openSettings("privacy"), window);
   EXPECT_EQ(window->tabs()->currentIndex(), 3);
-  window->close();
-  QApplication::processEvents();
-  QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-  EXPECT_EQ(shell.settingsWindow(), nullptr);
+  window->close();  // a closed settings window is deleted, and the shell lets go of it
+  EXPECT_TRUE(processEventsUntil([&] { return shell.settingsWindow() == nullptr; }));
 }
 
 // Switching the menu-bar setting takes the tray icon away at once (and closing the window then

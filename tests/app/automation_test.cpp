@@ -546,7 +546,9 @@ TEST_F(Scheduler, RunNowThenSmartCleanShowsWhatIsLeftOnDisk) {
 
   ASSERT_TRUE(processEventsUntil([&] { return smartClean.loaded() && !smartClean.loading() && !lists(smartClean, cache); }));
   window.setPane(Pane::clean);
-  QApplication::processEvents();
+  // The badge follows the scan cache the reload wrote, through a queued call.
+  EXPECT_TRUE(processEventsUntil(
+      [&] { return window.sidebarModel()->badge(Pane::clean) == badgeText(smartClean.total()); }));
   EXPECT_FALSE(lists(smartClean, cache));
   EXPECT_LT(smartClean.total(), before);
   EXPECT_EQ(ScanCache::all()["clean"].bytes, smartClean.total());

@@ -122,7 +122,7 @@ TEST(Confirm, TheMessageGetsAReadingWidth) {
     window.show();
     QMessageBox* box = confirm(&window, {.title = "Delete 3 items (1.2 GB)?", .message = c.message, .destructive = "Delete"},
                                nullptr);
-    QApplication::processEvents();
+    ASSERT_TRUE(orvane::testing::waitForLayout(box));
     auto* label = box->findChild<QLabel*>("qt_msgbox_informativelabel");
     ASSERT_NE(label, nullptr);
     const QRect wrapped = label->fontMetrics().boundingRect(QRect(0, 0, label->contentsRect().width(), 1 << 20),
@@ -151,7 +151,7 @@ TEST(Coalesced, RequestsBeforeTheLoopTurnsMakeOneUpdateAndNoneAfterTheOwnerGoes)
   Coalesced orphan(owner.get(), [&] { ++updates; });
   orphan.request();
   owner.reset();
-  QCoreApplication::sendPostedEvents();
-  QCoreApplication::processEvents();
+  // The turn of the loop in which the update would have run.
+  orvane::testing::runQueuedEvents();
   EXPECT_EQ(updates, 2);
 }

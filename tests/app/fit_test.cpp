@@ -124,12 +124,14 @@ std::vector<std::string> cutTexts(QWidget* root) {
   return cut;
 }
 
-void settle() {
-  for (int round = 0; round < 5; ++round) QApplication::processEvents();
+// The screens show what their models hold and every layout has come to rest.
+void settle(QWidget* root) {
+  EXPECT_TRUE(waitForUpdates(root));
+  EXPECT_TRUE(waitForLayout(root));
 }
 
 void expectFits(QWidget* root, const std::string& what) {
-  settle();
+  settle(root);
   for (const std::string& cut : cutTexts(root)) ADD_FAILURE() << what << ": " << cut;
 }
 
@@ -156,7 +158,7 @@ TEST(TextFit, FindsTextsCutShortAndSparesThoseElidedOnPurpose) {
   auto* roomy = new QPushButton("&Open", &window);
   roomy->resize(roomy->sizeHint());
   window.show();
-  settle();
+  settle(&window);
   const std::vector<std::string> cut = cutTexts(&window);
   auto mentions = [&](const QWidget* widget) {
     for (const std::string& line : cut)

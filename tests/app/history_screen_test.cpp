@@ -203,9 +203,8 @@ TEST_F(HistoryScreenTest, AnOpenScreenFollowsAPutBackDoneElsewhere) {
   writeFile(file, "iso");
   ASSERT_TRUE(platform::trashItem(file));
   EXPECT_FALSE(History::record("Darur Adur", file, 3, "In the Trash until it's emptied"));
-  HistoryView view;
+  HistoryView view;  // it reads the file as it is built
   view.show();
-  QApplication::processEvents();
   ASSERT_EQ(shownNames(view), std::vector<QString>{"~/Downloads/old.iso"});
   const auto restore = [&] { return view.model()->index(1).data(HistoryModel::restoreRole).toString(); };
   EXPECT_EQ(restore(), "In the Trash until it's emptied");
@@ -229,7 +228,8 @@ TEST_F(HistoryScreenTest, ClearAsksThenEmptiesTheListAndTheFile) {
   EXPECT_EQ(view.confirmation()->text(), "Clear the cleanup history?");
   EXPECT_EQ(view.confirmation()->informativeText(), "This only clears the list; nothing on disk changes.");
   confirmationButton(view, "Cancel")->click();
-  QApplication::processEvents();
+  // The question closes; until it is gone no other is asked.
+  ASSERT_TRUE(processEventsUntil([&] { return view.confirmation() == nullptr; }));
   EXPECT_FALSE(view.showsEmptyState());
   EXPECT_TRUE(exists(History::path()));
 

@@ -69,7 +69,7 @@ struct LensScreen {
   void scan(const std::string& path) {
     model.scan(path);
     ASSERT_TRUE(processEventsUntil([&] { return !model.scanning(); }));
-    QApplication::processEvents();
+    ASSERT_TRUE(waitForUpdates(view.get()));
   }
   const std::vector<NodePtr>& items() const { return view->list()->rows()->items(); }
   std::set<std::string> selectedNames() const {
@@ -196,7 +196,7 @@ TEST(LensScreenTest, AScanShowsTheLargestChildrenInListAndTreemap) {
   EXPECT_FALSE(s.view->banner()->isVisible()) << "no earlier scan of this folder";
 
   s.view->openFolder(s.item("a"));
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(s.view.get()));
   crumbs = s.view->crumbs();
   ASSERT_EQ(crumbs.size(), 2u);
   EXPECT_EQ(crumbs[1]->text(), "a");
@@ -204,7 +204,7 @@ TEST(LensScreenTest, AScanShowsTheLargestChildrenInListAndTreemap) {
   EXPECT_EQ(crumbs[0]->font().weight(), QFont::Normal);
   EXPECT_TRUE(s.view->backButton()->isEnabled());
   s.view->backButton()->click();
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(s.view.get()));
   EXPECT_EQ(s.view->crumbs().size(), 1u);
 }
 
@@ -229,10 +229,10 @@ TEST(LensScreenTest, ShiftClicksSetTheWholeRangeFromTheAnchor) {
   EXPECT_EQ(s.view->anchor(), 0);
 
   s.view->openFolder(s.item("f3"));
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(s.view.get()));
   EXPECT_EQ(s.view->anchor(), std::nullopt);
   s.view->openFolder(s.model.root());
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(s.view.get()));
   s.model.setSelection({});
   s.view->setSelected(true, 4, items, true);
   EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"f4"})) << "no anchor: the clicked row alone";
@@ -244,13 +244,13 @@ TEST(LensScreenTest, SelectAllTouchesOnlyTheFolderShownAndTheFooterCountsEveryth
   allocateFile(root + "/f0/inner/x", 2 * MiB);
   s.scan(root);
   s.view->openFolder(s.item("f0"));
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(s.view.get()));
   s.view->selectAll(true);
   const NodePtr inner = s.model.selection().empty() ? nullptr : *s.model.selection().begin();
   ASSERT_TRUE(inner);
   EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"data", "inner"}));
   s.view->openFolder(s.model.root());
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(s.view.get()));
   auto selectAllText = [&] { return s.view->list()->rows()->data(s.view->list()->rows()->index(0), Qt::DisplayRole); };
   EXPECT_EQ(selectAllText(), "Select all") << "what is selected in the subfolder isn't among these rows";
   s.view->setSelected(true, 1, s.items(), false);
@@ -267,7 +267,7 @@ TEST(LensScreenTest, SelectAllTouchesOnlyTheFolderShownAndTheFooterCountsEveryth
   // Real space changes the sizes shown, never the selection.
   const auto before = s.model.selection();
   s.view->setRealSpace(true);
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(s.view.get()));
   EXPECT_EQ(s.model.selection(), before);
   EXPECT_EQ(s.view->footerLabel()->text(), LensTexts::selectionLine(2, s.model.selectedSize()));
 }
@@ -287,7 +287,7 @@ TEST(LensScreenTest, TheRowMenuMovesTheSelectionOrTheRowAlone) {
   ASSERT_TRUE(box);
   EXPECT_EQ(box->text(), LensTexts::confirmTitle(1, items[1]->size));
   box->button(QMessageBox::Cancel)->click();
-  QApplication::processEvents();
+  ASSERT_TRUE(processEventsUntil([&] { return s.view->confirmation() == nullptr; }));
   EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"f1"})) << "Cancel leaves the selection";
   EXPECT_TRUE(exists(s.home / "work/f1"));
   EXPECT_EQ(s.changes, 0);
@@ -304,7 +304,7 @@ TEST(LensScreenTest, ConfirmingMovesTheSelectionOnceAndRefreshesTheDiskOnce) {
   EXPECT_EQ(box->text(), LensTexts::confirmTitle(3, s.model.selectedSize()));
   for (QAbstractButton* button : box->buttons())
     if (button->text() == "Move to Trash") button->click();
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(s.view.get()));
   EXPECT_EQ(s.changes, 1);
   for (const char* name : {"f0", "f1", "f2"}) {
     EXPECT_FALSE(exists(s.home / "work/" + name)) << name;
@@ -342,7 +342,7 @@ TEST(LensScreenTest, WhatTheTrashGuardRefusesIsNeverOffered) {
   s.view->selectAll(true);
   EXPECT_TRUE(s.model.selection().empty());
   s.view->openFolder(s.item("Downloads"));
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(s.view.get()));
   s.view->selectAll(true);
   EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"old.dmg"}));
 }
@@ -486,7 +486,7 @@ TEST(LensDemoChild, ShowsTheSampleHome) {
   LensView view(model, [] {});
   view.resize(1000, 700);
   view.show();
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(&view));
   ASSERT_EQ(view.face(), LensView::Face::browser);
   ASSERT_EQ(view.crumbs().size(), 1u);
   EXPECT_EQ(view.crumbs()[0]->text(), "/Users/quill");

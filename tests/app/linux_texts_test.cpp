@@ -194,7 +194,7 @@ TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
     collect(&view, "Trash screen without access", texts);
     MainWindow window(MainWindow::Start{});
     window.show();
-    QApplication::processEvents();
+    runQueuedEvents();  // the window's first turn: what showing it started
     ASSERT_TRUE(window.accessWarning()->isVisibleTo(&window));
     collect(&window, "main window without access", texts);
     sh("rm -f '" + home / ".local/share/Trash" + "'");
@@ -207,11 +207,10 @@ TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
   for (Pane pane : allPanes) {
     const std::string raw(rawValue(pane));
     window.setPane(pane);
-    if (OrvPane* model = window.models().pane(pane))
-      for (int wait = 0; wait < 12 && !model->loaded(); ++wait) processEventsUntil([&] { return model->loaded(); });
+    if (OrvPane* model = window.models().pane(pane)) processEventsUntil([&] { return model->loaded(); });
     if (pane == Pane::trash)
       processEventsUntil([&] { return window.models().trash.loaded(); });
-    QApplication::processEvents();
+    EXPECT_TRUE(waitForUpdates(&window)) << raw;
     collect(&window, "the " + raw + " screen", texts);
     if (OrvPane* model = window.models().pane(pane)) {
       EXPECT_TRUE(model->loaded()) << raw;

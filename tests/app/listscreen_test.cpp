@@ -130,7 +130,7 @@ TEST(ListScreenStates, APaneAlreadyLoadedOrLoadingIsLeftAlone) {
   waitLoaded(*fake.pane);
   Screen screen(*fake.pane);
   screen->show();
-  QApplication::processEvents();
+  EXPECT_FALSE(fake.pane->loading()) << "showing the screen started a scan";
   EXPECT_EQ(*fake.loads, 1);
   EXPECT_EQ(screen->layout().content, Content::list);
 }
@@ -326,7 +326,7 @@ TEST(ListConfirmation, CancelPerformsNothing) {
   QMessageBox* box = waitForConfirmation(*screen.widget);
   ASSERT_NE(box, nullptr);
   box->button(QMessageBox::Cancel)->click();
-  QApplication::processEvents();
+  ASSERT_TRUE(processEventsUntil([&] { return screen->confirmation() == nullptr; }));
   EXPECT_FALSE(screen->single().has_value());
   EXPECT_FALSE(fake.pane->busy());
   EXPECT_EQ(changes, 0);

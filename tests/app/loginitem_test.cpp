@@ -3,10 +3,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <functional>
-#include <thread>
 
 #include "app/LoginItem.h"
 #include "core/Shell.h"
@@ -76,8 +74,9 @@ TEST_F(LoginEntry, WrittenLaunchedAndRemoved) {
   if (gio) {
     auto launched = Shell::run(*gio, {"launch", entry}, 30);
     EXPECT_EQ(launched.code, 0) << launched.err;
-    for (int i = 0; i < 100 && readFile(record).empty(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    EXPECT_EQ(readFile(record), program + "\n" + std::string(Launch::loginArgument) + "\n");
+    // The launcher starts the program and returns; the program writes its arguments when it runs.
+    const std::string expected = program + "\n" + std::string(Launch::loginArgument) + "\n";
+    EXPECT_TRUE(processEventsUntil([&] { return readFile(record) == expected; })) << readFile(record);
   }
 
   EXPECT_EQ(LoginItem::set(false, program), std::nullopt);

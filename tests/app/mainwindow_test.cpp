@@ -116,7 +116,7 @@ struct WindowTest : ::testing::Test {
   void open(MainWindow::Start start = {}) {
     window = std::make_unique<MainWindow>(start);
     window->show();
-    QApplication::processEvents();
+    runQueuedEvents();  // the window's first turn: what showing it started (the welcome sheet)
   }
   std::optional<std::string> badge(Pane pane) { return window->sidebarModel()->badge(pane); }
 };
@@ -146,7 +146,7 @@ TEST_F(WindowTest, BadgesFollowTheScanCacheAndTheTrashOnlyThroughIt) {
   ASSERT_TRUE(processEventsUntil([&] { return badge(Pane::trash) == "5 MB"; }));
   for (Pane pane : {Pane::overview, Pane::lens, Pane::history}) {
     ScanCache::save(std::string(rawValue(pane)), 9'000'000, 1);
-    QApplication::processEvents();
+    runQueuedEvents();  // the window hears of a save through a queued call
     EXPECT_EQ(badge(pane), std::nullopt) << rawValue(pane);
   }
 }
@@ -170,7 +170,7 @@ TEST_F(WindowTest, TheStartPaneComesFromTheEnvironmentOnlyWhenItNamesOne) {
     EXPECT_EQ(start.onboarding, c.onboarding) << c.value.value_or("(unset)");
     open(start);
     EXPECT_EQ(window->pane().value_or(Pane::overview), c.shown) << c.value.value_or("(unset)");
-    EXPECT_EQ(window->onboardingOpen() || processEventsUntil([&] { return window->onboardingOpen(); }) , c.onboarding);
+    EXPECT_EQ(window->onboardingOpen(), c.onboarding) << c.value.value_or("(unset)");
   }
 }
 
@@ -254,7 +254,7 @@ TEST_F(WindowTest, TheSidebarFitsEveryTitleBesideItsBadge) {
     if (entry.badge) ScanCache::save(std::string(rawValue(entry.pane)), 888'880'000'000, 1);
   open();
   window->resize(window->minimumSize());
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForLayout(window.get()));
   auto* list = window->findChild<QListView*>();
   ASSERT_EQ(window->sidebarModel()->badge(Pane::large), "888.88 GB");
   for (int row = 0; row < window->sidebarModel()->rowCount(); ++row) {

@@ -349,8 +349,8 @@ class OverviewViewTest : public ::testing::Test {
   std::unique_ptr<OverviewView> showView() {
     auto view = makeView();
     view->show();
-    QApplication::processEvents();
-    QApplication::processEvents();
+    // Showing queues the dashboard's first look at the cache (and a Scan All when it is empty).
+    EXPECT_TRUE(waitForUpdates(view.get()));
     return view;
   }
 
@@ -447,14 +447,15 @@ TEST_F(OverviewViewTest, ScanAllLeavesThePageWhereItWas) {
   auto view = showView();
   view->resize(900, 360);  // shorter than the page
   QApplication::setActiveWindow(view.get());
-  QApplication::processEvents();
+  EXPECT_TRUE(waitForLayout(view.get()));
   QScrollBar* scroll = view->findChild<QScrollArea*>()->verticalScrollBar();
   ASSERT_GT(scroll->maximum(), 0);
   scroll->setValue(0);
   view->scanButton()->setFocus(Qt::TabFocusReason);
   ASSERT_TRUE(view->scanButton()->hasFocus());
   view->scanButton()->click();
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(view.get()));
+  EXPECT_TRUE(waitForLayout(view.get()));
   EXPECT_TRUE(view->scanning());
   EXPECT_EQ(scroll->value(), 0);
 }
@@ -470,7 +471,7 @@ TEST_F(OverviewViewTest, TheWindowsDiskReadingRedrawsTheStorageCard) {
 
 TEST_F(OverviewViewTest, ABuiltButNeverShownDashboardStartsNothing) {
   auto view = makeView();
-  QApplication::processEvents();
+  runQueuedEvents();  // where a shown dashboard would take its first look
   EXPECT_TRUE(asked.empty());
   EXPECT_FALSE(view->scanning());
 }
@@ -484,7 +485,7 @@ TEST_F(OverviewViewTest, ARowOrItsPillGoesToItsScreen) {
   EXPECT_EQ(docker->pill()->text(), "3 GB");
   docker->pill()->click();
   EXPECT_TRUE(selected.empty());
-  QApplication::processEvents();
+  ASSERT_TRUE(processEventsUntil([&] { return !selected.empty(); }));
   EXPECT_EQ(selected, std::vector<Pane>{Pane::docker});
 
   OverviewRowView* git = view->rowView(Pane::git);
@@ -494,7 +495,7 @@ TEST_F(OverviewViewTest, ARowOrItsPillGoesToItsScreen) {
                  Qt::NoButton, Qt::NoModifier);
   QApplication::sendEvent(git, &press);
   QApplication::sendEvent(git, &up);
-  QApplication::processEvents();
+  ASSERT_TRUE(processEventsUntil([&] { return selected.size() == 2; }));
   EXPECT_EQ(selected, (std::vector<Pane>{Pane::docker, Pane::git}));
   // The cached screen leads its section.
   EXPECT_EQ(view->shownOrder(true).front(), Pane::docker);
@@ -551,7 +552,7 @@ TEST(OverviewDemoChild, ScanAllShowsTheSampleFiguresInOrder) {
   view.resize(900, 700);
   view.show();
   ASSERT_TRUE(processEventsUntil([&] { return ScanCache::all().size() == 14 && !view.scanning(); }));
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(&view));
   EXPECT_EQ(view.shownOrder(true),
             (std::vector<Pane>{Pane::system, Pane::simulators, Pane::projects, Pane::ai, Pane::toolchains, Pane::docker,
                                Pane::clean, Pane::worktrees, Pane::ide, Pane::trash, Pane::git}));
@@ -577,7 +578,7 @@ TEST_F(OverviewViewTest, RelativeTimesFollowTheClockOnTheWindowsPoll) {
   auto view = std::make_unique<OverviewView>(
       context, OverviewSeams{.scan = gate(), .access = [] { return true; }, .now = [&] { return clock; }});
   view->show();
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(view.get()));
   auto subtitle = [&](Pane pane) { return view->rowView(pane)->subtitle()->text().toStdString(); };
   EXPECT_TRUE(subtitle(Pane::clean).ends_with("checked 1 second ago")) << subtitle(Pane::clean);
   EXPECT_TRUE(subtitle(Pane::large).ends_with("checked 1 second ago")) << subtitle(Pane::large);

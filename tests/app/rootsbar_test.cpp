@@ -16,7 +16,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTest>
 
 #include "core/Safety.h"
 #include "screens/list/AdvisorSheet.h"
@@ -256,7 +255,7 @@ TEST(AdvisorSheetWidgets, CountsPackagesThenExplainsAndListsAllGroups) {
   EXPECT_EQ(sheet.table()->item(0, 0)->text(), "web");
   EXPECT_EQ(sheet.table()->item(0, 1)->text(), "npm");
   // Every column header shows its whole text, however short the cells below it.
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForLayout(&sheet));
   QHeaderView* header = sheet.table()->horizontalHeader();
   for (int column = 0; column < header->count(); ++column)
     EXPECT_GE(header->sectionSize(column), header->sectionSizeHint(column))
@@ -286,8 +285,9 @@ TEST(AdvisorSheetWidgets, ClosingDuringASlowAnalysisDropsItsResult) {
     EXPECT_FALSE(bar->advisorSheet());
 
     advisor.gate->open();
-    ASSERT_TRUE(processEventsUntil([&] { return advisor.finished->load(); }));
-    QTest::qWait(100);  // lets the dropped result arrive
+    // The analysis runs to its end and the result it posts last arrives, with no sheet to take it.
+    ASSERT_TRUE(finishBackgroundWork());
+    EXPECT_TRUE(advisor.finished->load());
     advisor.gate->close();
   }
 }

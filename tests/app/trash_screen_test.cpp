@@ -52,7 +52,7 @@ struct TrashScreen {
   }
   void settle() {
     EXPECT_TRUE(processEventsUntil([&] { return model.loaded() && !model.loading() && !model.sizing() && !model.busy(); }));
-    QApplication::processEvents();
+    EXPECT_TRUE(waitForUpdates(view.get()));
   }
   const std::vector<TrashItem>& rows() const { return view->list()->rows()->items(); }
   std::set<std::string> selectedNames() const {
@@ -68,7 +68,7 @@ struct TrashScreen {
   void search(const std::string& text) {
     view->searchField()->setText(QString::fromStdString(text));
     Q_EMIT view->searchField()->textEdited(view->searchField()->text());
-    QApplication::processEvents();
+    EXPECT_TRUE(waitForUpdates(view.get()));
   }
 };
 
@@ -139,7 +139,7 @@ TEST(TrashScreenTest, ShiftClicksRunFromTheAnchor) {
   sixItems(t);
   TrashScreen s;
   s.model.setSort(TrashModel::Sort::name);
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(s.view.get()));
   ASSERT_EQ(s.rows().size(), 6u);
   ASSERT_EQ(s.rows()[0].name, "r0");
 
@@ -284,12 +284,16 @@ TEST(TrashScreenTest, ResultsArrivingAfterTheScreenIsGoneAreDropped) {
     if (round == 0) {
       EXPECT_TRUE(model.loading());
     }
-    QApplication::processEvents();
+    // One turn of the loop: whatever has come back by now reaches the screen, the rest arrives
+    // after it is gone.
+    runQueuedEvents();
     view->list()->viewport()->repaint();
     view.reset();
     if (round % 2) model.load();
   }
   ASSERT_TRUE(processEventsUntil([&] { return model.loaded() && !model.loading() && !model.sizing(); }));
+  // The icon lookups of the screens that are gone end, and what they send back finds nobody.
+  ASSERT_TRUE(finishBackgroundWork());
   EXPECT_EQ(model.items().size(), 9u);
 
   TrashScreen s;
@@ -316,14 +320,14 @@ TEST(TrashScreenTest, AFolderGoesFromDarurAdurToTheTrashAndBack) {
 
   screen.findChild<QPushButton*>("scanHome")->click();
   ASSERT_TRUE(scanned());
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(&screen));
   EXPECT_FALSE(screen.banner()->isVisible());
 
   allocateFile(work + "/a/grown", 120'000'000);
   for (QAction* action : screen.findChild<QToolButton*>("scanMenu")->menu()->actions())
     if (action->text() == "Home Folder") action->trigger();
   ASSERT_TRUE(scanned());
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(&screen));
   ASSERT_TRUE(screen.banner()->isVisible());
   screen.findChild<QPushButton*>("whatChanged")->click();
   ASSERT_TRUE(processEventsUntil([&] { return screen.changesSheet() != nullptr; }));
@@ -339,7 +343,7 @@ TEST(TrashScreenTest, AFolderGoesFromDarurAdurToTheTrashAndBack) {
   // Back to "work" and up to the home folder; a double click on the row of "work" opens it again.
   screen.backButton()->click();
   screen.backButton()->click();
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(&screen));
   ASSERT_EQ(lens.current(), lens.root());
   LensList* list = screen.list();
   auto rowOf = [&](const std::string& name) {
@@ -354,7 +358,7 @@ TEST(TrashScreenTest, AFolderGoesFromDarurAdurToTheTrashAndBack) {
                     list->viewport()->mapToGlobal(QPointF(workRow.center())), Qt::LeftButton, Qt::LeftButton,
                     Qt::NoModifier);
   QApplication::sendEvent(list->viewport(), &twice);
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(&screen));
   ASSERT_EQ(lens.current()->name, "work");
   const QRect a = rowOf("a");
   ASSERT_TRUE(a.isValid());
@@ -364,7 +368,7 @@ TEST(TrashScreenTest, AFolderGoesFromDarurAdurToTheTrashAndBack) {
   ASSERT_TRUE(screen.confirmation());
   for (QAbstractButton* button : screen.confirmation()->buttons())
     if (button->text() == "Move to Trash") button->click();
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForUpdates(&screen));
   EXPECT_EQ(diskRefreshes, 1);
   EXPECT_FALSE(exists(work + "/a"));
   ASSERT_TRUE(exists(t.files() + "/a/grown"));

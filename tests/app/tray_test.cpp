@@ -74,10 +74,10 @@ struct Panel : ::testing::Test {
         .quit = [] {}});
   }
 
+  // Runs the held work, then what it posted back: the panel then shows its answers.
   void release() {
     work.release();
-    QApplication::processEvents();
-    QApplication::processEvents();
+    ASSERT_TRUE(waitForPostedWork());
   }
 
   QString title() const { return panel->cleanButton()->text(); }
@@ -155,7 +155,7 @@ TEST_F(Panel, ALateMeasurementIsDropped) {
   panel->refresh();
   release();
   first();
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForPostedWork());  // its answer has come, and gone nowhere
   EXPECT_EQ(panel->quick(), 0);
 }
 
@@ -230,7 +230,7 @@ TEST_F(Panel, GrowsWithTheStatusLineAndStaysOnTheScreen) {
   allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);
   panel->placeBeside(QRect(area.right() - 10, area.top(), 24, 24));
   panel->show();
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForLayout(panel.get()));
   const int before = panel->height();
   panel->refresh();
   release();
@@ -238,7 +238,7 @@ TEST_F(Panel, GrowsWithTheStatusLineAndStaysOnTheScreen) {
   release();
   release();
   ASSERT_FALSE(panel->statusLabel()->isHidden());
-  QApplication::processEvents();
+  ASSERT_TRUE(waitForLayout(panel.get()));
   EXPECT_GT(panel->height(), before);
   EXPECT_TRUE(area.contains(panel->geometry())) << panel->geometry().x() << "," << panel->geometry().y();
   for (QLabel* label : panel->findChildren<QLabel*>()) {

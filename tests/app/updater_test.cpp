@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -38,6 +39,9 @@ TEST(UpdateFeed, ComparesNumberByNumber) {
 }
 
 namespace {
+
+// Whether the updater has a request under way: a request is a reply of its network access.
+bool requesting(const Updater& updater) { return !updater.findChildren<QNetworkReply*>().isEmpty(); }
 
 // An HTTP server on the loopback address that answers every request with one canned reply and
 // keeps what it was asked.
@@ -141,13 +145,14 @@ TEST(Updater, ChecksByItselfOnlyWhenTurnedOn) {
   Updater updater({server.url(), "1.0.0", 5000});
   std::vector<std::string> announced;
   updater.start([&](const UpdateFeed::Result& result) { announced.push_back(result.message); });
-  QApplication::processEvents();
   EXPECT_FALSE(updater.automatic());
+  EXPECT_FALSE(requesting(updater));
   EXPECT_EQ(server.connections, 0);
   updater.setAutomatic(true);
   ASSERT_TRUE(processEventsUntil([&] { return !announced.empty(); }));
   EXPECT_EQ(announced, (std::vector<std::string>{"Version 9.0 is available."}));
+  ASSERT_TRUE(processEventsUntil([&] { return !requesting(updater); }));  // the answered request is let go
   updater.checkIfDue();
-  QApplication::processEvents();
+  EXPECT_FALSE(requesting(updater)) << "checked again within the day";
   EXPECT_EQ(server.connections, 1);
 }

@@ -1,6 +1,7 @@
 // Runs under dbus-run-session (ctest starts it so), on a session bus of its own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -19,13 +20,21 @@ using namespace orvane::testing;
 
 namespace {
 
-// The desktop's notification service, reduced to remembering what it was sent.
+// The desktop's notification service, reduced to remembering what it was sent. A marker call (no
+// notification) tells the test that every call sent before it has been heard.
 class FakeNotifications : public QDBusVirtualObject {
  public:
+  static constexpr const char* markerInterface = "org.orvane.Test";
   std::vector<QDBusMessage> calls;
+  std::atomic<int> markers = 0;
 
   QString introspect(const QString&) const override { return {}; }
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
+    if (message.interface() == markerInterface) {
+      ++markers;
+      connection.send(message.createReply());
+      return true;
+    }
     if (message.interface() != Notify::service || message.member() != "Notify") return false;
     calls.push_back(message);
     connection.send(message.createReply(QVariantList{QVariant::fromValue(static_cast<uint>(calls.size()))}));
@@ -64,12 +73,18 @@ struct Notifications : ::testing::Test {
     work.release();
     ASSERT_TRUE(processEventsUntil([this] { return !background->running(); }));
   }
-  // Waits for the service to have heard `count` calls, then a little longer for any stray one.
+  // Waits until the service has heard everything sent to it so far: a marker sent over the same
+  // connection as the notifications reaches it after all of them.
+  void heardAllSent() {
+    const int before = fake.markers;
+    QDBusConnection::sessionBus().asyncCall(QDBusMessage::createMethodCall(
+        service.baseService(), Notify::objectPath, FakeNotifications::markerInterface, "Marker"));
+    ASSERT_TRUE(processEventsUntil([&] { return fake.markers > before; }));
+  }
+  // The service has heard exactly `count` calls, none of them stray.
   void hear(std::size_t count) {
     EXPECT_TRUE(processEventsUntil([&] { return fake.calls.size() >= count; }));
-    QDBusConnection::sessionBus().call(QDBusMessage::createMethodCall("org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                                                      "org.freedesktop.DBus", "GetId"));
-    QApplication::processEvents();
+    heardAllSent();
     EXPECT_EQ(fake.calls.size(), count);
   }
   std::pair<std::string, std::string> summaryAndBody(std::size_t index) const {
@@ -122,6 +137,6 @@ TEST_F(Notifications, AutoCleanResultAndLowSpaceWarningCrossTheBus) {
 TEST_F(Notifications, NoServiceIsNoFailure) {
   service.unregisterService(Notify::service);
   Notify::send("title", "body");
-  QApplication::processEvents();
+  heardAllSent();
   EXPECT_TRUE(fake.calls.empty());
 }

@@ -1,13 +1,20 @@
 #include "QtApp.h"
 
+#include <atomic>
+#include <utility>
+#include <vector>
+
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QDeadlineTimer>
 #include <QLocale>
 #include <QMouseEvent>
+#include <QTest>
+#include <QTimer>
 #include <QWidget>
 
 #include "app/OrvaneApp.h"
 #include "core/LifeToken.h"
+#include "core/MainQueue.h"
 #include "core/ScanCache.h"
 
 namespace orvane::testing {
@@ -16,6 +23,33 @@ namespace {
 int argc = 1;
 char name[] = "orvane-test";
 char* argv[] = {name, nullptr};
+
+std::atomic<int> posted = 0;
+
+// The application's queue (installEventLoopQueue: each task a queued call on the application),
+// counting the tasks that wait in it, so that a test can wait for the answers of background work
+// instead of for a number of turns of the loop.
+void countPostedWork() {
+  MainQueue::setExecutor([](MainQueue::Task task) {
+    auto* app = QCoreApplication::instance();
+    if (!app) return;
+    ++posted;
+    QMetaObject::invokeMethod(
+        app,
+        [task = std::move(task)] {
+          --posted;  // what the task posts in turn counts before it returns
+          task();
+        },
+        Qt::QueuedConnection);
+  });
+}
+
+bool coalescedUpdatePending(const QObject* owner) {
+  for (const QTimer* timer : owner->findChildren<QTimer*>())
+    if (timer->isSingleShot() && timer->interval() == 0 && timer->isActive()) return true;
+  return false;
+}
+
 }  // namespace
 
 void QtEnvironment::SetUp() {
@@ -24,6 +58,7 @@ void QtEnvironment::SetUp() {
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   application_ = std::make_unique<QApplication>(argc, argv);
   installEventLoopQueue();
+  countPostedWork();
 }
 
 // As the application does at its end: the work still running is waited for before the event loop
@@ -34,14 +69,51 @@ void QtEnvironment::TearDown() {
   home_.reset();
 }
 
-bool processEventsUntil(const std::function<bool()>& done) {
-  QElapsedTimer clock;
-  clock.start();
-  while (!done()) {
-    if (clock.elapsed() > 5000) return false;
-    QApplication::processEvents(QEventLoop::AllEvents, 20);
+bool processEventsUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout) {
+  return QTest::qWaitFor(done, static_cast<int>(timeout.count()));
+}
+
+void runQueuedEvents() {
+  QObject marker;
+  bool called = false, timed = false;
+  QMetaObject::invokeMethod(&marker, [&] { called = true; }, Qt::QueuedConnection);
+  QTimer timer;
+  timer.setSingleShot(true);
+  QObject::connect(&timer, &QTimer::timeout, &marker, [&] { timed = true; });
+  timer.start(0);
+  EXPECT_TRUE(processEventsUntil([&] { return called && timed; })) << "the event loop stopped turning";
+}
+
+bool waitForUpdates(const QObject* owner) {
+  runQueuedEvents();
+  return processEventsUntil([owner] { return !coalescedUpdatePending(owner); });
+}
+
+bool waitForLayout(const QWidget* widget) {
+  auto shape = [widget] {
+    std::vector<std::pair<QRect, bool>> found{{widget->geometry(), widget->isVisible()}};
+    for (const QWidget* child : widget->findChildren<QWidget*>()) found.emplace_back(child->geometry(), child->isVisible());
+    return found;
+  };
+  // Two quiet turns in a row: what one turn's layout posts is laid out in the next.
+  const QDeadlineTimer deadline(std::chrono::seconds(60));
+  int quiet = 0;
+  while (quiet < 2) {
+    if (deadline.hasExpired()) return false;
+    const auto before = shape();
+    runQueuedEvents();
+    quiet = shape() == before ? quiet + 1 : 0;
   }
   return true;
+}
+
+bool waitForPostedWork() {
+  return processEventsUntil([] { return posted == 0; });
+}
+
+bool finishBackgroundWork() {
+  joinBackgroundWork();
+  return waitForPostedWork();
 }
 
 void keepTheDashboardIdle() { ScanCache::save("overview", 0, 0); }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -26,8 +27,32 @@ class QtEnvironment : public ::testing::Environment {
 
 inline ::testing::Environment* const qtEnvironment = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
 
-// Runs the event loop until `done` holds or five seconds pass; true when it held.
-bool processEventsUntil(const std::function<bool()>& done);
+// Runs the event loop until `done` holds or `timeout` passes; true when it held. The time-out is
+// only there so that a broken test ends: on a loaded machine a worker can wait seconds for a core.
+bool processEventsUntil(const std::function<bool()>& done,
+                        std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+// Runs what the event loop holds now, as its next turn would: calls queued to it (a
+// QTimer::singleShot(0), a result posted through MainQueue, a deleteLater) and timers of no length
+// started before. What those queue in turn is left for a later turn.
+void runQueuedEvents();
+
+// Runs the event loop until the updates `owner` and its children coalesce (ui/Coalesced, a
+// single-shot timer of no length) have run, after what is queued now: the widget then shows
+// everything its models told it so far.
+bool waitForUpdates(const QObject* owner);
+
+// Runs the event loop until `widget`'s layout has come to rest: two turns of the loop in a row
+// moved, resized, showed or hid none of its children.
+bool waitForLayout(const QWidget* widget);
+
+// Runs the event loop until everything background work posted to the main thread (MainQueue) has
+// run, including what that posted in turn.
+bool waitForPostedWork();
+
+// Waits for every worker thread started through a LifeToken to end (asking the ones that can stop
+// to stop), then runs what they posted: after it nothing more arrives from work started before.
+bool finishBackgroundWork();
 
 // A dashboard shown on an empty scan cache starts Scan All on its own, and that scan outlives the
 // test that showed it, writing into the next one's cache. An entry in the cache keeps it idle.
