@@ -2,10 +2,8 @@
 
 #include "app/Schedule.h"
 #include "core/CleanupLock.h"
-#include "core/Demo.h"
 #include "core/History.h"
 #include "platform/Format.h"
-#include "providers/general/Rules.h"
 #include "ui/Prefs.h"
 
 namespace orvane::AutoClean {
@@ -32,15 +30,6 @@ std::vector<OrvItem> gather(const std::function<std::vector<OrvItem>()>& source)
     return {};
   }
 }
-
-Sources diskSources() {
-  return {.smartClean = [] { return Rules::smartClean(); },
-          .derivedData = [] { return Rules::derivedData(); },
-          .projectLeftovers = [](int days) { return Rules::projectLeftovers(days); },
-          .mergedWorktrees = [] { return Rules::mergedWorktrees(); }};
-}
-
-Sources sources() { return Demo::on() ? sampleSources() : diskSources(); }
 
 const std::vector<Rule>& rules() {
   static const std::vector<Rule> table = {
@@ -93,8 +82,8 @@ std::string quickCleanMessage(const Tally& tally) {
   return History::withUnwritten("Freed " + byteFormatter(tally.bytes) + ".", tally.unwritten);
 }
 
-Asked permit() {
-  if (Demo::on()) return {Permit{}};
+Asked permit(const Services& services) {
+  if (!services.cleanupLock) return {Permit{}};
   auto attempt = CleanupLock::tryTake();
   if (!attempt) return {std::nullopt, attempt.refusal, attempt.busy};
   return {Permit{std::move(attempt.lock)}};

@@ -8,24 +8,15 @@
 
 #include "core/Model.h"
 #include "platform/Files.h"
+#include "ui/Services.h"
 
 // The cleanups that act without a dialog: the scheduled rules (and Run Now) and the tray's Quick
 // Clean. They run on a worker thread, perform their items one after another, skip an item that
 // fails, and record each removal in the history under a category that names their origin.
 namespace orvane::AutoClean {
 
-// Where the items of each kind come from.
-struct Sources {
-  std::function<std::vector<OrvItem>()> smartClean;
-  std::function<std::vector<OrvItem>()> derivedData;
-  std::function<std::vector<OrvItem>(int days)> projectLeftovers;
-  std::function<std::vector<OrvItem>()> mergedWorktrees;
-};
-Sources diskSources();    // the rules' own sources (Rules::…)
-// Demonstration mode changes nothing on disk: the samples of the matching screens, whose actions
-// do nothing and succeed, so a Quick Clean or Run Now shows what it would free.
-Sources sampleSources();
-Sources sources();        // the samples in demonstration mode, else the disk
+// Where the items of each kind come from: the services' (Services::cleanups).
+using Sources = CleanupSources;
 
 // What a source gives; nothing when it throws (it runs on a worker thread).
 std::vector<OrvItem> gather(const std::function<std::vector<OrvItem>()>& source);
@@ -66,8 +57,8 @@ Report report(const Tally& tally);
 std::string resultMessage(const Tally& tally);       // report(tally).message
 std::string quickCleanMessage(const Tally& tally);   // "Freed X."
 
-// Leave for one run: holds the cross-process cleanup lock until the last copy is gone (no lock in
-// demonstration mode, which changes nothing on disk).
+// Leave for one run: holds the cross-process cleanup lock until the last copy is gone (no lock
+// where the services take none: demonstration mode changes nothing on disk).
 struct Permit {
   std::shared_ptr<platform::FileLock> lock;
 };
@@ -76,6 +67,6 @@ struct Asked {
   std::string refusal;           // then what the user is told
   bool busy = false;             // another run holds it: a refusal that clears by itself
 };
-Asked permit();
+Asked permit(const Services& services);
 
 }  // namespace orvane::AutoClean

@@ -3,6 +3,7 @@
 #include <QTimer>
 
 #include "app/Notify.h"
+#include "app/OrvaneApp.h"
 #include "app/Schedule.h"
 #include "core/CleanupLock.h"
 #include "ui/Prefs.h"
@@ -15,14 +16,16 @@ Background::Seams filled(Background::Seams seams) {
   if (!seams.now) seams.now = [] { return Clock::now(); };
   if (!seams.disk) seams.disk = [] { return DiskInfo::current(); };
   if (!seams.notify) seams.notify = Notify::send;
-  if (!seams.sources) seams.sources = AutoClean::sources;
+  if (!seams.services) seams.services = appServices();
+  if (!seams.sources) seams.sources = [services = seams.services] { return services->cleanups; };
   return seams;
 }
 
 }  // namespace
 
 Background& Background::shared() {
-  // Lives until the process ends, as the timer it arms does.
+  // Lives until the process ends, as the timer it arms does; it takes the services of the
+  // application running when it is first asked for.
   static Background* instance = new Background();
   return *instance;
 }
@@ -53,7 +56,7 @@ bool Background::runRules(bool notify, Completion completion) {
     return false;
   };
   if (running_) return refuse(CleanupLock::busyMessage());
-  auto asked = AutoClean::permit();
+  auto asked = AutoClean::permit(*seams_.services);
   if (!asked.permit) {
     // A scheduled run is tried again at every tick; a lock that can't be used is told once a launch.
     if (notify && !asked.busy && !toldUnusableLock_) {

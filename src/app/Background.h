@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include <QObject>
@@ -25,7 +26,8 @@ class Background : public QObject {
     std::function<TimePoint()> now;
     std::function<DiskInfo()> disk;
     std::function<void(const std::string& title, const std::string& body)> notify;
-    std::function<AutoClean::Sources()> sources;
+    std::shared_ptr<const Services> services;  // the application's; they decide the lock and the sources
+    std::function<AutoClean::Sources()> sources;  // the services' cleanups when empty
     LifeToken::Starter startWork;  // runs the rule run off the main thread; a thread of its own when empty
   };
   using Completion = std::function<void(const std::string& message)>;

@@ -7,7 +7,6 @@
 #include "app/MainWindow.h"
 #include "app/OrvaneApp.h"
 #include "app/Support.h"
-#include "core/Demo.h"
 #include "ui/AppInfo.h"
 
 namespace orvane {
@@ -23,7 +22,7 @@ void MainWindow::buildMenus() {
   });
   updates->setObjectName("checkForUpdates");
   auto* app = OrvaneApp::instance();
-  updates->setEnabled(!Demo::on() && app && app->canCheckForUpdates());
+  updates->setEnabled(app && app->canCheckForUpdates());
   application->addSeparator();
   QAction* settings = application->addAction("Settings…", QKeySequence::Preferences, this, [] {
     if (auto* app = OrvaneApp::instance()) app->openSettings();

@@ -19,7 +19,7 @@ void MainWindow::openOnboarding() {
   // The sheet takes its content's size, which changes with what the content shows.
   layout->setSizeConstraint(QLayout::SetFixedSize);
   QPointer<QDialog> guard(sheet);
-  ScreenContext context{.models = models_.get(), .dismiss = [guard] {
+  ScreenContext context{.models = models_.get(), .services = models_->services, .dismiss = [guard] {
                           if (guard) guard->accept();
                         }};
   layout->addWidget(screens::makeOnboarding(context, sheet));

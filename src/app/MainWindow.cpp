@@ -17,7 +17,6 @@
 #include "app/SidebarDelegate.h"
 #include "app/SidebarEntries.h"
 #include "app/SidebarModel.h"
-#include "ui/AccessProbe.h"
 #include "ui/Prefs.h"
 #include "ui/ScanCacheWatch.h"
 
@@ -32,9 +31,9 @@ MainWindow::Start MainWindow::startFromEnvironment() {
   return start;
 }
 
-MainWindow::MainWindow(Start start, QWidget* parent)
-    : QMainWindow(parent), models_(std::make_unique<WindowModels>()),
-      cache_(ScanCache::all()), onboarding_(start.onboarding), fda_(orvane::fullDiskAccess()),
+MainWindow::MainWindow(Start start, std::shared_ptr<const Services> services, QWidget* parent)
+    : QMainWindow(parent), models_(std::make_unique<WindowModels>(std::move(services))),
+      cache_(ScanCache::all()), onboarding_(start.onboarding), fda_(models_->services->access()),
       startPane_(start.pane) {
   setObjectName("main");
   setMinimumSize(920, 620);
@@ -104,7 +103,7 @@ void MainWindow::refreshDisk() {
 }
 
 void MainWindow::refreshAccess() {
-  fda_ = orvane::fullDiskAccess();
+  fda_ = models_->services->access();
   accessWarning_->setVisible(!fda_);
 }
 
@@ -127,6 +126,7 @@ void MainWindow::showDetail() {
   ScreenContext context{.pane = shown,
                         .row = Catalogue::row(shown),
                         .models = models_.get(),
+                        .services = models_->services,
                         // A removal may finish after this window has gone.
                         .onChange = [self = QPointer<MainWindow>(this)] { if (self) self->refreshDisk(); },
                         .selectPane = [this](Pane pane) { setPane(pane); },

@@ -11,6 +11,7 @@
 
 #include "core/DiskScanner.h"
 #include "core/ScanCache.h"
+#include "app/OrvaneApp.h"
 #include "ui/WindowModels.h"
 
 class QDialog;
@@ -37,7 +38,9 @@ class MainWindow : public QMainWindow {
   };
   static Start startFromEnvironment();
 
-  explicit MainWindow(Start start = startFromEnvironment(), QWidget* parent = nullptr);
+  // Its models, screens and access probe ask `services`.
+  explicit MainWindow(Start start = startFromEnvironment(), std::shared_ptr<const Services> services = appServices(),
+                      QWidget* parent = nullptr);
   ~MainWindow() override;
 
   std::optional<Pane> pane() const { return pane_; }

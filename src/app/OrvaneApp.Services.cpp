@@ -40,7 +40,7 @@ void OrvaneApp::startServices() {
   });
 }
 
-bool OrvaneApp::canCheckForUpdates() const { return !Updater::inert(); }
+bool OrvaneApp::canCheckForUpdates() const { return services()->updates; }
 
 void OrvaneApp::checkForUpdates() {
   QPointer<MainWindow> parent = windows_.empty() ? nullptr : windows_.front();

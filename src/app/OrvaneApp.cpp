@@ -28,6 +28,8 @@ OrvaneApp* current = nullptr;
 
 OrvaneApp::OrvaneApp(Options options) : options_(std::move(options)) {
   if (!options_.trayAvailable) options_.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
+  // The one place the desktop asks for demonstration mode: everything else asks the services.
+  if (!options_.services) options_.services = Demo::on() ? Services::samples() : Services::real();
   current = this;
   Prefs::registerDefaults();
   launchedAtLogin_ = Launch::isLoginLaunch(options_.words);
@@ -42,6 +44,8 @@ OrvaneApp::~OrvaneApp() {
 
 OrvaneApp* OrvaneApp::instance() { return current; }
 
+std::shared_ptr<const Services> appServices() { return current ? current->services() : Services::real(); }
+
 TrayPolicy OrvaneApp::policy() const {
   return trayPolicy(launchedAtLogin_, Prefs::boolValue(Prefs::Key::menuBarEnabled), options_.trayAvailable());
 }
@@ -49,8 +53,8 @@ TrayPolicy OrvaneApp::policy() const {
 void OrvaneApp::refreshQuitPolicy() { QApplication::setQuitOnLastWindowClosed(policy().quitOnLastWindowClosed); }
 
 void OrvaneApp::launch() {
-  windows_.push_back(new MainWindow());
-  if (!Demo::on()) startServices();
+  windows_.push_back(new MainWindow(MainWindow::startFromEnvironment(), services()));
+  if (services()->background) startServices();
   const TrayPolicy plan = policy();
   applyMenuBarSetting();
   if (plan.showWindow) openMainWindow();
@@ -81,7 +85,7 @@ void OrvaneApp::applyMenuBarSetting() {
 
 MainWindow* OrvaneApp::openMainWindow() {
   std::erase_if(windows_, [](const QPointer<MainWindow>& window) { return window.isNull(); });
-  if (windows_.empty()) windows_.push_back(new MainWindow());
+  if (windows_.empty()) windows_.push_back(new MainWindow(MainWindow::startFromEnvironment(), services()));
   MainWindow* window = windows_.front();
   window->show();
   // Offscreen (tests, screenshots) there is nothing to bring forward.

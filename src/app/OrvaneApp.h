@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -8,6 +9,7 @@
 #include <QPointer>
 
 #include "app/TrayPolicy.h"
+#include "ui/Services.h"
 
 namespace orvane {
 
@@ -15,14 +17,16 @@ class MainWindow;
 class SettingsWindow;
 class TrayIcon;
 
-// The desktop application: registers the settings, opens the main window (or stays in the tray
-// after a login launch), starts the background services outside demonstration mode, and decides
-// whether closing the last main window quits.
+// The desktop application: registers the settings, chooses the services once (the samples in
+// demonstration mode, else the real ones) for every window and the rest of the shell, opens the
+// main window (or stays in the tray after a login launch), starts the scheduler and the update
+// checker where the services run them, and decides whether closing the last main window quits.
 class OrvaneApp : public QObject {
  public:
   struct Options {
     std::vector<std::string> words;         // the process arguments after the program path
     std::function<bool()> trayAvailable;    // whether the desktop shows tray icons; Qt's answer when empty
+    std::shared_ptr<const Services> services;  // by demonstration mode when empty
   };
 
   explicit OrvaneApp(Options options);
@@ -30,6 +34,8 @@ class OrvaneApp : public QObject {
   static OrvaneApp* instance();
 
   void launch();
+
+  const std::shared_ptr<const Services>& services() const { return options_.services; }
 
   bool launchedAtLogin() const { return launchedAtLogin_; }
   // The extra counts as present only while the setting is on and a tray exists, both read now.
@@ -51,13 +57,14 @@ class OrvaneApp : public QObject {
   // The tray icon appears or goes as the menu-bar setting now says, and shows the free space or not.
   void applyMenuBarSetting();
 
-  // The update check of the menu command: off in demonstration mode; the answer in a message box.
+  // The update check of the menu command: off where the services go nowhere online; the answer in
+  // a message box.
   bool canCheckForUpdates() const;
   void checkForUpdates();
 
  private:
   void placeSettings(QWidget* settings);
-  // The scheduler and the update checker, never in demonstration mode.
+  // The scheduler and the update checker, where the services run them.
   void startServices();
 
   Options options_;
@@ -66,6 +73,9 @@ class OrvaneApp : public QObject {
   TrayIcon* tray_ = nullptr;  // a child of this object
   QPointer<QWidget> settings_;  // the SettingsWindow while it is open
 };
+
+// The running application's services; the real ones while none runs (a window built alone).
+std::shared_ptr<const Services> appServices();
 
 // Posts the core's main-thread work into Qt's event loop.
 void installEventLoopQueue();

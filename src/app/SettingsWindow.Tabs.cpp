@@ -143,7 +143,7 @@ QWidget* SettingsWindow::buildUpdates() {
   rows->addWidget(automatic);
   auto* check = new QPushButton(SettingsTexts::checkNow(), page);
   check->setObjectName("checkNow");
-  check->setEnabled(!Updater::inert());
+  check->setEnabled(!seams_.updater->inert());
   connect(check, &QPushButton::clicked, this, &SettingsWindow::checkNow);
   auto* checkRow = new QHBoxLayout;
   checkRow->addWidget(check);

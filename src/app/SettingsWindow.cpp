@@ -14,7 +14,6 @@
 #include "app/Placement.h"
 #include "app/SettingsTexts.h"
 #include "app/Updater.h"
-#include "core/Demo.h"
 #include "ui/Prefs.h"
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
@@ -29,9 +28,12 @@ SettingsWindow::Seams filled(SettingsWindow::Seams seams) {
       return Background::shared().runRules(notify, std::move(completion));
     };
   if (!seams.loginEnabled) seams.loginEnabled = LoginItem::enabled;
+  if (!seams.services) seams.services = appServices();
   // Demonstration mode changes nothing on disk, an autostart entry included.
-  if (!seams.setLogin)
-    seams.setLogin = [](bool on) { return Demo::on() ? std::nullopt : LoginItem::set(on); };
+  if (!seams.setLogin) {
+    if (seams.services->loginItem) seams.setLogin = [](bool on) { return LoginItem::set(on); };
+    else seams.setLogin = [](bool) { return std::optional<std::string>(); };
+  }
   if (!seams.menuBarChanged)
     seams.menuBarChanged = [] { if (auto* app = OrvaneApp::instance()) app->applyMenuBarSetting(); };
   if (!seams.updater) seams.updater = &Updater::shared();

@@ -37,6 +37,7 @@ class SettingsWindow : public QWidget {
     std::function<void()> menuBarChanged;                         // the tray icon follows its settings
     std::function<bool()> trayAvailable;                          // whether the desktop shows tray icons
     Updater* updater = nullptr;
+    std::shared_ptr<const Services> services;  // the application's when empty: whether the login switch writes
   };
 
   SettingsWindow();

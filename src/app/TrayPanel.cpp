@@ -23,7 +23,8 @@ namespace {
 
 TrayPanel::Seams filled(TrayPanel::Seams seams) {
   if (!seams.disk) seams.disk = [] { return DiskInfo::current(); };
-  if (!seams.sources) seams.sources = AutoClean::sources;
+  if (!seams.services) seams.services = appServices();
+  if (!seams.sources) seams.sources = [services = seams.services] { return services->cleanups; };
   if (!seams.openMain) seams.openMain = [] { if (auto* app = OrvaneApp::instance()) app->openMainWindow(); };
   if (!seams.openSettings) seams.openSettings = [] { if (auto* app = OrvaneApp::instance()) app->openSettings(); };
   if (!seams.quit) seams.quit = [] { QApplication::quit(); };
@@ -152,7 +153,7 @@ void TrayPanel::refresh() {
 
 void TrayPanel::clean() {
   if (working_) return;
-  auto asked = AutoClean::permit();
+  auto asked = AutoClean::permit(*seams_.services);
   if (!asked.permit) {
     setStatus(asked.refusal);
     return;

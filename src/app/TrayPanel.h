@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 #include <QFrame>
@@ -29,7 +30,8 @@ class TrayPanel : public QFrame {
   // The side effects, each taken from the application when left empty.
   struct Seams {
     std::function<DiskInfo()> disk;
-    std::function<AutoClean::Sources()> sources;
+    std::shared_ptr<const Services> services;  // the application's; they decide the lock and the sources
+    std::function<AutoClean::Sources()> sources;  // the services' cleanups when empty
     LifeToken::Starter startWork;  // a thread of its own per task when left empty
     std::function<void()> openMain, openSettings, quit;
   };

@@ -7,7 +7,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
-#include "core/Demo.h"
+#include "app/OrvaneApp.h"
 #include "ui/Prefs.h"
 
 namespace orvane {
@@ -32,14 +32,16 @@ UpdateFeed::Result resultOf(QNetworkReply* reply, const std::string& version, bo
 Updater::Options Updater::defaults() { return {QUrl(ORVANE_UPDATE_FEED_URL), ORVANE_VERSION}; }
 
 Updater& Updater::shared() {
-  static Updater* instance = new Updater();
+  static Updater* instance = [] {
+    Options options = defaults();
+    options.inert = !appServices()->updates;
+    return new Updater(std::move(options));
+  }();
   return *instance;
 }
 
 Updater::Updater(Options options, QObject* parent)
     : QObject(parent), options_(std::move(options)), network_(new QNetworkAccessManager(this)) {}
-
-bool Updater::inert() { return Demo::on(); }
 
 bool Updater::automatic() const { return Prefs::boolValue(automaticKey); }
 

@@ -16,29 +16,30 @@ namespace orvane {
 // The check-only updater: it reads the version feed (a build setting) and says whether a newer
 // version exists, with a link to its page. It never downloads or runs anything, sends nothing but
 // the version in its user agent, checks by itself only once a day and only when the user turned
-// automatic checks on (off by default), and does nothing at all in demonstration mode.
+// automatic checks on (off by default), and does nothing at all when inert (demonstration mode).
 class Updater : public QObject {
  public:
   struct Options {
     QUrl feed;
     std::string version;
     int timeoutMilliseconds = 15'000;
+    bool inert = false;  // no check is made, automatic or not
   };
   static Options defaults();  // the build's feed address and version
   using Done = std::function<void(const UpdateFeed::Result&)>;
 
+  // The application's, inert where its services go nowhere online.
   static Updater& shared();
   explicit Updater(Options options = defaults(), QObject* parent = nullptr);
 
-  // Demonstration mode: no check is made, automatic or not.
-  static bool inert();
+  bool inert() const { return options_.inert; }
 
   bool automatic() const;  // stored in the settings, false until the user turns it on
   void setAutomatic(bool on);
 
   // Arms the daily automatic check; `announce` hears of a newer version found by it.
   void start(Done announce);
-  // One check now; false (and `done` never called) in demonstration mode.
+  // One check now; false (and `done` never called) when inert.
   bool check(Done done);
   void checkIfDue();  // the automatic check, when on and a day has passed since the last
 

@@ -26,7 +26,7 @@ void setSeams(Seams seams) { installed().set(std::move(seams)); }
 
 NodePtr sampleTree() {
   if (auto build = installed().get().lensTree) return build();
-  auto empty = std::make_shared<FSNode>("/Users/quill", true, 0, 0);
+  auto empty = std::make_shared<FSNode>(sampleHome, true, 0, 0);
   empty->itemCount = 1;
   return empty;
 }

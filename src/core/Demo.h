@@ -12,6 +12,9 @@ namespace orvane::Demo {
 // True when ORVANE_DEMO is in the environment (any value), read once per process.
 bool on();
 
+// The made-up home folder the sample Darur Adur tree and its changes lie in.
+inline constexpr const char* sampleHome = "/Users/quill";
+
 // Why a removal was refused: demonstration runs show samples and never change the disk.
 std::string refusal();
 

@@ -3,13 +3,14 @@
 
 #include "demo/Demo.h"
 
+#include "core/Demo.h"
+
 namespace orvane::Demo {
 
 namespace {
 
 constexpr ByteCount bytesPerItem = 2'000'000;
 constexpr long sampleHomeItems = 6'214'380;
-const std::string sampleHome = "/Users/quill";
 
 NodePtr node(std::string name, ByteCount size, std::vector<NodePtr> children, bool isDir) {
   auto made = std::make_shared<FSNode>(std::move(name), isDir, size, size);
@@ -57,10 +58,10 @@ const Snapshots::Comparison& changes() {
       Clock::now() - std::chrono::seconds(604'800),
       {
           {sampleHome, 371 * GB, 386 * GB},
-          {sampleHome + "/Developer/acme-web/.worktrees", 2 * GB, 9'400'000'000},
-          {sampleHome + "/Library/Developer/CoreSimulator", 41 * GB, 45'600'000'000},
-          {sampleHome + "/.ollama/models", 9 * GB, 13'700'000'000},
-          {sampleHome + "/Downloads", 6 * GB, 4'100'000'000},
+          {std::string(sampleHome) + "/Developer/acme-web/.worktrees", 2 * GB, 9'400'000'000},
+          {std::string(sampleHome) + "/Library/Developer/CoreSimulator", 41 * GB, 45'600'000'000},
+          {std::string(sampleHome) + "/.ollama/models", 9 * GB, 13'700'000'000},
+          {std::string(sampleHome) + "/Downloads", 6 * GB, 4'100'000'000},
       }};
   return sample;
 }

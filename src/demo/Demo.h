@@ -21,7 +21,7 @@ namespace orvane::Demo {
 void install();
 
 // The user's home folder, read once: the sample history and Trash point into it, while the
-// sample tree and changes use the made-up home "/Users/quill".
+// sample tree and changes use the made-up home Demo::sampleHome (core/Demo.h).
 const std::string& home();
 
 // --- cleanup screens ---
@@ -71,7 +71,7 @@ std::vector<TrashItem> trash();       // five items, built anew on each call
 // sorted largest first with their parent links set.
 NodePtr folder(std::string name, ByteCount size, std::vector<NodePtr> children = {});
 NodePtr file(std::string name, ByteCount size);
-NodePtr lensTree();  // a new tree rooted at "/Users/quill" on every call
+NodePtr lensTree();  // a new tree rooted at sampleHome on every call
 // Dated one week before its first use, and the same for the rest of the process.
 const Snapshots::Comparison& changes();
 

@@ -1,6 +1,5 @@
 #include "ui/AccessProbe.h"
 
-#include "core/Demo.h"
 #include "core/DiskScanner.h"
 #include "platform/Clone.h"
 #include "platform/Paths.h"
@@ -9,7 +8,6 @@
 namespace orvane {
 
 bool fullDiskAccess() {
-  if (Demo::on()) return true;
   return DiskScanner::list(TrashFolders::homeTrash().dir).has_value();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 
 #include "core/Pane.h"
 
@@ -9,6 +10,7 @@ class QWidget;
 namespace orvane {
 
 struct OrvScreen;
+struct Services;
 struct WindowModels;
 
 // What a screen is handed when the main window builds it. Screens reach the core only through
@@ -17,6 +19,7 @@ struct ScreenContext {
   Pane pane = Pane::overview;
   const OrvScreen* row = nullptr;            // the catalogue row, for the cleanup list screens
   WindowModels* models = nullptr;            // shared with every other screen of the window
+  std::shared_ptr<const Services> services;  // the window's (models->services); set by every window
   std::function<void()> onChange;            // re-reads the disk figures after a removal
   std::function<void(Pane)> selectPane;      // the dashboard switches the screen through it
   std::function<void()> dismiss;             // the onboarding sheet closes itself through it

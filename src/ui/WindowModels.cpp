@@ -1,18 +1,10 @@
 #include "ui/WindowModels.h"
 
-#include "core/Demo.h"
-#include "demo/Demo.h"
-
 namespace orvane {
 
-Provider providerFor(const OrvScreen& screen) {
-  if (Demo::on()) return Demo::provider(screen.pane);
-  return screen.provider;
-}
-
-WindowModels::WindowModels() {
+WindowModels::WindowModels(std::shared_ptr<const Services> services) : services(std::move(services)) {
   for (const OrvScreen& screen : Catalogue::all())
-    panes[screen.pane] = std::make_unique<OrvPane>(providerFor(screen), std::string(rawValue(screen.pane)));
+    panes[screen.pane] = std::make_unique<OrvPane>(this->services->provider(screen), std::string(rawValue(screen.pane)));
 }
 
 void WindowModels::follow(const Removals::Change& change) {

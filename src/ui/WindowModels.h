@@ -9,6 +9,7 @@
 #include "core/Signal.h"
 #include "providers/general/TrashModel.h"
 #include "ui/Catalogue.h"
+#include "ui/Services.h"
 
 namespace orvane {
 
@@ -28,9 +29,11 @@ struct DiskReading {
 // row (keyed by its pane, cached under the pane's raw value), the Darur Adur model and the Trash
 // model. Every screen that shows a cleanup pane works on these instances, so a scan survives
 // switching screens. They go with the window: work of theirs still running then reports nothing.
+// The cleanup models run what the services' provider gives for their row.
 struct WindowModels {
-  WindowModels();
+  explicit WindowModels(std::shared_ptr<const Services> services = Services::real());
 
+  std::shared_ptr<const Services> services;
   std::map<Pane, std::unique_ptr<OrvPane>> panes;
   LensModel lens;
   TrashModel trash;
@@ -41,8 +44,5 @@ struct WindowModels {
   // and a listed Trash is read again. Main thread only.
   void follow(const Removals::Change& change);
 };
-
-// The provider a catalogue row's model runs: the row's own, or the sample one in demonstration mode.
-Provider providerFor(const OrvScreen& screen);
 
 }  // namespace orvane

@@ -4,12 +4,14 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 
 #include "app/AutoClean.h"
 #include "app/Background.h"
 #include "app/LoginItem.h"
 #include "app/MainWindow.h"
+#include "app/OrvaneApp.h"
 #include "app/Schedule.h"
 #include "app/SettingsWindow.h"
 #include "app/SidebarEntries.h"
@@ -208,7 +210,7 @@ struct Scheduler : ::testing::Test {
   HeldWork work;
   int sourceCalls = 0;
   std::optional<TimePoint> lastRunSeenBySource;
-  AutoClean::Sources sources = AutoClean::diskSources();
+  AutoClean::Sources sources = Services::real()->cleanups;
   std::unique_ptr<Background> background;
 
   void SetUp() override {
@@ -457,11 +459,14 @@ TEST_F(Scheduler, StartArmsTheTimer) {
 
 // Demonstration mode changes nothing on disk: Quick Clean and Run Now act on the samples and say
 // what those would free (not a failure), nothing is recorded, no lock file or autostart entry is
-// written, and the updater never goes online. Checked in a fresh copy of this program started with ORVANE_DEMO.
+// written, and the updater never goes online. The application's own choice of services is used,
+// and the history file is left alone by the core's guard, which reads the process's switch: so
+// it is checked in a fresh copy of this program started with ORVANE_DEMO.
 TEST(DemoChild, QuickCleanAndRunNowActOnTheSamples) {
   if (!std::getenv("ORVANE_AUTOMATION_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
   ASSERT_TRUE(Demo::on());
   FixtureHome home;
+  OrvaneApp shell({});  // the tray panel, the scheduler and the settings window take its services
   allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);
   allocateFile(home / "Library/Developer/Xcode/DerivedData/App-abc/out.o", 4096);
   for (const char* key : {Prefs::Key::ruleSmartClean, Prefs::Key::ruleDerivedData, Prefs::Key::ruleProjectLeftovers,
@@ -469,7 +474,7 @@ TEST(DemoChild, QuickCleanAndRunNowActOnTheSamples) {
     Prefs::setBool(key, true);
 
   ByteCount samples = 0;
-  for (const auto& item : AutoClean::sources().smartClean()) samples += item.freeable.value_or(0);
+  for (const auto& item : appServices()->cleanups.smartClean()) samples += item.freeable.value_or(0);
   ASSERT_GT(samples, 0);
 
   TrayPanel panel;
@@ -497,8 +502,9 @@ TEST(DemoChild, QuickCleanAndRunNowActOnTheSamples) {
   login->setChecked(true);
   EXPECT_FALSE(exists(LoginItem::entryPath()));
 
-  Updater updater({QUrl("http://127.0.0.1:9/feed.json"), "1.0.0"});
-  EXPECT_FALSE(updater.check([](const UpdateFeed::Result&) { ADD_FAILURE() << "checked in demonstration mode"; }));
+  EXPECT_FALSE(settings.findChild<QPushButton*>("checkNow")->isEnabled());
+  EXPECT_FALSE(shell.canCheckForUpdates());
+  EXPECT_FALSE(Updater::shared().check([](const UpdateFeed::Result&) { ADD_FAILURE() << "checked in demonstration mode"; }));
 }
 
 TEST(DemoMode, QuickCleanAndRunNowTouchNothing) {

@@ -18,6 +18,7 @@
 #include <QToolButton>
 
 #include "app/MainWindow.h"
+#include "app/OrvaneApp.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayPanel.h"
 #include "ui/WindowModels.h"
@@ -173,10 +174,14 @@ TEST(TextFit, FindsTextsCutShortAndSparesThoseElidedOnPurpose) {
   EXPECT_FALSE(mentions(roomy));
 }
 
+// Every screen as the screenshots show it: the sample Trash and the scanned sample tree come from
+// the providers' and the core's own demonstration guards, which read the process's switch, so
+// this runs in a fresh copy of the program (at each scale) with ORVANE_DEMO set.
 TEST(TextFitDemoChild, EveryScreenAtTheWindowsSize) {
   if (!std::getenv("ORVANE_FIT_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
   ASSERT_TRUE(Demo::on());
   Demo::install();
+  OrvaneApp shell({});  // the windows, the settings and the tray panel take its services, the samples
   keepTheDashboardIdle();
   const std::string at = std::string(" at ") + scale();
   for (Pane pane : allPanes) {

@@ -10,10 +10,8 @@
 #include <QPushButton>
 #include <QToolButton>
 
-#include "core/Demo.h"
 #include "core/History.h"
 #include "core/OrvPane.h"
-#include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "platform/Trash.h"
@@ -251,12 +249,12 @@ TEST_F(HistoryScreenTest, AnUnreadableFileShowsTheEmptyState) {
   EXPECT_TRUE(view.showsEmptyState());
 }
 
-TEST(HistoryDemoChild, ShowsTheSamplesAndLeavesTheRealFile) {
-  if (!std::getenv("ORVANE_HISTORY_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
-  ASSERT_TRUE(Demo::on());
+// With the demonstration services: the sample entries, and a Clear that empties the list but
+// leaves the real file alone.
+TEST(HistoryDemo, ShowsTheSamplesAndLeavesTheRealFile) {
   FixtureHome home;
   writeFile(History::path(), "[]");
-  HistoryView view;
+  HistoryView view(Services::samples());
   EXPECT_EQ(view.model()->groups().size(), 3u);
   EXPECT_EQ(view.summary()->text(), "Freed 11.88 GB in total · 5 items");
   view.clearButton()->click();
@@ -266,8 +264,4 @@ TEST(HistoryDemoChild, ShowsTheSamplesAndLeavesTheRealFile) {
   EXPECT_TRUE(exists(History::path()));
   view.refreshButton()->click();
   EXPECT_EQ(view.model()->entries().size(), 5u);
-}
-
-TEST(HistoryDemo, ShowsTheSamples) {
-  expectPassInDemoChild("HistoryDemoChild.*", "ORVANE_HISTORY_DEMO_CHILD", 1);
 }

@@ -22,6 +22,7 @@
 #include "screens/lens/LensRules.h"
 #include "screens/lens/LensTexts.h"
 #include "screens/lens/LensView.h"
+#include "ui/Services.h"
 #include "screens/lens/TreemapView.h"
 #include "support/QtApp.h"
 
@@ -419,6 +420,23 @@ TEST(LensScreenTest, ASecondScanShowsWhatGrewInTheBannerAndTheSheet) {
   EXPECT_FALSE(s.model.showChanges());
 }
 
+// The sheet names the folders relative to the home folder the view was given (the services'),
+// not the user's own: demonstration mode shows its sample home that way.
+TEST(LensScreenTest, TheSheetShortensPathsAgainstTheHomeItIsGiven) {
+  LensScreen s;
+  s.view = std::make_unique<LensView>(s.model, [] {}, s.home / "work");
+  s.view->show();
+  allocateFile(s.home / "work/a/base", 2 * MiB);
+  s.scan(s.home / "work");
+  allocateFile(s.home / "work/a/more", 120'000'000);
+  s.scan(s.home / "work");
+  for (QPushButton* button : s.view->findChildren<QPushButton*>("whatChanged")) button->click();
+  ASSERT_TRUE(processEventsUntil([&] { return s.view->changesSheet() != nullptr; }));
+  std::vector<std::string> paths;
+  for (const auto& row : s.view->changesSheet()->rows()) paths.push_back(row.path);
+  EXPECT_EQ(paths, (std::vector<std::string>{"~", "~/a"}));
+}
+
 TEST(LensScreenTest, TheStartVariableIsScannedOnlyWhileNothingIsScanned) {
   FixtureHome home;
   allocateFile(home / "work/a/x", 2 * MiB);
@@ -475,7 +493,9 @@ TEST(Treemap, ATapOnAFolderTileOpensItOnceAndOnAFileTileNothing) {
 }
 
 // What the demonstration screenshot shows: the sample home, its figures, the change since the
-// sample scan a week ago, sixteen rows led by Library and a tile for each.
+// sample scan a week ago, sixteen rows led by Library and a tile for each. The tree and the
+// changes come from the core's own demonstration guard, which reads the process's switch, so this
+// runs in a fresh copy of the program with ORVANE_DEMO set.
 TEST(LensDemoChild, ShowsTheSampleHome) {
   if (!std::getenv("ORVANE_LENS_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
   ASSERT_TRUE(Demo::on());
@@ -483,13 +503,13 @@ TEST(LensDemoChild, ShowsTheSampleHome) {
   FixtureHome home;
   ScopedEnv folder("ORVANE_LENS_SCAN", "/");
   LensModel model;
-  LensView view(model, [] {});
+  LensView view(model, [] {}, Services::samples()->home);
   view.resize(1000, 700);
   view.show();
   ASSERT_TRUE(waitForUpdates(&view));
   ASSERT_EQ(view.face(), LensView::Face::browser);
   ASSERT_EQ(view.crumbs().size(), 1u);
-  EXPECT_EQ(view.crumbs()[0]->text(), "/Users/quill");
+  EXPECT_EQ(view.crumbs()[0]->text(), Demo::sampleHome);
   EXPECT_EQ(view.summaryLabel()->text(), "386 GB · 6,214,380 items · scanned in 3.8s");
   EXPECT_TRUE(view.banner()->isVisible());
   EXPECT_EQ(view.bannerLabel()->text(), "Since your scan 1 week ago: +15 GB");

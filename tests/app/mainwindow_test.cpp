@@ -13,10 +13,8 @@
 #include "app/SidebarDelegate.h"
 #include "app/SidebarEntries.h"
 #include "app/SidebarModel.h"
-#include "core/Demo.h"
 #include "core/ScanCache.h"
 #include "demo/Demo.h"
-#include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "support/QtApp.h"
@@ -113,8 +111,8 @@ struct WindowTest : ::testing::Test {
 
   WindowTest() { keepTheDashboardIdle(); }
 
-  void open(MainWindow::Start start = {}) {
-    window = std::make_unique<MainWindow>(start);
+  void open(MainWindow::Start start = {}, std::shared_ptr<const Services> services = Services::real()) {
+    window = std::make_unique<MainWindow>(start, std::move(services));
     window->show();
     runQueuedEvents();  // the window's first turn: what showing it started (the welcome sheet)
   }
@@ -267,27 +265,21 @@ TEST_F(WindowTest, TheSidebarFitsEveryTitleBesideItsBadge) {
   }
 }
 
-// Demonstration mode is fixed at a process's first question, so it is checked in a fresh copy of
-// this test program started with ORVANE_DEMO set.
-TEST_F(WindowTest, DemoChildShowsSamplesAndCountsAccessAsGranted) {
-  if (!std::getenv("ORVANE_WINDOW_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
-  ASSERT_TRUE(Demo::on());
+// A window handed the demonstration services lists the samples and counts access as granted,
+// though the real Trash folder can't be listed.
+TEST_F(WindowTest, DemonstrationServicesShowSamplesAndCountAccessAsGranted) {
   const std::string trash = home / ".local/share/Trash";
   sh("rm -rf '" + trash + "' && mkdir -p '" + trash + "' && touch '" + trash + "/files'");
-  open();
+  open({}, Services::samples());
   EXPECT_TRUE(window->fullDiskAccess());
   EXPECT_TRUE(window->accessWarning()->isHidden());
   OrvPane* projects = window->models().pane(Pane::projects);
   loadAndWait(*projects);
   EXPECT_EQ(projects->groups().size(), Demo::groups(Pane::projects).size());
   ASSERT_GE(projects->total(), 1'000'000);
-  // The scan's summary goes to the in-memory cache and the badge shows the live total.
+  // The scan's summary goes to the cache and the badge shows the live total.
   EXPECT_EQ(ScanCache::all().at("projects").bytes, projects->total());
   EXPECT_EQ(badge(Pane::projects), byteFormatter(projects->total()));
-}
-
-TEST_F(WindowTest, DemonstrationModeShowsSamples) {
-  expectPassInDemoChild("WindowTest.DemoChild*", "ORVANE_WINDOW_DEMO_CHILD", 1);
 }
 
 // A move to the Trash made on another screen (Large Files, the Uninstaller) reaches the Trash

@@ -5,13 +5,12 @@
 #include <QPushButton>
 #include <QTimer>
 
-#include "core/Demo.h"
-#include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "screens/onboarding/OnboardingView.h"
 #include "support/QtApp.h"
 #include "ui/Prefs.h"
 #include "ui/Reveal.h"
+#include "ui/Services.h"
 
 using namespace orvane;
 using namespace orvane::screens;
@@ -103,23 +102,22 @@ TEST_F(OnboardingTest, EitherButtonRecordsTheVisitAndDismisses) {
   EXPECT_TRUE(Prefs::boolValue(Prefs::Key::onboarded));
 }
 
-TEST(OnboardingDemoChild, OpensGrantedAndStaysSo) {
-  if (!std::getenv("ORVANE_ONBOARDING_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
-  ASSERT_TRUE(Demo::on());
+// The sheet a window builds with the demonstration services: granted from the start and on every
+// re-check, whatever the real Trash folder is like.
+TEST(OnboardingDemo, OpensGrantedAndStaysSo) {
   FixtureHome home;
   sh("mkdir -p '" + home / ".local/share" + "' && touch '" + home / ".local/share/Trash" + "'");
-  OnboardingView view([] {});
-  view.show();
-  EXPECT_TRUE(view.granted());
-  EXPECT_FALSE(view.guidance()->isVisible());
-  EXPECT_FALSE(view.skipButton()->isVisible());
-  EXPECT_TRUE(view.doneButton()->isEnabled());
+  ScreenContext context{.services = Services::samples(), .dismiss = [] {}};
+  std::unique_ptr<QWidget> made(makeOnboarding(context, nullptr));
+  auto* view = dynamic_cast<OnboardingView*>(made.get());
+  ASSERT_NE(view, nullptr);
+  view->show();
+  EXPECT_TRUE(view->granted());
+  EXPECT_FALSE(view->guidance()->isVisible());
+  EXPECT_FALSE(view->skipButton()->isVisible());
+  EXPECT_TRUE(view->doneButton()->isEnabled());
   // Several re-checks later it still is: the test drives the timer rather than waiting on it.
-  ASSERT_TRUE(view.recheckTimer()->isActive());
-  for (int tick = 0; tick < 3; ++tick) ASSERT_TRUE(QMetaObject::invokeMethod(view.recheckTimer(), "timeout"));
-  EXPECT_TRUE(view.granted());
-}
-
-TEST(OnboardingDemo, OpensGranted) {
-  expectPassInDemoChild("OnboardingDemoChild.*", "ORVANE_ONBOARDING_DEMO_CHILD", 1);
+  ASSERT_TRUE(view->recheckTimer()->isActive());
+  for (int tick = 0; tick < 3; ++tick) ASSERT_TRUE(QMetaObject::invokeMethod(view->recheckTimer(), "timeout"));
+  EXPECT_TRUE(view->granted());
 }

@@ -541,13 +541,15 @@ TEST(OverviewViewCounts, TheTrashInSmartCleanAndOnItsRowCountsOnce) {
 
 // --- demonstration mode ---
 
+// The Trash row's figures come from the Trash model's own demonstration guard, which reads the
+// process's switch, so this runs in a fresh copy of the program with ORVANE_DEMO set.
 TEST(OverviewDemoChild, ScanAllShowsTheSampleFiguresInOrder) {
   if (!std::getenv("ORVANE_OVERVIEW_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
   ASSERT_TRUE(Demo::on());
   Demo::install();
   FixtureHome home;
-  WindowModels models;
-  ScreenContext context{.models = &models};
+  WindowModels models(Services::samples());
+  ScreenContext context{.models = &models, .services = models.services};
   OverviewView view(context);
   view.resize(900, 700);
   view.show();

@@ -390,7 +390,9 @@ TEST(TrashScreenTest, AFolderGoesFromDarurAdurToTheTrashAndBack) {
 }
 
 // What the demonstration screenshot shows: five sample items, the largest first, with where each
-// came from; nothing on disk is read.
+// came from; nothing on disk is read. The items come from the Trash model's own demonstration
+// guard, which reads the process's switch, so this runs in a fresh copy of the program with
+// ORVANE_DEMO set.
 TEST(TrashDemoChild, ShowsTheSampleItems) {
   if (!std::getenv("ORVANE_TRASH_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
   ASSERT_TRUE(Demo::on());

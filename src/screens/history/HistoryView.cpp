@@ -11,9 +11,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/Demo.h"
-#include "core/History.h"
-#include "demo/Demo.h"
 #include "platform/Paths.h"
 #include "screens/history/HistoryDelegate.h"
 #include "screens/history/HistoryModel.h"
@@ -36,9 +33,10 @@ namespace {
 
 }  // namespace
 
-QWidget* makeHistory(const ScreenContext&, QWidget* parent) { return new HistoryView(parent); }
+QWidget* makeHistory(const ScreenContext& context, QWidget* parent) { return new HistoryView(context.services, parent); }
 
-HistoryView::HistoryView(QWidget* parent) : QWidget(parent), model_(new HistoryModel(this)) {
+HistoryView::HistoryView(std::shared_ptr<const Services> services, QWidget* parent)
+    : QWidget(parent), services_(std::move(services)), model_(new HistoryModel(this)) {
   setObjectName("history");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -114,7 +112,7 @@ QWidget* HistoryView::buildSummary(QWidget* parent) {
 
 // Read whole each time, in the order stored; the grouping sorts for display.
 void HistoryView::load() {
-  model_->setEntries(Demo::on() ? Demo::history() : History::all(), platform::homeDir());
+  model_->setEntries(services_->history(), platform::homeDir());
   showEntries();
 }
 
@@ -132,10 +130,10 @@ void HistoryView::askToClear() {
                           [this] { clear(); });
 }
 
-// Demonstration runs leave the real file alone (History::clear decides); the list empties either
-// way, and the next load shows whatever there is to read.
+// Demonstration runs leave the real file alone (their services clear nothing); the list empties
+// either way, and the next load shows whatever there is to read.
 void HistoryView::clear() {
-  History::clear();
+  services_->clearHistory();
   model_->setEntries({}, platform::homeDir());
   showEntries();
 }

@@ -5,6 +5,7 @@
 #include <QWidget>
 
 #include "ui/ScreenContext.h"
+#include "ui/Services.h"
 
 class QLabel;
 class QListView;
@@ -27,7 +28,8 @@ class HistoryModel;
 // before announcing, so a Put Back on the Trash screen shows here while this screen stays open).
 class HistoryView : public QWidget {
  public:
-  explicit HistoryView(QWidget* parent = nullptr);
+  // Its entries come from the services and its Clear goes to them.
+  explicit HistoryView(std::shared_ptr<const Services> services = Services::real(), QWidget* parent = nullptr);
   ~HistoryView() override;
 
   void load();
@@ -51,6 +53,7 @@ class HistoryView : public QWidget {
   QWidget* buildSummary(QWidget* parent);
   void showEntries();
 
+  std::shared_ptr<const Services> services_;
   HistoryModel* model_;
   QStackedWidget* pages_ = nullptr;
   EmptyState* empty_ = nullptr;

@@ -86,12 +86,11 @@ class ChangeDelegate : public QStyledItemDelegate {
 }  // namespace
 
 ChangesSheet::ChangesSheet(TimePoint since, std::vector<ScanChange> changes,
-                           std::function<void(const std::string&)> open, QWidget* parent)
+                           std::function<void(const std::string&)> open, const std::string& home, QWidget* parent)
     : QDialog(parent), changes_(std::move(changes)), open_(std::move(open)), since_(since) {
   setObjectName("changesSheet");
   setWindowTitle(LensTexts::changesTitle());
   setFixedSize(640, 460);
-  const std::string home = LensRules::changesHome();
   for (const auto& change : changes_) rows_.push_back(LensTexts::changeRow(change, home));
 
   auto* title = textLabel(LensTexts::changesTitle(), {.style = TextStyle::title2, .weight = QFont::Bold}, this);

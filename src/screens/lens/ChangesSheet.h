@@ -19,8 +19,9 @@ namespace orvane::screens {
 // (and closes the sheet) or shows it in the file manager. It holds no state and changes nothing.
 class ChangesSheet : public QDialog {
  public:
+  // The paths are shortened against `home`, the home folder the scanned tree lies in.
   ChangesSheet(TimePoint since, std::vector<ScanChange> changes, std::function<void(const std::string&)> open,
-               QWidget* parent = nullptr);
+               const std::string& home, QWidget* parent = nullptr);
 
   QListView* list() const { return list_; }
   const std::vector<LensTexts::ChangeRow>& rows() const { return rows_; }

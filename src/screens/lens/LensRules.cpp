@@ -2,8 +2,6 @@
 
 #include <algorithm>
 
-#include "core/Demo.h"
-#include "platform/Paths.h"
 
 namespace orvane::screens::LensRules {
 
@@ -67,8 +65,6 @@ std::string iconOf(const FSNode& node) {
   if (!node.isDir) return "doc.fill";
   return node.name.ends_with(".app") ? "app.fill" : "folder.fill";
 }
-
-std::string changesHome() { return Demo::on() ? "/Users/quill" : platform::homeDir(); }
 
 std::optional<ByteCount> rootDelta(const std::vector<ScanChange>& changes, const std::string& rootName) {
   for (const auto& change : changes)

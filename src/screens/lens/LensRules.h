@@ -45,9 +45,6 @@ bool movesSelection(const std::set<NodePtr>& selection, const NodePtr& node);
 // A row's icon: "app.fill" for a folder named like an app bundle, "folder.fill", "doc.fill".
 std::string iconOf(const FSNode& node);
 
-// The home folder the change paths are shortened against: the samples' own in demonstration runs.
-std::string changesHome();
-
 // The banner's difference for the scanned folder itself: after − before of the first change
 // whose path is the root's name; absent when there is none.
 std::optional<ByteCount> rootDelta(const std::vector<ScanChange>& changes, const std::string& rootName);

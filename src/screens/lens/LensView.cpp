@@ -25,8 +25,8 @@
 
 namespace orvane::screens {
 
-LensView::LensView(LensModel& model, std::function<void()> onChange, QWidget* parent)
-    : QWidget(parent), model_(model), onChange_(std::move(onChange)) {
+LensView::LensView(LensModel& model, std::function<void()> onChange, std::string home, QWidget* parent)
+    : QWidget(parent), model_(model), onChange_(std::move(onChange)), home_(std::move(home)) {
   setObjectName("lens");
   faces_ = new QStackedWidget(this);
   start_ = buildStart();
@@ -181,7 +181,7 @@ void LensView::openChangesSheet() {
   const bool compared = model_.changesSince().has_value();
   auto* sheet = new ChangesSheet(model_.changesSince().value_or(TimePoint{}),
                                  compared ? model_.changes() : std::vector<ScanChange>{},
-                                 [this](const std::string& path) { model_.reveal(path); }, this);
+                                 [this](const std::string& path) { model_.reveal(path); }, home_, this);
   sheet->setAttribute(Qt::WA_DeleteOnClose);
   connect(sheet, &QDialog::finished, this, [this] { model_.setShowChanges(false); });
   sheet_ = sheet;
@@ -198,7 +198,7 @@ void LensView::showEvent(QShowEvent* event) {
 }
 
 QWidget* makeLensScreen(const ScreenContext& context, QWidget* parent) {
-  return new LensView(context.models->lens, context.onChange, parent);
+  return new LensView(context.models->lens, context.onChange, context.services->home, parent);
 }
 
 }  // namespace orvane::screens

@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 #include <vector>
 
 #include <QPointer>
 #include <QWidget>
 
 #include "core/LensModel.h"
+#include "platform/Paths.h"
 #include "ui/Coalesced.h"
 
 class QAbstractButton;
@@ -37,7 +39,9 @@ class LensView : public QWidget {
  public:
   enum class Face { start, progress, browser };
 
-  LensView(LensModel& model, std::function<void()> onChange, QWidget* parent = nullptr);
+  // `home` is the home folder the scanned tree lies in (the services' home).
+  LensView(LensModel& model, std::function<void()> onChange, std::string home = platform::homeDir(),
+           QWidget* parent = nullptr);
   ~LensView() override;
 
   Face face() const;
@@ -101,6 +105,7 @@ class LensView : public QWidget {
 
   LensModel& model_;
   std::function<void()> onChange_;
+  std::string home_;
   std::optional<int> anchor_;
   Signal::Connection observer_;
   // A scan's end changes several fields in a row; the screen is rebuilt once for all of them.

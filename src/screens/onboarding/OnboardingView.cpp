@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "screens/onboarding/OnboardingTexts.h"
 #include "ui/AccessSettings.h"
+#include "ui/Services.h"
 #include "ui/AppIcon.h"
 #include "ui/Prefs.h"
 #include "ui/Symbols.h"
@@ -41,7 +42,7 @@ void fill(QPushButton* button) {
 }  // namespace
 
 QWidget* makeOnboarding(const ScreenContext& context, QWidget* parent) {
-  return new OnboardingView(context.dismiss, {}, parent);
+  return new OnboardingView(context.dismiss, {.probe = context.services->accessProblem}, parent);
 }
 
 OnboardingView::OnboardingView(std::function<void()> dismiss, OnboardingOptions options, QWidget* parent)

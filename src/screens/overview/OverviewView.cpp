@@ -25,7 +25,10 @@ OverviewView::OverviewView(const ScreenContext& context, OverviewSeams seams, QW
     : QWidget(parent), models_(context.models), select_(context.selectPane), openSettings_(context.openSettings),
       seams_(std::move(seams)), cache_(ScanCache::all()), disk_(DiskInfo::current()) {
   setObjectName("overview");
-  if (!seams_.access) seams_.access = [] { return fullDiskAccess(); };
+  if (!seams_.access) {
+    if (context.services) seams_.access = context.services->access;
+    else seams_.access = [] { return fullDiskAccess(); };
+  }
   if (!seams_.now) seams_.now = [] { return Clock::now(); };
   if (!seams_.scan && models_) seams_.scan = ScanAll::windowSeams(*models_);
   buildColumn();

@@ -44,8 +44,10 @@ std::string TrashView::Confirm::identity() const {
   return "";
 }
 
-TrashView::TrashView(TrashModel& model, std::function<void()> onChange, QWidget* parent)
-    : QWidget(parent), model_(model), onChange_(std::move(onChange)) {
+TrashView::TrashView(TrashModel& model, std::function<void()> onChange,
+                     std::function<std::optional<AccessProblem>()> probe, QWidget* parent)
+    : QWidget(parent), model_(model), onChange_(std::move(onChange)), probe_(std::move(probe)) {
+  if (!probe_) probe_ = [] { return accessProblem(); };
   setObjectName("trash");
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
@@ -172,7 +174,7 @@ EmptyState* TrashView::makeDenied(std::optional<AccessProblem> problem) {
 
 // Looked up each time the state shows, so it names what is wrong now.
 void TrashView::showDenied() {
-  if (auto problem = accessProblem(); problem != deniedProblem_) {
+  if (auto problem = probe_(); problem != deniedProblem_) {
     EmptyState* fresh = makeDenied(std::move(problem));
     content_->insertWidget(content_->indexOf(denied_), fresh);
     content_->removeWidget(denied_);
@@ -303,7 +305,7 @@ void TrashView::showEvent(QShowEvent* event) {
 }
 
 QWidget* makeTrashScreen(const ScreenContext& context, QWidget* parent) {
-  return new TrashView(context.models->trash, context.onChange, parent);
+  return new TrashView(context.models->trash, context.onChange, context.services->accessProblem, parent);
 }
 
 }  // namespace orvane::screens

@@ -44,7 +44,10 @@ class TrashView : public QWidget {
   };
   enum class Content { denied, loading, empty, list };
 
-  TrashView(TrashModel& model, std::function<void()> onChange, QWidget* parent = nullptr);
+  // `probe` says why the Trash folder can't be listed when the model finds it can't (the access
+  // probe when empty).
+  TrashView(TrashModel& model, std::function<void()> onChange,
+            std::function<std::optional<AccessProblem>()> probe = {}, QWidget* parent = nullptr);
   ~TrashView() override;
 
   Content content() const;
@@ -88,6 +91,7 @@ class TrashView : public QWidget {
 
   TrashModel& model_;
   std::function<void()> onChange_;
+  std::function<std::optional<AccessProblem>()> probe_;
   std::optional<Confirm> confirm_;
   std::optional<int> anchor_;
   Signal::Connection observer_;
