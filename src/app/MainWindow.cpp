@@ -20,6 +20,7 @@
 #include "ui/AccessProbe.h"
 #include "ui/Prefs.h"
 #include "ui/ScanCacheWatch.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane {
 
@@ -37,8 +38,8 @@ MainWindow::MainWindow(Start start, QWidget* parent)
       cache_(ScanCache::all()), onboarding_(start.onboarding), fda_(orvane::fullDiskAccess()),
       startPane_(start.pane) {
   setObjectName("main");
-  setMinimumSize(920, 620);
-  resize(1180, 780);
+  setMinimumSize(Metrics::windowMinimumWidth, Metrics::windowMinimumHeight);
+  resize(Metrics::windowWidth, Metrics::windowHeight);
 
   auto* split = new QSplitter(Qt::Horizontal, this);
   split->setChildrenCollapsible(false);
@@ -48,7 +49,7 @@ MainWindow::MainWindow(Start start, QWidget* parent)
   detailLayout_->setContentsMargins(0, 0, 0, 0);
   split->addWidget(detailHost_);
   split->setStretchFactor(1, 1);
-  split->setSizes({230, 950});
+  split->setSizes({Metrics::sidebarWidth, Metrics::windowWidth - Metrics::sidebarWidth});
   setCentralWidget(split);
   buildMenus();
 
