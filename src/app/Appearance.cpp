@@ -3,15 +3,13 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+#include "ui/design/Colors.h"
+
 namespace orvane {
 
 namespace {
 
-struct Tones {
-  QColor window, base, alternate, text, button, highlight, disabledText, tooltip;
-};
-
-QPalette build(const Tones& tones) {
+QPalette build(const Colors::Scheme& tones) {
   // The bevel roles (light, mid, dark, shadow) come from the button tone: Fusion paints scroll bars,
   // frames and sliders with them, and the defaults are a light theme's.
   QPalette palette(tones.button, tones.window);
@@ -22,9 +20,9 @@ QPalette build(const Tones& tones) {
   palette.setColor(QPalette::Text, tones.text);
   palette.setColor(QPalette::Button, tones.button);
   palette.setColor(QPalette::ButtonText, tones.text);
-  palette.setColor(QPalette::BrightText, Qt::white);
+  palette.setColor(QPalette::BrightText, Colors::onFill());
   palette.setColor(QPalette::Highlight, tones.highlight);
-  palette.setColor(QPalette::HighlightedText, Qt::white);
+  palette.setColor(QPalette::HighlightedText, Colors::onFill());
   palette.setColor(QPalette::Link, tones.highlight);
   palette.setColor(QPalette::ToolTipBase, tones.tooltip);
   palette.setColor(QPalette::ToolTipText, tones.text);
@@ -37,13 +35,7 @@ QPalette build(const Tones& tones) {
 }  // namespace
 
 QPalette palette(Appearance appearance) {
-  if (appearance == Appearance::dark)
-    return build({QColor(0x1e, 0x1e, 0x20), QColor(0x2a, 0x2a, 0x2d), QColor(0x32, 0x32, 0x35),
-                  QColor(0xf2, 0xf2, 0xf4), QColor(0x3a, 0x3a, 0x3d), QColor(0x0a, 0x84, 0xff),
-                  QColor(0x80, 0x80, 0x85), QColor(0x2a, 0x2a, 0x2d)});
-  return build({QColor(0xf3, 0xf3, 0xf5), QColor(0xff, 0xff, 0xff), QColor(0xf7, 0xf7, 0xf9),
-                QColor(0x1d, 0x1d, 0x1f), QColor(0xfb, 0xfb, 0xfc), QColor(0x00, 0x7a, 0xff),
-                QColor(0xa0, 0xa0, 0xa5), QColor(0xff, 0xff, 0xff)});
+  return build(appearance == Appearance::dark ? Colors::darkScheme() : Colors::lightScheme());
 }
 
 void applyDefaultStyle() { QApplication::setStyle(QStyleFactory::create("Fusion")); }

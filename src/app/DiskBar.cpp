@@ -19,7 +19,7 @@ namespace orvane {
 // The linear bar: the used share over the track, in red or the accent colour.
 class DiskBar::Meter : public QWidget {
  public:
-  explicit Meter(QWidget* parent) : QWidget(parent) { setFixedHeight(6); }
+  explicit Meter(QWidget* parent) : QWidget(parent) { setFixedHeight(Metrics::meterHeight); }
   void show(const DiskBarFigures& figures) {
     share_ = static_cast<double>(figures.used) / static_cast<double>(figures.maximum);
     red_ = figures.red;
@@ -49,9 +49,9 @@ QWidget* volumeRow(QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(6);
+  layout->setSpacing(Metrics::spacingSmall);
   auto* icon = new QLabel(row);
-  setSymbol(icon, "internaldrive", 14, Colors::secondary(parent->palette()));
+  setSymbol(icon, "internaldrive", Metrics::symbolInline, Colors::secondary(parent->palette()));
   auto* name = new QLabel(QString::fromStdString(platform::facilityNames().startupVolume), row);
   name->setFont(orvane::font(TextStyle::caption, QFont::DemiBold));
   layout->addWidget(icon);
@@ -64,7 +64,7 @@ QWidget* volumeRow(QWidget* parent) {
 DiskBar::DiskBar(DiskInfo disk, QWidget* parent) : QWidget(parent), meter_(new Meter(this)), caption_(textLabel(QString(), {.style = TextStyle::caption2, .tone = Colors::Tone::secondary}, this)) {
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setSpacing(Metrics::spacingSmall);
   column->addWidget(volumeRow(this));
   column->addWidget(meter_);
   column->addWidget(caption_);

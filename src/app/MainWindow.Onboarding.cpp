@@ -3,6 +3,7 @@
 
 #include "app/MainWindow.h"
 #include "screens/onboarding/OnboardingView.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane {
 
@@ -27,7 +28,7 @@ void MainWindow::openOnboarding() {
   sheet_ = sheet;
   sheet->adjustSize();
   // Where a sheet would slide in: centred near the top of the window.
-  sheet->move(mapToGlobal(QPoint((width() - sheet->width()) / 2, 28)));
+  sheet->move(mapToGlobal(QPoint((width() - sheet->width()) / 2, Metrics::sheetOffset)));
   sheet->open();
 }
 

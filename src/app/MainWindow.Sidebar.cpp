@@ -16,13 +16,12 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/LinkButton.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane {
 
 namespace {
-
-constexpr int minimumSidebarWidth = 210;
 
 QPushButton* accessButton(QWidget* parent) {
   return linkButton(accessState(false),
@@ -68,13 +67,13 @@ QWidget* MainWindow::buildSidebar() {
   // title is never cut short to make room for a badge.
   auto fit = [this, column] {
     const int scrollBar = sidebar_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sidebar_);
-    column->setMinimumWidth(std::max(minimumSidebarWidth, sidebar_->sizeHintForColumn(0) + scrollBar));
+    column->setMinimumWidth(std::max(Metrics::sidebarMinimumWidth, sidebar_->sizeHintForColumn(0) + scrollBar));
   };
   connect(sidebarModel_, &QAbstractItemModel::dataChanged, column, fit);
   fit();
 
   auto* layout = new QVBoxLayout(column);
-  layout->setContentsMargins(0, 8, 0, 0);
+  layout->setContentsMargins(0, Metrics::spacingMedium, 0, 0);
   layout->setSpacing(0);
   layout->addWidget(sidebar_, 1);
   layout->addWidget(buildFooter(column));
@@ -85,8 +84,9 @@ QWidget* MainWindow::buildSidebar() {
 QWidget* MainWindow::buildFooter(QWidget* parent) {
   auto* footer = new QWidget(parent);
   auto* column = new QVBoxLayout(footer);
-  column->setContentsMargins(12, 12, 12, 12);
-  column->setSpacing(10);
+  column->setContentsMargins(Metrics::sidebarFootEdge, Metrics::sidebarFootEdge, Metrics::sidebarFootEdge,
+                             Metrics::sidebarFootEdge);
+  column->setSpacing(Metrics::stackSpacing);
   accessWarning_ = accessButton(footer);
   accessWarning_->setVisible(!fda_);
   connect(accessWarning_, &QPushButton::clicked, this, [this] { openOnboarding(); });

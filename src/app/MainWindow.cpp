@@ -19,6 +19,7 @@
 #include "app/SidebarModel.h"
 #include "ui/Prefs.h"
 #include "ui/ScanCacheWatch.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane {
 
@@ -36,8 +37,8 @@ MainWindow::MainWindow(Start start, std::shared_ptr<const Services> services, QW
       cache_(ScanCache::all()), onboarding_(start.onboarding), fda_(models_->services->access()),
       startPane_(start.pane) {
   setObjectName("main");
-  setMinimumSize(920, 620);
-  resize(1180, 780);
+  setMinimumSize(Metrics::windowMinimumWidth, Metrics::windowMinimumHeight);
+  resize(Metrics::windowWidth, Metrics::windowHeight);
 
   auto* split = new QSplitter(Qt::Horizontal, this);
   split->setChildrenCollapsible(false);
@@ -47,7 +48,7 @@ MainWindow::MainWindow(Start start, std::shared_ptr<const Services> services, QW
   detailLayout_->setContentsMargins(0, 0, 0, 0);
   split->addWidget(detailHost_);
   split->setStretchFactor(1, 1);
-  split->setSizes({230, 950});
+  split->setSizes({Metrics::sidebarWidth, Metrics::windowWidth - Metrics::sidebarWidth});
   setCentralWidget(split);
   buildMenus();
 

@@ -12,6 +12,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/LinkButton.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -30,9 +31,9 @@ QWidget* titleRow(QWidget* parent) {
   auto* row = new QWidget(parent);
   auto* layout = new QHBoxLayout(row);
   layout->setContentsMargins(0, 0, 0, 0);
-  layout->setSpacing(8);
+  layout->setSpacing(Metrics::spacingMedium);
   auto* icon = new QLabel(row);
-  setSymbol(icon, "lock.shield", 20, Colors::label(parent->palette()));
+  setSymbol(icon, "lock.shield", Metrics::symbolHeading, Colors::label(parent->palette()));
   auto* title = textLabel(SettingsTexts::privacyTitle(), {.style = TextStyle::title3, .weight = QFont::Bold}, row);
   layout->addWidget(icon);
   layout->addWidget(title, 1);
@@ -44,8 +45,9 @@ QWidget* titleRow(QWidget* parent) {
 QWidget* SettingsWindow::buildPrivacy() {
   auto* page = new QWidget(this);
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(24, 24, 24, 24);
-  column->setSpacing(12);
+  column->setContentsMargins(Metrics::plainTabEdge, Metrics::plainTabEdge, Metrics::plainTabEdge,
+                             Metrics::plainTabEdge);
+  column->setSpacing(Metrics::spacingRegular);
   column->addWidget(titleRow(page));
   column->addWidget(textLabel(SettingsTexts::privacyPromise(ownFolders()), {.wrap = true}, page));
   column->addWidget(textLabel(SettingsTexts::privacyAccess(), {.tone = Colors::Tone::secondary, .wrap = true}, page));

@@ -14,6 +14,7 @@
 #include "ui/Prefs.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane {
@@ -23,15 +24,15 @@ namespace {
 // A tab of boxed groups, one below the other, from the top.
 QVBoxLayout* pageColumn(QWidget* page) {
   auto* column = new QVBoxLayout(page);
-  column->setContentsMargins(16, 16, 16, 16);
-  column->setSpacing(8);
+  column->setContentsMargins(Metrics::dialogEdge, Metrics::dialogEdge, Metrics::dialogEdge, Metrics::dialogEdge);
+  column->setSpacing(Metrics::spacingMedium);
   return column;
 }
 
 QVBoxLayout* section(QVBoxLayout* page, QWidget* parent, const QString& heading = {}) {
   auto* box = new QGroupBox(heading, parent);
   auto* column = new QVBoxLayout(box);
-  column->setSpacing(8);
+  column->setSpacing(Metrics::spacingMedium);
   page->addWidget(box);
   return column;
 }
@@ -39,9 +40,11 @@ QVBoxLayout* section(QVBoxLayout* page, QWidget* parent, const QString& heading 
 constexpr TextOptions footnote{.style = TextStyle::caption, .tone = Colors::Tone::secondary, .wrap = true};
 
 // A control that belongs to the toggle above it, set in under the toggle's title.
+constexpr int toggleIndent = 24;
+
 QHBoxLayout* indented(QVBoxLayout* column, QWidget* control) {
   auto* row = new QHBoxLayout;
-  row->addSpacing(24);
+  row->addSpacing(toggleIndent);
   row->addWidget(control);
   row->addStretch(1);
   column->addLayout(row);

@@ -17,6 +17,7 @@
 #include "ui/Prefs.h"
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane {
 
@@ -71,9 +72,9 @@ SettingsWindow::SettingsWindow(Seams seams, QWidget* parent)
   Prefs::registerDefaults();
   setObjectName("settings");
   setWindowTitle(SettingsTexts::windowTitle());
-  setFixedSize(520, 420);
+  setFixedSize(Metrics::settingsWidth, Metrics::settingsHeight);
   auto* layout = new QVBoxLayout(this);
-  layout->setContentsMargins(8, 8, 8, 8);
+  layout->setContentsMargins(Metrics::tabsEdge, Metrics::tabsEdge, Metrics::tabsEdge, Metrics::tabsEdge);
   layout->addWidget(tabs_);
   QWidget* (SettingsWindow::*builders[])() = {&SettingsWindow::buildGeneral, &SettingsWindow::buildAutomation,
                                               &SettingsWindow::buildUpdates, &SettingsWindow::buildPrivacy};
@@ -81,8 +82,9 @@ SettingsWindow::SettingsWindow(Seams seams, QWidget* parent)
     QWidget* page = (this->*builders[i])();
     page->setObjectName(tabTable[i].name);
     Symbols::tag(page, tabTable[i].symbol);
-    tabs_->addTab(page, QIcon(Symbols::tinted(tabTable[i].symbol, 16, Colors::label(palette()), devicePixelRatioF())),
-                  tabTable[i].title());
+    const QPixmap symbol =
+        Symbols::tinted(tabTable[i].symbol, Metrics::symbolRow, Colors::label(palette()), devicePixelRatioF());
+    tabs_->addTab(page, QIcon(symbol), tabTable[i].title());
   }
   refreshEnabled();
 }

@@ -15,12 +15,15 @@
 namespace orvane {
 
 namespace {
-constexpr int rowHeight = Metrics::sidebarRow, headerHeight = 30, blankHeaderHeight = 12, iconSize = 16;
+constexpr int rowHeight = Metrics::sidebarRow, headerHeight = 30, blankHeaderHeight = 12, iconSize = Metrics::symbolRow;
 }  // namespace
 
 namespace {
 
-constexpr int rowInset = 8, gap = 8, badgePadding = 12, badgeGap = 6, headerInset = 14, headerTrail = 10;
+constexpr int rowInset = 8, gap = 8, badgePadding = 12, badgeGap = Metrics::badgeGap;
+constexpr int headerInset = 14, headerTrail = 10;
+constexpr int headerDrop = 8;    // a header's title sits low, near the rows it heads
+constexpr int badgeHeight = 18;  // a count's capsule, round at both ends
 
 // Advances are measured as the painter lays them out (fractional at 2×), so a width that fits
 // here fits on every screen.
@@ -52,7 +55,7 @@ void SidebarDelegate::paintHeader(QPainter* painter, const QStyleOptionViewItem&
   QPalette palette = option.palette;
   palette.setCurrentColorGroup(QPalette::Active);
   painter->setPen(Colors::secondary(palette));
-  QRect area = option.rect.adjusted(headerInset, 8, -headerTrail, 0);
+  QRect area = option.rect.adjusted(headerInset, headerDrop, -headerTrail, 0);
   painter->drawText(area, Qt::AlignLeft | Qt::AlignVCenter, index.data().toString());
 }
 
@@ -60,9 +63,10 @@ void SidebarDelegate::paintBadge(QPainter* painter, const QStyleOptionViewItem& 
                                  const QString& text) const {
   painter->setFont(badgeFont());
   const int textWidth = advance(badgeFont(), text);
-  QRect capsule(area.right() - textWidth - badgePadding, area.center().y() - 9, textWidth + badgePadding, 18);
+  QRect capsule(area.right() - textWidth - badgePadding, area.center().y() - badgeHeight / 2, textWidth + badgePadding,
+                badgeHeight);
   QPainterPath shape;
-  shape.addRoundedRect(capsule, 9, 9);
+  shape.addRoundedRect(capsule, badgeHeight / 2, badgeHeight / 2);
   painter->fillPath(shape, Colors::quaternary(option.palette));
   painter->setPen(Colors::secondary(option.palette));
   painter->drawText(capsule, Qt::AlignCenter, text);

@@ -13,13 +13,13 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include "ui/design/Metrics.h"
+
 extern char** environ;
 
 namespace orvane::Snapshot {
 
 namespace {
-
-constexpr int width = 1180, height = 780;
 
 // A window-modal dialog open on the window: what the user would see in front.
 QWidget* sheetOn(QWidget* window) {
@@ -90,7 +90,7 @@ void resizeThenCapture(const std::string& path, const Exits& exits) {
     exits.quit();
     return;
   }
-  if (window == mainWindow()) window->resize(width, height);
+  if (window == mainWindow()) window->resize(Metrics::windowWidth, Metrics::windowHeight);
   QTimer::singleShot(1000, window, [window = QPointer<QWidget>(window), path, exits] {
     if (window) capture(window, path, exits);
     else exits.exit(0);

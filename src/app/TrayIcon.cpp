@@ -12,6 +12,7 @@
 #include "ui/Prefs.h"
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane {
 
@@ -22,7 +23,7 @@ constexpr int labelRefreshMilliseconds = 60'000;
 }  // namespace
 
 TrayIcon::TrayIcon(OrvaneApp* app) : QSystemTrayIcon(app), panel_(new TrayPanel()), timer_(new QTimer(this)) {
-  setIcon(QIcon(Symbols::tinted("internaldrive", 22, Colors::trayGlyph(), 2.0)));
+  setIcon(QIcon(Symbols::tinted("internaldrive", Metrics::trayIcon, Colors::trayGlyph(), 2.0)));
   panel_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
   auto* menu = new QMenu;
   connect(this, &QObject::destroyed, menu, &QObject::deleteLater);

@@ -15,6 +15,7 @@
 #include "app/TrayTexts.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane {
@@ -39,10 +40,11 @@ TrayPanel::TrayPanel(Seams seams, QWidget* parent)
     : QFrame(parent), seams_(filled(std::move(seams))), diskBar_(new DiskBar(seams_.disk(), this)),
       life_(seams_.startWork) {
   setObjectName("trayPanel");
-  setFixedWidth(280);
+  setFixedWidth(Metrics::trayPanelWidth);
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(14, 14, 14, 14);
-  column->setSpacing(12);
+  column->setContentsMargins(Metrics::trayPanelEdge, Metrics::trayPanelEdge, Metrics::trayPanelEdge,
+                             Metrics::trayPanelEdge);
+  column->setSpacing(Metrics::spacingRegular);
   column->addWidget(diskBar_);
   column->addWidget(divider(this));
   column->addWidget(buildQuickClean());
@@ -63,7 +65,7 @@ QWidget* TrayPanel::buildQuickClean() {
   auto* block = new QWidget(this);
   auto* column = new QVBoxLayout(block);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(6);
+  column->setSpacing(Metrics::spacingSmall);
   auto* title = new QLabel(text(TrayTexts::quickClean()), block);
   title->setFont(orvane::font(TextStyle::headline));
   constexpr TextOptions captionText{.style = TextStyle::caption, .tone = Colors::Tone::secondary, .wrap = true};
@@ -72,7 +74,7 @@ QWidget* TrayPanel::buildQuickClean() {
   column->addWidget(caption);
 
   auto* row = new QHBoxLayout;
-  row->setSpacing(8);
+  row->setSpacing(Metrics::spacingMedium);
   cleanButton_ = new QPushButton(block);
   cleanButton_->setObjectName("quickClean");
   cleanButton_->setDefault(true);
@@ -80,7 +82,7 @@ QWidget* TrayPanel::buildQuickClean() {
   spinner_ = new QProgressBar(block);
   spinner_->setRange(0, 0);  // indeterminate
   spinner_->setTextVisible(false);
-  spinner_->setFixedSize(48, 6);
+  spinner_->setFixedSize(Metrics::trayProgressWidth, Metrics::meterHeight);
   row->addWidget(cleanButton_);
   row->addWidget(spinner_);
   row->addStretch(1);

@@ -12,7 +12,8 @@ namespace orvane::screens {
 
 namespace {
 
-constexpr int dayHeight = 36, rowMargin = 8, lineGap = 2, badgeGap = 6;
+constexpr int dayHeight = 36, rowMargin = 8, lineGap = Metrics::spacingHairline, badgeGap = Metrics::badgeGap;
+constexpr int dayIndent = 4, dayFoot = 6;  // a day's heading, set in a little further than its panel, over it
 
 QFont nameFont() { return orvane::font(TextStyle::body); }
 QFont captionFont() { return orvane::font(TextStyle::caption); }
@@ -56,7 +57,7 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 }
 
 void HistoryDelegate::paintDay(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
-  const QRect line = option.rect.adjusted(inset + 4, 0, -(inset + 4), -6);
+  const QRect line = option.rect.adjusted(inset + dayIndent, 0, -(inset + dayIndent), -dayFoot);
   painter->setFont(headingFont());
   painter->setPen(Colors::secondary(option.palette));
   painter->drawText(line, Qt::AlignLeft | Qt::AlignBottom, index.data().toString());

@@ -15,7 +15,8 @@ class HistoryDelegate : public QStyledItemDelegate {
   QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override;
   void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override;
 
-  static constexpr int inset = 16, padding = 12, timeWidth = 60, gap = 10, radius = Metrics::panelRadius;
+  static constexpr int inset = 16, padding = Metrics::listRowEdge, timeWidth = 60, gap = Metrics::columnGap,
+                       radius = Metrics::panelRadius;
 
  private:
   void paintDay(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;

@@ -58,7 +58,9 @@ HistoryView::~HistoryView() { Removals::unobserve(removals_); }
 QWidget* HistoryView::buildBar() {
   auto* bar = new QWidget(this);
   auto* line = new QHBoxLayout(bar);
-  line->setContentsMargins(20, 10, 12, 6);
+  // The title lines up with the screen's, Refresh sits nearer the window's edge like a toolbar's.
+  constexpr int top = 10, trailing = 12, bottom = 6;
+  line->setContentsMargins(Metrics::screenEdge, top, trailing, bottom);
   auto* title = new QLabel(historyTitle(), bar);
   title->setFont(orvane::font(TextStyle::headline));
   line->addWidget(title);
@@ -67,7 +69,7 @@ QWidget* HistoryView::buildBar() {
   refresh_->setObjectName("refresh");
   refresh_->setText(refreshTitle());
   refresh_->setToolTip(refreshTitle());
-  setButtonSymbol(refresh_, "arrow.clockwise", 16, Colors::label(palette()));
+  setButtonSymbol(refresh_, "arrow.clockwise", Metrics::symbolRow, Colors::label(palette()));
   refresh_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   refresh_->setAutoRaise(true);
   connect(refresh_, &QToolButton::clicked, this, [this] { load(); });

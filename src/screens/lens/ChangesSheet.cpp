@@ -24,7 +24,7 @@ namespace orvane::screens {
 
 namespace {
 
-constexpr int rowHeight = Metrics::changeRow, deltaColumn = 90;
+constexpr int rowHeight = Metrics::changeRow, deltaColumn = 90, sheetHeight = 460;
 
 class ChangesModel : public QAbstractListModel {
  public:
@@ -54,13 +54,13 @@ class ChangeDelegate : public QStyledItemDelegate {
     const auto& row = static_cast<const ChangesModel*>(index.model())->row(index.row());
     const QPalette& palette = option.palette;
     const QColor tone = row.growth ? Colors::orange() : Colors::green();
-    QRect area = option.rect.adjusted(12, 0, -12, 0);
+    QRect area = option.rect.adjusted(Metrics::listRowEdge, 0, -Metrics::listRowEdge, 0);
     if (option.state & QStyle::State_Selected) painter->fillRect(option.rect, Colors::withAlpha(Colors::accent(palette), 0.15));
 
-    const int icon = 14;
+    const int icon = Metrics::symbolInline;
     painter->drawPixmap(QRect(area.left(), area.center().y() - icon / 2, icon, icon),
                         Symbols::tinted(row.symbol, icon, tone, painter->device()->devicePixelRatioF()));
-    area.setLeft(area.left() + icon + 8);
+    area.setLeft(area.left() + icon + Metrics::spacingMedium);
 
     const QFont body = font(TextStyle::body), caption = font(TextStyle::caption);
     QRect delta(area.right() - deltaColumn + 1, area.top(), deltaColumn, area.height());
@@ -70,12 +70,12 @@ class ChangeDelegate : public QStyledItemDelegate {
 
     const QString sizes = QString::fromStdString(row.sizes);
     const int sizesWidth = QFontMetrics(caption).horizontalAdvance(sizes);
-    QRect sizesBox(delta.left() - 10 - sizesWidth, area.top(), sizesWidth, area.height());
+    QRect sizesBox(delta.left() - Metrics::columnGap - sizesWidth, area.top(), sizesWidth, area.height());
     painter->setFont(caption);
     painter->setPen(Colors::secondary(palette));
     painter->drawText(sizesBox, Qt::AlignRight | Qt::AlignVCenter, sizes);
 
-    QRect path(area.left(), area.top(), std::max(sizesBox.left() - 10 - area.left(), 0), area.height());
+    QRect path(area.left(), area.top(), std::max(sizesBox.left() - Metrics::columnGap - area.left(), 0), area.height());
     painter->setFont(body);
     painter->setPen(Colors::label(palette));
     painter->drawText(path, Qt::AlignLeft | Qt::AlignVCenter,
@@ -90,21 +90,21 @@ ChangesSheet::ChangesSheet(TimePoint since, std::vector<ScanChange> changes,
     : QDialog(parent), changes_(std::move(changes)), open_(std::move(open)), since_(since) {
   setObjectName("changesSheet");
   setWindowTitle(LensTexts::changesTitle());
-  setFixedSize(640, 460);
+  setFixedSize(Metrics::sheetWidth, sheetHeight);
   for (const auto& change : changes_) rows_.push_back(LensTexts::changeRow(change, home));
 
   auto* title = textLabel(LensTexts::changesTitle(), {.style = TextStyle::title2, .weight = QFont::Bold}, this);
   auto* compared = textLabel(subtitle(), {.tone = Colors::Tone::secondary}, this);
   compared->setObjectName("since");
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Metrics::spacingHairline);
   texts->addWidget(title);
   texts->addWidget(compared);
   auto* done = new QPushButton(LensTexts::done(), this);
   done->setDefault(true);
   connect(done, &QPushButton::clicked, this, &QDialog::accept);
   auto* header = new QHBoxLayout;
-  header->setContentsMargins(16, 16, 16, 16);
+  header->setContentsMargins(Metrics::dialogEdge, Metrics::dialogEdge, Metrics::dialogEdge, Metrics::dialogEdge);
   header->addLayout(texts);
   header->addStretch(1);
   header->addWidget(done, 0, Qt::AlignTop);

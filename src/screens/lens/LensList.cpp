@@ -26,7 +26,8 @@ namespace orvane::screens {
 
 namespace {
 
-constexpr int sizeColumn = Metrics::sizeColumn, smallerTrailing = 18;
+constexpr int sizeColumn = Metrics::sizeColumn, narrowest = 380, icon = 18;
+constexpr int smallerIndent = 30, smallerTrailing = 18;  // the line that sums up the smaller items
 
 QString bytes(ByteCount count) { return QString::fromStdString(byteFormatter(count)); }
 
@@ -87,13 +88,15 @@ class LensRowDelegate : public QStyledItemDelegate {
 
   static void paintSmaller(QPainter* painter, const QStyleOptionViewItem& option, const LensListModel& rows) {
     const QPalette& palette = option.palette;
-    const QRect area = option.rect.adjusted(12, 0, -12, 0);
-    const QRect icon(area.left() + 30, area.center().y() - 8, 16, 16);
+    const QRect area = option.rect.adjusted(Metrics::listRowEdge, 0, -Metrics::listRowEdge, 0);
+    const int side = Metrics::symbolRow;
+    const QRect icon(area.left() + smallerIndent, area.center().y() - side / 2, side, side);
     ListRows::paintSymbol(painter, icon, "ellipsis.circle", Colors::tertiary(palette));
     painter->setFont(font(TextStyle::body));
     painter->setPen(Colors::secondary(palette));
     const QRect size(area.right() - smallerTrailing - sizeColumn + 1, area.top(), sizeColumn, area.height());
-    painter->drawText(QRect(icon.right() + 8, area.top(), size.left() - icon.right() - 16, area.height()),
+    const int textLeft = icon.right() + Metrics::spacingMedium;
+    painter->drawText(QRect(textLeft, area.top(), size.left() - Metrics::spacingMedium - textLeft, area.height()),
                       Qt::AlignLeft | Qt::AlignVCenter, LensTexts::smallerItems(rows.folder()->smallCount));
     painter->drawText(size, Qt::AlignRight | Qt::AlignVCenter, bytes(rows.folder()->smallBytes));
   }
@@ -168,7 +171,7 @@ LensList::LensList(const LensModel& lens, Actions actions, QWidget* parent)
   setSelectionMode(QAbstractItemView::NoSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setFrameShape(QFrame::NoFrame);
-  setMinimumWidth(380);
+  setMinimumWidth(narrowest);
   setMouseTracking(true);
   auto* all = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_A), this);
   connect(all, &QShortcut::activated, this, [this] { actions_.selectAll(true); });
@@ -178,15 +181,16 @@ LensList::LensList(const LensModel& lens, Actions actions, QWidget* parent)
 
 LensList::Parts LensList::partsOf(const QRect& row) {
   Parts parts;
-  const int left = row.left() + 12, right = row.right() - 12, middle = row.center().y();
-  parts.checkbox = QRect(left, middle - 8, 16, 16);
-  parts.icon = QRect(parts.checkbox.right() + 11, middle - 9, 18, 18);
-  parts.chevron = QRect(right - 9, middle - 5, 10, 10);
-  parts.size = QRect(parts.chevron.left() - 10 - sizeColumn, row.top(), sizeColumn, row.height());
-  parts.bar = QRect(parts.size.left() - 10 - static_cast<int>(LensRules::barBox), middle - 3,
-                    static_cast<int>(LensRules::barBox), 6);
-  const int nameLeft = parts.icon.right() + 11;
-  parts.name = QRect(nameLeft, row.top(), std::max(parts.bar.left() - 8 - nameLeft, 0), row.height());
+  using namespace Metrics;
+  const int left = row.left() + listRowEdge, right = row.right() - listRowEdge, middle = row.center().y();
+  parts.checkbox = QRect(left, middle - checkbox / 2, checkbox, checkbox);
+  parts.icon = QRect(parts.checkbox.right() + 1 + columnGap, middle - icon / 2, icon, icon);
+  parts.chevron = QRect(right - symbolChevron + 1, middle - symbolChevron / 2, symbolChevron, symbolChevron);
+  parts.size = QRect(parts.chevron.left() - columnGap - sizeColumn, row.top(), sizeColumn, row.height());
+  parts.bar = QRect(parts.size.left() - columnGap - static_cast<int>(LensRules::barBox), middle - meterHeight / 2,
+                    static_cast<int>(LensRules::barBox), meterHeight);
+  const int nameLeft = parts.icon.right() + 1 + columnGap;
+  parts.name = QRect(nameLeft, row.top(), std::max(parts.bar.left() - spacingMedium - nameLeft, 0), row.height());
   parts.tick = ListRows::tickRect(row);
   return parts;
 }

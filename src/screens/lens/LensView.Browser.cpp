@@ -26,6 +26,14 @@
 
 namespace orvane::screens {
 
+namespace {
+
+// The list and the map start as equal halves of the screen, the map set in from the split.
+constexpr int halfWidth = 470, mapPadding = 10;
+constexpr int crumbHeight = 26;  // the strip of breadcrumbs
+
+}  // namespace
+
 QWidget* LensView::buildBrowser() {
   auto* face = new QWidget(this);
   face->setObjectName("browser");
@@ -45,16 +53,16 @@ QWidget* LensView::buildBrowser() {
   treemap_ = new TreemapView([this](const NodePtr& folder) { openFolder(folder); });
   auto* mapPane = new QWidget(face);
   auto* mapLayout = new QVBoxLayout(mapPane);
-  mapLayout->setContentsMargins(10, 10, 10, 10);
+  mapLayout->setContentsMargins(mapPadding, mapPadding, mapPadding, mapPadding);
   mapLayout->addWidget(treemap_);
-  mapPane->setMinimumWidth(260);
+  mapPane->setMinimumWidth(TreemapView::narrowest + 2 * mapPadding);
   auto* split = new QSplitter(Qt::Horizontal, face);
   split->setChildrenCollapsible(false);
   split->addWidget(list_);
   split->addWidget(mapPane);
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 1);
-  split->setSizes({470, 470});
+  split->setSizes({halfWidth, halfWidth});
   column->addWidget(split, 1);
   column->addWidget(buildFooter());
   return face;
@@ -63,13 +71,14 @@ QWidget* LensView::buildBrowser() {
 QWidget* LensView::buildBreadcrumbBar() {
   auto* bar = new QWidget(this);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(12, 8, 12, 8);
-  row->setSpacing(4);
+  // Set in like the list's rows, so that Back stands over the checkboxes.
+  row->setContentsMargins(Metrics::listRowEdge, Metrics::toolbarPadding, Metrics::listRowEdge, Metrics::toolbarPadding);
+  row->setSpacing(Metrics::spacingTight);
 
   back_ = new QToolButton(bar);
   back_->setObjectName("back");
   back_->setAutoRaise(true);
-  setButtonSymbol(back_, "chevron.left", 14, Colors::label(palette()));
+  setButtonSymbol(back_, "chevron.left", Metrics::symbolInline, Colors::label(palette()));
   connect(back_, &QToolButton::clicked, this, [this] {
     if (const NodePtr shown = model_.current()) openFolder(shown->parent.lock());
   });
@@ -85,10 +94,10 @@ QWidget* LensView::buildBreadcrumbBar() {
   crumbRow_->setObjectName("crumbs");
   crumbLayout_ = new QHBoxLayout(crumbRow_);
   crumbLayout_->setContentsMargins(0, 0, 0, 0);
-  crumbLayout_->setSpacing(2);
+  crumbLayout_->setSpacing(Metrics::spacingHairline);
   crumbLayout_->addStretch(1);
   strip->setWidget(crumbRow_);
-  strip->setFixedHeight(26);
+  strip->setFixedHeight(crumbHeight);
   row->addWidget(strip, 1);
 
   measureGroup_ = new QButtonGroup(bar);
@@ -108,17 +117,20 @@ QWidget* LensView::buildBreadcrumbBar() {
   }
   measureGroup_->setExclusive(true);
   // The chosen segment reads as chosen in both appearances: white on the accent colour.
-  picker->setStyleSheet(QString("QToolButton { padding: 2px 8px; } QToolButton:checked { background: %1; color: white; "
-                                "border: none; border-radius: 4px; }")
-                            .arg(Colors::accent(palette()).name()));
+  picker->setStyleSheet(QString("QToolButton { padding: %1px %2px; } QToolButton:checked { background: %3; color: %4; "
+                                "border: none; border-radius: %5px; }")
+                            .arg(Metrics::spacingHairline)
+                            .arg(Metrics::spacingMedium)
+                            .arg(Colors::accent(palette()).name(), Colors::onFill().name())
+                            .arg(Metrics::segmentRadius));
   connect(measureGroup_, &QButtonGroup::idClicked, this, [this](int which) { setRealSpace(which == 1); });
   row->addWidget(picker);
 
   summary_ = textLabel(QString(), {.style = TextStyle::caption, .tone = Colors::Tone::secondary}, bar);
   summary_->setObjectName("summary");
-  row->addSpacing(8);
+  row->addSpacing(Metrics::spacingMedium);
   row->addWidget(summary_);
-  row->addSpacing(4);
+  row->addSpacing(Metrics::spacingTight);
   row->addWidget(scanMenuButton(bar));
   return bar;
 }
@@ -127,9 +139,9 @@ QWidget* LensView::buildBanner() {
   banner_ = new Band({.fill = Band::Fill::accentTint}, this);
   banner_->setObjectName("banner");
   auto* row = new QHBoxLayout(banner_);
-  row->setContentsMargins(12, 6, 12, 6);
-  row->setSpacing(8);
-  row->addWidget(symbolLabel("clock.arrow.2.circlepath", 14, Colors::accent(palette()), banner_));
+  row->setContentsMargins(Metrics::listRowEdge, Metrics::spacingSmall, Metrics::listRowEdge, Metrics::spacingSmall);
+  row->setSpacing(Metrics::spacingMedium);
+  row->addWidget(symbolLabel("clock.arrow.2.circlepath", Metrics::symbolInline, Colors::accent(palette()), banner_));
   bannerText_ = textLabel(QString(), {.style = TextStyle::callout}, banner_);
   row->addWidget(bannerText_);
   auto* link = linkButton(LensTexts::whatChanged(), {.style = TextStyle::callout}, banner_);
@@ -211,7 +223,7 @@ void LensView::refreshCrumbs(const NodePtr& folder) {
     connect(crumb, &QPushButton::clicked, this, [this, weak = std::weak_ptr<FSNode>(node)] { openFolder(weak.lock()); });
     crumbLayout_->addWidget(crumb);
     if (node != folder) {
-      auto* chevron = symbolLabel("chevron.right", 10, Colors::tertiary(palette()), crumbRow_);
+      auto* chevron = symbolLabel("chevron.right", Metrics::symbolChevron, Colors::tertiary(palette()), crumbRow_);
       crumbLayout_->addWidget(chevron);
     }
   }

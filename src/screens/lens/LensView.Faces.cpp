@@ -20,6 +20,9 @@ namespace orvane::screens {
 
 namespace {
 
+// The progress face's own column: how far its lines stand apart, how wide the path under them runs.
+constexpr int progressSpacing = 14, progressPathWidth = 500;
+
 QLabel* centred(const QString& text, const TextOptions& options, QWidget* parent) {
   auto* label = textLabel(text, options, parent);
   label->setAlignment(Qt::AlignCenter);
@@ -29,7 +32,7 @@ QLabel* centred(const QString& text, const TextOptions& options, QWidget* parent
 // A row pinned to the top of a face, with the Scan menu at its trailing end.
 QHBoxLayout* toolbarRow(QToolButton* scan) {
   auto* row = new QHBoxLayout;
-  row->setContentsMargins(12, 8, 12, 0);
+  row->setContentsMargins(Metrics::listRowEdge, Metrics::toolbarPadding, Metrics::listRowEdge, 0);
   row->addStretch(1);
   row->addWidget(scan);
   return row;
@@ -41,7 +44,7 @@ QToolButton* LensView::scanMenuButton(QWidget* parent) {
   auto* button = new QToolButton(parent);
   button->setObjectName("scanMenu");
   button->setText(LensTexts::scan());
-  setButtonSymbol(button, "magnifyingglass", 14, Colors::label(parent->palette()));
+  setButtonSymbol(button, "magnifyingglass", Metrics::symbolInline, Colors::label(parent->palette()));
   button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   button->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(button);
@@ -61,17 +64,20 @@ QWidget* LensView::buildStart() {
   column->addLayout(toolbarRow(scanMenuButton(face)));
 
   auto* body = new QVBoxLayout;
-  body->setContentsMargins(40, 40, 40, 40);
-  body->setSpacing(12);
+  body->setContentsMargins(Metrics::emptyStateEdge, Metrics::emptyStateEdge, Metrics::emptyStateEdge,
+                           Metrics::emptyStateEdge);
+  body->setSpacing(Metrics::spacingRegular);
   body->addStretch(1);
-  body->addWidget(symbolLabel("chart.pie", 44, Colors::tertiary(palette()), face), 0, Qt::AlignHCenter);
+  body->addWidget(symbolLabel("chart.pie", Metrics::symbolEmpty, Colors::tertiary(palette()), face), 0,
+                  Qt::AlignHCenter);
   body->addWidget(centred(LensTexts::startTitle(), {.style = TextStyle::title2, .weight = QFont::DemiBold}, face), 0,
                   Qt::AlignHCenter);
   // Aligned in the column, a wrapped label gets the height of its one-line hint; centred by
   // stretches beside it instead, the column asks its height for its width.
   auto* centring = new QHBoxLayout;
   centring->addStretch(1);
-  centring->addWidget(centred(LensTexts::startMessage(), {.tone = Colors::Tone::secondary, .wrap = true, .width = 440}, face));
+  centring->addWidget(centred(LensTexts::startMessage(),
+                              {.tone = Colors::Tone::secondary, .wrap = true, .width = Metrics::emptyMessageWidth}, face));
   centring->addStretch(1);
   body->addLayout(centring);
 
@@ -84,7 +90,7 @@ QWidget* LensView::buildStart() {
   connect(home, &QPushButton::clicked, this, [this] { scanHome(); });
   connect(disk, &QPushButton::clicked, this, [this] { scanDisk(); });
   auto* buttons = new QHBoxLayout;
-  buttons->setContentsMargins(0, 4, 0, 0);
+  buttons->setContentsMargins(0, Metrics::spacingTight, 0, 0);
   buttons->addStretch(1);
   buttons->addWidget(home);
   buttons->addWidget(disk);
@@ -103,9 +109,9 @@ QWidget* LensView::buildProgress() {
   column->addLayout(toolbarRow(scanMenuButton(face)));
 
   auto* body = new QVBoxLayout;
-  body->setSpacing(14);
+  body->setSpacing(progressSpacing);
   body->addStretch(1);
-  body->addWidget(new Spinner(32, face), 0, Qt::AlignHCenter);
+  body->addWidget(new Spinner(Metrics::spinnerFace, face), 0, Qt::AlignHCenter);
   progressBytes_ = centred("", {}, face);
   QFont large = orvane::font(TextStyle::largeNumber);
   large.setPixelSize(40);
@@ -113,7 +119,8 @@ QWidget* LensView::buildProgress() {
   body->addWidget(progressBytes_, 0, Qt::AlignHCenter);
   progressLine_ = centred("", {.tone = Colors::Tone::secondary}, face);
   body->addWidget(progressLine_, 0, Qt::AlignHCenter);
-  progressPath_ = centred("", {.style = TextStyle::caption, .tone = Colors::Tone::tertiary, .width = 500}, face);
+  progressPath_ =
+      centred("", {.style = TextStyle::caption, .tone = Colors::Tone::tertiary, .width = progressPathWidth}, face);
   body->addWidget(progressPath_, 0, Qt::AlignHCenter);
   auto* stop = new QPushButton(LensTexts::stop(), face);
   stop->setObjectName("stop");

@@ -11,6 +11,10 @@ namespace {
 constexpr double infinity = std::numeric_limits<double>::infinity();
 constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
 
+// A tile is drawn a point inside its frame, so neighbours stand apart; one smaller than a name
+// and its size carries no label.
+constexpr double tileInset = 1, labelledWidth = 60, labelledHeight = 34;
+
 // Floating-point error can leave an extent of the remaining area a hair below zero.
 Rect standardized(Rect r) {
   if (r.width < 0) r = {r.x + r.width, r.y, -r.width, r.height};
@@ -120,11 +124,12 @@ std::vector<Tile> tiles(const std::vector<Shown>& nodes, double width, double he
     const bool finite = std::isfinite(r.x) && std::isfinite(r.y) && std::isfinite(r.width) && std::isfinite(r.height);
     Tile tile;
     tile.frame = r;
-    tile.drawn = finite ? Rect{r.x + 1, r.y + 1, std::max(r.width - 2, 0.0), std::max(r.height - 2, 0.0)}
-                        : Rect{1, 1, 0, 0};
+    tile.drawn = finite ? Rect{r.x + tileInset, r.y + tileInset, std::max(r.width - 2 * tileInset, 0.0),
+                               std::max(r.height - 2 * tileInset, 0.0)}
+                        : Rect{tileInset, tileInset, 0, 0};
     tile.colour = static_cast<int>(i % colours);
     tile.opacity = nodes[i].isDir ? 0.85 : 0.5;
-    tile.labelled = finite && r.width > 60 && r.height > 34;
+    tile.labelled = finite && r.width > labelledWidth && r.height > labelledHeight;
     result.push_back(tile);
   }
   return result;

@@ -25,7 +25,7 @@ TreemapView::TreemapView(std::function<void(const NodePtr&)> onOpen, QWidget* pa
     : QWidget(parent), onOpen_(std::move(onOpen)) {
   setObjectName("treemap");
   setMouseTracking(true);
-  setMinimumWidth(240);
+  setMinimumWidth(narrowest);
 }
 
 void TreemapView::setNodes(std::vector<NodePtr> nodes, Metric metric) {

@@ -16,6 +16,7 @@ namespace orvane::screens {
 class TreemapView : public QWidget {
  public:
   using Metric = std::function<ByteCount(const FSNode&)>;
+  static constexpr int narrowest = 240;  // the least width the map is given
 
   TreemapView(std::function<void(const NodePtr&)> onOpen, QWidget* parent = nullptr);
 

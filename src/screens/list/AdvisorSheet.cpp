@@ -12,6 +12,7 @@
 #include "screens/list/ListTexts.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/Spinner.h"
 #include "ui/design/TextLabel.h"
 
@@ -29,6 +30,8 @@ std::vector<GroupPtr> copies(const std::vector<GroupPtr>& groups) {
 
 constexpr TextOptions secondaryText{.tone = Colors::Tone::secondary, .wrap = true};
 
+constexpr int sheetHeight = 480, edge = 18;
+
 }  // namespace
 
 AdvisorSheet::AdvisorSheet(const std::vector<GroupPtr>& projects, QWidget* parent, Analyzer analyzer)
@@ -37,11 +40,11 @@ AdvisorSheet::AdvisorSheet(const std::vector<GroupPtr>& projects, QWidget* paren
   setWindowTitle(ListTexts::advisorTitle());
   setAttribute(Qt::WA_DeleteOnClose);
   setWindowModality(Qt::WindowModal);
-  setFixedSize(640, 480);
+  setFixedSize(Metrics::sheetWidth, sheetHeight);
 
   column_ = new QVBoxLayout(this);
-  column_->setContentsMargins(18, 18, 18, 18);
-  column_->setSpacing(12);
+  column_->setContentsMargins(edge, edge, edge, edge);
+  column_->setSpacing(Metrics::spacingRegular);
   auto* header = new QHBoxLayout;
   auto* title = textLabel(ListTexts::advisorTitle(), {.style = TextStyle::title2, .weight = QFont::Bold}, this);
   header->addWidget(title);
@@ -55,9 +58,9 @@ AdvisorSheet::AdvisorSheet(const std::vector<GroupPtr>& projects, QWidget* paren
 
   analysing_ = new QWidget(this);
   auto* centre = new QVBoxLayout(analysing_);
-  centre->setSpacing(10);
+  centre->setSpacing(Metrics::stackSpacing);
   centre->addStretch(1);
-  centre->addWidget(new Spinner(20, analysing_), 0, Qt::AlignHCenter);
+  centre->addWidget(new Spinner(Metrics::spinnerSheet, analysing_), 0, Qt::AlignHCenter);
   progressLabel_ = textLabel(AdvisorTexts::progressText(0), secondaryText, analysing_);
   progressLabel_->setObjectName("progress");
   progressLabel_->setAlignment(Qt::AlignCenter);
@@ -102,7 +105,7 @@ QWidget* AdvisorSheet::explanationWidget(const AdvisorReport& report) {
   box->setObjectName("explanation");
   auto* lines = new QVBoxLayout(box);
   lines->setContentsMargins(0, 0, 0, 0);
-  lines->setSpacing(6);
+  lines->setSpacing(Metrics::spacingSmall);
   if (explanation.kind == AdvisorTexts::Explanation::Kind::saving) {
     auto* headline = textLabel(explanation.headline, {.style = TextStyle::title3, .weight = QFont::DemiBold}, box);
     headline->setObjectName("headline");

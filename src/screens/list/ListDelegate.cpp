@@ -16,12 +16,16 @@
 #include "ui/design/Fonts.h"
 #include "ui/design/IconTile.h"
 #include "ui/design/ListRows.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane::screens {
 
 namespace {
 
-constexpr int boxSize = 16, gap = 10, badgeGap = 6, trailingMargin = 14, tileSize = 26;
+constexpr int boxSize = Metrics::checkbox, gap = Metrics::columnGap, badgeGap = Metrics::badgeGap, trailingMargin = 14,
+              tileSize = 26;
+constexpr int boxInset = 4;  // how far in a row's box starts, and a note's symbol in line with it
+constexpr int lineGap = Metrics::spacingHairline;
 
 using Kind = ListModel::Kind;
 
@@ -38,7 +42,7 @@ void paintTextBlock(QPainter& painter, const QRect& area, const TextBlock& block
   const QFontMetrics firstMetrics(block.firstFont);
   const QFont secondFont = font(TextStyle::caption);
   const QFontMetrics secondMetrics(secondFont);
-  const int height = firstMetrics.height() + (block.second.isEmpty() ? 0 : 2 + secondMetrics.height());
+  const int height = firstMetrics.height() + (block.second.isEmpty() ? 0 : lineGap + secondMetrics.height());
   int y = area.top() + (area.height() - height) / 2;
 
   int badgesWidth = 0;
@@ -61,7 +65,7 @@ void paintTextBlock(QPainter& painter, const QRect& area, const TextBlock& block
     }
   }
   if (block.second.isEmpty()) return;
-  y += firstMetrics.height() + 2;
+  y += firstMetrics.height() + lineGap;
   painter.setFont(secondFont);
   painter.setPen(Colors::secondary(palette));
   painter.drawText(QRect(area.left(), y, area.width(), secondMetrics.height()), Qt::AlignLeft | Qt::AlignVCenter,
@@ -79,7 +83,7 @@ ListDelegate::ListDelegate(const ListModel* model, Handlers handlers, QObject* p
     : QStyledItemDelegate(parent), model_(model), handlers_(std::move(handlers)) {}
 
 QRect ListDelegate::boxRect(const QRect& row) {
-  return {row.left() + 4, row.top() + (row.height() - boxSize) / 2, boxSize, boxSize};
+  return {row.left() + boxInset, row.top() + (row.height() - boxSize) / 2, boxSize, boxSize};
 }
 
 QRect ListDelegate::sizeRect(const QRect& row) {
@@ -152,7 +156,7 @@ void ListDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& opti
   painter.drawText(sizeArea, Qt::AlignRight | Qt::AlignVCenter, size.text);
 
   const int x = box.right() + 1 + gap;
-  const int right = sizeArea.left() - 8;
+  const int right = sizeArea.left() - Metrics::spacingMedium;
   paintTextBlock(painter, QRect(x, row.top(), std::max(0, right - x), row.height()),
                  {.first = QString::fromStdString(item->name),
                   .firstFont = font(TextStyle::body),
@@ -164,14 +168,14 @@ void ListDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& opti
 
 void ListDelegate::paintNote(QPainter& painter, const QStyleOptionViewItem& option, const QString& text,
                              bool symbol) const {
-  QRect area = option.rect.adjusted(4, 0, -trailingMargin, 0);
+  QRect area = option.rect.adjusted(boxInset, 0, -trailingMargin, 0);
   const QColor tone = Colors::secondary(option.palette);
   if (symbol) {
-    const int side = 14;
+    const int side = Metrics::symbolInline;
     const qreal ratio = option.widget ? option.widget->devicePixelRatioF() : 1.0;
     painter.drawPixmap(QRect(area.left(), area.top() + (area.height() - side) / 2, side, side),
                        Symbols::tinted("info.circle", side, tone, ratio));
-    area.setLeft(area.left() + side + 6);
+    area.setLeft(area.left() + side + Metrics::spacingSmall);
   }
   const QFont callout = font(TextStyle::callout);
   painter.setFont(callout);

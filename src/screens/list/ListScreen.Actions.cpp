@@ -19,6 +19,7 @@
 #include "ui/design/Confirm.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/LinkButton.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -110,9 +111,9 @@ QWidget* ListScreen::footerLeadingWidget(bool allSelected) {
     box->setObjectName("result");
     auto* row = new QHBoxLayout(box);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(6);
+    row->setSpacing(Metrics::spacingSmall);
     const std::string symbol = ListTexts::resultSymbol(*pane.message());
-    auto* icon = symbolLabel(symbol, 14, Colors::secondary(palette()), box);
+    auto* icon = symbolLabel(symbol, Metrics::symbolInline, Colors::secondary(palette()), box);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* text = textLabel(QString::fromStdString(*pane.message()),
                            {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2}, box);

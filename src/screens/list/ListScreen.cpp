@@ -18,6 +18,7 @@
 #include "ui/WindowModels.h"
 #include "ui/design/ActionFooter.h"
 #include "ui/design/EmptyState.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/ScreenHeader.h"
 #include "ui/design/SkeletonRows.h"
 #include "ui/design/SymbolLabel.h"
@@ -65,7 +66,7 @@ void ListScreen::build() {
     column_->addWidget(fields_.controls);
   }
   rescan_ = new QPushButton(ListTexts::rescan(), this);
-  setButtonSymbol(rescan_, "arrow.clockwise", 14);
+  setButtonSymbol(rescan_, "arrow.clockwise", Metrics::symbolInline);
   connect(rescan_, &QPushButton::clicked, this, [this] { scan(); });
   header_ = new ScreenHeader({.trailing = rescan_}, this);
   column_->addWidget(header_);

@@ -26,6 +26,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -75,10 +76,11 @@ RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
       roots_(OrvSettings::roots()) {
   setObjectName("roots");
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(14, 8, 14, 8);
-  column->setSpacing(4);
+  column->setContentsMargins(Metrics::toolbarEdge, Metrics::toolbarPadding, Metrics::toolbarEdge,
+                             Metrics::toolbarPadding);
+  column->setSpacing(Metrics::spacingTight);
   auto* row = new QHBoxLayout;
-  row->setSpacing(8);
+  row->setSpacing(Metrics::spacingMedium);
   column->addLayout(row);
 
   row->addWidget(textLabel("Look in:", {.tone = Colors::Tone::secondary}, this));
@@ -86,11 +88,11 @@ RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
   auto* strip = new QWidget;
   chipRow_ = new QHBoxLayout(strip);
   chipRow_->setContentsMargins(0, 0, 0, 0);
-  chipRow_->setSpacing(6);
+  chipRow_->setSpacing(Metrics::spacingSmall);
   addButton_ = new QPushButton("Add Folder", strip);
   addButton_->setObjectName("addFolder");
   addButton_->setFlat(true);
-  setButtonSymbol(addButton_, "plus", 14);
+  setButtonSymbol(addButton_, "plus", Metrics::symbolInline);
   connect(addButton_, &QPushButton::clicked, this, [this] { add(); });
   more_ = new QPushButton(strip);
   more_->setObjectName("moreRoots");
@@ -108,7 +110,7 @@ RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
   scroller->setFrameShape(QFrame::NoFrame);
   scroller->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   scroller->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-  scroller->setFixedHeight(30);
+  scroller->setFixedHeight(Metrics::chipStrip);
   scroller->viewport()->setAutoFillBackground(false);
   strip->setAutoFillBackground(false);
   row->addWidget(scroller, 1);
@@ -122,7 +124,7 @@ RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
   if (options_.advisor) {
     advisorButton_ = new QPushButton("Package Advisor", this);
     advisorButton_->setObjectName("advisor");
-    setButtonSymbol(advisorButton_, "lightbulb", 14);
+    setButtonSymbol(advisorButton_, "lightbulb", Metrics::symbolInline);
     advisorButton_->setToolTip("Estimate how much switching npm/Yarn projects to pnpm would save");
     connect(advisorButton_, &QPushButton::clicked, this, [this] { openAdvisor(); });
     row->addWidget(advisorButton_);
@@ -265,10 +267,10 @@ QWidget* RootsBar::chip(const std::string& path) {
   auto* chip = new Chip;
   chip->setProperty("path", QString::fromStdString(path));
   auto* row = new QHBoxLayout(chip);
-  row->setContentsMargins(8, 3, 8, 3);
-  row->setSpacing(4);
+  row->setContentsMargins(Metrics::chipEdge, Metrics::chipPadding, Metrics::chipEdge, Metrics::chipPadding);
+  row->setSpacing(Metrics::spacingTight);
   const QColor secondary = Colors::secondary(palette());
-  row->addWidget(symbolLabel("folder", 13, Colors::label(palette()), chip));
+  row->addWidget(symbolLabel("folder", Metrics::symbolChip, Colors::label(palette()), chip));
   auto* label = new QLabel(RootsTexts::chipLabel(path, home_), chip);
   label->setObjectName("chipLabel");
   label->setFont(orvane::font(TextStyle::callout));
@@ -277,8 +279,8 @@ QWidget* RootsBar::chip(const std::string& path) {
   auto* removeRoot = new QPushButton(chip);
   removeRoot->setObjectName("removeRoot");
   removeRoot->setFlat(true);
-  setButtonSymbol(removeRoot, "xmark.circle.fill", 13, secondary);
-  removeRoot->setFixedSize(18, 18);
+  setButtonSymbol(removeRoot, "xmark.circle.fill", Metrics::symbolChip, secondary);
+  removeRoot->setFixedSize(Metrics::chipButton, Metrics::chipButton);
   removeRoot->setToolTip("Stop looking in this folder");
   // The last root can't go: the bar never stores an empty list itself.
   removeRoot->setEnabled(roots_.size() != 1);

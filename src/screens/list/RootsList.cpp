@@ -47,7 +47,8 @@ RootsList::RootsList(RootsBar* bar)
   setObjectName("rootsList");
   setWindowTitle("Project Folders");
   setWindowModality(Qt::WindowModal);
-  resize(520, 420);
+  constexpr int width = 520, height = 420;  // as it first opens
+  resize(width, height);
   view_->setModel(model_);
   view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
   view_->setUniformItemSizes(true);  // the view then measures one row, not ten thousand

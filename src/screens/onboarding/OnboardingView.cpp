@@ -39,6 +39,9 @@ void fill(QPushButton* button) {
   button->setPalette(filled);
 }
 
+// The welcome sheet's own measures: its width, its icon, the blurb, and the boxed panel on access.
+constexpr int sheetWidth = 560, iconSize = 72, blurbWidth = 460, boxWidth = 480, boxPadding = 14;
+
 }  // namespace
 
 QWidget* makeOnboarding(const ScreenContext& context, QWidget* parent) {
@@ -50,18 +53,18 @@ OnboardingView::OnboardingView(std::function<void()> dismiss, OnboardingOptions 
   setObjectName("onboardingView");
   if (!probe_) probe_ = [] { return accessProblem(); };
   problem_ = probe_();
-  setFixedWidth(560);
+  setFixedWidth(sheetWidth);
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(Metrics::sheetEdge, Metrics::sheetEdge, Metrics::sheetEdge, Metrics::sheetEdge);
   column->setSpacing(Metrics::spacingLarge);
   auto* icon = new QLabel(this);
-  icon->setPixmap(applicationIcon().pixmap(QSize(72, 72), devicePixelRatioF()));
-  icon->setFixedSize(72, 72);
+  icon->setPixmap(applicationIcon().pixmap(QSize(iconSize, iconSize), devicePixelRatioF()));
+  icon->setFixedSize(iconSize, iconSize);
   column->addWidget(icon, 0, Qt::AlignHCenter);
   auto* welcome = textLabel(OnboardingTexts::title(), {.style = TextStyle::largeTitle, .weight = QFont::Bold}, this);
   column->addWidget(welcome, 0, Qt::AlignHCenter);
   auto* blurb = textLabel(OnboardingTexts::blurb(),
-                          {.style = TextStyle::body, .tone = Colors::Tone::secondary, .wrap = true, .width = 460}, this);
+                          {.style = TextStyle::body, .tone = Colors::Tone::secondary, .wrap = true, .width = blurbWidth}, this);
   blurb->setAlignment(Qt::AlignHCenter);
   column->addWidget(blurb, 0, Qt::AlignHCenter);
   column->addWidget(buildAccessBox(), 0, Qt::AlignHCenter);
@@ -73,11 +76,14 @@ OnboardingView::OnboardingView(std::function<void()> dismiss, OnboardingOptions 
 }
 
 QWidget* OnboardingView::buildAccessBox() {
-  auto* box = new Card({.padding = {Metrics::cardPadding, 14, Metrics::cardPadding, 14}, .spacing = 10, .style = Card::Style::muted}, nullptr, this);
-  box->setFixedWidth(480);
+  auto* box = new Card({.padding = {Metrics::cardPadding, boxPadding, Metrics::cardPadding, boxPadding},
+                        .spacing = Metrics::stackSpacing,
+                        .style = Card::Style::muted},
+                       nullptr, this);
+  box->setFixedWidth(boxWidth);
   QVBoxLayout* column = box->column();
   auto* header = new QHBoxLayout;
-  header->setSpacing(8);
+  header->setSpacing(Metrics::spacingMedium);
   symbol_ = new QLabel(box);
   heading_ = textLabel(QString(), {.style = TextStyle::headline}, box);
   heading_->setObjectName("heading");
@@ -91,12 +97,12 @@ QWidget* OnboardingView::buildAccessBox() {
 // What is wrong with which folder, the command that mends it and a way to the folder. The texts
 // change with every check, so they are set in showState.
 QWidget* OnboardingView::buildGuidance(QWidget* parent) {
-  constexpr int inner = 480 - 2 * Metrics::cardPadding;
+  constexpr int inner = boxWidth - 2 * Metrics::cardPadding;
   auto* guidance = new QWidget(parent);
   guidance->setObjectName("guidance");
   auto* column = new QVBoxLayout(guidance);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(8);
+  column->setSpacing(Metrics::spacingMedium);
   problemText_ = textLabel(QString(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true}, guidance);
   problemText_->setObjectName("problem");
   problemText_->setFixedWidth(inner);
@@ -109,7 +115,8 @@ QWidget* OnboardingView::buildGuidance(QWidget* parent) {
   command_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   command_->setWordWrap(true);
   command_->setFixedWidth(inner);
-  command_->setContentsMargins(8, 6, 8, 6);
+  command_->setContentsMargins(Metrics::spacingMedium, Metrics::spacingSmall, Metrics::spacingMedium,
+                               Metrics::spacingSmall);
   command_->setAutoFillBackground(true);
   QPalette shade = command_->palette();
   shade.setColor(QPalette::Window, shade.color(QPalette::Base));  // set apart like a field to copy from
@@ -133,11 +140,11 @@ QWidget* OnboardingView::buildButtons() {
   auto* area = new QWidget(this);
   auto* column = new QVBoxLayout(area);
   column->setContentsMargins(0, 0, 0, 0);
-  column->setSpacing(18);
+  column->setSpacing(Metrics::spacingLarge);
   auto* promise = new QHBoxLayout;
-  promise->setSpacing(6);
+  promise->setSpacing(Metrics::spacingSmall);
   auto* hand = new QLabel(area);
-  setSymbol(hand, "hand.raised.fill", 14, Colors::secondary(palette()));
+  setSymbol(hand, "hand.raised.fill", Metrics::symbolInline, Colors::secondary(palette()));
   promise->addStretch(1);
   promise->addWidget(hand);
   promise->addWidget(textLabel(OnboardingTexts::promise(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary}, area));
@@ -163,7 +170,7 @@ QWidget* OnboardingView::buildButtons() {
 void OnboardingView::showState() {
   const bool granted = !problem_;
   const std::string symbol = granted ? "checkmark.circle.fill" : "lock.shield";
-  setSymbol(symbol_, symbol, 20, granted ? Colors::green() : Colors::orange());
+  setSymbol(symbol_, symbol, Metrics::symbolHeading, granted ? Colors::green() : Colors::orange());
   heading_->setText(OnboardingTexts::heading(granted));
   if (problem_) {
     const std::string home = platform::homeDir();

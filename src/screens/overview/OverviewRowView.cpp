@@ -9,6 +9,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/IconTile.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/SizePill.h"
 #include "ui/design/Spinner.h"
 #include "ui/design/TextLabel.h"
@@ -17,19 +18,21 @@ namespace orvane::screens {
 
 OverviewRowView::OverviewRowView(const OverviewRow& row, std::function<void(Pane)> select, QWidget* parent)
     : QWidget(parent), row_(row), select_(std::move(select)), title_(new QLabel(QString::fromStdString(row.title), this)),
-      subtitle_(textLabel(QString(), {.style = TextStyle::caption, .tone = Colors::Tone::secondary}, this)), spinner_(new Spinner(14, this)) {
+      subtitle_(textLabel(QString(), {.style = TextStyle::caption, .tone = Colors::Tone::secondary}, this)),
+      spinner_(new Spinner(Metrics::spinnerInline, this)) {
   setObjectName(QString("row-") + QString::fromUtf8(rawValue(row.pane).data(), rawValue(row.pane).size()));
   setCursor(Qt::PointingHandCursor);
   title_->setFont(orvane::font(TextStyle::headline));
 
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Metrics::spacingHairline);
   texts->addWidget(title_);
   texts->addWidget(subtitle_);
   auto* line = new QHBoxLayout(this);
-  line->setContentsMargins(14, 10, 14, 10);
-  line->setSpacing(12);
-  line->addWidget(new IconTile(row.icon, 30, this));
+  line->setContentsMargins(Metrics::cardRowEdge, Metrics::cardRowPadding, Metrics::cardRowEdge,
+                           Metrics::cardRowPadding);
+  line->setSpacing(Metrics::spacingRegular);
+  line->addWidget(new IconTile(row.icon, Metrics::rowTile, this));
   line->addLayout(texts);
   line->addStretch(1);
   line->addWidget(spinner_);

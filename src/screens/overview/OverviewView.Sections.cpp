@@ -12,6 +12,7 @@
 #include "ui/Prefs.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
@@ -40,13 +41,13 @@ QWidget* OverviewView::buildColumn() {
   centring->addWidget(column);
 
   auto* parts = new QVBoxLayout(column);
-  parts->setContentsMargins(20, 20, 20, 20);
-  parts->setSpacing(16);
+  parts->setContentsMargins(Metrics::screenEdge, Metrics::screenEdge, Metrics::screenEdge, Metrics::screenEdge);
+  parts->setSpacing(Metrics::pageSpacing);
   storage_ = new StorageCard(column);
   parts->addWidget(storage_);
   parts->addWidget(buildHeader(column));
   parts->addLayout(junkList_ = buildRowList(true, column));
-  parts->addSpacing(4);
+  parts->addSpacing(Metrics::spacingTight);
   parts->addWidget(textLabel("Worth a look", sectionTitle, column));
   parts->addWidget(textLabel("Your own apps and files, and duplicates that can share space. Nothing here is junk, "
                              "so it's never counted above or selected for you.",
@@ -67,7 +68,7 @@ QWidget* OverviewView::buildHeader(QWidget* parent) {
   auto* header = new QWidget(parent);
   auto* line = new QHBoxLayout(header);
   line->setContentsMargins(0, 0, 0, 0);
-  line->setSpacing(8);
+  line->setSpacing(Metrics::spacingMedium);
   line->addWidget(textLabel("Ready to clean", sectionTitle, header), 0, Qt::AlignBottom);
   progress_ = textLabel(QString(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary}, header);
   progress_->setObjectName("progress");

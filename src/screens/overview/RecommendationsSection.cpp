@@ -10,6 +10,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/IconTile.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
@@ -41,8 +42,8 @@ RecommendationsSection::RecommendationsSection(Act act, QWidget* parent)
     : QWidget(parent), act_(std::move(act)), cards_(new QVBoxLayout) {
   setObjectName("recommendations");
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(0, 4, 0, 0);
-  column->setSpacing(16);
+  column->setContentsMargins(0, Metrics::spacingTight, 0, 0);
+  column->setSpacing(Metrics::pageSpacing);
   auto* heading = new QLabel("Recommendations", this);
   heading->setFont(orvane::font(TextStyle::title3, QFont::DemiBold));
   column->addWidget(heading);
@@ -55,11 +56,11 @@ QWidget* RecommendationsSection::card(const Recommendation& recommendation, bool
   auto* line = new CardLine(divided, this);
   line->setObjectName("card-" + kindName(recommendation.kind));
   auto* row = new QHBoxLayout(line);
-  row->setContentsMargins(14, 10, 14, 10);
-  row->setSpacing(12);
-  row->addWidget(new IconTile(recommendation.symbol, 30, line));
+  row->setContentsMargins(Metrics::cardRowEdge, Metrics::cardRowPadding, Metrics::cardRowEdge, Metrics::cardRowPadding);
+  row->setSpacing(Metrics::spacingRegular);
+  row->addWidget(new IconTile(recommendation.symbol, Metrics::rowTile, line));
   auto* texts = new QVBoxLayout;
-  texts->setSpacing(2);
+  texts->setSpacing(Metrics::spacingHairline);
   texts->addWidget(textLabel(recommendation.title, {.style = TextStyle::headline}, line));
   texts->addWidget(textLabel(recommendation.explanation,
                              {.style = TextStyle::caption, .tone = Colors::Tone::secondary, .wrap = true}, line));

@@ -6,6 +6,7 @@
 #include "platform/Paths.h"
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane::screens {
 
@@ -33,7 +34,7 @@ void FileIcons::store(const std::string& path, const QString& type) {
   const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
   // The theme's icon for the type; the bundled drawing where the theme has none.
   const QPalette palette = QApplication::palette();
-  QIcon fallback(Symbols::tinted(folder ? "folder.fill" : "doc.fill", 22,
+  QIcon fallback(Symbols::tinted(folder ? "folder.fill" : "doc.fill", Metrics::fileIcon,
                                  folder ? Colors::accent(palette) : Colors::secondary(palette), 2.0));
   QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), fallback));
   icons_[path] = icon;

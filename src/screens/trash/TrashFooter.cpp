@@ -18,6 +18,8 @@ namespace {
 
 using TrashTexts::Status;
 
+constexpr int progressWidth = 140;  // the bar beside "Deleting…"
+
 constexpr TextOptions oneLine{.style = TextStyle::callout, .tone = Colors::Tone::secondary};
 constexpr TextOptions twoLines{.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2};
 
@@ -76,14 +78,14 @@ QWidget* TrashFooter::page(Status status) {
   switch (status) {
     case Status::progress: {
       progress_ = new QProgressBar(page);
-      progress_->setFixedWidth(140);
+      progress_->setFixedWidth(progressWidth);
       progress_->setTextVisible(false);
       row->addWidget(progress_);
       row->addWidget(textLabel(TrashTexts::deleting(), oneLine, page));
       break;
     }
     case Status::blocked: {
-      row->addWidget(symbolLabel("lock.fill", 14, orange, page));
+      row->addWidget(symbolLabel("lock.fill", Metrics::symbolInline, orange, page));
       blockedText_ = textLabel(QString(), twoLines, page);
       row->addWidget(blockedText_, 1);
       finder_ = new QPushButton(TrashTexts::wholeButton(), page);
@@ -97,7 +99,7 @@ QWidget* TrashFooter::page(Status status) {
       break;
     }
     case Status::needsAdmin: {
-      row->addWidget(symbolLabel("exclamationmark.triangle.fill", 14, orange, page));
+      row->addWidget(symbolLabel("exclamationmark.triangle.fill", Metrics::symbolInline, orange, page));
       adminText_ = textLabel(QString(), twoLines, page);
       row->addWidget(adminText_, 1);
       password_ = new QPushButton(TrashTexts::deleteWithPassword(), page);

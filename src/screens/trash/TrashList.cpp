@@ -22,15 +22,15 @@ namespace orvane::screens {
 
 namespace {
 
-constexpr int dateColumn = Metrics::dateColumn, sizeColumn = Metrics::sizeColumn;
+constexpr int dateColumn = Metrics::dateColumn, sizeColumn = Metrics::sizeColumn, ring = 12;
 
 // A folder not measured yet shows a small turning ring where its size will be; the list repaints
 // it while such rows exist (TrashList::spin).
 void paintPending(QPainter* painter, const QRect& column, const QPalette& palette) {
-  const QRectF ring(column.right() - 12, column.center().y() - 6, 12, 12);
+  const QRectF box(column.right() - ring, column.center().y() - ring / 2, ring, ring);
   const int angle = static_cast<int>(QTime::currentTime().msecsSinceStartOfDay() / 3 % 360);
   painter->setPen(QPen(Colors::secondary(palette), 1.6, Qt::SolidLine, Qt::RoundCap));
-  painter->drawArc(ring, -angle * 16, 270 * 16);
+  painter->drawArc(box, -angle * 16, 270 * 16);
 }
 
 class TrashRowDelegate : public QStyledItemDelegate {
@@ -148,15 +148,16 @@ void TrashList::spin(bool measuring) {
 
 TrashList::Parts TrashList::partsOf(const QRect& row) {
   Parts parts;
-  const int left = row.left() + 12, right = row.right() - 12, middle = row.center().y();
-  parts.checkbox = QRect(left, middle - 8, 16, 16);
-  parts.icon = QRect(parts.checkbox.right() + 11, middle - 11, 22, 22);
+  using namespace Metrics;
+  const int left = row.left() + listRowEdge, right = row.right() - listRowEdge, middle = row.center().y();
+  parts.checkbox = QRect(left, middle - checkbox / 2, checkbox, checkbox);
+  parts.icon = QRect(parts.checkbox.right() + 1 + columnGap, middle - fileIcon / 2, fileIcon, fileIcon);
   parts.size = QRect(right - sizeColumn + 1, row.top(), sizeColumn, row.height());
-  parts.date = QRect(parts.size.left() - 10 - dateColumn, row.top(), dateColumn, row.height());
-  const int textLeft = parts.icon.right() + 11;
-  const int textWidth = std::max(parts.date.left() - 10 - textLeft, 0);
+  parts.date = QRect(parts.size.left() - columnGap - dateColumn, row.top(), dateColumn, row.height());
+  const int textLeft = parts.icon.right() + 1 + columnGap;
+  const int textWidth = std::max(parts.date.left() - columnGap - textLeft, 0);
   parts.name = QRect(textLeft, row.top(), textWidth, middle - row.top());
-  parts.origin = QRect(textLeft, middle + 2, textWidth, row.bottom() - middle - 2);
+  parts.origin = QRect(textLeft, middle + spacingHairline, textWidth, row.bottom() - middle - spacingHairline);
   return parts;
 }
 

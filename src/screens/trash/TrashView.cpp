@@ -28,6 +28,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Confirm.h"
 #include "ui/design/EmptyState.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/RangeSelection.h"
 #include "ui/design/ScreenHeader.h"
 #include "ui/design/SkeletonRows.h"
@@ -84,9 +85,9 @@ TrashView::Content TrashView::content() const {
 QWidget* TrashView::buildToolbarRow() {
   auto* bar = new Band({.fill = Band::Fill::window}, this);
   auto* row = new QHBoxLayout(bar);
-  row->setContentsMargins(14, 8, 14, 8);
-  row->setSpacing(10);
-  row->addWidget(symbolLabel("magnifyingglass", 14, Colors::secondary(palette()), bar));
+  row->setContentsMargins(Metrics::toolbarEdge, Metrics::toolbarPadding, Metrics::toolbarEdge, Metrics::toolbarPadding);
+  row->setSpacing(Metrics::toolbarSpacing);
+  row->addWidget(symbolLabel("magnifyingglass", Metrics::symbolInline, Colors::secondary(palette()), bar));
   search_ = new QLineEdit(bar);
   search_->setObjectName("search");
   search_->setFrame(false);
@@ -116,7 +117,7 @@ QWidget* TrashView::buildToolbarRow() {
   refresh_->setObjectName("refresh");
   refresh_->setText(TrashTexts::refresh());
   refresh_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  setButtonSymbol(refresh_, "arrow.clockwise", 14, Colors::label(palette()));
+  setButtonSymbol(refresh_, "arrow.clockwise", Metrics::symbolInline, Colors::label(palette()));
   connect(refresh_, &QToolButton::clicked, this, [this] { model_.load(); });
   row->addWidget(refresh_);
   return bar;

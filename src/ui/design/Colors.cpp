@@ -36,6 +36,31 @@ QColor orange() { return QColor(255, 149, 0); }
 QColor green() { return QColor(52, 199, 89); }
 QColor red() { return QColor(255, 59, 48); }
 QColor onFill() { return QColor(Qt::white); }
+
+const Scheme& lightScheme() {
+  static const Scheme scheme{.window = QColor(0xf3, 0xf3, 0xf5),
+                             .base = QColor(0xff, 0xff, 0xff),
+                             .alternate = QColor(0xf7, 0xf7, 0xf9),
+                             .text = QColor(0x1d, 0x1d, 0x1f),
+                             .button = QColor(0xfb, 0xfb, 0xfc),
+                             .highlight = QColor(0x00, 0x7a, 0xff),
+                             .disabledText = QColor(0xa0, 0xa0, 0xa5),
+                             .tooltip = QColor(0xff, 0xff, 0xff)};
+  return scheme;
+}
+
+const Scheme& darkScheme() {
+  static const Scheme scheme{.window = QColor(0x1e, 0x1e, 0x20),
+                             .base = QColor(0x2a, 0x2a, 0x2d),
+                             .alternate = QColor(0x32, 0x32, 0x35),
+                             .text = QColor(0xf2, 0xf2, 0xf4),
+                             .button = QColor(0x3a, 0x3a, 0x3d),
+                             .highlight = QColor(0x0a, 0x84, 0xff),
+                             .disabledText = QColor(0x80, 0x80, 0x85),
+                             .tooltip = QColor(0x2a, 0x2a, 0x2d)};
+  return scheme;
+}
+
 QColor trayGlyph() { return QColor(0x80, 0x80, 0x85); }
 
 }  // namespace orvane::Colors

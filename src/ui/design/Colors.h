@@ -28,6 +28,13 @@ QColor withAlpha(QColor color, double opacity);
 // `base` moved `share` of the way towards `towards` (a sidebar a shade apart from the window).
 QColor blend(const QColor& base, const QColor& towards, double share);
 
+// The tones of the window in one appearance, which the application's palette is made of.
+struct Scheme {
+  QColor window, base, alternate, text, button, highlight, disabledText, tooltip;
+};
+const Scheme& lightScheme();
+const Scheme& darkScheme();
+
 enum class Tone { primary, secondary, tertiary };
 // Draws a label's text in a semantic colour of its own palette.
 void setTextTone(QWidget* label, Tone tone);

@@ -9,6 +9,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane {
@@ -17,7 +18,8 @@ namespace {
 
 QLabel* symbolLabel(const std::string& symbol, QWidget* parent) {
   auto* label = new QLabel(parent);
-  label->setPixmap(Symbols::tinted(symbol, 44, Colors::tertiary(parent->palette()), parent->devicePixelRatioF()));
+  label->setPixmap(
+      Symbols::tinted(symbol, Metrics::symbolEmpty, Colors::tertiary(parent->palette()), parent->devicePixelRatioF()));
   label->setAlignment(Qt::AlignCenter);
   Symbols::tag(label, symbol);
   return label;
@@ -27,8 +29,9 @@ QLabel* messageLabel(const QString& message, QWidget* parent) {
   // A wrapped label gets no room for its second line unless its width is fixed: as wide as the
   // text, and never wider than 440 points.
   const int longest = parent->fontMetrics().boundingRect(QRect(0, 0, 10000, 10000), 0, message).width();
-  auto* label = textLabel(message, {.tone = Colors::Tone::secondary, .wrap = true, .width = std::min(440, longest + 4)},
-                          parent);
+  auto* label = textLabel(
+      message, {.tone = Colors::Tone::secondary, .wrap = true, .width = std::min(Metrics::emptyMessageWidth, longest + 4)},
+      parent);
   label->setAlignment(Qt::AlignCenter);
   // An explanation can hold a command to paste into a terminal.
   label->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -41,8 +44,9 @@ EmptyState::EmptyState(const std::string& symbol, const QString& title, const QS
                        std::optional<QString> actionTitle, std::function<void()> action, QWidget* parent)
     : QWidget(parent) {
   auto* column = new QVBoxLayout(this);
-  column->setContentsMargins(40, 40, 40, 40);
-  column->setSpacing(12);
+  column->setContentsMargins(Metrics::emptyStateEdge, Metrics::emptyStateEdge, Metrics::emptyStateEdge,
+                             Metrics::emptyStateEdge);
+  column->setSpacing(Metrics::spacingRegular);
   column->addStretch(1);
   column->addWidget(symbolLabel(symbol, this), 0, Qt::AlignHCenter);
   auto* heading = new QLabel(title, this);
@@ -51,10 +55,10 @@ EmptyState::EmptyState(const std::string& symbol, const QString& title, const QS
   column->addWidget(heading, 0, Qt::AlignHCenter);
   column->addWidget(messageLabel(message, this), 0, Qt::AlignHCenter);
   if (actionTitle && action) {
-    column->addSpacing(4);
+    column->addSpacing(Metrics::spacingTight);
     button_ = new QPushButton(*actionTitle, this);
     button_->setDefault(true);
-    button_->setMinimumHeight(32);
+    button_->setMinimumHeight(Metrics::buttonHeight);
     connect(button_, &QPushButton::clicked, this, std::move(action));
     column->addWidget(button_, 0, Qt::AlignHCenter);
   }

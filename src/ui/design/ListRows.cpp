@@ -9,11 +9,12 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/Metrics.h"
 
 namespace orvane::ListRows {
 
 namespace {
-constexpr int margin = 12, gap = 10, tick = 16, textWidth = 160;
+constexpr int margin = Metrics::listRowEdge, gap = Metrics::columnGap, tick = Metrics::checkbox, textWidth = 160;
 }
 
 QRect tickRect(const QRect& row) { return QRect(row.left() + margin, row.center().y() - tick / 2, tick, tick); }
