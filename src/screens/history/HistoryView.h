@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/Signal.h"
 #include "ui/ScreenContext.h"
 
 class QLabel;
@@ -28,7 +29,6 @@ class HistoryModel;
 class HistoryView : public QWidget {
  public:
   explicit HistoryView(QWidget* parent = nullptr);
-  ~HistoryView() override;
 
   void load();
   void askToClear();  // the confirmation; its "Clear" runs clear()
@@ -60,7 +60,7 @@ class HistoryView : public QWidget {
   QToolButton* refresh_ = nullptr;
   QPointer<QMessageBox> confirmation_;
   bool shownOnce_ = false;
-  int removals_ = 0;
+  Connection removals_;
 };
 
 QWidget* makeHistory(const ScreenContext& context, QWidget* parent);
