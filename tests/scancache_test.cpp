@@ -25,10 +25,8 @@ json stored() { return platform::Settings::shared().value("scanCache").value_or(
 
 // Counts `OrvaneScanCacheChanged` while it lives.
 struct ChangeCounter {
-  ChangeCounter() : id(ScanCache::observe([this] { ++count; })) {}
-  ~ChangeCounter() { ScanCache::unobserve(id); }
   int count = 0;
-  int id;
+  Connection connection = ScanCache::observe([this] { ++count; });
 };
 
 TEST(ScanCache, SavedSummaryReadsBackAndLeavesOtherKeys) {
@@ -107,11 +105,11 @@ TEST(ScanCache, EverySavePostsTheChangeOnceAfterStoring) {
   FixtureHome home;
   ChangeCounter counter;
   std::optional<long> itemsSeen;
-  const int id = ScanCache::observe([&] { itemsSeen = ScanCache::all().at("xcode").items; });
+  Connection reader = ScanCache::observe([&] { itemsSeen = ScanCache::all().at("xcode").items; });
   ScanCache::save("xcode", 1, 5);
   EXPECT_EQ(counter.count, 1);
   EXPECT_EQ(itemsSeen, 5);
-  ScanCache::unobserve(id);
+  reader.disconnect();
   ScanCache::save("xcode", 1, 6);
   ScanCache::save("\xFF", 1, 6);  // a key JSON cannot hold: nothing stored, still announced
   EXPECT_EQ(counter.count, 3);
@@ -121,10 +119,11 @@ TEST(ScanCache, EverySavePostsTheChangeOnceAfterStoring) {
 
 TEST(ScanCache, ObserverMayStopObservingWhileNotified) {
   FixtureHome home;
-  int calls = 0, id = 0;
-  id = ScanCache::observe([&] {
+  int calls = 0;
+  Connection self;
+  self = ScanCache::observe([&] {
     ++calls;
-    ScanCache::unobserve(id);
+    self.disconnect();
   });
   ScanCache::save("clean", 1, 1);
   ScanCache::save("clean", 1, 1);

@@ -71,8 +71,6 @@ MainWindow::MainWindow(Start start, std::shared_ptr<const Services> services, QW
 MainWindow::~MainWindow() {
   // The badges are the sidebar's: it stops listening before the screens and the sidebar go.
   paneConnections_.clear();
-  ScanCache::unobserve(cacheObserver_);
-  Removals::unobserve(removalsObserver_);
   delete takeCentralWidget();
   if (sheet_) delete sheet_;
 }

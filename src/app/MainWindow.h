@@ -90,8 +90,8 @@ class MainWindow : public QMainWindow {
   QPointer<QDialog> sheet_;
   QTimer* refresh_ = nullptr;
   std::vector<Signal::Connection> paneConnections_;
-  int cacheObserver_ = 0;
-  int removalsObserver_ = 0;
+  Connection cacheObserver_;
+  Connection removalsObserver_;
 };
 
 }  // namespace orvane

@@ -1,17 +1,12 @@
 #include "core/Removals.h"
 
-#include <map>
-#include <mutex>
-
 #include "core/Model.h"
 
 namespace orvane::Removals {
 
 namespace {
 
-std::mutex observerMutex;
-std::map<int, std::function<void(const Change&)>> observers;
-int nextObserverId = 1;
+SignalOf<const Change&> announced;
 
 // Whether `path` is `base` or lies beneath it, compared by whole components.
 bool atOrBelow(const std::string& path, const std::string& base) {
@@ -23,26 +18,11 @@ bool atOrBelow(const std::string& path, const std::string& base) {
 
 }  // namespace
 
-int observe(std::function<void(const Change&)> observer) {
-  std::lock_guard guard(observerMutex);
-  observers[nextObserverId] = std::move(observer);
-  return nextObserverId++;
-}
+Connection observe(std::function<void(const Change&)> observer) { return announced.connect(std::move(observer)); }
 
-void unobserve(int id) {
-  std::lock_guard guard(observerMutex);
-  observers.erase(id);
-}
-
-// Observers run outside the lock, so one may unobserve itself.
 void announce(const Change& change) {
   if (change.gone.empty() && change.changed.empty()) return;
-  std::vector<std::function<void(const Change&)>> current;
-  {
-    std::lock_guard guard(observerMutex);
-    for (const auto& [id, observer] : observers) current.push_back(observer);
-  }
-  for (const auto& observer : current) observer(change);
+  announced.emit(change);
 }
 
 std::vector<std::string> pathsOf(const OrvItem& item) {

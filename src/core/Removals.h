@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Signal.h"
+
 namespace orvane {
 
 struct OrvItem;
@@ -18,9 +20,9 @@ struct Change {
   std::vector<std::string> changed;   // folders whose contents changed (the Trash gaining or losing items)
 };
 
-// Observers run synchronously on the announcing thread, which may be a worker.
-int observe(std::function<void(const Change&)> observer);
-void unobserve(int id);
+// Observers run synchronously on the announcing thread, which may be a worker, while the
+// connection lives.
+Connection observe(std::function<void(const Change&)> observer);
 void announce(const Change& change);
 
 // The paths an item's action takes away: its deletes, its moves to the Trash, what a tool frees,

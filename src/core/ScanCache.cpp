@@ -22,9 +22,7 @@ const std::string settingsKey = "scanCache";
 std::mutex demoMutex;
 Entries demoEntries;
 
-std::mutex observerMutex;
-std::map<int, std::function<void()>> observers;
-int nextObserverId = 1;
+SignalOf<> changed;
 
 bool isInt64(const json& value) {
   return value.is_number_integer() && !(value.is_number_unsigned() && value.get<std::uint64_t>() > INT64_MAX);
@@ -68,16 +66,6 @@ bool encodes(const json& value) {
   }
 }
 
-// Posts `OrvaneScanCacheChanged`. Observers run outside the lock, so one may unobserve itself.
-void postChanged() {
-  std::vector<std::function<void()>> current;
-  {
-    std::lock_guard guard(observerMutex);
-    for (const auto& [id, observer] : observers) current.push_back(observer);
-  }
-  for (const auto& observer : current) observer();
-}
-
 }  // namespace
 
 std::map<std::string, Entry> all() {
@@ -100,18 +88,9 @@ void save(const std::string& key, ByteCount bytes, long items) {
     const json value = encode(entries);
     if (encodes(value)) platform::Settings::shared().set(settingsKey, value);
   }
-  postChanged();
+  changed.emit();  // posts `OrvaneScanCacheChanged`
 }
 
-int observe(std::function<void()> observer) {
-  std::lock_guard guard(observerMutex);
-  observers[nextObserverId] = std::move(observer);
-  return nextObserverId++;
-}
-
-void unobserve(int id) {
-  std::lock_guard guard(observerMutex);
-  observers.erase(id);
-}
+Connection observe(std::function<void()> observer) { return changed.connect(std::move(observer)); }
 
 }  // namespace orvane::ScanCache

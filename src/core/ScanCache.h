@@ -4,6 +4,7 @@
 #include <map>
 #include <string>
 
+#include "core/Signal.h"
 #include "core/Types.h"
 
 namespace orvane {
@@ -19,9 +20,9 @@ struct Entry {
 std::map<std::string, Entry> all();
 void save(const std::string& key, ByteCount bytes, long items);
 
-// `OrvaneScanCacheChanged`: observers run synchronously on the saving thread.
-int observe(std::function<void()> observer);
-void unobserve(int id);
+// `OrvaneScanCacheChanged`: observers run synchronously on the saving thread, while the
+// connection lives.
+Connection observe(std::function<void()> observer);
 
 }  // namespace ScanCache
 

@@ -7,7 +7,7 @@
 
 namespace orvane {
 
-int watchScanCache(QObject* receiver, std::function<void()> changed) {
+Connection watchScanCache(QObject* receiver, std::function<void()> changed) {
   QPointer<QObject> alive(receiver);
   return ScanCache::observe([alive, changed = std::move(changed)] {
     QMetaObject::invokeMethod(
@@ -19,7 +19,7 @@ int watchScanCache(QObject* receiver, std::function<void()> changed) {
   });
 }
 
-int watchRemovals(QObject* receiver, std::function<void(const Removals::Change&)> changed) {
+Connection watchRemovals(QObject* receiver, std::function<void(const Removals::Change&)> changed) {
   QPointer<QObject> alive(receiver);
   return Removals::observe([alive, changed = std::move(changed)](const Removals::Change& change) {
     QMetaObject::invokeMethod(

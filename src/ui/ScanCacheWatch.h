@@ -3,17 +3,18 @@
 #include <functional>
 
 #include "core/Removals.h"
+#include "core/Signal.h"
 
 class QObject;
 
 namespace orvane {
 
-// Runs `changed` on the window's thread after every save of the scan cache, as long as
-// `receiver` lives (saves may come from any thread, and after the receiver is gone). Returns the
-// id that ScanCache::unobserve takes.
-int watchScanCache(QObject* receiver, std::function<void()> changed);
+// Runs `changed` on the window's thread after every save of the scan cache, while the returned
+// connection and `receiver` both live (saves may come from any thread, and a delivery already
+// posted may arrive after the receiver is gone).
+Connection watchScanCache(QObject* receiver, std::function<void()> changed);
 
-// The same for Removals' announcements; returns the id that Removals::unobserve takes.
-int watchRemovals(QObject* receiver, std::function<void(const Removals::Change&)> changed);
+// The same for Removals' announcements.
+Connection watchRemovals(QObject* receiver, std::function<void(const Removals::Change&)> changed);
 
 }  // namespace orvane

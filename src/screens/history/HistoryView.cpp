@@ -52,8 +52,6 @@ HistoryView::HistoryView(std::shared_ptr<const Services> services, QWidget* pare
   removals_ = watchRemovals(this, [this](const Removals::Change&) { load(); });
 }
 
-HistoryView::~HistoryView() { Removals::unobserve(removals_); }
-
 // The window's toolbar stands in a bar at the top of the screen: the title and Refresh.
 QWidget* HistoryView::buildBar() {
   auto* bar = new QWidget(this);

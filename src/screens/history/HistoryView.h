@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <QWidget>
 
+#include "core/Signal.h"
 #include "ui/ScreenContext.h"
 #include "ui/Services.h"
 
@@ -30,7 +31,6 @@ class HistoryView : public QWidget {
  public:
   // Its entries come from the services and its Clear goes to them.
   explicit HistoryView(std::shared_ptr<const Services> services = Services::real(), QWidget* parent = nullptr);
-  ~HistoryView() override;
 
   void load();
   void askToClear();  // the confirmation; its "Clear" runs clear()
@@ -63,7 +63,7 @@ class HistoryView : public QWidget {
   QToolButton* refresh_ = nullptr;
   QPointer<QMessageBox> confirmation_;
   bool shownOnce_ = false;
-  int removals_ = 0;
+  Connection removals_;
 };
 
 QWidget* makeHistory(const ScreenContext& context, QWidget* parent);

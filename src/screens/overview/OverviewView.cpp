@@ -36,8 +36,6 @@ OverviewView::OverviewView(const ScreenContext& context, OverviewSeams seams, QW
   refresh();
 }
 
-OverviewView::~OverviewView() { ScanCache::unobserve(cacheObserver_); }
-
 void OverviewView::observeModels() {
   if (models_) {
     // The models outlive the dashboard; the connections end with it.
@@ -49,10 +47,10 @@ void OverviewView::observeModels() {
       refreshSoon_.request();
     }));
   }
-  cacheObserver_ = watchScanCache(this, [this] {
+  connections_.push_back(watchScanCache(this, [this] {
     cache_ = ScanCache::all();
     refreshSoon_.request();
-  });
+  }));
 }
 
 namespace {

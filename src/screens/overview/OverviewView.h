@@ -42,7 +42,6 @@ struct OverviewSeams {
 class OverviewView : public QWidget {
  public:
   OverviewView(const ScreenContext& context, OverviewSeams seams = {}, QWidget* parent = nullptr);
-  ~OverviewView() override;
 
   void scanAll();
   bool scanning() const { return scanning_; }
@@ -92,8 +91,7 @@ class OverviewView : public QWidget {
   std::map<Pane, OverviewRowView*> rowViews_;
   RecommendationsSection* recommendations_ = nullptr;
 
-  std::vector<Signal::Connection> connections_;
-  int cacheObserver_ = 0;
+  std::vector<Connection> connections_;  // the models' and the scan cache's
 };
 
 // The factory the screen table lists for the dashboard.
