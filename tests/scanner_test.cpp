@@ -401,24 +401,20 @@ TEST(Scanner, CancelledBeforeTheScanListsNothing) {
 
 TEST(Scanner, CancellingDuringAScanReturnsAPartialTree) {
   TempDir dir;
-  // A chain of nested folders is listed one after another, so the scan is still running when the
-  // stop arrives.
+  // A chain of nested folders is listed one after another; the stop comes as the tenth is reached.
   const int depth = 400;
   std::string chain = dir.path();
   for (int i = 0; i < depth; ++i) chain += "/d";
   makeDirs(chain);
 
   DiskScanner scanner;
-  std::atomic<bool> done{false};
-  std::thread stopper([&] {
-    while (!done && scanner.progress().items == 0) std::this_thread::yield();
-    scanner.cancel();
-  });
+  std::atomic<int> reached{0};
+  scanner.setSeams({.beforeListing = [&](const std::string&) {
+    if (++reached == 10) scanner.cancel();
+  }});
   auto root = scanner.scan(dir.path());
-  done = true;
-  stopper.join();
   EXPECT_GE(root->itemCount, 1);
-  EXPECT_LT(root->itemCount, depth);
+  EXPECT_LT(root->itemCount, 10);
   EXPECT_EQ(root->itemCount, scanner.progress().items);
 }
 

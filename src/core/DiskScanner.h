@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <set>
@@ -110,6 +111,12 @@ class DiskScanner {
   // Stops the scan early: folders not yet listed count as empty. Callable from any thread.
   void cancel();
   bool cancelled() const;
+
+  // Where a test steps in: run on the worker just before each folder is listed, with its path.
+  struct Seams {
+    std::function<void(const std::string& path)> beforeListing;
+  };
+  void setSeams(Seams seams);  // before scan()
 
  private:
   struct State;

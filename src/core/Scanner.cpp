@@ -126,6 +126,7 @@ struct DiskScanner::State {
   alignas(64) std::atomic<std::size_t> trackedLinks{0};
 
   std::atomic<bool> cancelled{false};
+  DiskScanner::Seams seams;
 
   static void* run(void* self) {
     static_cast<State*>(self)->work();
@@ -291,6 +292,7 @@ void DiskScanner::State::list(int fd, const NodePtr& folder, const std::string& 
 
 void DiskScanner::State::process(Job job, std::vector<Job>& mine, char* buffer) {
   std::string path = job.parent ? childPath(job.parent->path, job.node->name) : job.node->name;
+  if (seams.beforeListing) seams.beforeListing(path);
   int fd = openFolder(job, path);
   if (fd >= 0 && !job.volume.decided) job.volume = {job.volume.device, platform::volumeSharesBlocks(fd), true};
   const std::size_t before = mine.size();
@@ -440,6 +442,8 @@ DiskScanner::Progress DiskScanner::progress() const {
 void DiskScanner::cancel() { state_->cancelled.store(true); }
 
 bool DiskScanner::cancelled() const { return state_->cancelled.load(); }
+
+void DiskScanner::setSeams(Seams seams) { state_->seams = std::move(seams); }
 
 const std::set<std::string>& DiskScanner::rootSkips() {
   // Pseudo file systems and other volumes: their sizes are not the start-up disk's.
