@@ -51,7 +51,8 @@ install_missing jdupes:jdupes rmlint:rmlint fdupes:fdupes duperemove:duperemove 
 build_release "$build" "$jobs" orvane
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-dedupe-bench-XXXXXX")
-mnt=$work/mnt
+# Inside the home the runs are given: project roots elsewhere are refused unless on a mounted disk.
+mnt=$work/home/volume
 cleanup() {
   cd /
   mountpoint -q "$mnt" && umount "$mnt"
