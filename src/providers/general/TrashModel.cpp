@@ -130,9 +130,9 @@ std::vector<TrashItem> TrashModel::visible() const {
 // rather than in the order the Trash folder happens to hold them.
 std::vector<TrashItem> TrashModel::selectedItems() const {
   std::vector<TrashItem> chosen;
-  for (const auto& item : arrange(items_, {sort_, "", false}, Clock::now()))
+  for (const auto& item : items_)
     if (selection_.count(item.path)) chosen.push_back(item);
-  return chosen;
+  return arrange(std::move(chosen), {sort_, "", false}, Clock::now());
 }
 
 void TrashModel::load() {
