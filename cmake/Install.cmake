@@ -69,7 +69,16 @@ if(TARGET install_test)
 endif()
 
 # The Debian package: `cd build && cpack` writes orvane_<version>_<arch>.deb, installing under /usr.
-# Its dependencies are what dpkg-shlibdeps finds the executable and the face linked against.
+# Its dependencies are what dpkg-shlibdeps finds the executable and the face linked against, and
+# the package of libplist, which is opened at run time and so invisible to dpkg-shlibdeps.
+get_filename_component(ORVANE_PLIST_FOLDER "${PLIST_SHARED}" DIRECTORY)
+execute_process(COMMAND dpkg-query --search "${ORVANE_PLIST_FOLDER}/${ORVANE_PLIST_SONAME}"
+                OUTPUT_VARIABLE ORVANE_PLIST_OWNER RESULT_VARIABLE ORVANE_PLIST_UNOWNED ERROR_QUIET)
+if(ORVANE_PLIST_UNOWNED EQUAL 0 AND ORVANE_PLIST_OWNER MATCHES "^([^:,]+)")
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS ${CMAKE_MATCH_1})
+else()
+  message(STATUS "No package owns ${ORVANE_PLIST_FOLDER}/${ORVANE_PLIST_SONAME}; the Debian package won't name it")
+endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvane)
 set(CPACK_PACKAGE_VENDOR Orvane)

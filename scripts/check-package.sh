@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds the Debian package from build/ with CPack and checks it: it holds exactly what
 # `cmake --install` puts under /usr, has no maintainer scripts, and depends on the package of every
-# library the executable and the desktop face link. Then installs it into a scratch root with
+# library the executable and the desktop face link or open. Then installs it into a scratch root with
 # `dpkg --root`, runs the installed `orvane status` and the desktop face from there, removes it
 # and checks that nothing of it is left. Prints the package's path last.
 set -euo pipefail
@@ -27,14 +27,18 @@ grep -qv '^\./usr/' "$work/packaged" && fail "a file outside /usr"
 members=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '^\./$' | sort | tr '\n' ' ')
 [[ $members == "./control ./md5sums " ]] || fail "control members are $members; expected no maintainer scripts"
 
-# Every library linked directly by the two binaries comes from a package named in Depends.
+# Every library linked directly by the two binaries, and every one they name to open at run time
+# (a shared-object name among their strings, as libplist's), comes from a package named in Depends.
 depends=$(dpkg-deb --field "$deb" Depends)
 [[ -n $depends ]] || fail "no Depends"
 dpkg-deb --extract "$deb" "$work/unpacked"
 for binary in "$work/unpacked/usr/bin/orvane" "$work/unpacked/usr/lib/orvane/orvane-desktop.so"; do
-  for library in $(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}'); do
-    # "name => path (address)", or "path (address)" for the program loader.
+  opened=$(strings -n 6 "$binary" | grep -Ex 'lib[A-Za-z0-9_+.-]+\.so\.[0-9]+' | sort -u)
+  for library in $(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}') $opened; do
+    # "name => path (address)", or "path (address)" for the program loader; the loader's cache for
+    # a library opened at run time.
     path=$(ldd "$binary" | awk -v name="$library" '$1 == name {print $3} $1 ~ "/" name "$" {print $1}')
+    [[ -n $path ]] || path=$(ldconfig -p | awk -v name="$library" '$1 == name {print $NF; exit}')
     [[ -n $path ]] || fail "$library of $binary is not found"
     owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null ||
             dpkg -S "/usr$path" 2>/dev/null) || fail "no package owns $path"

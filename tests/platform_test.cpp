@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cmath>
 #include <chrono>
 #include <cstring>
 #include <ctime>
@@ -56,6 +57,14 @@ TEST(ByteFormatter, DecimalUnitsAlwaysWithDigits) {
       {-1500, "-2 KB"},
   };
   for (auto [bytes, text] : cases) EXPECT_EQ(byteFormatter(bytes), text) << bytes;
+}
+
+TEST(RoundHalfAway, AgreesWithTheMathsLibrary) {
+  const double cases[] = {0,    0.49999999999999994, 0.5,    1.5,     2.5,     -0.5, -1.5, -2.4999,
+                          99.5, 1e15 + 0.5,          1e300,  -1e300,  4503599627370495.5, 123456.499999};
+  for (double value : cases) EXPECT_EQ(platform::roundHalfAway(value), std::round(value)) << value;
+  EXPECT_TRUE(std::isnan(platform::roundHalfAway(std::nan(""))));
+  EXPECT_EQ(platform::roundHalfAway(INFINITY), INFINITY);
 }
 
 TEST(RelativeTime, FullUnitsAlwaysInThePast) {

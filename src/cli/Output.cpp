@@ -1,7 +1,7 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <filesystem>
 
@@ -196,12 +196,11 @@ std::string expand(const std::string& path) {
 }
 
 double decimal(double value, int places) {
-  char buffer[400];
-  auto written = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, places);
-  if (written.ec != std::errc()) return value;
-  double rounded = value;
-  std::from_chars(buffer, written.ptr, rounded);
-  return rounded;
+  double factor = 1;
+  for (int place = 0; place < places; ++place) factor *= 10;
+  double scaled = value * factor;
+  if (!std::isfinite(scaled)) return value;
+  return platform::roundHalfAway(scaled) / factor;
 }
 
 std::string iso(TimePoint date) { return platform::isoDate(date); }

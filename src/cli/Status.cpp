@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -40,8 +41,8 @@ StatusFigures statusFigures(const std::optional<platform::VolumeFigures>& volume
 }
 
 std::string usageBar(double percent) {
-  long filled = std::min(30L, std::lround(percent / 100 * 30));
-  filled = std::max(0L, filled);
+  double cells = std::clamp(platform::roundHalfAway(percent / 100 * 30), 0.0, 30.0);
+  long filled = std::isnan(cells) ? 0 : static_cast<long>(cells);
   std::string bar;
   for (long cell = 0; cell < 30; ++cell) bar += cell < filled ? "█" : "░";
   return bar;

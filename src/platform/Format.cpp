@@ -39,8 +39,8 @@ std::string positiveBytes(std::uint64_t bytes) {
   if (bytes < 1000) return std::to_string(bytes) + " bytes";
   double scale = 1000;
   for (std::size_t i = 0; i < units.size(); ++i, scale *= 1000) {
-    double factor = std::pow(10.0, units[i].decimals);
-    double rounded = std::round(static_cast<double>(bytes) / scale * factor) / factor;
+    double factor = units[i].decimals == 0 ? 1 : units[i].decimals == 1 ? 10 : 100;
+    double rounded = platform::roundHalfAway(static_cast<double>(bytes) / scale * factor) / factor;
     // 999,999 bytes rounds to 1000 KB, which reads as the next unit.
     if (rounded < 1000 || i + 1 == units.size()) return trimmedNumber(rounded, units[i].decimals) + " " + units[i].name;
   }
@@ -55,6 +55,16 @@ std::string byteFormatter(std::int64_t bytes) {
 }
 
 namespace platform {
+
+double roundHalfAway(double value) {
+  // From 2^52 on every double is a whole number (and NaN stays NaN).
+  if (!(std::fabs(value) < 4503599627370496.0)) return value;
+  double whole = static_cast<double>(static_cast<std::int64_t>(value));
+  double rest = value - whole;  // exact: both lie within one binade of each other
+  if (rest >= 0.5) return whole + 1;
+  if (rest <= -0.5) return whole - 1;
+  return whole;
+}
 
 namespace {
 

@@ -14,6 +14,9 @@ namespace orvane {
 std::string byteFormatter(std::int64_t bytes);
 
 namespace platform {
+// Rounds half-way cases away from zero, as std::round does, without calling the maths library
+// (the command line loads one shared library less for it).
+double roundHalfAway(double value);
 // Full English relative time for a past span in seconds ("1 second ago", "3 days ago").
 std::string relativeTime(double secondsAgo);
 // ISO 8601 in UTC with whole seconds ("2025-03-01T09:30:00Z") and back.
