@@ -414,7 +414,9 @@ NodePtr DiskScanner::scan(const std::string& path) {
   state_->stacks.offer(std::move(first));
 
   // Dedicated threads rather than a shared pool: a scan keeps every worker busy for its whole run.
-  const int count = state_->limits.workers > 0 ? state_->limits.workers : std::max(2 * activeProcessors(), 4);
+  // Half again as many workers as processors: on a cold disk more requests in flight pay, while on
+  // cached folders workers beyond the processors only contend in the kernel.
+  const int count = state_->limits.workers > 0 ? state_->limits.workers : std::max(activeProcessors() * 3 / 2, 4);
   state_->stacks.setWorkers(count);
   pthread_attr_t attrs;
   pthread_attr_init(&attrs);
