@@ -187,7 +187,9 @@ TEST(PutBackFuzz, MutatedAndTruncatedStoresNeverCrash) {
     auto found = DSStore::putBackRecords(bytes, names);
     for (auto& [name, putBack] : found) {
       EXPECT_TRUE(names.count(name));
-      if (putBack.name) EXPECT_EQ(putBack.name->find('/'), std::string::npos);
+      if (putBack.name) {
+        EXPECT_EQ(putBack.name->find('/'), std::string::npos);
+      }
     }
   }
 }
@@ -205,6 +207,8 @@ TEST(PutBackFuzz, MutatedTrashInfoNeverCrashes) {
       else text[at] = alphabet[random() % alphabet.size()];
     }
     auto parsed = TrashInfo::parse(text);
-    if (parsed.path) EXPECT_EQ(parsed.path->find('\0'), std::string::npos);
+    if (parsed.path) {
+      EXPECT_EQ(parsed.path->find('\0'), std::string::npos);
+    }
   }
 }

@@ -119,7 +119,7 @@ TEST(History, PutBackMarkIsWrittenOnlyWhenTrueAndTouchesNothingElse) {
   EXPECT_EQ(file[1], nlohmann::json::parse(undecodable));
   EXPECT_EQ(file[2], nlohmann::json::parse(other)) << "no putBack key when false";
 
-  History::record("Developer", "fresh", 3, std::nullopt);
+  ASSERT_FALSE(History::record("Developer", "fresh", 3, std::nullopt));
   EXPECT_TRUE(History::all()[0].putBack) << "the mark survives the next record";
   testing::writeFile(History::path(), entryJson(R"("name":"a","bytes":1,"putBack":"yes")"));
   EXPECT_TRUE(History::all().empty()) << "a mark that is no boolean doesn't decode";

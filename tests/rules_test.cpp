@@ -59,7 +59,9 @@ TEST(RulesSmartClean, SafeCategoriesOnlyEachPathSizedAndGuarded) {
     EXPECT_EQ(item.size, item.freeable);
     EXPECT_FALSE(item.selected);
     EXPECT_EQ(item.restoreHint, "Rebuilt automatically by the app that made it");
-    if (item.id == home / "Library/Caches/com.app") EXPECT_GE(*item.size, allocated(item.id + "/blob"));
+    if (item.id == home / "Library/Caches/com.app") {
+      EXPECT_GE(*item.size, allocated(item.id + "/blob"));
+    }
   }
 
   // Performing deletes the cache folder and the link in it, never what the link points at.

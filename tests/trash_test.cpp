@@ -808,7 +808,7 @@ TEST_F(TrashModelTest, PutBackMarksTheEntryOfTheMoveItUndoes) {
                                  platform::isoDate(daysAgo(1)) + "\",\"category\":\"Developer\",\"name\":\"" +
                                  theirs + "\",\"bytes\":4}]");
   ASSERT_TRUE(platform::trashItem(ours));
-  History::record("Darur Adur", ours, 3, "In the Trash until it's emptied");
+  ASSERT_FALSE(History::record("Darur Adur", ours, 3, "In the Trash until it's emptied"));
   t.trash("note.txt", theirs, "note");  // as another tool trashes it: no entry of its own
   std::filesystem::remove(theirs);
 

@@ -166,11 +166,13 @@ TEST(UninstallerProvider, GroupsBadgesAndDetails) {
   for (const auto& item : items) {
     EXPECT_FALSE(item.selected);
     EXPECT_EQ(item.restoreHint, "In the Trash until emptied; reinstall from the developer's site") << item.name;
-    if (item.name == "Twin")
+    if (item.name == "Twin") {
       EXPECT_NE(item.detail.find("another copy is installed, so its data is kept"), std::string::npos);
-    if (item.name == "Oldie")
+    }
+    if (item.name == "Oldie") {
       EXPECT_EQ(item.badges, (std::vector<Badge>{{"not opened in 6+ months", Badge::Tone::warn},
                                                  {"App Store", Badge::Tone::info}}));
+    }
   }
   const auto& orphans = result.groups[1]->items();
   ASSERT_EQ(orphans.size(), 1u);

@@ -87,6 +87,8 @@ TEST(Sidebar, OverviewThenCleanupThenDeveloperThenHistory) {
                        "$ Toolchains", "$ IDE Leftovers", "$ Docker", "$ Git Repos", "$ AI Models", "$ Clone Dedupe",
                        "# ", "  History"}));
   for (const SidebarEntry& entry : sidebarEntries()) {
-    if (entry.kind == SidebarEntry::Kind::row) EXPECT_FALSE(entry.symbol.empty()) << entry.title;
+    if (entry.kind == SidebarEntry::Kind::row) {
+      EXPECT_FALSE(entry.symbol.empty()) << entry.title;
+    }
   }
 }

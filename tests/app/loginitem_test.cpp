@@ -159,7 +159,9 @@ TEST(LoginEntryLinks, PlantedLinksAreRefusedNeverFollowed) {
     EXPECT_EQ(readFile(home / "Documents/thesis.txt"), thesis) << c.what;
     EXPECT_EQ(readFile(home / "Documents/orvane.desktop"), "the user's own file") << c.what;
     EXPECT_EQ(readFile(home / ("Documents/" + entryName)), "the user's own file") << c.what;
-    if (c.offRemovesTheLink) EXPECT_FALSE(std::filesystem::is_symlink(LoginItem::entryPath())) << c.what;
+    if (c.offRemovesTheLink) {
+      EXPECT_FALSE(std::filesystem::is_symlink(LoginItem::entryPath())) << c.what;
+    }
   }
 }
 
