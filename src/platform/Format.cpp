@@ -60,7 +60,7 @@ double roundHalfAway(double value) {
   // From 2^52 on every double is a whole number (and NaN stays NaN).
   if (!(std::fabs(value) < 4503599627370496.0)) return value;
   double whole = static_cast<double>(static_cast<std::int64_t>(value));
-  double rest = value - whole;  // exact: both lie within one binade of each other
+  double rest = value - whole;  // exact: a double's fractional part is itself a double
   if (rest >= 0.5) return whole + 1;
   if (rest <= -0.5) return whole - 1;
   return whole;
