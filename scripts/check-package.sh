@@ -38,7 +38,8 @@ for binary in "$work/unpacked/usr/bin/orvane" "$work/unpacked/usr/lib/orvane/orv
     # "name => path (address)", or "path (address)" for the program loader; the loader's cache for
     # a library opened at run time.
     path=$(ldd "$binary" | awk -v name="$library" '$1 == name {print $3} $1 ~ "/" name "$" {print $1}')
-    [[ -n $path ]] || path=$(ldconfig -p | awk -v name="$library" '$1 == name {print $NF; exit}')
+    # awk reads the whole list: leaving early would end ldconfig with SIGPIPE, which pipefail fails.
+    [[ -n $path ]] || path=$(ldconfig -p | awk -v name="$library" '$1 == name && path == "" {path = $NF} END {print path}')
     [[ -n $path ]] || fail "$library of $binary is not found"
     owner=$(dpkg -S "$path" 2>/dev/null || dpkg -S "$(realpath "$path")" 2>/dev/null ||
             dpkg -S "/usr$path" 2>/dev/null) || fail "no package owns $path"
@@ -54,7 +55,7 @@ root=$work/root
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates"
 touch "$root/var/lib/dpkg/status"
 dpkg --root="$root" --force-depends --install "$deb" >/dev/null 2>&1 || fail "dpkg --root --install failed"
-dpkg --root="$root" --listfiles orvane | grep -qx /usr/lib/orvane/orvane-desktop.so || fail "dpkg -L lacks the face"
+dpkg --root="$root" --listfiles orvane | grep -x /usr/lib/orvane/orvane-desktop.so >/dev/null || fail "dpkg -L lacks the face"
 mkdir -p "$work/home"
 mkdir -m 700 "$work/run"
 user=(env -i PATH=/usr/bin:/bin HOME="$work/home" XDG_RUNTIME_DIR="$work/run" LANG=C.UTF-8)
