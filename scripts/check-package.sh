@@ -33,7 +33,7 @@ depends=$(dpkg-deb --field "$deb" Depends)
 [[ -n $depends ]] || fail "no Depends"
 dpkg-deb --extract "$deb" "$work/unpacked"
 for binary in "$work/unpacked/usr/bin/orvane" "$work/unpacked/usr/lib/orvane/orvane-desktop.so"; do
-  opened=$(strings -n 6 "$binary" | grep -Ex 'lib[A-Za-z0-9_+.-]+\.so\.[0-9]+' | sort -u)
+  opened=$(strings -n 6 "$binary" | { grep -Ex 'lib[A-Za-z0-9_+.-]+\.so\.[0-9]+' || true; } | sort -u)
   for library in $(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}') $opened; do
     # "name => path (address)", or "path (address)" for the program loader; the loader's cache for
     # a library opened at run time.
