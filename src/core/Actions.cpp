@@ -12,6 +12,7 @@
 #include "core/Shell.h"
 #include "platform/Delete.h"
 #include "platform/Paths.h"
+#include "platform/SystemProgram.h"
 #include "platform/Trash.h"
 
 namespace orvane {
@@ -78,17 +79,35 @@ Outcome trashEach(const std::vector<std::string>& paths) {
   return outcome;
 }
 
+// Only the system's own pkexec asks for the password: never one found on a search path, where a
+// look-alike that any `pip install --user` can drop would receive the call and could show a fake
+// dialog. Where /bin is a link to /usr/bin both name the same file.
+const std::vector<std::string> pkexecPaths = {"/usr/bin/pkexec", "/bin/pkexec"};
+
 // Administrator work runs as an argument vector: directly when already root, else through pkexec,
-// which asks for the password. A shell line is never built, so no file name can become a command.
+// which asks for the password. A shell line is never built, so no file name can become a command,
+// and what runs with the administrator's rights is a program of the system's, named by its full
+// path (pkexec would look a bare name up on the caller's PATH).
 std::optional<std::string> runAsAdministrator(const std::vector<std::string>& argv) {
   if (argv.empty()) return "Nothing to run as administrator.";
+  const auto program = platform::systemProgram({argv.front()});
+  if (!program.path) {
+    const std::string why = program.refusal.empty() ? "there is no such program" : program.refusal;
+    return "Refused to run " + argv.front() + " as administrator: " + why + ".";
+  }
+  std::vector<std::string> arguments(argv.begin() + 1, argv.end());
   Shell::Result result;
   if (::geteuid() == 0) {
-    result = Shell::run(argv.front(), {argv.begin() + 1, argv.end()}, commandTimeout);
+    result = Shell::run(*program.path, arguments, commandTimeout);
   } else {
-    auto pkexec = Shell::which("pkexec");
-    if (!pkexec) return "Administrator rights are needed, and pkexec isn't installed to ask for them.";
-    result = Shell::run(*pkexec, argv, commandTimeout);
+    const auto pkexec = platform::systemProgram(pkexecPaths);
+    if (!pkexec.path && pkexec.refusal.empty())
+      return "Administrator rights are needed, and pkexec, which asks for them, isn't installed (there is no " +
+             pkexecPaths[0] + " or " + pkexecPaths[1] + ").";
+    if (!pkexec.path)
+      return "Administrator rights are needed, and pkexec isn't run to ask for them: " + pkexec.refusal + ".";
+    arguments.insert(arguments.begin(), *program.path);
+    result = Shell::run(*pkexec.path, arguments, commandTimeout);
     // pkexec says 126 when the user dismissed the dialog and 127 when not authorised.
     if (result.code == 126 || result.code == 127) return "Cancelled";
   }

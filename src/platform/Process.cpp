@@ -14,6 +14,8 @@
 #include <cmath>
 #include <system_error>
 
+#include "platform/ChildGroups.h"
+
 extern char** environ;
 
 namespace orvane::platform {
@@ -229,7 +231,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
   int error = setup.makePipes();
   if (error == 0) {
     setup.describeChild();
-    error = setup.spawn(request, pid);
+    error = ChildGroups::start([&](pid_t& started) { return setup.spawn(request, started); }, pid);
   }
   if (error != 0) {
     setup.closeReadEnds();
@@ -238,6 +240,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
   }
   RunningChild child(pid, setup.outRead(), setup.errRead(), result);
   child.drain(request.timeout, request.killGrace);
+  ChildGroups::finish(pid);
   result.status = child.reap();
   return result;
 }

@@ -24,7 +24,8 @@ struct ProcessResult {
 // Runs a child in its own process group with standard input on /dev/null, reading both outputs at
 // once on the calling thread until both end and the child has exited. At the time-out the group
 // gets SIGTERM, after the grace period SIGKILL, and reading stops then even when a process outside
-// the group still holds the pipes open. Blocks; never throws.
+// the group still holds the pipes open. A SIGINT, SIGTERM, SIGHUP or SIGQUIT that ends this process
+// goes to the child's group first (ChildGroups.h). Blocks; never throws.
 ProcessResult runProcess(const ProcessRequest& request);
 
 // This process's environment as "NAME=value" entries.

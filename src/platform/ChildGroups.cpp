@@ -1,0 +1,185 @@
+#include "platform/ChildGroups.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace orvane::platform::ChildGroups {
+
+namespace {
+
+constexpr int passedOn[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// What the handler touches: lock-free atomics only. `owner` is the process that installed it; a
+// copy made by fork() inherits the handler but neither the thread that acts on it nor the
+// children, so there the handler steps aside.
+std::atomic<pid_t> owner{0};
+std::atomic<int> endingSignal{0};
+std::atomic<int> wakeFd{-1};
+static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+
+// The live children's groups. Never destroyed: the thread that ends the process may still use it
+// while static objects are torn down at exit.
+struct Groups {
+  std::mutex mutex;
+  std::condition_variable emptied;
+  std::vector<pid_t> live;
+  int wakeRead = -1;
+};
+
+Groups& groups() {
+  static Groups* shared = new Groups;
+  return *shared;
+}
+
+void onSignal(int signo) {
+  const int saved = errno;
+  if (::getpid() != owner.load()) {
+    struct sigaction byDefault {};
+    byDefault.sa_handler = SIG_DFL;
+    ::sigaction(signo, &byDefault, nullptr);
+    ::raise(signo);  // delivered, with the default action, once this handler returns
+  } else {
+    int none = 0;
+    endingSignal.compare_exchange_strong(none, signo);  // the first signal names the ending
+    const char byte = 0;
+    [[maybe_unused]] ssize_t written = ::write(wakeFd.load(), &byte, 1);
+  }
+  errno = saved;
+}
+
+void signalAll(int signo) {
+  Groups& g = groups();
+  std::lock_guard lock(g.mutex);
+  for (pid_t group : g.live) ::kill(-group, signo);
+}
+
+bool waitUntilNoneLive(double seconds) {
+  Groups& g = groups();
+  std::unique_lock lock(g.mutex);
+  return g.emptied.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return g.live.empty(); });
+}
+
+[[noreturn]] void endLikeTheSignal(int signo) {
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  ::sigaction(signo, &byDefault, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, signo);
+  ::pthread_sigmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signo);
+  ::_exit(128 + signo);  // reached only if something set the signal aside again meanwhile
+}
+
+void endWhenSignalled(int wakeRead) {
+  for (;;) {
+    pollfd ready{wakeRead, POLLIN, 0};
+    if (::poll(&ready, 1, -1) < 0) {
+      if (errno == EINTR) continue;
+      return;  // the pipe is gone (something closed every descriptor): no signal can wake this
+    }
+    char bytes[64];
+    while (::read(wakeRead, bytes, sizeof bytes) > 0) {
+    }
+    if (const int signo = endingSignal.load(); signo != 0) {
+      signalAll(signo);
+      if (!waitUntilNoneLive(grace)) {
+        signalAll(SIGKILL);
+        waitUntilNoneLive(afterKill);
+      }
+      endLikeTheSignal(signo);
+    }
+  }
+}
+
+[[noreturn]] void waitForTheEnd() {
+  for (;;) ::pause();
+}
+
+bool ending() { return endingSignal.load() != 0 && owner.load() == ::getpid(); }
+
+// A fork() taken while another thread holds the lock would leave the copy's lock held for ever.
+void lockBeforeFork() { groups().mutex.lock(); }
+void unlockAfterFork() { groups().mutex.unlock(); }
+
+// Once per process, the forked copies included (they begin with no children and no thread). Called
+// with the lock held.
+void installHere(Groups& g) {
+  const pid_t self = ::getpid();
+  if (owner.load() == self) return;
+  static std::once_flag forkGuard;
+  std::call_once(forkGuard, [] { ::pthread_atfork(lockBeforeFork, unlockAfterFork, unlockAfterFork); });
+  g.live.clear();
+  if (g.wakeRead >= 0) ::close(g.wakeRead);
+  if (const int inherited = wakeFd.exchange(-1); inherited >= 0) ::close(inherited);
+  g.wakeRead = -1;
+  int fds[2];
+  if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
+  try {
+    std::thread(endWhenSignalled, fds[0]).detach();
+  } catch (...) {
+    // Without the thread nothing could act on a signal: leave the default actions alone.
+    ::close(fds[0]);
+    ::close(fds[1]);
+    return;
+  }
+  g.wakeRead = fds[0];
+  wakeFd.store(fds[1]);
+  endingSignal.store(0);
+  owner.store(self);
+  struct sigaction handler {};
+  handler.sa_handler = onSignal;
+  handler.sa_flags = SA_RESTART;
+  sigemptyset(&handler.sa_mask);
+  for (int signo : passedOn) sigaddset(&handler.sa_mask, signo);
+  for (int signo : passedOn) {
+    struct sigaction current {};
+    if (::sigaction(signo, nullptr, &current) != 0) continue;
+    // A forked copy finds its parent's handler, which is this one.
+    const bool mine = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == onSignal;
+    if (!mine && ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL)) continue;
+    ::sigaction(signo, &handler, nullptr);
+  }
+}
+
+}  // namespace
+
+int start(const std::function<int(pid_t&)>& spawn, pid_t& pid) {
+  Groups& g = groups();
+  std::unique_lock lock(g.mutex);
+  installHere(g);
+  // Checked under the lock the ending thread takes to signal the groups: a child is either
+  // started before that and signalled with the rest, or not started at all.
+  if (ending()) {
+    lock.unlock();
+    waitForTheEnd();
+  }
+  const int error = spawn(pid);
+  if (error == 0) g.live.push_back(pid);
+  return error;
+}
+
+void finish(pid_t pid) {
+  Groups& g = groups();
+  {
+    std::lock_guard lock(g.mutex);
+    // Still unreaped here, so the group's id can't pass to another process while it may be signalled.
+    std::erase(g.live, pid);
+    if (g.live.empty()) g.emptied.notify_all();
+  }
+  if (ending()) waitForTheEnd();
+}
+
+}  // namespace orvane::platform::ChildGroups

@@ -1,0 +1,215 @@
+// What runs with the administrator's rights, and what asks for them, comes from the system only.
+
+#include <grp.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/Model.h"
+#include "core/Shell.h"
+#include "fixtures/Fixtures.h"
+#include "platform/SystemProgram.h"
+
+namespace orvane {
+namespace {
+
+using testing::FixtureHome;
+using testing::TempDir;
+
+constexpr uid_t nobody = 65534;
+
+void owned(const std::string& path, uid_t user) { ASSERT_EQ(::lchown(path.c_str(), user, user), 0) << path; }
+void mode(const std::string& path, mode_t bits) { ASSERT_EQ(::chmod(path.c_str(), bits), 0) << path; }
+
+TEST(SystemProgram, OnlyARootProgramThatNoOneElseCanChange) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the cases are laid out with other owners by root";
+  TempDir dir;  // root's and private, in the sticky /tmp
+  const std::string at = dir.path();
+  struct Case {
+    const char* what;
+    std::string path;
+    std::function<void(const std::string&)> layOut;
+    std::optional<std::string> refusal;  // nullopt: accepted
+  };
+  const auto program = [](const std::string& path) {
+    testing::fakeTool(path.substr(0, path.rfind('/')), path.substr(path.rfind('/') + 1), "exit 0");
+  };
+  const auto folderThen = [&](mode_t bits, uid_t user) {
+    return [=](const std::string& path) {
+      program(path);
+      const std::string folder = path.substr(0, path.rfind('/'));
+      mode(folder, bits);
+      owned(folder, user);
+    };
+  };
+  const std::vector<Case> cases = {
+      {"root's, 0755", at + "/a/pkexec", program, std::nullopt},
+      {"writable by its group", at + "/b/pkexec", [&](const std::string& p) { program(p); mode(p, 0775); },
+       at + "/b/pkexec can be changed by users other than root"},
+      {"writable by anyone", at + "/c/pkexec", [&](const std::string& p) { program(p); mode(p, 0757); },
+       at + "/c/pkexec can be changed by users other than root"},
+      {"another user's", at + "/d/pkexec", [&](const std::string& p) { program(p); owned(p, nobody); },
+       at + "/d/pkexec doesn't belong to root"},
+      {"not executable", at + "/e/pkexec", [&](const std::string& p) { program(p); mode(p, 0644); },
+       at + "/e/pkexec is not executable"},
+      {"a folder", at + "/f/pkexec", [](const std::string& p) { testing::makeDirs(p); },
+       at + "/f/pkexec is not a regular file"},
+      {"a link to root's program", at + "/g/pkexec",
+       [&](const std::string& p) {
+         program(at + "/g/real");
+         ASSERT_EQ(::symlink("real", p.c_str()), 0);
+       },
+       std::nullopt},
+      {"a link to another user's program", at + "/h/pkexec",
+       [&](const std::string& p) {
+         program(at + "/h/real");
+         owned(at + "/h/real", nobody);
+         ASSERT_EQ(::symlink("real", p.c_str()), 0);
+       },
+       at + "/h/pkexec doesn't belong to root"},
+      {"a link that leads nowhere", at + "/i/pkexec",
+       [](const std::string& p) {
+         testing::makeDirs(p.substr(0, p.rfind('/')));
+         ASSERT_EQ(::symlink("gone", p.c_str()), 0);
+       },
+       at + "/i/pkexec is a link that leads nowhere"},
+      {"in a folder anyone can change", at + "/j/pkexec", folderThen(0777, 0),
+       at + "/j/pkexec its folder " + at + "/j can be changed by users other than root"},
+      {"in root's sticky folder", at + "/k/pkexec", folderThen(01777, 0), std::nullopt},
+      {"in another user's folder", at + "/l/pkexec", folderThen(0755, nobody),
+       at + "/l/pkexec its folder " + at + "/l doesn't belong to root"},
+      {"in a folder whose parent anyone can change", at + "/m/bin/pkexec",
+       [&](const std::string& p) { program(p); mode(at + "/m", 0777); },
+       at + "/m/bin/pkexec its folder " + at + "/m can be changed by users other than root"},
+      {"named by a relative path", "pkexec", [](const std::string&) {}, "pkexec is not a full path"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.layOut(c.path);
+    const auto found = platform::systemProgram({at + "/missing/pkexec", c.path});
+    EXPECT_EQ(found.path, c.refusal ? std::nullopt : std::optional(c.path));
+    EXPECT_EQ(found.refusal, c.refusal.value_or(""));
+  }
+  // The first that passes is taken; nothing there at all is no refusal.
+  EXPECT_EQ(platform::systemProgram({at + "/b/pkexec", at + "/a/pkexec"}).path, at + "/a/pkexec");
+  const auto none = platform::systemProgram({at + "/missing/pkexec", at + "/missing/too"});
+  EXPECT_EQ(none.path, std::nullopt);
+  EXPECT_EQ(none.refusal, "");
+}
+
+// Runs `body` in a child process as the user nobody (the user Orvane runs for), with HOME's tree
+// handed to it, in a private mount namespace where /usr/bin (and /bin, its link) shows the pkexec
+// of the folder `pkexecLayer` over the system's own or, when that is empty, no regular pkexec at all.
+// Returns what the body said, or why the child couldn't run.
+std::string asAnOrdinaryUser(const FixtureHome& home, const std::string& pkexecLayer,
+                             const std::function<std::string()>& body) {
+  enum : int { noNamespace = 3, noUser = 4 };
+  testing::sh("chown -R 65534:65534 '" + home.path() + "'");
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+      ::_exit(noNamespace);
+    if (!pkexecLayer.empty()) {
+      const std::string layers = "lowerdir=" + pkexecLayer + ":/usr/bin";
+      if (::mount("overlay", "/usr/bin", "overlay", MS_RDONLY, layers.c_str()) != 0) ::_exit(noNamespace);
+    } else {
+      for (const char* system : {"/usr/bin/pkexec", "/bin/pkexec"})
+        if (testing::exists(system) && ::mount("/dev/null", system, nullptr, MS_BIND, nullptr) != 0)
+          ::_exit(noNamespace);
+    }
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+        ::setresuid(nobody, nobody, nobody) != 0)
+      ::_exit(noUser);
+    testing::writeFile(home / "said", body());
+    ::_exit(0);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == noNamespace) return "(no mount namespace to lay out pkexec in)";
+  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    return "(the child could not run: " + std::to_string(status) + ")";
+  return testing::readFile(home / "said");
+}
+
+// A pkexec that a user's tool dropped where Orvane's tool search looks first is never the one that
+// asks for the password; the system's is, and only when nobody but root can change it.
+TEST(Administrator, PkexecComesFromTheSystemOnly) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to drop to another user and lay out the system's pkexec";
+  struct Case {
+    const char* what;
+    std::optional<mode_t> systemPkexec;  // the mode of a root-owned /usr/bin/pkexec, or none there
+    std::string said;
+    bool systemRan;
+  };
+  const std::string succeeded = "(succeeded)";
+  const char* installed = testing::exists("/usr/bin/pkexec") ? "/usr/bin/pkexec"
+                          : testing::exists("/bin/pkexec")   ? "/bin/pkexec"
+                                                             : nullptr;
+  const std::vector<Case> cases = {
+      {"none installed", std::nullopt,
+       // Where the machine has one, it is covered by /dev/null: no regular file.
+       installed ? "Administrator rights are needed, and pkexec isn't run to ask for them: " + std::string(installed) +
+                       " is not a regular file."
+                 : "Administrator rights are needed, and pkexec, which asks for them, isn't installed (there is no "
+                   "/usr/bin/pkexec or /bin/pkexec).",
+       false},
+      {"the system's", 0755, succeeded, true},
+      {"the system's, but its group may change it", 0775,
+       "Administrator rights are needed, and pkexec isn't run to ask for them: /usr/bin/pkexec can be changed by "
+       "users other than root.",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    const std::string lookAlikeRan = home / "look-alike ran", systemArguments = home / "system pkexec ran";
+    for (const char* folder : {".local/bin", ".cargo/bin", "tools"})
+      testing::fakeTool(home / folder, "pkexec", "touch '" + lookAlikeRan + "'\nexit 0");
+    TempDir layer;  // root's; it lends its own mode to /usr/bin in the overlay
+    mode(layer.path(), 0755);
+    if (c.systemPkexec) {
+      mode(testing::fakeTool(layer.path(), "pkexec", "printf '%s\\n' \"$@\" > '" + systemArguments + "'"),
+           *c.systemPkexec);
+    }
+    Shell::setExtraSearchPaths({home / "tools"});
+    const std::string said = asAnOrdinaryUser(home, c.systemPkexec ? layer.path() : "", [&] {
+      return OrvAction::admin({"/bin/rm", "-rf", "--", "/nonexistent"}).perform().value_or(succeeded);
+    });
+    Shell::setExtraSearchPaths({});
+    if (said == "(no mount namespace to lay out pkexec in)") GTEST_SKIP() << said;
+    EXPECT_EQ(said, c.said);
+    EXPECT_FALSE(testing::exists(lookAlikeRan));
+    EXPECT_EQ(testing::readFile(systemArguments), c.systemRan ? "/bin/rm\n-rf\n--\n/nonexistent\n" : "");
+  }
+}
+
+// What would run as root is a program of the system's too, on both roads: a tool of the user's
+// would run with the rights the password gave.
+TEST(Administrator, OnlyASystemProgramRunsAsAdministrator) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the road without pkexec is taken by root";
+  FixtureHome home;
+  const std::string ran = home / "tool ran";
+  const std::string tool = testing::fakeTool(home / "tools", "tmutil", "touch '" + ran + "'\nexit 0");
+  owned(tool, nobody);
+  EXPECT_EQ(OrvAction::admin({tool, "deletelocalsnapshots", "2025-06-07-080910"}).perform(),
+            "Refused to run " + tool + " as administrator: " + tool + " doesn't belong to root.");
+  EXPECT_EQ(OrvAction::admin({"rm", "-rf", ran}).perform(),
+            "Refused to run rm as administrator: rm is not a full path.");
+  EXPECT_FALSE(testing::exists(ran));
+  // The system's own program runs.
+  testing::writeFile(home / "stuck", "x");
+  EXPECT_EQ(OrvAction::admin({"/bin/rm", "-f", home / "stuck"}).perform(), std::nullopt);
+  EXPECT_FALSE(testing::exists(home / "stuck"));
+}
+
+}  // namespace
+}  // namespace orvane
