@@ -12,9 +12,15 @@ include(GNUInstallDirs)
 # icon, the metadata and the login item's autostart entry to the running application, which
 # hands it to Qt as its desktop file name so docks and task bars match its windows to the entry.
 set(ORVANE_APP_ID "example.orvane.Orvane")
-# Changes with the version in project(): the date the metadata gives for this release.
+# Change with the version in project(): the date and the one line of notes that the metadata
+# gives for this release (a new release adds its entry above the others in data/metainfo.xml.in).
 set(ORVANE_RELEASE_DATE "2026-12-15")
+set(ORVANE_RELEASE_NOTE "First release: the orvane command line and the desktop application.")
 set(ORVANE_HOMEPAGE_URL "https://orvane.example/")
+# Software centres show the metadata's screenshots from the web, so they are https addresses. The
+# website publishes the repository's docs/ folder at the homepage: docs/overview.png is
+# <homepage>overview.png (install_test checks that every address names an image in docs/).
+set(ORVANE_SCREENSHOTS_URL "${ORVANE_HOMEPAGE_URL}")
 
 # The face sits in a folder of its own rather than the shared library folder: no other program
 # links it, and the executable finds it relative to its own resolved path, so an installed tree
@@ -64,7 +70,8 @@ install(FILES "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.metainfo.xml" DESTINATION "$
 # The tests install the build into temporary folders and start what they installed.
 if(TARGET install_test)
   target_compile_definitions(install_test PRIVATE ORVANE_APP_ID="${ORVANE_APP_ID}" ORVANE_CMAKE="${CMAKE_COMMAND}"
-                             ORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}" ORVANE_FACE_DIR="${ORVANE_INSTALL_FACEDIR}")
+                             ORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}" ORVANE_FACE_DIR="${ORVANE_INSTALL_FACEDIR}"
+                             ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(install_test orvane orvane_icons)
 endif()
 

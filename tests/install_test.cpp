@@ -267,6 +267,29 @@ TEST_F(InstalledTree, EntryAndMetadataPassTheirValidators) {
     EXPECT_NE(keywords.find(std::string(";") + word + ";"), std::string::npos) << word;
 }
 
+// Software centres fetch the metadata's screenshots from the web: each is an https address under the
+// homepage, where the website serves the repository's docs/ folder, so the image is there in docs/
+// at the size the metadata gives.
+TEST_F(InstalledTree, MetadataScreenshotsAreTheRepositorysImagesUnderTheHomepage) {
+  const std::string metadata = readFile(prefix / ("share/metainfo/" + appId + ".metainfo.xml"));
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(metadata, match, std::regex(R"(<url type="homepage">([^<]+)</url>)")));
+  const std::string homepage = match[1];
+  ASSERT_EQ(homepage.rfind("https://", 0), 0u) << homepage;
+  ASSERT_EQ(homepage.back(), '/') << homepage;
+
+  const std::regex image(R"re(<image type="source" width="(\d+)" height="(\d+)">([^<]+)</image>)re");
+  int images = 0;
+  for (std::sregex_iterator it(metadata.begin(), metadata.end(), image), end; it != end; ++it, ++images) {
+    const std::string url = (*it)[3];
+    ASSERT_EQ(url.rfind(homepage, 0), 0u) << url << " is not under " << homepage;
+    const std::string file = fs::path(ORVANE_SOURCE_DIR) / "docs" / url.substr(homepage.size());
+    EXPECT_EQ(pngSize(file), std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]))) << url << " → " << file;
+  }
+  EXPECT_GE(images, 2) << "the overview and Darur Adur";
+  EXPECT_NE(metadata.find(R"(<screenshot type="default">)"), std::string::npos);
+}
+
 // The menu entry, started by GLib's launcher as a desktop starts it, on an X server: the program
 // found on PATH is the installed one, its face comes from the installed tree, and its window's
 // class is the one the entry names so a dock puts the window under the entry.
