@@ -6,14 +6,16 @@
 #   <prefix>/share/applications/<id>.desktop                 the application menu's entry
 #   <prefix>/share/icons/hicolor/{scalable,NxN}/apps/<id>.*  the icon
 #   <prefix>/share/metainfo/<id>.metainfo.xml                AppStream metadata for software centres
+#   <prefix>/share/man/man1/orvane.1.gz                      the manual page, from `orvane help`
 include(GNUInstallDirs)
 
 # One reverse-DNS name, on the domain the build settings already use, ties the menu entry, the
 # icon, the metadata and the login item's autostart entry to the running application, which
 # hands it to Qt as its desktop file name so docks and task bars match its windows to the entry.
 set(ORVANE_APP_ID "example.orvane.Orvane")
-# Change with the version in project(): the date and the one line of notes that the metadata
-# gives for this release (a new release adds its entry above the others in data/metainfo.xml.in).
+# Change with the version in project(): the date and the one line of notes that the metadata and
+# the manual page give for this release (a new release adds its entry above the others in
+# data/metainfo.xml.in).
 set(ORVANE_RELEASE_DATE "2026-12-15")
 set(ORVANE_RELEASE_NOTE "First release: the orvane command line and the desktop application.")
 set(ORVANE_HOMEPAGE_URL "https://orvane.example/")
@@ -66,6 +68,21 @@ configure_file(data/desktop-entry.in "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.deskt
 configure_file(data/metainfo.xml.in "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.metainfo.xml" @ONLY)
 install(FILES "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
+
+# The manual page is the usage `orvane help` prints, set in roff, so the two never disagree. It is
+# written whenever the executable is linked, which keeps building the executable alone enough to
+# install. Man pages are compressed with gzip -9n (no name or time
+# inside, so the same text gives the same bytes).
+find_program(ORVANE_GZIP gzip REQUIRED)
+set(ORVANE_MANUAL "${CMAKE_BINARY_DIR}/man/orvane.1.gz")
+add_custom_command(TARGET orvane POST_BUILD
+                   COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
+                           "${CMAKE_COMMAND}" "-DORVANE=$<TARGET_FILE:orvane>" "-DVERSION=${PROJECT_VERSION}"
+                           "-DDATE=${ORVANE_RELEASE_DATE}" "-DGZIP=${ORVANE_GZIP}" "-DOUTPUT=${ORVANE_MANUAL}"
+                           -P "${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake"
+                   BYPRODUCTS "${ORVANE_MANUAL}"
+                   COMMENT "Writing the manual page from orvane help" VERBATIM)
+install(FILES "${ORVANE_MANUAL}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 # The tests install the build into temporary folders and start what they installed.
 if(TARGET install_test)

@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
 
@@ -223,14 +225,15 @@ std::vector<Window> classedWindows(const std::string& display) {
 
 }  // namespace
 
-// Exactly the program, its face and the desktop's files, each desktop file named by the
-// application id, with the icon at every size it claims.
+// Exactly the program, its face, its manual page and the desktop's files, each desktop file named
+// by the application id, with the icon at every size it claims.
 TEST_F(InstalledTree, HoldsTheProgramItsFaceAndTheDesktopFilesUnderOneId) {
   std::set<std::string> expected = {"bin/orvane",
                                     std::string(ORVANE_FACE_DIR) + "/orvane-desktop.so",
                                     "share/applications/" + appId + ".desktop",
                                     "share/icons/hicolor/scalable/apps/" + appId + ".svg",
-                                    "share/metainfo/" + appId + ".metainfo.xml"};
+                                    "share/metainfo/" + appId + ".metainfo.xml",
+                                    "share/man/man1/orvane.1.gz"};
   for (int size : iconSizes)
     expected.insert("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + appId + ".png");
   std::set<std::string> installed;
@@ -288,6 +291,21 @@ TEST_F(InstalledTree, MetadataScreenshotsAreTheRepositorysImagesUnderTheHomepage
   }
   EXPECT_GE(images, 2) << "the overview and Darur Adur";
   EXPECT_NE(metadata.find(R"(<screenshot type="default">)"), std::string::npos);
+}
+
+// The manual page is the usage set in roff: every command the program knows has its entry.
+TEST_F(InstalledTree, TheManualPageNamesEveryCommand) {
+  const Shell::Result page = Shell::run(tool("gzip"), {"-dc", prefix / "share/man/man1/orvane.1.gz"}, 30);
+  ASSERT_EQ(page.code, 0) << page.err;
+  EXPECT_NE(page.out.find(".SH NAME\norvane \\- "), std::string::npos) << page.out;
+  const Shell::Result help = Shell::run(program(), {"help", "--json"}, 30);
+  ASSERT_EQ(help.code, 0) << help.err;
+  const nlohmann::json known = nlohmann::json::parse(help.out);
+  ASSERT_FALSE(known["commands"].empty());
+  for (const std::string word : known["commands"]) {
+    if (word.front() == '-') continue;  // --help and -h stand for help
+    EXPECT_TRUE(std::regex_search(page.out, std::regex("\n\\.B " + word + "( |\n)"))) << word << " in\n" << page.out;
+  }
 }
 
 // The menu entry, started by GLib's launcher as a desktop starts it, on an X server: the program
