@@ -225,15 +225,16 @@ std::vector<Window> classedWindows(const std::string& display) {
 
 }  // namespace
 
-// Exactly the program, its face, its manual page and the desktop's files, each desktop file named
-// by the application id, with the icon at every size it claims.
+// Exactly the program, its face, its manual page and copyright, and the desktop's files, each
+// desktop file named by the application id, with the icon at every size it claims.
 TEST_F(InstalledTree, HoldsTheProgramItsFaceAndTheDesktopFilesUnderOneId) {
   std::set<std::string> expected = {"bin/orvane",
                                     std::string(ORVANE_FACE_DIR) + "/orvane-desktop.so",
                                     "share/applications/" + appId + ".desktop",
                                     "share/icons/hicolor/scalable/apps/" + appId + ".svg",
                                     "share/metainfo/" + appId + ".metainfo.xml",
-                                    "share/man/man1/orvane.1.gz"};
+                                    "share/man/man1/orvane.1.gz",
+                                    "share/doc/orvane/copyright"};
   for (int size : iconSizes)
     expected.insert("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + appId + ".png");
   std::set<std::string> installed;
