@@ -6,15 +6,31 @@
 #   <prefix>/share/applications/<id>.desktop                 the application menu's entry
 #   <prefix>/share/icons/hicolor/{scalable,NxN}/apps/<id>.*  the icon
 #   <prefix>/share/metainfo/<id>.metainfo.xml                AppStream metadata for software centres
+#   <prefix>/share/man/man1/orvane.1.gz                      the manual page, from `orvane help`
+#   <prefix>/share/doc/orvane/copyright                      copyright and licences (Debian's format)
+# and in the Debian package alone, /usr/share/doc/orvane/changelog.Debian.gz and
+# /usr/share/lintian/overrides/orvane.
 include(GNUInstallDirs)
 
 # One reverse-DNS name, on the domain the build settings already use, ties the menu entry, the
 # icon, the metadata and the login item's autostart entry to the running application, which
 # hands it to Qt as its desktop file name so docks and task bars match its windows to the entry.
 set(ORVANE_APP_ID "example.orvane.Orvane")
-# Changes with the version in project(): the date the metadata gives for this release.
+# Change with the version in project(): the date and the one line of notes that the metadata,
+# the manual page and the Debian changelog give for this release (a new release adds its entry
+# above the others in data/metainfo.xml.in and data/changelog.Debian.in).
 set(ORVANE_RELEASE_DATE "2026-12-15")
+set(ORVANE_RELEASE_NOTE "First release: the orvane command line and the desktop application.")
+# Counts Debian packagings of one version: back to 1 with every new version.
+set(ORVANE_DEBIAN_REVISION 1)
 set(ORVANE_HOMEPAGE_URL "https://orvane.example/")
+# Software centres show the metadata's screenshots from the web, so they are https addresses. The
+# website publishes the repository's docs/ folder at the homepage: docs/overview.png is
+# <homepage>overview.png (install_test checks that every address names an image in docs/).
+set(ORVANE_SCREENSHOTS_URL "${ORVANE_HOMEPAGE_URL}")
+# Folders the install makes are 755 whatever the umask of whoever builds the package.
+set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
 # The face sits in a folder of its own rather than the shared library folder: no other program
 # links it, and the executable finds it relative to its own resolved path, so an installed tree
@@ -61,10 +77,49 @@ configure_file(data/metainfo.xml.in "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.metain
 install(FILES "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
+# The manual page is the usage `orvane help` prints, set in roff, so the two never disagree. It is
+# written whenever the executable is linked, which keeps building the executable alone enough to
+# install. Man pages, like Debian's changelogs, are compressed with gzip -9n (no name or time
+# inside, so the same text gives the same bytes).
+find_program(ORVANE_GZIP gzip REQUIRED)
+set(ORVANE_MANUAL "${CMAKE_BINARY_DIR}/man/orvane.1.gz")
+add_custom_command(TARGET orvane POST_BUILD
+                   COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
+                           "${CMAKE_COMMAND}" "-DORVANE=$<TARGET_FILE:orvane>" "-DVERSION=${PROJECT_VERSION}"
+                           "-DDATE=${ORVANE_RELEASE_DATE}" "-DGZIP=${ORVANE_GZIP}" "-DOUTPUT=${ORVANE_MANUAL}"
+                           -P "${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake"
+                   BYPRODUCTS "${ORVANE_MANUAL}"
+                   COMMENT "Writing the manual page from orvane help" VERBATIM)
+install(FILES "${ORVANE_MANUAL}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
+
+# Debian's folder of the package's documents is named by the package, whatever the prefix.
+set(ORVANE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATADIR}/doc/orvane")
+configure_file(data/copyright.in "${CMAKE_BINARY_DIR}/copyright" @ONLY)
+install(FILES "${CMAKE_BINARY_DIR}/copyright" DESTINATION "${ORVANE_INSTALL_DOCDIR}")
+
+# The Debian changelog belongs to the package alone: `cmake --install` leaves out the component
+# it is in, and CPack packs it with the rest (below). Its date is the release date in the form
+# Debian's changelogs take (RFC 5322), the version is the package's.
+set(ORVANE_DEBIAN_VERSION "${PROJECT_VERSION}-${ORVANE_DEBIAN_REVISION}")
+execute_process(COMMAND date --utc --rfc-email --date "${ORVANE_RELEASE_DATE} 12:00"
+                OUTPUT_VARIABLE ORVANE_RELEASE_TIME OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+configure_file(data/changelog.Debian.in "${CMAKE_BINARY_DIR}/debian/changelog.Debian" @ONLY)
+set(ORVANE_DEBIAN_CHANGELOG "${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz")
+add_custom_command(OUTPUT "${ORVANE_DEBIAN_CHANGELOG}"
+                   COMMAND "${ORVANE_GZIP}" -9n -c "${CMAKE_BINARY_DIR}/debian/changelog.Debian" > "${ORVANE_DEBIAN_CHANGELOG}"
+                   DEPENDS "${CMAKE_BINARY_DIR}/debian/changelog.Debian")
+add_custom_target(orvane_debian_changelog ALL DEPENDS "${ORVANE_DEBIAN_CHANGELOG}")
+add_dependencies(orvane orvane_debian_changelog)
+install(FILES "${ORVANE_DEBIAN_CHANGELOG}" DESTINATION "${ORVANE_INSTALL_DOCDIR}" COMPONENT debian EXCLUDE_FROM_ALL)
+# What lintian reports that is wrong for this package, each with its reason.
+install(FILES data/lintian-overrides RENAME orvane DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
+        COMPONENT debian EXCLUDE_FROM_ALL)
+
 # The tests install the build into temporary folders and start what they installed.
 if(TARGET install_test)
   target_compile_definitions(install_test PRIVATE ORVANE_APP_ID="${ORVANE_APP_ID}" ORVANE_CMAKE="${CMAKE_COMMAND}"
-                             ORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}" ORVANE_FACE_DIR="${ORVANE_INSTALL_FACEDIR}")
+                             ORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}" ORVANE_FACE_DIR="${ORVANE_INSTALL_FACEDIR}"
+                             ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
   add_dependencies(install_test orvane orvane_icons)
 endif()
 
@@ -84,13 +139,22 @@ set(CPACK_PACKAGE_NAME orvane)
 set(CPACK_PACKAGE_VENDOR Orvane)
 set(CPACK_PACKAGE_CONTACT "Orvane <${ORVANE_SUPPORT_ADDRESS}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "disk cleanup for software developers")
+# Wrapped for an 80-column terminal, where apt show prints it.
 set(CPACK_PACKAGE_DESCRIPTION
-    "Orvane finds what development tools leave behind (build folders, caches, old toolchains, images,
-models), removes only what can be rebuilt or downloaded again, and tells you how to get each
-thing back. One program: the orvane command line, and a desktop application in the menu.")
+    "Orvane finds what development tools leave behind (build folders, caches, old
+toolchains, images, models), removes only what can be rebuilt or downloaded
+again, and tells you how to get each thing back. One program: the orvane
+command line, and a desktop application in the menu.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_RELEASE ${ORVANE_DEBIAN_REVISION})
+# One package of every component: the install's, and the files only the Debian package holds.
+set(CPACK_DEB_COMPONENT_INSTALL ON)
+set(CPACK_COMPONENTS_GROUPING ALL_COMPONENTS_IN_ONE)
+set(CPACK_COMPONENTS_ALL Unspecified debian)
+# Control files 644 and root's, as dpkg and lintian expect, whatever the builder's umask.
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_HOMEPAGE_URL}")
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)

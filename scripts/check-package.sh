@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Debian package from build/ with CPack and checks it: it holds exactly what
-# `cmake --install` puts under /usr, has no maintainer scripts, and depends on the package of every
-# library the executable and the desktop face link or open. Then installs it into a scratch root with
+# `cmake --install` puts under /usr and the files only the package holds (its changelog and lintian
+# overrides), has no maintainer scripts, and depends on the package of every library the executable
+# and the desktop face link or open. lintian finds no error or warning in it but the tags
+# data/lintian-overrides gives a reason for, and desktop-file-validate and appstreamcli pass its
+# menu entry and metadata. Then installs it into a scratch root with
 # `dpkg --root`, runs the installed `orvane status` and the desktop face from there, removes it
 # and checks that nothing of it is left. Prints the package's path last.
 set -euo pipefail
@@ -17,8 +20,10 @@ debs=("$build"/orvane_*_"$(dpkg --print-architecture)".deb)
 [[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "cpack wrote no single orvane_<version>_<arch>.deb"
 deb=${debs[0]}
 
-# The package's files are the install tree's under /usr.
+# The package's files are the install tree's under /usr and the Debian component's, which
+# `cmake --install` leaves out unless asked for.
 DESTDIR=$work/tree cmake --install "$build" --prefix /usr >/dev/null
+DESTDIR=$work/tree cmake --install "$build" --prefix /usr --component debian >/dev/null
 (cd "$work/tree" && find . -not -type d | sort) >"$work/installed"
 dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ {print $6}' | sort >"$work/packaged"
 diff -u "$work/installed" "$work/packaged" || fail "the package's files differ from the install tree's"
@@ -27,11 +32,30 @@ grep -qv '^\./usr/' "$work/packaged" && fail "a file outside /usr"
 members=$(dpkg-deb --ctrl-tarfile "$deb" | tar -t | grep -v '^\./$' | sort | tr '\n' ' ')
 [[ $members == "./control ./md5sums " ]] || fail "control members are $members; expected no maintainer scripts"
 
+# Debian's policy checks: copyright and changelog, the manual page, owners and modes, the control
+# fields. An error or a warning fails, and is shown.
+for tool in lintian desktop-file-validate appstreamcli; do
+  command -v "$tool" >/dev/null || fail "needs $tool (scripts/setup.sh installs it)"
+done
+lintian --allow-root --fail-on error,warning "$deb" || fail "lintian reports errors or warnings"
+echo "check-package: $(lintian --version) reports no error or warning in $(basename "$deb")"
+
+# The menu entry and the metadata as the package ships them, as the desktops' tools read them.
+dpkg-deb --extract "$deb" "$work/unpacked"
+for entry in "$work"/unpacked/usr/share/applications/*.desktop; do
+  problems=$(desktop-file-validate "$entry" 2>&1) && [[ -z $problems ]] ||
+    fail "desktop-file-validate: $(basename "$entry"): $problems"
+  echo "check-package: desktop-file-validate passes $(basename "$entry")"
+done
+for metadata in "$work"/unpacked/usr/share/metainfo/*.metainfo.xml; do
+  appstreamcli validate --no-net "$metadata" >"$work/appstream" 2>&1 || { cat "$work/appstream" >&2; fail "appstreamcli validate: $(basename "$metadata")"; }
+  echo "check-package: appstreamcli validate --no-net passes $(basename "$metadata")"
+done
+
 # Every library linked directly by the two binaries, and every one they name to open at run time
 # (a shared-object name among their strings, as libplist's), comes from a package named in Depends.
 depends=$(dpkg-deb --field "$deb" Depends)
 [[ -n $depends ]] || fail "no Depends"
-dpkg-deb --extract "$deb" "$work/unpacked"
 for binary in "$work/unpacked/usr/bin/orvane" "$work/unpacked/usr/lib/orvane/orvane-desktop.so"; do
   opened=$(strings -n 6 "$binary" | { grep -Ex 'lib[A-Za-z0-9_+.-]+\.so\.[0-9]+' || true; } | sort -u)
   for library in $(objdump -p "$binary" | awk '$1 == "NEEDED" {print $2}') $opened; do

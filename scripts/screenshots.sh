@@ -11,27 +11,31 @@
 # made; otherwise the user's own Trash folder is shut), the four settings tabs, the tray panel,
 # and the Trash, Docker and Uninstaller screens as they come up empty.
 #
+# With --docs it takes again the repository's images that the README and the AppStream metadata
+# show: docs/overview.png and docs/darur-adur.png, light, in demonstration mode.
+#
 #   scripts/screenshots.sh shots/          # uses build/orvane (ORVANE=… to use another)
 #   scripts/screenshots.sh --fresh fresh/
+#   scripts/screenshots.sh --docs
 #
 # Each run gets a fresh home folder, so nothing of the user's own settings, caches or Trash shows.
 # It needs no display: Qt draws offscreen.
 set -euo pipefail
 
-fresh=0
+fresh=0 docs=0
 if [[ ${1:-} == --fresh ]]; then
   fresh=1
   shift
+elif [[ ${1:-} == --docs && $# == 1 ]]; then
+  docs=1
+  shift
 fi
-if (($# != 1)); then
-  echo "usage: scripts/screenshots.sh [--fresh] FOLDER" >&2
+if ((!docs && $# != 1)); then
+  echo "usage: scripts/screenshots.sh [--fresh] FOLDER | --docs" >&2
   exit 2
 fi
 repo=$(cd "$(dirname "$0")/.." && pwd)
 orvane=${ORVANE:-$repo/build/orvane}
-out=$1
-mkdir -p "$out"
-out=$(cd "$out" && pwd)
 
 panes=(overview clean lens trash large apps system projects worktrees git simulators toolchains ide docker ai
        dedupe history)
@@ -40,6 +44,14 @@ settings_tabs=(general automation updates privacy)
 sandbox=$(mktemp -d "${TMPDIR:-/tmp}/orvane-shots-XXXXXX")
 chmod 755 "$sandbox"
 trap 'chmod -R u+rwx "$sandbox"; rm -rf "$sandbox"' EXIT
+
+if ((docs)); then
+  out=$sandbox/docs
+else
+  out=$1
+fi
+mkdir -p "$out"
+out=$(cd "$out" && pwd)
 
 # A fresh home folder: the XDG folders inside it, nothing else.
 new_home() {
@@ -87,6 +99,16 @@ denied_home() {
   chmod 000 "$home/.local/share/Trash"
   echo "$home"
 }
+
+if ((docs)); then
+  shoot overview light ORVANE_PANE=overview >/dev/null
+  shoot lens light ORVANE_PANE=lens ORVANE_LENS_SCAN=/ >/dev/null
+  cp "$out/overview-light.png" "$repo/docs/overview.png"
+  cp "$out/lens-light.png" "$repo/docs/darur-adur.png"
+  echo "$repo/docs/overview.png"
+  echo "$repo/docs/darur-adur.png"
+  exit 0
+fi
 
 if ((fresh)); then
   for appearance in light dark; do

@@ -14,6 +14,8 @@
 #include <set>
 #include <thread>
 
+#include <nlohmann/json.hpp>
+
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
 
@@ -223,14 +225,16 @@ std::vector<Window> classedWindows(const std::string& display) {
 
 }  // namespace
 
-// Exactly the program, its face and the desktop's files, each desktop file named by the
-// application id, with the icon at every size it claims.
+// Exactly the program, its face, its manual page and copyright, and the desktop's files, each
+// desktop file named by the application id, with the icon at every size it claims.
 TEST_F(InstalledTree, HoldsTheProgramItsFaceAndTheDesktopFilesUnderOneId) {
   std::set<std::string> expected = {"bin/orvane",
                                     std::string(ORVANE_FACE_DIR) + "/orvane-desktop.so",
                                     "share/applications/" + appId + ".desktop",
                                     "share/icons/hicolor/scalable/apps/" + appId + ".svg",
-                                    "share/metainfo/" + appId + ".metainfo.xml"};
+                                    "share/metainfo/" + appId + ".metainfo.xml",
+                                    "share/man/man1/orvane.1.gz",
+                                    "share/doc/orvane/copyright"};
   for (int size : iconSizes)
     expected.insert("share/icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/" + appId + ".png");
   std::set<std::string> installed;
@@ -265,6 +269,44 @@ TEST_F(InstalledTree, EntryAndMetadataPassTheirValidators) {
   const std::string keywords = ";" + entryValue(entry(), "Keywords");
   for (const char* word : {"disk", "clean", "cache", "developer"})
     EXPECT_NE(keywords.find(std::string(";") + word + ";"), std::string::npos) << word;
+}
+
+// Software centres fetch the metadata's screenshots from the web: each is an https address under the
+// homepage, where the website serves the repository's docs/ folder, so the image is there in docs/
+// at the size the metadata gives.
+TEST_F(InstalledTree, MetadataScreenshotsAreTheRepositorysImagesUnderTheHomepage) {
+  const std::string metadata = readFile(prefix / ("share/metainfo/" + appId + ".metainfo.xml"));
+  std::smatch match;
+  ASSERT_TRUE(std::regex_search(metadata, match, std::regex(R"(<url type="homepage">([^<]+)</url>)")));
+  const std::string homepage = match[1];
+  ASSERT_EQ(homepage.rfind("https://", 0), 0u) << homepage;
+  ASSERT_EQ(homepage.back(), '/') << homepage;
+
+  const std::regex image(R"re(<image type="source" width="(\d+)" height="(\d+)">([^<]+)</image>)re");
+  int images = 0;
+  for (std::sregex_iterator it(metadata.begin(), metadata.end(), image), end; it != end; ++it, ++images) {
+    const std::string url = (*it)[3];
+    ASSERT_EQ(url.rfind(homepage, 0), 0u) << url << " is not under " << homepage;
+    const std::string file = fs::path(ORVANE_SOURCE_DIR) / "docs" / url.substr(homepage.size());
+    EXPECT_EQ(pngSize(file), std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]))) << url << " → " << file;
+  }
+  EXPECT_GE(images, 2) << "the overview and Darur Adur";
+  EXPECT_NE(metadata.find(R"(<screenshot type="default">)"), std::string::npos);
+}
+
+// The manual page is the usage set in roff: every command the program knows has its entry.
+TEST_F(InstalledTree, TheManualPageNamesEveryCommand) {
+  const Shell::Result page = Shell::run(tool("gzip"), {"-dc", prefix / "share/man/man1/orvane.1.gz"}, 30);
+  ASSERT_EQ(page.code, 0) << page.err;
+  EXPECT_NE(page.out.find(".SH NAME\norvane \\- "), std::string::npos) << page.out;
+  const Shell::Result help = Shell::run(program(), {"help", "--json"}, 30);
+  ASSERT_EQ(help.code, 0) << help.err;
+  const nlohmann::json known = nlohmann::json::parse(help.out);
+  ASSERT_FALSE(known["commands"].empty());
+  for (const std::string word : known["commands"]) {
+    if (word.front() == '-') continue;  // --help and -h stand for help
+    EXPECT_TRUE(std::regex_search(page.out, std::regex("\n\\.B " + word + "( |\n)"))) << word << " in\n" << page.out;
+  }
 }
 
 // The menu entry, started by GLib's launcher as a desktop starts it, on an X server: the program
