@@ -23,8 +23,13 @@ TEST(Launch, TheFirstWordAloneDecidesTheFace) {
       {{"-NSDocumentRevisionsDebugMode", "YES"}, true},
       {{"-AppleLanguages", "(en)"}, true},
       {{"-psn_0_4711"}, true},
-      {{std::string(Launch::loginArgument)}, true},
+      {{"--login"}, true},
+      {{"-AppleLaunchedAsLoginItem"}, true},  // what autostart entries of earlier versions pass
+      {{"--login=yes"}, false},
+      {{"-login"}, false},
+      {{"--Login"}, false},
       {{"status"}, false},
+      {{"status", "--login"}, false},
       {{"-apple"}, false},  // the prefix test is case-sensitive
       {{"--help"}, false},
       {{"status", "-NSFoo"}, false},  // a second word is never looked at
@@ -35,7 +40,9 @@ TEST(Launch, TheFirstWordAloneDecidesTheFace) {
 }
 
 TEST(Launch, OnlyTheAutostartWordIsALoginLaunch) {
-  EXPECT_TRUE(Launch::isLoginLaunch({std::string(Launch::loginArgument)}));
+  EXPECT_TRUE(Launch::isLoginLaunch({"--login"}));
+  EXPECT_TRUE(Launch::isLoginLaunch({"-AppleLaunchedAsLoginItem"}));
+  EXPECT_FALSE(Launch::isLoginLaunch({"-login"}));
   EXPECT_FALSE(Launch::isLoginLaunch({}));
   EXPECT_FALSE(Launch::isLoginLaunch({"-AppleLanguages"}));
   EXPECT_FALSE(Launch::isLoginLaunch({"status", std::string(Launch::loginArgument)}));
@@ -60,7 +67,7 @@ TEST(Launch, ADisplayIsAnyOfTheThreeVariablesWithAValue) {
 // command line's help instead.
 TEST(Launch, NoDisplayPrintsALineAndTheHelp) {
   FixtureHome home;
-  for (const std::vector<std::string>& words : {std::vector<std::string>{}, {"-NSFoo"}}) {
+  for (const std::vector<std::string>& words : {std::vector<std::string>{}, {"-NSFoo"}, {"--login"}}) {
     RunResult run = runOrvane(words, noDisplay);
     EXPECT_EQ(run.code, 2);
     EXPECT_NE(run.err.find("orvane: no display to open the desktop application on"), std::string::npos) << run.err;

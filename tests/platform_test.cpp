@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cmath>
 #include <chrono>
 #include <cstring>
@@ -443,6 +444,91 @@ TEST(Settings, ConcurrentWritersFromTwoProcessesLoseNothing) {
   for (int writer = 0; writer < 2; ++writer)
     for (int i = 0; i < perWriter; ++i)
       EXPECT_EQ(settings.intValue("w" + std::to_string(writer) + "-" + std::to_string(i)), i);
+}
+
+// A settings writer killed mid-write leaves its temporary beside the file; the next write clears
+// it, and the file stays whole throughout.
+TEST(Settings, TemporariesOfKilledWritersGoAtTheNextWrite) {
+  FixtureHome home;
+  platform::Settings settings;
+  settings.set("lowSpaceGB", 35);
+  const std::string big(1 << 20, 'x');
+  auto temporaries = [&] {
+    std::set<std::string> found;
+    for (auto& entry : fs::directory_iterator(home / ".config/Orvane"))
+      if (entry.path().filename().string().starts_with(".settings.json.tmp-")) found.insert(entry.path().filename());
+    return found;
+  };
+  // Each writer is killed the moment a temporary of its own shows, so it dies in the middle of a
+  // write.
+  std::set<std::string> seen;
+  for (int kill = 0; kill < 5; ++kill) {
+    pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+      platform::Settings writer;
+      for (int i = 0;; ++i) writer.set("big", big + std::to_string(i));
+    }
+    auto fresh = [&] {
+      for (const auto& name : temporaries())
+        if (seen.insert(name).second) return true;
+      return false;
+    };
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!fresh() && std::chrono::steady_clock::now() < deadline) ::usleep(100);
+    ::kill(child, SIGKILL);
+    ::waitpid(child, nullptr, 0);
+  }
+  const std::size_t left = temporaries().size();
+  ASSERT_GT(left, 0u) << "no writer was killed mid-write";
+
+  settings.set("onboarded", true);
+  EXPECT_EQ(temporaries(), std::set<std::string>{});
+  EXPECT_EQ(settings.intValue("lowSpaceGB"), 35);
+  EXPECT_TRUE(settings.boolValue("onboarded"));
+  if (auto stored = settings.value("big")) {
+    EXPECT_TRUE(stored->is_string() && stored->get<std::string>().starts_with(big));
+  }
+}
+
+// The next write clears only what a writer that died left: a live writer's temporary (held) stays
+// and its rename still lands, and nothing that merely looks like a temporary is touched.
+TEST(Files, TheNextWriteClearsOnlyDeadWritersTemporaries) {
+  TempDir dir;
+  const std::string path = dir / "settings.json";
+  writeFile(path, "old");
+  const std::vector<std::string> dead = {".settings.json.tmp-a1B2c3", ".settings.json.tmp-123456-7"};
+  for (const auto& name : dead) writeFile(dir / name, "partial");
+  std::vector<std::string> kept = {".settings.json.tmp-abc", ".settings.json.tmp-a1B2c3.bak", "settings.json.tmp-a1B2c4",
+                                   ".history.json.tmp-a1B2c3", ".settings.json.tmp-a1B2c!", ".settings.json.tmp--7",
+                                   ".settings.json.tmp-OTHER1"};
+  for (const auto& name : kept) writeFile(dir / name, "not a dead writer's");
+  ASSERT_EQ(::chown((dir / ".settings.json.tmp-OTHER1").c_str(), 65534, 65534), 0);  // another user's
+  writeFile(dir / "target", "t");
+  fs::create_symlink(dir / "target", dir / ".settings.json.tmp-LINK01");
+  fs::create_directory(dir / ".settings.json.tmp-FOLDER");
+  ASSERT_EQ(::mkfifo((dir / ".settings.json.tmp-FIFO01").c_str(), 0600), 0);
+  kept.insert(kept.end(), {".settings.json.tmp-LINK01", ".settings.json.tmp-FOLDER", ".settings.json.tmp-FIFO01", "target"});
+
+  const int folder = ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(folder, 0);
+  std::string live;
+  const int writing = platform::openTemporary(folder, "settings.json", live);
+  ASSERT_GE(writing, 0);
+  EXPECT_TRUE(live.starts_with(".settings.json.tmp-")) << live;
+  ASSERT_TRUE(platform::writeAll(writing, "the live writer's"));
+
+  ASSERT_TRUE(platform::writeFileAtomically(path, "new"));
+  EXPECT_EQ(platform::readFile(path), "new");
+  for (const auto& name : dead) EXPECT_FALSE(exists(dir / name)) << name;
+  for (const auto& name : kept) EXPECT_TRUE(exists(dir / name)) << name;
+  EXPECT_EQ(readFile(dir / "target"), "t");
+  EXPECT_TRUE(exists(dir / live)) << "a live writer's temporary was removed";
+
+  ASSERT_EQ(::renameat(folder, live.c_str(), folder, "settings.json"), 0);
+  ::close(writing);
+  ::close(folder);
+  EXPECT_EQ(platform::readFile(path), "the live writer's");
 }
 
 // Only brackets outside strings count towards the depth; the parser judges everything else.

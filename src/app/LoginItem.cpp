@@ -77,10 +77,13 @@ std::optional<std::string> execLine(const std::vector<std::string>& argv) {
 std::optional<std::string> entryText(const std::string& program) {
   auto exec = execLine({program, std::string(Launch::loginArgument)});
   if (!exec) return std::nullopt;
+  // TryExec names the program as a plain string (no Exec quoting): once the program is removed, a
+  // session skips the entry left behind instead of failing to start it at every login.
   return "[Desktop Entry]\n"
          "Type=Application\n"
          "Name=Orvane\n"
          "Comment=Keeps your disk clean in the background\n"
+         "TryExec=" + escapedValue(program) + "\n"
          "Exec=" + *exec + "\n"
          "Icon=" + applicationId() + "\n"
          "Terminal=false\n"

@@ -16,6 +16,9 @@ QString updatesTab() { return "Updates"; }
 QString privacyTab() { return "Privacy"; }
 
 QString login() { return "Open Orvane at login"; }
+QString loginFailed(bool on, const std::string& error) {
+  return QString(on ? "Couldn't turn this on: " : "Couldn't turn this off: ") + QString::fromStdString(error) + ".";
+}
 QString trayIcon() { return "Show an icon in the system tray"; }
 QString trayShowsFree() { return "Show free space in the tray icon's tooltip"; }
 QString noTray() { return "This desktop shows no system tray, so no icon appears and Orvane quits with its last window."; }

@@ -17,6 +17,8 @@ QString privacyTab();
 // goes into its tooltip and the setting says so. Where the desktop has no tray at all, a note
 // under the two toggles says that no icon can appear.
 QString login();
+// Why turning the login item on (or off) failed: "Couldn't turn this on: <error>."
+QString loginFailed(bool on, const std::string& error);
 QString trayIcon();
 QString trayShowsFree();
 QString noTray();

@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
 
@@ -67,13 +68,24 @@ QWidget* SettingsWindow::buildGeneral() {
   QVBoxLayout* rows = section(column, page);
   auto* login = new QCheckBox(SettingsTexts::login(), page);
   login->setObjectName("login");
-  // The entry on disk as it stands now; afterwards the box keeps what the user chose, even when
-  // writing the entry failed (which is logged, not shown).
   login->setChecked(seams_.loginEnabled());
-  connect(login, &QCheckBox::toggled, this, [this](bool on) {
-    if (auto error = seams_.setLogin(on)) LoginItem::logFailure(*error);
-  });
   rows->addWidget(login);
+  QLabel* loginProblem = textLabel(QString(), footnote, page);
+  loginProblem->setObjectName("loginProblem");
+  loginProblem->setTextFormat(Qt::PlainText);  // it names paths
+  loginProblem->setContentsMargins(toggleIndent, 0, 0, 0);
+  loginProblem->hide();
+  rows->addWidget(loginProblem);
+  // The box shows the entry as it is on disk, read back after every change: a write that failed
+  // leaves it as it was, and the reason is shown under it.
+  connect(login, &QCheckBox::toggled, this, [this, login, loginProblem](bool on) {
+    const std::optional<std::string> error = seams_.setLogin(on);
+    if (error) LoginItem::logFailure(*error);
+    const QSignalBlocker quiet(login);
+    login->setChecked(seams_.loginEnabled());
+    loginProblem->setText(error ? SettingsTexts::loginFailed(on, *error) : QString());
+    loginProblem->setVisible(error.has_value());
+  });
   menuBar_ = toggle(page, Prefs::Key::menuBarEnabled, SettingsTexts::trayIcon());
   showFree_ = toggle(page, Prefs::Key::menuBarShowsFree, SettingsTexts::trayShowsFree());
   for (QCheckBox* box : {menuBar_, showFree_}) {

@@ -28,13 +28,19 @@ SettingsWindow::Seams filled(SettingsWindow::Seams seams) {
     seams.runRules = [](bool notify, Background::Completion completion) {
       return Background::shared().runRules(notify, std::move(completion));
     };
-  if (!seams.loginEnabled) seams.loginEnabled = LoginItem::enabled;
   if (!seams.services) seams.services = appServices();
-  // Demonstration mode changes nothing on disk, an autostart entry included.
-  if (!seams.setLogin) {
-    if (seams.services->loginItem) seams.setLogin = [](bool on) { return LoginItem::set(on); };
-    else seams.setLogin = [](bool) { return std::optional<std::string>(); };
+  // Demonstration mode changes nothing on disk, an autostart entry included: the box keeps what
+  // it was set to in memory.
+  if (!seams.setLogin && !seams.services->loginItem) {
+    auto on = std::make_shared<bool>(seams.loginEnabled ? seams.loginEnabled() : LoginItem::enabled());
+    seams.loginEnabled = [on] { return *on; };
+    seams.setLogin = [on](bool value) {
+      *on = value;
+      return std::optional<std::string>();
+    };
   }
+  if (!seams.loginEnabled) seams.loginEnabled = LoginItem::enabled;
+  if (!seams.setLogin) seams.setLogin = [](bool on) { return LoginItem::set(on); };
   if (!seams.menuBarChanged)
     seams.menuBarChanged = [] { if (auto* app = OrvaneApp::instance()) app->applyMenuBarSetting(); };
   if (!seams.updater) seams.updater = &Updater::shared();

@@ -32,7 +32,7 @@ class SettingsWindow : public QWidget {
   // The side effects, each taken from the application when left empty.
   struct Seams {
     std::function<bool(bool notify, Background::Completion completion)> runRules;
-    std::function<bool()> loginEnabled;
+    std::function<bool()> loginEnabled;                           // read again after every change
     std::function<std::optional<std::string>(bool on)> setLogin;  // absent on success, else why not
     std::function<void()> menuBarChanged;                         // the tray icon follows its settings
     std::function<bool()> trayAvailable;                          // whether the desktop shows tray icons

@@ -15,8 +15,9 @@ namespace OrvSettings {
 
 namespace {
 
-std::vector<std::string> storedRoots() {
-  auto stored = platform::Settings::shared().value("projectRoots");
+constexpr const char* rootsKey = "projectRoots";
+
+std::vector<std::string> rootsFrom(const nlohmann::json* stored) {
   if (!stored || !stored->is_array()) return {platform::homeDir()};
   std::vector<std::string> result;
   for (const auto& entry : *stored) {
@@ -26,6 +27,11 @@ std::vector<std::string> storedRoots() {
   return result;
 }
 
+std::vector<std::string> storedRoots() {
+  auto stored = platform::Settings::shared().value(rootsKey);
+  return rootsFrom(stored ? &*stored : nullptr);
+}
+
 }  // namespace
 
 // Filtered here, where every screen, command and the guard read them, so a stored root that fails
@@ -33,7 +39,14 @@ std::vector<std::string> storedRoots() {
 std::vector<std::string> roots() { return ProjectRoots::accepted(storedRoots(), platform::homeDir()); }
 
 void setRoots(const std::vector<std::string>& roots) {
-  platform::Settings::shared().set("projectRoots", roots);
+  platform::Settings::shared().set(rootsKey, roots);
+}
+
+void changeRoots(const std::function<std::vector<std::string>(std::vector<std::string> stored)>& change) {
+  platform::Settings::shared().update([&](nlohmann::json& object) {
+    auto found = object.find(rootsKey);
+    object[rootsKey] = change(rootsFrom(found == object.end() ? nullptr : &*found));
+  });
 }
 
 }  // namespace OrvSettings

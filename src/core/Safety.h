@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -11,6 +12,10 @@ namespace OrvSettings {
 // those the roots rule accepts (ProjectRoots::check), in their stored form and order.
 std::vector<std::string> roots();
 void setRoots(const std::vector<std::string>& roots);
+// Changes the stored roots in one step: `change` is given every stored root, those the rule
+// refuses now included (a disk that isn't plugged in, a folder renamed for a moment), and returns
+// what to store, so a change to some roots leaves the others stored.
+void changeRoots(const std::function<std::vector<std::string>(std::vector<std::string> stored)>& change);
 }  // namespace OrvSettings
 
 namespace OrvSafety {

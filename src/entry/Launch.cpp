@@ -10,14 +10,14 @@ bool present(const char* value) { return value != nullptr && *value != '\0'; }
 }  // namespace
 
 bool isApplicationLaunch(const std::vector<std::string>& words) {
-  if (words.empty()) return true;
+  if (words.empty() || words.front() == loginArgument) return true;
   for (std::string_view prefix : {"-psn", "-NS", "-Apple"})
     if (words.front().starts_with(prefix)) return true;
   return false;
 }
 
 bool isLoginLaunch(const std::vector<std::string>& words) {
-  return !words.empty() && words.front() == loginArgument;
+  return !words.empty() && (words.front() == loginArgument || words.front() == olderLoginArgument);
 }
 
 DisplayEnvironment displayEnvironment() {

@@ -7,15 +7,20 @@
 namespace orvane::Launch {
 
 // The autostart entry starts the application with this first word; it tells a login launch
-// (start quietly in the tray) from a launch by the user. It begins with "-Apple" so that the
-// prefix rule sends it to the application and never to the command line.
-inline constexpr std::string_view loginArgument = "-AppleLaunchedAsLoginItem";
+// (start quietly in the tray) from a launch by the user. No command is named so and the command
+// line's options follow a command, so as the first word, exactly, it is the application's.
+inline constexpr std::string_view loginArgument = "--login";
 
-// The desktop starts the application with no words, or with a first word of its own (a process
-// serial number, a Cocoa default, an Apple language or locale setting); any other first word is
-// a command. Only the first word is looked at, case-sensitively.
+// The first word of autostart entries that earlier versions wrote; still a login launch, so those
+// entries keep working until the setting is next saved and rewrites them.
+inline constexpr std::string_view olderLoginArgument = "-AppleLaunchedAsLoginItem";
+
+// The desktop starts the application with no words, with the login argument, or with a first word
+// of its own (a process serial number, a Cocoa default, an Apple language or locale setting); any
+// other first word is a command. Only the first word is looked at, case-sensitively.
 bool isApplicationLaunch(const std::vector<std::string>& words);
 
+// Whether the first word is the login argument, or the one earlier entries pass.
 bool isLoginLaunch(const std::vector<std::string>& words);
 
 // The values of DISPLAY, WAYLAND_DISPLAY and QT_QPA_PLATFORM (null when unset).

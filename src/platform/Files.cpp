@@ -1,5 +1,6 @@
 #include "platform/Files.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -10,6 +11,8 @@
 #include <cstring>
 #include <cstdint>
 #include <ctime>
+#include <random>
+#include <string_view>
 #include <vector>
 
 #include "platform/Paths.h"
@@ -28,14 +31,44 @@ mode_t modeFor(const std::string& path) {
   return 0644 & ~mask;
 }
 
-int makeTemporaryBeside(const std::string& path, std::string& temporary) {
-  std::string folder = parentPath(path);
-  temporary = joinPath(folder.empty() ? "." : folder, "." + lastComponent(path) + ".tmp-XXXXXX");
-  std::vector<char> name(temporary.begin(), temporary.end());
-  name.push_back('\0');
-  int fd = ::mkostemp(name.data(), O_CLOEXEC);
-  temporary = name.data();
-  return fd;
+constexpr std::string_view temporaryMark = ".tmp-";
+constexpr std::string_view nameCharacters = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+constexpr std::size_t suffixLength = 6;
+
+bool allOf(std::string_view text, std::string_view characters) {
+  return !text.empty() && text.find_first_not_of(characters) == std::string_view::npos;
+}
+
+// Whether `entry` is a temporary name of `name`'s writers: ".<name>.tmp-" and six letters or
+// digits (also what mkostemp gave before), or the "<digits>-<digits>" the autostart entry's
+// writer once used.
+bool isTemporaryOf(std::string_view entry, const std::string& name) {
+  const std::string prefix = "." + name + std::string(temporaryMark);
+  if (!entry.starts_with(prefix)) return false;
+  const std::string_view suffix = entry.substr(prefix.size());
+  if (suffix.size() == suffixLength && allOf(suffix, nameCharacters)) return true;
+  const std::size_t dash = suffix.find('-');
+  constexpr std::string_view digits = "0123456789";
+  return dash != std::string_view::npos && allOf(suffix.substr(0, dash), digits) && allOf(suffix.substr(dash + 1), digits);
+}
+
+bool sameFile(const struct stat& a, const struct stat& b) { return a.st_dev == b.st_dev && a.st_ino == b.st_ino; }
+
+// A live writer holds its temporary's flock from just after creating it until after the rename,
+// so a temporary whose flock can be taken has no writer left. It is removed only while this
+// holds that flock and the name still leads to the same file.
+void removeIfStale(int folder, const std::string& temporary) {
+  struct stat named;
+  if (::fstatat(folder, temporary.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(named.st_mode) ||
+      named.st_uid != ::geteuid())
+    return;
+  const int fd = ::openat(folder, temporary.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return;
+  struct stat opened, again;
+  if (::fstat(fd, &opened) == 0 && sameFile(opened, named) && ::flock(fd, LOCK_EX | LOCK_NB) == 0 &&
+      ::fstatat(folder, temporary.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(again, opened))
+    ::unlinkat(folder, temporary.c_str(), 0);
+  ::close(fd);
 }
 
 // The size in the inode is only a hint (files in /proc report 0), so the limit is enforced on
@@ -86,15 +119,64 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit) 
   return readWholeFile(path, limit).contents;
 }
 
+int openTemporary(int folder, const std::string& name, std::string& temporary) {
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::uniform_int_distribution<std::size_t> pick(0, nameCharacters.size() - 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    temporary = "." + name + std::string(temporaryMark);
+    for (std::size_t i = 0; i < suffixLength; ++i) temporary += nameCharacters[pick(random)];
+    const int fd = ::openat(folder, temporary.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 && errno == EEXIST) continue;
+    if (fd < 0) return -1;
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    // A writer clearing stale temporaries took it in the moment before the lock: it is gone.
+    struct stat st;
+    if (locked == 0 && ::fstat(fd, &st) == 0 && st.st_nlink > 0) return fd;
+    const int error = locked == 0 ? 0 : errno;
+    ::close(fd);
+    if (error != 0) {
+      ::unlinkat(folder, temporary.c_str(), 0);
+      errno = error;
+      return -1;
+    }
+  }
+  errno = EEXIST;
+  return -1;
+}
+
+void clearStaleTemporaries(int folder, const std::string& name) {
+  const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (listing < 0) return;
+  DIR* entries = ::fdopendir(listing);
+  if (!entries) {
+    ::close(listing);
+    return;
+  }
+  std::vector<std::string> found;
+  while (const dirent* entry = ::readdir(entries))
+    if (isTemporaryOf(entry->d_name, name)) found.push_back(entry->d_name);
+  ::closedir(entries);
+  for (const std::string& temporary : found) removeIfStale(folder, temporary);
+}
+
 WriteResult writeFileAtomically(const std::string& path, const std::string& contents) {
+  const std::string parent = parentPath(path), folderPath = parent.empty() ? "." : parent, name = lastComponent(path);
+  const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (folder < 0) return {errno};
+  clearStaleTemporaries(folder, name);
   std::string temporary;
-  int fd = makeTemporaryBeside(path, temporary);
-  if (fd < 0) return {errno};
-  int error = 0;
-  if (::fchmod(fd, modeFor(path)) != 0 || !writeAll(fd, contents) || ::fsync(fd) != 0) error = errno;
-  if (::close(fd) != 0 && error == 0) error = errno;
-  if (error == 0 && ::rename(temporary.c_str(), path.c_str()) != 0) error = errno;
-  if (error != 0) ::unlink(temporary.c_str());
+  const int fd = openTemporary(folder, name, temporary);
+  int error = fd < 0 ? errno : 0;
+  if (fd >= 0) {
+    if (::fchmod(fd, modeFor(path)) != 0 || !writeAll(fd, contents) || ::fsync(fd) != 0) error = errno;
+    // Renamed while still held, so that no other writer takes it for a dead one's.
+    if (error == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) error = errno;
+    if (error != 0) ::unlinkat(folder, temporary.c_str(), 0);
+    ::close(fd);
+  }
+  ::close(folder);
   return {error};
 }
 

@@ -32,8 +32,21 @@ struct WriteResult {
 };
 
 // Writes through a temporary file beside the target, fsyncs it and renames it over the target,
-// so a reader (in any process) sees the old file or the new one, whole.
+// so a reader (in any process) sees the old file or the new one, whole. Temporaries of the target
+// that writers killed mid-write left behind are cleared first (clearStaleTemporaries).
 WriteResult writeFileAtomically(const std::string& path, const std::string& contents);
+
+// A new temporary file ".<name>.tmp-XXXXXX" in the open folder `folder`, for a writer that will
+// rename it over `name`: created exclusively and without following a link, mode 0600, and held
+// under an exclusive flock until its descriptor is closed, which the writer does only after the
+// rename. Its descriptor (the temporary's name in `temporary`), else -1 with errno set.
+int openTemporary(int folder, const std::string& name, std::string& temporary);
+
+// Removes from the open folder `folder` the temporaries of `name` that writers which died
+// mid-write left there: regular files of the user's own under exactly the names openTemporary
+// gives (or earlier versions gave), whose flock nobody holds. A live writer's temporary is held
+// and stays; a writer that loses its temporary between creating and locking it makes another.
+void clearStaleTemporaries(int folder, const std::string& name);
 // Writes all of `contents` to `fd`, retrying short and interrupted writes; false on an error.
 bool writeAll(int fd, const std::string& contents);
 

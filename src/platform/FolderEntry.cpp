@@ -4,10 +4,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <random>
 
 #include "platform/Files.h"
 #include "platform/Paths.h"
@@ -74,19 +72,6 @@ std::optional<std::string> notAFile(int folder, const std::string& path, const s
   return path + " is not a regular file";
 }
 
-// A fresh file in the folder, created exclusively so that nothing already there (a link) is opened.
-int freshFile(int folder, const std::string& name, std::string& temporary) {
-  static std::atomic<unsigned> counter{0};
-  std::random_device random;
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    temporary = "." + name + ".tmp-" + std::to_string(random()) + "-" + std::to_string(counter++);
-    int fd = ::openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-    if (fd >= 0 || errno != EEXIST) return fd;
-  }
-  errno = EEXIST;
-  return -1;
-}
-
 }  // namespace
 
 std::optional<std::string> writeFolderEntry(const std::string& folder, const std::string& name,
@@ -96,15 +81,15 @@ std::optional<std::string> writeFolderEntry(const std::string& folder, const std
   Descriptor dir(opened.fd);
   const std::string path = joinPath(folder, name);
   if (auto refusal = notAFile(dir.get(), path, name)) return refusal;
+  clearStaleTemporaries(dir.get(), name);
   std::string temporary;
-  int fd = freshFile(dir.get(), name, temporary);
-  if (fd < 0) return because("couldn't write " + path, errno);
-  bool written = ::fchmod(fd, 0644) == 0 && writeAll(fd, contents) && ::fsync(fd) == 0;
-  int error = errno;
-  written = ::close(fd) == 0 && written;
+  Descriptor fd(openTemporary(dir.get(), name, temporary));
+  if (fd.get() < 0) return because("couldn't write " + path, errno);
   // Renaming replaces whatever took the entry's name meanwhile, a link included, never its target.
-  if (!written || ::renameat(dir.get(), temporary.c_str(), dir.get(), name.c_str()) != 0) {
-    error = written ? errno : error;
+  // The temporary is renamed while still held, so no other writer takes it for a dead one's.
+  if (::fchmod(fd.get(), 0644) != 0 || !writeAll(fd.get(), contents) || ::fsync(fd.get()) != 0 ||
+      ::renameat(dir.get(), temporary.c_str(), dir.get(), name.c_str()) != 0) {
+    const int error = errno;
     ::unlinkat(dir.get(), temporary.c_str(), 0);
     return because("couldn't write " + path, error);
   }

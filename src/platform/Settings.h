@@ -20,6 +20,9 @@ class Settings {
   std::optional<nlohmann::json> value(const std::string& key) const;  // set value, else default
   void set(const std::string& key, const nlohmann::json& value);
   void remove(const std::string& key);
+  // Changes the stored object in one step under the lock, so a change made from a value read
+  // (one entry of a list removed) never drops what another process wrote meanwhile.
+  void update(const std::function<void(nlohmann::json&)>& change);
   void registerDefaults(const std::map<std::string, nlohmann::json>& defaults);
 
   bool boolValue(const std::string& key) const;   // false when unset or neither Boolean nor number
@@ -30,7 +33,6 @@ class Settings {
 
  private:
   std::optional<nlohmann::json> registered(const std::string& key) const;
-  void update(const std::function<void(nlohmann::json&)>& change);
 
   mutable std::mutex lock_;
   std::map<std::string, nlohmann::json> defaults_;

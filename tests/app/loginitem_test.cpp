@@ -20,7 +20,7 @@ TEST(LoginItemExec, QuotedAsDesktopEntriesAreRead) {
     std::vector<std::string> argv;
     std::optional<std::string> exec;
   } cases[] = {
-      {{"/usr/bin/orvane", "-AppleLaunchedAsLoginItem"}, "/usr/bin/orvane -AppleLaunchedAsLoginItem"},
+      {{"/usr/bin/orvane", "--login"}, "/usr/bin/orvane --login"},
       {{"/opt/My Apps/orvane"}, R"("/opt/My Apps/orvane")"},
       // The quote is escaped for the Exec rule, then its backslash for the string rule.
       {{R"(/opt/a "b"/orvane)"}, R"("/opt/a \\"b\\"/orvane")"},
@@ -66,9 +66,10 @@ TEST_F(LoginEntry, WrittenLaunchedAndRemoved) {
   const std::string text = readFile(entry);
   EXPECT_NE(text.find("[Desktop Entry]\nType=Application\nName=Orvane\n"), std::string::npos) << text;
   EXPECT_NE(text.find("\nIcon=example.orvane.Orvane\n"), std::string::npos) << text;
-  EXPECT_NE(text.find("\nExec=\"" + programs.path() + "/My \\\\\"Apps\\\\\" \\\\$HOME/orvane\" -AppleLaunchedAsLoginItem\n"),
-            std::string::npos)
+  EXPECT_NE(text.find("\nExec=\"" + programs.path() + "/My \\\\\"Apps\\\\\" \\\\$HOME/orvane\" --login\n"), std::string::npos)
       << text;
+  // TryExec is a plain string: the path as it is, for the session to skip the entry once it's gone.
+  EXPECT_NE(text.find("\nTryExec=" + program + "\n"), std::string::npos) << text;
 
   const auto gio = Shell::which("gio");
   if (gio) {
@@ -84,6 +85,37 @@ TEST_F(LoginEntry, WrittenLaunchedAndRemoved) {
   EXPECT_EQ(LoginItem::set(false, program), std::nullopt) << "removing what is gone is no failure";
   // Writing and removing were checked; only the launch needs GLib's launcher.
   if (!gio) GTEST_SKIP() << "gio (libglib2.0-bin) isn't installed, so the entry wasn't launched as a desktop would";
+}
+
+// An entry an earlier version wrote, under either name, with the argument those versions passed:
+// it counts as on, and saving the setting rewrites it with today's argument and TryExec.
+TEST_F(LoginEntry, EarlierEntriesAreRewrittenWhenTheSettingIsSaved) {
+  for (const std::string& earlier : {LoginItem::olderEntryPath(), LoginItem::entryPath()}) {
+    writeFile(earlier, "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/opt/old/orvane -AppleLaunchedAsLoginItem\n");
+    EXPECT_TRUE(LoginItem::enabled()) << earlier;
+    EXPECT_EQ(LoginItem::set(true, "/usr/bin/orvane"), std::nullopt) << earlier;
+    const std::string text = readFile(LoginItem::entryPath());
+    EXPECT_NE(text.find("\nTryExec=/usr/bin/orvane\nExec=/usr/bin/orvane --login\n"), std::string::npos) << text;
+    EXPECT_EQ(text.find("-Apple"), std::string::npos) << text;
+    EXPECT_FALSE(exists(LoginItem::olderEntryPath())) << earlier;
+  }
+}
+
+// The entry passes the desktop-entry validator for program paths that need the Exec line's quoting
+// and the string escapes.
+TEST_F(LoginEntry, TheEntryIsValidForAwkwardProgramPaths) {
+  const auto validator = Shell::which("desktop-file-validate");
+  if (!validator) GTEST_SKIP() << "desktop-file-validate (desktop-file-utils) isn't installed";
+  for (const std::string program : {"/usr/bin/orvane", "/opt/My \"Apps\" $HOME/orvane", "/opt/100% sure/orvane",
+                                    "/opt/a\\b/orvane", "/opt/tab\there/orvane", "/opt/it's (new)/orvane"}) {
+    auto text = LoginItem::entryText(program);
+    ASSERT_TRUE(text.has_value()) << program;
+    const std::string entry = output / "orvane.desktop";
+    writeFile(entry, *text);
+    auto validated = Shell::run(*validator, {entry}, 30);
+    EXPECT_EQ(validated.code, 0) << program << "\n" << validated.out << validated.err;
+    EXPECT_EQ(validated.out + validated.err, "") << program;
+  }
 }
 
 // A login item written by an earlier version under the older name keeps counting as on; turning

@@ -18,6 +18,7 @@
 #include <QTableWidget>
 
 #include "core/Safety.h"
+#include "platform/Settings.h"
 #include "screens/list/AdvisorSheet.h"
 #include "screens/list/RootsBar.h"
 #include "screens/list/RootsList.h"
@@ -130,6 +131,38 @@ TEST(RootsBarWidgets, AddingStoresResolvedFoldersRefusesOthersAndAlwaysRescans) 
   EXPECT_EQ(told, 0);
   EXPECT_FALSE(fake.pane->loading());
   EXPECT_EQ(*fake.loads, 2);
+}
+
+// Roots the rule refuses now (a disk that isn't plugged in, a folder renamed for a moment) are
+// not shown, and stay stored through every change the bar makes: adding or removing changes the
+// chosen roots only, so each returns with its folder.
+TEST(RootsBarWidgets, RootsNotShownNowStayStored) {
+  FixtureHome home;
+  for (const char* folder : {"code", "work", "new"}) makeDirs(home / folder);
+  const std::string unplugged = "/media/orvane-unplugged-disk/projects";
+  ASSERT_FALSE(exists(unplugged));
+  const std::string code = home / "code", gone = home / "gone", work = home / "work", added = home / "new";
+  OrvSettings::setRoots({code, unplugged, gone, work});
+  auto stored = [] { return platform::Settings::shared().value("projectRoots")->get<std::vector<std::string>>(); };
+  FakePane fake([] { return std::vector<GroupPtr>{}; });
+  Bar bar(fake, {std::vector<std::string>{added}});
+  EXPECT_THAT(labels(*bar.widget), ElementsAre("~/code", "~/work"));
+
+  RootsBar::removeButton(bar->chips().at(0))->click();
+  EXPECT_THAT(stored(), ElementsAre(unplugged, gone, work));
+  EXPECT_THAT(labels(*bar.widget), ElementsAre("~/work"));
+  waitLoaded(*fake.pane);
+
+  // The last root shown stays, whatever else is stored.
+  bar->remove(work);
+  EXPECT_THAT(stored(), ElementsAre(unplugged, gone, work));
+
+  bar->add();
+  EXPECT_THAT(stored(), ElementsAre(unplugged, gone, work, added));
+  waitLoaded(*fake.pane);
+
+  makeDirs(gone);  // the folder is back under its name
+  EXPECT_THAT(OrvSettings::roots(), ElementsAre(gone, work, added));
 }
 
 // Ten thousand roots in the settings: the bar is built of no more widgets than with twenty, its first

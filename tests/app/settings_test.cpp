@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
@@ -8,6 +12,7 @@
 #include <QSpinBox>
 #include <QTabWidget>
 
+#include "app/LoginItem.h"
 #include "app/SettingsWindow.h"
 #include "app/Updater.h"
 #include "core/CleanupLock.h"
@@ -27,13 +32,15 @@ struct Settings : ::testing::Test {
   bool refuseRuns = false;
   int runs = 0;
   std::vector<bool> loginCalls;
+  bool loginOn = false;
+  bool realLogin = false;  // the window's own login item, on the fixture home's disk
   int menuBarChanges = 0;
   bool tray = true;
   Updater updater{{QUrl("http://127.0.0.1:9/never"), "1.0.0"}};
   std::unique_ptr<SettingsWindow> window;
 
   void open() {
-    window = std::make_unique<SettingsWindow>(SettingsWindow::Seams{
+    SettingsWindow::Seams seams{
         .runRules = [this](bool notify, Background::Completion completion) {
           EXPECT_FALSE(notify);
           if (refuseRuns) {
@@ -44,14 +51,17 @@ struct Settings : ::testing::Test {
           pending = std::move(completion);
           return true;
         },
-        .loginEnabled = [] { return false; },
+        .loginEnabled = [this] { return loginOn; },
         .setLogin = [this](bool on) -> std::optional<std::string> {
           loginCalls.push_back(on);
+          loginOn = on;
           return std::nullopt;
         },
         .menuBarChanged = [this] { ++menuBarChanges; },
         .trayAvailable = [this] { return tray; },
-        .updater = &updater});
+        .updater = &updater};
+    if (realLogin) seams.loginEnabled = nullptr, seams.setLogin = nullptr;
+    window = std::make_unique<SettingsWindow>(std::move(seams));
   }
   template <class T>
   T* control(const char* name) const {
@@ -225,4 +235,54 @@ TEST_F(Settings, UpdatesAreOffUntilTurnedOn) {
   EXPECT_FALSE(automatic->isChecked());
   EXPECT_FALSE(updater.automatic());
   EXPECT_TRUE(control<QPushButton>("checkNow")->isEnabled());
+}
+
+// Whatever stands in the login entry's place (a link, a FIFO, a folder), ticking the box writes
+// nothing and leaves it unticked, as the entry is on disk, with the reason under it as plain text;
+// the window opened next shows it unticked too. With the place clear it turns on and off.
+TEST_F(Settings, TheLoginBoxShowsTheEntryAsItIsOnDisk) {
+  namespace fs = std::filesystem;
+  realLogin = true;
+  const std::string entry = LoginItem::entryPath(), folder = fs::path(entry).parent_path();
+  writeFile(home / "Documents/thesis.txt", "chapter one");
+  const struct {
+    const char* what;
+    std::function<void()> plant;
+  } cases[] = {
+      {"a link", [&] { fs::create_symlink(home / "Documents/thesis.txt", entry); }},
+      {"a FIFO", [&] { ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0); }},
+      {"a folder", [&] { makeDirs(entry); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove_all(folder);
+    makeDirs(folder);
+    c.plant();
+    open();
+    auto* login = control<QCheckBox>("login");
+    auto* problem = control<QLabel>("loginProblem");
+    ASSERT_TRUE(login && problem);
+    EXPECT_FALSE(login->isChecked());
+    EXPECT_TRUE(problem->isHidden());
+    login->click();
+    EXPECT_FALSE(login->isChecked());
+    EXPECT_FALSE(problem->isHidden());
+    EXPECT_EQ(problem->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(problem->text().startsWith("Couldn't turn this on: " + QString::fromStdString(entry) + " "))
+        << problem->text().toStdString();
+    EXPECT_EQ(readFile(home / "Documents/thesis.txt"), "chapter one");
+    open();
+    EXPECT_FALSE(control<QCheckBox>("login")->isChecked());
+  }
+
+  fs::remove_all(folder);
+  open();
+  auto* login = control<QCheckBox>("login");
+  login->click();
+  EXPECT_TRUE(login->isChecked());
+  EXPECT_TRUE(control<QLabel>("loginProblem")->isHidden());
+  EXPECT_TRUE(fs::is_regular_file(entry));
+  login->click();
+  EXPECT_FALSE(login->isChecked());
+  EXPECT_FALSE(exists(entry));
 }

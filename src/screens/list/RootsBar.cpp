@@ -157,33 +157,41 @@ void RootsBar::paneChanged() {
   if (advisorButton_) advisorButton_->setEnabled(pane_->loaded());
 }
 
-void RootsBar::update(std::vector<std::string> roots) {
-  roots_ = std::move(roots);
-  OrvSettings::setRoots(roots_);
+void RootsBar::reload() {
+  roots_ = OrvSettings::roots();
   rebuildChips();
   pane_->setLoaded(false);
   pane_->load();
 }
 
+// The stored roots change by the chosen folders only: a root not shown now (its disk unplugged,
+// its folder renamed for a moment) stays stored and returns with its folder.
 void RootsBar::add() {
   auto chosen = options_.choose(this);
   if (!chosen) return;
-  auto addition = ProjectRoots::add(roots_, *chosen, home_);
+  ProjectRoots::Addition addition;
+  OrvSettings::changeRoots([&](std::vector<std::string> stored) {
+    addition = ProjectRoots::add(stored, *chosen, home_);
+    return addition.roots;
+  });
   const QString text = RootsTexts::additionMessage(addition);
   message_->setText(text);
   message_->setVisible(!text.isEmpty());
-  update(std::move(addition.roots));
+  reload();
 }
 
 void RootsBar::remove(const std::string& path) { remove(std::set<std::string>{path}); }
 
 void RootsBar::remove(const std::set<std::string>& paths) {
-  std::vector<std::string> kept;
-  std::copy_if(roots_.begin(), roots_.end(), std::back_inserter(kept),
-               [&paths](const std::string& root) { return !paths.count(root); });
-  if (kept.empty()) return;  // the bar never stores an empty list itself
+  // The bar never leaves nothing to search itself.
+  if (std::all_of(roots_.begin(), roots_.end(), [&paths](const std::string& root) { return paths.count(root) > 0; }))
+    return;
+  OrvSettings::changeRoots([&paths](std::vector<std::string> stored) {
+    std::erase_if(stored, [&paths](const std::string& root) { return paths.count(root) > 0; });
+    return stored;
+  });
   message_->hide();
-  update(std::move(kept));
+  reload();
 }
 
 AdvisorSheet* RootsBar::advisorSheet() const { return sheet_; }

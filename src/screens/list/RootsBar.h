@@ -30,7 +30,8 @@ class RootsList;
 
 // The strip above the screens that search code projects: the project roots as removable chips, a
 // button that adds folders, and, by screen, the stale-only filter and the package advisor. Every
-// change of the roots is stored at once and rescans the pane. Only folders the roots rule accepts
+// change of the roots is stored at once and rescans the pane; it adds or removes the roots chosen
+// and leaves every other stored root, shown or not, as it was. Only folders the roots rule accepts
 // are added; the others are refused with a message under the chips. However many roots the
 // settings hold, the first few are chips and a button ("and N more") opens the list of them all,
 // so the bar is built of a bounded number of widgets.
@@ -50,8 +51,8 @@ class RootsBar : public Band {
 
   RootsBar(OrvPane* pane, Options options, QWidget* parent = nullptr);
 
+  // The stored roots the roots rule accepts now, which are shown.
   const std::vector<std::string>& roots() const { return roots_; }
-  void update(std::vector<std::string> roots);
   void add();
   void remove(const std::string& path);
   void remove(const std::set<std::string>& paths);
@@ -74,6 +75,7 @@ class RootsBar : public Band {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void reload();  // the roots read again from the settings, shown and searched
   void rebuildChips();
   void fitChips();
   std::vector<QWidget*> allChips() const;
