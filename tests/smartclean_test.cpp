@@ -74,16 +74,17 @@ TEST(JunkFinders, EntriesOfAFolderSkipOnlyDSStore) {
   EXPECT_EQ(relative(find("logs"), t.home.path()), (std::vector<std::string>{"Library/Logs/a.log"}));
 }
 
+// An AppImage is the program itself, not what installed it.
 TEST(JunkFinders, InstallersByExtension) {
   JunkHome t;
   for (const char* file : {"Setup.DMG", "tool.pkg", "Xcode.xip", "disc.iso", "notes.txt", "archive.tar.gz", "dmg",
                            ".DS_Store", "tool_1.0_amd64.deb", "tool-1.0.x86_64.rpm", "Tool.AppImage",
-                           "app.flatpakref", "tool_1.snap", "deb"})
+                           "tool.appimage", "app.flatpakref", "tool_1.snap", "deb", "driver-550.run"})
     writeFile(t.home / "Downloads/" + file, "x");
   makeDirs(t.home / "Downloads/Thing.mpkg");
   EXPECT_EQ(sorted(relative(find("installers"), t.home.path())),
-            (std::vector<std::string>{"Downloads/Setup.DMG", "Downloads/Thing.mpkg", "Downloads/Tool.AppImage",
-                                      "Downloads/Xcode.xip", "Downloads/app.flatpakref", "Downloads/disc.iso",
+            (std::vector<std::string>{"Downloads/Setup.DMG", "Downloads/Thing.mpkg", "Downloads/Xcode.xip",
+                                      "Downloads/app.flatpakref", "Downloads/disc.iso", "Downloads/driver-550.run",
                                       "Downloads/tool-1.0.x86_64.rpm", "Downloads/tool.pkg",
                                       "Downloads/tool_1.0_amd64.deb", "Downloads/tool_1.snap"}));
 }

@@ -228,9 +228,11 @@ FinderResult trash(const std::string& home) {
 }
 
 FinderResult installers(const std::string& home) {
-  // Disk images and packages of macOS, and the package and image files that Linux installs from.
-  static const std::set<std::string> kinds = {"dmg", "pkg", "xip", "iso",      "mpkg",
-                                              "deb", "rpm", "snap", "appimage", "flatpakref"};
+  // Disk images and packages of macOS, and the packages, images and self-extracting installers
+  // (.run) that Linux installs from. An AppImage is no installer but the program itself, run from
+  // where it was saved: deleting it removes the program.
+  static const std::set<std::string> kinds = {"dmg", "pkg", "xip", "iso", "mpkg",
+                                              "deb", "rpm", "snap", "run", "flatpakref"};
   FinderResult result;
   result.paths = kids("~/Downloads", home, [](const std::string& name) { return kinds.count(lowerExtension(name)) > 0; });
   return result;
