@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/HiddenTool.h"
 #include "fixtures/Results.h"
 #include "platform/Format.h"
 #include "providers/developer/DockerDeep.h"
@@ -118,13 +121,16 @@ TEST_F(DockerTest, VirtualMachineDisksInTableOrder) {
                        {"Colima", lima + "/_disks/data1/datadisk"}}));
 }
 
+// The advice starts what the docker command tried to reach, as the socket in its complaint shows.
 TEST_F(DockerTest, DaemonDownShowsTheDiskSizes) {
   allocateFile(desktopDisk(), 3 * 4096);
   allocateFile(colimaDisk(), 2 * 4096);
   makeDirs(home / ".orbstack/data");  // present but 0 bytes: left out of the text
-  const std::string notRunning =
-      "Docker isn't running. Start the Docker service (sudo systemctl start docker), Docker Desktop or Colima, then "
-      "rescan.";
+  const std::string service =
+      "Docker isn't running. Start the Docker service (sudo systemctl start docker), then rescan.";
+  const auto cannotConnect = [](const std::string& address) {
+    return "Cannot connect to the Docker daemon at " + address + ". Is the docker daemon running?";
+  };
   struct Case {
     std::string label;
     std::string out;
@@ -132,8 +138,28 @@ TEST_F(DockerTest, DaemonDownShowsTheDiskSizes) {
     std::string note;
   };
   for (const auto& c : std::vector<Case>{
-           {"non-zero exit", "", 1, notRunning},
-           {"blank output", " \n", 0, notRunning},
+           {"non-zero exit", "", 1, service},
+           {"blank output", " \n", 0, service},
+           {"the system service", cannotConnect("unix:///var/run/docker.sock"), 1, service},
+           {"Colima", cannotConnect("unix:///home/ann/.colima/default/docker.sock"), 1,
+            "Docker isn't running. Start Colima (colima start), then rescan."},
+           {"Colima in the settings folder", cannotConnect("unix:///home/ann/.config/colima/default/docker.sock"), 1,
+            "Docker isn't running. Start Colima (colima start), then rescan."},
+           {"a Colima profile", cannotConnect("unix:///home/ann/.colima/work/docker.sock"), 1,
+            "Docker isn't running. Start Colima (colima start --profile work), then rescan."},
+           {"a Colima profile whose name the shell would read otherwise",
+            cannotConnect("unix:///home/ann/.colima/a b$(x)/docker.sock"), 1,
+            "Docker isn't running. Start Colima (colima start --profile 'a b$(x)'), then rescan."},
+           {"Docker Desktop",
+            "failed to connect to the docker API at unix:///home/ann/.docker/desktop/docker.sock; check if the path "
+            "is correct and if the daemon is running",
+            1, "Docker isn't running. Open Docker Desktop, then rescan."},
+           {"a rootless daemon", cannotConnect("unix:///run/user/1000/docker.sock"), 1,
+            "Docker isn't running. Start your rootless Docker (systemctl --user start docker), then rescan."},
+           {"another socket in the runtime folder", cannotConnect("unix:///run/user/1000/podman/podman.sock"), 1,
+            "Docker isn't running. Start the daemon at unix:///run/user/1000/podman/podman.sock, then rescan."},
+           {"a remote daemon", cannotConnect("tcp://10.0.0.5:2375"), 1,
+            "Docker isn't running. Start the daemon at tcp://10.0.0.5:2375, then rescan."},
            {"a user outside the docker group",
             "permission denied while trying to connect to the Docker daemon socket at unix:///var/run/docker.sock", 1,
             "Your user may not use Docker's socket. Add it to the docker group (sudo usermod -aG docker $USER), log in "
@@ -150,8 +176,35 @@ TEST_F(DockerTest, DaemonDownShowsTheDiskSizes) {
     EXPECT_EQ(deep->note(), c.note);
     EXPECT_TRUE(deep->items().empty());
   }
-  EXPECT_EQ(readFile(tools / "calls"),
-            "info --format {{.ServerVersion}}\ninfo --format {{.ServerVersion}}\ninfo --format {{.ServerVersion}}\n");
+  EXPECT_EQ(readFile(tools / "calls"), [] {
+    std::string calls;
+    for (int i = 0; i < 12; ++i) calls += "info --format {{.ServerVersion}}\n";
+    return calls;
+  }());
+}
+
+// Without a docker command the screen says so, rather than asking to start what isn't there, and
+// still tells the size of a virtual machine's disk left behind.
+TEST_F(DockerTest, NotInstalledIsToldApartFromNotRunning) {
+  allocateFile(colimaDisk(), 2 * 4096);
+  std::filesystem::remove(tools / "docker");
+  const std::string expectedSubtitle = "Colima disk: " + byteFormatter(allocated(colimaDisk()));
+  const auto check = [&] {
+    auto result = DockerDeep::load();
+    if (groupIds(result) != std::vector<std::string>{"docker-deep"} || result.note) return false;
+    const auto& deep = result.groups[0];
+    return deep->subtitle == expectedSubtitle && deep->items().empty() &&
+           deep->note() == "Docker isn't installed, so there are no images, volumes or build cache to clean.";
+  };
+  auto installed = Shell::which("docker");
+  if (!installed) {
+    EXPECT_TRUE(check());
+    return;
+  }
+  bool passed = false;
+  auto why = withToolHidden(*installed, "docker", check, passed);
+  if (why) GTEST_SKIP() << *why;
+  EXPECT_TRUE(passed);
 }
 
 TEST_F(DockerTest, Images) {

@@ -151,6 +151,38 @@ TEST_F(IDETest, JetBrainsWhereLinuxKeepsThem) {
   EXPECT_FALSE(findGroup(result, "ide-Chrome"));
 }
 
+// An IDE started from the desktop doesn't see an XDG_CACHE_HOME that a shell profile sets: its
+// caches are in ~/.cache, which the screen lists beside the variable's folder. A ~/.cache that is
+// one of the base folders, or holds one, is listed only as that.
+TEST_F(IDETest, CachesInDotCacheWhileTheVariablePointsElsewhere) {
+  auto oldCaches = home / ".cache/JetBrains/IntelliJIdea2023.1";
+  auto newCaches = home / ".cache/JetBrains/IntelliJIdea2024.3";
+  auto shellCaches = home / "xdg-cache/JetBrains/IntelliJIdea2024.3";
+  folder(oldCaches, 2 * 4096);
+  folder(newCaches);
+  folder(shellCaches);
+  folder(home / ".cache/Google/AndroidStudio2023.1");
+  folder(home / ".cache/Google/AndroidStudio2024.1");
+  folder(home / ".cache/Google/Chrome2024.1");
+  {
+    ScopedEnv cache("XDG_CACHE_HOME", home / "xdg-cache");
+    auto result = IDELeftovers::load();
+    auto idea = findGroup(result, "ide-IntelliJIdea");
+    ASSERT_TRUE(idea);
+    ASSERT_EQ(itemNames(idea),
+              (std::vector<std::string>{"IntelliJ IDEA Ultimate 2024.3", "IntelliJ IDEA Ultimate 2023.1"}));
+    EXPECT_EQ(idea->items()[0].action.paths, (std::vector<std::string>{shellCaches, newCaches}));
+    EXPECT_FALSE(idea->items()[0].selected);
+    EXPECT_EQ(idea->items()[1].action.paths, std::vector<std::string>{oldCaches});
+    EXPECT_TRUE(idea->items()[1].selected);
+    EXPECT_EQ(itemNames(findGroup(result, "ide-AndroidStudio")),
+              (std::vector<std::string>{"Android Studio 2024.1", "Android Studio 2023.1"}));
+    EXPECT_FALSE(findGroup(result, "ide-Chrome"));
+  }
+  ScopedEnv inside("XDG_CACHE_HOME", home / ".cache/xdg");
+  EXPECT_FALSE(findGroup(IDELeftovers::load(), "ide-IntelliJIdea"));
+}
+
 TEST_F(IDETest, GoogleNamesUnderJetBrainsFormAGroup) {
   folder(library + "/Caches/JetBrains/Chrome2024.1");
   folder(library + "/Caches/JetBrains/Chrome2024.2");

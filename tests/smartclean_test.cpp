@@ -74,16 +74,17 @@ TEST(JunkFinders, EntriesOfAFolderSkipOnlyDSStore) {
   EXPECT_EQ(relative(find("logs"), t.home.path()), (std::vector<std::string>{"Library/Logs/a.log"}));
 }
 
+// An AppImage is the program itself, not what installed it.
 TEST(JunkFinders, InstallersByExtension) {
   JunkHome t;
   for (const char* file : {"Setup.DMG", "tool.pkg", "Xcode.xip", "disc.iso", "notes.txt", "archive.tar.gz", "dmg",
                            ".DS_Store", "tool_1.0_amd64.deb", "tool-1.0.x86_64.rpm", "Tool.AppImage",
-                           "app.flatpakref", "tool_1.snap", "deb"})
+                           "tool.appimage", "app.flatpakref", "tool_1.snap", "deb", "driver-550.run"})
     writeFile(t.home / "Downloads/" + file, "x");
   makeDirs(t.home / "Downloads/Thing.mpkg");
   EXPECT_EQ(sorted(relative(find("installers"), t.home.path())),
-            (std::vector<std::string>{"Downloads/Setup.DMG", "Downloads/Thing.mpkg", "Downloads/Tool.AppImage",
-                                      "Downloads/Xcode.xip", "Downloads/app.flatpakref", "Downloads/disc.iso",
+            (std::vector<std::string>{"Downloads/Setup.DMG", "Downloads/Thing.mpkg", "Downloads/Xcode.xip",
+                                      "Downloads/app.flatpakref", "Downloads/disc.iso", "Downloads/driver-550.run",
                                       "Downloads/tool-1.0.x86_64.rpm", "Downloads/tool.pkg",
                                       "Downloads/tool_1.0_amd64.deb", "Downloads/tool_1.snap"}));
 }
@@ -252,6 +253,60 @@ TEST(JunkFinders, FoldersOfTheDeveloperScreensAreLeftToThem) {
       EXPECT_EQ(item.id.find("/fnm/"), std::string::npos) << item.id;
     }
   }
+}
+
+// The developer screens' folders sit in every cache folder Smart Clean lists: the one
+// XDG_CACHE_HOME names, ~/.cache when the variable points elsewhere (an IDE started from the
+// desktop doesn't see it), the macOS one. In each, exactly those folders are left out: the IDE
+// versions (the one in use included), Android Studio's among Google's and a Gradle home, while
+// Chrome's cache beside Android Studio's is offered as usual.
+TEST(JunkFinders, OnlyTheFoldersADeveloperScreenOwnsAreLeftOutOfEveryCacheFolder) {
+  struct Case {
+    std::string label;
+    std::optional<std::string> cacheHome;  // XDG_CACHE_HOME below the home folder
+    std::string folder;                    // the cache folder holding the fixture
+    std::string category;                  // where its other entries are offered
+  };
+  for (const Case& c : {Case{"the default cache folder", std::nullopt, ".cache", "caches"},
+                        Case{"the macOS cache folder", std::nullopt, "Library/Caches", "caches"},
+                        Case{"the cache folder XDG_CACHE_HOME names", "xdg-cache", "xdg-cache", "caches"},
+                        Case{"~/.cache beside XDG_CACHE_HOME", "xdg-cache", ".cache", "dev"}}) {
+    SCOPED_TRACE(c.label);
+    JunkHome t;
+    std::optional<std::string> cacheHome;
+    if (c.cacheHome) cacheHome = t.home / *c.cacheHome;
+    ScopedEnv cache("XDG_CACHE_HOME", cacheHome);
+    const std::string folder = t.home / c.folder;
+    ScopedEnv gradle("GRADLE_USER_HOME", folder + "/gradle");
+    for (const char* owned : {"JetBrains/IntelliJIdea2024.3/index/x", "JetBrains/IntelliJIdea2023.1/index/x",
+                              "Google/AndroidStudio2024.1/caches/x", "Google/AndroidStudio2023.3/caches/x",
+                              "gradle/wrapper/dists/gradle-8.5-bin/abc/gradle-8.5/x", "gradle/gradle.properties"})
+      writeFile(folder + "/" + owned, "x");
+    writeFile(folder + "/Google/Chrome/Default/Cache/x", "x");
+
+    EXPECT_EQ(relative(find(c.category), t.home.path()), std::vector<std::string>{c.folder + "/Google/Chrome"});
+    for (auto& category : JunkModel::makeCategories())
+      for (const auto& path : category.finder().paths) {
+        EXPECT_EQ(path.find("JetBrains"), std::string::npos) << category.id << " " << path;
+        EXPECT_EQ(path.find("AndroidStudio"), std::string::npos) << category.id << " " << path;
+        EXPECT_EQ(path.find("gradle"), std::string::npos) << category.id << " " << path;
+      }
+    std::vector<std::string> cleaned;
+    for (const auto& item : Rules::smartClean()) cleaned.push_back(item.id.substr(t.home.path().size() + 1));
+    EXPECT_EQ(cleaned, std::vector<std::string>{c.folder + "/Google/Chrome"});
+  }
+}
+
+// Google's folder is entered only where it is a folder: a link is neither followed nor offered.
+TEST(JunkFinders, ASharedFolderThatIsALinkIsLeftOutWhole) {
+  JunkHome t;
+  TempDir elsewhere("orvane-google");
+  writeFile(elsewhere / "AndroidStudio2024.1/caches/x", "x");
+  writeFile(elsewhere / "Chrome/Cache/x", "x");
+  makeDirs(t.home / ".cache");
+  fs::create_directory_symlink(elsewhere.path(), t.home / ".cache/Google");
+  makeDirs(t.home / ".cache/com.example.app");
+  EXPECT_EQ(relative(find("caches"), t.home.path()), std::vector<std::string>{".cache/com.example.app"});
 }
 
 // Every finder's paths on a home that holds both layouts at once, under base folders set the usual

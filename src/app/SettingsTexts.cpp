@@ -26,7 +26,7 @@ QString lowSpace() { return "Warn me when free space drops below"; }
 QString gigabytes() { return " GB"; }
 
 QString rulesHeading() { return "Automatic cleanup"; }
-QString ruleSmartClean() { return "Clear caches, logs, Xcode and package-manager leftovers"; }
+QString ruleSmartClean() { return QString::fromStdString("Clear " + names().cleanupKinds); }
 QString ruleDerivedData() { return "Clear Xcode DerivedData"; }
 QString ruleProjectLeftovers() { return "Delete build leftovers in projects untouched for"; }
 QString days() { return " days"; }

@@ -3,6 +3,8 @@
 #include <charconv>
 
 #include "platform/Format.h"
+#include "platform/Names.h"
+#include "platform/Text.h"
 
 namespace orvane::TrayTexts {
 
@@ -29,7 +31,7 @@ bool quickCleanEnabled(bool working, std::optional<ByteCount> quick) { return !w
 std::string quickClean() { return "Quick Clean"; }
 
 std::string quickCleanCaption() {
-  return "Caches, logs, Xcode and package-manager leftovers. Everything here is rebuilt automatically.";
+  return capitalized(platform::facilityNames().cleanupKinds) + ". Everything here is rebuilt automatically.";
 }
 
 std::string openMain() { return "Open Orvane"; }

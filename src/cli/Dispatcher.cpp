@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "cli/CLI.h"
+#include "platform/Names.h"
 
 namespace orvane::CLI {
 
@@ -72,7 +73,7 @@ std::string usage() {
       "  status                            Disk total, used, free and purgeable space\n"
       "  scan [path] [--top N] [--depth D] Largest items in a folder (default ~, top 20, depth 1)\n"
       "  junk [--items]                    Smart Clean categories and their sizes\n"
-      "  clean --safe [--dry-run] [--yes]  Delete caches, logs, Xcode and package leftovers (never the Trash)\n"
+      "  clean --safe [--dry-run] [--yes]  Delete " + platform::facilityNames().cleanupKinds + " (never the Trash)\n"
       "  trash [list]                      Items in the Trash with size and date deleted\n"
       "  trash empty [--dry-run] [--yes]   Permanently delete everything in the Trash\n"
       "  history [--limit N]               What Orvane removed (default last 20)\n";

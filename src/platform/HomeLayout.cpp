@@ -134,4 +134,10 @@ std::vector<std::string> libraryStandIns() {
   return folders;
 }
 
+std::string dotCacheApart() {
+  Bases b = bases();
+  if (b.home.empty()) return "";
+  return apart(joinPath(b.home, ".cache"), {b.cache, b.config, b.data, b.state});
+}
+
 }  // namespace orvane::platform

@@ -51,4 +51,9 @@ std::string shownFolder(HomePlace place);
 // and state), for walks that stay out of them as they stay out of ~/Library.
 std::vector<std::string> libraryStandIns();
 
+// ~/.cache when it shares no ground with this system's base folders (XDG_CACHE_HOME points
+// elsewhere), else empty. Programs started without the variable (an IDE launched from the desktop
+// while a shell profile sets it) still keep their caches there.
+std::string dotCacheApart();
+
 }  // namespace orvane::platform

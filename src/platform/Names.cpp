@@ -15,7 +15,8 @@ const FacilityNames& facilityNames() {
                                                   "and that your user may open every folder above it)",
                                    .folderAccessAdvice = "Check the folder's owner and permissions, and that your "
                                                          "user may open every folder above it.",
-                                   .computer = "computer"};
+                                   .computer = "computer",
+                                   .cleanupKinds = "caches, logs and package-manager leftovers"};
   return names;
 }
 

@@ -18,6 +18,9 @@ struct FacilityNames {
   // "Allow access in System Settings › Privacy & Security › Files and Folders.", a whole sentence.
   std::string folderAccessAdvice;
   std::string computer;        // what a text calls the machine ("Your Mac"): "computer"
+  // What Smart Clean clears, as a summary names it: "caches, logs, Xcode and package-manager
+  // leftovers" on a Mac. Xcode exists only there; its category stays, with its own empty state.
+  std::string cleanupKinds;    // "caches, logs and package-manager leftovers"
 };
 
 const FacilityNames& facilityNames();

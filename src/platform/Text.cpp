@@ -29,6 +29,11 @@ std::string lowercased(std::string text) {
   return text;
 }
 
+std::string capitalized(std::string text) {
+  if (!text.empty() && text[0] >= 'a' && text[0] <= 'z') text[0] = static_cast<char>(text[0] - 'a' + 'A');
+  return text;
+}
+
 std::string trim(std::string_view text, std::string_view blanks) {
   auto start = text.find_first_not_of(blanks);
   if (start == std::string_view::npos) return "";

@@ -15,6 +15,9 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
 // `text` with ASCII letters in lower case (other bytes, UTF-8 included, unchanged).
 std::string lowercased(std::string text);
 
+// `text` with its first byte in upper case when it is an ASCII letter ("caches" gives "Caches").
+std::string capitalized(std::string text);
+
 // `text` without leading and trailing characters from `blanks`.
 std::string trim(std::string_view text, std::string_view blanks = " \t\r\n\v\f");
 

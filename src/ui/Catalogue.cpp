@@ -2,6 +2,7 @@
 
 #include "platform/Names.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "providers/developer/AIModels.h"
 #include "providers/developer/Dedupe.h"
 #include "providers/developer/DockerDeep.h"
@@ -28,7 +29,7 @@ const platform::FacilityNames& names() { return platform::facilityNames(); }
 const std::vector<OrvScreen>& cleanup() {
   static const std::vector<OrvScreen> rows = {
       {Pane::clean, "Smart Clean", "wind",
-       "Caches, logs, Xcode and package-manager leftovers, and your Trash. Apps rebuild everything here on their own.",
+       capitalized(names().cleanupKinds) + ", and your Trash. Apps rebuild everything here on their own.",
        "Clean", Bar::none, true, [] { return SmartClean::load(); }},
       {Pane::large, "Large & Old Files", "doc.badge.clock",
        "Big files, downloads you haven't touched in months, old screenshots and recordings, and app builds. "

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include <QAbstractButton>
@@ -16,6 +17,7 @@
 #include "app/SettingsWindow.h"
 #include "app/TrayPanel.h"
 #include "app/TrayTexts.h"
+#include "cli/CLI.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Names.h"
 #include "screens/lens/LensTexts.h"
@@ -126,7 +128,7 @@ TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
   const auto& names = platform::facilityNames();
   for (const std::string* name : {&names.finder, &names.startupVolume, &names.os, &names.cloneFileSystem,
                                   &names.cloneKind, &names.fullDiskAccess, &names.accessGrant,
-                                  &names.folderAccessAdvice, &names.computer})
+                                  &names.folderAccessAdvice, &names.computer, &names.cleanupKinds})
     add("facility names", *name);
   add("reveal", Reveal::entryTitle());
   for (const OrvScreen& screen : Catalogue::all()) {
@@ -223,4 +225,36 @@ TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
     }
   }
   expectLinuxOnly(texts);
+}
+
+// The summaries of what Smart Clean clears promise only what can exist here: no Xcode outside a
+// Mac. Xcode's own category, screen and rule stay, and say themselves that it isn't installed.
+TEST_F(LinuxTexts, SummariesOfWhatIsClearedNameNoXcode) {
+  const std::string usage = CLI::usage();
+  EXPECT_NE(usage.find("  clean --safe [--dry-run] [--yes]  Delete caches, logs and package-manager leftovers "
+                       "(never the Trash)\n"),
+            std::string::npos)
+      << usage;
+  EXPECT_EQ(SettingsTexts::ruleSmartClean(), "Clear caches, logs and package-manager leftovers");
+  EXPECT_EQ(TrayTexts::quickCleanCaption(),
+            "Caches, logs and package-manager leftovers. Everything here is rebuilt automatically.");
+  const auto& screens = Catalogue::all();
+  auto smartClean = std::find_if(screens.begin(), screens.end(), [](const OrvScreen& s) { return s.title == "Smart Clean"; });
+  ASSERT_NE(smartClean, screens.end());
+  EXPECT_EQ(smartClean->blurb,
+            "Caches, logs and package-manager leftovers, and your Trash. Apps rebuild everything here on their own.");
+
+  // As the settings window and the tray panel show them.
+  SettingsWindow settings;
+  collect(&settings, "settings window", texts);
+  HeldWork work;
+  TrayPanel panel({.startWork = work.start()});
+  collect(&panel, "tray panel", texts);
+  int summaries = 0;
+  for (const auto& [where, text] : texts) {
+    if (!text.contains("caches, logs", Qt::CaseInsensitive)) continue;
+    ++summaries;
+    EXPECT_FALSE(text.contains("Xcode")) << where << ": " << text.toStdString();
+  }
+  EXPECT_EQ(summaries, 2);
 }

@@ -1,5 +1,6 @@
 #include "providers/developer/DockerDeep.h"
 
+#include <algorithm>
 #include <charconv>
 #include <map>
 #include <optional>
@@ -77,20 +78,56 @@ Disks measureDisks() {
   return result;
 }
 
+// The address the docker command says it tried ("unix:///var/run/docker.sock"), up to the end of
+// its sentence or clause; empty when it names none.
+std::string triedAddress(const std::string& complaint) {
+  std::size_t start = std::string::npos;
+  for (const char* scheme : {"unix://", "tcp://", "ssh://", "fd://"}) start = std::min(start, complaint.find(scheme));
+  if (start == std::string::npos) return "";
+  std::size_t end = complaint.size();
+  for (const char* stop : {". ", ".\n", ";", "\n", "\r"}) end = std::min(end, complaint.find(stop, start));
+  auto address = complaint.substr(start, end - start);
+  while (!address.empty() && address.back() == '.') address.pop_back();
+  return address;
+}
+
+// How to start the daemon that the docker command tried to reach. Its complaint names the socket,
+// wherever the choice came from (DOCKER_HOST, the current context), and the socket's place tells
+// the setup: the system service's, Colima's in its profile folder, Docker Desktop's in its own, a
+// rootless daemon's in the user's runtime folder.
+std::string startAdvice(const std::string& complaint) {
+  const std::string address = triedAddress(complaint);
+  if (address.empty() || address == "unix:///var/run/docker.sock" || address == "unix:///run/docker.sock")
+    return "Start the Docker service (sudo systemctl start docker)";
+  // Colima's folder is ~/.colima, or colima in the settings folder where that exists.
+  for (const std::string colima : {"/.colima/", "/colima/"}) {
+    auto at = address.find(colima);
+    if (at == std::string::npos) continue;
+    auto from = at + colima.size();
+    auto profile = address.substr(from, address.find('/', from) - from);
+    if (profile.empty() || profile == "default") return "Start Colima (colima start)";
+    return "Start Colima (colima start --profile " + shellWord(profile) + ")";
+  }
+  if (address.find("/.docker/desktop/") != std::string::npos) return "Open Docker Desktop";
+  if (address.starts_with("unix:///run/user/") && address.ends_with("/docker.sock"))
+    return "Start your rootless Docker (systemctl --user start docker)";
+  return "Start the daemon at " + address;
+}
+
 // Absent when the daemon answers; else what the user can do about it. On Linux the docker command
 // reaches the daemon through a socket: a user outside the docker group is refused at the socket,
 // which starting anything doesn't mend.
 std::optional<std::string> daemonDown(const std::string& docker) {
   auto check = Shell::run(docker, kDaemonCheck, kCheckTimeout);
   if (check.code == 0 && !trim(check.out, " \t\r\n").empty()) return std::nullopt;
-  if (lowercased(check.err + check.out).find("permission denied") != std::string::npos)
+  const std::string complaint = check.err + check.out;
+  if (lowercased(complaint).find("permission denied") != std::string::npos)
     return "Your user may not use Docker's socket. Add it to the docker group (sudo usermod -aG docker $USER), "
            "log in again, then rescan.";
-  return "Docker isn't running. Start the Docker service (sudo systemctl start docker), Docker Desktop or Colima, "
-         "then rescan.";
+  return "Docker isn't running. " + startAdvice(complaint) + ", then rescan.";
 }
 
-GroupPtr daemonDownGroup(const Disks& disks, const std::string& note) {
+GroupPtr noteGroup(const Disks& disks, const std::string& note) {
   return makeGroup("docker-deep", "Docker", disks.text, "shippingbox", std::vector<Badge>{}, std::vector<OrvItem>{},
                    std::nullopt, note);
 }
@@ -242,10 +279,13 @@ long long toInt(const nlohmann::json* value) {
 }
 
 ProviderResult load() {
-  auto docker = Shell::which("docker");
-  if (!docker) return {};
   auto disks = measureDisks();
-  if (auto down = daemonDown(*docker)) return {{daemonDownGroup(disks, *down)}, std::nullopt};
+  // A virtual machine's disk may outlive the docker command; its size is worth telling even then.
+  auto docker = Shell::which("docker");
+  if (!docker)
+    return {{noteGroup(disks, "Docker isn't installed, so there are no images, volumes or build cache to clean.")},
+            std::nullopt};
+  if (auto down = daemonDown(*docker)) return {{noteGroup(disks, *down)}, std::nullopt};
 
   auto outputs = runQueries(*docker);
   auto usage = nlohmann::json::parse(outputs[2], nullptr, false);

@@ -15,6 +15,7 @@ std::vector<GroupPtr> extensions();
 GroupPtr workspaceStorage();  // null when nothing is found
 std::vector<std::string> workspaceStorages();  // the editors' storage folders, whether they exist or not
 GroupPtr gradle();            // null when nothing is found
+std::vector<std::string> gradleFolders();  // the Gradle home's folders that gradle() lists from
 
 // "~" and the rest for a path inside the home folder, else the path.
 std::string displayForm(const std::string& path);

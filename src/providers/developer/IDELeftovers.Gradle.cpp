@@ -114,6 +114,11 @@ OrvItem candidateItem(const Candidate& candidate, const DiskScanner::Usage& usag
 
 }  // namespace
 
+std::vector<std::string> gradleFolders() {
+  const auto home = gradleHome().path;
+  return {home + "/wrapper/dists", home + "/caches", home + "/daemon"};
+}
+
 GroupPtr gradle() {
   auto home = gradleHome();
   if (!platform::isDirectory(home.path)) return nullptr;

@@ -64,16 +64,22 @@ using Versions = std::map<std::string, std::map<std::string, std::vector<Folder>
 
 // Each product keeps one folder per version in the caches, the settings (with plugins) and the
 // logs; on Linux the settings and the plugins are two folders, under the config and data folders,
-// and the logs sit inside the caches folder.
+// and the logs sit inside the caches folder. An IDE started from the desktop doesn't see an
+// XDG_CACHE_HOME that a shell profile sets, so its caches may be in ~/.cache all the same.
 std::vector<Root> roots() {
   using platform::HomePlace;
+  const std::string dotCache = platform::dotCacheApart();
   std::vector<Root> all;
-  for (bool google : {false, true})
+  for (bool google : {false, true}) {
+    const char* maker = google ? "Google" : "JetBrains";
     for (const auto& [kind, place] : {std::pair{"caches", HomePlace::caches},
                                       std::pair{"config", HomePlace::applicationSupport},
-                                      std::pair{"logs", HomePlace::logs}})
-      for (const auto& dir : platform::homePaths(place, google ? "Google" : "JetBrains"))
-        all.push_back({kind, dir, google});
+                                      std::pair{"logs", HomePlace::logs}}) {
+      for (const auto& dir : platform::homePaths(place, maker)) all.push_back({kind, dir, google});
+      if (place == HomePlace::caches && !dotCache.empty())
+        all.push_back({kind, platform::joinPath(dotCache, maker), google});
+    }
+  }
   return all;
 }
 
@@ -193,7 +199,15 @@ std::vector<std::string> ownedFolders() {
         if (androidStudio(name)) owned.push_back(root.dir + "/" + name);
   }
   for (auto& storage : workspaceStorages()) owned.push_back(std::move(storage));
+  for (auto& folder : gradleFolders()) owned.push_back(std::move(folder));
   return owned;
+}
+
+std::vector<std::string> sharedFolders() {
+  std::vector<std::string> shared;
+  for (const auto& root : roots())
+    if (root.google) shared.push_back(root.dir);
+  return shared;
 }
 
 ProviderResult load() {

@@ -12,11 +12,15 @@ namespace orvane::IDELeftovers {
 
 ProviderResult load();
 
-// The folders this screen lists from below the cache, settings, data and log folders: each
-// JetBrains folder whole, the Android Studio folders among Google's, and the editors' workspace
-// storage. They hold the current version's data too, which this screen keeps, so no other screen
-// may offer them whole.
+// The folders this screen lists from: below the cache, settings, data and log folders each
+// JetBrains folder whole, the Android Studio folders among Google's and the editors' workspace
+// storage, and in the Gradle home its distributions, caches and daemons. They hold the current
+// version's data too, which this screen keeps, so no other screen may offer them whole.
 std::vector<std::string> ownedFolders();
+
+// Google's folders, which hold Android Studio's folders beside those of Google's other programs:
+// only the Android Studio ones are this screen's.
+std::vector<std::string> sharedFolders();
 
 // The local folder or workspace file that an editor's workspace.json names; absent when the file
 // can't be read, names nothing, or names something other than a file URL.

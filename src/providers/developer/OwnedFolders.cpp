@@ -13,4 +13,6 @@ std::vector<std::string> list(const std::string& home) {
   return owned;
 }
 
+std::vector<std::string> shared() { return IDELeftovers::sharedFolders(); }
+
 }  // namespace orvane::OwnedFolders

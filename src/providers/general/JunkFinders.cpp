@@ -5,6 +5,7 @@
 
 #include "core/DiskScanner.h"
 #include "platform/HomeLayout.h"
+#include "platform/Listing.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -81,12 +82,30 @@ std::vector<std::string> hostCacheFolders() {
   return folders;
 }
 
-// ~/.cache as the macOS rules mean it: a folder of its own, when it isn't one of this system's
-// base folders.
-bool plainDotCache(const std::string& home) {
-  std::string dotCache = expand("~/.cache", home);
-  return !claimed(dotCache, platform::libraryStandIns()) &&
-         !claimed(dotCache, platform::homeFolders(HomePlace::caches));
+// What a finder leaves to others: the claimed folders, and the folders in which only some entries
+// are claimed (OwnedFolders::shared).
+struct Claims {
+  std::vector<std::string> paths;
+  std::vector<std::string> shared = OwnedFolders::shared();
+};
+
+bool isSharedFolder(const std::string& path, const Claims& claims) {
+  if (std::find(claims.shared.begin(), claims.shared.end(), path) == claims.shared.end()) return false;
+  auto entry = platform::entryAt(path);
+  return entry && entry->isDir;  // a link is not entered
+}
+
+// The folder's entries that the filter keeps, less those that are claimed or lie in a claimed
+// folder. An entry holding a claimed folder is left out whole, unless it is a shared folder: then
+// its own entries are taken the same way, so that Chrome's cache stays beside Android Studio's.
+std::vector<std::string> unclaimed(const std::string& folder, const std::string& home, const Claims& claims,
+                                   const std::function<bool(const std::string&)>& keep = nullptr) {
+  std::vector<std::string> found;
+  for (auto& path : kids(folder, home, keep)) {
+    if (!claimed(path, claims.paths)) found.push_back(std::move(path));
+    else if (isSharedFolder(path, claims)) appendAll(found, unclaimed(path, home, claims));
+  }
+  return found;
 }
 
 struct Walk {
@@ -155,15 +174,14 @@ std::vector<std::string> existing(const std::vector<std::string>& paths, const s
 }
 
 FinderResult userCaches(const std::string& home) {
-  auto claims = developer(home).paths;
-  appendAll(claims, OwnedFolders::list(home));
-  appendAll(claims, platform::homeFolders(HomePlace::applicationSupport));
-  appendAll(claims, platform::homeFolders(HomePlace::logs));
-  claims.push_back(homeTrashFolder());
+  Claims claims{developer(home).paths};
+  appendAll(claims.paths, OwnedFolders::list(home));
+  appendAll(claims.paths, platform::homeFolders(HomePlace::applicationSupport));
+  appendAll(claims.paths, platform::homeFolders(HomePlace::logs));
+  claims.paths.push_back(homeTrashFolder());
   FinderResult result;
   for (const auto& folder : platform::homeFolders(HomePlace::caches))
-    for (auto& path : kids(folder, home))
-      if (!claimed(path, claims)) result.paths.push_back(std::move(path));
+    appendAll(result.paths, unclaimed(folder, home, claims));
   return result;
 }
 
@@ -178,15 +196,18 @@ std::vector<std::string> appCaches(const std::string& home) {
 }
 
 FinderResult logs(const std::string& home) {
-  std::vector<std::string> claims = platform::homeFolders(HomePlace::caches);
-  appendAll(claims, platform::homeFolders(HomePlace::applicationSupport));
-  appendAll(claims, OwnedFolders::list(home));
-  claims.push_back(homeTrashFolder());
+  Claims claims{platform::homeFolders(HomePlace::caches)};
+  appendAll(claims.paths, platform::homeFolders(HomePlace::applicationSupport));
+  appendAll(claims.paths, OwnedFolders::list(home));
+  claims.paths.push_back(homeTrashFolder());
   FinderResult result;
   for (const auto& folder : platform::homeFolders(HomePlace::logs)) {
-    bool macLogs = folder == platform::macFolder(HomePlace::logs);
-    for (auto& path : macLogs ? kids(folder, home) : stateLogs(folder, home))
-      if (!claimed(path, claims)) result.paths.push_back(std::move(path));
+    if (folder == platform::macFolder(HomePlace::logs)) {
+      appendAll(result.paths, unclaimed(folder, home, claims));
+      continue;
+    }
+    for (auto& path : stateLogs(folder, home))
+      if (!claimed(path, claims.paths)) result.paths.push_back(std::move(path));
   }
   return result;
 }
@@ -207,10 +228,10 @@ FinderResult developer(const std::string& home) {
   auto notModels = [](const std::string& name) { return modelCacheNames().count(name) == 0; };
   result.paths = existing(fixedDeveloperPaths(home), home);
   for (const auto& folder : hostCacheFolders()) appendAll(result.paths, kids(folder, home, packages));
-  if (!plainDotCache(home)) return result;
-  const auto owned = OwnedFolders::list(home);
-  for (auto& path : kids("~/.cache", home, notModels))
-    if (!claimed(path, owned)) result.paths.push_back(std::move(path));
+  // ~/.cache as the macOS rules mean it: a folder of its own, when it isn't one of this system's
+  // base folders.
+  const std::string dotCache = platform::dotCacheApart();
+  if (!dotCache.empty()) appendAll(result.paths, unclaimed(dotCache, home, {OwnedFolders::list(home)}, notModels));
   return result;
 }
 
@@ -228,9 +249,11 @@ FinderResult trash(const std::string& home) {
 }
 
 FinderResult installers(const std::string& home) {
-  // Disk images and packages of macOS, and the package and image files that Linux installs from.
-  static const std::set<std::string> kinds = {"dmg", "pkg", "xip", "iso",      "mpkg",
-                                              "deb", "rpm", "snap", "appimage", "flatpakref"};
+  // Disk images and packages of macOS, and the packages, images and self-extracting installers
+  // (.run) that Linux installs from. An AppImage is no installer but the program itself, run from
+  // where it was saved: deleting it removes the program.
+  static const std::set<std::string> kinds = {"dmg", "pkg", "xip", "iso", "mpkg",
+                                              "deb", "rpm", "snap", "run", "flatpakref"};
   FinderResult result;
   result.paths = kids("~/Downloads", home, [](const std::string& name) { return kinds.count(lowerExtension(name)) > 0; });
   return result;

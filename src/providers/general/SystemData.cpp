@@ -3,7 +3,6 @@
 #include <sys/stat.h>
 
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 #include <ctime>
 
@@ -27,11 +26,6 @@ namespace {
 
 const std::string snapshotPrefix = "com.apple.TimeMachine.";
 const std::string snapshotSuffix = ".local";
-
-std::string capitalized(std::string text) {
-  if (!text.empty()) text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-  return text;
-}
 
 std::optional<TimePoint> modified(const std::string& path) {
   struct stat st;
