@@ -20,6 +20,7 @@
 
 #include "core/Safety.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/PastedBash.h"
 #include "platform/FileDates.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
@@ -27,6 +28,7 @@
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
+#include "platform/Text.h"
 #include "platform/Trash.h"
 #include "platform/Volume.h"
 #include "providers/developer/ProviderKit.h"
@@ -135,6 +137,62 @@ TEST(StandardizePath, TidiesWithoutLeavingTheFolder) {
       {"relative/../x", "relative/../x"},
   };
   for (const auto& [path, standard] : cases) EXPECT_EQ(platform::standardizePath(path), standard) << path;
+}
+
+// A word made for the user to paste reads back byte for byte in an interactive bash with history
+// expansion on, among files a glob or a brace would reach; one holding a byte that doesn't show
+// is written with escapes only, so nothing in the line runs or hides that the user can't see.
+TEST(ShellWord, ReadsBackExactlyInAnInteractiveShell) {
+  TempDir folder;
+  for (const char* name : {"data1", "data2", "Documents", "x", "-x"}) writeFile(folder / name, "");
+  struct Case {
+    std::string word, written;  // `written` empty: only the reading back is checked
+  };
+  const std::vector<Case> cases = {
+      {"Documents", "Documents"},
+      {"ann:", "ann:"},
+      {"a/b.c_d-e+f,g:h@i%j", "a/b.c_d-e+f,g:h@i%j"},
+      {"-rf", "-rf"},
+      {"", "''"},
+      {"x!!", "'x!!'"},
+      {"!-1", "'!-1'"},
+      {"{Documents,x}", "'{Documents,x}'"},
+      {"data[12]", "'data[12]'"},
+      {"data?", "'data?'"},
+      {"*", "'*'"},
+      {"~", "'~'"},
+      {"~root", "'~root'"},
+      {"a=b", "'a=b'"},
+      {"#x", "'#x'"},
+      {"ann's", "'ann'\\''s'"},
+      {"'!!'", "''\\''!!'\\'''"},
+      {"$HOME `id` $(id) \\", "'$HOME `id` $(id) \\'"},
+      {"caf\xc3\xa9 \xe6\x96\x87", "'caf\xc3\xa9 \xe6\x96\x87'"},
+      {"x\rtouch", "$'x\\x0dtouch'"},
+      {"x\ntouch y", "$'x\\x0atouch y'"},
+      {"tab\there", "$'tab\\x09here'"},
+      {"\x1b]0;title\x07", "$'\\x1b]0;title\\x07'"},
+      {"it's\x01!x", "$'it\\x27s\\x01\\x21x'"},
+      {"\\\x7f", "$'\\x5c\\x7f'"},
+      {"\xff\xfe", "$'\\xff\\xfe'"},
+      {"\xc3", "$'\\xc3'"},                    // cut short
+      {"\xc0\xaf", "$'\\xc0\\xaf'"},           // an overlong "/"
+      {"\xed\xa0\x80", "$'\\xed\\xa0\\x80'"},  // a surrogate
+      {"\xc2\x9b" "31m", "$'\\xc2\\x9b31m'"},  // a C1 control
+      {"\xe2\x80\xaetxt.exe", "$'\\xe2\\x80\\xaetxt.exe'"},  // a right-to-left override
+      {"a\xe2\x80\x8b" "b", "$'a\\xe2\\x80\\x8bb'"},          // a zero-width space
+      {"caf\xc3\xa9\x01", "$'caf\xc3\xa9\\x01'"},
+  };
+  std::vector<std::string> lines;
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    lines.push_back("printf %s " + shellWord(cases[i].word) + " >read-" + std::to_string(i));
+  pasteIntoBash(lines, folder.path());
+  for (std::size_t i = 0; i < cases.size(); ++i) {
+    const Case& c = cases[i];
+    const std::string written = shellWord(c.word), read = folder / ("read-" + std::to_string(i));
+    EXPECT_EQ(written, c.written) << i;
+    EXPECT_TRUE(exists(read) && readFile(read) == c.word) << i << ": " << written;
+  }
 }
 
 // HOME and the XDG folders are read in their plain form, so a value ending in "/" or holding "//"

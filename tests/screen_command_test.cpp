@@ -437,7 +437,7 @@ TEST(Describe, Actions) {
        "docker image rm sha:1 && git gc"},
       {OrvAction::run({{"/bin/rm", "-rf", "a b", "it's", "$HOME", "x;y", "*"}}),
        "rm -rf 'a b' 'it'\\''s' '$HOME' 'x;y' '*'"},
-      {OrvAction::run({{"tool", "", "plain-word_1.2=/x"}}), "tool '' plain-word_1.2=/x"},
+      {OrvAction::run({{"tool", "", "plain-word_1.2/x", "a=b"}}), "tool '' plain-word_1.2/x 'a=b'"},
       {OrvAction::run({}), "no commands"},
       {OrvAction::run({{}}), "(empty command)"},
       {OrvAction::admin({"/usr/bin/tmutil", "deletelocalsnapshots", "2025-03-01 (x)"}),
@@ -447,7 +447,7 @@ TEST(Describe, Actions) {
 }
 
 TEST(Describe, EveryShellCharacterIsQuoted) {
-  for (char c : std::string(" '\"$`\\()&;|<>*?"))
+  for (char c : std::string(" '\"$`\\()&;|<>*?!{}[]~#="))
     EXPECT_EQ(CLI::commandText({"x", std::string("a") + c}).substr(0, 3), "x '") << c;
 }
 

@@ -19,6 +19,7 @@
 #include "ui/AppIcon.h"
 #include "ui/AppInfo.h"
 #include "ui/Prefs.h"
+#include "ui/design/PlainText.h"
 
 namespace orvane {
 
@@ -112,6 +113,7 @@ int run(int argc, char** argv) {
   QApplication::setDesktopFileName(QString::fromStdString(applicationId()));
   QApplication application(argc, argv);
   QApplication::setWindowIcon(applicationIcon());
+  installPlainTextRule(&application);
   installEventLoopQueue();
   Demo::install();  // this library's own copy of the core needs the samples too
   // The appearance is chosen before the first window is built, so every widget starts in it.

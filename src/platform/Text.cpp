@@ -1,5 +1,7 @@
 #include "platform/Text.h"
 
+#include <algorithm>
+
 namespace orvane {
 
 std::vector<std::string> splitNonEmpty(std::string_view text, char separator) {
@@ -40,8 +42,83 @@ std::string trim(std::string_view text, std::string_view blanks) {
   return std::string(text.substr(start, text.find_last_not_of(blanks) - start + 1));
 }
 
+namespace {
+
+bool plainInShell(unsigned char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+         std::string_view("/._-+,:@%").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+// Characters that take no room or turn the text around (C1 controls, soft hyphen, joiners,
+// direction marks and overrides, separators, byte-order mark, tags, non-characters): in a line
+// to paste they would make it read as something other than what runs.
+bool unseen(char32_t c) {
+  return (c >= 0x80 && c <= 0x9f) || c == 0xad || c == 0x34f || c == 0x61c || c == 0x115f || c == 0x1160 ||
+         c == 0x17b4 || c == 0x17b5 || (c >= 0x180b && c <= 0x180f) || (c >= 0x200b && c <= 0x200f) ||
+         (c >= 0x2028 && c <= 0x202e) || (c >= 0x2060 && c <= 0x206f) || c == 0x3164 || (c >= 0xfdd0 && c <= 0xfdef) ||
+         c == 0xfeff || c == 0xffa0 || (c >= 0xfff0 && c <= 0xfffb) || (c & 0xfffe) == 0xfffe ||
+         (c >= 0xe0000 && c <= 0xe0fff);
+}
+
+// The length of the UTF-8 character at `at` when it is well formed (shortest form, no surrogate)
+// and shows; 0 for anything else. Printable ASCII counts; control characters don't.
+std::size_t visibleAt(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return lead >= 0x20 && lead < 0x7f ? 1 : 0;
+  std::size_t length = 0;
+  char32_t c = 0, least = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) length = 2, c = lead & 0x1f, least = 0x80;
+  else if (lead >= 0xe0 && lead <= 0xef) length = 3, c = lead & 0x0f, least = 0x800;
+  else if (lead >= 0xf0 && lead <= 0xf4) length = 4, c = lead & 0x07, least = 0x10000;
+  else return 0;
+  if (at + length > text.size()) return 0;
+  for (std::size_t i = at + 1; i < at + length; ++i) {
+    if ((byte(i) & 0xc0) != 0x80) return 0;
+    c = (c << 6) | (byte(i) & 0x3f);
+  }
+  if (c < least || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff) || unseen(c)) return 0;
+  return length;
+}
+
+bool allVisible(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t length = visibleAt(text, i);
+    if (length == 0) return false;
+    i += length;
+  }
+  return true;
+}
+
+// $'…': every byte that isn't a visible character as \xHH, so the line shows what runs. The quote,
+// "!" and the backslash are escaped too, which keeps the history expansion of every bash version
+// from reading into the word.
+std::string escapedWord(std::string_view word) {
+  static constexpr char digits[] = "0123456789abcdef";
+  std::string text = "$'";
+  for (std::size_t i = 0; i < word.size();) {
+    const std::size_t length = visibleAt(word, i);
+    const char c = word[i];
+    if (length > 0 && c != '\'' && c != '!' && c != '\\') {
+      text.append(word.substr(i, length));
+      i += length;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(c);
+    text += "\\x";
+    text += digits[byte >> 4];
+    text += digits[byte & 0xf];
+    ++i;
+  }
+  return text + "'";
+}
+
+}  // namespace
+
 std::string shellWord(const std::string& word) {
-  if (!word.empty() && word.find_first_of(" \t\n'\"$`\\()&;|<>*?") == std::string::npos) return word;
+  if (!word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return plainInShell(static_cast<unsigned char>(c)); }))
+    return word;
+  if (!allVisible(word)) return escapedWord(word);
   std::string text = "'";
   for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return text + "'";

@@ -21,8 +21,11 @@ std::string capitalized(std::string text);
 // `text` without leading and trailing characters from `blanks`.
 std::string trim(std::string_view text, std::string_view blanks = " \t\r\n\v\f");
 
-// The word as a reader would type it into a shell: as it is, or single-quoted when a character in
-// it would mean something else to the shell (a blank, a quote, $, a glob, a redirection …).
+// The word written so that bash reads it back byte for byte, also pasted into an interactive
+// shell with history expansion on: as it is when made only of characters known to be plain
+// (ASCII letters and digits, and / . _ - + , : @ %), else in single quotes, or in $'…' with escapes
+// when it holds a byte that isn't a visible character (a control character, a byte that isn't
+// UTF-8, a character that doesn't show, such as a direction mark), so none can hide in the line.
 std::string shellWord(const std::string& word);
 
 }  // namespace orvane

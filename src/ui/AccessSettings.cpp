@@ -61,26 +61,65 @@ QString accessState(bool on) {
 
 QString accessMissing() { return "Orvane can't read your Trash folder"; }
 
+namespace {
+
+// Why no command is shown for a folder the user may not be advised to change, and what to do.
+QString whyNoCommand(const AccessProblem& problem, const std::string& home) {
+  using Reach = AccessProblem::Reach;
+  QString text;
+  if (problem.reach == Reach::parentNotYours) {
+    text = " The folder holding it belongs to " + QString::fromStdString(problem.parentOwner) +
+           ", so Orvane suggests no command that changes it.";
+  } else if (problem.reach == Reach::outsideHome) {
+    if (problem.path == home) text = " Orvane suggests no command that changes your home folder itself.";
+    else if (!problem.leadsTo.empty())
+      text = " It leads to " + QString::fromStdString(problem.leadsTo) +
+             ", outside your home folder, so Orvane suggests no command that changes it.";
+    else text = " It is outside your home folder, so Orvane suggests no command that changes it.";
+  }
+  if (!problem.dataHome.empty())
+    text += " Your Trash folder is there because XDG_DATA_HOME is set to " + QString::fromStdString(problem.dataHome) +
+            "; set it to a folder of yours in your home folder, usually ~/.local/share, or unset it.";
+  return text;
+}
+
+bool mendable(const AccessProblem& problem) {
+  if (problem.reach != AccessProblem::Reach::yours) return false;
+  return problem.kind != AccessProblem::Kind::notFolder || !problem.aside.empty();
+}
+
+}  // namespace
+
 QString problemText(const AccessProblem& problem, const std::string& home) {
   const QString folder = shown(problem.path, home);
+  QString text;
   switch (problem.kind) {
     case AccessProblem::Kind::notFolder:
-      return folder + " is not a folder. Once it's moved aside, Orvane makes the folder anew.";
+      text = folder + " is not a folder. Once it's moved aside, Orvane makes the folder anew.";
+      if (mendable(problem))
+        text += " The command moves it to " + shown(problem.aside, home) + ", a name nothing uses yet, and replaces nothing.";
+      break;
     case AccessProblem::Kind::otherOwner:
-      return folder + " belongs to " + QString::fromStdString(problem.owner) + ", not to you.";
-    case AccessProblem::Kind::unreadable: return folder + " is yours, but its permissions don't let you read it.";
+      text = folder + " belongs to " + QString::fromStdString(problem.owner) + ", not to you.";
+      break;
+    case AccessProblem::Kind::unreadable: text = folder + " is yours, but its permissions don't let you read it."; break;
     case AccessProblem::Kind::unwritable:
-      return folder + " is yours, but its permissions don't let you create folders in it.";
+      text = folder + " is yours, but its permissions don't let you create folders in it.";
+      break;
     case AccessProblem::Kind::unknown:
       return "Orvane can't list " + folder + ", though its owner and permissions look right. Check the disk it is on.";
   }
-  return {};
+  return mendable(problem) ? text : text + whyNoCommand(problem, home);
 }
 
 QString mendCommand(const AccessProblem& problem, const std::string& home, const std::string& user) {
+  if (!mendable(problem)) return {};
   const std::string folder = shellPath(problem.path, home);
   switch (problem.kind) {
-    case AccessProblem::Kind::notFolder: return QString::fromStdString("mv " + folder + " " + shellPath(problem.path + ".old", home));
+    // -n replaces nothing that appears under the name meanwhile, -T never moves it into a folder
+    // of that name.
+    case AccessProblem::Kind::notFolder:
+      return QString::fromStdString("mv -n -T " + folder + " " + shellPath(problem.aside, home));
     case AccessProblem::Kind::otherOwner:
       return QString::fromStdString("sudo chown -R " + shellWord(user + ":") + " " + folder);
     case AccessProblem::Kind::unreadable:

@@ -30,10 +30,11 @@ QString accessState(bool on);
 QString accessMissing();  // "Orvane can't read your Trash folder"
 
 // What is wrong, in a sentence that names the folder as the home folder shows it:
-// "~/.local/share/Trash belongs to root, not to you."
+// "~/.local/share/Trash belongs to root, not to you."; when no command may change the folder, also
+// why not, and where XDG_DATA_HOME put the Trash folder.
 QString problemText(const AccessProblem& problem, const std::string& home);
 // The one command that mends it, ready to paste into a terminal ("chmod u+rwx ~/.local/share/Trash");
-// empty when no command is known to.
+// empty when no command is known to, and unless the problem's reach is the user's own.
 QString mendCommand(const AccessProblem& problem, const std::string& home, const std::string& user);
 QString mendIntro();  // what goes before the command
 // The button that opens the folder holding the one at fault: "Open ~/.local/share".

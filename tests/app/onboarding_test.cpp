@@ -56,8 +56,9 @@ TEST_F(OnboardingTest, SwitchesToGrantedWhenTheTrashFolderAppears) {
   expectGranted(*view, false);
   EXPECT_TRUE(view->skipButton()->isEnabled());
   EXPECT_EQ(view->problemLabel()->text(),
-            "~/.local/share/Trash is not a folder. Once it's moved aside, Orvane makes the folder anew.");
-  EXPECT_EQ(view->commandLabel()->text(), "mv ~/.local/share/Trash ~/.local/share/Trash.old");
+            "~/.local/share/Trash is not a folder. Once it's moved aside, Orvane makes the folder anew. The command "
+            "moves it to ~/.local/share/Trash.old, a name nothing uses yet, and replaces nothing.");
+  EXPECT_EQ(view->commandLabel()->text(), "mv -n -T ~/.local/share/Trash ~/.local/share/Trash.old");
   EXPECT_EQ(view->openFolderButton()->text(), "Open ~/.local/share");
   view->openFolderButton()->click();
   EXPECT_EQ(revealed, std::vector<std::string>{trash});

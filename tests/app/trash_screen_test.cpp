@@ -242,8 +242,9 @@ TEST(TrashScreenTest, ADeniedTrashShowsTheAccessStateUnlessAnotherDiskHasItems) 
     for (QLabel* label : state->findChildren<QLabel*>()) texts << label->text();
     EXPECT_TRUE(texts.contains("Orvane can't read your Trash folder")) << texts.join(" | ").toStdString();
     EXPECT_TRUE(texts.contains("~/.local/share/Trash is not a folder. Once it's moved aside, Orvane makes the folder "
-                               "anew. To mend it, run this in a terminal, then choose Refresh:\n"
-                               "mv ~/.local/share/Trash ~/.local/share/Trash.old"))
+                               "anew. The command moves it to ~/.local/share/Trash.old, a name nothing uses yet, and "
+                               "replaces nothing. To mend it, run this in a terminal, then choose Refresh:\n"
+                               "mv -n -T ~/.local/share/Trash ~/.local/share/Trash.old"))
         << texts.join(" | ").toStdString();
     ASSERT_TRUE(state->button());
     EXPECT_EQ(state->button()->text(), "Open ~/.local/share");

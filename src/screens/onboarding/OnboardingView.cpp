@@ -111,6 +111,7 @@ QWidget* OnboardingView::buildGuidance(QWidget* parent) {
   column->addWidget(commandIntro_);
   command_ = new QLabel(guidance);
   command_->setObjectName("command");
+  command_->setTextFormat(Qt::PlainText);  // measured, shown and copied exactly as it was built
   command_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
   command_->setTextInteractionFlags(Qt::TextSelectableByMouse);
   command_->setWordWrap(true);

@@ -6,7 +6,10 @@
 namespace orvane {
 
 QLabel* textLabel(const QString& text, const TextOptions& options, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
+  auto* label = new QLabel(parent);
+  // Set before the text, so a wrapped label is measured as it will show (see PlainText.h).
+  label->setTextFormat(Qt::PlainText);
+  label->setText(text);
   if (options.style)
     label->setFont(options.weight ? font(*options.style, *options.weight) : font(*options.style));
   if (options.tone != Colors::Tone::primary) Colors::setTextTone(label, options.tone);

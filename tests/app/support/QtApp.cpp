@@ -16,6 +16,7 @@
 #include "core/LifeToken.h"
 #include "core/MainQueue.h"
 #include "core/ScanCache.h"
+#include "ui/design/PlainText.h"
 
 namespace orvane::testing {
 
@@ -57,6 +58,7 @@ void QtEnvironment::SetUp() {
   home_ = std::make_unique<FixtureHome>();
   QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
   application_ = std::make_unique<QApplication>(argc, argv);
+  installPlainTextRule(application_.get());  // as the application does
   installEventLoopQueue();
   countPostedWork();
 }
