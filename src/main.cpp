@@ -40,14 +40,15 @@ int runDesktop(int argc, char** argv) {
     void* handle = dlopen(library.c_str(), RTLD_NOW | RTLD_LOCAL);
     auto entry = handle ? reinterpret_cast<DesktopMain>(dlsym(handle, "orvane_desktop_main")) : nullptr;
     if (!entry) {
+      const char* why = dlerror();
       std::fprintf(stderr, "orvane: the desktop application could not be loaded (%s); run 'orvane help' for the command line.\n",
-                   dlerror());
+                   orvane::escapeControl(why ? why : "no reason given").c_str());
       return 1;
     }
     return entry(argc, argv);
   }
   std::fprintf(stderr, "orvane: the desktop application is missing: neither %s nor %s exists; run 'orvane help' for the command line.\n",
-               places[0].c_str(), places[1].c_str());
+               orvane::escapeControl(places[0]).c_str(), orvane::escapeControl(places[1]).c_str());
   return 1;
 #endif
 }

@@ -74,6 +74,11 @@ TEST(EscapeControl, Cases) {
       {"broken \xff\xfe utf8", "broken \\xff\\xfe utf8"},
       {"cut \xe2\x80", "cut \\xe2\\x80"},
       {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
+      {"override \xe2\x80\xae" "fdp.sh", "override \\u202efdp.sh"},
+      {"isolate \xe2\x81\xa7x\xe2\x81\xa9 mark \xe2\x80\x8f", "isolate \\u2067x\\u2069 mark \\u200f"},
+      {"tag \xf3\xa0\x80\x81", "tag \\U000e0001"},
+      {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+      {"already \\x1b shown", "already \\x1b shown"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(CLI::escapeControl(text), expected) << text;
 }

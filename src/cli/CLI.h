@@ -15,6 +15,7 @@
 #include "core/Model.h"
 #include "core/Types.h"
 #include "platform/Files.h"
+#include "platform/Text.h"
 #include "platform/Volume.h"
 
 namespace orvane::CLI {
@@ -63,10 +64,11 @@ int provider(const std::string& word, const Provider& loader, const Args& args);
 
 // Output. Results go to standard output, everything else to standard error.
 enum class Align { left, right };
-// Pretty-printed, sorted keys, "/" unescaped; bytes that aren't UTF-8 are replaced.
+// Pretty-printed, sorted keys, "/" unescaped; bytes that aren't UTF-8 are replaced, and characters
+// that don't show (controls, C1, DEL, direction overrides) written as \u escapes.
 void emit(const nlohmann::json& value);
-// Aligned columns; control characters in cells are escaped so names from disk can't drive the
-// terminal.
+// Aligned columns; every cell escaped (escapeControl) so names from disk can't drive the terminal
+// or break a row.
 void table(const std::vector<std::vector<std::string>>& rows, const std::vector<Align>& align,
            const std::string& indent = "");
 // Runs work on the calling thread with a spinner on standard error (only on a terminal, never
@@ -80,7 +82,8 @@ std::string expand(const std::string& path);
 double decimal(double value, int places);
 std::string iso(TimePoint date);            // 2025-03-01T09:30:00Z
 std::string tableDate(TimePoint date);      // yyyy-MM-dd HH:mm, local time
-std::string escapeControl(const std::string& text);
+// A name found on disk or a tool's output, to be put into a line of text: see platform/Text.h.
+using orvane::escapeControl;
 // An item a delete left behind, as listed under the summary: "~/x was only partly deleted:
 // <where and why>" when part of it went, else "~/x: <why>".
 std::string leftoverLine(const std::string& path, const std::string& reason, bool partial);
@@ -96,7 +99,8 @@ std::unique_ptr<platform::FileLock> cleanupLockOrRefusal();
 // Adds "historyError" with why the history couldn't be written to a removal's JSON result.
 void addUnwritten(nlohmann::json& result, const std::optional<std::string>& unwritten);
 
-// A line of text on standard output, and a line on standard error.
+// A line of text on standard output, and a line on standard error. Whatever the line holds that
+// doesn't show is written escaped (escapeControl), except the line breaks in it.
 void printLine(const std::string& line);
 void printError(const std::string& line);
 // Width of a text in user-perceived characters (combining marks and joiners take no room).

@@ -109,11 +109,13 @@ int runCommand(const std::function<int()>& command) {
   try {
     return command();
   } catch (const UsageError& error) {
-    printError(std::string("orvane: ") + error.what());
+    // A message is one line, and may quote a word typed or a path it failed on: both can be names
+    // found on disk (a glob, a completed name), line breaks included.
+    printError("orvane: " + escapeControl(error.what()));
     printError("Run 'orvane help' for usage.");
     return 2;
   } catch (const std::exception& error) {
-    printError(std::string("orvane: ") + error.what());
+    printError("orvane: " + escapeControl(error.what()));
     return 1;
   } catch (...) {
     printError("orvane: an unexpected error occurred");
@@ -131,7 +133,7 @@ int run(const std::vector<std::string>& words) {
   }
   auto row = findCommand(words.front());
   if (!row) {
-    printError("orvane: unknown command '" + words.front() + "'");
+    printError("orvane: unknown command '" + escapeControl(words.front()) + "'");
     printError(usage());
     return 2;
   }

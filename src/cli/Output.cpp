@@ -8,35 +8,11 @@
 #include "cli/CLI.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace orvane::CLI {
 
 namespace {
-
-struct CodePoint {
-  char32_t value = 0;
-  std::size_t length = 1;
-  bool valid = false;
-};
-
-// Decodes the UTF-8 sequence at `at`; a byte that starts no valid sequence is one invalid unit.
-CodePoint decodeAt(const std::string& text, std::size_t at) {
-  auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  unsigned char lead = byte(at);
-  if (lead < 0x80) return {lead, 1, true};
-  std::size_t length = lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
-  if (length == 0 || lead > 0xF4 || at + length > text.size()) return {};
-  char32_t value = lead & (0x7F >> length);
-  for (std::size_t i = 1; i < length; ++i) {
-    if ((byte(at + i) & 0xC0) != 0x80) return {};
-    value = (value << 6) | (byte(at + i) & 0x3F);
-  }
-  static constexpr char32_t smallest[] = {0, 0, 0x80, 0x800, 0x10000};
-  if (value < smallest[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return {};
-  return {value, length, true};
-}
-
-bool isControl(char32_t c) { return c < 0x20 || (c >= 0x7F && c <= 0x9F); }
 
 // Marks drawn on the character before them and invisible joiners take no column.
 bool isZeroWidth(char32_t c) {
@@ -46,23 +22,6 @@ bool isZeroWidth(char32_t c) {
          (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x200B && c <= 0x200F) ||
          (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) ||
          (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0xE0100 && c <= 0xE01EF);
-}
-
-std::string hexEscape(const char* format, unsigned value) {
-  char buffer[16];
-  std::snprintf(buffer, sizeof buffer, format, value);
-  return buffer;
-}
-
-std::string escapeCodePoint(const CodePoint& point, unsigned char firstByte) {
-  if (!point.valid) return hexEscape("\\x%02x", firstByte);
-  switch (point.value) {
-    case '\t': return "\\t";
-    case '\n': return "\\n";
-    case '\r': return "\\r";
-  }
-  if (point.value < 0x80) return hexEscape("\\x%02x", static_cast<unsigned>(point.value));
-  return hexEscape("\\u%04x", static_cast<unsigned>(point.value));
 }
 
 void writeAll(int descriptor, const std::string& bytes) {
@@ -95,6 +54,47 @@ std::string tableLine(const std::vector<std::string>& row, const std::vector<std
   return line;
 }
 
+// Every line of the text escaped on its own, so the line breaks the program put there stay while
+// anything else that doesn't show, in whatever a line was built from, reaches the terminal escaped.
+// A name that can hold a line break of its own is escaped where it is put into the line.
+std::string shownLines(const std::string& text) {
+  std::string shown;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    shown += escapeControl(std::string_view(text).substr(start, end - start));
+    if (end == std::string::npos) return shown;
+    shown += '\n';
+    start = end + 1;
+  }
+}
+
+// The JSON text with every character that doesn't show written as a \u escape: the strings read
+// back the same, and the listing, shown on a terminal, can't drive it with a C1 control (which
+// JSON lets through raw, as it does DEL) or reorder itself with a direction override. Such
+// characters stand only inside strings, since everything else in JSON text is ASCII that shows.
+std::string escapedJSON(const std::string& text) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  const auto unit = [&escaped](unsigned value) {
+    char buffer[16];
+    std::snprintf(buffer, sizeof buffer, "\\u%04x", value);
+    escaped += buffer;
+  };
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Char point = utf8At(text, at);
+    if (!point.valid || point.value < 0x7f || shows(point.value)) {
+      escaped.append(text, at, point.length);
+    } else if (point.value <= 0xffff) {
+      unit(point.value);
+    } else {
+      unit(0xd800 + ((point.value - 0x10000) >> 10));
+      unit(0xdc00 + ((point.value - 0x10000) & 0x3ff));
+    }
+    at += point.length;
+  }
+  return escaped;
+}
+
 std::string homeFolder() {
   std::string home = platform::homeDir();
   while (home.size() > 1 && home.back() == '/') home.pop_back();
@@ -103,22 +103,10 @@ std::string homeFolder() {
 
 }  // namespace
 
-std::string escapeControl(const std::string& text) {
-  std::string escaped;
-  escaped.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    CodePoint point = decodeAt(text, at);
-    if (point.valid && !isControl(point.value)) escaped.append(text, at, point.length);
-    else escaped += escapeCodePoint(point, static_cast<unsigned char>(text[at]));
-    at += point.length;
-  }
-  return escaped;
-}
-
 std::size_t displayWidth(const std::string& text) {
   std::size_t width = 0;
   for (std::size_t at = 0; at < text.size();) {
-    CodePoint point = decodeAt(text, at);
+    const Utf8Char point = utf8At(text, at);
     if (!point.valid || !isZeroWidth(point.value)) ++width;
     at += point.length;
   }
@@ -126,13 +114,15 @@ std::size_t displayWidth(const std::string& text) {
 }
 
 void printLine(const std::string& line) {
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  const std::string shown = shownLines(line);
+  std::fwrite(shown.data(), 1, shown.size(), stdout);
   std::fputc('\n', stdout);
 }
 
 void printError(const std::string& line) {
   std::fflush(stdout);
-  std::fwrite(line.data(), 1, line.size(), stderr);
+  const std::string shown = shownLines(line);
+  std::fwrite(shown.data(), 1, shown.size(), stderr);
   std::fputc('\n', stderr);
 }
 
@@ -145,7 +135,7 @@ void emit(const nlohmann::json& value) {
     printError("orvane: could not encode JSON");
     return;
   }
-  text += '\n';
+  text = escapedJSON(text) + '\n';
   std::fflush(stdout);
   writeAll(1, text);
 }
@@ -220,11 +210,11 @@ std::string spinnerLine(std::size_t frame, const std::string& label, const std::
   std::string line = std::string(frames[frame % 10]) + " " + escapeControl(label);
   if (!status.empty()) line += " " + escapeControl(status);
   std::size_t count = 0, at = 0;
-  for (; at < line.size() && count < 100; ++count) at += decodeAt(line, at).length;
+  for (; at < line.size() && count < 100; ++count) at += utf8At(line, at).length;
   if (at >= line.size()) return line;
   // More than 100 characters: keep 99 and an ellipsis.
   std::size_t cut = 0;
-  for (std::size_t kept = 0; kept < 99; ++kept) cut += decodeAt(line, cut).length;
+  for (std::size_t kept = 0; kept < 99; ++kept) cut += utf8At(line, cut).length;
   return line.substr(0, cut) + "…";
 }
 

@@ -69,8 +69,8 @@ void addRows(const FSNode& node, long level, const Shape& shape, Rows& rows) {
 void printText(const FSNode& root, const std::string& path, double elapsed, const Shape& shape) {
   char took[64];
   std::snprintf(took, sizeof took, "scanned in %.1fs", elapsed);
-  std::printf("%s: %s (%s freeable) in %ld items, %s\n\n", tilde(path).c_str(), byteFormatter(root.size).c_str(),
-              byteFormatter(root.freeable).c_str(), root.itemCount, took);
+  printLine(escapeControl(tilde(path)) + ": " + byteFormatter(root.size) + " (" + byteFormatter(root.freeable) +
+            " freeable) in " + std::to_string(root.itemCount) + " items, " + took + "\n");
 
   Rows rows{{"REAL", "SIZE", "ITEMS", "NAME"}};
   for (std::size_t i = 0; i < root.children.size() && i < shape.top; ++i) addRows(*root.children[i], 1, shape, rows);
@@ -86,8 +86,8 @@ void printText(const FSNode& root, const std::string& path, double elapsed, cons
   if (root.smallCount > 0)
     rows.push_back({"", byteFormatter(root.smallBytes), "", "(" + plural(root.smallCount, "item") + " under 1 MB)"});
   table(rows, {Align::right, Align::right, Align::right, Align::left});
-  std::printf("\nREAL is the space deleting would free (%s clones and hard links excluded).\n",
-              platform::facilityNames().cloneKind.c_str());
+  printLine("\nREAL is the space deleting would free (" + platform::facilityNames().cloneKind +
+            " clones and hard links excluded).");
 }
 
 }  // namespace
@@ -98,7 +98,7 @@ int scan(const Args& args) {
   const bool asJSON = args.has("json");
   std::string path = expand(args.positional.empty() ? "~" : args.positional.front());
   if (!platform::isDirectory(path)) {
-    std::fprintf(stderr, "orvane: not a folder: %s\n", path.c_str());
+    printError("orvane: not a folder: " + escapeControl(path));
     return 1;
   }
 

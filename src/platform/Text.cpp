@@ -1,6 +1,7 @@
 #include "platform/Text.h"
 
 #include <algorithm>
+#include <cstdio>
 
 namespace orvane {
 
@@ -51,7 +52,7 @@ bool plainInShell(unsigned char c) {
 
 // Characters that take no room or turn the text around (C1 controls, soft hyphen, joiners,
 // direction marks and overrides, separators, byte-order mark, tags, non-characters): in a line
-// to paste they would make it read as something other than what runs.
+// they make it read as something other than what it holds, a command to paste included.
 bool unseen(char32_t c) {
   return (c >= 0x80 && c <= 0x9f) || c == 0xad || c == 0x34f || c == 0x61c || c == 0x115f || c == 0x1160 ||
          c == 0x17b4 || c == 0x17b5 || (c >= 0x180b && c <= 0x180f) || (c >= 0x200b && c <= 0x200f) ||
@@ -60,25 +61,10 @@ bool unseen(char32_t c) {
          (c >= 0xe0000 && c <= 0xe0fff);
 }
 
-// The length of the UTF-8 character at `at` when it is well formed (shortest form, no surrogate)
-// and shows; 0 for anything else. Printable ASCII counts; control characters don't.
+// The length of the UTF-8 character at `at` when it is well formed and shows; 0 for anything else.
 std::size_t visibleAt(std::string_view text, std::size_t at) {
-  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-  const unsigned char lead = byte(at);
-  if (lead < 0x80) return lead >= 0x20 && lead < 0x7f ? 1 : 0;
-  std::size_t length = 0;
-  char32_t c = 0, least = 0;
-  if (lead >= 0xc2 && lead <= 0xdf) length = 2, c = lead & 0x1f, least = 0x80;
-  else if (lead >= 0xe0 && lead <= 0xef) length = 3, c = lead & 0x0f, least = 0x800;
-  else if (lead >= 0xf0 && lead <= 0xf4) length = 4, c = lead & 0x07, least = 0x10000;
-  else return 0;
-  if (at + length > text.size()) return 0;
-  for (std::size_t i = at + 1; i < at + length; ++i) {
-    if ((byte(i) & 0xc0) != 0x80) return 0;
-    c = (c << 6) | (byte(i) & 0x3f);
-  }
-  if (c < least || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff) || unseen(c)) return 0;
-  return length;
+  const Utf8Char c = utf8At(text, at);
+  return c.valid && shows(c.value) ? c.length : 0;
 }
 
 bool allVisible(std::string_view text) {
@@ -113,7 +99,52 @@ std::string escapedWord(std::string_view word) {
   return text + "'";
 }
 
+std::string hexEscape(const char* format, char32_t value) {
+  char text[16];
+  std::snprintf(text, sizeof text, format, static_cast<unsigned>(value));
+  return text;
+}
+
 }  // namespace
+
+Utf8Char utf8At(std::string_view text, std::size_t at) {
+  const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+  const unsigned char lead = byte(at);
+  if (lead < 0x80) return {lead, 1, true};
+  std::size_t length = 0;
+  char32_t c = 0, least = 0;
+  if (lead >= 0xc2 && lead <= 0xdf) length = 2, c = lead & 0x1f, least = 0x80;
+  else if (lead >= 0xe0 && lead <= 0xef) length = 3, c = lead & 0x0f, least = 0x800;
+  else if (lead >= 0xf0 && lead <= 0xf4) length = 4, c = lead & 0x07, least = 0x10000;
+  else return {};
+  if (at + length > text.size()) return {};
+  for (std::size_t i = at + 1; i < at + length; ++i) {
+    if ((byte(i) & 0xc0) != 0x80) return {};
+    c = (c << 6) | (byte(i) & 0x3f);
+  }
+  if (c < least || c > 0x10ffff || (c >= 0xd800 && c <= 0xdfff)) return {};
+  return {c, length, true};
+}
+
+bool shows(char32_t c) { return c >= 0x20 && c != 0x7f && !unseen(c); }
+
+std::string escapeControl(std::string_view text) {
+  std::string shown;
+  shown.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Char c = utf8At(text, at);
+    if (c.valid && shows(c.value)) shown.append(text.substr(at, c.length));
+    else if (!c.valid) shown += hexEscape("\\x%02x", static_cast<unsigned char>(text[at]));
+    else if (c.value == '\t') shown += "\\t";
+    else if (c.value == '\n') shown += "\\n";
+    else if (c.value == '\r') shown += "\\r";
+    else if (c.value < 0x80) shown += hexEscape("\\x%02x", c.value);
+    else if (c.value <= 0xffff) shown += hexEscape("\\u%04x", c.value);
+    else shown += hexEscape("\\U%08x", c.value);
+    at += c.length;
+  }
+  return shown;
+}
 
 std::string shellWord(const std::string& word) {
   if (!word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return plainInShell(static_cast<unsigned char>(c)); }))

@@ -28,4 +28,25 @@ std::string trim(std::string_view text, std::string_view blanks = " \t\r\n\v\f")
 // UTF-8, a character that doesn't show, such as a direction mark), so none can hide in the line.
 std::string shellWord(const std::string& word);
 
+// One character of UTF-8 text: its code point and byte length, or (`valid` false, length 1) a
+// byte that starts no well-formed character (a stray or cut byte, an overlong form, a surrogate).
+struct Utf8Char {
+  char32_t value = 0;
+  std::size_t length = 1;
+  bool valid = false;
+};
+Utf8Char utf8At(std::string_view text, std::size_t at);
+
+// Whether a well-formed character shows as itself in a line of text: not a control character
+// (C0, DEL, C1) nor one that takes no room or turns the text around (the ones shellWord escapes).
+bool shows(char32_t c);
+
+// `text` as a terminal may show it, names found on disk and tools' output included: every
+// character that doesn't show written as the escape bash's $'…' reads (\t, \n, \r, \xHH for an
+// ASCII control, \uHHHH or \UHHHHHHHH for another character), every byte that isn't UTF-8 as
+// \xHH, the rest as it is. No escape sequence, carriage return, line break or direction override
+// gets through, so the text can't move the cursor, retitle the window or fake a line; and the
+// result holds only characters that show, so escaping it again changes nothing.
+std::string escapeControl(std::string_view text);
+
 }  // namespace orvane
