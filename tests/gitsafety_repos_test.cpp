@@ -281,6 +281,47 @@ TEST_P(PlantedRepositories, GitStaysOnTheFolderItWasCheckedFor) {
   EXPECT_EQ(ran(), std::vector<std::string>{});
 }
 
+// extensions.refStorage with a payload is a folder where git 2.55 keeps the repository's refs: a
+// planted repository naming the user's git folder, or any folder of the user's, has its refs
+// packed and its reflog expired there by git gc. Only the bare formats pass.
+TEST_P(PlantedRepositories, ExtensionsThatNameAPlaceAreRefused) {
+  const std::string app = project("app");
+  const std::string notes = home / "Documents/notes";
+  testing::writeFile(notes + "/todo.txt", "mine\n");
+  const std::string refsBefore = git(app, "for-each-ref");
+  const std::string reflogBefore = testing::readFile(app + "/.git/logs/HEAD");
+  const struct {
+    std::string name;
+    std::string storage;
+  } planted[] = {{"into-app", "files://" + app + "/.git"}, {"into-documents", "files://~/Documents/notes"},
+                 {"reftable-payload", "reftable://" + notes}};
+  for (const auto& p : planted) {
+    const std::string folder = code + "/downloads/" + p.name;
+    testing::makeDirs(folder);
+    git(folder, "init -q");
+    testing::writeFile(folder + "/.git/config", "[core]\n\trepositoryformatversion = 1\n\tbare = false\n"
+                                                "[extensions]\n\trefStorage = " + p.storage + "\n");
+    testing::writeFile(folder + "/.git/objects/pack/junk.txt", "junk");
+  }
+  auto repos = GitRepos::load();
+  for (const auto& p : planted) {
+    SCOPED_TRACE(p.name);
+    const std::string folder = code + "/downloads/" + p.name;
+    const std::string why = "repository settings not checked: extensions.refstorage";
+    const OrvItem* item = itemWithId(repos.groups, folder);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->warning, p.name + ": " + why);
+    EXPECT_FALSE(item->selected);
+    EXPECT_EQ(item->action.perform(), why);
+    auto direct = Shell::run(home / ".local/bin/git", {"-C", folder, "gc", "--prune=now"}, 60);
+    EXPECT_EQ(direct.code, -1);
+    EXPECT_NE(direct.err.find(why), std::string::npos) << direct.err;
+  }
+  EXPECT_EQ(git(app, "for-each-ref"), refsBefore);
+  EXPECT_EQ(testing::readFile(app + "/.git/logs/HEAD"), reflogBefore);
+  EXPECT_FALSE(testing::exists(notes + "/packed-refs"));
+}
+
 INSTANTIATE_TEST_SUITE_P(Gits, PlantedRepositories,
                          ::testing::Values(Flavour{"current", true}, Flavour{"debian", false}),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -30,6 +30,9 @@ TEST(GitSafety, AllowlistLetsThroughOnlyKeysThatRunNothing) {
       {"color.diff.meta", "yellow"}, {"pull.rebase", "true"}, {"push.autosetupremote", "true"},
       {"lfs.repositoryformatversion", "0"}, {"lfs.https://example.com/x.git/info/lfs.access", "basic"},
       {"include.path", "extra.conf"}, {"includeif.gitdir:~/work/.path", "~/work.conf"}, {"index.sparse", "true"},
+      {"extensions.objectformat", "sha1"}, {"extensions.refstorage", "files"}, {"extensions.refstorage", "reftable"},
+      {"extensions.worktreeconfig", std::nullopt}, {"extensions.preciousobjects", "1"},
+      {"extensions.relativeworktrees", "true"}, {"worktree.userelativepaths", "false"},
   };
   for (const auto& [key, value] : allowed) EXPECT_TRUE(GitSafety::allowedSetting(key, value)) << key;
 
@@ -45,6 +48,13 @@ TEST(GitSafety, AllowlistLetsThroughOnlyKeysThatRunNothing) {
       {"protocol.ext.allow", "always"}, {"submodule.lib.update", "!touch x"}, {"submodule.lib.update", std::nullopt},
       {"submodule.lib.update", "Checkout"}, {"include.other", "x"}, {"core.x.bare", "true"}, {"user.x.name", "x"},
       {"extensions.x.y", "1"}, {"nosection", "1"}, {"safe.directory", "*"},
+      // Extension values that name a place, or that Orvane doesn't know.
+      {"extensions.refstorage", "files:///home/me/code/app/.git"}, {"extensions.refstorage", "files://~/Documents/notes"},
+      {"extensions.refstorage", "reftable://x"}, {"extensions.refstorage", std::nullopt},
+      {"extensions.objectformat", "/x"}, {"extensions.objectformat", std::nullopt},
+      {"extensions.worktreeconfig", "/home/me"}, {"extensions.preciousobjects", "maybe"},
+      {"extensions.partialclone", "origin"},  // judged with the remotes around it, never on its own
+      {"extensions.compatobjectformat", "sha256"}, {"extensions.noop", "1"}, {"extensions.submodulepathconfig", "true"},
   };
   for (const auto& [key, value] : refused) EXPECT_FALSE(GitSafety::allowedSetting(key, value)) << key;
 }
@@ -115,6 +125,16 @@ TEST(GitSafety, SettingsOfEveryFileThatAppliesAreRead) {
        "repo", "core.worktree"},
       {"bare repository", {{"repo", gitFolder}, {"repo/config", "[alias]\nx = y\n"}},
        "repo", "alias.x"},
+      {"partial clone of its own remote",
+       {{"repo/.git/config", "[remote \"origin\"]\nurl = https://example.com/x.git\npromisor = true\n"
+                             "[extensions]\npartialClone = origin\n"}}},
+      {"partial clone naming another repository",
+       {{"repo/.git/config", "[remote \"origin\"]\nurl = x\n[extensions]\npartialClone = /home/me/code/app/.git\n"}},
+       "repo", "extensions.partialclone"},
+      {"partial clone in a worktree's own configuration",
+       {{"repo/.git/config", "[remote \"origin\"]\nurl = x\n[extensions]\nworktreeConfig\n"},
+        {"repo/.git/worktrees/side/config.worktree", "[extensions]\npartialClone = origin\n"}},
+       "repo", "extensions.partialclone"},
       {"project files that only look like one",
        {{"repo/HEAD", "x"}, {"repo/config", "not git configuration ["}}},
   };

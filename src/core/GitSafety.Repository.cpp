@@ -136,6 +136,8 @@ class Walk {
       if (found.key == "core.worktree") {
         if (!checkoutAccepted(found.value, common, linked.empty())) refuse(notChecked(found.key), found.file);
         else mainCheckout = platform::resolvedPath(under(common, *found.value));
+      } else if (found.key == "extensions.partialclone") {
+        if (!namesRemote(found.value, settings)) refuse(notChecked(found.key), found.file);
       } else if (!allowedSetting(found.key, found.value)) {
         refuse(notChecked(found.key), found.file);
       }
@@ -154,6 +156,18 @@ class Walk {
   void perWorktree(const std::string& folder, int depth, bool perWorktreeConfig) {
     if (perWorktreeConfig) judge(read(folder + "/config.worktree"));
     modules(folder + "/modules", depth + 1, 0);
+  }
+
+  // extensions.partialClone names the remote that missing objects are fetched from; git takes a
+  // name it finds no remote of as an address of its own (a path to another repository), so the
+  // value must name a remote this same configuration sets.
+  static bool namesRemote(const std::optional<std::string>& value, const std::vector<GitConfig::Found>& settings) {
+    if (!value || value->empty()) return false;
+    for (const auto& found : settings) {
+      auto key = GitConfig::split(found.key);
+      if (key && key->section == "remote" && key->subsection == *value && key->variable == "url") return true;
+    }
+    return false;
   }
 
   void judge(const std::vector<GitConfig::Found>& settings) {

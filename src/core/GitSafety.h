@@ -16,7 +16,8 @@ namespace orvane::GitSafety {
 
 // Whether git may run where a repository's configuration sets `key` (as GitConfig::parse gives
 // it) to `value`: the key is on the allowlist, and where a value could name a command it doesn't.
-// core.worktree depends on the repository around it and is judged by settingsRefusal.
+// core.worktree and extensions.partialClone depend on the repository around them and are judged
+// by settingsRefusal.
 bool allowedSetting(const std::string& key, const std::optional<std::string>& value);
 
 // Why git may not run in a folder.
