@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +12,7 @@
 #include "core/Shell.h"
 #include "fixtures/CurrentGit.h"
 #include "fixtures/Fixtures.h"
+#include "platform/Text.h"
 #include "providers/developer/GitRepos.h"
 #include "providers/developer/Worktrees.h"
 
@@ -21,6 +25,7 @@ namespace orvane {
 namespace {
 
 using testing::FixtureHome;
+using testing::TempDir;
 
 struct Flavour {
   const char* name;
@@ -320,6 +325,62 @@ TEST_P(PlantedRepositories, ExtensionsThatNameAPlaceAreRefused) {
   EXPECT_EQ(git(app, "for-each-ref"), refsBefore);
   EXPECT_EQ(testing::readFile(app + "/.git/logs/HEAD"), reflogBefore);
   EXPECT_FALSE(testing::exists(notes + "/packed-refs"));
+}
+
+// A FIFO where git opens a file makes every git call there wait for a writer that never comes.
+// The repository is refused before git starts, saying what is in the way, and the listing ends.
+TEST_P(PlantedRepositories, FilesGitWouldWaitOnNeverHoldTheListing) {
+  const struct {
+    std::string name;
+    std::string fifo;   // relative to the repository's folder; "<side>" is its worktree's name
+    std::string shown;
+    bool wholeRepository = true;  // false: only the worktree's own reading is refused
+  } planted[] = {
+      {"head", ".git/worktrees/<side>/HEAD", "worktrees/<side>/HEAD"},
+      {"commondir", ".git/worktrees/<side>/commondir", "worktrees/<side>/commondir"},
+      {"index", ".git/worktrees/<side>/index", "worktrees/<side>/index"},
+      {"gitignore", "../<side>/.gitignore", ".gitignore"},
+      {"gitattributes", "../<side>/.gitattributes", ".gitattributes"},
+      {"exclude", ".git/info/exclude", "info/exclude"},
+      {"packed-refs", ".git/packed-refs", "packed-refs"},
+      {"deep", "../<side>/lib/.gitignore", "lib/.gitignore", false},
+  };
+  const auto expand = [](std::string text, const std::string& side) {
+    for (auto at = text.find("<side>"); at != std::string::npos; at = text.find("<side>")) text.replace(at, 6, side);
+    return text;
+  };
+  for (const auto& p : planted) {
+    const std::string repo = project(p.name);
+    const std::string fifo = repo + "/" + expand(p.fifo, p.name + "-side");
+    std::filesystem::remove(fifo);
+    testing::makeDirs(std::filesystem::path(fifo).parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  }
+
+  // The command line's listing ends; `timeout` only keeps a failure from holding the suite.
+  auto listed = testing::sh("timeout 120 '" ORVANE_BINARY "' worktrees --json; echo \"exit $?\"");
+  EXPECT_NE(listed.find("\nexit 0\n"), std::string::npos) << listed;
+  for (const auto& p : planted) {
+    const std::string why = "repository files not checked: " + expand(p.shown, p.name + "-side") + " is not a regular file";
+    EXPECT_NE(listed.find(why), std::string::npos) << why;
+  }
+
+  auto worktrees = Worktrees::load();
+  auto repos = GitRepos::load();
+  for (const auto& p : planted) {
+    SCOPED_TRACE(p.name);
+    const std::string repo = code + "/" + p.name;
+    const std::string why = "repository files not checked: " + expand(p.shown, p.name + "-side") + " is not a regular file";
+    const OrvItem* side = itemWithId(worktrees.groups, repo + "-side");
+    ASSERT_TRUE(side);
+    EXPECT_FALSE(side->selected);
+    EXPECT_EQ(side->warning, side->name + ": " + why);
+    EXPECT_EQ(side->action.perform(), why);
+    const OrvItem* item = itemWithId(repos.groups, repo);
+    ASSERT_TRUE(item);
+    const std::string expected = p.wholeRepository ? why : "unreachable objects are deleted right away";
+    EXPECT_EQ(item->warning, item->name + ": " + expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Gits, PlantedRepositories,

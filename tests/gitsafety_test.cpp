@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -8,6 +10,7 @@
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "platform/Paths.h"
 #include "providers/developer/GitRepos.h"
 #include "providers/developer/Worktrees.h"
 
@@ -159,6 +162,90 @@ TEST(GitSafety, SettingsOfEveryFileThatAppliesAreRead) {
     EXPECT_EQ(refusal->reason.rfind("repository settings not checked: ", 0), 0u) << refusal->reason;
     EXPECT_TRUE(refusal->reason.ends_with(*c.refused)) << refusal->reason;
     EXPECT_TRUE(testing::exists(refusal->file)) << refusal->file;
+  }
+}
+
+// A repository's files laid out by hand: repo with a linked worktree `side`, each record leading
+// to the other, and `repo/.git/objects/ab/cdef` as a loose object.
+void handMadeRepository(const std::string& base) {
+  const auto dir = [&](const std::string& relative) { return base + "/" + relative; };
+  testing::writeFile(dir("repo/.git/HEAD"), "ref: refs/heads/main\n");
+  testing::writeFile(dir("repo/.git/config"), "[core]\n\tbare = false\n");
+  testing::writeFile(dir("repo/.git/refs/heads/main"), std::string(40, '1') + "\n");
+  testing::writeFile(dir("repo/.git/objects/ab/cdef"), "x");
+  testing::makeDirs(dir("repo/.git/objects/pack"));
+  testing::writeFile(dir("repo/.git/packed-refs"), "# pack-refs with: peeled\n");
+  testing::writeFile(dir("repo/.git/index"), "DIRC");
+  testing::writeFile(dir("repo/.git/info/exclude"), "# nothing\n");
+  testing::writeFile(dir("repo/.git/logs/HEAD"), "");
+  testing::writeFile(dir("repo/.git/worktrees/side/HEAD"), "ref: refs/heads/side\n");
+  testing::writeFile(dir("repo/.git/worktrees/side/commondir"), "../..\n");
+  testing::writeFile(dir("repo/.git/worktrees/side/gitdir"), dir("side/.git\n"));
+  testing::writeFile(dir("side/.git"), "gitdir: " + dir("repo/.git/worktrees/side\n"));
+  testing::writeFile(dir("repo/src/a.txt"), "a\n");
+}
+
+// A FIFO, or a link to one, where git opens a file: git would wait on it for good, so the
+// repository is refused before git starts, by what it is, while the work tree's deeper folders are
+// judged only for commands that read them.
+TEST(GitSafety, FilesGitWouldWaitOnRefuseTheRepository) {
+  const struct {
+    std::string fifo;                    // relative to the test folder
+    std::string start = "repo";          // where git would start
+    std::optional<std::string> shown;    // how the repository's refusal names it
+    std::optional<std::string> deep{};   // how the refusal of the work tree of `start` names it
+    bool viaLink = false;                // a link to a FIFO elsewhere in its place
+  } cases[] = {
+      {"repo/.git/HEAD", "repo", "HEAD"},
+      {"repo/.git/packed-refs", "repo", "packed-refs"},
+      {"repo/.git/index", "repo", "index"},
+      {"repo/.git/index", "repo", "index", std::nullopt, true},
+      {"repo/.git/info/exclude", "repo", "info/exclude"},
+      {"repo/.git/refs/heads/main", "repo", "refs/heads/main"},
+      {"repo/.git/objects/ab/cdef", "repo", "objects/ab/cdef"},
+      {"repo/.git/worktrees/side/HEAD", "repo", "worktrees/side/HEAD"},
+      {"repo/.git/worktrees/side/HEAD", "side", "worktrees/side/HEAD"},
+      {"repo/.git/worktrees/side/commondir", "side", "worktrees/side/commondir"},
+      {"repo/.git/worktrees/side/index", "side", "worktrees/side/index"},
+      {"repo/.git", "repo", ".git"},
+      {"side/.git", "side", ".git"},
+      {"repo/.gitignore", "repo", ".gitignore", ".gitignore"},
+      {"repo/.gitattributes", "repo", ".gitattributes", ".gitattributes"},
+      {"repo/.mailmap", "repo", ".mailmap"},
+      {"side/.gitignore", "repo", ".gitignore"},  // a linked worktree's, from the main one
+      {"side/.gitattributes", "side", ".gitattributes", ".gitattributes", true},
+      {"repo/src/.gitignore", "repo", std::nullopt, "src/.gitignore"},
+      {"repo/src/deeper/.gitattributes", "repo", std::nullopt, "src/deeper/.gitattributes"},
+      {"repo/src/nested/.gitignore", "repo", std::nullopt},  // inside a repository of its own, which git passes over
+      {"repo/.git/hooks/x", "repo", "hooks/x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fifo + (c.viaLink ? " (a link)" : "") + " from " + c.start);
+    TempDir dir;
+    testing::ScopedEnv home("HOME", dir / "home");
+    handMadeRepository(dir.path());
+    testing::writeFile(dir / "repo/src/nested/.git/HEAD", "ref: refs/heads/main\n");
+    std::filesystem::remove_all(dir / c.fifo);
+    testing::makeDirs(platform::parentPath(dir / c.fifo));
+    const std::string fifo = c.viaLink ? dir / "fifo" : dir / c.fifo;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    if (c.viaLink) std::filesystem::create_symlink(fifo, dir / c.fifo);
+
+    const std::string start = dir / c.start;
+    auto refusal = GitSafety::settingsRefusal(start);
+    ASSERT_EQ(refusal.has_value(), c.shown.has_value()) << (refusal ? refusal->reason : "");
+    if (refusal) {
+      EXPECT_EQ(refusal->reason, "repository files not checked: " + *c.shown + " is not a regular file");
+      EXPECT_EQ(refusal->file, dir / c.fifo);
+    }
+    auto deep = GitSafety::workTreeRefusal(start);
+    ASSERT_EQ(deep.has_value(), c.deep.has_value()) << (deep ? deep->reason : "");
+    if (deep) {
+      EXPECT_EQ(deep->reason, "repository files not checked: " + *c.deep + " is not a regular file");
+    }
+    // Git reading the work tree is refused for either; git reading only the git folder, for the first.
+    EXPECT_EQ(GitSafety::start({"-C", start, "status"}, "/").folder.has_value(), !refusal && !deep);
+    EXPECT_EQ(GitSafety::start({"-C", start, "count-objects", "-v"}, "/").folder.has_value(), !refusal);
   }
 }
 

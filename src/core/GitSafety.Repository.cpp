@@ -2,6 +2,7 @@
 #include <set>
 
 #include "core/GitConfig.h"
+#include "core/GitSafety.Files.h"
 #include "core/GitSafety.h"
 #include "platform/Files.h"
 #include "platform/Listing.h"
@@ -24,8 +25,20 @@ constexpr int mostModuleFolders = 4096;
 // ".git" files, "commondir" and "gitdir" records hold one path.
 constexpr std::size_t largestRecord = 64 * 1024;
 constexpr std::size_t largestModulesFile = 1024 * 1024;
+// A git folder holds a file per loose object and ref; a work tree a file per source file. Past
+// these, a folder is taken as made to hold the walk rather than walked without end.
+constexpr long mostGitFolderEntries = 2'000'000;
+constexpr long mostWorkTreeEntries = 2'000'000;
 
 std::string notChecked(const std::string& what) { return "repository settings not checked: " + what; }
+std::string filesNotChecked(const std::string& what) { return "repository files not checked: " + what; }
+
+// The files git opens at the top of a work tree, whatever command it runs: ignore and attribute
+// rules, the submodule list, the author map that git log reads, and Git LFS's own settings.
+const std::vector<std::string>& workTreeTopFiles() {
+  static const std::vector<std::string> names = {".gitignore", ".gitattributes", ".gitmodules", ".mailmap", ".lfsconfig"};
+  return names;
+}
 
 std::string under(const std::string& folder, const std::string& path) {
   return !path.empty() && path.front() == '/' ? path : platform::joinPath(folder, path);
@@ -80,6 +93,19 @@ std::vector<std::string> linkedFolders(const std::string& common) {
   return folders;
 }
 
+// How a reason names the files of a git folder: a linked worktree's from the shared folder
+// ("worktrees/<id>/HEAD"), others' by their own names.
+std::string shownPrefix(const std::string& gitFolder) {
+  if (platform::lastComponent(platform::parentPath(gitFolder)) != "worktrees") return "";
+  return "worktrees/" + platform::lastComponent(gitFolder) + "/";
+}
+
+// Whether git can open what is at `path` (of `kind`, as lstat sees it) without waiting; a link is
+// judged by where it leads, since git follows it.
+bool opens(const std::string& path, Files::Kind kind) {
+  return Files::opensWithoutWaiting(kind == Files::Kind::link ? Files::kindAt(path, true) : kind);
+}
+
 class Walk {
  public:
   explicit Walk(std::string home) : home_(std::move(home)) {}
@@ -92,6 +118,9 @@ class Walk {
   void checkout(const std::string& folder, int depth) {
     const std::string dotGit = platform::joinPath(folder, ".git");
     if (platform::lexists(dotGit)) {
+      topFiles(folder);
+      if (!opens(dotGit, Files::kindAt(dotGit, false)))
+        return refuse(filesNotChecked(".git is not a regular file"), dotGit);
       if (platform::isDirectory(dotGit)) {
         repository(dotGit, depth);
       } else if (auto target = recordedPath(dotGit, "gitdir: ", folder)) {
@@ -113,6 +142,9 @@ class Walk {
     if (refusal) return;
     auto real = platform::resolvedPath(gitFolder);
     if (!real || !platform::isDirectory(*real)) return;  // git finds no repository there either
+    const std::string record = *real + "/commondir";
+    if (!opens(record, Files::kindAt(record, false)))
+      return refuse(filesNotChecked(shownPrefix(*real) + "commondir is not a regular file"), record);
     auto common = commonFolder(*real);
     if (!common) return refuse(notChecked(*real + "/commondir leads nowhere"), *real + "/commondir");
     if (depth > deepestNesting || ++repositories_ > mostRepositories)
@@ -123,6 +155,7 @@ class Walk {
 
   // The configuration every worktree reads, each linked worktree's, and the submodules of all.
   void shared(const std::string& common, int depth) {
+    gitFiles(common, "");
     auto settings = read(common + "/config");
     const auto linked = linkedFolders(common);
     bool perWorktreeConfig = false;
@@ -144,16 +177,17 @@ class Walk {
     }
     if (!mainCheckout && platform::lastComponent(common) == ".git") mainCheckout = platform::parentPath(common);
     modules(common + "/modules", depth + 1, 0);
-    if (mainCheckout) unabsorbedSubmodules(*mainCheckout, depth);
+    if (mainCheckout) workTreeTop(*mainCheckout, depth);
     for (const auto& folder : linked) {
       if (seen_.insert(folder).second) perWorktree(folder, depth, perWorktreeConfig);
-      if (auto checkout = linkedCheckout(folder)) unabsorbedSubmodules(*checkout, depth);
+      if (auto checkout = linkedCheckout(folder)) workTreeTop(*checkout, depth);
     }
   }
 
-  // What belongs to one linked worktree alone: its config.worktree (git reads it when the
-  // repository turns per-worktree configuration on) and the submodules it checked out.
+  // What belongs to one linked worktree alone: its own files, its config.worktree (git reads it
+  // when the repository turns per-worktree configuration on) and the submodules it checked out.
   void perWorktree(const std::string& folder, int depth, bool perWorktreeConfig) {
+    gitFiles(folder, shownPrefix(folder));
     if (perWorktreeConfig) judge(read(folder + "/config.worktree"));
     modules(folder + "/modules", depth + 1, 0);
   }
@@ -168,6 +202,37 @@ class Walk {
       if (key && key->section == "remote" && key->subsection == *value && key->variable == "url") return true;
     }
     return false;
+  }
+
+  // Every entry of a git folder, as git may open any of them: HEAD, index, packed-refs, refs and
+  // logs, objects, info/exclude, commondir, gitdir. A FIFO or a device there would hold git (and
+  // the screen waiting on it) for good, so one refuses the repository. Submodule and worktree
+  // folders below it are walked as git folders of their own.
+  void gitFiles(const std::string& folder, const std::string& shown) {
+    if (refusal) return;
+    auto end = Files::walk(folder, gitFolderEntriesLeft_, [&](const std::string& relative, Files::Kind kind) {
+      if (relative == "modules" || relative == "worktrees") return Files::Step::skip;
+      if (opens(platform::joinPath(folder, relative), kind)) return Files::Step::next;
+      refuse(filesNotChecked(shown + relative + " is not a regular file"), platform::joinPath(folder, relative));
+      return Files::Step::stop;
+    });
+    if (end == Files::End::tooMany) refuse(filesNotChecked("more files in " + folder + " than Orvane reads"), folder);
+  }
+
+  // The files at the top of a checkout that git opens whatever it is asked, and the submodules
+  // checked out there.
+  void workTreeTop(const std::string& folder, int depth) {
+    topFiles(folder);
+    unabsorbedSubmodules(folder, depth);
+  }
+
+  void topFiles(const std::string& folder) {
+    for (const auto& name : workTreeTopFiles()) {
+      if (refusal) return;
+      const std::string path = platform::joinPath(folder, name);
+      if (!opens(path, Files::kindAt(path, false)))
+        refuse(filesNotChecked(name + " is not a regular file"), path);
+    }
   }
 
   void judge(const std::vector<GitConfig::Found>& settings) {
@@ -235,6 +300,7 @@ class Walk {
   }
 
   std::string home_;
+  long gitFolderEntriesLeft_ = mostGitFolderEntries;
   std::set<std::string> seen_;
   std::map<std::string, bool> perWorktreeConfig_;  // by shared folder
   int repositories_ = 0;
@@ -269,6 +335,25 @@ std::optional<Refusal> settingsRefusal(const std::string& folder) {
   Walk walk(platform::homeDir());
   walk.checkout(folder, 0);
   return walk.refusal;
+}
+
+std::optional<Refusal> workTreeRefusal(const std::string& checkout) {
+  long budget = mostWorkTreeEntries;
+  std::optional<Refusal> found;
+  auto end = Files::walk(checkout, budget, [&](const std::string& relative, Files::Kind kind) {
+    const std::string name = platform::lastComponent(relative);
+    const std::string path = platform::joinPath(checkout, relative);
+    if (name == ".git") return Files::Step::skip;
+    // Git passes over a nested repository (a submodule, or one of the user's inside the tree).
+    if (kind == Files::Kind::folder) return platform::lexists(path + "/.git") ? Files::Step::skip : Files::Step::next;
+    if (name != ".gitignore" && name != ".gitattributes") return Files::Step::next;
+    if (opens(path, kind)) return Files::Step::next;
+    found = Refusal{filesNotChecked(relative + " is not a regular file"), path};
+    return Files::Step::stop;
+  });
+  if (end == Files::End::tooMany)
+    return Refusal{filesNotChecked("more files in " + checkout + " than Orvane reads"), checkout};
+  return found;
 }
 
 }  // namespace orvane::GitSafety

@@ -29,9 +29,16 @@ struct Refusal {
 // Why git must not run in `folder` (a checkout, a linked worktree, a submodule or a bare
 // repository): a key that isn't on the allowlist in a configuration file of the repository there,
 // of any of its worktrees or of any of its submodules (nested ones too, absorbed or not), includes
-// followed; or such a file that exists but can't be read. Absent when git may run there, and when
-// no repository is there.
+// followed; or such a file that exists but can't be read; or, anywhere in those git folders or at
+// the top of their checkouts (.gitignore, .gitattributes, .gitmodules, .mailmap, .lfsconfig), an
+// entry that git would wait on when it opens it (a FIFO, a device, a link to one). Absent when git
+// may run there, and when no repository is there.
 std::optional<Refusal> settingsRefusal(const std::string& folder);
+
+// Why git must not read the work tree of `checkout`: a .gitignore or .gitattributes in one of its
+// folders (nested repositories passed over, as git passes over them) that git would wait on when
+// it opens it, or more files than Orvane walks. Absent when git may read it.
+std::optional<Refusal> workTreeRefusal(const std::string& checkout);
 
 // The git folder of the repository in `folder`: its ".git" folder, the folder its ".git" file
 // names, else the folder itself when it holds a repository's files (a bare repository). Absent
@@ -62,7 +69,9 @@ struct Start {
   std::string refusal;                // why not, for the user
 };
 // Git starts only in an existing folder, without options that lead it to another repository or
-// program folder, when settingsRefusal and removalRefusal have nothing against it.
+// program folder, when settingsRefusal and removalRefusal have nothing against it, and, for a
+// command that may read the work tree below its top, workTreeRefusal neither (of the checkout a
+// worktree removal names too, which git checks for changes).
 Start start(const std::vector<std::string>& arguments, const std::string& cwd);
 
 // `environment` ("NAME=value" entries) for a git child started in `folder`: no variable that names

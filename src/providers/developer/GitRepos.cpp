@@ -19,7 +19,8 @@ namespace orvane::GitRepos {
 
 namespace {
 
-constexpr double countTimeout = 60;
+// count-objects only looks at the object folder; settingsRefusal has made sure nothing there waits.
+constexpr double countTimeout = 20;
 constexpr std::int64_t looseThreshold = 50'000'000;
 constexpr std::int64_t preselectThreshold = 200'000'000;
 constexpr std::int64_t lfsThreshold = 100'000'000;

@@ -35,11 +35,11 @@ bool guardRefuses(const std::vector<std::string>& command) {
 
 constexpr const char* outsideGuard = "outside the folders Orvane may delete from";
 
-// A worktree of a repository whose settings keep git from running: it says why, is never
-// pre-selected, and its action only refuses, since nothing is known of what it holds.
-OrvItem refusedItem(const Candidate& candidate) {
+// A worktree of a repository whose settings or files keep git from running, or whose own files
+// keep git from reading it: it says why, is never pre-selected, and its action only refuses,
+// since nothing is known of what it holds.
+OrvItem refusedItem(const Candidate& candidate, const GitSafety::Refusal& refusal) {
   const std::string& path = candidate.entry.path;
-  const GitSafety::Refusal& refusal = *candidate.refusal;
   OrvItem item;
   item.id = path;
   item.name = platform::lastComponent(path);
@@ -104,8 +104,9 @@ std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& 
 
 OrvItem item(const Candidate& candidate, const std::string& gitPath) {
   const Entry& entry = candidate.entry;
-  if (candidate.refusal) return refusedItem(candidate);
+  if (candidate.refusal) return refusedItem(candidate, *candidate.refusal);
   if (entry.prunable || !platform::exists(entry.path)) return vanishedItem(candidate, gitPath);
+  if (auto refusal = GitSafety::workTreeRefusal(entry.path)) return refusedItem(candidate, *refusal);
   std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", "--force"};
   if (entry.locked) remove.push_back("--force");
   remove.push_back(entry.path);
