@@ -286,6 +286,77 @@ TEST_P(PlantedRepositories, GitStaysOnTheFolderItWasCheckedFor) {
   EXPECT_EQ(ran(), std::vector<std::string>{});
 }
 
+// A repository planted beside the user's (only what git init writes, so nothing for the allowlist
+// to refuse) whose git folder, or a part of it that git gc rewrites, is a link into the user's
+// repository, or that borrows the user's objects. Git gc run there would delete every object and
+// ref of the user's; it is refused, says why, and the user's repository stays whole.
+TEST_P(PlantedRepositories, PlantedLinksNeverLeadGitIntoTheUsersRepository) {
+  const std::string app = project("app");
+  git(app, "pack-refs --all");
+  git(app, "branch extra");
+  testing::writeFile(home / "unreached.txt", "nothing reaches this\n");
+  const std::string unreached = trim(git(app, "hash-object -w '" + home / "unreached.txt" + "'"));
+  const std::string refsBefore = git(app, "for-each-ref");
+  const std::string reflogBefore = testing::readFile(app + "/.git/logs/HEAD");
+
+  const struct {
+    std::string name;
+    std::string entry;   // below the planted repository
+    std::string target;  // where its link leads; empty for the alternates file
+    std::string reason;
+  } planted[] = {
+      {"objects", ".git/objects", app + "/.git/objects", "git would write through a link: .git/objects is a symbolic link"},
+      {"pack", ".git/objects/pack", app + "/.git/objects/pack",
+       "git would write through a link: .git/objects/pack is a symbolic link"},
+      {"refs", ".git/refs", app + "/.git/refs", "git would write through a link: .git/refs is a symbolic link"},
+      {"packed-refs", ".git/packed-refs", app + "/.git/packed-refs",
+       "git would write through a link: .git/packed-refs is a symbolic link"},
+      {"logs", ".git/logs", app + "/.git/logs", "git would write through a link: .git/logs is a symbolic link"},
+      {"git-folder", ".git", app + "/.git", "git would write through a link: .git is a symbolic link"},
+      {"alternates", ".git/objects/info/alternates", "",
+       "git would act on another repository's objects: .git/objects/info/alternates names one"},
+  };
+  for (const auto& p : planted) {
+    const std::string folder = code + "/downloads/" + p.name;
+    testing::makeDirs(folder);
+    git(folder, "init -q");
+    const std::string entry = folder + "/" + p.entry;
+    if (p.target.empty()) {
+      testing::writeFile(entry, app + "/.git/objects\n");
+    } else {
+      std::filesystem::remove_all(entry);
+      std::filesystem::create_symlink(p.target, entry);
+    }
+    testing::writeFile(folder + "/.git/objects/pack/junk-" + p.name + ".txt", "junk");  // puts it on the git screen
+  }
+
+  auto repos = GitRepos::load();
+  for (const auto& p : planted) {
+    SCOPED_TRACE(p.name);
+    const std::string folder = code + "/downloads/" + p.name;
+    const OrvItem* item = itemWithId(repos.groups, folder);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->warning, p.name + ": " + p.reason);
+    EXPECT_FALSE(item->selected);
+    auto failure = item->action.perform();
+    EXPECT_NE(failure.value_or("").find(p.reason), std::string::npos) << failure.value_or("(git ran)");
+    for (const auto& command : {std::vector<std::string>{"gc", "--prune=now"}, {"reflog", "expire", "--expire=now", "--all"},
+                                {"repack", "-a", "-d"}, {"prune", "--expire=now"}}) {
+      std::vector<std::string> arguments = {"-C", folder};
+      arguments.insert(arguments.end(), command.begin(), command.end());
+      auto direct = Shell::run(home / ".local/bin/git", arguments, 60);
+      EXPECT_EQ(direct.code, -1) << command[0] << ": " << direct.err;
+      EXPECT_NE(direct.err.find(p.reason), std::string::npos) << direct.err;
+    }
+  }
+
+  // Nothing of the user's repository went: every ref, the reflog and the object nothing reaches.
+  EXPECT_EQ(git(app, "for-each-ref"), refsBefore);
+  EXPECT_EQ(testing::readFile(app + "/.git/logs/HEAD"), reflogBefore);
+  EXPECT_EQ(git(app, "cat-file -t " + unreached), "blob\n");
+  EXPECT_EQ(git(app, "fsck --no-progress --no-dangling && echo whole"), "whole\n");
+}
+
 // extensions.refStorage with a payload is a folder where git 2.55 keeps the repository's refs: a
 // planted repository naming the user's git folder, or any folder of the user's, has its refs
 // packed and its reflog expired there by git gc. Only the bare formats pass.
@@ -325,6 +396,78 @@ TEST_P(PlantedRepositories, ExtensionsThatNameAPlaceAreRefused) {
   EXPECT_EQ(git(app, "for-each-ref"), refsBefore);
   EXPECT_EQ(testing::readFile(app + "/.git/logs/HEAD"), reflogBefore);
   EXPECT_FALSE(testing::exists(notes + "/packed-refs"));
+}
+
+// A planted repository's worktree records naming the user's own clean, pushed checkouts: git lists
+// them as its worktrees, but neither leads back, so neither is offered for removal, and git is
+// never asked to remove one through it.
+TEST_P(PlantedRepositories, PlantedWorktreeRecordsNeverNameTheUsersCheckouts) {
+  const std::string app = project("app");
+  const std::string planted = code + "/downloads/planted";
+  testing::makeDirs(planted);
+  git(planted, "init -q");
+  testing::writeFile(planted + "/p.txt", "p\n");
+  git(planted, "add p.txt");
+  git(planted, "commit -q -m planted");
+  git(planted, "remote add origin '" + home / "remotes/app.git" + "'");
+  const std::string head = git(planted, "rev-parse HEAD");
+  const struct {
+    std::string id;
+    std::string checkout;
+    std::string why;
+  } records[] = {
+      {"main", app, "its .git is not the file that a linked worktree holds"},
+      {"side", app + "-side", "its .git file doesn't lead to a worktree record of this repository"},
+  };
+  for (const auto& r : records) {
+    testing::writeFile(planted + "/.git/worktrees/" + r.id + "/gitdir", r.checkout + "/.git\n");
+    testing::writeFile(planted + "/.git/worktrees/" + r.id + "/HEAD", head);
+    testing::writeFile(planted + "/.git/worktrees/" + r.id + "/commondir", "../..\n");
+  }
+  std::filesystem::remove(calls);
+
+  auto worktrees = Worktrees::load();
+  const GroupPtr* group = nullptr;
+  for (const auto& g : worktrees.groups)
+    if (g->id == planted) group = &g;
+  ASSERT_TRUE(group);
+  for (const auto& r : records) {
+    SCOPED_TRACE(r.checkout);
+    const OrvItem* item = itemWithId({*group}, r.checkout);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->selected);
+    const std::string reason = "not a worktree of this repository: " + r.why;
+    EXPECT_EQ(item->warning, item->name + ": " + reason);
+    for (const auto& badge : item->badges) EXPECT_NE(badge.text, "safe to remove");
+    EXPECT_EQ(item->action.perform(), reason);
+    auto direct = Shell::run(home / ".local/bin/git", {"-C", planted, "worktree", "remove", "--force", r.checkout}, 60);
+    EXPECT_EQ(direct.code, -1);
+    EXPECT_NE(direct.err.find(" is no worktree of "), std::string::npos) << direct.err;
+  }
+  for (const auto& line : recorded()) EXPECT_EQ(line.find("worktree remove"), std::string::npos) << line;
+  EXPECT_TRUE(testing::exists(app + "/.git/HEAD"));
+  EXPECT_TRUE(testing::exists(app + "-side/a.txt"));
+
+  // The user's worktree is still offered under its own repository, whose records are git's own;
+  // with the current git, also when git wrote them relative to each other.
+  const OrvItem* side = nullptr;
+  for (const auto& g : worktrees.groups)
+    if (g->id == app) side = itemWithId({g}, app + "-side");
+  ASSERT_TRUE(side);
+  EXPECT_TRUE(side->selected) << side->warning.value_or("");
+  if (GetParam().current) {
+    const std::string relative = code + "/relative";
+    git(home.path(), "clone -q '" + home / "remotes/app.git" + "' '" + relative + "'");
+    git(relative, "-c worktree.useRelativePaths=true worktree add -q -b near '" + relative + "-near'");
+    git(relative + "-near", "push -q origin near");
+    ASSERT_EQ(testing::readFile(relative + "-near/.git"), "gitdir: ../relative/.git/worktrees/relative-near\n");
+    const auto listed = Worktrees::load();
+    const OrvItem* near = itemWithId(listed.groups, relative + "-near");
+    ASSERT_TRUE(near);
+    EXPECT_TRUE(near->selected) << near->warning.value_or("");
+    EXPECT_EQ(near->action.perform(), std::nullopt);
+    EXPECT_FALSE(testing::exists(relative + "-near"));
+  }
 }
 
 // A FIFO where git opens a file makes every git call there wait for a writer that never comes.

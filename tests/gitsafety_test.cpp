@@ -249,6 +249,109 @@ TEST(GitSafety, FilesGitWouldWaitOnRefuseTheRepository) {
   }
 }
 
+// What git removes or rewrites must be the repository's own: a link anywhere among what it
+// rewrites, or borrowed objects, refuse every command that removes or rewrites, whatever the
+// guard says of the shared folder; a worktree removal must name a worktree that leads back.
+TEST(GitSafety, WhatGitRewritesMustBeTheRepositorysOwn) {
+  enum class Plant { link, fifo, text };
+  struct Case {
+    std::string name;
+    std::string at;           // relative to the test's code folder
+    Plant plant;
+    std::string contents;     // a link's target (relative to the code folder), or a file's text
+    std::string start = "repo";
+    std::optional<std::string> refused;
+  };
+  std::vector<Case> cases = {
+      {"plain", "", Plant::text, "", "repo", std::nullopt},
+      {"plain linked worktree", "", Plant::text, "", "side", std::nullopt},
+      {"a FIFO among the objects", "repo/.git/objects/pack/x", Plant::fifo, "", "repo",
+       "git would write to .git/objects/pack/x, which is not a regular file or folder"},
+      {"borrowed objects", "repo/.git/objects/info/alternates", Plant::text, "../../../mine/.git/objects\n", "repo",
+       "git would act on another repository's objects: .git/objects/info/alternates names one"},
+      {"borrowed over http", "repo/.git/objects/info/http-alternates", Plant::text, "https://example.com/o\n", "repo",
+       "git would act on another repository's objects: .git/objects/info/http-alternates names one"},
+      {"alternates naming nothing", "repo/.git/objects/info/alternates", Plant::text, "# none\n\n", "repo", std::nullopt},
+      {"a linked hook", "repo/.git/hooks/pre-commit", Plant::link, "mine/.git/config", "repo", std::nullopt},
+      {"a worktree record leading elsewhere", "repo/.git/worktrees/side/gitdir", Plant::text, "/elsewhere/.git\n", "side",
+       "git would write outside it: the repository's record of it leads elsewhere"},
+      {"a .git file naming another repository", "side/.git", Plant::text, "gitdir: ../mine/.git\n", "side",
+       "git would write outside it: its .git file doesn't lead to a worktree record of this repository"},
+      {"relative records", "side/.git", Plant::text, "gitdir: ../repo/.git/worktrees/side\n", "side", std::nullopt},
+  };
+  // A link into the user's repository (mine) in the place of the git folder or of what git rewrites in it.
+  for (const std::string entry : {".git", ".git/objects", ".git/objects/pack", ".git/objects/ab", ".git/refs",
+                                  ".git/refs/heads/main", ".git/logs", ".git/packed-refs", ".git/index", ".git/info",
+                                  ".git/worktrees/side"})
+    cases.push_back({entry, "repo/" + entry, Plant::link, "mine/" + entry, "repo",
+                     "git would write through a link: " + entry + " is a symbolic link"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureHome home;
+    const std::string code = home / "code";
+    OrvSettings::setRoots({code});
+    handMadeRepository(code);
+    testing::writeFile(code + "/mine/.git/HEAD", "ref: refs/heads/main\n");
+    testing::writeFile(code + "/mine/.git/refs/heads/main", std::string(40, '2') + "\n");
+    testing::writeFile(code + "/mine/.git/objects/ab/cdef", "mine");
+    testing::writeFile(code + "/mine/.git/worktrees/side/gitdir", "/nowhere/.git\n");
+    for (const char* file : {"packed-refs", "index", "info/exclude", "logs/HEAD", "config"})
+      testing::writeFile(code + "/mine/.git/" + file, "");
+    if (c.name == "relative records")
+      testing::writeFile(code + "/repo/.git/worktrees/side/gitdir", "../../../../side/.git\n");
+    if (!c.at.empty()) {
+      const std::string at = code + "/" + c.at;
+      std::filesystem::remove_all(at);
+      testing::makeDirs(platform::parentPath(at));
+      if (c.plant == Plant::link) std::filesystem::create_symlink(code + "/" + c.contents, at);
+      if (c.plant == Plant::fifo) {
+        ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+      }
+      if (c.plant == Plant::text) testing::writeFile(at, c.contents);
+    }
+    const std::string start = code + "/" + c.start;
+    EXPECT_EQ(GitSafety::storeRefusal(start), c.refused);
+    auto common = GitSafety::commonFolder(*GitSafety::gitFolder(start));
+    ASSERT_TRUE(common);
+    for (const auto& command : {std::vector<std::string>{"gc", "--prune=now"}, {"worktree", "prune"}, {"lfs", "prune"},
+                                {"reflog", "expire", "--all"}, {"repack", "-ad"}}) {
+      std::vector<std::string> arguments = {"-C", start};
+      arguments.insert(arguments.end(), command.begin(), command.end());
+      EXPECT_EQ(GitSafety::removalRefusal(arguments, "/"),
+                c.refused ? std::optional("Refused to let git remove or rewrite " + *common + ": " + *c.refused) : std::nullopt)
+          << command[0];
+    }
+  }
+
+  // A worktree removal names a worktree of the repository: one whose .git file leads to one of its
+  // records, and that record back. A record of the repository naming another checkout is no road.
+  FixtureHome home;
+  const std::string code = home / "code";
+  OrvSettings::setRoots({code});
+  handMadeRepository(code);
+  handMadeRepository(code + "/other");  // other/repo, with its linked worktree other/side
+  testing::writeFile(code + "/repo/.git/worktrees/mine/gitdir", code + "/other/repo/.git\n");
+  testing::writeFile(code + "/repo/.git/worktrees/theirs/gitdir", code + "/other/side/.git\n");
+  const std::string common = code + "/repo/.git";
+  const struct {
+    std::string checkout;
+    std::optional<std::string> why;
+  } named[] = {
+      {code + "/side", std::nullopt},
+      {code + "/gone", std::nullopt},  // nothing there for git to remove but its record
+      {code + "/other/repo", "its .git is not the file that a linked worktree holds"},
+      {code + "/other/side", "its .git file doesn't lead to a worktree record of this repository"},
+  };
+  for (const auto& n : named) {
+    SCOPED_TRACE(n.checkout);
+    EXPECT_EQ(GitSafety::linkedWorktreeRefusal(common, n.checkout), n.why);
+    EXPECT_EQ(GitSafety::removalRefusal({"-C", code + "/repo", "worktree", "remove", "--force", n.checkout}, "/"),
+              n.why ? std::optional("Refused to run git worktree remove: " + n.checkout + " is no worktree of " + common +
+                                    " (" + *n.why + ")")
+                    : std::nullopt);
+  }
+}
+
 TEST(GitSafety, GitStartsOnlyOnTheRepositoryOfItsFolder) {
   TempDir dir;
   testing::makeDirs(dir / "a/b");
@@ -286,7 +389,9 @@ TEST(GitSafety, CommandsThatRemoveOrRewritePassTheRemovalGuard) {
     testing::makeDirs(repo + "/.git/objects");
     testing::makeDirs(repo + "/.git/refs");
   }
-  testing::makeDirs(code + "/side");
+  // code/side is a linked worktree of code/app, as git records one: each record leads to the other.
+  testing::writeFile(code + "/side/.git", "gitdir: " + code + "/app/.git/worktrees/side\n");
+  testing::writeFile(code + "/app/.git/worktrees/side/gitdir", code + "/side/.git\n");
   testing::makeDirs(outside / "side");
   testing::makeDirs(code + "/plain");
   std::filesystem::create_symlink(outside / "side", code + "/link");

@@ -356,4 +356,86 @@ std::optional<Refusal> workTreeRefusal(const std::string& checkout) {
   return found;
 }
 
+std::optional<std::string> linkedWorktreeRefusal(const std::string& common, const std::string& checkout) {
+  if (!platform::lexists(checkout)) return std::nullopt;  // git removes only its record; the guard judged that
+  const std::string dotGit = platform::joinPath(checkout, ".git");
+  if (Files::kindAt(dotGit, false) != Files::Kind::regular)
+    return "its .git is not the file that a linked worktree holds";
+  // Both records may be relative (git's worktree.useRelativePaths): each is read from its own folder.
+  auto recorded = recordedPath(dotGit, "gitdir: ", checkout);
+  auto record = recorded ? platform::resolvedPath(*recorded) : std::nullopt;
+  auto shared = platform::resolvedPath(common);
+  if (!record || !shared || platform::parentPath(*record) != *shared + "/worktrees")
+    return "its .git file doesn't lead to a worktree record of this repository";
+  auto back = recordedPath(platform::joinPath(*record, "gitdir"), "", *record);
+  auto backTo = back ? platform::resolvedPath(*back) : std::nullopt;
+  if (!backTo || backTo != platform::resolvedPath(dotGit)) return "the repository's record of it leads elsewhere";
+  return std::nullopt;
+}
+
+std::optional<std::string> storeRefusal(const std::string& folder) {
+  // The git folder git takes from `folder`, which must be the repository's own: a link in the
+  // place of .git would hand git another repository to rewrite.
+  const std::string dotGit = platform::joinPath(folder, ".git");
+  const auto kind = Files::kindAt(dotGit, false);
+  std::optional<std::string> git;
+  switch (kind) {
+    case Files::Kind::folder: git = dotGit; break;
+    case Files::Kind::regular: git = recordedPath(dotGit, "gitdir: ", folder); break;
+    case Files::Kind::absent:
+      if (holdsRepository(folder)) git = folder;  // a bare repository
+      break;
+    case Files::Kind::link: return "git would write through a link: .git is a symbolic link";
+    default: return ".git is not a regular file or folder";
+  }
+  auto real = git ? platform::resolvedPath(*git) : std::nullopt;
+  auto common = real ? commonFolder(*real) : std::nullopt;
+  if (!common) return "its git folder can't be found";
+  // A .git file is a linked worktree's: it leads to a worktree record of the shared folder, which
+  // leads back. (Submodules have one too, but Orvane never asks git to rewrite in a submodule.)
+  if (kind == Files::Kind::regular) {
+    if (auto why = linkedWorktreeRefusal(*common, folder)) return "git would write outside it: " + *why;
+  } else if (*real != *common) {
+    return "git would write outside it: its git folder shares another repository's";
+  }
+
+  // What git removes or rewrites in the shared folder, the guard having accepted that folder as it
+  // resolves: every entry must be a plain file or folder, so that nothing leads out of it.
+  static const std::vector<std::string> rewritten = {
+      "objects", "refs", "reftable", "logs", "packed-refs", "worktrees", "index", "shallow", "info", "lfs",
+      "rr-cache", "HEAD", "ORIG_HEAD", "config", "config.worktree", "gc.pid", "gc.log"};
+  const std::string shown = platform::lastComponent(*common) + "/";
+  std::optional<std::string> found;
+  const auto judge = [&](const std::string& relative, Files::Kind kind) {
+    if (kind == Files::Kind::regular || kind == Files::Kind::folder || kind == Files::Kind::absent) return Files::Step::next;
+    found = kind == Files::Kind::link ? "git would write through a link: " + shown + relative + " is a symbolic link"
+                                      : "git would write to " + shown + relative + ", which is not a regular file or folder";
+    return Files::Step::stop;
+  };
+  long budget = mostGitFolderEntries;
+  for (const auto& name : rewritten) {
+    const std::string path = platform::joinPath(*common, name);
+    const auto kind = Files::kindAt(path, false);
+    if (judge(name, kind) == Files::Step::stop) return found;
+    if (kind != Files::Kind::folder) continue;
+    const auto end = Files::walk(path, budget, [&](const std::string& relative, Files::Kind inner) {
+      return judge(name + "/" + relative, inner);
+    });
+    if (found) return found;
+    if (end == Files::End::tooMany) return "more files in " + *common + " than Orvane checks";
+  }
+
+  // Objects borrowed from another repository's store: git gc and repack act on them as on its own.
+  for (const std::string name : {"objects/info/alternates", "objects/info/http-alternates"}) {
+    const std::string path = platform::joinPath(*common, name);
+    if (!platform::lexists(path)) continue;
+    auto text = platform::readFile(path, largestRecord);
+    if (!text) return shown + name + " can't be read";
+    for (const auto& line : splitNonEmpty(*text, '\n'))
+      if (!trim(line).empty() && trim(line).front() != '#')
+        return "git would act on another repository's objects: " + shown + name + " names one";
+  }
+  return std::nullopt;
+}
+
 }  // namespace orvane::GitSafety

@@ -131,6 +131,7 @@ std::optional<std::string> removalRefusal(const std::vector<std::string>& argume
   auto common = git ? commonFolder(*git) : std::nullopt;
   if (!common) return "Refused to run git " + words[0] + ": " + *folder + " holds no git repository";
   if (!OrvSafety::canRemove(*common)) return refused(*common);
+  if (auto why = storeRefusal(*folder)) return refused(*common) + ": " + *why;
   if (what == Rewrites::startingCheckout) return checkoutRefusal(*folder);
   if (what != Rewrites::namedCheckout) return std::nullopt;
   // Git also takes a worktree's unique last folder name; Orvane names worktrees by full path only,
@@ -138,7 +139,12 @@ std::optional<std::string> removalRefusal(const std::vector<std::string>& argume
   auto named = namedWorktree(words);
   if (!named || named->empty() || named->front() != '/')
     return "Refused to run git worktree " + words[1] + " without the full path of the worktree";
-  return checkoutRefusal(*named);
+  if (auto refusal = checkoutRefusal(*named)) return refusal;
+  // Git checks this itself before it removes a worktree; a repository planted beside the user's
+  // could otherwise name the user's own checkout in one of its records.
+  if (auto why = linkedWorktreeRefusal(*common, *named))
+    return "Refused to run git worktree " + words[1] + ": " + *named + " is no worktree of " + *common + " (" + *why + ")";
+  return std::nullopt;
 }
 
 Start start(const std::vector<std::string>& arguments, const std::string& cwd) {

@@ -40,6 +40,21 @@ std::optional<Refusal> settingsRefusal(const std::string& folder);
 // it opens it, or more files than Orvane walks. Absent when git may read it.
 std::optional<Refusal> workTreeRefusal(const std::string& checkout);
 
+// Why git must not remove or rewrite in the repository it finds in `folder`, said for the user:
+// what git would write is not all the repository's own. Its git folder is no link (and a .git
+// file is a linked worktree's, leading back); no entry that git rewrites in the shared folder
+// (objects, refs, logs, packed-refs, worktrees, the index, shallow, info, lfs and the files git
+// locks at its top) is a link or anything but a plain file or folder, at any depth; and
+// objects/info/alternates or http-alternates name no other repository. Absent when that holds.
+std::optional<std::string> storeRefusal(const std::string& folder);
+
+// Why `checkout` is not a linked worktree of the repository whose shared git folder is `common`:
+// a worktree is one only when its .git file leads to <common>/worktrees/<id> and that record's
+// gitdir leads back to it (either may be relative, as git writes them with
+// worktree.useRelativePaths). A checkout that is gone has nothing git could remove but its
+// record, and passes. Absent when it is one.
+std::optional<std::string> linkedWorktreeRefusal(const std::string& common, const std::string& checkout);
+
 // The git folder of the repository in `folder`: its ".git" folder, the folder its ".git" file
 // names, else the folder itself when it holds a repository's files (a bare repository). Absent
 // when there is none.
@@ -60,7 +75,8 @@ std::optional<std::string> startFolder(const std::vector<std::string>& arguments
 // For a git command that removes or rewrites (worktree remove, prune and move; gc, prune, repack,
 // maintenance, reflog expire and delete, lfs prune; clean): why the removal guard refuses what it
 // acts on, like a delete there: the repository's shared git folder, and the checkout it removes
-// or cleans. Absent when the guard accepts it or the command only reads.
+// or cleans; why storeRefusal refuses the repository; and for worktree remove and move, why the
+// named checkout is no linked worktree of it. Absent when all accept it or the command only reads.
 std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const std::string& cwd);
 
 // What is decided before git starts with `arguments` from `cwd`.

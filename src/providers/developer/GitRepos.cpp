@@ -80,6 +80,8 @@ std::vector<Badge> badges(const Findings& f) {
 
 OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, const Findings& f) {
   const std::vector<std::string> gc = {git, "-C", repo, "gc", "--prune=now", "--quiet"};
+  // What git would write that isn't the repository's own says more than the guard's refusal.
+  const auto storeRefusal = GitSafety::storeRefusal(repo);
   const bool guardRefuses = GitSafety::removalRefusal({gc.begin() + 1, gc.end()}, "/").has_value();
   OrvItem item;
   item.id = repo;
@@ -93,9 +95,10 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
     item.extra.push_back({"Prune Git LFS cache", OrvAction::run({{git, "-C", repo, "lfs", "prune"}})});
   item.revealPath = repo;
-  item.warning = guardRefuses ? item.name + ": outside the folders Orvane may delete from"
-                 : f.locked   ? item.name + ": another git process seems to be running (index.lock exists)"
-                              : item.name + ": unreachable objects are deleted right away";
+  item.warning = storeRefusal ? item.name + ": " + *storeRefusal
+                 : guardRefuses ? item.name + ": outside the folders Orvane may delete from"
+                 : f.locked     ? item.name + ": another git process seems to be running (index.lock exists)"
+                                : item.name + ": unreachable objects are deleted right away";
   return item;
 }
 
