@@ -470,6 +470,63 @@ TEST_P(PlantedRepositories, PlantedWorktreeRecordsNeverNameTheUsersCheckouts) {
   }
 }
 
+// A worktree whose folder is missing because its disk is away (the folder above it is missing
+// too, or it lies below a removable-media folder with no disk mounted) keeps git's record of it,
+// with its index and the changes staged there; one deleted by hand is pruned, and alone.
+TEST_P(PlantedRepositories, MissingWorktreesArePrunedOnlyWhenDeletedByHand) {
+  const std::string app = project("app");
+  const std::string away = code + "/disk/away", gone = code + "/gone";
+  git(app, "worktree add -q -b away '" + away + "'");
+  testing::writeFile(away + "/staged.txt", "staged\n");
+  git(away, "add staged.txt");
+  git(app, "worktree add -q -b gone '" + gone + "'");
+  std::optional<TempDir> mount;
+  std::string media;
+  if (::access("/mnt", W_OK) == 0) {
+    mount.emplace("orvane-test", "/mnt");  // an empty mount point, its disk not plugged in
+    media = mount->path() + "/media";
+    git(app, "worktree add -q -b media '" + media + "'");
+    std::filesystem::remove_all(media);
+  }
+  std::filesystem::remove_all(code + "/disk");
+  std::filesystem::remove_all(gone);
+
+  auto worktrees = Worktrees::load();
+  const OrvItem* goneItem = itemWithId(worktrees.groups, gone);
+  ASSERT_TRUE(goneItem);
+  EXPECT_TRUE(goneItem->selected) << goneItem->warning.value_or("");
+  EXPECT_EQ(goneItem->detail, "Folder is gone; git still tracks it");
+  std::vector<std::string> disconnected = {away};
+  if (!media.empty()) disconnected.push_back(media);
+  for (const auto& path : disconnected) {
+    SCOPED_TRACE(path);
+    const OrvItem* item = itemWithId(worktrees.groups, path);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->selected);
+    EXPECT_EQ(item->warning, item->name + ": its folder can't be found; is its disk connected?");
+    EXPECT_EQ(item->detail, "Folder can't be found; is its disk connected?");
+  }
+
+  // Dropping the record of the worktree deleted by hand leaves the others' records and indexes.
+  EXPECT_EQ(goneItem->action.perform(), std::nullopt);
+  EXPECT_FALSE(testing::exists(app + "/.git/worktrees/gone"));
+  EXPECT_TRUE(testing::exists(app + "/.git/worktrees/away/index"));
+  if (!media.empty()) {
+    EXPECT_TRUE(testing::exists(app + "/.git/worktrees/media/index"));
+  }
+
+  // A folder that came back after the list was made is not removed with the record.
+  git(app, "worktree add -q -b back '" + code + "/back'");
+  std::filesystem::rename(code + "/back", code + "/back-away");
+  const auto relisted = Worktrees::load();
+  const OrvItem* back = itemWithId(relisted.groups, code + "/back");
+  ASSERT_TRUE(back);
+  std::filesystem::rename(code + "/back-away", code + "/back");
+  ASSERT_TRUE(back->action.perform());
+  EXPECT_TRUE(testing::exists(code + "/back/a.txt"));
+  EXPECT_TRUE(testing::exists(app + "/.git/worktrees/back"));
+}
+
 // A FIFO where git opens a file makes every git call there wait for a writer that never comes.
 // The repository is refused before git starts, saying what is in the way, and the listing ends.
 TEST_P(PlantedRepositories, FilesGitWouldWaitOnNeverHoldTheListing) {

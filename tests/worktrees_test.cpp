@@ -162,7 +162,7 @@ TEST_F(WorktreesLoad, CleanLockedDirtyGoneAndDetachedWorktrees) {
   EXPECT_EQ(g->badges, (std::vector<Badge>{{"missing", Badge::Tone::danger}}));
   EXPECT_TRUE(g->selected);
   EXPECT_FALSE(g->revealPath.has_value());
-  EXPECT_EQ(g->action.commands[0], (std::vector<std::string>{gitPath, "-C", app, "worktree", "prune"}));
+  EXPECT_FALSE(g->warning.has_value());
 
   const OrvItem* l = itemNamed(group, "loose");
   EXPECT_EQ(l->badges.front(), (Badge{"detached HEAD", Badge::Tone::info}));

@@ -1,5 +1,6 @@
 #include "providers/developer/Worktrees.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -9,6 +10,7 @@
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
+#include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/developer/Projects.h"
@@ -36,6 +38,7 @@ bool guardRefuses(const std::vector<std::string>& command) {
 }
 
 constexpr const char* outsideGuard = "outside the folders Orvane may delete from";
+constexpr const char* diskAway = "its folder can't be found; is its disk connected?";
 
 // Why an item's git command that removes or rewrites may not run: what git would write that isn't
 // the repository's own, else the removal guard.
@@ -68,19 +71,41 @@ OrvItem refusedItem(const Candidate& candidate, const GitSafety::Refusal& refusa
   return item;
 }
 
+// A missing folder is one deleted by hand only when the folder it was in is still there and, on a
+// disk mounted below /media, /run/media or /mnt, that disk is mounted; otherwise its disk may just
+// be away, and the record git keeps of it (with the index and its staged changes) is still needed.
+bool deletedByHand(const std::string& path) {
+  if (!platform::isDirectory(platform::parentPath(path))) return false;
+  const bool onRemovableMedia = std::any_of(OrvSafety::mountPrefixes().begin(), OrvSafety::mountPrefixes().end(),
+                                            [&](const std::string& prefix) { return path.starts_with(prefix + "/"); });
+  return !onRemovableMedia || OrvSafety::mountedDiskBase(path, platform::mountPoints()).has_value();
+}
+
+// A worktree whose folder is gone. Its removal drops git's record of that worktree alone (git
+// worktree remove takes a worktree whose folder is gone); git worktree prune would drop the
+// records of every missing worktree of the repository, those on a disk that is only away too.
 OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath) {
+  const std::string& path = candidate.entry.path;
+  const bool byHand = deletedByHand(path);
   OrvItem item;
-  item.id = candidate.entry.path;
-  item.name = platform::lastComponent(candidate.entry.path);
-  item.detail = "Folder is gone; git still tracks it";
+  item.id = path;
+  item.name = platform::lastComponent(path);
+  item.detail = byHand ? "Folder is gone; git still tracks it" : "Folder can't be found; is its disk connected?";
   item.size = 0;
   item.freeable = 0;
   item.badges = {{"missing", Badge::Tone::danger}};
-  const std::vector<std::string> prune = {gitPath, "-C", candidate.repo, "worktree", "prune"};
-  const auto why = rewriteRefusal(candidate, prune);
+  const std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", path};
+  std::optional<std::string> why = !byHand ? std::optional<std::string>(diskAway)
+                                   : candidate.entry.locked ? std::optional<std::string>("is locked")
+                                                            : rewriteRefusal(candidate, remove);
   item.selected = !why;
-  item.action = OrvAction::run({prune});
   if (why) item.warning = item.name + ": " + *why;
+  // A folder that came back since the list was made (its disk plugged in) is a worktree again,
+  // whose files git would delete with the record: it is listed anew before anything is removed.
+  item.action = OrvAction::custom([remove, path, name = item.name]() -> std::optional<std::string> {
+    if (platform::lexists(path)) return name + " is there again; list the worktrees again before removing it";
+    return OrvAction::run({remove}).perform();
+  });
   return item;
 }
 
