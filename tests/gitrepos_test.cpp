@@ -2,6 +2,8 @@
 
 #include <unistd.h>
 
+#include <filesystem>
+
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
@@ -135,6 +137,28 @@ TEST_F(GitReposLoad, ThresholdsBadgesAndPreselection) {
   EXPECT_EQ(texts(junk.badges), std::vector<std::string>{"garbage"});
   EXPECT_EQ(junk.freeable, 3072);
   EXPECT_NE(junk.detail.find(" · 1 garbage files (" + byteFormatter(3072) + ") · "), std::string::npos);
+}
+
+// Loose objects seen through a link into another repository (the user's own, heavy with them)
+// would pre-select a planted repository whose git gc deletes them: it says why git won't clean it
+// instead, and is never pre-selected.
+TEST_F(GitReposLoad, ObjectsThatLeadElsewhereAreNeverPreselected) {
+  fakeGit();
+  std::string mine = repo("mine", loose(1));
+  testing::makeDirs(mine + "/.git/objects/pack");
+  std::string planted = repo("planted", loose(215000));
+  std::filesystem::create_symlink(mine + "/.git/objects", planted + "/.git/objects");
+  auto result = GitRepos::load();
+  ASSERT_EQ(result.groups.size(), 1u);
+  ASSERT_EQ(result.groups[0]->items().size(), 1u);
+  const OrvItem& item = result.groups[0]->items()[0];
+  EXPECT_EQ(item.id, planted);
+  EXPECT_FALSE(item.selected);
+  const std::string why = "git would write through a link: .git/objects is a symbolic link";
+  EXPECT_EQ(item.warning, "planted: " + why);
+  auto failure = item.action.perform();
+  ASSERT_TRUE(failure);
+  EXPECT_NE(failure->find(why), std::string::npos) << *failure;
 }
 
 TEST_F(GitReposLoad, LargeFoldersAndLFS) {

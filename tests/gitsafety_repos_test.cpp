@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
@@ -9,6 +12,7 @@
 #include "core/Shell.h"
 #include "fixtures/CurrentGit.h"
 #include "fixtures/Fixtures.h"
+#include "platform/Text.h"
 #include "providers/developer/GitRepos.h"
 #include "providers/developer/Worktrees.h"
 
@@ -21,6 +25,7 @@ namespace orvane {
 namespace {
 
 using testing::FixtureHome;
+using testing::TempDir;
 
 struct Flavour {
   const char* name;
@@ -279,6 +284,303 @@ TEST_P(PlantedRepositories, GitStaysOnTheFolderItWasCheckedFor) {
   EXPECT_NE(result.code, 0);
   EXPECT_NE(result.err.find("not a git repository"), std::string::npos) << result.err;
   EXPECT_EQ(ran(), std::vector<std::string>{});
+}
+
+// A repository planted beside the user's (only what git init writes, so nothing for the allowlist
+// to refuse) whose git folder, or a part of it that git gc rewrites, is a link into the user's
+// repository, or that borrows the user's objects. Git gc run there would delete every object and
+// ref of the user's; it is refused, says why, and the user's repository stays whole.
+TEST_P(PlantedRepositories, PlantedLinksNeverLeadGitIntoTheUsersRepository) {
+  const std::string app = project("app");
+  git(app, "pack-refs --all");
+  git(app, "branch extra");
+  testing::writeFile(home / "unreached.txt", "nothing reaches this\n");
+  const std::string unreached = trim(git(app, "hash-object -w '" + home / "unreached.txt" + "'"));
+  const std::string refsBefore = git(app, "for-each-ref");
+  const std::string reflogBefore = testing::readFile(app + "/.git/logs/HEAD");
+
+  const struct {
+    std::string name;
+    std::string entry;   // below the planted repository
+    std::string target;  // where its link leads; empty for the alternates file
+    std::string reason;
+  } planted[] = {
+      {"objects", ".git/objects", app + "/.git/objects", "git would write through a link: .git/objects is a symbolic link"},
+      {"pack", ".git/objects/pack", app + "/.git/objects/pack",
+       "git would write through a link: .git/objects/pack is a symbolic link"},
+      {"refs", ".git/refs", app + "/.git/refs", "git would write through a link: .git/refs is a symbolic link"},
+      {"packed-refs", ".git/packed-refs", app + "/.git/packed-refs",
+       "git would write through a link: .git/packed-refs is a symbolic link"},
+      {"logs", ".git/logs", app + "/.git/logs", "git would write through a link: .git/logs is a symbolic link"},
+      {"git-folder", ".git", app + "/.git", "git would write through a link: .git is a symbolic link"},
+      {"alternates", ".git/objects/info/alternates", "",
+       "git would act on another repository's objects: .git/objects/info/alternates names one"},
+  };
+  for (const auto& p : planted) {
+    const std::string folder = code + "/downloads/" + p.name;
+    testing::makeDirs(folder);
+    git(folder, "init -q");
+    const std::string entry = folder + "/" + p.entry;
+    if (p.target.empty()) {
+      testing::writeFile(entry, app + "/.git/objects\n");
+    } else {
+      std::filesystem::remove_all(entry);
+      std::filesystem::create_symlink(p.target, entry);
+    }
+    testing::writeFile(folder + "/.git/objects/pack/junk-" + p.name + ".txt", "junk");  // puts it on the git screen
+  }
+
+  auto repos = GitRepos::load();
+  for (const auto& p : planted) {
+    SCOPED_TRACE(p.name);
+    const std::string folder = code + "/downloads/" + p.name;
+    const OrvItem* item = itemWithId(repos.groups, folder);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->warning, p.name + ": " + p.reason);
+    EXPECT_FALSE(item->selected);
+    auto failure = item->action.perform();
+    EXPECT_NE(failure.value_or("").find(p.reason), std::string::npos) << failure.value_or("(git ran)");
+    for (const auto& command : {std::vector<std::string>{"gc", "--prune=now"}, {"reflog", "expire", "--expire=now", "--all"},
+                                {"repack", "-a", "-d"}, {"prune", "--expire=now"}}) {
+      std::vector<std::string> arguments = {"-C", folder};
+      arguments.insert(arguments.end(), command.begin(), command.end());
+      auto direct = Shell::run(home / ".local/bin/git", arguments, 60);
+      EXPECT_EQ(direct.code, -1) << command[0] << ": " << direct.err;
+      EXPECT_NE(direct.err.find(p.reason), std::string::npos) << direct.err;
+    }
+  }
+
+  // Nothing of the user's repository went: every ref, the reflog and the object nothing reaches.
+  EXPECT_EQ(git(app, "for-each-ref"), refsBefore);
+  EXPECT_EQ(testing::readFile(app + "/.git/logs/HEAD"), reflogBefore);
+  EXPECT_EQ(git(app, "cat-file -t " + unreached), "blob\n");
+  EXPECT_EQ(git(app, "fsck --no-progress --no-dangling && echo whole"), "whole\n");
+}
+
+// extensions.refStorage with a payload is a folder where git 2.55 keeps the repository's refs: a
+// planted repository naming the user's git folder, or any folder of the user's, has its refs
+// packed and its reflog expired there by git gc. Only the bare formats pass.
+TEST_P(PlantedRepositories, ExtensionsThatNameAPlaceAreRefused) {
+  const std::string app = project("app");
+  const std::string notes = home / "Documents/notes";
+  testing::writeFile(notes + "/todo.txt", "mine\n");
+  const std::string refsBefore = git(app, "for-each-ref");
+  const std::string reflogBefore = testing::readFile(app + "/.git/logs/HEAD");
+  const struct {
+    std::string name;
+    std::string storage;
+  } planted[] = {{"into-app", "files://" + app + "/.git"}, {"into-documents", "files://~/Documents/notes"},
+                 {"reftable-payload", "reftable://" + notes}};
+  for (const auto& p : planted) {
+    const std::string folder = code + "/downloads/" + p.name;
+    testing::makeDirs(folder);
+    git(folder, "init -q");
+    testing::writeFile(folder + "/.git/config", "[core]\n\trepositoryformatversion = 1\n\tbare = false\n"
+                                                "[extensions]\n\trefStorage = " + p.storage + "\n");
+    testing::writeFile(folder + "/.git/objects/pack/junk.txt", "junk");
+  }
+  auto repos = GitRepos::load();
+  for (const auto& p : planted) {
+    SCOPED_TRACE(p.name);
+    const std::string folder = code + "/downloads/" + p.name;
+    const std::string why = "repository settings not checked: extensions.refstorage";
+    const OrvItem* item = itemWithId(repos.groups, folder);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->warning, p.name + ": " + why);
+    EXPECT_FALSE(item->selected);
+    EXPECT_EQ(item->action.perform(), why);
+    auto direct = Shell::run(home / ".local/bin/git", {"-C", folder, "gc", "--prune=now"}, 60);
+    EXPECT_EQ(direct.code, -1);
+    EXPECT_NE(direct.err.find(why), std::string::npos) << direct.err;
+  }
+  EXPECT_EQ(git(app, "for-each-ref"), refsBefore);
+  EXPECT_EQ(testing::readFile(app + "/.git/logs/HEAD"), reflogBefore);
+  EXPECT_FALSE(testing::exists(notes + "/packed-refs"));
+}
+
+// A planted repository's worktree records naming the user's own clean, pushed checkouts: git lists
+// them as its worktrees, but neither leads back, so neither is offered for removal, and git is
+// never asked to remove one through it.
+TEST_P(PlantedRepositories, PlantedWorktreeRecordsNeverNameTheUsersCheckouts) {
+  const std::string app = project("app");
+  const std::string planted = code + "/downloads/planted";
+  testing::makeDirs(planted);
+  git(planted, "init -q");
+  testing::writeFile(planted + "/p.txt", "p\n");
+  git(planted, "add p.txt");
+  git(planted, "commit -q -m planted");
+  git(planted, "remote add origin '" + home / "remotes/app.git" + "'");
+  const std::string head = git(planted, "rev-parse HEAD");
+  const struct {
+    std::string id;
+    std::string checkout;
+    std::string why;
+  } records[] = {
+      {"main", app, "its .git is not the file that a linked worktree holds"},
+      {"side", app + "-side", "its .git file doesn't lead to a worktree record of this repository"},
+  };
+  for (const auto& r : records) {
+    testing::writeFile(planted + "/.git/worktrees/" + r.id + "/gitdir", r.checkout + "/.git\n");
+    testing::writeFile(planted + "/.git/worktrees/" + r.id + "/HEAD", head);
+    testing::writeFile(planted + "/.git/worktrees/" + r.id + "/commondir", "../..\n");
+  }
+  std::filesystem::remove(calls);
+
+  auto worktrees = Worktrees::load();
+  const GroupPtr* group = nullptr;
+  for (const auto& g : worktrees.groups)
+    if (g->id == planted) group = &g;
+  ASSERT_TRUE(group);
+  for (const auto& r : records) {
+    SCOPED_TRACE(r.checkout);
+    const OrvItem* item = itemWithId({*group}, r.checkout);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->selected);
+    const std::string reason = "not a worktree of this repository: " + r.why;
+    EXPECT_EQ(item->warning, item->name + ": " + reason);
+    for (const auto& badge : item->badges) EXPECT_NE(badge.text, "safe to remove");
+    EXPECT_EQ(item->action.perform(), reason);
+    auto direct = Shell::run(home / ".local/bin/git", {"-C", planted, "worktree", "remove", "--force", r.checkout}, 60);
+    EXPECT_EQ(direct.code, -1);
+    EXPECT_NE(direct.err.find(" is no worktree of "), std::string::npos) << direct.err;
+  }
+  for (const auto& line : recorded()) EXPECT_EQ(line.find("worktree remove"), std::string::npos) << line;
+  EXPECT_TRUE(testing::exists(app + "/.git/HEAD"));
+  EXPECT_TRUE(testing::exists(app + "-side/a.txt"));
+
+  // The user's worktree is still offered under its own repository, whose records are git's own;
+  // with the current git, also when git wrote them relative to each other.
+  const OrvItem* side = nullptr;
+  for (const auto& g : worktrees.groups)
+    if (g->id == app) side = itemWithId({g}, app + "-side");
+  ASSERT_TRUE(side);
+  EXPECT_TRUE(side->selected) << side->warning.value_or("");
+  if (GetParam().current) {
+    const std::string relative = code + "/relative";
+    git(home.path(), "clone -q '" + home / "remotes/app.git" + "' '" + relative + "'");
+    git(relative, "-c worktree.useRelativePaths=true worktree add -q -b near '" + relative + "-near'");
+    git(relative + "-near", "push -q origin near");
+    ASSERT_EQ(testing::readFile(relative + "-near/.git"), "gitdir: ../relative/.git/worktrees/relative-near\n");
+    const auto listed = Worktrees::load();
+    const OrvItem* near = itemWithId(listed.groups, relative + "-near");
+    ASSERT_TRUE(near);
+    EXPECT_TRUE(near->selected) << near->warning.value_or("");
+    EXPECT_EQ(near->action.perform(), std::nullopt);
+    EXPECT_FALSE(testing::exists(relative + "-near"));
+  }
+}
+
+// A worktree whose folder is missing because its disk is away (the folder above it is missing
+// too, or it lies below a removable-media folder with no disk mounted) keeps git's record of it,
+// with its index and the changes staged there; one deleted by hand is pruned, and alone.
+TEST_P(PlantedRepositories, MissingWorktreesArePrunedOnlyWhenDeletedByHand) {
+  const std::string app = project("app");
+  const std::string away = code + "/disk/away", gone = code + "/gone";
+  git(app, "worktree add -q -b away '" + away + "'");
+  testing::writeFile(away + "/staged.txt", "staged\n");
+  git(away, "add staged.txt");
+  git(app, "worktree add -q -b gone '" + gone + "'");
+  std::optional<TempDir> mount;
+  std::string media;
+  if (::access("/mnt", W_OK) == 0) {
+    mount.emplace("orvane-test", "/mnt");  // an empty mount point, its disk not plugged in
+    media = mount->path() + "/media";
+    git(app, "worktree add -q -b media '" + media + "'");
+    std::filesystem::remove_all(media);
+  }
+  std::filesystem::remove_all(code + "/disk");
+  std::filesystem::remove_all(gone);
+
+  auto worktrees = Worktrees::load();
+  const OrvItem* goneItem = itemWithId(worktrees.groups, gone);
+  ASSERT_TRUE(goneItem);
+  EXPECT_TRUE(goneItem->selected) << goneItem->warning.value_or("");
+  EXPECT_EQ(goneItem->detail, "Folder is gone; git still tracks it");
+  std::vector<std::string> disconnected = {away};
+  if (!media.empty()) disconnected.push_back(media);
+  for (const auto& path : disconnected) {
+    SCOPED_TRACE(path);
+    const OrvItem* item = itemWithId(worktrees.groups, path);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->selected);
+    EXPECT_EQ(item->warning, item->name + ": its folder can't be found; is its disk connected?");
+    EXPECT_EQ(item->detail, "Folder can't be found; is its disk connected?");
+  }
+
+  // Dropping the record of the worktree deleted by hand leaves the others' records and indexes.
+  EXPECT_EQ(goneItem->action.perform(), std::nullopt);
+  EXPECT_FALSE(testing::exists(app + "/.git/worktrees/gone"));
+  EXPECT_TRUE(testing::exists(app + "/.git/worktrees/away/index"));
+  if (!media.empty()) {
+    EXPECT_TRUE(testing::exists(app + "/.git/worktrees/media/index"));
+  }
+
+  // A folder that came back after the list was made is not removed with the record.
+  git(app, "worktree add -q -b back '" + code + "/back'");
+  std::filesystem::rename(code + "/back", code + "/back-away");
+  const auto relisted = Worktrees::load();
+  const OrvItem* back = itemWithId(relisted.groups, code + "/back");
+  ASSERT_TRUE(back);
+  std::filesystem::rename(code + "/back-away", code + "/back");
+  ASSERT_TRUE(back->action.perform());
+  EXPECT_TRUE(testing::exists(code + "/back/a.txt"));
+  EXPECT_TRUE(testing::exists(app + "/.git/worktrees/back"));
+}
+
+// A FIFO where git opens a file makes every git call there wait for a writer that never comes.
+// The repository is refused before git starts, saying what is in the way, and the listing ends.
+TEST_P(PlantedRepositories, FilesGitWouldWaitOnNeverHoldTheListing) {
+  const struct {
+    std::string name;
+    std::string fifo;   // relative to the repository's folder; "<side>" is its worktree's name
+    std::string shown;
+    bool wholeRepository = true;  // false: only the worktree's own reading is refused
+  } planted[] = {
+      {"head", ".git/worktrees/<side>/HEAD", "worktrees/<side>/HEAD"},
+      {"commondir", ".git/worktrees/<side>/commondir", "worktrees/<side>/commondir"},
+      {"index", ".git/worktrees/<side>/index", "worktrees/<side>/index"},
+      {"gitignore", "../<side>/.gitignore", ".gitignore"},
+      {"gitattributes", "../<side>/.gitattributes", ".gitattributes"},
+      {"exclude", ".git/info/exclude", "info/exclude"},
+      {"packed-refs", ".git/packed-refs", "packed-refs"},
+      {"deep", "../<side>/lib/.gitignore", "lib/.gitignore", false},
+  };
+  const auto expand = [](std::string text, const std::string& side) {
+    for (auto at = text.find("<side>"); at != std::string::npos; at = text.find("<side>")) text.replace(at, 6, side);
+    return text;
+  };
+  for (const auto& p : planted) {
+    const std::string repo = project(p.name);
+    const std::string fifo = repo + "/" + expand(p.fifo, p.name + "-side");
+    std::filesystem::remove(fifo);
+    testing::makeDirs(std::filesystem::path(fifo).parent_path());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0) << fifo;
+  }
+
+  // The command line's listing ends; `timeout` only keeps a failure from holding the suite.
+  auto listed = testing::sh("timeout 120 '" ORVANE_BINARY "' worktrees --json; echo \"exit $?\"");
+  EXPECT_NE(listed.find("\nexit 0\n"), std::string::npos) << listed;
+  for (const auto& p : planted) {
+    const std::string why = "repository files not checked: " + expand(p.shown, p.name + "-side") + " is not a regular file";
+    EXPECT_NE(listed.find(why), std::string::npos) << why;
+  }
+
+  auto worktrees = Worktrees::load();
+  auto repos = GitRepos::load();
+  for (const auto& p : planted) {
+    SCOPED_TRACE(p.name);
+    const std::string repo = code + "/" + p.name;
+    const std::string why = "repository files not checked: " + expand(p.shown, p.name + "-side") + " is not a regular file";
+    const OrvItem* side = itemWithId(worktrees.groups, repo + "-side");
+    ASSERT_TRUE(side);
+    EXPECT_FALSE(side->selected);
+    EXPECT_EQ(side->warning, side->name + ": " + why);
+    EXPECT_EQ(side->action.perform(), why);
+    const OrvItem* item = itemWithId(repos.groups, repo);
+    ASSERT_TRUE(item);
+    const std::string expected = p.wholeRepository ? why : "unreachable objects are deleted right away";
+    EXPECT_EQ(item->warning, item->name + ": " + expected);
+  }
 }
 
 INSTANTIATE_TEST_SUITE_P(Gits, PlantedRepositories,

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <map>
@@ -8,6 +10,7 @@
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "platform/Paths.h"
 #include "providers/developer/GitRepos.h"
 #include "providers/developer/Worktrees.h"
 
@@ -30,6 +33,9 @@ TEST(GitSafety, AllowlistLetsThroughOnlyKeysThatRunNothing) {
       {"color.diff.meta", "yellow"}, {"pull.rebase", "true"}, {"push.autosetupremote", "true"},
       {"lfs.repositoryformatversion", "0"}, {"lfs.https://example.com/x.git/info/lfs.access", "basic"},
       {"include.path", "extra.conf"}, {"includeif.gitdir:~/work/.path", "~/work.conf"}, {"index.sparse", "true"},
+      {"extensions.objectformat", "sha1"}, {"extensions.refstorage", "files"}, {"extensions.refstorage", "reftable"},
+      {"extensions.worktreeconfig", std::nullopt}, {"extensions.preciousobjects", "1"},
+      {"extensions.relativeworktrees", "true"}, {"worktree.userelativepaths", "false"},
   };
   for (const auto& [key, value] : allowed) EXPECT_TRUE(GitSafety::allowedSetting(key, value)) << key;
 
@@ -45,6 +51,13 @@ TEST(GitSafety, AllowlistLetsThroughOnlyKeysThatRunNothing) {
       {"protocol.ext.allow", "always"}, {"submodule.lib.update", "!touch x"}, {"submodule.lib.update", std::nullopt},
       {"submodule.lib.update", "Checkout"}, {"include.other", "x"}, {"core.x.bare", "true"}, {"user.x.name", "x"},
       {"extensions.x.y", "1"}, {"nosection", "1"}, {"safe.directory", "*"},
+      // Extension values that name a place, or that Orvane doesn't know.
+      {"extensions.refstorage", "files:///home/me/code/app/.git"}, {"extensions.refstorage", "files://~/Documents/notes"},
+      {"extensions.refstorage", "reftable://x"}, {"extensions.refstorage", std::nullopt},
+      {"extensions.objectformat", "/x"}, {"extensions.objectformat", std::nullopt},
+      {"extensions.worktreeconfig", "/home/me"}, {"extensions.preciousobjects", "maybe"},
+      {"extensions.partialclone", "origin"},  // judged with the remotes around it, never on its own
+      {"extensions.compatobjectformat", "sha256"}, {"extensions.noop", "1"}, {"extensions.submodulepathconfig", "true"},
   };
   for (const auto& [key, value] : refused) EXPECT_FALSE(GitSafety::allowedSetting(key, value)) << key;
 }
@@ -115,6 +128,16 @@ TEST(GitSafety, SettingsOfEveryFileThatAppliesAreRead) {
        "repo", "core.worktree"},
       {"bare repository", {{"repo", gitFolder}, {"repo/config", "[alias]\nx = y\n"}},
        "repo", "alias.x"},
+      {"partial clone of its own remote",
+       {{"repo/.git/config", "[remote \"origin\"]\nurl = https://example.com/x.git\npromisor = true\n"
+                             "[extensions]\npartialClone = origin\n"}}},
+      {"partial clone naming another repository",
+       {{"repo/.git/config", "[remote \"origin\"]\nurl = x\n[extensions]\npartialClone = /home/me/code/app/.git\n"}},
+       "repo", "extensions.partialclone"},
+      {"partial clone in a worktree's own configuration",
+       {{"repo/.git/config", "[remote \"origin\"]\nurl = x\n[extensions]\nworktreeConfig\n"},
+        {"repo/.git/worktrees/side/config.worktree", "[extensions]\npartialClone = origin\n"}},
+       "repo", "extensions.partialclone"},
       {"project files that only look like one",
        {{"repo/HEAD", "x"}, {"repo/config", "not git configuration ["}}},
   };
@@ -139,6 +162,193 @@ TEST(GitSafety, SettingsOfEveryFileThatAppliesAreRead) {
     EXPECT_EQ(refusal->reason.rfind("repository settings not checked: ", 0), 0u) << refusal->reason;
     EXPECT_TRUE(refusal->reason.ends_with(*c.refused)) << refusal->reason;
     EXPECT_TRUE(testing::exists(refusal->file)) << refusal->file;
+  }
+}
+
+// A repository's files laid out by hand: repo with a linked worktree `side`, each record leading
+// to the other, and `repo/.git/objects/ab/cdef` as a loose object.
+void handMadeRepository(const std::string& base) {
+  const auto dir = [&](const std::string& relative) { return base + "/" + relative; };
+  testing::writeFile(dir("repo/.git/HEAD"), "ref: refs/heads/main\n");
+  testing::writeFile(dir("repo/.git/config"), "[core]\n\tbare = false\n");
+  testing::writeFile(dir("repo/.git/refs/heads/main"), std::string(40, '1') + "\n");
+  testing::writeFile(dir("repo/.git/objects/ab/cdef"), "x");
+  testing::makeDirs(dir("repo/.git/objects/pack"));
+  testing::writeFile(dir("repo/.git/packed-refs"), "# pack-refs with: peeled\n");
+  testing::writeFile(dir("repo/.git/index"), "DIRC");
+  testing::writeFile(dir("repo/.git/info/exclude"), "# nothing\n");
+  testing::writeFile(dir("repo/.git/logs/HEAD"), "");
+  testing::writeFile(dir("repo/.git/worktrees/side/HEAD"), "ref: refs/heads/side\n");
+  testing::writeFile(dir("repo/.git/worktrees/side/commondir"), "../..\n");
+  testing::writeFile(dir("repo/.git/worktrees/side/gitdir"), dir("side/.git\n"));
+  testing::writeFile(dir("side/.git"), "gitdir: " + dir("repo/.git/worktrees/side\n"));
+  testing::writeFile(dir("repo/src/a.txt"), "a\n");
+}
+
+// A FIFO, or a link to one, where git opens a file: git would wait on it for good, so the
+// repository is refused before git starts, by what it is, while the work tree's deeper folders are
+// judged only for commands that read them.
+TEST(GitSafety, FilesGitWouldWaitOnRefuseTheRepository) {
+  const struct {
+    std::string fifo;                    // relative to the test folder
+    std::string start = "repo";          // where git would start
+    std::optional<std::string> shown;    // how the repository's refusal names it
+    std::optional<std::string> deep{};   // how the refusal of the work tree of `start` names it
+    bool viaLink = false;                // a link to a FIFO elsewhere in its place
+  } cases[] = {
+      {"repo/.git/HEAD", "repo", "HEAD"},
+      {"repo/.git/packed-refs", "repo", "packed-refs"},
+      {"repo/.git/index", "repo", "index"},
+      {"repo/.git/index", "repo", "index", std::nullopt, true},
+      {"repo/.git/info/exclude", "repo", "info/exclude"},
+      {"repo/.git/refs/heads/main", "repo", "refs/heads/main"},
+      {"repo/.git/objects/ab/cdef", "repo", "objects/ab/cdef"},
+      {"repo/.git/worktrees/side/HEAD", "repo", "worktrees/side/HEAD"},
+      {"repo/.git/worktrees/side/HEAD", "side", "worktrees/side/HEAD"},
+      {"repo/.git/worktrees/side/commondir", "side", "worktrees/side/commondir"},
+      {"repo/.git/worktrees/side/index", "side", "worktrees/side/index"},
+      {"repo/.git", "repo", ".git"},
+      {"side/.git", "side", ".git"},
+      {"repo/.gitignore", "repo", ".gitignore", ".gitignore"},
+      {"repo/.gitattributes", "repo", ".gitattributes", ".gitattributes"},
+      {"repo/.mailmap", "repo", ".mailmap"},
+      {"side/.gitignore", "repo", ".gitignore"},  // a linked worktree's, from the main one
+      {"side/.gitattributes", "side", ".gitattributes", ".gitattributes", true},
+      {"repo/src/.gitignore", "repo", std::nullopt, "src/.gitignore"},
+      {"repo/src/deeper/.gitattributes", "repo", std::nullopt, "src/deeper/.gitattributes"},
+      {"repo/src/nested/.gitignore", "repo", std::nullopt},  // inside a repository of its own, which git passes over
+      {"repo/.git/hooks/x", "repo", "hooks/x"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.fifo + (c.viaLink ? " (a link)" : "") + " from " + c.start);
+    TempDir dir;
+    testing::ScopedEnv home("HOME", dir / "home");
+    handMadeRepository(dir.path());
+    testing::writeFile(dir / "repo/src/nested/.git/HEAD", "ref: refs/heads/main\n");
+    std::filesystem::remove_all(dir / c.fifo);
+    testing::makeDirs(platform::parentPath(dir / c.fifo));
+    const std::string fifo = c.viaLink ? dir / "fifo" : dir / c.fifo;
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    if (c.viaLink) std::filesystem::create_symlink(fifo, dir / c.fifo);
+
+    const std::string start = dir / c.start;
+    auto refusal = GitSafety::settingsRefusal(start);
+    ASSERT_EQ(refusal.has_value(), c.shown.has_value()) << (refusal ? refusal->reason : "");
+    if (refusal) {
+      EXPECT_EQ(refusal->reason, "repository files not checked: " + *c.shown + " is not a regular file");
+      EXPECT_EQ(refusal->file, dir / c.fifo);
+    }
+    auto deep = GitSafety::workTreeRefusal(start);
+    ASSERT_EQ(deep.has_value(), c.deep.has_value()) << (deep ? deep->reason : "");
+    if (deep) {
+      EXPECT_EQ(deep->reason, "repository files not checked: " + *c.deep + " is not a regular file");
+    }
+    // Git reading the work tree is refused for either; git reading only the git folder, for the first.
+    EXPECT_EQ(GitSafety::start({"-C", start, "status"}, "/").folder.has_value(), !refusal && !deep);
+    EXPECT_EQ(GitSafety::start({"-C", start, "count-objects", "-v"}, "/").folder.has_value(), !refusal);
+  }
+}
+
+// What git removes or rewrites must be the repository's own: a link anywhere among what it
+// rewrites, or borrowed objects, refuse every command that removes or rewrites, whatever the
+// guard says of the shared folder; a worktree removal must name a worktree that leads back.
+TEST(GitSafety, WhatGitRewritesMustBeTheRepositorysOwn) {
+  enum class Plant { link, fifo, text };
+  struct Case {
+    std::string name;
+    std::string at;           // relative to the test's code folder
+    Plant plant;
+    std::string contents;     // a link's target (relative to the code folder), or a file's text
+    std::string start = "repo";
+    std::optional<std::string> refused;
+  };
+  std::vector<Case> cases = {
+      {"plain", "", Plant::text, "", "repo", std::nullopt},
+      {"plain linked worktree", "", Plant::text, "", "side", std::nullopt},
+      {"a FIFO among the objects", "repo/.git/objects/pack/x", Plant::fifo, "", "repo",
+       "git would write to .git/objects/pack/x, which is not a regular file or folder"},
+      {"borrowed objects", "repo/.git/objects/info/alternates", Plant::text, "../../../mine/.git/objects\n", "repo",
+       "git would act on another repository's objects: .git/objects/info/alternates names one"},
+      {"borrowed over http", "repo/.git/objects/info/http-alternates", Plant::text, "https://example.com/o\n", "repo",
+       "git would act on another repository's objects: .git/objects/info/http-alternates names one"},
+      {"alternates naming nothing", "repo/.git/objects/info/alternates", Plant::text, "# none\n\n", "repo", std::nullopt},
+      {"a linked hook", "repo/.git/hooks/pre-commit", Plant::link, "mine/.git/config", "repo", std::nullopt},
+      {"a worktree record leading elsewhere", "repo/.git/worktrees/side/gitdir", Plant::text, "/elsewhere/.git\n", "side",
+       "git would write outside it: the repository's record of it leads elsewhere"},
+      {"a .git file naming another repository", "side/.git", Plant::text, "gitdir: ../mine/.git\n", "side",
+       "git would write outside it: its .git file doesn't lead to a worktree record of this repository"},
+      {"relative records", "side/.git", Plant::text, "gitdir: ../repo/.git/worktrees/side\n", "side", std::nullopt},
+  };
+  // A link into the user's repository (mine) in the place of the git folder or of what git rewrites in it.
+  for (const std::string entry : {".git", ".git/objects", ".git/objects/pack", ".git/objects/ab", ".git/refs",
+                                  ".git/refs/heads/main", ".git/logs", ".git/packed-refs", ".git/index", ".git/info",
+                                  ".git/worktrees/side"})
+    cases.push_back({entry, "repo/" + entry, Plant::link, "mine/" + entry, "repo",
+                     "git would write through a link: " + entry + " is a symbolic link"});
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureHome home;
+    const std::string code = home / "code";
+    OrvSettings::setRoots({code});
+    handMadeRepository(code);
+    testing::writeFile(code + "/mine/.git/HEAD", "ref: refs/heads/main\n");
+    testing::writeFile(code + "/mine/.git/refs/heads/main", std::string(40, '2') + "\n");
+    testing::writeFile(code + "/mine/.git/objects/ab/cdef", "mine");
+    testing::writeFile(code + "/mine/.git/worktrees/side/gitdir", "/nowhere/.git\n");
+    for (const char* file : {"packed-refs", "index", "info/exclude", "logs/HEAD", "config"})
+      testing::writeFile(code + "/mine/.git/" + file, "");
+    if (c.name == "relative records")
+      testing::writeFile(code + "/repo/.git/worktrees/side/gitdir", "../../../../side/.git\n");
+    if (!c.at.empty()) {
+      const std::string at = code + "/" + c.at;
+      std::filesystem::remove_all(at);
+      testing::makeDirs(platform::parentPath(at));
+      if (c.plant == Plant::link) std::filesystem::create_symlink(code + "/" + c.contents, at);
+      if (c.plant == Plant::fifo) {
+        ASSERT_EQ(::mkfifo(at.c_str(), 0600), 0);
+      }
+      if (c.plant == Plant::text) testing::writeFile(at, c.contents);
+    }
+    const std::string start = code + "/" + c.start;
+    EXPECT_EQ(GitSafety::storeRefusal(start), c.refused);
+    auto common = GitSafety::commonFolder(*GitSafety::gitFolder(start));
+    ASSERT_TRUE(common);
+    for (const auto& command : {std::vector<std::string>{"gc", "--prune=now"}, {"worktree", "prune"}, {"lfs", "prune"},
+                                {"reflog", "expire", "--all"}, {"repack", "-ad"}}) {
+      std::vector<std::string> arguments = {"-C", start};
+      arguments.insert(arguments.end(), command.begin(), command.end());
+      EXPECT_EQ(GitSafety::removalRefusal(arguments, "/"),
+                c.refused ? std::optional("Refused to let git remove or rewrite " + *common + ": " + *c.refused) : std::nullopt)
+          << command[0];
+    }
+  }
+
+  // A worktree removal names a worktree of the repository: one whose .git file leads to one of its
+  // records, and that record back. A record of the repository naming another checkout is no road.
+  FixtureHome home;
+  const std::string code = home / "code";
+  OrvSettings::setRoots({code});
+  handMadeRepository(code);
+  handMadeRepository(code + "/other");  // other/repo, with its linked worktree other/side
+  testing::writeFile(code + "/repo/.git/worktrees/mine/gitdir", code + "/other/repo/.git\n");
+  testing::writeFile(code + "/repo/.git/worktrees/theirs/gitdir", code + "/other/side/.git\n");
+  const std::string common = code + "/repo/.git";
+  const struct {
+    std::string checkout;
+    std::optional<std::string> why;
+  } named[] = {
+      {code + "/side", std::nullopt},
+      {code + "/gone", std::nullopt},  // nothing there for git to remove but its record
+      {code + "/other/repo", "its .git is not the file that a linked worktree holds"},
+      {code + "/other/side", "its .git file doesn't lead to a worktree record of this repository"},
+  };
+  for (const auto& n : named) {
+    SCOPED_TRACE(n.checkout);
+    EXPECT_EQ(GitSafety::linkedWorktreeRefusal(common, n.checkout), n.why);
+    EXPECT_EQ(GitSafety::removalRefusal({"-C", code + "/repo", "worktree", "remove", "--force", n.checkout}, "/"),
+              n.why ? std::optional("Refused to run git worktree remove: " + n.checkout + " is no worktree of " + common +
+                                    " (" + *n.why + ")")
+                    : std::nullopt);
   }
 }
 
@@ -179,7 +389,9 @@ TEST(GitSafety, CommandsThatRemoveOrRewritePassTheRemovalGuard) {
     testing::makeDirs(repo + "/.git/objects");
     testing::makeDirs(repo + "/.git/refs");
   }
-  testing::makeDirs(code + "/side");
+  // code/side is a linked worktree of code/app, as git records one: each record leads to the other.
+  testing::writeFile(code + "/side/.git", "gitdir: " + code + "/app/.git/worktrees/side\n");
+  testing::writeFile(code + "/app/.git/worktrees/side/gitdir", code + "/side/.git\n");
   testing::makeDirs(outside / "side");
   testing::makeDirs(code + "/plain");
   std::filesystem::create_symlink(outside / "side", code + "/link");

@@ -162,7 +162,7 @@ TEST_F(WorktreesLoad, CleanLockedDirtyGoneAndDetachedWorktrees) {
   EXPECT_EQ(g->badges, (std::vector<Badge>{{"missing", Badge::Tone::danger}}));
   EXPECT_TRUE(g->selected);
   EXPECT_FALSE(g->revealPath.has_value());
-  EXPECT_EQ(g->action.commands[0], (std::vector<std::string>{gitPath, "-C", app, "worktree", "prune"}));
+  EXPECT_FALSE(g->warning.has_value());
 
   const OrvItem* l = itemNamed(group, "loose");
   EXPECT_EQ(l->badges.front(), (Badge{"detached HEAD", Badge::Tone::info}));
@@ -283,6 +283,30 @@ TEST_F(WorktreesLoad, FailedChecksAreNeverTakenAsClean) {
     EXPECT_EQ(item.warning, "shaky-wt: " + c.reason) << c.failing;
     for (const auto& badge : item.badges) EXPECT_NE(badge.text, "safe to remove") << c.failing;
   }
+}
+
+// A query that never ends (held by something on disk that no check knows of) is stopped at the
+// time-out, and the worktree's other queries aren't asked, each of which would wait as long: the
+// worktree is unknown, never clean, and the listing goes on.
+TEST_F(WorktreesLoad, AQueryThatNeverEndsStopsTheWorktreesQueries) {
+  std::string app = repo("stuck", true);
+  std::string wt = worktree(app, "stuck-wt", "-b side", 0);
+  const std::string calls = home / "calls.log";
+  testing::fakeTool(tools, "git",
+                    "echo \"$*\" >> '" + calls + "'\n"
+                    "for a in \"$@\"; do [ \"$a\" = status ] && exec sleep 600; done\nexec /usr/bin/git \"$@\"");
+  Shell::setExtraSearchPaths({tools});
+  auto result = Worktrees::load();
+  ASSERT_EQ(result.groups.size(), 1u);
+  const auto& item = result.groups[0]->items()[0];
+  EXPECT_FALSE(item.selected);
+  EXPECT_EQ(item.warning, "stuck-wt: uncommitted changes couldn't be checked, unpushed commits couldn't be checked, "
+                          "submodules couldn't be checked");
+  const std::string asked = testing::readFile(calls);
+  const std::string status = "-C " + wt + " status";
+  ASSERT_NE(asked.find(status), std::string::npos) << asked;
+  for (const char* later : {" rev-list ", " ls-files ", " log "})
+    EXPECT_EQ(asked.find("-C " + wt + later), std::string::npos) << later << " was asked after the stopped status";
 }
 
 TEST_F(WorktreesLoad, NotesWhenNoExtraWorktreeExists) {

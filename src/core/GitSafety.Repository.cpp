@@ -2,6 +2,7 @@
 #include <set>
 
 #include "core/GitConfig.h"
+#include "core/GitSafety.Files.h"
 #include "core/GitSafety.h"
 #include "platform/Files.h"
 #include "platform/Listing.h"
@@ -24,8 +25,20 @@ constexpr int mostModuleFolders = 4096;
 // ".git" files, "commondir" and "gitdir" records hold one path.
 constexpr std::size_t largestRecord = 64 * 1024;
 constexpr std::size_t largestModulesFile = 1024 * 1024;
+// A git folder holds a file per loose object and ref; a work tree a file per source file. Past
+// these, a folder is taken as made to hold the walk rather than walked without end.
+constexpr long mostGitFolderEntries = 2'000'000;
+constexpr long mostWorkTreeEntries = 2'000'000;
 
 std::string notChecked(const std::string& what) { return "repository settings not checked: " + what; }
+std::string filesNotChecked(const std::string& what) { return "repository files not checked: " + what; }
+
+// The files git opens at the top of a work tree, whatever command it runs: ignore and attribute
+// rules, the submodule list, the author map that git log reads, and Git LFS's own settings.
+const std::vector<std::string>& workTreeTopFiles() {
+  static const std::vector<std::string> names = {".gitignore", ".gitattributes", ".gitmodules", ".mailmap", ".lfsconfig"};
+  return names;
+}
 
 std::string under(const std::string& folder, const std::string& path) {
   return !path.empty() && path.front() == '/' ? path : platform::joinPath(folder, path);
@@ -80,6 +93,19 @@ std::vector<std::string> linkedFolders(const std::string& common) {
   return folders;
 }
 
+// How a reason names the files of a git folder: a linked worktree's from the shared folder
+// ("worktrees/<id>/HEAD"), others' by their own names.
+std::string shownPrefix(const std::string& gitFolder) {
+  if (platform::lastComponent(platform::parentPath(gitFolder)) != "worktrees") return "";
+  return "worktrees/" + platform::lastComponent(gitFolder) + "/";
+}
+
+// Whether git can open what is at `path` (of `kind`, as lstat sees it) without waiting; a link is
+// judged by where it leads, since git follows it.
+bool opens(const std::string& path, Files::Kind kind) {
+  return Files::opensWithoutWaiting(kind == Files::Kind::link ? Files::kindAt(path, true) : kind);
+}
+
 class Walk {
  public:
   explicit Walk(std::string home) : home_(std::move(home)) {}
@@ -92,6 +118,9 @@ class Walk {
   void checkout(const std::string& folder, int depth) {
     const std::string dotGit = platform::joinPath(folder, ".git");
     if (platform::lexists(dotGit)) {
+      topFiles(folder);
+      if (!opens(dotGit, Files::kindAt(dotGit, false)))
+        return refuse(filesNotChecked(".git is not a regular file"), dotGit);
       if (platform::isDirectory(dotGit)) {
         repository(dotGit, depth);
       } else if (auto target = recordedPath(dotGit, "gitdir: ", folder)) {
@@ -113,6 +142,9 @@ class Walk {
     if (refusal) return;
     auto real = platform::resolvedPath(gitFolder);
     if (!real || !platform::isDirectory(*real)) return;  // git finds no repository there either
+    const std::string record = *real + "/commondir";
+    if (!opens(record, Files::kindAt(record, false)))
+      return refuse(filesNotChecked(shownPrefix(*real) + "commondir is not a regular file"), record);
     auto common = commonFolder(*real);
     if (!common) return refuse(notChecked(*real + "/commondir leads nowhere"), *real + "/commondir");
     if (depth > deepestNesting || ++repositories_ > mostRepositories)
@@ -123,6 +155,7 @@ class Walk {
 
   // The configuration every worktree reads, each linked worktree's, and the submodules of all.
   void shared(const std::string& common, int depth) {
+    gitFiles(common, "");
     auto settings = read(common + "/config");
     const auto linked = linkedFolders(common);
     bool perWorktreeConfig = false;
@@ -136,24 +169,70 @@ class Walk {
       if (found.key == "core.worktree") {
         if (!checkoutAccepted(found.value, common, linked.empty())) refuse(notChecked(found.key), found.file);
         else mainCheckout = platform::resolvedPath(under(common, *found.value));
+      } else if (found.key == "extensions.partialclone") {
+        if (!namesRemote(found.value, settings)) refuse(notChecked(found.key), found.file);
       } else if (!allowedSetting(found.key, found.value)) {
         refuse(notChecked(found.key), found.file);
       }
     }
     if (!mainCheckout && platform::lastComponent(common) == ".git") mainCheckout = platform::parentPath(common);
     modules(common + "/modules", depth + 1, 0);
-    if (mainCheckout) unabsorbedSubmodules(*mainCheckout, depth);
+    if (mainCheckout) workTreeTop(*mainCheckout, depth);
     for (const auto& folder : linked) {
       if (seen_.insert(folder).second) perWorktree(folder, depth, perWorktreeConfig);
-      if (auto checkout = linkedCheckout(folder)) unabsorbedSubmodules(*checkout, depth);
+      if (auto checkout = linkedCheckout(folder)) workTreeTop(*checkout, depth);
     }
   }
 
-  // What belongs to one linked worktree alone: its config.worktree (git reads it when the
-  // repository turns per-worktree configuration on) and the submodules it checked out.
+  // What belongs to one linked worktree alone: its own files, its config.worktree (git reads it
+  // when the repository turns per-worktree configuration on) and the submodules it checked out.
   void perWorktree(const std::string& folder, int depth, bool perWorktreeConfig) {
+    gitFiles(folder, shownPrefix(folder));
     if (perWorktreeConfig) judge(read(folder + "/config.worktree"));
     modules(folder + "/modules", depth + 1, 0);
+  }
+
+  // extensions.partialClone names the remote that missing objects are fetched from; git takes a
+  // name it finds no remote of as an address of its own (a path to another repository), so the
+  // value must name a remote this same configuration sets.
+  static bool namesRemote(const std::optional<std::string>& value, const std::vector<GitConfig::Found>& settings) {
+    if (!value || value->empty()) return false;
+    for (const auto& found : settings) {
+      auto key = GitConfig::split(found.key);
+      if (key && key->section == "remote" && key->subsection == *value && key->variable == "url") return true;
+    }
+    return false;
+  }
+
+  // Every entry of a git folder, as git may open any of them: HEAD, index, packed-refs, refs and
+  // logs, objects, info/exclude, commondir, gitdir. A FIFO or a device there would hold git (and
+  // the screen waiting on it) for good, so one refuses the repository. Submodule and worktree
+  // folders below it are walked as git folders of their own.
+  void gitFiles(const std::string& folder, const std::string& shown) {
+    if (refusal) return;
+    auto end = Files::walk(folder, gitFolderEntriesLeft_, [&](const std::string& relative, Files::Kind kind) {
+      if (relative == "modules" || relative == "worktrees") return Files::Step::skip;
+      if (opens(platform::joinPath(folder, relative), kind)) return Files::Step::next;
+      refuse(filesNotChecked(shown + relative + " is not a regular file"), platform::joinPath(folder, relative));
+      return Files::Step::stop;
+    });
+    if (end == Files::End::tooMany) refuse(filesNotChecked("more files in " + folder + " than Orvane reads"), folder);
+  }
+
+  // The files at the top of a checkout that git opens whatever it is asked, and the submodules
+  // checked out there.
+  void workTreeTop(const std::string& folder, int depth) {
+    topFiles(folder);
+    unabsorbedSubmodules(folder, depth);
+  }
+
+  void topFiles(const std::string& folder) {
+    for (const auto& name : workTreeTopFiles()) {
+      if (refusal) return;
+      const std::string path = platform::joinPath(folder, name);
+      if (!opens(path, Files::kindAt(path, false)))
+        refuse(filesNotChecked(name + " is not a regular file"), path);
+    }
   }
 
   void judge(const std::vector<GitConfig::Found>& settings) {
@@ -221,6 +300,7 @@ class Walk {
   }
 
   std::string home_;
+  long gitFolderEntriesLeft_ = mostGitFolderEntries;
   std::set<std::string> seen_;
   std::map<std::string, bool> perWorktreeConfig_;  // by shared folder
   int repositories_ = 0;
@@ -255,6 +335,107 @@ std::optional<Refusal> settingsRefusal(const std::string& folder) {
   Walk walk(platform::homeDir());
   walk.checkout(folder, 0);
   return walk.refusal;
+}
+
+std::optional<Refusal> workTreeRefusal(const std::string& checkout) {
+  long budget = mostWorkTreeEntries;
+  std::optional<Refusal> found;
+  auto end = Files::walk(checkout, budget, [&](const std::string& relative, Files::Kind kind) {
+    const std::string name = platform::lastComponent(relative);
+    const std::string path = platform::joinPath(checkout, relative);
+    if (name == ".git") return Files::Step::skip;
+    // Git passes over a nested repository (a submodule, or one of the user's inside the tree).
+    if (kind == Files::Kind::folder) return platform::lexists(path + "/.git") ? Files::Step::skip : Files::Step::next;
+    if (name != ".gitignore" && name != ".gitattributes") return Files::Step::next;
+    if (opens(path, kind)) return Files::Step::next;
+    found = Refusal{filesNotChecked(relative + " is not a regular file"), path};
+    return Files::Step::stop;
+  });
+  if (end == Files::End::tooMany)
+    return Refusal{filesNotChecked("more files in " + checkout + " than Orvane reads"), checkout};
+  return found;
+}
+
+std::optional<std::string> linkedWorktreeRefusal(const std::string& common, const std::string& checkout) {
+  if (!platform::lexists(checkout)) return std::nullopt;  // git removes only its record; the guard judged that
+  const std::string dotGit = platform::joinPath(checkout, ".git");
+  if (Files::kindAt(dotGit, false) != Files::Kind::regular)
+    return "its .git is not the file that a linked worktree holds";
+  // Both records may be relative (git's worktree.useRelativePaths): each is read from its own folder.
+  auto recorded = recordedPath(dotGit, "gitdir: ", checkout);
+  auto record = recorded ? platform::resolvedPath(*recorded) : std::nullopt;
+  auto shared = platform::resolvedPath(common);
+  if (!record || !shared || platform::parentPath(*record) != *shared + "/worktrees")
+    return "its .git file doesn't lead to a worktree record of this repository";
+  auto back = recordedPath(platform::joinPath(*record, "gitdir"), "", *record);
+  auto backTo = back ? platform::resolvedPath(*back) : std::nullopt;
+  if (!backTo || backTo != platform::resolvedPath(dotGit)) return "the repository's record of it leads elsewhere";
+  return std::nullopt;
+}
+
+std::optional<std::string> storeRefusal(const std::string& folder) {
+  // The git folder git takes from `folder`, which must be the repository's own: a link in the
+  // place of .git would hand git another repository to rewrite.
+  const std::string dotGit = platform::joinPath(folder, ".git");
+  const auto kind = Files::kindAt(dotGit, false);
+  std::optional<std::string> git;
+  switch (kind) {
+    case Files::Kind::folder: git = dotGit; break;
+    case Files::Kind::regular: git = recordedPath(dotGit, "gitdir: ", folder); break;
+    case Files::Kind::absent:
+      if (holdsRepository(folder)) git = folder;  // a bare repository
+      break;
+    case Files::Kind::link: return "git would write through a link: .git is a symbolic link";
+    default: return ".git is not a regular file or folder";
+  }
+  auto real = git ? platform::resolvedPath(*git) : std::nullopt;
+  auto common = real ? commonFolder(*real) : std::nullopt;
+  if (!common) return "its git folder can't be found";
+  // A .git file is a linked worktree's: it leads to a worktree record of the shared folder, which
+  // leads back. (Submodules have one too, but Orvane never asks git to rewrite in a submodule.)
+  if (kind == Files::Kind::regular) {
+    if (auto why = linkedWorktreeRefusal(*common, folder)) return "git would write outside it: " + *why;
+  } else if (*real != *common) {
+    return "git would write outside it: its git folder shares another repository's";
+  }
+
+  // What git removes or rewrites in the shared folder, the guard having accepted that folder as it
+  // resolves: every entry must be a plain file or folder, so that nothing leads out of it.
+  static const std::vector<std::string> rewritten = {
+      "objects", "refs", "reftable", "logs", "packed-refs", "worktrees", "index", "shallow", "info", "lfs",
+      "rr-cache", "HEAD", "ORIG_HEAD", "config", "config.worktree", "gc.pid", "gc.log"};
+  const std::string shown = platform::lastComponent(*common) + "/";
+  std::optional<std::string> found;
+  const auto judge = [&](const std::string& relative, Files::Kind kind) {
+    if (kind == Files::Kind::regular || kind == Files::Kind::folder || kind == Files::Kind::absent) return Files::Step::next;
+    found = kind == Files::Kind::link ? "git would write through a link: " + shown + relative + " is a symbolic link"
+                                      : "git would write to " + shown + relative + ", which is not a regular file or folder";
+    return Files::Step::stop;
+  };
+  long budget = mostGitFolderEntries;
+  for (const auto& name : rewritten) {
+    const std::string path = platform::joinPath(*common, name);
+    const auto kind = Files::kindAt(path, false);
+    if (judge(name, kind) == Files::Step::stop) return found;
+    if (kind != Files::Kind::folder) continue;
+    const auto end = Files::walk(path, budget, [&](const std::string& relative, Files::Kind inner) {
+      return judge(name + "/" + relative, inner);
+    });
+    if (found) return found;
+    if (end == Files::End::tooMany) return "more files in " + *common + " than Orvane checks";
+  }
+
+  // Objects borrowed from another repository's store: git gc and repack act on them as on its own.
+  for (const std::string name : {"objects/info/alternates", "objects/info/http-alternates"}) {
+    const std::string path = platform::joinPath(*common, name);
+    if (!platform::lexists(path)) continue;
+    auto text = platform::readFile(path, largestRecord);
+    if (!text) return shown + name + " can't be read";
+    for (const auto& line : splitNonEmpty(*text, '\n'))
+      if (!trim(line).empty() && trim(line).front() != '#')
+        return "git would act on another repository's objects: " + shown + name + " names one";
+  }
+  return std::nullopt;
 }
 
 }  // namespace orvane::GitSafety

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 
 #include "core/GitSafety.h"
 #include "core/Safety.h"
@@ -84,6 +85,27 @@ std::optional<std::string> namedWorktree(const std::vector<std::string>& words) 
   return std::nullopt;
 }
 
+bool namesCheckout(const std::vector<std::string>& words) {
+  return words.size() > 1 && words[0] == "worktree" && (words[1] == "remove" || words[1] == "move");
+}
+
+// Commands known to open no file of the work tree below its top (they read the git folder, and
+// at most the top files that settingsRefusal checks); any other may read a .gitignore or
+// .gitattributes in every folder of it.
+bool readsWorkTree(const std::vector<std::string>& words) {
+  static const std::set<std::string> topOnly = {
+      "count-objects", "rev-list", "rev-parse", "log",  "show-ref", "for-each-ref", "symbolic-ref",
+      "cat-file",      "merge-base", "remote",  "config", "gc",     "prune",        "prune-packed",
+      "repack",        "reflog",   "version"};
+  static const std::set<std::string> worktreeTopOnly = {"list", "prune", "remove", "move", "lock", "unlock"};
+  if (words.size() > 1 && words[0] == "worktree") return !worktreeTopOnly.count(words[1]);
+  return !words.empty() && !topOnly.count(words[0]);
+}
+
+std::vector<std::string> commandWords(const std::vector<std::string>& arguments) {
+  return {arguments.begin() + static_cast<long>(leading(arguments).command), arguments.end()};
+}
+
 }  // namespace
 
 std::optional<std::string> startFolder(const std::vector<std::string>& arguments, const std::string& cwd) {
@@ -100,7 +122,7 @@ std::optional<std::string> startFolder(const std::vector<std::string>& arguments
 }
 
 std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const std::string& cwd) {
-  const std::vector<std::string> words(arguments.begin() + static_cast<long>(leading(arguments).command), arguments.end());
+  const std::vector<std::string> words = commandWords(arguments);
   const Rewrites what = rewrites(words);
   if (what == Rewrites::nothing) return std::nullopt;
   auto folder = startFolder(arguments, cwd);
@@ -109,6 +131,7 @@ std::optional<std::string> removalRefusal(const std::vector<std::string>& argume
   auto common = git ? commonFolder(*git) : std::nullopt;
   if (!common) return "Refused to run git " + words[0] + ": " + *folder + " holds no git repository";
   if (!OrvSafety::canRemove(*common)) return refused(*common);
+  if (auto why = storeRefusal(*folder)) return refused(*common) + ": " + *why;
   if (what == Rewrites::startingCheckout) return checkoutRefusal(*folder);
   if (what != Rewrites::namedCheckout) return std::nullopt;
   // Git also takes a worktree's unique last folder name; Orvane names worktrees by full path only,
@@ -116,7 +139,12 @@ std::optional<std::string> removalRefusal(const std::vector<std::string>& argume
   auto named = namedWorktree(words);
   if (!named || named->empty() || named->front() != '/')
     return "Refused to run git worktree " + words[1] + " without the full path of the worktree";
-  return checkoutRefusal(*named);
+  if (auto refusal = checkoutRefusal(*named)) return refusal;
+  // Git checks this itself before it removes a worktree; a repository planted beside the user's
+  // could otherwise name the user's own checkout in one of its records.
+  if (auto why = linkedWorktreeRefusal(*common, *named))
+    return "Refused to run git worktree " + words[1] + ": " + *named + " is no worktree of " + *common + " (" + *why + ")";
+  return std::nullopt;
 }
 
 Start start(const std::vector<std::string>& arguments, const std::string& cwd) {
@@ -127,9 +155,17 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd) {
   // GIT_CEILING_DIRECTORIES is a list split at colons, so a parent with one can't stop git.
   if (platform::parentPath(*folder).find(':') != std::string::npos)
     return {std::nullopt, "Git wasn't run in " + *folder + ": a \":\" in the path above it keeps git from being held to it"};
-  if (auto refusal = settingsRefusal(*folder))
-    return {std::nullopt, "Git wasn't run in " + *folder + ": " + refusal->reason + " (" + refusal->file + ")"};
+  const auto notRun = [](const std::string& folder, const Refusal& refusal) {
+    return Start{std::nullopt, "Git wasn't run in " + folder + ": " + refusal.reason + " (" + refusal.file + ")"};
+  };
+  if (auto refusal = settingsRefusal(*folder)) return notRun(*folder, *refusal);
   if (auto refusal = removalRefusal(arguments, cwd)) return {std::nullopt, *refusal};
+  const auto words = commandWords(arguments);
+  if (readsWorkTree(words))
+    if (auto refusal = workTreeRefusal(*folder)) return notRun(*folder, *refusal);
+  if (namesCheckout(words))
+    if (auto named = namedWorktree(words); named && platform::isDirectory(*named))
+      if (auto refusal = workTreeRefusal(*named)) return notRun(*folder, *refusal);
   return {folder, ""};
 }
 

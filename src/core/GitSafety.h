@@ -16,7 +16,8 @@ namespace orvane::GitSafety {
 
 // Whether git may run where a repository's configuration sets `key` (as GitConfig::parse gives
 // it) to `value`: the key is on the allowlist, and where a value could name a command it doesn't.
-// core.worktree depends on the repository around it and is judged by settingsRefusal.
+// core.worktree and extensions.partialClone depend on the repository around them and are judged
+// by settingsRefusal.
 bool allowedSetting(const std::string& key, const std::optional<std::string>& value);
 
 // Why git may not run in a folder.
@@ -28,9 +29,31 @@ struct Refusal {
 // Why git must not run in `folder` (a checkout, a linked worktree, a submodule or a bare
 // repository): a key that isn't on the allowlist in a configuration file of the repository there,
 // of any of its worktrees or of any of its submodules (nested ones too, absorbed or not), includes
-// followed; or such a file that exists but can't be read. Absent when git may run there, and when
-// no repository is there.
+// followed; or such a file that exists but can't be read; or, anywhere in those git folders or at
+// the top of their checkouts (.gitignore, .gitattributes, .gitmodules, .mailmap, .lfsconfig), an
+// entry that git would wait on when it opens it (a FIFO, a device, a link to one). Absent when git
+// may run there, and when no repository is there.
 std::optional<Refusal> settingsRefusal(const std::string& folder);
+
+// Why git must not read the work tree of `checkout`: a .gitignore or .gitattributes in one of its
+// folders (nested repositories passed over, as git passes over them) that git would wait on when
+// it opens it, or more files than Orvane walks. Absent when git may read it.
+std::optional<Refusal> workTreeRefusal(const std::string& checkout);
+
+// Why git must not remove or rewrite in the repository it finds in `folder`, said for the user:
+// what git would write is not all the repository's own. Its git folder is no link (and a .git
+// file is a linked worktree's, leading back); no entry that git rewrites in the shared folder
+// (objects, refs, logs, packed-refs, worktrees, the index, shallow, info, lfs and the files git
+// locks at its top) is a link or anything but a plain file or folder, at any depth; and
+// objects/info/alternates or http-alternates name no other repository. Absent when that holds.
+std::optional<std::string> storeRefusal(const std::string& folder);
+
+// Why `checkout` is not a linked worktree of the repository whose shared git folder is `common`:
+// a worktree is one only when its .git file leads to <common>/worktrees/<id> and that record's
+// gitdir leads back to it (either may be relative, as git writes them with
+// worktree.useRelativePaths). A checkout that is gone has nothing git could remove but its
+// record, and passes. Absent when it is one.
+std::optional<std::string> linkedWorktreeRefusal(const std::string& common, const std::string& checkout);
 
 // The git folder of the repository in `folder`: its ".git" folder, the folder its ".git" file
 // names, else the folder itself when it holds a repository's files (a bare repository). Absent
@@ -52,7 +75,8 @@ std::optional<std::string> startFolder(const std::vector<std::string>& arguments
 // For a git command that removes or rewrites (worktree remove, prune and move; gc, prune, repack,
 // maintenance, reflog expire and delete, lfs prune; clean): why the removal guard refuses what it
 // acts on, like a delete there: the repository's shared git folder, and the checkout it removes
-// or cleans. Absent when the guard accepts it or the command only reads.
+// or cleans; why storeRefusal refuses the repository; and for worktree remove and move, why the
+// named checkout is no linked worktree of it. Absent when all accept it or the command only reads.
 std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const std::string& cwd);
 
 // What is decided before git starts with `arguments` from `cwd`.
@@ -61,7 +85,9 @@ struct Start {
   std::string refusal;                // why not, for the user
 };
 // Git starts only in an existing folder, without options that lead it to another repository or
-// program folder, when settingsRefusal and removalRefusal have nothing against it.
+// program folder, when settingsRefusal and removalRefusal have nothing against it, and, for a
+// command that may read the work tree below its top, workTreeRefusal neither (of the checkout a
+// worktree removal names too, which git checks for changes).
 Start start(const std::vector<std::string>& arguments, const std::string& cwd);
 
 // `environment` ("NAME=value" entries) for a git child started in `folder`: no variable that names

@@ -1,5 +1,7 @@
 #include "core/Shell.h"
 
+#include <chrono>
+#include <csignal>
 #include <list>
 #include <mutex>
 
@@ -16,7 +18,9 @@ namespace {
 // A child ignoring SIGTERM gets this long before SIGKILL ends its whole group.
 constexpr double killGrace = 2.0;
 constexpr double developerToolsTimeout = 10.0;
-constexpr double configListingTimeout = 30.0;
+// Listing the configuration reads a few small files; settingsRefusal has made sure none of them
+// waits, so a listing that takes longer is stuck on something else.
+constexpr double configListingTimeout = 10.0;
 const std::string xcodeSelect = "/usr/bin/xcode-select";
 
 std::mutex extraMutex;
@@ -123,13 +127,17 @@ Result run(const std::string& executable, const std::vector<std::string>& argume
     if (!start.folder) return {-1, "", start.refusal};
     environment = gitEnvironment(executable, arguments, GitSafety::pinned(std::move(environment), *start.folder));
   }
+  const auto started = std::chrono::steady_clock::now();
   const auto process = platform::runProcess({.executable = executable,
                                              .arguments = arguments,
                                              .environment = std::move(environment),
                                              .timeout = timeout,
                                              .killGrace = killGrace});
   if (process.launchError) return {-1, "", *process.launchError};
-  return {process.status, repairedUtf8(process.out), repairedUtf8(process.err)};
+  // The child is ended by SIGTERM, or SIGKILL after the grace, only at the time-out.
+  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
+  const bool stopped = took.count() >= timeout && (process.status == SIGTERM || process.status == SIGKILL);
+  return {process.status, repairedUtf8(process.out), repairedUtf8(process.err), stopped};
 }
 
 std::optional<std::string> which(const std::string& name) {

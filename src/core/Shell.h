@@ -12,6 +12,7 @@ struct Result {
   int code = 0;  // exit status; the signal number for a child ended by a signal; -1 when not launched
   std::string out;
   std::string err;
+  bool timedOut = false;  // stopped at the time-out: whatever it would have said is unknown
 };
 
 // Runs an executable with a fixed environment and no input, draining both outputs, and stops it

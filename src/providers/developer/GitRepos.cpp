@@ -19,7 +19,8 @@ namespace orvane::GitRepos {
 
 namespace {
 
-constexpr double countTimeout = 60;
+// count-objects only looks at the object folder; settingsRefusal has made sure nothing there waits.
+constexpr double countTimeout = 20;
 constexpr std::int64_t looseThreshold = 50'000'000;
 constexpr std::int64_t preselectThreshold = 200'000'000;
 constexpr std::int64_t lfsThreshold = 100'000'000;
@@ -79,6 +80,8 @@ std::vector<Badge> badges(const Findings& f) {
 
 OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, const Findings& f) {
   const std::vector<std::string> gc = {git, "-C", repo, "gc", "--prune=now", "--quiet"};
+  // What git would write that isn't the repository's own says more than the guard's refusal.
+  const auto storeRefusal = GitSafety::storeRefusal(repo);
   const bool guardRefuses = GitSafety::removalRefusal({gc.begin() + 1, gc.end()}, "/").has_value();
   OrvItem item;
   item.id = repo;
@@ -92,9 +95,10 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
     item.extra.push_back({"Prune Git LFS cache", OrvAction::run({{git, "-C", repo, "lfs", "prune"}})});
   item.revealPath = repo;
-  item.warning = guardRefuses ? item.name + ": outside the folders Orvane may delete from"
-                 : f.locked   ? item.name + ": another git process seems to be running (index.lock exists)"
-                              : item.name + ": unreachable objects are deleted right away";
+  item.warning = storeRefusal ? item.name + ": " + *storeRefusal
+                 : guardRefuses ? item.name + ": outside the folders Orvane may delete from"
+                 : f.locked     ? item.name + ": another git process seems to be running (index.lock exists)"
+                                : item.name + ": unreachable objects are deleted right away";
   return item;
 }
 

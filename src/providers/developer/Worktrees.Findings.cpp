@@ -9,7 +9,10 @@ namespace orvane::Worktrees {
 
 namespace {
 
-constexpr double gitTimeout = 300;
+// Every query is read-only and, on a repository whose files settingsRefusal and workTreeRefusal
+// passed, quick; one that takes this long is stuck on something they don't know of, and is
+// "couldn't be checked", never clean.
+constexpr double gitTimeout = 20;
 // Submodules nest; deeper than this a checkout is taken as unknown rather than walked without end.
 constexpr int deepestSubmodule = 8;
 
@@ -26,12 +29,26 @@ struct Status {
   long long ignored = 0;
 };
 
+// The queries about one worktree. Once one is stopped at the time-out the rest are not asked: what
+// held it would hold them too, and the worktree is unknown either way.
+struct Asker {
+  const std::string& executable;
+  bool stuck = false;
+
+  Shell::Result operator()(const std::string& folder, std::vector<std::string> arguments) {
+    if (stuck) return {-1, "", "an earlier git query about this worktree didn't finish in time", true};
+    auto result = runGit(executable, folder, std::move(arguments));
+    stuck = result.timedOut;
+    return result;
+  }
+};
+
 // Untracked and ignored files are asked for explicitly, so a repository's own settings can't hide
 // them. Submodules count here only by their recorded commit ("dirty" keeps git from running
 // itself inside them, where their own configuration would apply); their contents are checked
 // one by one, each with its own configuration disarmed.
-std::optional<Status> status(const std::string& executable, const std::string& folder) {
-  auto result = runGit(executable, folder,
+std::optional<Status> status(Asker& ask, const std::string& folder) {
+  auto result = ask(folder,
                     {"status", "--porcelain", "--ignored", "--untracked-files=normal", "--ignore-submodules=dirty"});
   if (result.code != 0) return std::nullopt;
   Status counted;
@@ -41,8 +58,8 @@ std::optional<Status> status(const std::string& executable, const std::string& f
 
 // The checked-out submodules of the repository at `folder`: gitlinks (mode 160000) in its index
 // whose folder holds a .git, whatever .gitmodules says.
-std::optional<std::vector<std::string>> submoduleFolders(const std::string& executable, const std::string& folder) {
-  auto result = runGit(executable, folder, {"ls-files", "--stage", "-z"});
+std::optional<std::vector<std::string>> submoduleFolders(Asker& ask, const std::string& folder) {
+  auto result = ask(folder, {"ls-files", "--stage", "-z"});
   if (result.code != 0) return std::nullopt;
   std::vector<std::string> folders;
   for (const auto& record : splitNonEmpty(result.out, '\0')) {
@@ -55,19 +72,19 @@ std::optional<std::vector<std::string>> submoduleFolders(const std::string& exec
 }
 
 // Adds what the submodules below `folder` hold to `found`; false when something couldn't be checked.
-bool inspectSubmodules(const std::string& executable, const std::string& folder, int depth,
-                       Findings::Submodules& found) {
-  auto folders = submoduleFolders(executable, folder);
+bool inspectSubmodules(Asker& ask, const std::string& folder, int depth, Findings::Submodules& found) {
+  auto folders = submoduleFolders(ask, folder);
   if (!folders) return false;
   for (const auto& submodule : *folders) {
     if (depth >= deepestSubmodule) return false;
-    auto counted = status(executable, submodule);
+    auto counted = status(ask, submodule);
     // Every local ref of a submodule goes with the worktree, not only its HEAD.
-    auto unpushed = readInteger(runGit(executable, submodule, {"rev-list", "--count", "--all", "--not", "--remotes"}).out);
+    auto listed = ask(submodule, {"rev-list", "--count", "--all", "--not", "--remotes"});
+    auto unpushed = listed.code == 0 ? readInteger(listed.out) : std::nullopt;
     if (!counted || !unpushed) return false;
     found.changes = found.changes || counted->changes > 0 || counted->ignored > 0;
     found.unpushed = found.unpushed || *unpushed > 0;
-    if (!inspectSubmodules(executable, submodule, depth + 1, found)) return false;
+    if (!inspectSubmodules(ask, submodule, depth + 1, found)) return false;
   }
   return true;
 }
@@ -86,20 +103,21 @@ bool Findings::clean() const {
 
 Findings inspect(const std::string& executable, const std::string& path, bool hasRemote) {
   Findings found;
-  if (auto counted = status(executable, path)) {
+  Asker ask{executable};
+  if (auto counted = status(ask, path)) {
     found.changes = counted->changes;
     found.ignored = counted->ignored;
   }
   if (!hasRemote) {
     found.unpushed = 0;
   } else {
-    auto revList = runGit(executable, path, {"rev-list", "--count", "HEAD", "--not", "--remotes"});
+    auto revList = ask(path, {"rev-list", "--count", "HEAD", "--not", "--remotes"});
     if (revList.code == 0) found.unpushed = readInteger(revList.out);
   }
   Findings::Submodules submodules;
-  if (inspectSubmodules(executable, path, 0, submodules)) found.submodules = submodules;
-  auto log = runGit(executable, path, {"log", "-1", "--format=%ct"});
-  if (auto seconds = readInteger(log.out)) found.lastCommit = Clock::from_time_t(*seconds);
+  if (inspectSubmodules(ask, path, 0, submodules)) found.submodules = submodules;
+  auto log = ask(path, {"log", "-1", "--format=%ct"});
+  if (auto seconds = log.code == 0 ? readInteger(log.out) : std::nullopt) found.lastCommit = Clock::from_time_t(*seconds);
   return found;
 }
 

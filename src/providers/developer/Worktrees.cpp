@@ -1,5 +1,6 @@
 #include "providers/developer/Worktrees.h"
 
+#include <algorithm>
 #include <map>
 #include <mutex>
 
@@ -9,6 +10,7 @@
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
+#include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/developer/Projects.h"
@@ -24,6 +26,8 @@ struct Candidate {
   Entry entry;
   bool hasRemote = false;
   std::optional<GitSafety::Refusal> refusal;  // git may not run on the repository; nothing was asked
+  std::string common;                         // the repository's shared git folder
+  std::optional<std::string> storeRefusal;    // why git may not rewrite the repository
 };
 
 std::vector<std::string> lines(const std::string& text) { return splitNonEmpty(text, '\n'); }
@@ -34,12 +38,21 @@ bool guardRefuses(const std::vector<std::string>& command) {
 }
 
 constexpr const char* outsideGuard = "outside the folders Orvane may delete from";
+constexpr const char* diskAway = "its folder can't be found; is its disk connected?";
 
-// A worktree of a repository whose settings keep git from running: it says why, is never
-// pre-selected, and its action only refuses, since nothing is known of what it holds.
-OrvItem refusedItem(const Candidate& candidate) {
+// Why an item's git command that removes or rewrites may not run: what git would write that isn't
+// the repository's own, else the removal guard.
+std::optional<std::string> rewriteRefusal(const Candidate& candidate, const std::vector<std::string>& command) {
+  if (candidate.storeRefusal) return candidate.storeRefusal;
+  if (guardRefuses(command)) return outsideGuard;
+  return std::nullopt;
+}
+
+// A worktree of a repository whose settings or files keep git from running, or whose own files
+// keep git from reading it: it says why, is never pre-selected, and its action only refuses,
+// since nothing is known of what it holds.
+OrvItem refusedItem(const Candidate& candidate, const GitSafety::Refusal& refusal) {
   const std::string& path = candidate.entry.path;
-  const GitSafety::Refusal& refusal = *candidate.refusal;
   OrvItem item;
   item.id = path;
   item.name = platform::lastComponent(path);
@@ -58,18 +71,61 @@ OrvItem refusedItem(const Candidate& candidate) {
   return item;
 }
 
+// A missing folder is one deleted by hand only when the folder it was in is still there and, on a
+// disk mounted below /media, /run/media or /mnt, that disk is mounted; otherwise its disk may just
+// be away, and the record git keeps of it (with the index and its staged changes) is still needed.
+bool deletedByHand(const std::string& path) {
+  if (!platform::isDirectory(platform::parentPath(path))) return false;
+  const bool onRemovableMedia = std::any_of(OrvSafety::mountPrefixes().begin(), OrvSafety::mountPrefixes().end(),
+                                            [&](const std::string& prefix) { return path.starts_with(prefix + "/"); });
+  return !onRemovableMedia || OrvSafety::mountedDiskBase(path, platform::mountPoints()).has_value();
+}
+
+// A worktree whose folder is gone. Its removal drops git's record of that worktree alone (git
+// worktree remove takes a worktree whose folder is gone); git worktree prune would drop the
+// records of every missing worktree of the repository, those on a disk that is only away too.
 OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath) {
+  const std::string& path = candidate.entry.path;
+  const bool byHand = deletedByHand(path);
   OrvItem item;
-  item.id = candidate.entry.path;
-  item.name = platform::lastComponent(candidate.entry.path);
-  item.detail = "Folder is gone; git still tracks it";
+  item.id = path;
+  item.name = platform::lastComponent(path);
+  item.detail = byHand ? "Folder is gone; git still tracks it" : "Folder can't be found; is its disk connected?";
   item.size = 0;
   item.freeable = 0;
   item.badges = {{"missing", Badge::Tone::danger}};
-  const std::vector<std::string> prune = {gitPath, "-C", candidate.repo, "worktree", "prune"};
-  item.selected = !guardRefuses(prune);
-  item.action = OrvAction::run({prune});
-  if (!item.selected) item.warning = item.name + ": " + outsideGuard;
+  const std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", path};
+  std::optional<std::string> why = !byHand ? std::optional<std::string>(diskAway)
+                                   : candidate.entry.locked ? std::optional<std::string>("is locked")
+                                                            : rewriteRefusal(candidate, remove);
+  item.selected = !why;
+  if (why) item.warning = item.name + ": " + *why;
+  // A folder that came back since the list was made (its disk plugged in) is a worktree again,
+  // whose files git would delete with the record: it is listed anew before anything is removed.
+  item.action = OrvAction::custom([remove, path, name = item.name]() -> std::optional<std::string> {
+    if (platform::lexists(path)) return name + " is there again; list the worktrees again before removing it";
+    return OrvAction::run({remove}).perform();
+  });
+  return item;
+}
+
+// An entry git lists as a worktree of the repository that isn't one: a record of the repository
+// names a folder whose .git doesn't lead back (a repository planted beside the user's can name the
+// user's own checkout). Never removed through this repository.
+OrvItem foreignItem(const Candidate& candidate, const std::string& why) {
+  const std::string& path = candidate.entry.path;
+  OrvItem item;
+  item.id = path;
+  item.name = platform::lastComponent(path);
+  item.detail = "Not a worktree of this repository · " + path;
+  item.size = 0;
+  item.freeable = 0;
+  item.badges = {{"not a worktree", Badge::Tone::danger}};
+  item.selected = false;
+  const std::string reason = "not a worktree of this repository: " + why;
+  item.action = OrvAction::custom([reason] { return std::optional<std::string>(reason); });
+  item.warning = item.name + ": " + reason;
+  item.revealPath = path;
   return item;
 }
 
@@ -87,9 +143,10 @@ std::vector<Badge> badgesFor(const Candidate& candidate, const Findings& found) 
   return badges;
 }
 
-std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& found, bool guardRefused) {
+std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& found,
+                                    const std::optional<std::string>& rewriteRefused) {
   std::vector<std::string> reasons;
-  if (guardRefused) reasons.push_back(outsideGuard);
+  if (rewriteRefused) reasons.push_back(*rewriteRefused);
   if (!found.changes) reasons.push_back("uncommitted changes couldn't be checked");
   else if (*found.changes != 0) reasons.push_back("uncommitted changes");
   if (found.ignored.value_or(0) != 0) reasons.push_back("ignored files");
@@ -104,14 +161,16 @@ std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& 
 
 OrvItem item(const Candidate& candidate, const std::string& gitPath) {
   const Entry& entry = candidate.entry;
-  if (candidate.refusal) return refusedItem(candidate);
+  if (candidate.refusal) return refusedItem(candidate, *candidate.refusal);
   if (entry.prunable || !platform::exists(entry.path)) return vanishedItem(candidate, gitPath);
+  if (auto why = GitSafety::linkedWorktreeRefusal(candidate.common, entry.path)) return foreignItem(candidate, *why);
+  if (auto refusal = GitSafety::workTreeRefusal(entry.path)) return refusedItem(candidate, *refusal);
   std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", "--force"};
   if (entry.locked) remove.push_back("--force");
   remove.push_back(entry.path);
   Findings found = inspect(gitPath, entry.path, candidate.hasRemote);
   auto usage = DiskScanner::usage(entry.path);
-  auto reasons = reasonsFor(candidate, found, guardRefuses(remove));
+  auto reasons = reasonsFor(candidate, found, rewriteRefusal(candidate, remove));
 
   OrvItem item;
   item.id = entry.path;
@@ -134,19 +193,21 @@ std::vector<Candidate> candidates(const std::vector<std::string>& repos, const s
   std::mutex lock;
   parallelFor(repos.size(), [&](std::size_t i) {
     const std::string& repo = repos[i];
+    const std::string common = GitSafety::commonFolder(repo + "/.git").value_or(repo + "/.git");
     if (auto refusal = GitSafety::settingsRefusal(repo)) {
       // Git may not be asked which worktrees there are; the repository's own records say.
-      auto common = GitSafety::commonFolder(repo + "/.git");
-      auto paths = GitSafety::linkedCheckouts(common.value_or(repo + "/.git"));
+      auto paths = GitSafety::linkedCheckouts(common);
       std::lock_guard<std::mutex> guard(lock);
-      for (auto& path : paths) result.push_back({repo, {.path = std::move(path)}, false, refusal});
+      for (auto& path : paths) result.push_back({repo, {.path = std::move(path)}, false, refusal, common});
       return;
     }
     auto entries = parse(runGit(gitPath, repo, {"worktree", "list", "--porcelain"}).out);
     if (entries.size() < 2) return;
     bool hasRemote = !trim(runGit(gitPath, repo, {"remote"}).out, " \t\r\n").empty();
+    auto storeRefusal = GitSafety::storeRefusal(repo);
     std::lock_guard<std::mutex> guard(lock);
-    for (std::size_t e = 1; e < entries.size(); ++e) result.push_back({repo, entries[e], hasRemote});
+    for (std::size_t e = 1; e < entries.size(); ++e)
+      result.push_back({repo, entries[e], hasRemote, std::nullopt, common, storeRefusal});
   });
   return result;
 }
