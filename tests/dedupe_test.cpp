@@ -14,12 +14,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <random>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "core/Safety.h"
+#include "core/Shell.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/HeldOpen.h"
 #include "fixtures/ReflinkVolume.h"
@@ -582,36 +588,58 @@ TEST(DedupeReplace, KilledMidwayLosesNothing) {
 
 // ---------------------------------------------------------------- the worker pool
 
-// The pool's threads outlive a call: callers at once, one after another, and a forked child (which
-// has none of the parent's threads) must each see every index run exactly once.
-TEST(DedupePool, EveryIndexOnceForConcurrentCallersAndAForkedChild) {
-  auto runs = [](long n) {
-    std::vector<std::atomic<int>> seen(static_cast<std::size_t>(n));
-    Dedupe::runOnPool(n, [&](long i, char* scratch) {
-      scratch[0] = 1;  // every worker has a buffer of its own to write to
-      ++seen[static_cast<std::size_t>(i)];
-    });
-    return std::all_of(seen.begin(), seen.end(), [](const std::atomic<int>& count) { return count == 1; });
-  };
-  std::vector<std::thread> callers;
-  std::atomic<int> good{0};
-  for (int c = 0; c < 6; ++c)
-    callers.emplace_back([&, c] {
-      for (int round = 0; round < 20; ++round) good += runs(1 + (c * 37 + round * 11) % 200);
-    });
-  for (auto& caller : callers) caller.join();
-  EXPECT_EQ(good, 6 * 20);
+namespace {
 
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(runs(500) ? 0 : 1);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+// Notes in the file named by ORVANE_POOL_WITNESS that its thread ran, and that it ended.
+struct PoolWitness {
+  std::string note;
+  static std::mutex& lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static void write(const std::string& line) {
+    std::lock_guard guard(lock());
+    std::ofstream(std::getenv("ORVANE_POOL_WITNESS"), std::ios::app) << line << "\n";
+  }
+  void leave() {
+    if (!note.empty()) return;
+    note = "thread " + std::to_string(::gettid()) + " ";
+    write(note + "ran");
+  }
+  ~PoolWitness() {
+    if (!note.empty()) write(note + "ended");
+  }
+};
+thread_local PoolWitness poolWitness;
 
-  EXPECT_THROW(Dedupe::runOnPool(100, [](long i, char*) {
-    if (i == 50) throw std::runtime_error("body failed");
-  }), std::runtime_error);
-  EXPECT_TRUE(runs(300)) << "the pool still serves after a body threw";
+}  // namespace
+
+// The deduplicator's loops run on the process's pool, whose workers outlive a loop but not the
+// process: at its exit each is joined, so its thread-local buffers are freed and nothing of it is
+// left running. A child copy of this program runs loops that leave a witness in every thread that
+// took part; each witness notes its thread's end.
+TEST(DedupePool, EveryThreadThatRanALoopEndsBeforeTheProcess) {
+  if (std::getenv("ORVANE_POOL_WITNESS")) {
+    PoolWitness::lock();  // made before the pool, so it outlasts the pool's end at exit
+    for (int round = 0; round < 3; ++round)
+      Dedupe::parallel<int>(64, [&](long, char* scratch) -> std::optional<int> {
+        scratch[0] = 1;  // every thread has a buffer of its own to write to
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        poolWitness.leave();
+        return 1;
+      });
+    return;
+  }
+  TempDir dir;
+  ScopedEnv witness("ORVANE_POOL_WITNESS", dir / "witness");
+  const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const auto run = Shell::run(self, {"--gtest_filter=DedupePool.EveryThreadThatRanALoopEndsBeforeTheProcess"}, 60);
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  std::map<std::string, std::set<std::string>> seen;
+  std::istringstream lines(readFile(dir / "witness"));
+  for (std::string thread, id, what; lines >> thread >> id >> what;) seen[id].insert(what);
+  EXPECT_GE(seen.size(), 2u) << "the loops ran on the caller alone";
+  for (const auto& [id, what] : seen) EXPECT_EQ(what, (std::set<std::string>{"ended", "ran"})) << "thread " << id;
 }
 
 // ---------------------------------------------------------------- the provider

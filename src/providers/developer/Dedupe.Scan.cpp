@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <unordered_map>
 
 #include "platform/Clone.h"
@@ -241,5 +242,12 @@ void sortBySaving(std::vector<DupSet>& sets) {
 }
 
 std::vector<DupSet> scan(const std::vector<std::string>& roots) { return Scan(walk(roots)).run(); }
+
+char* scratch() {
+  thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(kScratchBytes);
+  return buffer.get();
+}
+
+int ioWidth() { return std::max(2 * activeProcessors(), 4); }
 
 }  // namespace orvane::Dedupe
