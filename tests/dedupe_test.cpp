@@ -97,7 +97,8 @@ TEST(DedupeScan, SizeThresholdsAndDigestStages) {
   const std::vector<Case> cases = {
       {"small", 20000, true},        {"exact32k", 32768, true},     {"exact64k", 65536, true},
       {"over64k", 65537, true},      {"large", 200000, true},       {"lastByteDiffers", 65537, false},
-      {"tailDiffers", 200000, false},
+      {"tailDiffers", 200000, false}, {"exact1m", 1 << 20, true},   {"over1m", (1 << 20) + 1, true},
+      {"over1mTailDiffers", (1 << 20) + 1, false},                  {"huge", 3 << 20, true},
   };
   unsigned seed = 10;
   for (const auto& c : cases) {
