@@ -179,18 +179,36 @@ bool isSpareClone(const std::string& path, int keep, const FileStatus& kept) {
   return sameContents(file.get(), keep);
 }
 
-// The leftover names in a folder, from one listing per folder and process: leftovers come from a
-// crash, so a folder holding thousands of sets is read once, not once per set.
-std::vector<std::string> leftoversIn(const std::string& folder) {
-  static std::mutex lock;
-  static std::map<std::string, std::vector<std::string>> listed;
-  std::lock_guard<std::mutex> guard(lock);
-  auto [it, fresh] = listed.try_emplace(folder);
-  if (fresh)
-    for (const auto& name : platform::namesStartingWith(folder, kClonePrefix))
-      if (isCloneName(name)) it->second.push_back(childPath(folder, name));
-  return it->second;
-}
+// The leftovers in each folder, from one listing per folder and process (the scan's, where it
+// found the folder): leftovers come from a crash, so a folder holding thousands of sets is read
+// once, not once per set.
+struct Listed {
+  std::mutex lock;
+  std::map<std::string, std::vector<std::string>> leftovers;
+
+  static Listed& all() {
+    static Listed listed;
+    return listed;
+  }
+
+  void note(const std::string& folder, const std::vector<std::string>& names) {
+    std::vector<std::string> found;
+    for (const auto& name : names)
+      if (isCloneName(name)) found.push_back(childPath(folder, name));
+    std::lock_guard<std::mutex> guard(lock);
+    leftovers.try_emplace(folder, std::move(found));
+  }
+
+  std::vector<std::string> in(const std::string& folder) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (auto it = leftovers.find(folder); it != leftovers.end()) return it->second;
+    }
+    note(folder, platform::namesStartingWith(folder, kClonePrefix));
+    std::lock_guard<std::mutex> guard(lock);
+    return leftovers[folder];
+  }
+};
 
 // A leftover lies beside the copy whose place it was to take. One that some process holds open
 // may still be in an older version's hands; it stays.
@@ -199,7 +217,7 @@ void sweepLeftovers(const std::vector<std::string>& copies, int keep, const File
   for (const auto& copy : copies) folders.insert(platform::parentPath(copy));
   std::vector<std::string> found;
   for (const auto& folder : folders)
-    for (auto& path : leftoversIn(folder)) found.push_back(std::move(path));
+    for (auto& path : Listed::all().in(folder)) found.push_back(std::move(path));
   if (found.empty()) return;
   auto open = OpenFiles::snapshot();
   for (const auto& path : found) {
@@ -294,6 +312,10 @@ std::vector<OrvAction::Outcome> shareSets(const std::vector<SetRef>& sets) {
 }
 
 }  // namespace
+
+void noteListing(const std::string& folder, const std::vector<std::string>& prefixedNames) {
+  Listed::all().note(folder, prefixedNames);
+}
 
 void setBeforeEachRange(std::function<void(int, std::int64_t)> hook) { beforeEachRange() = std::move(hook); }
 
