@@ -104,8 +104,10 @@ CopyResult shareRanges(int keep, int copy, const FileStatus& status) {
     const std::int64_t step = std::min(kShareStep, length - offset);
     // The kernel's comparison reads page by page without reading ahead: from a cold cache, one
     // small read at a time. Asked for both ranges first, the pages come in large reads, while the
-    // kernel compares those already there. Pages still cached from the scan cost nothing.
-    platform::readAhead(keep, offset, step);
+    // kernel compares those already there. Pages still cached from the scan cost nothing. The
+    // kept file's first range was asked for once for the whole set: asking takes the file's lock,
+    // which waits for the comparison of another copy with it.
+    if (offset > 0) platform::readAhead(keep, offset, step);
     platform::readAhead(copy, offset, step);
     if (beforeEachRange()) beforeEachRange()(copy, offset);
     // To the end of the file and past it for the last range, whose last block runs past the end.
@@ -264,8 +266,10 @@ std::vector<OrvAction::Outcome> shareBatch(const std::vector<SetRef>& sets) {
   auto kept = parallel<Kept>(static_cast<long>(sets.size()), [&](long i, char*) -> std::optional<Kept> {
     const SetRef& set = sets[static_cast<std::size_t>(i)];
     auto opened = openKept(*set.keep);
-    if (opened)
+    if (opened) {
+      platform::readAhead(opened->first.get(), 0, kShareStep);
       sweepLeftovers({set.copies, set.copies + set.count}, opened->first.get(), opened->second);
+    }
     return opened;
   });
   struct Task {
