@@ -463,6 +463,31 @@ TEST(DedupeReplace, FailureSummariesAndFreedBytesOfPartSharedSets) {
   EXPECT_EQ(ownBytes(trio.copy2), 0);
 }
 
+// A set's copies go to the kernel a group at a time; each copy keeps its own outcome, in whichever
+// group and place it is.
+TEST(DedupeReplace, EveryCopyOfALargeSetKeepsItsOutcome) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  auto trio = makeTrio(volume.path(), 70000, 42);
+  std::vector<std::string> copies;
+  ByteCount expected = 0;
+  for (int i = 0; i < 40; ++i) {
+    copies.push_back(volume / ("copy" + std::to_string(i) + ".bin"));
+    std::string contents = trio.contents;
+    if (i == 0 || i == 17) contents[i] ^= 1;
+    writeFile(copies.back(), contents);
+    if (i == 33) ::chown(copies.back().c_str(), 65534, 65534);
+    else if (i != 0 && i != 17) expected += allocated(copies.back());
+  }
+  auto outcome = Dedupe::share(trio.keep, copies);
+  EXPECT_EQ(outcome.failure, "3 of 40 copies skipped: copy0.bin: no longer identical; copy17.bin: no longer identical; "
+                             "copy33.bin: owned by another user");
+  EXPECT_EQ(outcome.freed, expected);
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(ownBytes(copies[static_cast<std::size_t>(i)]) == 0, i != 0 && i != 17 && i != 33) << i;
+  }
+}
+
 // Sets go to the kernel in batches; each set's outcome must stay with its set across batches.
 TEST(DedupeReplace, ManySetsAtOnceEachKeepItsOutcome) {
   ReflinkVolume volume;
