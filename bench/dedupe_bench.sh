@@ -3,27 +3,31 @@
 # clone replacement against `duperemove -dr` and `jdupes -B`, on generated trees on an XFS loop
 # image with reflink, every run from a dropped page cache.
 #
-#   bench/dedupe_bench.sh                          # both mixes, 5 find and 5 replace rounds
-#   MIXES=vendored RUNS=9 CLONE_RUNS=9 bench/dedupe_bench.sh
+#   bench/dedupe_bench.sh                          # every mix, 5 find and 5 replace rounds
+#   MIXES="vendored bigger" RUNS=9 CLONE_RUNS=9 bench/dedupe_bench.sh
 #   BASELINE=/tmp/old/orvane bench/dedupe_bench.sh # an older build timed in the same rounds
 #
 # The mixes:
 #   vendored  30 projects of 25 files each, 40 KB to 2 MB (500 MB in all), drawn from 120 distinct
 #             blobs: small, and nearly every file a duplicate, so what a tool pays per set and per
 #             file shows.
+#   bigger    the same 30 projects of 25 files from 120 blobs, the blobs 40 KB, 120 KB, 600 KB and
+#             2 MB in equal parts (about 550 MB): most of the bytes are in files of a few extents.
 #   mixed     about 2 GB in 7,300 files: blobs of 40 KB to 6 MB in 1 to 4 places, files that match
 #             a blob's length and first 64 KiB but not its tail, unique files, and many small files.
 #             SCALE=2 doubles it.
 #
 # Needs root (loop mount, dropping the page cache). Builds Orvane (Release) in $BUILD (default
 # build-bench-dedupe) and installs the other tools when missing. Each round runs every tool once,
-# in turn, so a change in the machine's load falls on all of them alike; a replace run starts from
-# a fresh unshared copy of the tree. For each tool it prints the median and best time and the
-# median (with the range) of its per-round ratios to Orvane's: on a busy machine the per-round
-# ratios hold where the absolute times don't, and so does processor time (user + system), shown
-# beside them. Replace runs also show the space each tool freed and how many of the duplicates of
-# 32 KiB or more it left wholly shared (every extent flagged shared by filefrag); each mix ends with
-# the machine's load average before and after.
+# in turn, so a change in the machine's load falls on all of them alike, and every other round in
+# the reverse order, so no tool always goes first; a replace run starts from a fresh unshared copy
+# of the tree. For each tool it prints the median and best time and the median (with the range) of
+# its per-round ratios to Orvane's: on a busy machine the per-round ratios hold where the absolute
+# times don't, and so does processor time (user + system), shown beside them. Replace runs also
+# show the space each tool freed, the seconds it took per MB freed (the tools free different
+# amounts: one that skips small files does less work and frees less), with per-round ratios to
+# Orvane's, and how many of the duplicates of 32 KiB or more it left wholly shared (every extent
+# flagged shared by filefrag); each mix ends with the machine's load average before and after.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
@@ -32,7 +36,7 @@ build=${BUILD:-$repo/build-bench-dedupe}
 runs=${RUNS:-5}
 clone_runs=${CLONE_RUNS:-5}
 scale=${SCALE:-1}
-mixes=${MIXES:-vendored mixed}
+mixes=${MIXES:-vendored bigger mixed}
 baseline=${BASELINE:-}
 jobs=${JOBS:-3}
 
@@ -60,8 +64,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Room for each tree twice: the pristine tree and the copy a replacement works on.
-truncate -s $((2 + 8 * scale))G "$work/volume.img"
+# Room for every pristine tree and the copy a replacement works on.
+truncate -s $((3 + 8 * scale))G "$work/volume.img"
 mkfs.xfs -q -m reflink=1 "$work/volume.img"
 mkdir -p "$mnt"
 mount -o loop "$work/volume.img" "$mnt"
@@ -91,6 +95,17 @@ def make_vendored(root):
     rng = random.Random(11)
     # Lengths from 40 KB to 2 MB, most of them small, as vendored files are: about 500 MB in all.
     blobs = [rng.randbytes(40_000 + int(1_960_000 * rng.random() ** 2)) for _ in range(120)]
+    for p in range(30):
+        project = f"{root}/project{p:02d}"
+        git_project(project)
+        for n, b in enumerate(rng.sample(range(len(blobs)), 25)):
+            place(f"{project}/vendor/lib{b % 12}/part{n % 3}/blob{b}.bin", blobs[b])
+
+def make_bigger(root):
+    """The vendored projects with bigger blobs: 40 KB, 120 KB, 600 KB and 2 MB in equal parts."""
+    rng = random.Random(13)
+    sizes = [40_000, 120_000, 600_000, 2_000_000]
+    blobs = [rng.randbytes(sizes[i % len(sizes)]) for i in range(120)]
     for p in range(30):
         project = f"{root}/project{p:02d}"
         git_project(project)
@@ -192,24 +207,36 @@ def ratios(samples, base):
     per_round = [a / b for a, b in zip(samples, base)]
     return f"{statistics.median(per_round):5.2f}x [{min(per_round):.2f}–{max(per_round):.2f}]"
 
-def table(title, tools, samples, extra=None):
+def table(title, tools, samples, shared=None):
     """Wall time: median, best and per-round ratio to Orvane's; processor time (user + system), which
-    a busy machine disturbs less: median and per-round ratio."""
-    print(f"\n{title:22} {'median':>8} {'best':>8} {'vs orvane, per round':>23} {'cpu':>8} {'cpu vs orvane':>23}"
-          + (f" {'freed MB':>9} {'wholly shared':>14}" if extra else ""))
-    base_wall, base_cpu = ([w for w, _ in samples[0]], [c for _, c in samples[0]])
+    a busy machine disturbs less: median and per-round ratio. For replacements, also the MB freed,
+    seconds per MB freed (median, and per-round ratio to Orvane's) and the duplicates left wholly
+    shared."""
+    header = f"\n{title:22} {'median':>8} {'best':>8} {'vs orvane, per round':>23} {'cpu':>8} {'cpu vs orvane':>23}"
+    if shared:
+        header += f" {'freed MB':>9} {'ms/MB':>7} {'ms/MB vs orvane':>23} {'wholly shared':>14}"
+    print(header)
+    base = samples[0]
     for (name, _, _), taken in zip(tools, samples):
-        wall, cpu = [w for w, _ in taken], [c for _, c in taken]
-        line = (f"{name:22} {statistics.median(wall):7.3f}s {min(wall):7.3f}s {ratios(wall, base_wall):>23} "
-                f"{statistics.median(cpu):7.3f}s {ratios(cpu, base_cpu):>23}")
-        if extra:
-            line += f" {extra[name][0]:9.0f} {extra[name][1]:>14}"
+        wall, cpu = [t[0] for t in taken], [t[1] for t in taken]
+        line = (f"{name:22} {statistics.median(wall):7.3f}s {min(wall):7.3f}s {ratios(wall, [t[0] for t in base]):>23} "
+                f"{statistics.median(cpu):7.3f}s {ratios(cpu, [t[1] for t in base]):>23}")
+        if shared:
+            per_mb = [t[0] / max(t[2], 1e-9) * 1000 for t in taken]
+            base_per_mb = [t[0] / max(t[2], 1e-9) * 1000 for t in base]
+            line += (f" {statistics.median([t[2] for t in taken]):9.0f} {statistics.median(per_mb):7.3f}"
+                     f" {ratios(per_mb, base_per_mb):>23} {shared[name]:>14}")
         print(line)
+
+def in_turn(tools, r):
+    """The tools in the order of round r: every other round reversed, so none always goes first."""
+    order = list(enumerate(tools))
+    return order if r % 2 == 0 else order[::-1]
 
 for mix in mixes:
     pristine, copy = f"{mnt}/{mix}", f"{mnt}/{mix}-work"
     print(f"making the {mix} tree…", file=sys.stderr)
-    {"vendored": make_vendored, "mixed": make_mixed}[mix](pristine)
+    {"vendored": make_vendored, "bigger": make_bigger, "mixed": make_mixed}[mix](pristine)
     subprocess.run(["sync"], check=True)
     dups = duplicates(pristine)
     files = sum(len(names) for _, _, names in os.walk(pristine))
@@ -219,24 +246,25 @@ for mix in mixes:
     settings(pristine)
     tools = finders(pristine)
     found = [[] for _ in tools]
-    for _ in range(runs):
-        for (_, argv, tool_env), taken in zip(tools, found):
-            taken.append(timed(argv, tool_env))
+    for r in range(runs):
+        for t, (_, argv, tool_env) in in_turn(tools, r):
+            found[t].append(timed(argv, tool_env))
 
     settings(copy)
     shared_tools = replacers(copy)
     replaced = [[] for _ in shared_tools]
-    outcome = {}
+    shared = {}
     for r in range(clone_runs):
-        for (name, argv, tool_env), taken in zip(shared_tools, replaced):
+        for t, (name, argv, tool_env) in in_turn(shared_tools, r):
             shutil.rmtree(copy, ignore_errors=True)
             subprocess.run(["cp", "-a", "--reflink=never", pristine, copy], check=True)
             subprocess.run(["sync"], check=True)
             before = used()
-            taken.append(timed(argv, tool_env))
+            seconds, cpu = timed(argv, tool_env)
             subprocess.run(["sync"], check=True)
+            replaced[t].append((seconds, cpu, (before - used()) / 1e6))
             if r == clone_runs - 1:
-                outcome[name] = ((before - used()) / 1e6, f"{wholly_shared(copy, dups)} of {len(dups)}")
+                shared[name] = f"{wholly_shared(copy, dups)} of {len(dups)}"
     shutil.rmtree(copy, ignore_errors=True)
     load_after = os.getloadavg()
 
@@ -244,6 +272,6 @@ for mix in mixes:
           f"{runs} find and {clone_runs} replace rounds; load average {load_before[0]:.1f} before, "
           f"{load_after[0]:.1f} after, on {os.cpu_count()} processors")
     table("duplicate scan", tools, found)
-    table("clone replace", shared_tools, replaced, outcome)
+    table("clone replace", shared_tools, replaced, shared)
     sys.stdout.flush()
 PY

@@ -75,6 +75,23 @@ TEST(ShareRange, SharesEqualBytesInPlaceAndNothingElse) {
   EXPECT_FALSE(sharesExtents(volume / "different"));
   EXPECT_EQ(readFile(volume / "different"), different);
   EXPECT_TRUE(platform::volumeCanClone(volume.path()));
+
+  // Several destinations in one call: each gets its own outcome, in order.
+  writeFile(volume / "second", contents);
+  writeFile(volume / "third", contents);
+  auto second = platform::openForReading(volume / "second"), third = platform::openForReading(volume / "third");
+  auto outcomes = platform::shareRange(keep.get(), {second.get(), other.get(), third.get()}, 0,
+                                       static_cast<std::int64_t>(contents.size()));
+  ASSERT_EQ(outcomes.size(), 3u);
+  EXPECT_EQ(outcomes[0].outcome, platform::SharedRange::Outcome::same);
+  EXPECT_EQ(outcomes[1].outcome, platform::SharedRange::Outcome::differs);
+  EXPECT_EQ(outcomes[2].outcome, platform::SharedRange::Outcome::same);
+  EXPECT_EQ(outcomes[2].bytes, static_cast<std::int64_t>(contents.size()));
+  for (const char* name : {"second", "third"}) {
+    EXPECT_TRUE(sharesExtents(volume / name)) << name;
+    EXPECT_EQ(readFile(volume / name), contents) << name;
+  }
+  EXPECT_EQ(readFile(volume / "different"), different);
 }
 
 TEST(ShareRange, OnAVolumeWithoutClonesSaysSo) {

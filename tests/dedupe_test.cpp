@@ -14,12 +14,18 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <map>
+#include <mutex>
+#include <set>
+#include <sstream>
 #include <random>
 #include <thread>
 
 #include <nlohmann/json.hpp>
 
 #include "core/Safety.h"
+#include "core/Shell.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/HeldOpen.h"
 #include "fixtures/ReflinkVolume.h"
@@ -91,7 +97,8 @@ TEST(DedupeScan, SizeThresholdsAndDigestStages) {
   const std::vector<Case> cases = {
       {"small", 20000, true},        {"exact32k", 32768, true},     {"exact64k", 65536, true},
       {"over64k", 65537, true},      {"large", 200000, true},       {"lastByteDiffers", 65537, false},
-      {"tailDiffers", 200000, false},
+      {"tailDiffers", 200000, false}, {"exact1m", 1 << 20, true},   {"over1m", (1 << 20) + 1, true},
+      {"over1mTailDiffers", (1 << 20) + 1, false},                  {"huge", 3 << 20, true},
   };
   unsigned seed = 10;
   for (const auto& c : cases) {
@@ -456,6 +463,31 @@ TEST(DedupeReplace, FailureSummariesAndFreedBytesOfPartSharedSets) {
   EXPECT_EQ(ownBytes(trio.copy2), 0);
 }
 
+// A set's copies go to the kernel a group at a time; each copy keeps its own outcome, in whichever
+// group and place it is.
+TEST(DedupeReplace, EveryCopyOfALargeSetKeepsItsOutcome) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  auto trio = makeTrio(volume.path(), 70000, 42);
+  std::vector<std::string> copies;
+  ByteCount expected = 0;
+  for (int i = 0; i < 40; ++i) {
+    copies.push_back(volume / ("copy" + std::to_string(i) + ".bin"));
+    std::string contents = trio.contents;
+    if (i == 0 || i == 17) contents[i] ^= 1;
+    writeFile(copies.back(), contents);
+    if (i == 33) ::chown(copies.back().c_str(), 65534, 65534);
+    else if (i != 0 && i != 17) expected += allocated(copies.back());
+  }
+  auto outcome = Dedupe::share(trio.keep, copies);
+  EXPECT_EQ(outcome.failure, "3 of 40 copies skipped: copy0.bin: no longer identical; copy17.bin: no longer identical; "
+                             "copy33.bin: owned by another user");
+  EXPECT_EQ(outcome.freed, expected);
+  for (int i = 0; i < 40; ++i) {
+    EXPECT_EQ(ownBytes(copies[static_cast<std::size_t>(i)]) == 0, i != 0 && i != 17 && i != 33) << i;
+  }
+}
+
 // Sets go to the kernel in batches; each set's outcome must stay with its set across batches.
 TEST(DedupeReplace, ManySetsAtOnceEachKeepItsOutcome) {
   ReflinkVolume volume;
@@ -582,36 +614,58 @@ TEST(DedupeReplace, KilledMidwayLosesNothing) {
 
 // ---------------------------------------------------------------- the worker pool
 
-// The pool's threads outlive a call: callers at once, one after another, and a forked child (which
-// has none of the parent's threads) must each see every index run exactly once.
-TEST(DedupePool, EveryIndexOnceForConcurrentCallersAndAForkedChild) {
-  auto runs = [](long n) {
-    std::vector<std::atomic<int>> seen(static_cast<std::size_t>(n));
-    Dedupe::runOnPool(n, [&](long i, char* scratch) {
-      scratch[0] = 1;  // every worker has a buffer of its own to write to
-      ++seen[static_cast<std::size_t>(i)];
-    });
-    return std::all_of(seen.begin(), seen.end(), [](const std::atomic<int>& count) { return count == 1; });
-  };
-  std::vector<std::thread> callers;
-  std::atomic<int> good{0};
-  for (int c = 0; c < 6; ++c)
-    callers.emplace_back([&, c] {
-      for (int round = 0; round < 20; ++round) good += runs(1 + (c * 37 + round * 11) % 200);
-    });
-  for (auto& caller : callers) caller.join();
-  EXPECT_EQ(good, 6 * 20);
+namespace {
 
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(runs(500) ? 0 : 1);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+// Notes in the file named by ORVANE_POOL_WITNESS that its thread ran, and that it ended.
+struct PoolWitness {
+  std::string note;
+  static std::mutex& lock() {
+    static std::mutex lock;
+    return lock;
+  }
+  static void write(const std::string& line) {
+    std::lock_guard guard(lock());
+    std::ofstream(std::getenv("ORVANE_POOL_WITNESS"), std::ios::app) << line << "\n";
+  }
+  void leave() {
+    if (!note.empty()) return;
+    note = "thread " + std::to_string(::gettid()) + " ";
+    write(note + "ran");
+  }
+  ~PoolWitness() {
+    if (!note.empty()) write(note + "ended");
+  }
+};
+thread_local PoolWitness poolWitness;
 
-  EXPECT_THROW(Dedupe::runOnPool(100, [](long i, char*) {
-    if (i == 50) throw std::runtime_error("body failed");
-  }), std::runtime_error);
-  EXPECT_TRUE(runs(300)) << "the pool still serves after a body threw";
+}  // namespace
+
+// The deduplicator's loops run on the process's pool, whose workers outlive a loop but not the
+// process: at its exit each is joined, so its thread-local buffers are freed and nothing of it is
+// left running. A child copy of this program runs loops that leave a witness in every thread that
+// took part; each witness notes its thread's end.
+TEST(DedupePool, EveryThreadThatRanALoopEndsBeforeTheProcess) {
+  if (std::getenv("ORVANE_POOL_WITNESS")) {
+    PoolWitness::lock();  // made before the pool, so it outlasts the pool's end at exit
+    for (int round = 0; round < 3; ++round)
+      Dedupe::parallel<int>(64, [&](long, char* scratch) -> std::optional<int> {
+        scratch[0] = 1;  // every thread has a buffer of its own to write to
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        poolWitness.leave();
+        return 1;
+      });
+    return;
+  }
+  TempDir dir;
+  ScopedEnv witness("ORVANE_POOL_WITNESS", dir / "witness");
+  const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
+  const auto run = Shell::run(self, {"--gtest_filter=DedupePool.EveryThreadThatRanALoopEndsBeforeTheProcess"}, 60);
+  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  std::map<std::string, std::set<std::string>> seen;
+  std::istringstream lines(readFile(dir / "witness"));
+  for (std::string thread, id, what; lines >> thread >> id >> what;) seen[id].insert(what);
+  EXPECT_GE(seen.size(), 2u) << "the loops ran on the caller alone";
+  for (const auto& [id, what] : seen) EXPECT_EQ(what, (std::set<std::string>{"ended", "ran"})) << "thread " << id;
 }
 
 // ---------------------------------------------------------------- the provider

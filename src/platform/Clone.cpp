@@ -147,27 +147,39 @@ void readAhead(int fd, std::int64_t offset, std::int64_t length) {
 void dropCachedPages(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_DONTNEED); }
 
 SharedRange shareRange(int source, int dest, std::int64_t offset, std::int64_t length) {
-  // The request is the header followed by one destination record, as the ioctl reads it.
-  alignas(file_dedupe_range) unsigned char storage[sizeof(file_dedupe_range) + sizeof(file_dedupe_range_info)] = {};
+  return shareRange(source, std::vector<int>{dest}, offset, length).front();
+}
+
+std::vector<SharedRange> shareRange(int source, const std::vector<int>& dests, std::int64_t offset, std::int64_t length) {
+  // The request is the header followed by one record per destination, as the ioctl reads it.
+  const std::size_t count = std::min(dests.size(), kShareDestinations);
+  alignas(file_dedupe_range) unsigned char
+      storage[sizeof(file_dedupe_range) + kShareDestinations * sizeof(file_dedupe_range_info)] = {};
   auto* request = reinterpret_cast<file_dedupe_range*>(storage);
   request->src_offset = static_cast<std::uint64_t>(offset);
   request->src_length = static_cast<std::uint64_t>(length);
-  request->dest_count = 1;
-  file_dedupe_range_info& info = request->info[0];
-  info.dest_fd = dest;
-  info.dest_offset = static_cast<std::uint64_t>(offset);
-  SharedRange result;
+  request->dest_count = static_cast<std::uint16_t>(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    request->info[i].dest_fd = dests[i];
+    request->info[i].dest_offset = static_cast<std::uint64_t>(offset);
+  }
   int done;
   do done = ::ioctl(source, FIDEDUPERANGE, request);
   while (done != 0 && errno == EINTR);
-  if (done != 0) result.error = errno;
-  else if (info.status < 0) result.error = -info.status;
-  else if (info.status == FILE_DEDUPE_RANGE_DIFFERS) result.outcome = SharedRange::Outcome::differs;
-  else {
-    result.outcome = SharedRange::Outcome::same;
-    result.bytes = static_cast<std::int64_t>(info.bytes_deduped);
+  const int error = done != 0 ? errno : 0;
+  std::vector<SharedRange> results(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    const file_dedupe_range_info& info = request->info[i];
+    SharedRange& result = results[i];
+    if (error != 0) result.error = error;
+    else if (info.status < 0) result.error = -info.status;
+    else if (info.status == FILE_DEDUPE_RANGE_DIFFERS) result.outcome = SharedRange::Outcome::differs;
+    else {
+      result.outcome = SharedRange::Outcome::same;
+      result.bytes = static_cast<std::int64_t>(info.bytes_deduped);
+    }
   }
-  return result;
+  return results;
 }
 
 std::optional<std::vector<Extent>> ownExtents(int fd, std::int64_t offset, std::int64_t length) {

@@ -88,6 +88,11 @@ struct SharedRange {
   int error = 0;           // errno, when `failed`
 };
 SharedRange shareRange(int source, int dest, std::int64_t offset, std::int64_t length);
+// The same range of `source` with each of `dests` in one call (at most kShareDestinations), one
+// outcome per destination in their order. The kernel takes them one after another, holding the
+// source locked for each: one call spares the callers taking turns for that lock.
+inline constexpr std::size_t kShareDestinations = 64;
+std::vector<SharedRange> shareRange(int source, const std::vector<int>& dests, std::int64_t offset, std::int64_t length);
 
 // The extents of a file that no other file shares, where they overlap [offset, offset + length),
 // clipped to it; absent when the file system has no extent map.

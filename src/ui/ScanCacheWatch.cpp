@@ -1,8 +1,8 @@
 #include "ui/ScanCacheWatch.h"
 
-#include <QCoreApplication>
 #include <QPointer>
 
+#include "core/MainQueue.h"
 #include "core/ScanCache.h"
 
 namespace orvane {
@@ -10,24 +10,18 @@ namespace orvane {
 Connection watchScanCache(QObject* receiver, std::function<void()> changed) {
   QPointer<QObject> alive(receiver);
   return ScanCache::observe([alive, changed = std::move(changed)] {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [alive, changed] {
-          if (alive) changed();
-        },
-        Qt::QueuedConnection);
+    MainQueue::post([alive, changed] {
+      if (alive) changed();
+    });
   });
 }
 
 Connection watchRemovals(QObject* receiver, std::function<void(const Removals::Change&)> changed) {
   QPointer<QObject> alive(receiver);
   return Removals::observe([alive, changed = std::move(changed)](const Removals::Change& change) {
-    QMetaObject::invokeMethod(
-        QCoreApplication::instance(),
-        [alive, changed, change] {
-          if (alive) changed(change);
-        },
-        Qt::QueuedConnection);
+    MainQueue::post([alive, changed, change] {
+      if (alive) changed(change);
+    });
   });
 }
 

@@ -4,9 +4,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include <thread>
+
+#include "core/ScanCache.h"
+
 #include "app/Appearance.h"
 #include "support/QtApp.h"
 #include "ui/Coalesced.h"
+#include "ui/ScanCacheWatch.h"
 #include "ui/design/ActionFooter.h"
 #include "ui/design/Confirm.h"
 #include "ui/design/EmptyState.h"
@@ -154,4 +159,29 @@ TEST(Coalesced, RequestsBeforeTheLoopTurnsMakeOneUpdateAndNoneAfterTheOwnerGoes)
   // The turn of the loop in which the update would have run.
   orvane::testing::runQueuedEvents();
   EXPECT_EQ(updates, 2);
+}
+
+// Saves of the scan cache and removals announced on a worker reach the window's thread the way
+// every background result does, through the main queue: once what was posted has run they have
+// been delivered, and none arrives after its receiver is gone.
+TEST(ScanCacheWatch, DeliversThroughTheMainQueueAndNotAfterTheReceiverGoes) {
+  auto owner = std::make_unique<QObject>();
+  int saves = 0, removals = 0;
+  auto cacheWatch = watchScanCache(owner.get(), [&] { ++saves; });
+  auto removalsWatch = watchRemovals(owner.get(), [&](const Removals::Change&) { ++removals; });
+  auto fromAWorker = [] {
+    std::thread([] {
+      ScanCache::save("watched", 1, 1);
+      Removals::announce({.gone = {"/nowhere/gone"}, .changed = {}});
+    }).join();
+  };
+  fromAWorker();
+  ASSERT_TRUE(orvane::testing::waitForPostedWork());
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(removals, 1);
+  fromAWorker();
+  owner.reset();
+  ASSERT_TRUE(orvane::testing::waitForPostedWork());
+  EXPECT_EQ(saves, 1);
+  EXPECT_EQ(removals, 1);
 }

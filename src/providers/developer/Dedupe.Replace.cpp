@@ -94,50 +94,95 @@ ByteCount freedIn(const std::optional<std::vector<platform::Extent>>& ownBefore,
   return platform::bytesWithin(*ownBefore, offset, end - offset);
 }
 
-// Shares the copy range by range, counting as freed only what the kernel reported shared. A range
-// the kernel shares only in part is taken up again where it stopped; one that differs ends the
-// copy, keeping what was already shared (it held the same bytes, so the copy reads exactly as before).
-CopyResult shareRanges(int keep, int copy, const FileStatus& status) {
-  const std::int64_t length = status.size;
-  CopyResult result;
-  for (std::int64_t offset = 0; offset < length;) {
-    const std::int64_t step = std::min(kShareStep, length - offset);
-    // The kernel's comparison reads page by page without reading ahead: from a cold cache, one
-    // small read at a time. Asked for both ranges first, the pages come in large reads, while the
-    // kernel compares those already there. Pages still cached from the scan cost nothing.
-    platform::readAhead(keep, offset, step);
-    platform::readAhead(copy, offset, step);
-    if (beforeEachRange()) beforeEachRange()(copy, offset);
-    // To the end of the file and past it for the last range, whose last block runs past the end.
-    const std::int64_t looked = offset + step < length ? step : std::numeric_limits<std::int64_t>::max() - offset;
-    const auto ownBefore = platform::ownExtents(copy, offset, looked);
-    const SharedRange range = platform::shareRange(keep, copy, offset, step);
-    if (range.outcome == SharedRange::Outcome::differs) result.reason = "no longer identical";
-    else if (range.outcome == SharedRange::Outcome::failed) result.reason = shareFailure(range.error);
-    // The kernel shortens a range whose end is not the end of both files: one of them changed size.
-    else if (range.bytes <= 0) result.reason = "changed while sharing; skipped";
-    if (result.reason) return result;
-    result.freed += freedIn(ownBefore, offset, range.bytes, status.blockSize, length);
-    offset += range.bytes;
-  }
-  return result;
-}
-
 bool sizeIs(int fd, std::int64_t size) {
   auto status = platform::fileStatus(fd);
   return status && status->size == size;
 }
 
-CopyResult shareCopy(const std::string& path, int keep, const FileStatus& kept) {
-  OpenedCopy copy = openCopy(path, kept);
-  if (copy.reason || !copy.file) return {copy.reason};
-  CopyResult result = shareRanges(keep, copy.file.get(), copy.status);
-  // A writer may have grown or cut the copy between two ranges: then not all of it is shared. A
-  // range past a new end of either file fails with the error that otherwise means the volume can't
-  // clone, so the sizes, not the error, tell what happened.
-  const bool changed = !sizeIs(copy.file.get(), copy.status.size) || (result.reason && !sizeIs(keep, kept.size));
-  if (changed) result.reason = "changed while sharing; skipped";
-  return result;
+// One copy on its way through the ranges.
+struct Sharing {
+  OpenedCopy copy;
+  CopyResult result;
+  std::int64_t offset = 0;  // where its next range starts
+  std::optional<std::vector<platform::Extent>> ownBefore;
+
+  bool going(std::int64_t at) const { return !result.reason && offset == at; }
+
+  // What the kernel did with its range: counted as freed only as far as it reported shared.
+  void take(const SharedRange& range) {
+    if (range.outcome == SharedRange::Outcome::differs) result.reason = "no longer identical";
+    else if (range.outcome == SharedRange::Outcome::failed) result.reason = shareFailure(range.error);
+    // The kernel shortens a range whose end is not the end of both files: one of them changed size.
+    else if (range.bytes <= 0) result.reason = "changed while sharing; skipped";
+    if (result.reason) return;
+    result.freed += freedIn(ownBefore, offset, range.bytes, copy.status.blockSize, copy.status.size);
+    offset += range.bytes;
+  }
+};
+
+// Readies the copy for the range at `offset` of `step` bytes: asks for its pages and notes its own
+// extents, so that what the kernel then shares can be counted.
+void prepare(Sharing& sharing, std::int64_t offset, std::int64_t step) {
+  const int copy = sharing.copy.file.get();
+  // The kernel's comparison reads page by page without reading ahead: from a cold cache, one
+  // small read at a time. Asked for first, the pages come in large reads, while the kernel
+  // compares those already there. Pages still cached from the scan cost nothing.
+  platform::readAhead(copy, offset, step);
+  if (beforeEachRange()) beforeEachRange()(copy, offset);
+  // To the end of the file and past it for the last range, whose last block runs past the end.
+  const std::int64_t length = sharing.copy.status.size;
+  const std::int64_t looked = offset + step < length ? step : std::numeric_limits<std::int64_t>::max() - offset;
+  sharing.ownBefore = platform::ownExtents(copy, offset, looked);
+}
+
+// Shares the copies with the kept file range by range, all of them in one call per range. A range
+// that differs ends its copy, keeping what was already shared (it held the same bytes, so the copy
+// reads exactly as before); a copy the kernel shares only in part goes on alone from where it stopped.
+std::vector<CopyResult> shareCopies(const std::string* paths, std::size_t count, int keep, const FileStatus& kept) {
+  std::vector<Sharing> copies(count);
+  for (std::size_t i = 0; i < count; ++i) {
+    copies[i].copy = openCopy(paths[i], kept);
+    if (!copies[i].copy.file && !copies[i].copy.reason) copies[i].copy.reason = "missing";
+    copies[i].result.reason = copies[i].copy.reason;
+  }
+  const std::int64_t length = kept.size;
+  for (std::int64_t offset = 0; offset < length;) {
+    const std::int64_t step = std::min(kShareStep, length - offset);
+    std::vector<Sharing*> going;
+    std::vector<int> dests;
+    for (auto& sharing : copies)
+      if (sharing.going(offset)) {
+        prepare(sharing, offset, step);
+        going.push_back(&sharing);
+        dests.push_back(sharing.copy.file.get());
+      }
+    if (going.empty()) break;
+    // The kept file's first range was asked for once for the whole set.
+    if (offset > 0) platform::readAhead(keep, offset, step);
+    const auto ranges = platform::shareRange(keep, dests, offset, step);
+    for (std::size_t i = 0; i < going.size(); ++i) going[i]->take(ranges[i]);
+    offset += step;
+  }
+  for (auto& sharing : copies)
+    while (!sharing.result.reason && sharing.offset < length) {
+      const std::int64_t step = std::min(kShareStep, length - sharing.offset);
+      prepare(sharing, sharing.offset, step);
+      platform::readAhead(keep, sharing.offset, step);
+      sharing.take(platform::shareRange(keep, sharing.copy.file.get(), sharing.offset, step));
+    }
+  std::vector<CopyResult> results;
+  for (auto& sharing : copies) {
+    // A writer may have grown or cut the copy between two ranges: then not all of it is shared. A
+    // range past a new end of either file fails with the error that otherwise means the volume
+    // can't clone, so the sizes, not the error, tell what happened.
+    if (sharing.copy.file && !sharing.copy.reason) {
+      const bool changed = !sizeIs(sharing.copy.file.get(), sharing.copy.status.size) ||
+                           (sharing.result.reason && !sizeIs(keep, kept.size));
+      if (changed) sharing.result.reason = "changed while sharing; skipped";
+    }
+    results.push_back(sharing.result);
+  }
+  return results;
 }
 
 // ---- leftovers of older versions
@@ -179,18 +224,36 @@ bool isSpareClone(const std::string& path, int keep, const FileStatus& kept) {
   return sameContents(file.get(), keep);
 }
 
-// The leftover names in a folder, from one listing per folder and process: leftovers come from a
-// crash, so a folder holding thousands of sets is read once, not once per set.
-std::vector<std::string> leftoversIn(const std::string& folder) {
-  static std::mutex lock;
-  static std::map<std::string, std::vector<std::string>> listed;
-  std::lock_guard<std::mutex> guard(lock);
-  auto [it, fresh] = listed.try_emplace(folder);
-  if (fresh)
-    for (const auto& name : platform::namesStartingWith(folder, kClonePrefix))
-      if (isCloneName(name)) it->second.push_back(childPath(folder, name));
-  return it->second;
-}
+// The leftovers in each folder, from one listing per folder and process (the scan's, where it
+// found the folder): leftovers come from a crash, so a folder holding thousands of sets is read
+// once, not once per set.
+struct Listed {
+  std::mutex lock;
+  std::map<std::string, std::vector<std::string>> leftovers;
+
+  static Listed& all() {
+    static Listed listed;
+    return listed;
+  }
+
+  void note(const std::string& folder, const std::vector<std::string>& names) {
+    std::vector<std::string> found;
+    for (const auto& name : names)
+      if (isCloneName(name)) found.push_back(childPath(folder, name));
+    std::lock_guard<std::mutex> guard(lock);
+    leftovers.try_emplace(folder, std::move(found));
+  }
+
+  std::vector<std::string> in(const std::string& folder) {
+    {
+      std::lock_guard<std::mutex> guard(lock);
+      if (auto it = leftovers.find(folder); it != leftovers.end()) return it->second;
+    }
+    note(folder, platform::namesStartingWith(folder, kClonePrefix));
+    std::lock_guard<std::mutex> guard(lock);
+    return leftovers[folder];
+  }
+};
 
 // A leftover lies beside the copy whose place it was to take. One that some process holds open
 // may still be in an older version's hands; it stays.
@@ -199,7 +262,7 @@ void sweepLeftovers(const std::vector<std::string>& copies, int keep, const File
   for (const auto& copy : copies) folders.insert(platform::parentPath(copy));
   std::vector<std::string> found;
   for (const auto& folder : folders)
-    for (auto& path : leftoversIn(folder)) found.push_back(std::move(path));
+    for (auto& path : Listed::all().in(folder)) found.push_back(std::move(path));
   if (found.empty()) return;
   auto open = OpenFiles::snapshot();
   for (const auto& path : found) {
@@ -239,37 +302,51 @@ struct SetRef {
   std::size_t count;
 };
 
-// Every copy of every set through one pool, so that a set of many copies and many sets of few
-// spread alike over the workers. Each set's kept file is opened once, before its copies.
+// The copies of one set go to the kernel together, up to 16 in each call: it compares them
+// with the kept file one after another whatever the callers do, as it holds the kept file locked
+// for each, and callers taking turns for that lock would only wait for each other.
+constexpr std::size_t kCopiesPerCall = 16;
+static_assert(kCopiesPerCall <= platform::kShareDestinations);
+
+// Every set through one pool, in groups of its copies, so that a set of many copies and many sets
+// of few spread alike over the workers. Each set's kept file is opened once, before its copies.
 std::vector<OrvAction::Outcome> shareBatch(const std::vector<SetRef>& sets) {
   using Kept = std::pair<FileHandle, FileStatus>;
   auto kept = parallel<Kept>(static_cast<long>(sets.size()), [&](long i, char*) -> std::optional<Kept> {
     const SetRef& set = sets[static_cast<std::size_t>(i)];
     auto opened = openKept(*set.keep);
-    if (opened)
+    if (opened) {
+      platform::readAhead(opened->first.get(), 0, kShareStep);
       sweepLeftovers({set.copies, set.copies + set.count}, opened->first.get(), opened->second);
+    }
     return opened;
   });
   struct Task {
-    std::size_t set, copy;
+    std::size_t set, from, count;
   };
   std::vector<Task> tasks;
   for (std::size_t i = 0; i < sets.size(); ++i)
     if (kept[i])
-      for (std::size_t c = 0; c < sets[i].count; ++c) tasks.push_back({i, c});
-  auto done = parallel<CopyResult>(static_cast<long>(tasks.size()), [&](long t, char*) -> std::optional<CopyResult> {
+      for (std::size_t from = 0; from < sets[i].count; from += kCopiesPerCall)
+        tasks.push_back({i, from, std::min(kCopiesPerCall, sets[i].count - from)});
+  using Results = std::vector<CopyResult>;
+  auto done = parallel<Results>(static_cast<long>(tasks.size()), [&](long t, char*) -> std::optional<Results> {
     const Task& task = tasks[static_cast<std::size_t>(t)];
     const Kept& keep = *kept[task.set];
-    return shareCopy(sets[task.set].copies[task.copy], keep.first.get(), keep.second);
+    return shareCopies(sets[task.set].copies + task.from, task.count, keep.first.get(), keep.second);
   });
   std::vector<OrvAction::Outcome> outcomes(sets.size());
   std::vector<std::vector<std::string>> failures(sets.size());
   std::vector<ByteCount> freed(sets.size(), 0);
   for (std::size_t t = 0; t < tasks.size(); ++t) {
     const Task& task = tasks[t];
-    freed[task.set] += done[t]->freed;
-    if (done[t]->reason)
-      failures[task.set].push_back(platform::lastComponent(sets[task.set].copies[task.copy]) + ": " + *done[t]->reason);
+    for (std::size_t c = 0; c < task.count; ++c) {
+      const CopyResult& result = (*done[t])[c];
+      freed[task.set] += result.freed;
+      if (result.reason)
+        failures[task.set].push_back(platform::lastComponent(sets[task.set].copies[task.from + c]) + ": " +
+                                     *result.reason);
+    }
   }
   for (std::size_t i = 0; i < sets.size(); ++i) {
     Reason failure;
@@ -294,6 +371,10 @@ std::vector<OrvAction::Outcome> shareSets(const std::vector<SetRef>& sets) {
 }
 
 }  // namespace
+
+void noteListing(const std::string& folder, const std::vector<std::string>& prefixedNames) {
+  Listed::all().note(folder, prefixedNames);
+}
 
 void setBeforeEachRange(std::function<void(int, std::int64_t)> hook) { beforeEachRange() = std::move(hook); }
 

@@ -1,5 +1,7 @@
 #include <algorithm>
 #include <cstring>
+#include <memory>
+#include <tuple>
 #include <unordered_map>
 
 #include "platform/Clone.h"
@@ -14,6 +16,15 @@ namespace {
 using platform::Digest;
 
 constexpr ByteCount kHeadBytes = 65536;
+
+// A file up to this long is read whole at the first look: one read brings it in as one large
+// request, where the head and then the rest would be two, the second after every other file's
+// head. Reading one without a twin in full costs little more than its head at this length.
+constexpr ByteCount kWholeBytes = kScratchBytes;
+
+// What the first look reads: all of a file up to kWholeBytes, else the head. The rule depends
+// on the length alone, so files that may be equal are always read alike.
+ByteCount firstLook(ByteCount length) { return length <= kWholeBytes ? length : std::min(length, kHeadBytes); }
 
 // The grouping key of every stage: allocated size first, then length, then a digest.
 struct Key {
@@ -67,8 +78,8 @@ struct Sized {
   ByteCount len = 0;
 };
 
-// The head digest, and for a file longer than the head the running hash that the full digest
-// goes on from, so no byte is read twice.
+// The digest of the first look, and for a file longer than that the running hash that the full
+// digest goes on from, so no byte is read twice.
 struct Head {
   Digest digest{};
   std::optional<platform::Hash128> rest;
@@ -132,6 +143,9 @@ class Scan {
       return false;
     if (from > 0 && !platform::seekTo(handle.get(), from)) return false;
     if (from > 0) platform::adviseSequential(handle.get());
+    // More than a head is asked for at once, so the kernel reads it in requests as large as the
+    // device takes rather than growing its read-ahead a step at a time.
+    if (limit - from > kHeadBytes) platform::readAhead(handle.get(), from, limit - from);
     for (ByteCount done = from; done < limit;) {
       auto want = static_cast<std::size_t>(std::min<ByteCount>(limit - done, static_cast<ByteCount>(kScratchBytes)));
       if (platform::readFully(handle.get(), scratch, want) != static_cast<long long>(want)) return false;
@@ -141,15 +155,33 @@ class Scan {
     return true;
   }
 
+  // `positions` in the order of their inode numbers, which on the usual file systems follows where
+  // the files lie: the reads then move across the disk rather than back and forth.
+  std::vector<long> diskOrder(std::vector<long> positions) const {
+    std::sort(positions.begin(), positions.end(), [&](long a, long b) {
+      const Candidate& x = file(positions_[static_cast<std::size_t>(a)].idx);
+      const Candidate& y = file(positions_[static_cast<std::size_t>(b)].idx);
+      return std::tie(x.dev, x.fileID) < std::tie(y.dev, y.fileID);
+    });
+    return positions;
+  }
+
   std::vector<std::optional<Head>> hashHeads() const {
-    return parallel<Head>(static_cast<long>(positions_.size()), [&](long pos, char* scratch) -> std::optional<Head> {
-      const Sized& item = positions_[static_cast<std::size_t>(pos)];
+    std::vector<long> order(positions_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<long>(i);
+    order = diskOrder(std::move(order));
+    auto read = parallel<Head>(static_cast<long>(order.size()), [&](long i, char* scratch) -> std::optional<Head> {
+      const Sized& item = positions_[static_cast<std::size_t>(order[static_cast<std::size_t>(i)])];
       platform::Hash128 hasher;
-      if (!feed(item, 0, std::min(item.len, kHeadBytes), hasher, scratch)) return std::nullopt;
+      const ByteCount looked = firstLook(item.len);
+      if (!feed(item, 0, looked, hasher, scratch)) return std::nullopt;
       Head head{hasher.finish(), std::nullopt};
-      if (item.len > kHeadBytes) head.rest = std::move(hasher);
+      if (item.len > looked) head.rest = std::move(hasher);
       return head;
     });
+    std::vector<std::optional<Head>> heads(positions_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) heads[static_cast<std::size_t>(order[i])] = std::move(read[i]);
+    return heads;
   }
 
   Key headKey(long pos) const {
@@ -163,16 +195,17 @@ class Scan {
     return headGroups_.shared();
   }
 
-  // Full digests of the head matches longer than the head, read on from the head.
+  // Full digests of the head matches that the first look did not read whole, read on from there.
   std::unordered_map<long, Digest> hashTails(const std::vector<long>& matches) {
     std::vector<long> longer;
     for (long pos : matches)
-      if (positions_[static_cast<std::size_t>(pos)].len > kHeadBytes) longer.push_back(pos);
+      if (heads_[static_cast<std::size_t>(pos)]->rest) longer.push_back(pos);
+    longer = diskOrder(std::move(longer));
     auto digests = parallel<Digest>(static_cast<long>(longer.size()), [&](long i, char* scratch) -> std::optional<Digest> {
       long pos = longer[static_cast<std::size_t>(i)];
       const Sized& item = positions_[static_cast<std::size_t>(pos)];
       platform::Hash128& hasher = *heads_[static_cast<std::size_t>(pos)]->rest;
-      if (!feed(item, kHeadBytes, item.len, hasher, scratch)) return std::nullopt;
+      if (!feed(item, firstLook(item.len), item.len, hasher, scratch)) return std::nullopt;
       return hasher.finish();
     });
     std::unordered_map<long, Digest> fulls;
@@ -186,8 +219,9 @@ class Scan {
     for (long pos = 0; pos < static_cast<long>(positions_.size()); ++pos) {
       if (!heads_[static_cast<std::size_t>(pos)]) continue;
       const Sized& item = positions_[static_cast<std::size_t>(pos)];
-      if (item.len <= kHeadBytes) {
+      if (!heads_[static_cast<std::size_t>(pos)]->rest) {
         if (headGroups_.count(headKey(pos)) >= 2) finals.add(headKey(pos), pos);
+        else if (item.len > kHeadBytes) readAlone_.push_back(pos);
       } else if (auto full = fulls.find(pos); full != fulls.end()) {
         finals.add({file(item.idx).dev, item.len, full->second}, pos);
       }
@@ -195,8 +229,7 @@ class Scan {
     std::vector<DupSet> sets;
     for (const auto& [key, members] : finals.all()) {
       if (members.size() >= 2) sets.push_back(makeSet(members));
-      else if (positions_[static_cast<std::size_t>(members.front())].len > kHeadBytes)
-        readAlone_.push_back(members.front());
+      else readAlone_.push_back(members.front());
     }
     return sets;
   }
@@ -241,5 +274,12 @@ void sortBySaving(std::vector<DupSet>& sets) {
 }
 
 std::vector<DupSet> scan(const std::vector<std::string>& roots) { return Scan(walk(roots)).run(); }
+
+char* scratch() {
+  thread_local const auto buffer = std::make_unique_for_overwrite<char[]>(kScratchBytes);
+  return buffer.get();
+}
+
+int ioWidth() { return std::max(2 * activeProcessors(), 4); }
 
 }  // namespace orvane::Dedupe

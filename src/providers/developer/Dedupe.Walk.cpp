@@ -97,14 +97,18 @@ class Walker {
     if (!entries) return;
     std::vector<Folder> subfolders;
     std::vector<const Entry*> local;
+    std::vector<std::string> prefixed;
     for (const auto& entry : *entries) {
       if (!entry.isDir) {
         if (isCandidate(entry)) local.push_back(&entry);
+        else if (entry.name.starts_with(kClonePrefix)) prefixed.push_back(entry.name);
         continue;
       }
       std::string child = childPath(folder.path, entry.name);
       if (enter(folder, entry, child)) subfolders.push_back({std::move(child), folder.dev});
     }
+    // Only a folder holding candidates can hold a copy that is shared later.
+    if (!local.empty()) noteListing(folder.path, prefixed);
     merge(folder, local, subfolders);
   }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/Model.h"
+#include "core/Parallel.h"
 #include "core/Types.h"
 
 namespace orvane::Dedupe {
@@ -49,18 +50,21 @@ ProviderResult load();
 
 inline constexpr std::size_t kScratchBytes = 1 << 20;
 
-// Runs body(i, scratch) for i in [0, n) on min(max(2 × processors, 4), n) threads, the caller's
-// among them, each with its own 1 MiB scratch buffer, left uninitialised. The threads are kept
-// for the next call for a few seconds: a clean shares set after set, and starting fresh threads
-// for each would cost as much as sharing a small set. An exception from a body is rethrown here.
-void runOnPool(long n, const std::function<void(long, char*)>& body);
+// The calling thread's 1 MiB buffer for reading, left uninitialised; it lasts as long as the thread.
+char* scratch();
 
-// The deduplicator's small worker pool: slot i holds body(i, scratch).
+// How many threads the deduplicator's loops use: twice the processors, as they mostly wait on the
+// disk or on the kernel's comparison.
+int ioWidth();
+
+// body(i, scratch) for i in [0, n) through parallelFor, ioWidth() wide: slot i holds its result.
 template <class T, class Body>
 std::vector<std::optional<T>> parallel(long n, Body body) {
   if (n < 1) return {};
   std::vector<std::optional<T>> results(static_cast<std::size_t>(n));
-  runOnPool(n, [&](long i, char* scratch) { results[static_cast<std::size_t>(i)] = body(i, scratch); });
+  parallelFor(
+      static_cast<std::size_t>(n),
+      [&](std::size_t i) { results[i] = body(static_cast<long>(i), scratch()); }, ioWidth());
   return results;
 }
 

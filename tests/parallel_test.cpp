@@ -1,0 +1,117 @@
+// The process's thread pool and parallelFor on it.
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+#include <vector>
+
+#include "core/Parallel.h"
+
+using namespace orvane;
+using namespace std::chrono_literals;
+
+namespace {
+
+// Every index of a loop of `n` run exactly once, on `pool` or (without one) through parallelFor.
+bool everyIndexOnce(std::size_t n, ThreadPool* pool = nullptr, int width = 6) {
+  std::vector<std::atomic<int>> seen(n);
+  auto body = [&](std::size_t i) { ++seen[i]; };
+  if (pool) pool->run(n, body, width);
+  else parallelFor(n, body, width);
+  return std::all_of(seen.begin(), seen.end(), [](const std::atomic<int>& count) { return count == 1; });
+}
+
+std::set<pid_t> threadsOfThisProcess() {
+  std::set<pid_t> ids;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task"))
+    ids.insert(std::stoi(entry.path().filename().string()));
+  return ids;
+}
+
+}  // namespace
+
+// Loops from several callers at once, loops inside loops, a loop after one whose body threw, and
+// a child forked from a process whose pool has workers (the child has none of them) each run
+// every index exactly once.
+TEST(ThreadPool, EveryIndexOnceForConcurrentCallersNestedLoopsAfterAThrowAndInAForkedChild) {
+  std::vector<std::thread> callers;
+  std::atomic<int> good{0};
+  for (int c = 0; c < 6; ++c)
+    callers.emplace_back([&, c] {
+      for (int round = 0; round < 20; ++round) good += everyIndexOnce(1 + (c * 37 + round * 11) % 200);
+    });
+  for (auto& caller : callers) caller.join();
+  EXPECT_EQ(good, 6 * 20);
+
+  // Every worker busy with an outer iteration that runs a loop of its own: each inner loop is
+  // carried by its caller when no worker is free.
+  std::atomic<int> nested{0};
+  parallelFor(64, [&](std::size_t) { nested += everyIndexOnce(50, nullptr, 16); }, 16);
+  EXPECT_EQ(nested, 64);
+
+  EXPECT_THROW(parallelFor(100, [](std::size_t i) {
+    if (i == 50) throw std::runtime_error("body failed");
+  }), std::runtime_error);
+  EXPECT_TRUE(everyIndexOnce(300));
+
+  pid_t child = ::fork();
+  if (child == 0) ::_exit(everyIndexOnce(500) && everyIndexOnce(10) ? 0 : 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+}
+
+// The pool keeps its workers between loops rather than starting new ones for each, never more
+// than its limit however many loops run at once, and joins every one of them when destroyed.
+TEST(ThreadPool, ReusesItsWorkersUpToItsLimitAndJoinsThemWhenDestroyed) {
+  std::mutex lock;
+  std::set<pid_t> workers;
+  const pid_t caller = ::gettid();
+  {
+    ThreadPool pool(4, 10s);
+    std::vector<std::thread> callers;
+    for (int c = 0; c < 3; ++c)
+      callers.emplace_back([&] {
+        for (int round = 0; round < 30; ++round)
+          pool.run(40, [&](std::size_t) {
+            std::this_thread::sleep_for(50us);
+            std::lock_guard guard(lock);
+            workers.insert(::gettid());
+          }, 8);
+      });
+    for (auto& thread : callers) thread.join();
+    EXPECT_LE(pool.threads(), 4);
+    ASSERT_TRUE(everyIndexOnce(100, &pool, 5));
+    EXPECT_LE(pool.threads(), 4);
+  }
+  workers.erase(caller);
+  EXPECT_FALSE(workers.empty());
+  std::set<pid_t> alive = threadsOfThisProcess();
+  for (pid_t worker : workers) EXPECT_FALSE(alive.count(worker)) << "thread " << worker << " outlived its pool";
+}
+
+// A worker left without work for its idle life ends, and the pool joins it and starts another
+// when a loop wants one.
+TEST(ThreadPool, IdleWorkersEndAndAreReplaced) {
+  ThreadPool pool(2, 20ms);
+  std::atomic<pid_t> first{0};
+  pool.run(2, [&](std::size_t) {
+    if (::gettid() != ::getpid()) first = ::gettid();
+    std::this_thread::sleep_for(5ms);
+  }, 2);
+  std::this_thread::sleep_for(200ms);
+  if (first != 0) {
+    EXPECT_FALSE(threadsOfThisProcess().count(first)) << "an idle worker stayed";
+  }
+  EXPECT_TRUE(everyIndexOnce(200, &pool, 2));
+  EXPECT_LE(pool.threads(), 2);
+}
