@@ -12,6 +12,10 @@
 
 namespace orvane {
 
+namespace platform {
+struct Removal;
+}
+
 struct Badge {
   enum class Tone { info, ok, warn, danger };
   std::string text;
@@ -129,6 +133,10 @@ struct ProviderResult {
 };
 
 using Provider = std::function<ProviderResult()>;
+
+// Why a delete of `path` stopped: "Couldn't delete x: …" when nothing of it went, "x was only partly
+// deleted: …" when some did; the full path of what resisted whenever it lies below the item.
+std::string removalFailure(const std::string& path, const platform::Removal& removal);
 
 // Sum of freeable over items, absent counting 0.
 ByteCount freeableTotal(const std::vector<OrvItem>& items);
