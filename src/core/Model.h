@@ -112,6 +112,10 @@ class OrvGroup {
 
   ByteCount total() const;  // sum of freeable, absent counting 0
 
+  // Everything listed lies in the Trash (Smart Clean's Trash category): the Trash's own figure
+  // counts it too, so a sum across screens takes it from one of them only. Set while building.
+  bool inTrash = false;
+
   Signal changed;
 
  private:

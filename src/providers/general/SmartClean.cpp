@@ -78,6 +78,7 @@ ProviderResult load() {
     if (items.empty() && !found.note) continue;
     result.groups.push_back(makeGroup(category.id, category.title, category.detail, category.icon,
                                       std::vector<Badge>{}, std::move(items), std::nullopt, found.note));
+    result.groups.back()->inTrash = category.id == "trash";
   }
   result.groups = ProviderKit::byTotal(std::move(result.groups));
   return result;

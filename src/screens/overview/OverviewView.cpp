@@ -56,15 +56,16 @@ void OverviewView::observeModels() {
 namespace {
 
 // What removing the item deletes: its paths, or what the tool or closure is to remove.
-CountedItem countedItem(const OrvItem& item) {
+CountedItem countedItem(const OrvItem& item, bool inTrash) {
   const OrvAction& action = item.action;
-  return {.paths = action.paths.empty() ? action.frees : action.paths, .bytes = item.freeable.value_or(0)};
+  return {.paths = action.paths.empty() ? action.frees : action.paths, .bytes = item.freeable.value_or(0),
+          .inTrash = inTrash};
 }
 
 std::vector<CountedItem> countedItems(const OrvPane& pane) {
   std::vector<CountedItem> items;
   for (const auto& group : pane.visibleGroups())
-    for (const auto& item : group->items()) items.push_back(countedItem(item));
+    for (const auto& item : group->items()) items.push_back(countedItem(item, group->inTrash));
   return items;
 }
 
@@ -81,7 +82,7 @@ RowSources OverviewView::sources() const {
   if (!models_) return sources;
   for (const auto& [pane, model] : models_->panes) {
     sources.panes[pane] = {.loaded = model->loaded(), .loading = model->loading(), .total = model->total(),
-                           .items = model->itemCount(), .checked = model->checkedAt()};
+                           .inTrash = model->trashTotal(), .items = model->itemCount(), .checked = model->checkedAt()};
     const OrvScreen* screen = Catalogue::row(pane);
     if (model->loaded() && screen && screen->junk) sources.items[pane] = countedItems(*model);
   }
