@@ -23,8 +23,8 @@ namespace orvane {
 namespace {
 
 TrayPanel::Seams filled(TrayPanel::Seams seams) {
-  if (!seams.disk) seams.disk = [] { return DiskInfo::current(); };
   if (!seams.services) seams.services = appServices();
+  if (!seams.disk) seams.disk = [services = seams.services] { return services->disk(); };
   if (!seams.sources) seams.sources = [services = seams.services] { return services->cleanups; };
   if (!seams.openMain) seams.openMain = [] { if (auto* app = OrvaneApp::instance()) app->openMainWindow(); };
   if (!seams.openSettings) seams.openSettings = [] { if (auto* app = OrvaneApp::instance()) app->openSettings(); };

@@ -23,7 +23,7 @@ QWidget* makeOverview(const ScreenContext& context, QWidget* parent) { return ne
 
 OverviewView::OverviewView(const ScreenContext& context, OverviewSeams seams, QWidget* parent)
     : QWidget(parent), models_(context.models), select_(context.selectPane), openSettings_(context.openSettings),
-      seams_(std::move(seams)), cache_(ScanCache::all()), disk_(DiskInfo::current()) {
+      seams_(std::move(seams)), cache_(ScanCache::all()), disk_(models_ ? models_->disk.info : DiskInfo{}) {
   setObjectName("overview");
   if (!seams_.access) {
     if (context.services) seams_.access = context.services->access;
@@ -105,8 +105,13 @@ void OverviewView::showEvent(QShowEvent* event) {
   });
 }
 
+// The disk is read again through the window's one reading, which the sidebar shows too.
+void OverviewView::readDisk() {
+  if (models_) models_->disk.refresh();  // its change reaches disk_
+}
+
 void OverviewView::onShown() {
-  disk_ = DiskInfo::current();
+  readDisk();
   cache_ = ScanCache::all();
   refresh();
   if (cache_.empty()) scanAll();
@@ -128,7 +133,7 @@ void OverviewView::scanAll() {
                                     [self] {
                                       if (!self) return;
                                       self->scanning_ = false;
-                                      self->disk_ = DiskInfo::current();
+                                      self->readDisk();
                                       self->refreshHeader();
                                       self->refreshSoon_.request();
                                     }});
