@@ -49,6 +49,11 @@ TEST(ScanCache, SavedSummaryReadsBackAndLeavesOtherKeys) {
   ScanCache::save("clean", 0, 0);
   EXPECT_EQ(ScanCache::all().at("clean").bytes, 0);
   EXPECT_EQ(ScanCache::all().size(), 2u);
+
+  // Smart Clean's share of the Trash comes back with its figure.
+  ScanCache::save("clean", 900, 4, 300);
+  EXPECT_EQ(ScanCache::all().at("clean").inTrash, 300);
+  EXPECT_EQ(ScanCache::all().at("projects").inTrash, 0);
 }
 
 TEST(ScanCache, StoresDatesAsSecondsSince2001) {
@@ -67,9 +72,16 @@ TEST(ScanCache, ReadsSummariesWrittenElsewhere) {
   FixtureHome home;
   platform::Settings::shared().set(
       "scanCache", json::parse(R"({"trash":{"bytes":10,"items":3,"date":0,"note":"ignored"},
-                                   "git":{"date":86400.25,"items":1,"bytes":-1}})"));
+                                   "git":{"date":86400.25,"items":1,"bytes":-1,"inTrash":5},
+                                   "clean":{"bytes":10,"items":2,"date":0,"inTrash":25},
+                                   "ai":{"bytes":10,"items":2,"date":0,"inTrash":-3}})"));
   const auto entries = ScanCache::all();
-  ASSERT_EQ(entries.size(), 2u);
+  ASSERT_EQ(entries.size(), 4u);
+  // Saved before the share of the Trash was kept: none of it; a share never exceeds the figure.
+  EXPECT_EQ(entries.at("trash").inTrash, 0);
+  EXPECT_EQ(entries.at("git").inTrash, 0);
+  EXPECT_EQ(entries.at("clean").inTrash, 10);
+  EXPECT_EQ(entries.at("ai").inTrash, 0);
   EXPECT_EQ(entries.at("trash").date, Clock::from_time_t(978'307'200));
   EXPECT_EQ(entries.at("trash").items, 3);
   EXPECT_EQ(entries.at("git").date, Clock::from_time_t(978'307'200 + 86'400) + std::chrono::milliseconds(250));
@@ -88,6 +100,7 @@ TEST(ScanCache, ValueThatDoesNotDecodeReadsEmptyAndIsReplacedBySave) {
       "{" + good + R"(,"docker":{"bytes":1,"items":1,"date":"2025-03-01T09:30:00Z"}})",
       "{" + good + R"(,"docker":{"bytes":18446744073709551615,"items":1,"date":1}})",
       "{" + good + R"(,"docker":{"bytes":1,"items":1,"date":1e300}})",
+      "{" + good + R"(,"docker":{"bytes":1,"items":1,"date":1,"inTrash":"1"}})",
   };
   for (const auto& text : bad) {
     SCOPED_TRACE(text);

@@ -5,12 +5,14 @@
 
 #include "fixtures/Fixtures.h"
 #include "fixtures/Results.h"
+#include "platform/Mounts.h"
 #include "providers/developer/IDELeftovers.h"
 #include "providers/general/JunkFinders.h"
 #include "providers/general/JunkModel.h"
 #include "providers/general/Rules.h"
 #include "providers/general/SmartClean.h"
 #include "providers/general/TrashFolders.h"
+#include "providers/general/TrashListing.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -202,7 +204,15 @@ TEST(JunkFinders, AppCachesInTheSettingsAndDataFoldersButNeverTheTrash) {
                                       ".local/share/app/Cache"}));
 }
 
-TEST(JunkFinders, TrashListsTheHomeTrashOrSaysWhyNot) {
+// The Trash category is the Trash the Trash screen lists: the home folder's Trash folders and those
+// of mounted volumes. A home Trash that can't be read says why, beside what the volumes hold.
+TEST(JunkFinders, TrashListsEveryTrashFolderTheTrashScreenListsOrSaysWhyNot) {
+  auto listed = [] {
+    std::vector<std::string> paths;
+    for (const auto& item : TrashListing::read().items) paths.push_back(item.path);
+    return paths;
+  };
+  const std::string uid = std::to_string(platform::realUserId());
   {
     JunkHome t;
     auto found = find("trash");
@@ -210,8 +220,12 @@ TEST(JunkFinders, TrashListsTheHomeTrashOrSaysWhyNot) {
     EXPECT_FALSE(found.note) << "an empty, readable Trash";
     writeFile(t.trashFiles() + "/old.txt", "x");
     writeFile(t.home / ".Trash/mac.txt", "x");
+    writeFile(t.nowhere / ("disk/.Trash-" + uid + "/files/film.mkv"), "x");
+    writeFile(t.nowhere / "table", "/dev/sdb1 " + t.nowhere / "disk" + " ext4 rw 0 0\n");
     EXPECT_EQ(relative(find("trash"), t.home.path()),
-              (std::vector<std::string>{".local/share/Trash/files/old.txt", ".Trash/mac.txt"}));
+              (std::vector<std::string>{".local/share/Trash/files/old.txt", ".Trash/mac.txt",
+                                        t.nowhere / ("disk/.Trash-" + uid + "/files/film.mkv")}));
+    EXPECT_EQ(find("trash").paths, listed());
   }
   JunkHome t;
   writeFile(t.home / ".local/share/Trash", "a file where the Trash folder should be");
@@ -219,6 +233,11 @@ TEST(JunkFinders, TrashListsTheHomeTrashOrSaysWhyNot) {
   EXPECT_TRUE(found.paths.empty());
   EXPECT_EQ(found.note, "Grant Orvane read access to the folder (check its owner and permissions, and that your user "
                         "may open every folder above it) to empty the Trash here.");
+  writeFile(t.nowhere / ("disk/.Trash-" + uid + "/files/film.mkv"), "x");
+  writeFile(t.nowhere / "table", "/dev/sdb1 " + t.nowhere / "disk" + " ext4 rw 0 0\n");
+  found = find("trash");
+  EXPECT_EQ(found.paths, (std::vector<std::string>{t.nowhere / ("disk/.Trash-" + uid + "/files/film.mkv")}));
+  EXPECT_TRUE(found.note);
 }
 
 // What the developer screens list below the cache, settings, data and log folders is theirs: the
@@ -447,23 +466,38 @@ TEST(SmartClean, DeletingRemovesPlantedLinksNeverTheirTargets) {
   EXPECT_EQ(allocated(outside / "precious/data"), 65536);
 }
 
+// A trashed item is deleted as the Trash screen deletes it, through the Trash's own guard, on the
+// home folder's Trash and a volume's alike, counting what left the disk; its record goes with it.
 TEST(SmartClean, DeletingATrashedItemDropsItsRecordAndRefusalsSaySo) {
   JunkHome t;
+  const std::string uid = std::to_string(platform::realUserId());
+  const std::string volumeTrash = t.nowhere / ("disk/.Trash-" + uid);
+  writeFile(t.nowhere / "table", "/dev/sdb1 " + t.nowhere / "disk" + " ext4 rw 0 0\n");
   allocateFile(t.trashFiles() + "/old.txt", 4096);
   writeFile(t.home / ".local/share/Trash/info/old.txt.trashinfo", "[Trash Info]\nPath=/somewhere/old.txt\n");
+  allocateFile(volumeTrash + "/files/far/film.mkv", 65536);
+  writeFile(volumeTrash + "/info/far.trashinfo", "[Trash Info]\nPath=far\n");
+  const long long farBytes = duBytes(volumeTrash + "/files/far");
   auto result = SmartClean::load();
-  const OrvItem& item = findGroup(result, "trash")->items().at(0);
-  EXPECT_EQ(item.action.perform(), std::nullopt);
+  ASSERT_TRUE(findGroup(result, "trash"));
+  ASSERT_EQ(findGroup(result, "trash")->items().size(), 2u);
+  for (const OrvItem& item : findGroup(result, "trash")->items()) {
+    auto outcome = item.action.execute();
+    EXPECT_EQ(outcome.failure, std::nullopt) << item.id;
+    EXPECT_EQ(outcome.freed.value_or(-1), item.id.ends_with("far") ? farBytes : 4096) << item.id;
+    EXPECT_FALSE(exists(item.id));
+  }
   EXPECT_FALSE(exists(t.home / ".local/share/Trash/info/old.txt.trashinfo"));
+  EXPECT_FALSE(exists(volumeTrash + "/info/far.trashinfo"));
 
-  // A Trash kept outside the home folder is beyond the guard of the in-place delete.
+  // A Trash folder swapped for a link after the scan is no Trash folder any more.
   TempDir elsewhere;
-  ScopedEnv data("XDG_DATA_HOME", elsewhere.path());
-  allocateFile(elsewhere / "Trash/files/far.txt", 4096);
-  auto far = SmartClean::load();
-  ASSERT_TRUE(findGroup(far, "trash"));
-  EXPECT_EQ(findGroup(far, "trash")->items().at(0).action.perform(), "Refused to delete " + elsewhere / "Trash/files/far.txt");
-  EXPECT_TRUE(exists(elsewhere / "Trash/files/far.txt"));
+  allocateFile(volumeTrash + "/files/late.txt", 4096);
+  const OrvItem late = findGroup(SmartClean::load(), "trash")->items().at(0);
+  std::filesystem::rename(volumeTrash, elsewhere / "moved");
+  std::filesystem::create_directory_symlink(elsewhere / "moved", volumeTrash);
+  EXPECT_EQ(late.action.perform(), "Refused to delete " + late.id);
+  EXPECT_TRUE(exists(elsewhere / "moved/files/late.txt"));
 }
 
 TEST(SmartClean, OnlyPathsBelowTheHomeFolderShowAsTilde) {

@@ -89,7 +89,8 @@ void Background::checkLowSpace() {
   if (!Prefs::boolValue(Prefs::Key::lowSpaceAlert)) return;
   const ByteCount free = seams_.disk().free;
   const TimePoint now = seams_.now();
-  if (!Schedule::lowSpaceDue(free, Prefs::intValue(Prefs::Key::lowSpaceGB), now, Prefs::date(Prefs::Key::lastLowSpaceAlert)))
+  const int gigabytes = Schedule::lowSpaceGigabytes(Prefs::intValue(Prefs::Key::lowSpaceGB));
+  if (!Schedule::lowSpaceDue(free, gigabytes, now, Prefs::date(Prefs::Key::lastLowSpaceAlert)))
     return;
   Prefs::setDate(Prefs::Key::lastLowSpaceAlert, now);
   seams_.notify(Schedule::lowSpaceTitle(), Schedule::lowSpaceBody(free));

@@ -56,7 +56,8 @@ MainWindow::MainWindow(Start start, std::shared_ptr<const Services> services, QW
   refreshBadges();
   showDetail();
 
-  // The window's one poll of the disk: the sidebar's bar and the dashboard both take its figures.
+  // The window's one reading of the disk, taken again every ten seconds: the sidebar's bar and the
+  // dashboard both take its figures.
   refresh_ = new QTimer(this);
   refresh_->setInterval(10'000);
   connect(refresh_, &QTimer::timeout, this, [this] {
@@ -79,6 +80,9 @@ void MainWindow::observeModels() {
   for (const auto& [pane, model] : models_->panes) {
     paneConnections_.push_back(model->changed.connect([this](const std::string&) { refreshBadges(); }));
   }
+  // The sidebar's bar shows the window's one reading, whoever took it: the dashboard reads again
+  // when it is shown, and its headline and this bar must agree.
+  paneConnections_.push_back(models_->disk.changed.connect([this](const std::string&) { diskBar_->setDisk(models_->disk.info); }));
   cacheObserver_ = watchScanCache(this, [this] {
     cache_ = ScanCache::all();
     refreshBadges();
@@ -97,8 +101,7 @@ void MainWindow::refreshBadges() {
 bool MainWindow::onboardingOpen() const { return !sheet_.isNull(); }
 
 void MainWindow::refreshDisk() {
-  models_->disk.update(DiskInfo::current());
-  diskBar_->setDisk(models_->disk.info);
+  models_->disk.refresh();
 }
 
 void MainWindow::refreshAccess() {

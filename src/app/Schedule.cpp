@@ -18,8 +18,13 @@ double secondsSince(TimePoint now, TimePoint then) { return std::chrono::duratio
 
 }  // namespace
 
+int Range::clamp(long long stored) const {
+  return static_cast<int>(std::clamp<long long>(stored, minimum, maximum));
+}
+
+int lowSpaceGigabytes(long long stored) { return lowSpaceRange.clamp(stored); }
+int leftoverDays(long long stored) { return leftoverDaysRange.clamp(stored); }
 int intervalDays(long long stored) { return static_cast<int>(std::clamp(stored, 1LL, century)); }
-int leftoverDays(long long stored) { return static_cast<int>(std::clamp(stored, 7LL, century)); }
 
 bool rulesDue(TimePoint now, std::optional<TimePoint> lastRun, long long storedInterval) {
   if (!lastRun) return true;

@@ -12,10 +12,23 @@ inline constexpr int tickSeconds = 900;          // a wake-up every 15 minutes
 inline constexpr int firstTickSeconds = 30;      // and one half a minute after start
 inline constexpr int lowSpaceRepeatSeconds = 21'600;  // at most one warning in six hours
 
-// Settings written outside the window may hold anything: an interval below 1 day counts as 1, a
-// project age below 7 days as 7; both stop at a century, beyond which the clock can't count.
+// A number the settings window sets with a stepper: its ends and its step. A value stored outside
+// the window (by hand, or by an older version) counts as the nearest end, in the window that shows
+// it and in the scheduler that uses it alike.
+struct Range {
+  int minimum;
+  int maximum;
+  int step;
+  int clamp(long long stored) const;
+};
+inline constexpr Range lowSpaceRange{5, 500, 5};     // lowSpaceGB, in gigabytes
+inline constexpr Range leftoverDaysRange{7, 365, 7};  // ruleProjectLeftoverDays, in days
+
+int lowSpaceGigabytes(long long stored);  // lowSpaceRange.clamp
+int leftoverDays(long long stored);       // leftoverDaysRange.clamp
+
+// An interval below 1 day counts as 1; it stops at a century, beyond which the clock can't count.
 int intervalDays(long long stored);
-int leftoverDays(long long stored);
 
 // Whether the rules are due: at least the interval since the last run (none: the distant past).
 bool rulesDue(TimePoint now, std::optional<TimePoint> lastRun, long long storedInterval);

@@ -99,7 +99,7 @@ QWidget* SettingsWindow::buildGeneral() {
   }
   lowSpaceAlert_ = toggle(page, Prefs::Key::lowSpaceAlert, SettingsTexts::lowSpace());
   rows->addWidget(lowSpaceAlert_);
-  lowSpaceGB_ = stepper(page, Prefs::Key::lowSpaceGB, 5, 500, 5, SettingsTexts::gigabytes());
+  lowSpaceGB_ = stepper(page, Prefs::Key::lowSpaceGB, Schedule::lowSpaceRange, SettingsTexts::gigabytes());
   indented(rows, lowSpaceGB_);
   column->addStretch(1);
   return page;
@@ -113,7 +113,7 @@ QWidget* SettingsWindow::buildAutomation() {
   rules->addWidget(toggle(page, Prefs::Key::ruleDerivedData, SettingsTexts::ruleDerivedData()));
   ruleLeftovers_ = toggle(page, Prefs::Key::ruleProjectLeftovers, SettingsTexts::ruleProjectLeftovers());
   rules->addWidget(ruleLeftovers_);
-  leftoverDays_ = stepper(page, Prefs::Key::ruleProjectLeftoverDays, 7, 365, 7, SettingsTexts::days());
+  leftoverDays_ = stepper(page, Prefs::Key::ruleProjectLeftoverDays, Schedule::leftoverDaysRange, SettingsTexts::days());
   indented(rules, leftoverDays_);
   rules->addWidget(toggle(page, Prefs::Key::ruleMergedWorktrees, SettingsTexts::ruleMergedWorktrees()));
   column->addWidget(textLabel(SettingsTexts::rulesFootnote(), footnote, page));

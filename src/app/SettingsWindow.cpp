@@ -130,16 +130,17 @@ class SnappingSpinBox : public QSpinBox {
 
 }  // namespace
 
-QSpinBox* SettingsWindow::stepper(QWidget* parent, const char* key, int minimum, int maximum, int step,
+QSpinBox* SettingsWindow::stepper(QWidget* parent, const char* key, const Schedule::Range& range,
                                   const QString& suffix) {
   auto* spin = new SnappingSpinBox(parent);
   spin->setObjectName(key);
-  spin->setRange(minimum, maximum);
-  spin->setSingleStep(step);
+  spin->setRange(range.minimum, range.maximum);
+  spin->setSingleStep(range.step);
   spin->setSuffix(suffix);
   spin->setKeyboardTracking(false);
-  // A value stored outside the range shows clamped and is written only when the user changes it.
-  spin->setValue(static_cast<int>(std::clamp<long long>(Prefs::intValue(key), minimum, maximum)));
+  // A value stored outside the range shows clamped, as the scheduler uses it, and is written only
+  // when the user changes it.
+  spin->setValue(range.clamp(Prefs::intValue(key)));
   connect(spin, &QSpinBox::valueChanged, this, [key = std::string(key)](int value) { Prefs::setInt(key, value); });
   return spin;
 }

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "app/Background.h"
+#include "app/Schedule.h"
 
 class QCheckBox;
 class QComboBox;
@@ -52,7 +53,7 @@ class SettingsWindow : public QWidget {
   QWidget* buildUpdates();
   QWidget* buildPrivacy();
   QCheckBox* toggle(QWidget* parent, const char* key, const QString& title);
-  QSpinBox* stepper(QWidget* parent, const char* key, int minimum, int maximum, int step, const QString& suffix);
+  QSpinBox* stepper(QWidget* parent, const char* key, const Schedule::Range& range, const QString& suffix);
   void refreshEnabled();
   void runNow();
   void checkNow();

@@ -48,7 +48,7 @@ TrayPanel* TrayIcon::panel() const { return panel_.data(); }
 
 void TrayIcon::refresh() {
   const bool showFree = Prefs::boolValue(Prefs::Key::menuBarShowsFree);
-  setToolTip(QString::fromStdString(TrayTexts::toolTip(showFree, showFree ? diskUsage(DiskInfo::current()).available : 0)));
+  setToolTip(QString::fromStdString(TrayTexts::toolTip(showFree, showFree ? diskUsage(appServices()->disk()).available : 0)));
 }
 
 void TrayIcon::showPanel() {

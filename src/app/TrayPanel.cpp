@@ -23,8 +23,8 @@ namespace orvane {
 namespace {
 
 TrayPanel::Seams filled(TrayPanel::Seams seams) {
-  if (!seams.disk) seams.disk = [] { return DiskInfo::current(); };
   if (!seams.services) seams.services = appServices();
+  if (!seams.disk) seams.disk = [services = seams.services] { return services->disk(); };
   if (!seams.sources) seams.sources = [services = seams.services] { return services->cleanups; };
   if (!seams.openMain) seams.openMain = [] { if (auto* app = OrvaneApp::instance()) app->openMainWindow(); };
   if (!seams.openSettings) seams.openSettings = [] { if (auto* app = OrvaneApp::instance()) app->openSettings(); };
@@ -103,9 +103,26 @@ QPushButton* TrayPanel::plainButton(const QString& title, const std::function<vo
   return button;
 }
 
+// The last Quick Clean's result belongs to the opening that ran it: kept, it would stand above the
+// new figure on the next one and, the panel opening above the icon, push the button from where a
+// click lands. A clean still running shows its result when it ends. Each opening is sized to its
+// content once shown, when its fonts are final, so the button opens in the same place every time.
 void TrayPanel::showEvent(QShowEvent* event) {
   QFrame::showEvent(event);
+  if (!working_) {
+    status_->clear();
+    status_->hide();
+  }
+  fitContent();
   refresh();
+}
+
+// Shown, the panel's fonts and symbols take their final size on its screen a moment later: the
+// layout asks again, and the popup follows it, so every opening has the same height.
+bool TrayPanel::event(QEvent* event) {
+  const bool handled = QFrame::event(event);
+  if (event->type() == QEvent::LayoutRequest && isVisible()) fitContent();
+  return handled;
 }
 
 void TrayPanel::showState() {

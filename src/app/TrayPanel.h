@@ -55,6 +55,7 @@ class TrayPanel : public QFrame {
 
  protected:
   void showEvent(QShowEvent* event) override;
+  bool event(QEvent* event) override;
 
  private:
   QWidget* buildQuickClean();

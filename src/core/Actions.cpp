@@ -17,19 +17,17 @@
 
 namespace orvane {
 
-namespace {
-
-constexpr double commandTimeout = 300;
-
-using Outcome = OrvAction::Outcome;
-
-// "Couldn't delete x: …" when nothing of it went, "x was only partly deleted: …" when some did;
-// the full path of what resisted whenever it lies below the item.
 std::string removalFailure(const std::string& path, const platform::Removal& removal) {
   std::string name = platform::lastComponent(path);
   if (removal.removed > 0) return name + " was only partly deleted: " + removal.reason(path);
   return "Couldn't delete " + name + ": " + removal.reason(path);
 }
+
+namespace {
+
+constexpr double commandTimeout = 300;
+
+using Outcome = OrvAction::Outcome;
 
 // The freed bytes are what this process's deletes counted: a path another cleaner removed first
 // adds nothing, and one that stopped half-way adds the part that went.

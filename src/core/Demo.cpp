@@ -22,6 +22,8 @@ bool on() {
 
 std::string refusal() { return "Demonstration mode (ORVANE_DEMO is set) changes nothing on disk."; }
 
+DiskInfo sampleDisk() { return {.total = 994'662'584'320, .free = 128'400'000'000, .used = 866'262'584'320}; }
+
 void setSeams(Seams seams) { installed().set(std::move(seams)); }
 
 NodePtr sampleTree() {

@@ -18,6 +18,9 @@ inline constexpr const char* sampleHome = "/Users/quill";
 // Why a removal was refused: demonstration runs show samples and never change the disk.
 std::string refusal();
 
+// The start-up volume the samples are made for: 128.4 GB free of 994.66 GB.
+DiskInfo sampleDisk();
+
 // The samples core shows in demonstration mode. Core can't reach the demonstration data (it sits
 // above core), so the data hands its builders down once at start-up; until then the Darur Adur
 // tree is an empty sample home and there are no changes.

@@ -96,7 +96,7 @@ bool DiskScanner::remove(const std::string& path) {
 }
 
 DiskInfo DiskInfo::current() {
-  if (Demo::on()) return {.total = 994'662'584'320, .free = 128'400'000'000, .used = 866'262'584'320};
+  if (Demo::on()) return Demo::sampleDisk();
   auto volume = platform::rootVolume();
   return volume ? from(*volume) : DiskInfo{};
 }

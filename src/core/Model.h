@@ -12,6 +12,10 @@
 
 namespace orvane {
 
+namespace platform {
+struct Removal;
+}
+
 struct Badge {
   enum class Tone { info, ok, warn, danger };
   std::string text;
@@ -108,6 +112,10 @@ class OrvGroup {
 
   ByteCount total() const;  // sum of freeable, absent counting 0
 
+  // Everything listed lies in the Trash (Smart Clean's Trash category): the Trash's own figure
+  // counts it too, so a sum across screens takes it from one of them only. Set while building.
+  bool inTrash = false;
+
   Signal changed;
 
  private:
@@ -129,6 +137,10 @@ struct ProviderResult {
 };
 
 using Provider = std::function<ProviderResult()>;
+
+// Why a delete of `path` stopped: "Couldn't delete x: …" when nothing of it went, "x was only partly
+// deleted: …" when some did; the full path of what resisted whenever it lies below the item.
+std::string removalFailure(const std::string& path, const platform::Removal& removal);
 
 // Sum of freeable over items, absent counting 0.
 ByteCount freeableTotal(const std::vector<OrvItem>& items);

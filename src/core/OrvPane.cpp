@@ -75,6 +75,13 @@ ByteCount OrvPane::total() const {
   return sum;
 }
 
+ByteCount OrvPane::trashTotal() const {
+  ByteCount sum = 0;
+  for (const auto& group : visibleGroups())
+    if (group->inTrash) sum += group->total();
+  return sum;
+}
+
 int OrvPane::itemCount() const {
   int count = 0;
   for (const auto& group : visibleGroups()) count += static_cast<int>(group->items().size());
@@ -96,7 +103,7 @@ void OrvPane::load(std::function<void()> then) {
               checkedAt_ = Clock::now();
               assign(loading_, false, "loading");
               assign(loaded_, true, "loaded");
-              if (cacheKey_) ScanCache::save(*cacheKey_, total(), itemCount());
+              if (cacheKey_) ScanCache::save(*cacheKey_, total(), itemCount(), trashTotal());
               auto waiting = std::move(waiters_);
               waiters_.clear();
               for (auto& waiter : waiting) waiter();
@@ -128,7 +135,7 @@ void OrvPane::follow(const Removals::Change& change) {
   if (!shrunk.empty()) {
     for (auto& [group, kept] : shrunk) group->setItems(std::move(kept));
     changed.emit("groups");
-    if (cacheKey_ && !reload) ScanCache::save(*cacheKey_, total(), itemCount());
+    if (cacheKey_ && !reload) ScanCache::save(*cacheKey_, total(), itemCount(), trashTotal());
   }
   if (reload) load();
 }

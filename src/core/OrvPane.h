@@ -35,6 +35,7 @@ class OrvPane {
   std::vector<OrvItem> selectedItems() const;
   ByteCount selectedTotal() const;
   ByteCount total() const;
+  ByteCount trashTotal() const;  // of total(), what lies in the Trash (OrvGroup::inTrash)
   int itemCount() const;
 
   // Starts a load unless one runs; `then` runs on the main thread after its results are applied.

@@ -1,5 +1,6 @@
 #include "core/ScanCache.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -34,7 +35,13 @@ std::optional<Entry> decodeEntry(const json& object) {
   if (!isInt64(object["bytes"]) || !isInt64(object["items"])) return std::nullopt;
   const auto date = platform::dateFromReferenceSeconds(object["date"]);
   if (!date) return std::nullopt;
-  return Entry{object["bytes"].get<ByteCount>(), object["items"].get<long>(), *date};
+  Entry entry{object["bytes"].get<ByteCount>(), object["items"].get<long>(), *date};
+  // Entries saved before the Trash's share was kept have none: nothing of them is in the Trash.
+  if (object.contains("inTrash")) {
+    if (!isInt64(object["inTrash"])) return std::nullopt;
+    entry.inTrash = std::min(std::max<ByteCount>(object["inTrash"].get<ByteCount>(), 0), std::max<ByteCount>(entry.bytes, 0));
+  }
+  return entry;
 }
 
 // One entry that does not decode makes the whole value read as empty.
@@ -52,7 +59,10 @@ Entries decode(const json& stored) {
 json encode(const Entries& entries) {
   json object = json::object();
   for (const auto& [key, entry] : entries)
-    object[key] = {{"bytes", entry.bytes}, {"items", entry.items}, {"date", platform::referenceSeconds(entry.date)}};
+    object[key] = {{"bytes", entry.bytes},
+                   {"items", entry.items},
+                   {"date", platform::referenceSeconds(entry.date)},
+                   {"inTrash", entry.inTrash}};
   return object;
 }
 
@@ -77,8 +87,8 @@ std::map<std::string, Entry> all() {
   return stored ? decode(*stored) : Entries{};
 }
 
-void save(const std::string& key, ByteCount bytes, long items) {
-  const Entry entry{bytes, items, Clock::now()};
+void save(const std::string& key, ByteCount bytes, long items, ByteCount inTrash) {
+  const Entry entry{bytes, items, Clock::now(), inTrash};
   if (Demo::on()) {
     std::lock_guard guard(demoMutex);
     demoEntries[key] = entry;

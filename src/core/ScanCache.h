@@ -15,10 +15,13 @@ struct Entry {
   ByteCount bytes = 0;
   long items = 0;
   TimePoint date;
+  // Of `bytes`, what lies in the Trash, which the Trash's own entry counts as well: what a saved
+  // scan adds up across screens counts it once, as the screens' items counted by path do.
+  ByteCount inTrash = 0;
 };
 
 std::map<std::string, Entry> all();
-void save(const std::string& key, ByteCount bytes, long items);
+void save(const std::string& key, ByteCount bytes, long items, ByteCount inTrash = 0);
 
 // `OrvaneScanCacheChanged`: observers run synchronously on the saving thread, while the
 // connection lives.

@@ -70,6 +70,7 @@ std::shared_ptr<const Services> Services::real() {
   made->home = platform::homeDir();
   made->access = [] { return fullDiskAccess(); };
   made->accessProblem = [] { return orvane::accessProblem(); };
+  made->disk = [] { return DiskInfo::current(); };
   made->cleanups = diskCleanups();
   return made;
 }
@@ -84,6 +85,7 @@ std::shared_ptr<const Services> Services::samples() {
   made->home = Demo::sampleHome;
   made->access = [] { return true; };
   made->accessProblem = [] { return std::optional<AccessProblem>(); };
+  made->disk = [] { return orvane::Demo::sampleDisk(); };
   made->cleanups = sampleCleanups();
   made->cleanupLock = false;
   made->loginItem = false;

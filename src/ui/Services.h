@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/DiskScanner.h"
 #include "core/History.h"
 #include "core/Model.h"
 #include "ui/AccessProbe.h"
@@ -38,6 +39,7 @@ struct Services {
   std::string home;
   std::function<bool()> access;                                 // whether the home Trash can be listed
   std::function<std::optional<AccessProblem>()> accessProblem;  // absent while it can
+  std::function<DiskInfo()> disk;                               // how full the start-up volume is
 
   // --- what the shell does ---
   CleanupSources cleanups;

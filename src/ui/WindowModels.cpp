@@ -2,7 +2,13 @@
 
 namespace orvane {
 
-WindowModels::WindowModels(std::shared_ptr<const Services> services) : services(std::move(services)) {
+DiskReading::DiskReading(std::function<DiskInfo()> read)
+    : read_(read ? std::move(read) : [] { return DiskInfo::current(); }) {
+  info = read_();
+}
+
+WindowModels::WindowModels(std::shared_ptr<const Services> services)
+    : services(std::move(services)), disk(this->services->disk) {
   for (const OrvScreen& screen : Catalogue::all())
     panes[screen.pane] = std::make_unique<OrvPane>(this->services->provider(screen), std::string(rawValue(screen.pane)));
 }

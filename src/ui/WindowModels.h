@@ -13,16 +13,25 @@
 
 namespace orvane {
 
-// How full the disk is, as the window's one poll last read it (every ten seconds and after a
-// removal). The screens that show the figures listen here rather than poll on their own.
-struct DiskReading {
-  DiskInfo info = DiskInfo::current();
+// How full the disk is, as the window's one reading last found it (every ten seconds, after a
+// removal, and when the dashboard is shown or ends a Scan All). Every face of the window shows
+// these figures and listens here rather than read the disk on its own, so no two disagree.
+class DiskReading {
+ public:
+  // `read` is the services' reading (the samples' fixed figures in demonstration mode).
+  explicit DiskReading(std::function<DiskInfo()> read);
+
+  DiskInfo info;
   Signal changed;
 
+  void refresh() { update(read_()); }  // reads the disk again
   void update(DiskInfo now) {
     info = now;
     changed.emit("disk");
   }
+
+ private:
+  std::function<DiskInfo()> read_;
 };
 
 // The models of one main window that outlive a change of screen: one cleanup model per catalogue

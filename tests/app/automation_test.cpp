@@ -82,7 +82,7 @@ TEST(Schedule, RulesAreDueAfterTheIntervalMeasuredInWholeDays) {
   EXPECT_EQ(Schedule::intervalDays(0), 1);
   EXPECT_EQ(Schedule::intervalDays(-3), 1);
   // Absurd values written by hand neither overflow nor wrap round to something small.
-  EXPECT_GE(Schedule::leftoverDays(1LL << 40), 36'000);
+  EXPECT_EQ(Schedule::leftoverDays(1LL << 40), 365);
   EXPECT_FALSE(Schedule::rulesDue(noon, noon - hours(24 * 400), 1LL << 40));
 }
 
@@ -350,6 +350,44 @@ TEST_F(Scheduler, ASecondRunIsRefusedHereAndAcrossProcesses) {
   held = {};
   EXPECT_TRUE(background->runRules(false));
   finishRuns();
+}
+
+// A value stored outside the settings window's range is used as the window shows it, the nearest
+// end of its stepper: 1 GB warns below 5 GB, a huge threshold below 500 GB (not always), and a
+// project age of 1,000 days asks for projects idle 365 days.
+TEST_F(Scheduler, StoredValuesAreUsedAsTheSettingsWindowShowsThem) {
+  Prefs::setBool(Prefs::Key::lowSpaceAlert, true);
+  const struct {
+    long long stored;
+    ByteCount free;
+    bool warns;
+  } lowSpace[] = {
+      {1, 3'000'000'000, true},         {1, 5'000'000'000, false},
+      {1LL << 40, 600'000'000'000, false}, {1LL << 40, 499'000'000'000, true},
+      {0, 4'000'000'000, true},
+  };
+  for (const auto& c : lowSpace) {
+    sent.clear();
+    Prefs::setInt(Prefs::Key::lowSpaceGB, c.stored);
+    platform::Settings::shared().remove(Prefs::Key::lastLowSpaceAlert);
+    free = c.free;
+    background->checkLowSpace();
+    EXPECT_EQ(!sent.empty(), c.warns) << c.stored << " GB stored, " << c.free << " free";
+    EXPECT_EQ(Schedule::lowSpaceRange.clamp(c.stored), Schedule::lowSpaceGigabytes(c.stored));
+  }
+
+  Prefs::setBool(Prefs::Key::ruleProjectLeftovers, true);
+  int daysAsked = 0;
+  sources.projectLeftovers = [&](int days) {
+    daysAsked = days;
+    return std::vector<OrvItem>{};
+  };
+  for (const auto& [stored, used] : std::vector<std::pair<long long, int>>{{1000, 365}, {1, 7}, {60, 60}}) {
+    Prefs::setInt(Prefs::Key::ruleProjectLeftoverDays, stored);
+    background->runRules(false);
+    finishRuns();
+    EXPECT_EQ(daysAsked, used) << stored;
+  }
 }
 
 // Each rule's key is read when the run reaches it, and the project rule gets at least 7 days.

@@ -17,6 +17,7 @@
 #include "demo/Demo.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
+#include "screens/overview/StorageHeadline.h"
 #include "support/QtApp.h"
 #include "ui/Catalogue.h"
 #include "ui/Prefs.h"
@@ -280,6 +281,49 @@ TEST_F(WindowTest, DemonstrationServicesShowSamplesAndCountAccessAsGranted) {
   // The scan's summary goes to the cache and the badge shows the live total.
   EXPECT_EQ(ScanCache::all().at("projects").bytes, projects->total());
   EXPECT_EQ(badge(Pane::projects), byteFormatter(projects->total()));
+}
+
+namespace {
+
+// The free space the dashboard's headline shows once its first look is over, and the sidebar's.
+std::pair<std::string, std::string> freeFigures(MainWindow& window) {
+  // The headline has no meta-object of its own: it is told apart by its C++ type.
+  screens::StorageHeadline* headline = nullptr;
+  if (window.detail())
+    for (QWidget* child : window.detail()->findChildren<QWidget*>())
+      if (!headline) headline = dynamic_cast<screens::StorageHeadline*>(child);
+  if (!headline) return {};
+  const std::string caption = window.diskBar()->caption().toStdString();
+  return {headline->freeText().toStdString(), caption.substr(0, caption.find(" free of "))};
+}
+
+}  // namespace
+
+// The disk changes while the window is open; the dashboard, shown again, reads it again, and the
+// sidebar shows that same reading rather than the one before.
+TEST_F(WindowTest, TheDashboardAndTheSidebarShowOneReadingOfTheDisk) {
+  open();
+  ASSERT_TRUE(waitForUpdates(window.get()));
+  allocateFile(home / "ballast", 300'000'000);
+  window->setPane(Pane::large);
+  window->setPane(Pane::overview);
+  ASSERT_TRUE(waitForUpdates(window.get()));
+  runQueuedEvents();  // the dashboard's first look
+  const auto [dashboard, sidebar] = freeFigures(*window);
+  ASSERT_FALSE(dashboard.empty());
+  EXPECT_EQ(dashboard, sidebar);
+}
+
+// The services decide what the disk reads: the samples' fixed figures on every face of a window
+// given the demonstration services, never this machine's disk.
+TEST_F(WindowTest, DemonstrationServicesShowTheSampleDisk) {
+  open({}, Services::samples());
+  ASSERT_TRUE(waitForUpdates(window.get()));
+  runQueuedEvents();
+  EXPECT_EQ(window->diskBar()->caption().toStdString(), "128.4 GB free of 994.66 GB");
+  EXPECT_EQ(freeFigures(*window).first, "128.4 GB");
+  window->refreshDisk();
+  EXPECT_EQ(window->diskBar()->caption().toStdString(), "128.4 GB free of 994.66 GB");
 }
 
 // A move to the Trash made on another screen (Large Files, the Uninstaller) reaches the Trash

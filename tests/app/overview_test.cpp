@@ -516,27 +516,68 @@ TEST_F(OverviewViewTest, RecommendationCardsFollowTheProbeAndTheRules) {
   EXPECT_EQ(view->recommendations()->button(K::access), nullptr);
 }
 
-// The Trash's items are in Smart Clean's Trash group too: the footnote counts them once.
-TEST(OverviewViewCounts, TheTrashInSmartCleanAndOnItsRowCountsOnce) {
+// The Trash's items are in Smart Clean's Trash group too: the footnote counts them once, and after
+// a restart the figures saved by the same scan add up to the same footnote.
+TEST(OverviewViewCounts, TheTrashInSmartCleanAndOnItsRowCountsOnceLiveAndSaved) {
   TrashHome home;
   allocateFile(home.home / ".cache/app/blob", 64 * 1024);
   home.trash("film.mkv", "/home/u/film.mkv", std::string(200'000, 'x'));
+  const OverviewSeams seams{.scan = ScanAll::Seams{.loadPane = [](Pane, std::function<void()>) { return false; },
+                                                   .loadTrash = [] {}},
+                            .access = [] { return true; }};
+  QString live;
+  {
+    WindowModels models;
+    ScreenContext context{.pane = Pane::overview, .models = &models};
+    auto view = std::make_unique<OverviewView>(context, seams);
+    OrvPane& clean = *models.pane(Pane::clean);
+    clean.load();
+    models.trash.load();
+    ASSERT_TRUE(processEventsUntil([&] {
+      return clean.loaded() && !clean.loading() && models.trash.loaded() && !models.trash.sizing();
+    }));
+    ASSERT_GT(models.trash.total(), 0);
+    ASSERT_GT(clean.trashTotal(), 0) << "the trashed file";
+    ASSERT_GT(clean.total(), clean.trashTotal()) << "the cache too";
+    live = *reclaimableNote(clean.total() - clean.trashTotal() + models.trash.total());
+    ASSERT_TRUE(processEventsUntil([&] { return view->storageCard()->footnote()->text() == live; }))
+        << view->storageCard()->footnote()->text().toStdString();
+  }
+  // A new window, as after a restart: nothing loaded, every figure from the saved scan.
   WindowModels models;
   ScreenContext context{.pane = Pane::overview, .models = &models};
-  auto view = std::make_unique<OverviewView>(
-      context, OverviewSeams{.scan = ScanAll::Seams{.loadPane = [](Pane, std::function<void()>) { return false; },
-                                                    .loadTrash = [] {}},
-                             .access = [] { return true; }});
-  OrvPane& clean = *models.pane(Pane::clean);
-  clean.load();
-  models.trash.load();
-  ASSERT_TRUE(processEventsUntil([&] {
-    return clean.loaded() && !clean.loading() && models.trash.loaded() && !models.trash.sizing();
-  }));
-  ASSERT_GT(models.trash.total(), 0);
-  ASSERT_GT(clean.total(), models.trash.total()) << "the cache and the trashed file";
-  ASSERT_TRUE(processEventsUntil([&] { return view->storageCard()->footnote()->text() == *reclaimableNote(clean.total()); }))
-      << view->storageCard()->footnote()->text().toStdString();
+  OverviewView saved(context, seams);
+  ASSERT_FALSE(models.pane(Pane::clean)->loaded());
+  ASSERT_FALSE(models.trash.loaded());
+  EXPECT_EQ(saved.storageCard()->footnote()->text().toStdString(), live.toStdString());
+}
+
+// However the figures of Smart Clean and the Trash are had, live with their items or saved, the
+// Trash counts once; with no figure of the Trash's own, Smart Clean's share of it counts.
+TEST(OverviewRows, TheTrashCountsOnceWhereverItsFiguresComeFrom) {
+  const std::string trashed = "/home/u/.local/share/Trash/files/film.mkv";
+  OverviewRow clean = rowOf(Pane::clean, 110), trash = rowOf(Pane::trash, 100);
+  clean.inTrash = 100;
+  const std::vector<CountedItem> cleanItems = {{{"/home/u/.cache/app"}, 10}, {{trashed}, 100, true}};
+  const std::vector<CountedItem> trashItems = {{{trashed}, 100}};
+  const struct {
+    const char* what;
+    std::vector<Pane> live;
+    ByteCount expected;
+  } cases[] = {
+      {"both live", {Pane::clean, Pane::trash}, 110},
+      {"both saved", {}, 110},
+      {"Smart Clean live, the Trash saved", {Pane::clean}, 110},
+      {"Smart Clean saved, the Trash live", {Pane::trash}, 110},
+  };
+  for (const auto& c : cases) {
+    std::map<Pane, std::vector<CountedItem>> items;
+    for (Pane pane : c.live) items[pane] = pane == Pane::clean ? cleanItems : trashItems;
+    EXPECT_EQ(reclaimable({clean, trash}, items), c.expected) << c.what;
+  }
+  const OverviewRow unmeasured = rowOf(Pane::trash, std::nullopt);
+  EXPECT_EQ(reclaimable({clean, unmeasured}), 110);
+  EXPECT_EQ(reclaimable({clean, unmeasured}, {{Pane::clean, cleanItems}}), 110);
 }
 
 // --- demonstration mode ---

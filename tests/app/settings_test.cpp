@@ -200,6 +200,29 @@ TEST_F(Settings, ValuesFromOutsideTheWindowAreKept) {
   EXPECT_EQ(control<QComboBox>("interval")->currentText(), "Every day");
 }
 
+// What the steppers show of a value stored outside their range is what the scheduler uses.
+TEST_F(Settings, SteppersShowStoredValuesAsTheSchedulerUsesThem) {
+  const struct {
+    const char* key;
+    long long stored;
+    int shown;
+    int (*used)(long long);
+  } cases[] = {
+      {Prefs::Key::lowSpaceGB, 1, 5, Schedule::lowSpaceGigabytes},
+      {Prefs::Key::lowSpaceGB, 1LL << 40, 500, Schedule::lowSpaceGigabytes},
+      {Prefs::Key::lowSpaceGB, 35, 35, Schedule::lowSpaceGigabytes},
+      {Prefs::Key::ruleProjectLeftoverDays, 1000, 365, Schedule::leftoverDays},
+      {Prefs::Key::ruleProjectLeftoverDays, 1, 7, Schedule::leftoverDays},
+  };
+  for (const auto& c : cases) {
+    Prefs::setInt(c.key, c.stored);
+    open();
+    EXPECT_EQ(control<QSpinBox>(c.key)->value(), c.shown) << c.key << " " << c.stored;
+    EXPECT_EQ(c.used(c.stored), c.shown) << c.key << " " << c.stored;
+    EXPECT_EQ(Prefs::intValue(c.key), c.stored) << "kept until the user changes it";
+  }
+}
+
 TEST_F(Settings, RunNowShowsRunningThenTheResult) {
   open();
   auto* run = control<QPushButton>("runNow");

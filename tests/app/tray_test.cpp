@@ -222,6 +222,43 @@ TEST(TrayPanelPlace, BesideTheIconAndWhollyInsideTheAvailableArea) {
   EXPECT_EQ(panelPosition(QRect(1250, 776, 24, 24), QSize(280, 900), area).y(), 28);
 }
 
+// The next opening shows no result of the last Quick Clean: the new figure stands alone, and the
+// button opens where it did the first time, the panel above the icon or below it.
+TEST_F(Panel, EachOpeningStartsWithoutTheLastResult) {
+  panel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+  const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+  for (const QRect icon : {QRect(area.right() - 10, area.top(), 24, 24), QRect(area.right() - 10, area.bottom() - 24, 24, 24)}) {
+    SCOPED_TRACE(icon.y());
+    allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);
+    panel->placeBeside(icon);
+    panel->show();
+    release();
+    ASSERT_TRUE(waitForLayout(panel.get()));
+    const QRect first = panel->geometry();
+    const QPoint button = panel->cleanButton()->mapToGlobal(QPoint(0, 0));
+    panel->cleanButton()->click();
+    release();
+    release();
+    ASSERT_FALSE(panel->statusLabel()->isHidden());
+    panel->hide();
+
+    allocateFile(home / "Library/Caches/com.other/blob", 64 * 1024);
+    panel->placeBeside(icon);
+    panel->show();
+    release();
+    ASSERT_TRUE(waitForLayout(panel.get()));
+    EXPECT_TRUE(panel->statusLabel()->isHidden()) << panel->statusLabel()->text().toStdString();
+    EXPECT_EQ(title().toStdString(), "Clean " + byteFormatter(*panel->quick()));
+    EXPECT_EQ(panel->geometry(), first);
+    EXPECT_EQ(panel->cleanButton()->mapToGlobal(QPoint(0, 0)), button);
+    panel->cleanButton()->click();  // the second result shows at once, in the opening that ran it
+    release();
+    release();
+    EXPECT_FALSE(panel->statusLabel()->isHidden());
+    panel->hide();
+  }
+}
+
 // After Quick Clean the status line appears below the button: the popup grows to hold it rather
 // than squeezing the wrapped caption above, and stays inside the screen.
 TEST_F(Panel, GrowsWithTheStatusLineAndStaysOnTheScreen) {

@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 #include "providers/developer/OwnedFolders.h"
 #include "providers/general/TrashFolders.h"
+#include "providers/general/TrashListing.h"
 
 namespace orvane::JunkFinders {
 
@@ -235,16 +236,14 @@ FinderResult developer(const std::string& home) {
   return result;
 }
 
-FinderResult trash(const std::string& home) {
+// The Trash folders are the user's wherever the home folder is: the Trash screen's listing gives
+// the same items, those on mounted volumes included.
+FinderResult trash(const std::string&) {
   FinderResult result;
-  auto homeTrash = TrashFolders::homeTrash();
-  if (!TrashFolders::homeTrashTrusted() || !DiskScanner::list(homeTrash.dir)) {
+  const TrashListing::Result listing = TrashListing::read();
+  if (listing.homeDenied)
     result.note = "Grant Orvane " + platform::facilityNames().accessGrant + " to empty the Trash here.";
-    return result;
-  }
-  result.paths = kids(homeTrash.dir, home);
-  // A Trash folder laid out the macOS way in the home folder holds the user's trashed items too.
-  appendAll(result.paths, kids("~/.Trash", home));
+  for (const auto& item : listing.items) result.paths.push_back(item.path);
   return result;
 }
 

@@ -40,6 +40,8 @@ FinderResult logs(const std::string& home);
 
 FinderResult xcode(const std::string& home);
 FinderResult developer(const std::string& home);
+// Every entry the Trash screen lists, of every Trash folder of the user (the home folder's and those
+// of mounted volumes); a note when the home Trash can't be read.
 FinderResult trash(const std::string& home);
 FinderResult installers(const std::string& home);
 

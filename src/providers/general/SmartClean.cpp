@@ -2,10 +2,12 @@
 
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
+#include "platform/Delete.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/general/JunkModel.h"
 #include "providers/general/TrashFolders.h"
+#include "providers/general/TrashRemoval.h"
 
 namespace orvane::SmartClean {
 
@@ -23,6 +25,23 @@ OrvAction removal(const std::string& path) {
   return action;
 }
 
+// An item of the Trash goes as the Trash screen deletes it: through the Trash's own guard, which
+// reaches the Trash folders of mounted volumes too, then its record goes.
+OrvAction trashRemoval(const std::string& path) {
+  OrvAction action = OrvAction::counting([path]() -> OrvAction::Outcome {
+    if (!platform::lexists(path)) return {.freed = 0, .acted = false};  // another cleaner was first
+    if (!TrashFolders::isInTrash(path)) return {.failure = "Refused to delete " + path, .acted = false};
+    const platform::Removal removal = TrashRemoval::removeAll({path}).front();
+    if (removal.complete()) TrashFolders::forgetRecord(path);
+    OrvAction::Outcome outcome{.freed = removal.freed, .acted = removal.removed > 0};
+    if (!removal.complete()) outcome.failure = removalFailure(path, removal);
+    outcome.partial = outcome.failure && outcome.acted;
+    return outcome;
+  });
+  action.frees = {path};
+  return action;
+}
+
 OrvItem makeItem(const JunkCategory& category, const std::string& path, ByteCount size, const std::string& home) {
   OrvItem item;
   item.id = path;
@@ -31,9 +50,10 @@ OrvItem makeItem(const JunkCategory& category, const std::string& path, ByteCoun
   item.size = size;
   item.freeable = size;
   item.selected = category.defaultSelected;
-  item.action = removal(path);
+  const bool trashed = category.id == "trash";
+  item.action = trashed ? trashRemoval(path) : removal(path);
   item.revealPath = path;
-  if (category.id != "trash") item.restoreHint = "Rebuilt automatically by the app that made it";
+  if (!trashed) item.restoreHint = "Rebuilt automatically by the app that made it";
   return item;
 }
 
@@ -58,6 +78,7 @@ ProviderResult load() {
     if (items.empty() && !found.note) continue;
     result.groups.push_back(makeGroup(category.id, category.title, category.detail, category.icon,
                                       std::vector<Badge>{}, std::move(items), std::nullopt, found.note));
+    result.groups.back()->inTrash = category.id == "trash";
   }
   result.groups = ProviderKit::byTotal(std::move(result.groups));
   return result;

@@ -37,10 +37,12 @@ OverviewRow screenRow(const OrvScreen& screen, const RowSources& sources) {
   auto cached = sources.cache.find(std::string(rawValue(screen.pane)));
   if (model != sources.panes.end() && model->second.loaded) {
     row.bytes = model->second.total;
+    row.inTrash = model->second.inTrash;
     row.items = model->second.items;
     row.checked = model->second.checked.value_or(sources.now);
   } else if (cached != sources.cache.end()) {
     row.bytes = cached->second.bytes;
+    row.inTrash = cached->second.inTrash;
     row.items = cached->second.items;
     row.checked = cached->second.date;
   }
@@ -90,13 +92,23 @@ std::vector<OverviewRow> section(const std::vector<OverviewRow>& rows, bool junk
 }
 
 ByteCount reclaimable(const std::vector<OverviewRow>& rows, const std::map<Pane, std::vector<CountedItem>>& items) {
+  // A saved figure has no paths to count once by: the share of the Trash each screen saved with
+  // its figure is what keeps the Trash from counting twice after a restart.
+  const bool trashCounted = std::any_of(rows.begin(), rows.end(), [](const OverviewRow& row) {
+    return row.pane == Pane::trash && row.junk && row.bytes.has_value();
+  });
   ByteCount sum = 0;
   std::vector<CountedItem> pooled;
   for (const OverviewRow& row : rows) {
     if (!row.junk) continue;
     auto live = items.find(row.pane);
-    if (live == items.end()) sum += row.bytes.value_or(0);
-    else pooled.insert(pooled.end(), live->second.begin(), live->second.end());
+    if (live == items.end()) {
+      const ByteCount bytes = row.bytes.value_or(0);
+      sum += bytes - (trashCounted ? std::min(std::max<ByteCount>(row.inTrash, 0), std::max<ByteCount>(bytes, 0)) : 0);
+      continue;
+    }
+    for (const CountedItem& item : live->second)
+      if (!(trashCounted && item.inTrash)) pooled.push_back(item);
   }
   return sum + countedOnce(pooled);
 }

@@ -21,6 +21,7 @@ struct OverviewRow {
   std::optional<ByteCount> bytes;    // absent until measured
   std::optional<long> items;         // absent until counted
   std::optional<TimePoint> checked;  // when the figures were taken
+  ByteCount inTrash = 0;             // of bytes, what lies in the Trash (Smart Clean's Trash category)
   bool loading = false;
   bool junk = false;                 // everything the screen lists is rebuildable junk
   bool operator==(const OverviewRow&) const = default;
@@ -31,6 +32,7 @@ struct PaneFigures {
   bool loaded = false;
   bool loading = false;
   ByteCount total = 0;
+  ByteCount inTrash = 0;  // of total
   long items = 0;
   std::optional<TimePoint> checked;  // when its last load ended
 };
@@ -50,6 +52,7 @@ struct TrashFigures {
 struct CountedItem {
   std::vector<std::string> paths;
   ByteCount bytes = 0;
+  bool inTrash = false;  // an item of the Trash listed by another screen than the Trash's
 };
 
 struct RowSources {
@@ -74,7 +77,10 @@ std::vector<OverviewRow> sortRows(std::vector<OverviewRow> rows);
 std::vector<OverviewRow> section(const std::vector<OverviewRow>& rows, bool junk);
 
 // What the junk screens could free together, unmeasured ones counting 0. The rows whose items are
-// given count their items through countedOnce, all together; the others count their figure.
+// given count their items through countedOnce, all together; the others count their figure. Once
+// the Trash's row has a figure it stands for everything in the Trash: what other screens list of
+// it counts there, left out of their items and of their figures alike, so a saved scan adds up to
+// what the same screens scanned now give.
 ByteCount reclaimable(const std::vector<OverviewRow>& rows, const std::map<Pane, std::vector<CountedItem>>& items = {});
 
 // The bytes of the items with every path counted once: the same path listed twice (a trashed file

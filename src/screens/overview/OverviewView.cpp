@@ -23,7 +23,7 @@ QWidget* makeOverview(const ScreenContext& context, QWidget* parent) { return ne
 
 OverviewView::OverviewView(const ScreenContext& context, OverviewSeams seams, QWidget* parent)
     : QWidget(parent), models_(context.models), select_(context.selectPane), openSettings_(context.openSettings),
-      seams_(std::move(seams)), cache_(ScanCache::all()), disk_(DiskInfo::current()) {
+      seams_(std::move(seams)), cache_(ScanCache::all()), disk_(models_ ? models_->disk.info : DiskInfo{}) {
   setObjectName("overview");
   if (!seams_.access) {
     if (context.services) seams_.access = context.services->access;
@@ -56,15 +56,16 @@ void OverviewView::observeModels() {
 namespace {
 
 // What removing the item deletes: its paths, or what the tool or closure is to remove.
-CountedItem countedItem(const OrvItem& item) {
+CountedItem countedItem(const OrvItem& item, bool inTrash) {
   const OrvAction& action = item.action;
-  return {.paths = action.paths.empty() ? action.frees : action.paths, .bytes = item.freeable.value_or(0)};
+  return {.paths = action.paths.empty() ? action.frees : action.paths, .bytes = item.freeable.value_or(0),
+          .inTrash = inTrash};
 }
 
 std::vector<CountedItem> countedItems(const OrvPane& pane) {
   std::vector<CountedItem> items;
   for (const auto& group : pane.visibleGroups())
-    for (const auto& item : group->items()) items.push_back(countedItem(item));
+    for (const auto& item : group->items()) items.push_back(countedItem(item, group->inTrash));
   return items;
 }
 
@@ -81,7 +82,7 @@ RowSources OverviewView::sources() const {
   if (!models_) return sources;
   for (const auto& [pane, model] : models_->panes) {
     sources.panes[pane] = {.loaded = model->loaded(), .loading = model->loading(), .total = model->total(),
-                           .items = model->itemCount(), .checked = model->checkedAt()};
+                           .inTrash = model->trashTotal(), .items = model->itemCount(), .checked = model->checkedAt()};
     const OrvScreen* screen = Catalogue::row(pane);
     if (model->loaded() && screen && screen->junk) sources.items[pane] = countedItems(*model);
   }
@@ -104,8 +105,13 @@ void OverviewView::showEvent(QShowEvent* event) {
   });
 }
 
+// The disk is read again through the window's one reading, which the sidebar shows too.
+void OverviewView::readDisk() {
+  if (models_) models_->disk.refresh();  // its change reaches disk_
+}
+
 void OverviewView::onShown() {
-  disk_ = DiskInfo::current();
+  readDisk();
   cache_ = ScanCache::all();
   refresh();
   if (cache_.empty()) scanAll();
@@ -127,7 +133,7 @@ void OverviewView::scanAll() {
                                     [self] {
                                       if (!self) return;
                                       self->scanning_ = false;
-                                      self->disk_ = DiskInfo::current();
+                                      self->readDisk();
                                       self->refreshHeader();
                                       self->refreshSoon_.request();
                                     }});

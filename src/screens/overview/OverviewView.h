@@ -66,6 +66,7 @@ class OverviewView : public QWidget {
   void observeModels();
   void act(Recommendation::Kind kind);
   void onShown();
+  void readDisk();
 
   RowSources sources() const;
   void refresh();
