@@ -8,6 +8,7 @@
 #include "cli/CLI.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace orvane::CLI {
 
@@ -169,9 +170,7 @@ void table(const std::vector<std::vector<std::string>>& rows, const std::vector<
   for (const auto& row : cells) printLine(tableLine(row, widths, align, indent));
 }
 
-std::string plural(long long count, const std::string& word) {
-  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
+std::string plural(long long count, const std::string& word) { return counted(count, word, word + "s"); }
 
 std::string tilde(const std::string& path) {
   std::string home = homeFolder();

@@ -69,8 +69,8 @@ void addRows(const FSNode& node, long level, const Shape& shape, Rows& rows) {
 void printText(const FSNode& root, const std::string& path, double elapsed, const Shape& shape) {
   char took[64];
   std::snprintf(took, sizeof took, "scanned in %.1fs", elapsed);
-  std::printf("%s: %s (%s freeable) in %ld items, %s\n\n", tilde(path).c_str(), byteFormatter(root.size).c_str(),
-              byteFormatter(root.freeable).c_str(), root.itemCount, took);
+  std::printf("%s: %s (%s freeable) in %s, %s\n\n", tilde(path).c_str(), byteFormatter(root.size).c_str(),
+              byteFormatter(root.freeable).c_str(), plural(root.itemCount, "item").c_str(), took);
 
   Rows rows{{"REAL", "SIZE", "ITEMS", "NAME"}};
   for (std::size_t i = 0; i < root.children.size() && i < shape.top; ++i) addRows(*root.children[i], 1, shape, rows);
@@ -107,7 +107,7 @@ int scan(const Args& args) {
   NodePtr root;
   auto progress = [&scanner] {
     auto now = scanner.progress();
-    return std::to_string(now.items) + " items · " + byteFormatter(now.bytes) + " · " + tilde(now.current);
+    return plural(now.items, "item") + " · " + byteFormatter(now.bytes) + " · " + tilde(now.current);
   };
   busy("Scanning " + tilde(path), asJSON, progress, [&] { root = scanner.scan(path); });
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -264,7 +264,7 @@ void TrashView::ask(Confirm confirm) {
   Confirmation question;
   switch (confirm.kind) {
     case Confirm::Kind::remove:
-      question = {TrashTexts::deleteTitle(confirm.items.size()), TrashTexts::deleteMessage(), TrashTexts::deleteButton()};
+      question = {TrashTexts::deleteTitle(confirm.items.size()), TrashTexts::deleteMessage(confirm.items.size()), TrashTexts::deleteButton()};
       break;
     case Confirm::Kind::empty:
       question = {TrashTexts::emptyTitle(model_.items().size(), model_.total()), TrashTexts::emptyMessage(),
