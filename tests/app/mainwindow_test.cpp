@@ -124,7 +124,7 @@ struct WindowTest : ::testing::Test {
 TEST_F(WindowTest, TheWindowIsMainWithTitleMinimumSizeAndFooter) {
   open();
   EXPECT_EQ(window->objectName(), "main");
-  EXPECT_EQ(window->windowTitle(), "Overview");
+  EXPECT_EQ(window->windowTitle(), "Overview \u2014 Orvane");
   EXPECT_EQ(window->minimumSize(), QSize(920, 620));
   EXPECT_EQ(window->pane(), Pane::overview);
   EXPECT_TRUE(window->diskBar()->caption().endsWith(QString::fromStdString(" free of " + byteFormatter(window->disk().total))));
@@ -191,11 +191,14 @@ TEST_F(WindowTest, EverySelectionBuildsAFreshScreenTitledByTheWindowAndNoneShows
   QWidget* first = window->detail();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->property("pane").toString(), "large");
-  EXPECT_EQ(window->windowTitle(), "Large & Old Files");
+  EXPECT_EQ(window->windowTitle(), "Large & Old Files \u2014 Orvane");
   EXPECT_NE(first->findChild<QLabel*>(), nullptr);
-  // The screens that once titled the window themselves on show and hide leave it to the window.
-  const std::pair<Pane, const char*> visits[] = {
-      {Pane::trash, "Trash"}, {Pane::lens, "Darur Adur"}, {Pane::docker, "Docker"}, {Pane::history, "History"}};
+  // The screens that once titled the window themselves on show and hide leave it to the window,
+  // which names the screen and then the program, as task bars and window switchers show it.
+  const std::pair<Pane, const char*> visits[] = {{Pane::trash, "Trash \u2014 Orvane"},
+                                                 {Pane::lens, "Darur Adur \u2014 Orvane"},
+                                                 {Pane::docker, "Docker \u2014 Orvane"},
+                                                 {Pane::history, "History \u2014 Orvane"}};
   for (auto [pane, title] : visits) {
     window->setPane(pane);
     EXPECT_EQ(window->detail()->property("pane").toString().toStdString(), rawValue(pane));
@@ -203,7 +206,7 @@ TEST_F(WindowTest, EverySelectionBuildsAFreshScreenTitledByTheWindowAndNoneShows
   }
   window->setPane(std::nullopt);
   EXPECT_EQ(window->detail()->property("pane").toString(), "overview");
-  EXPECT_EQ(window->windowTitle(), "Overview");
+  EXPECT_EQ(window->windowTitle(), "Overview \u2014 Orvane");
   auto* list = window->findChild<QListView*>();
   list->setCurrentIndex(window->sidebarModel()->indexOf(Pane::history));
   EXPECT_EQ(window->pane(), Pane::history);
