@@ -2,9 +2,12 @@
 
 #include <map>
 
+#include <QDialog>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 #include "app/DiskBar.h"
 #include "app/DiskBarFigures.h"
@@ -246,6 +249,42 @@ TEST_F(WindowTest, TheAccessWarningShowsOnlyWhileTheTrashCannotBeListed) {
   EXPECT_EQ(window->accessWarning()->text(), "Access to your Trash folder is off");  // as the sheet it opens says
   window->accessWarning()->click();
   EXPECT_TRUE(window->onboardingOpen());
+}
+
+// The welcome sheet is the window's dialog: window-modal and transient for the window, so that
+// window managers stack and place it with the window, and centred on it; centred again when the
+// window moves, as it does when a window manager places the window after it first shows.
+TEST_F(WindowTest, TheWelcomeSheetIsTheWindowsDialogCentredOnIt) {
+  open({.onboarding = true});
+  auto* sheet = window->findChild<QDialog*>("onboarding");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->isVisible());
+  EXPECT_TRUE(sheet->isWindow());
+  EXPECT_EQ(sheet->parentWidget(), window.get());
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(sheet->windowTitle(), "Welcome to Orvane");
+  ASSERT_NE(sheet->windowHandle(), nullptr);
+  EXPECT_EQ(sheet->windowHandle()->transientParent(), window->windowHandle());
+
+  // The window where the whole sheet fits on the screen when centred on it (the offscreen screen
+  // is smaller than the window), then moved.
+  const QRect area = window->screen()->availableGeometry();
+  ASSERT_LE(sheet->width(), area.width() - 80);
+  ASSERT_LE(sheet->height(), area.height() - 60);
+  auto centresMatch = [&] {
+    const QPoint offset = sheet->frameGeometry().center() - window->frameGeometry().center();
+    return std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+  };
+  const QPoint centred = area.center() - QPoint(window->frameGeometry().width() / 2, window->frameGeometry().height() / 2);
+  for (const QPoint& at : {centred, centred + QPoint(40, 30)}) {
+    window->move(at);
+    ASSERT_TRUE(processEventsUntil([&] { return window->pos() == at; }));
+    runQueuedEvents();
+    EXPECT_TRUE(centresMatch()) << "sheet " << sheet->frameGeometry().x() << "," << sheet->frameGeometry().y() << " "
+                                << sheet->frameGeometry().width() << "×" << sheet->frameGeometry().height() << ", window "
+                                << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+                                << window->frameGeometry().width() << "×" << window->frameGeometry().height();
+  }
 }
 
 // The sidebar is as wide as its widest line: with the widest badges and the window at its minimum
