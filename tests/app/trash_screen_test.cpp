@@ -324,7 +324,7 @@ TEST(TrashScreenTest, AFolderGoesFromDarurAdurToTheTrashAndBack) {
   EXPECT_FALSE(screen.banner()->isVisible());
 
   allocateFile(work + "/a/grown", 120'000'000);
-  for (QAction* action : screen.findChild<QToolButton*>("scanMenu")->menu()->actions())
+  for (QAction* action : screen.findChild<QPushButton*>("scanMenu")->menu()->actions())
     if (action->text() == "Home Folder") action->trigger();
   ASSERT_TRUE(scanned());
   ASSERT_TRUE(waitForUpdates(&screen));
