@@ -768,13 +768,16 @@ TEST(DedupeLoad, NotesForSkippedRootsAndNothingFound) {
   const std::string code = volume / "home/Code";
   OrvSettings::setRoots({code, plain.path()});
   EXPECT_EQ(Dedupe::load().note,
-            "No duplicate files found in your project folders. 1 folder(s) aren't on a file system with clones (Btrfs "
-            "or XFS) and were skipped.");
+            "No duplicate files found in your project folders. 1 folder isn't on a file system with clones (Btrfs "
+            "or XFS) and was skipped.");
   writeFile(code + "/p/x", bytes(40000, 1));
   writeFile(code + "/p/y", bytes(40000, 1));
   auto result = Dedupe::load();
   EXPECT_EQ(result.groups.size(), 1u);
-  EXPECT_EQ(result.note, "1 folder(s) aren't on a file system with clones (Btrfs or XFS) and were skipped.");
+  EXPECT_EQ(result.note, "1 folder isn't on a file system with clones (Btrfs or XFS) and was skipped.");
+  TempDir second("orvane-disk", "/media");
+  OrvSettings::setRoots({code, plain.path(), second.path()});
+  EXPECT_EQ(Dedupe::load().note, "2 folders aren't on a file system with clones (Btrfs or XFS) and were skipped.");
 
   OrvSettings::setRoots({code});
   ASSERT_EQ(result.groups[0]->items()[0].action.perform(), std::nullopt);

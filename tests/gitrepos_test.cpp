@@ -202,6 +202,7 @@ TEST_F(GitReposLoad, NotesAndWhatIsLeftOut) {
   EXPECT_EQ(none.note, "No git repositories found in your project folders.");
 
   repo("a", loose(1));
+  EXPECT_EQ(GitRepos::load().note, "Your 1 repository doesn't need a cleanup.");
   repo("b", "size: lots\n");  // a malformed report reads as nothing to do
   std::string broken = code + "/broken";
   testing::writeFile(broken + "/.git/HEAD", "");  // no report: the fake git fails for it

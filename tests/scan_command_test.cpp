@@ -193,7 +193,7 @@ TEST(ScanCommand, SmallAndEmptyFolders) {
 
   auto small = runOrvane({"scan", dir / "small"});
   ASSERT_EQ(small.code, 0);
-  EXPECT_NE(small.out.find(" in 1 items, "), std::string::npos) << small.out;
+  EXPECT_NE(small.out.find(" in 1 item, "), std::string::npos) << small.out;
   auto rows = tableRows(small.out);
   ASSERT_EQ(rows.size(), 1u);
   EXPECT_EQ(rows[0].name, "(1 item under 1 MB)");

@@ -113,14 +113,14 @@ TEST_F(SimulatorsLoad, DevicesAndRuntimes) {
                                              "watchOS 10.2 (21S364)"}));
   const auto& r18 = runtimes.items()[0];
   EXPECT_EQ(r18.badges, (std::vector<Badge>{{"1 simulator", Badge::Tone::warn}, {"system", Badge::Tone::danger}}));
-  EXPECT_EQ(r18.warning, "Runtime 18.0 is used by 1 simulator(s)");
+  EXPECT_EQ(r18.warning, "Runtime 18.0 is used by 1 simulator");
   EXPECT_EQ(r18.size, 8000000000);
   EXPECT_EQ(r18.freeable, 8000000000);
   EXPECT_EQ(r18.detail, "Simulator runtime · re-download from Xcode › Settings › Components");
   EXPECT_FALSE(r18.revealPath.has_value());
   const auto& r17 = runtimes.items()[1];
   EXPECT_EQ(r17.badges, (std::vector<Badge>{{"3 simulators", Badge::Tone::warn}}));  // unreadable entries count
-  EXPECT_EQ(r17.warning, "Runtime 17.2 is used by 3 simulator(s)");
+  EXPECT_EQ(r17.warning, "Runtime 17.2 is used by 3 simulators");
   EXPECT_TRUE(runtimes.items()[2].badges.empty());
   EXPECT_TRUE(runtimes.items()[3].badges.empty());  // its device array is empty
   EXPECT_FALSE(runtimes.items()[3].warning.has_value());

@@ -643,7 +643,7 @@ TEST_F(TrashModelTest, WhatResistsNeedsTheAdministratorAndThenShowsAsBlocked) {
   model.deleteItems({*find(model, "stuck")}, [&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   EXPECT_EQ(model.needsAdmin(), (std::vector<std::string>{path}));
-  EXPECT_EQ(model.message(), "1 item need administrator rights to delete.");
+  EXPECT_EQ(model.message(), "1 item needs administrator rights to delete.");
   EXPECT_TRUE(History::all().empty());
 
   bool adminDone = false;

@@ -4,6 +4,7 @@
 #include "core/CleanupLock.h"
 #include "core/History.h"
 #include "platform/Format.h"
+#include "platform/Text.h"
 #include "ui/Prefs.h"
 
 namespace orvane::AutoClean {
@@ -70,8 +71,9 @@ Tally runRules(const Sources& sources) {
 
 Report report(const Tally& tally) {
   if (tally.items < 1) return {History::withUnwritten("Auto-clean found nothing to remove.", tally.unwritten), false};
-  std::string counts = std::to_string(tally.items) + " items";
-  if (tally.partial > 0) counts += ", " + std::to_string(tally.partial) + " of them only in part";
+  std::string counts = counted(tally.items, "item", "items");
+  if (tally.partial > 0)
+    counts += tally.items == 1 ? ", only in part" : ", " + std::to_string(tally.partial) + " of them only in part";
   const std::string freed = "Auto-clean freed " + byteFormatter(tally.bytes) + " (" + counts + ").";
   return {History::withUnwritten(freed, tally.unwritten), true};
 }

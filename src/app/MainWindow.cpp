@@ -136,7 +136,7 @@ void MainWindow::showDetail() {
                           if (auto* app = OrvaneApp::instance()) app->openSettings();
                         }};
   const ScreenEntry& screen = screenEntry(shown);
-  setWindowTitle(QString::fromStdString(screen.title));
+  setWindowTitle(QString::fromStdString(mainWindowTitle(screen)));
   detail_ = screen.factory(context, detailHost_);
   detail_->setProperty("pane", QString::fromStdString(std::string(rawValue(shown))));
   detailLayout_->addWidget(detail_);

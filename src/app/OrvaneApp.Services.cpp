@@ -7,6 +7,7 @@
 #include "app/Background.h"
 #include "app/MainWindow.h"
 #include "app/OrvaneApp.h"
+#include "app/Placement.h"
 #include "app/SettingsWindow.h"
 #include "app/Updater.h"
 

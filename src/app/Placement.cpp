@@ -11,4 +11,8 @@ QPoint keptInside(const QPoint& at, const QSize& size, const QRect& area) {
   return {std::clamp(at.x(), area.left(), lastX), std::clamp(at.y(), area.top(), lastY)};
 }
 
+QPoint centredOver(const QRect& over, const QSize& size, const QRect& area) {
+  return keptInside(over.center() - QPoint(size.width() / 2, size.height() / 2), size, area);
+}
+
 }  // namespace orvane

@@ -53,4 +53,6 @@ const ScreenEntry& screenEntry(Pane pane) {
   qFatal("No screen is built for pane %s", std::string(rawValue(pane)).c_str());
 }
 
+std::string mainWindowTitle(const ScreenEntry& screen) { return screen.title + " \u2014 Orvane"; }
+
 }  // namespace orvane

@@ -32,4 +32,8 @@ const std::vector<ScreenEntry>& screenTable();
 // The entry of a pane. A pane without one is a programming error: the process stops, naming it.
 const ScreenEntry& screenEntry(Pane pane);
 
+// The main window's title while the screen shows: "Trash — Orvane", the screen and then the
+// program, as task bars and window switchers on Linux expect a window to name both.
+std::string mainWindowTitle(const ScreenEntry& screen);
+
 }  // namespace orvane

@@ -11,7 +11,6 @@
 
 #include "app/LoginItem.h"
 #include "app/OrvaneApp.h"
-#include "app/Placement.h"
 #include "app/SettingsTexts.h"
 #include "app/Updater.h"
 #include "ui/Prefs.h"
@@ -174,10 +173,6 @@ void SettingsWindow::checkNow() {
   if (!started) return;
   updateStatus_->setText(SettingsTexts::checking());
   updateStatus_->show();
-}
-
-QPoint centredOver(const QRect& over, const QSize& size, const QRect& area) {
-  return keptInside(over.center() - QPoint(size.width() / 2, size.height() / 2), size, area);
 }
 
 }  // namespace orvane

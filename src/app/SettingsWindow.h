@@ -71,7 +71,4 @@ class SettingsWindow : public QWidget {
   QLabel* updateStatus_ = nullptr;
 };
 
-// Where a window of `size` opens centred over `over`, moved just enough to lie inside `area`.
-QPoint centredOver(const QRect& over, const QSize& size, const QRect& area);
-
 }  // namespace orvane

@@ -76,6 +76,7 @@ void table(const std::vector<std::vector<std::string>>& rows, const std::vector<
 void busy(const std::string& label, bool quiet, std::function<std::string()> statusText,
           const std::function<void()>& work);
 
+// The count and a noun whose plural takes an s ("1 item", "2 items").
 std::string plural(long long count, const std::string& word);
 std::string tilde(const std::string& path);
 std::string expand(const std::string& path);

@@ -159,9 +159,7 @@ void table(const std::vector<std::vector<std::string>>& rows, const std::vector<
   for (const auto& row : cells) printLine(tableLine(row, widths, align, indent));
 }
 
-std::string plural(long long count, const std::string& word) {
-  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
+std::string plural(long long count, const std::string& word) { return counted(count, word, word + "s"); }
 
 std::string tilde(const std::string& path) {
   std::string home = homeFolder();

@@ -70,7 +70,7 @@ void printText(const FSNode& root, const std::string& path, double elapsed, cons
   char took[64];
   std::snprintf(took, sizeof took, "scanned in %.1fs", elapsed);
   printLine(escapeControl(tilde(path)) + ": " + byteFormatter(root.size) + " (" + byteFormatter(root.freeable) +
-            " freeable) in " + std::to_string(root.itemCount) + " items, " + took + "\n");
+            " freeable) in " + plural(root.itemCount, "item") + ", " + took + "\n");
 
   Rows rows{{"REAL", "SIZE", "ITEMS", "NAME"}};
   for (std::size_t i = 0; i < root.children.size() && i < shape.top; ++i) addRows(*root.children[i], 1, shape, rows);
@@ -107,7 +107,7 @@ int scan(const Args& args) {
   NodePtr root;
   auto progress = [&scanner] {
     auto now = scanner.progress();
-    return std::to_string(now.items) + " items · " + byteFormatter(now.bytes) + " · " + tilde(now.current);
+    return plural(now.items, "item") + " · " + byteFormatter(now.bytes) + " · " + tilde(now.current);
   };
   busy("Scanning " + tilde(path), asJSON, progress, [&] { root = scanner.scan(path); });
   double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();

@@ -26,6 +26,12 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
   return text;
 }
 
+std::string_view agreeing(long long count, std::string_view one, std::string_view many) { return count == 1 ? one : many; }
+
+std::string counted(long long count, std::string_view one, std::string_view many) {
+  return std::to_string(count) + " " + std::string(agreeing(count, one, many));
+}
+
 std::string lowercased(std::string text) {
   for (auto& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -12,6 +12,12 @@ std::vector<std::string> splitNonEmpty(std::string_view text, char separator);
 // The pieces with `separator` between them ("a", "b" and ", " give "a, b").
 std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
 
+// The word that agrees with a count in English, noun or verb: `one` for exactly 1, `many` for
+// every other count, 0 included.
+std::string_view agreeing(long long count, std::string_view one, std::string_view many);
+// The count in digits and the noun that agrees with it: "0 items", "1 item", "2 items".
+std::string counted(long long count, std::string_view one, std::string_view many);
+
 // `text` with ASCII letters in lower case (other bytes, UTF-8 included, unchanged).
 std::string lowercased(std::string text);
 

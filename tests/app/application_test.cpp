@@ -9,6 +9,7 @@
 
 #include "app/MainWindow.h"
 #include "app/OrvaneApp.h"
+#include "app/Placement.h"
 #include "app/SettingsWindow.h"
 #include "app/Support.h"
 #include "app/TrayIcon.h"

@@ -130,7 +130,7 @@ TEST(AutoCleanPerform, CountsAndRecordsOnlyWhatWent) {
   EXPECT_EQ(history[0].bytes, 1000);
   EXPECT_EQ(history[0].restore, "comes back");
   EXPECT_EQ(history[2].bytes, 0);
-  EXPECT_EQ(AutoClean::resultMessage({.items = 1, .bytes = 5}), "Auto-clean freed " + byteFormatter(5) + " (1 items).");
+  EXPECT_EQ(AutoClean::resultMessage({.items = 1, .bytes = 5}), "Auto-clean freed " + byteFormatter(5) + " (1 item).");
   EXPECT_EQ(AutoClean::resultMessage({}), "Auto-clean found nothing to remove.");
 }
 
@@ -143,14 +143,14 @@ TEST(AutoCleanReport, CountsWhatHistoryRecordsPartialItemsIncluded) {
     bool notifies;
   } cases[] = {
       {{}, "Auto-clean found nothing to remove.", false},
-      {{.items = 1, .bytes = 5}, "Auto-clean freed " + byteFormatter(5) + " (1 items).", true},
+      {{.items = 1, .bytes = 5}, "Auto-clean freed " + byteFormatter(5) + " (1 item).", true},
       {{.items = 3, .bytes = 3000}, "Auto-clean freed " + byteFormatter(3000) + " (3 items).", true},
       {{.items = 2, .partial = 2, .bytes = 700},
        "Auto-clean freed " + byteFormatter(700) + " (2 items, 2 of them only in part).", true},
       {{.items = 4, .partial = 1, .bytes = 9000},
        "Auto-clean freed " + byteFormatter(9000) + " (4 items, 1 of them only in part).", true},
       {{.items = 1, .partial = 1, .bytes = 0},  // the part that went held no data, yet History has its entry
-       "Auto-clean freed " + byteFormatter(0) + " (1 items, 1 of them only in part).", true},
+       "Auto-clean freed " + byteFormatter(0) + " (1 item, only in part).", true},
   };
   for (const auto& c : cases) {
     const auto report = AutoClean::report(c.tally);
@@ -300,7 +300,7 @@ TEST_F(Scheduler, APartialRemovalIsNotifiedAsHistoryRecordsIt) {
   ASSERT_EQ(history.size(), 1u);
   EXPECT_TRUE(history[0].partial);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].second, "Auto-clean freed " + byteFormatter(history[0].bytes) + " (1 items, 1 of them only in part).");
+  EXPECT_EQ(sent[0].second, "Auto-clean freed " + byteFormatter(history[0].bytes) + " (1 item, only in part).");
 }
 
 TEST_F(Scheduler, NothingRunsWithAllRulesOffAndTheDateStays) {

@@ -15,7 +15,10 @@
 #include "ui/design/ActionFooter.h"
 #include "ui/design/Confirm.h"
 #include "ui/design/EmptyState.h"
+#include "ui/design/Fonts.h"
 #include "ui/design/IconTile.h"
+#include "ui/design/ListRows.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/ScreenHeader.h"
 #include "ui/design/SkeletonRows.h"
 #include "ui/design/StorageBar.h"
@@ -37,6 +40,33 @@ TEST(StorageBar, WidthsAreSharesWithAThreePointFloor) {
       {{600, 600}, 1000, 100, {60, 60}},        // together more than the bar: cut off when drawn
   };
   for (const Case& c : cases) EXPECT_EQ(StorageBar::widths(c.bytes, c.total, c.width), c.expected);
+}
+
+// A "select all" row's text takes what it needs; the hint at the end shows whole where the row has
+// room for it and, in a narrower row, leaves out its last pieces whole, never one cut short.
+TEST(ListRows, TheSelectAllHintShowsInWholePieces) {
+  const QString whole = ListRows::selectHint();
+  const QStringList pieces = whole.split(" · ");
+  ASSERT_EQ(pieces.size(), 3);
+  const QFontMetrics caption(font(TextStyle::caption));
+  const QFontMetrics callout(font(TextStyle::callout));
+  for (const QString& text : {QString("Select all"), QString("12 of 345 selected")}) {
+    const QRect roomy(0, 0, 1000, 32);
+    ListRows::SelectAllRow row = ListRows::selectAllRow(roomy, text);
+    EXPECT_EQ(row.label.width(), callout.horizontalAdvance(text)) << text.toStdString();
+    EXPECT_EQ(row.hintText, whole);
+    EXPECT_EQ(row.hint.right() + 1, roomy.right() + 1 - Metrics::listRowEdge);
+    // Rows one pixel too narrow for each length the hint can take.
+    for (int kept = 3; kept >= 1; --kept) {
+      const QString fitting = QStringList(pieces.mid(0, kept)).join(" · ");
+      const int width = roomy.width() - row.hint.width() + caption.horizontalAdvance(fitting);
+      EXPECT_EQ(ListRows::selectAllRow(QRect(0, 0, width, 32), text).hintText, fitting) << kept;
+      EXPECT_EQ(ListRows::selectAllRow(QRect(0, 0, width - 1, 32), text).hintText,
+                QStringList(pieces.mid(0, kept - 1)).join(" · "))
+          << kept;
+    }
+    EXPECT_FALSE(row.label.intersects(row.hint));
+  }
 }
 
 TEST(SkeletonRows, LengthsVaryWithoutRandomness) {

@@ -10,9 +10,12 @@
 #include <QCheckBox>
 #include <QDialog>
 #include <QLabel>
+#include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QStyleOptionButton>
+#include <QStyleOptionToolButton>
 #include <QTabWidget>
 #include <QTextDocument>
 #include <QToolButton>
@@ -28,6 +31,7 @@
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "support/QtApp.h"
+#include "ui/design/ListRows.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -91,8 +95,16 @@ std::optional<std::string> buttonCut(const QAbstractButton* button) {
   QSize need(metrics.horizontalAdvance(text) + iconWidth, metrics.height());
   QRect room;
   if (const auto* tool = qobject_cast<const QToolButton*>(button)) {
-    if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly) return std::nullopt;
+    // Without an icon, an icon-only tool button shows its text instead.
+    if (tool->toolButtonStyle() == Qt::ToolButtonIconOnly && !tool->icon().isNull()) return std::nullopt;
     need = tool->sizeHint();
+    // A drop-down that is not split in two draws its arrow in the corner, over whatever the label
+    // leaves there, and its size hint counts no room for it.
+    if (tool->menu() && tool->popupMode() != QToolButton::MenuButtonPopup) {
+      QStyleOptionToolButton option;
+      option.initFrom(tool);
+      need.rwidth() += tool->style()->pixelMetric(QStyle::PM_MenuButtonIndicator, &option, tool);
+    }
     room = tool->rect();
   } else {
     QStyleOptionButton option;
@@ -113,9 +125,23 @@ std::optional<std::string> buttonCut(const QAbstractButton* button) {
   return where(button, text, need, room);
 }
 
+// The "select all" row the lists of Darur Adur and the Trash paint at their top: its shortcut hint
+// shows whole.
+std::optional<std::string> selectAllCut(const QListView* list) {
+  const QModelIndex first = list->model() ? list->model()->index(0, 0) : QModelIndex();
+  if (!first.isValid()) return std::nullopt;
+  const ListRows::SelectAllRow row = ListRows::selectAllRow(list->visualRect(first), first.data().toString());
+  if (row.hintText == ListRows::selectHint()) return std::nullopt;
+  return "the select-all hint \"" + ListRows::selectHint().toStdString() + "\" (" + list->objectName().toStdString() +
+         ") shows as \"" + row.hintText.toStdString() + "\" in " + std::to_string(row.hint.width()) + " px";
+}
+
 // Every shown label and button of `root` whose text does not fit.
 std::vector<std::string> cutTexts(QWidget* root) {
   std::vector<std::string> cut;
+  for (QListView* list : root->findChildren<QListView*>())
+    if (list->isVisible() && (list->objectName() == "lensList" || list->objectName() == "trashList"))
+      if (auto found = selectAllCut(list)) cut.push_back(*found);
   for (QLabel* label : root->findChildren<QLabel*>())
     if (label->isVisible())
       if (auto found = labelCut(label)) cut.push_back(*found);
@@ -158,6 +184,15 @@ TEST(TextFit, FindsTextsCutShortAndSparesThoseElidedOnPurpose) {
   button->resize(50, 30);
   auto* roomy = new QPushButton("&Open", &window);
   roomy->resize(roomy->sizeHint());
+  // A drop-down: a tool button draws its arrow in the corner, a push button beside its text.
+  auto* cornered = new QToolButton(&window);
+  cornered->setText("Sort: Size");
+  cornered->setPopupMode(QToolButton::InstantPopup);
+  cornered->setMenu(new QMenu(cornered));
+  cornered->resize(cornered->sizeHint());
+  auto* menuButton = new QPushButton("Sort: Name", &window);
+  menuButton->setMenu(new QMenu(menuButton));
+  menuButton->resize(menuButton->sizeHint());
   window.show();
   settle(&window);
   const std::vector<std::string> cut = cutTexts(&window);
@@ -172,6 +207,8 @@ TEST(TextFit, FindsTextsCutShortAndSparesThoseElidedOnPurpose) {
   EXPECT_FALSE(mentions(elided));
   EXPECT_TRUE(mentions(button));
   EXPECT_FALSE(mentions(roomy));
+  EXPECT_TRUE(mentions(cornered));
+  EXPECT_FALSE(mentions(menuButton));
 }
 
 // Every screen as the screenshots show it: the sample Trash and the scanned sample tree come from

@@ -105,7 +105,7 @@ TEST(HistoryTexts, NamesTimesAndTheSummary) {
 
   EXPECT_EQ(dayHeading(utc("2026-03-09T14:00:00Z")), "Tuesday, March 10, 2026");
   EXPECT_EQ(timeOfDay(utc("2026-03-09T13:59:00Z")), "11:59 PM");
-  EXPECT_EQ(summaryLine({entry("one", Clock::now(), 1'000)}), "Freed 1 KB in total · 1 items");
+  EXPECT_EQ(summaryLine({entry("one", Clock::now(), 1'000)}), "Freed 1 KB in total · 1 item");
   EXPECT_EQ(summaryLine({}), "Freed 0 bytes in total · 0 items");
 }
 
@@ -120,8 +120,8 @@ TEST(HistoryTexts, MovesToTheTrashAreSummedApartAndPutBacksDropOut) {
   putBack.restore = "In the Trash until it's emptied";
   putBack.putBack = true;
   EXPECT_EQ(summaryLine({deleted, moved, putBack}), "Freed 5 MB in total · 3 items · 3 MB moved to the Trash");
-  EXPECT_EQ(summaryLine({moved}), "Freed 0 bytes in total · 1 items · 3 MB moved to the Trash");
-  EXPECT_EQ(summaryLine({putBack}), "Freed 0 bytes in total · 1 items");
+  EXPECT_EQ(summaryLine({moved}), "Freed 0 bytes in total · 1 item · 3 MB moved to the Trash");
+  EXPECT_EQ(summaryLine({putBack}), "Freed 0 bytes in total · 1 item");
   EXPECT_EQ(restoreText(moved), "In the Trash until emptied");
   EXPECT_EQ(restoreText(putBack), "Put back from the Trash");
 }
@@ -188,7 +188,7 @@ TEST_F(HistoryScreenTest, AFreshRemovalIsListed) {
   EXPECT_EQ(row.data(HistoryModel::categoryRole).toString(), "Developer");
   EXPECT_EQ(row.data(HistoryModel::restoreRole).toString(), "npm install");
   EXPECT_EQ(row.data(HistoryModel::bytesRole).toString().toStdString(), byteFormatter(before));
-  EXPECT_EQ(view.summary()->text().toStdString(), "Freed " + byteFormatter(before) + " in total · 1 items");
+  EXPECT_EQ(view.summary()->text().toStdString(), "Freed " + byteFormatter(before) + " in total · 1 item");
 
   // A screen built afterwards reads it at once.
   HistoryView later;

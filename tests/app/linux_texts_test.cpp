@@ -153,7 +153,7 @@ TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
     add("trash", TrashTexts::deniedMessage(problem, home.path(), "ann"));
   }
   for (const QString& text :
-       {TrashTexts::deleteMessage(), TrashTexts::emptyMessage(), TrashTexts::wholeTitle(), TrashTexts::wholeMessage(),
+       {TrashTexts::deleteMessage(2), TrashTexts::emptyMessage(), TrashTexts::wholeTitle(), TrashTexts::wholeMessage(),
         TrashTexts::wholeButton(), TrashTexts::emptyStateTitle(), TrashTexts::emptyStateMessage(),
         TrashTexts::protectedHelp(), TrashTexts::protectedHelpTip(), TrashTexts::protectedAdvice()})
     add("trash", text);

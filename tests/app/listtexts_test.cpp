@@ -78,8 +78,7 @@ TEST_F(Captions, ByStateFirstMatchWins) {
   for (const auto& c : cases) EXPECT_EQ(ListTexts::caption(c.input), c.caption) << c.what;
 
   EXPECT_EQ(ListTexts::caption({.cached = ScanCache::Entry{.bytes = 5, .items = 1, .date = Clock::now()}}),
-            "Last time: 5 bytes in 1 items, 1 second ago. Updating…")
-      << "the last run's count is always plural";
+            "Last time: 5 bytes in 1 item, 1 second ago. Updating…");
 }
 
 TEST_F(Captions, HeaderValueTitlesAndResultSymbol) {

@@ -2,9 +2,12 @@
 
 #include <map>
 
+#include <QDialog>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
+#include <QScreen>
+#include <QWindow>
 
 #include "app/DiskBar.h"
 #include "app/DiskBarFigures.h"
@@ -125,7 +128,7 @@ struct WindowTest : ::testing::Test {
 TEST_F(WindowTest, TheWindowIsMainWithTitleMinimumSizeAndFooter) {
   open();
   EXPECT_EQ(window->objectName(), "main");
-  EXPECT_EQ(window->windowTitle(), "Overview");
+  EXPECT_EQ(window->windowTitle(), "Overview \u2014 Orvane");
   EXPECT_EQ(window->minimumSize(), QSize(920, 620));
   EXPECT_EQ(window->pane(), Pane::overview);
   EXPECT_TRUE(window->diskBar()->caption().endsWith(QString::fromStdString(" free of " + byteFormatter(window->disk().total))));
@@ -192,11 +195,14 @@ TEST_F(WindowTest, EverySelectionBuildsAFreshScreenTitledByTheWindowAndNoneShows
   QWidget* first = window->detail();
   ASSERT_NE(first, nullptr);
   EXPECT_EQ(first->property("pane").toString(), "large");
-  EXPECT_EQ(window->windowTitle(), "Large & Old Files");
+  EXPECT_EQ(window->windowTitle(), "Large & Old Files \u2014 Orvane");
   EXPECT_NE(first->findChild<QLabel*>(), nullptr);
-  // The screens that once titled the window themselves on show and hide leave it to the window.
-  const std::pair<Pane, const char*> visits[] = {
-      {Pane::trash, "Trash"}, {Pane::lens, "Darur Adur"}, {Pane::docker, "Docker"}, {Pane::history, "History"}};
+  // The screens that once titled the window themselves on show and hide leave it to the window,
+  // which names the screen and then the program, as task bars and window switchers show it.
+  const std::pair<Pane, const char*> visits[] = {{Pane::trash, "Trash \u2014 Orvane"},
+                                                 {Pane::lens, "Darur Adur \u2014 Orvane"},
+                                                 {Pane::docker, "Docker \u2014 Orvane"},
+                                                 {Pane::history, "History \u2014 Orvane"}};
   for (auto [pane, title] : visits) {
     window->setPane(pane);
     EXPECT_EQ(window->detail()->property("pane").toString().toStdString(), rawValue(pane));
@@ -204,7 +210,7 @@ TEST_F(WindowTest, EverySelectionBuildsAFreshScreenTitledByTheWindowAndNoneShows
   }
   window->setPane(std::nullopt);
   EXPECT_EQ(window->detail()->property("pane").toString(), "overview");
-  EXPECT_EQ(window->windowTitle(), "Overview");
+  EXPECT_EQ(window->windowTitle(), "Overview \u2014 Orvane");
   auto* list = window->findChild<QListView*>();
   list->setCurrentIndex(window->sidebarModel()->indexOf(Pane::history));
   EXPECT_EQ(window->pane(), Pane::history);
@@ -244,6 +250,42 @@ TEST_F(WindowTest, TheAccessWarningShowsOnlyWhileTheTrashCannotBeListed) {
   EXPECT_EQ(window->accessWarning()->text(), "Access to your Trash folder is off");  // as the sheet it opens says
   window->accessWarning()->click();
   EXPECT_TRUE(window->onboardingOpen());
+}
+
+// The welcome sheet is the window's dialog: window-modal and transient for the window, so that
+// window managers stack and place it with the window, and centred on it; centred again when the
+// window moves, as it does when a window manager places the window after it first shows.
+TEST_F(WindowTest, TheWelcomeSheetIsTheWindowsDialogCentredOnIt) {
+  open({.onboarding = true});
+  auto* sheet = window->findChild<QDialog*>("onboarding");
+  ASSERT_NE(sheet, nullptr);
+  ASSERT_TRUE(sheet->isVisible());
+  EXPECT_TRUE(sheet->isWindow());
+  EXPECT_EQ(sheet->parentWidget(), window.get());
+  EXPECT_EQ(sheet->windowModality(), Qt::WindowModal);
+  EXPECT_EQ(sheet->windowTitle(), "Welcome to Orvane");
+  ASSERT_NE(sheet->windowHandle(), nullptr);
+  EXPECT_EQ(sheet->windowHandle()->transientParent(), window->windowHandle());
+
+  // The window where the whole sheet fits on the screen when centred on it (the offscreen screen
+  // is smaller than the window), then moved.
+  const QRect area = window->screen()->availableGeometry();
+  ASSERT_LE(sheet->width(), area.width() - 80);
+  ASSERT_LE(sheet->height(), area.height() - 60);
+  auto centresMatch = [&] {
+    const QPoint offset = sheet->frameGeometry().center() - window->frameGeometry().center();
+    return std::abs(offset.x()) <= 1 && std::abs(offset.y()) <= 1;
+  };
+  const QPoint centred = area.center() - QPoint(window->frameGeometry().width() / 2, window->frameGeometry().height() / 2);
+  for (const QPoint& at : {centred, centred + QPoint(40, 30)}) {
+    window->move(at);
+    ASSERT_TRUE(processEventsUntil([&] { return window->pos() == at; }));
+    runQueuedEvents();
+    EXPECT_TRUE(centresMatch()) << "sheet " << sheet->frameGeometry().x() << "," << sheet->frameGeometry().y() << " "
+                                << sheet->frameGeometry().width() << "×" << sheet->frameGeometry().height() << ", window "
+                                << window->frameGeometry().x() << "," << window->frameGeometry().y() << " "
+                                << window->frameGeometry().width() << "×" << window->frameGeometry().height();
+  }
 }
 
 // The sidebar is as wide as its widest line: with the widest badges and the window at its minimum

@@ -245,7 +245,7 @@ TEST_F(Settings, RunNowShowsRunningThenTheResult) {
   refuseRuns = false;
   run->click();
   window.reset();
-  pending("Auto-clean freed 1 GB (1 items).");
+  pending("Auto-clean freed 1 GB (1 item).");
 
   open();
   control<QCheckBox>(Prefs::Key::ruleMergedWorktrees)->setChecked(false);

@@ -105,10 +105,10 @@ TEST(TrashFooterStatus, TheFirstCaseThatAppliesWins) {
 }
 
 TEST(TrashTexts, CountsInCaptionsAndTitles) {
-  EXPECT_EQ(TrashTexts::caption(1, false), "in the Trash · 1 items");
+  EXPECT_EQ(TrashTexts::caption(1, false), "in the Trash · 1 item");
   EXPECT_EQ(TrashTexts::caption(1234, false), "in the Trash · 1,234 items");
   EXPECT_EQ(TrashTexts::caption(2, true), "in the Trash · 2 items · measuring…");
-  EXPECT_EQ(TrashTexts::emptyTitle(1, 5'000'000'000), "Empty the Trash (1 items, 5 GB)?");
+  EXPECT_EQ(TrashTexts::emptyTitle(1, 5'000'000'000), "Empty the Trash (1 item, 5 GB)?");
   EXPECT_EQ(TrashTexts::emptyTitle(1234, 5'000'000'000), "Empty the Trash (1234 items, 5 GB)?");
   EXPECT_EQ(TrashTexts::deleteTitle(1), "Delete 1 item immediately?");
   EXPECT_EQ(TrashTexts::deleteTitle(2), "Delete 2 items immediately?");
@@ -325,7 +325,7 @@ TEST(TrashScreenTest, AFolderGoesFromDarurAdurToTheTrashAndBack) {
   EXPECT_FALSE(screen.banner()->isVisible());
 
   allocateFile(work + "/a/grown", 120'000'000);
-  for (QAction* action : screen.findChild<QToolButton*>("scanMenu")->menu()->actions())
+  for (QAction* action : screen.findChild<QPushButton*>("scanMenu")->menu()->actions())
     if (action->text() == "Home Folder") action->trigger();
   ASSERT_TRUE(scanned());
   ASSERT_TRUE(waitForUpdates(&screen));

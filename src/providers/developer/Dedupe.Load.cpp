@@ -132,7 +132,7 @@ class Loader {
     }
     OrvItem item;
     item.id = "dedupe-rest:" + joined(owners, "|");
-    item.name = std::to_string(rest.size()) + " smaller duplicate sets";
+    item.name = counted(static_cast<long long>(rest.size()), "smaller duplicate set", "smaller duplicate sets");
     item.detail = std::to_string(files) + " files, each identical to at least one other";
     item.size = size;
     item.freeable = freeable;
@@ -149,7 +149,7 @@ class Loader {
     for (std::size_t i = 0; i < std::min(kShownSets, sets.size()); ++i) items.push_back(setItem(sets[i]));
     if (sets.size() > kShownSets)
       items.push_back(restItem(owners, std::vector<DupSet>(sets.begin() + kShownSets, sets.end())));
-    std::string subtitle = place(owners) + " · " + std::to_string(sets.size()) + " duplicate set" + (sets.size() == 1 ? "" : "s");
+    std::string subtitle = place(owners) + " · " + counted(static_cast<long long>(sets.size()), "duplicate set", "duplicate sets");
     return makeGroup("dedupe:" + joined(owners, "|"), title(owners), subtitle, "square.on.square", std::vector<Badge>{},
                      std::move(items), std::nullopt, std::nullopt);
   }
@@ -161,8 +161,10 @@ class Loader {
 
 std::optional<std::string> note(std::size_t skipped, bool empty) {
   if (skipped == 0) return empty ? std::optional<std::string>(kNothingFound) : std::nullopt;
-  std::string text = std::to_string(skipped) + " folder(s) aren't on " + platform::facilityNames().cloneFileSystem +
-                     " and were skipped.";
+  const auto count = static_cast<long long>(skipped);
+  std::string text = counted(count, "folder", "folders") + " " + std::string(agreeing(count, "isn't", "aren't")) + " on " +
+                     platform::facilityNames().cloneFileSystem + " and " + std::string(agreeing(count, "was", "were")) +
+                     " skipped.";
   return empty ? std::string(kNothingFound) + " " + text : text;
 }
 

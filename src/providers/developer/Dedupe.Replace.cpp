@@ -10,6 +10,7 @@
 #include "platform/Clone.h"
 #include "platform/OpenFiles.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "providers/developer/Dedupe.h"
 #include "providers/developer/DedupeWalk.h"
 
@@ -393,7 +394,8 @@ OrvAction::Outcome share(const std::vector<DupSet>& sets) {
     if (result.failure) failures.push_back(*result.failure);
   }
   if (failures.empty()) return outcome(std::nullopt, freed);
-  std::string text = std::to_string(failures.size()) + " of " + std::to_string(sets.size()) + " sets not fully shared: ";
+  std::string text =
+      std::to_string(failures.size()) + " of " + counted(static_cast<long long>(sets.size()), "set", "sets") + " not fully shared: ";
   for (std::size_t i = 0; i < std::min<std::size_t>(2, failures.size()); ++i) text += (i ? "; " : "") + failures[i];
   return outcome(text, freed);
 }

@@ -34,7 +34,7 @@ bool anonymous(const std::string& name) {
 std::string volumeDetail(long long links, bool hasSize) {
   if (links == 0) return "Not mounted by any container";
   if (!hasSize) return "Mounted by a container";
-  return "Mounted by " + std::to_string(links) + " container" + (links == 1 ? "" : "s");
+  return "Mounted by " + counted(links, "container", "containers");
 }
 
 }  // namespace

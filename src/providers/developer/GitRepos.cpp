@@ -177,7 +177,8 @@ ProviderResult load() {
     if (slot) items.push_back(std::move(*slot));
   if (repos.empty()) return {{}, "No git repositories found in your project folders."};
   if (items.empty())
-    return {{}, "None of your " + std::to_string(repos.size()) + " repositories need a cleanup."};
+    return {{}, repos.size() == 1 ? "Your 1 repository doesn't need a cleanup."
+                                  : "None of your " + std::to_string(repos.size()) + " repositories need a cleanup."};
   auto group = makeGroup("git-bloat", "Bloated Git Repositories",
                          "Loose objects and leftovers that git gc packs or removes.", "arrow.triangle.branch",
                          std::vector<Badge>{}, ProviderKit::bySavings(std::move(items)), std::nullopt,

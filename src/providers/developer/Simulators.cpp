@@ -126,12 +126,12 @@ OrvItem runtimeItem(const std::string& key, const json& entry, const std::map<st
   item.size = size;
   item.freeable = size;
   if (used >= 1)
-    item.badges.push_back({std::to_string(used) + (used == 1 ? " simulator" : " simulators"), Badge::Tone::warn});
+    item.badges.push_back({counted(used, "simulator", "simulators"), Badge::Tone::warn});
   if (auto it = entry.find("deletable"); it != entry.end() && it->is_boolean() && !it->get<bool>())
     item.badges.push_back({"system", Badge::Tone::danger});
   item.action = OrvAction::run({{xcrun, "simctl", "runtime", "delete", key}});
   if (used >= 1)
-    item.warning = "Runtime " + version + " is used by " + std::to_string(used) + " simulator(s)";
+    item.warning = "Runtime " + version + " is used by " + counted(used, "simulator", "simulators");
   return item;
 }
 

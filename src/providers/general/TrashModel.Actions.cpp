@@ -11,6 +11,7 @@
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Rename.h"
+#include "platform/Text.h"
 #include "providers/general/TrashHistory.h"
 #include "providers/general/TrashModel.h"
 #include "providers/general/TrashRemoval.h"
@@ -21,8 +22,11 @@ namespace {
 
 constexpr int progressStep = 50;
 
-std::string countOf(long count, const std::string& word = "item") {
-  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
+std::string itemsCount(long long count) { return counted(count, "item", "items"); }
+
+// "1 item needs administrator rights to delete.", "2 items need …".
+std::string needAdmin(long long count) {
+  return itemsCount(count) + " " + std::string(agreeing(count, "needs", "need")) + " administrator rights to delete.";
 }
 
 // What this process removed of the item, with the bytes its delete counted; an item another
@@ -140,8 +144,8 @@ void TrashModel::finishRemoval(const std::vector<TrashItem>& taken, const std::v
   assign(busy_, false, "busy");
   assign(needsAdmin_, failures, "needsAdmin");
   std::string text = failures.empty()
-                         ? "Deleted " + countOf(static_cast<long>(taken.size())) + ", freed about " + byteFormatter(freed) + "."
-                         : countOf(static_cast<long>(failures.size())) + " need administrator rights to delete.";
+                         ? "Deleted " + itemsCount(static_cast<long long>(taken.size())) + ", freed about " + byteFormatter(freed) + "."
+                         : needAdmin(static_cast<long long>(failures.size()));
   assign(message_, std::optional<std::string>(History::withUnwritten(text, unwritten)), "message");
   auto kept = selection_;
   Removals::Change deleted;
@@ -188,7 +192,8 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
       TrashFolders::forgetRecord(path);
     }
     assign(needsAdmin_, std::vector<std::string>(), "needsAdmin");
-    const std::string text = "Deleted " + countOf(static_cast<long>(paths.size()), "protected item") + ".";
+    const std::string text =
+        "Deleted " + counted(static_cast<long long>(paths.size()), "protected item", "protected items") + ".";
     assign(message_, std::optional<std::string>(History::withUnwritten(text, unwritten)), "message");
   }
   load();
@@ -225,8 +230,7 @@ void TrashModel::finishEmpty(const std::vector<TrashItem>& before, const std::ve
     assign(message_, std::optional<std::string>(History::withUnwritten("Emptied the Trash.", unwritten)), "message");
   } else {
     assign(needsAdmin_, left, "needsAdmin");
-    const std::string text = "Couldn't empty the Trash: " + countOf(static_cast<long>(remaining.size())) +
-                             " need administrator rights to delete.";
+    const std::string text = "Couldn't empty the Trash: " + needAdmin(static_cast<long long>(remaining.size()));
     assign(message_, std::optional<std::string>(History::withUnwritten(text, unwritten)), "message");
   }
   load();
@@ -259,7 +263,7 @@ void TrashModel::putBack(const std::vector<TrashItem>& given) {
     if (deleted) dated.push_back({item, *deleted});
   }
   History::markPutBack(TrashHistory::entriesPutBack(dated, items_));
-  std::string text = "Put back " + countOf(restored) + ".";
+  std::string text = "Put back " + itemsCount(restored) + ".";
   for (Unrestored reason : {Unrestored::noOrigin, Unrestored::folderFailed, Unrestored::otherVolume, Unrestored::moveFailed}) {
     std::vector<std::string> names;
     for (const auto& [why, name] : unrestored)

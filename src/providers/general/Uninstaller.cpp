@@ -25,10 +25,6 @@ namespace {
 constexpr auto sixMonths = std::chrono::seconds(15'724'800);
 constexpr auto quitWait = std::chrono::milliseconds(5000);
 
-std::string plural(std::size_t count, const std::string& word) {
-  return std::to_string(count) + " " + word + (count == 1 ? "" : "s");
-}
-
 // Linux lists running programs by executable, not by bundle identifier: a copy of the app runs
 // when a process's executable lies inside its bundle.
 bool running(const App& app) { return app.bundleID && !platform::processesInside(app.path).empty(); }
@@ -67,7 +63,7 @@ OrvItem appItem(const App& app, const std::vector<std::string>& left, const std:
   if (used) parts.push_back("last opened " + ago(*used));
   if (shared) parts.push_back("another copy is installed, so its data is kept");
   else if (left.empty()) parts.push_back("no leftovers found");
-  else parts.push_back(plural(left.size(), "leftover location"));
+  else parts.push_back(counted(static_cast<long long>(left.size()), "leftover location", "leftover locations"));
   std::string detail = parts.front();
   for (std::size_t i = 1; i < parts.size(); ++i) detail += " · " + parts[i];
 
@@ -179,7 +175,8 @@ std::optional<std::string> uninstall(const std::string& name, const std::string&
   for (const auto& leftover : leftovers)
     if (platform::lexists(leftover) && !moveToTrash(leftover)) ++stuck;
   if (stuck == 0) return std::nullopt;
-  return "Moved " + name + " to the Trash, but " + plural(stuck, "leftover location") + " couldn't be moved";
+  return "Moved " + name + " to the Trash, but " +
+         counted(static_cast<long long>(stuck), "leftover location", "leftover locations") + " couldn't be moved";
 }
 
 }  // namespace orvane::Uninstaller

@@ -7,6 +7,7 @@
 
 #include "platform/Format.h"
 #include "providers/developer/ProviderKit.h"
+#include "ui/Counted.h"
 
 namespace orvane::screens {
 
@@ -56,7 +57,7 @@ QString summaryLine(const std::vector<HistoryEntry>& entries) {
     else if (!entry.putBack) trashed.push_back(entry);
   }
   QString line = "Freed " + QString::fromStdString(byteFormatter(totalBytes(freed))) + " in total · " +
-                 QString::number(entries.size()) + " items";
+                 countedText(static_cast<long long>(entries.size()), "item", "items");
   if (!trashed.empty()) line += " · " + QString::fromStdString(byteFormatter(totalBytes(trashed))) + " moved to the Trash";
   return line;
 }

@@ -5,8 +5,10 @@
 #include "core/OrvPane.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
+#include "platform/Text.h"
 #include "providers/developer/ProviderKit.h"
 #include "screens/lens/LensRules.h"
+#include "ui/Counted.h"
 
 namespace orvane::screens::LensTexts {
 
@@ -26,10 +28,10 @@ QString grouped(long long count) { return QLocale().toString(count); }
 
 QString seconds(double elapsed) { return QString::number(elapsed, 'f', 1) + "s"; }
 
-QString progressLine(long items, double elapsed) { return grouped(items) + " items · " + seconds(elapsed); }
+QString progressLine(long items, double elapsed) { return countedText(items, "item", "items") + " · " + seconds(elapsed); }
 
 QString summary(ByteCount measure, long itemCount, double elapsed) {
-  return bytes(measure) + " · " + grouped(itemCount) + " items · scanned in " + seconds(elapsed);
+  return bytes(measure) + " · " + countedText(itemCount, "item", "items") + " · scanned in " + seconds(elapsed);
 }
 
 QString banner(TimePoint since, std::optional<ByteCount> rootDelta) {
@@ -39,14 +41,15 @@ QString banner(TimePoint since, std::optional<ByteCount> rootDelta) {
 QString selectionLine(std::size_t count, ByteCount size) { return QString::number(count) + " selected · " + bytes(size); }
 
 QString confirmTitle(std::size_t count, ByteCount size) {
-  return "Move " + QString::number(count) + " item(s) (" + bytes(size) + ") to Trash?";
+  return QString::fromStdString("Move " + counted(static_cast<long long>(count), "item", "items") + " (") + bytes(size) +
+         ") to Trash?";
 }
 
 QString sizeHelp(ByteCount size, ByteCount freeable) {
   return "Size " + bytes(size) + " · frees " + bytes(freeable) + " when deleted";
 }
 
-QString smallerItems(long count) { return grouped(count) + " smaller items"; }
+QString smallerItems(long count) { return countedText(count, "smaller item", "smaller items"); }
 
 QString selectAllText(int selected, int count) {
   if (selected == 0) return "Select all";

@@ -16,7 +16,7 @@ namespace orvane::screens::LensTexts {
 QString grouped(long long count);
 // One decimal place and a point, directly followed by "s": "12.3s".
 QString seconds(double elapsed);
-// "1,234 items · 12.3s" under the progress figure.
+// "1,234 items · 12.3s" under the progress figure ("1 item" for one).
 QString progressLine(long items, double elapsed);
 // "386 GB · 6,214,380 items · scanned in 3.8s" in the breadcrumb bar.
 QString summary(ByteCount measure, long itemCount, double elapsed);
@@ -24,11 +24,11 @@ QString summary(ByteCount measure, long itemCount, double elapsed);
 QString banner(TimePoint since, std::optional<ByteCount> rootDelta);
 // "3 selected · 1.2 GB" in the footer.
 QString selectionLine(std::size_t count, ByteCount bytes);
-// "Move 3 item(s) (1.2 GB) to Trash?"
+// "Move 1 item (1.2 GB) to Trash?", "Move 3 items (…) to Trash?"
 QString confirmTitle(std::size_t count, ByteCount bytes);
 // "Size 1 GB · frees 800 MB when deleted": both figures whatever the mode.
 QString sizeHelp(ByteCount size, ByteCount freeable);
-// "1,204 smaller items"
+// "1 smaller item", "1,204 smaller items"
 QString smallerItems(long count);
 // "2 of 5 selected", or "Select all" while none is.
 QString selectAllText(int selected, int count);

@@ -2,7 +2,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 #include "platform/Format.h"
@@ -11,6 +10,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/MenuButton.h"
 #include "ui/design/Metrics.h"
 #include "ui/design/Spinner.h"
 #include "ui/design/SymbolLabel.h"
@@ -30,7 +30,7 @@ QLabel* centred(const QString& text, const TextOptions& options, QWidget* parent
 }
 
 // A row pinned to the top of a face, with the Scan menu at its trailing end.
-QHBoxLayout* toolbarRow(QToolButton* scan) {
+QHBoxLayout* toolbarRow(QPushButton* scan) {
   auto* row = new QHBoxLayout;
   row->setContentsMargins(Metrics::listRowEdge, Metrics::toolbarPadding, Metrics::listRowEdge, 0);
   row->addStretch(1);
@@ -40,13 +40,10 @@ QHBoxLayout* toolbarRow(QToolButton* scan) {
 
 }  // namespace
 
-QToolButton* LensView::scanMenuButton(QWidget* parent) {
-  auto* button = new QToolButton(parent);
+QPushButton* LensView::scanMenuButton(QWidget* parent) {
+  auto* button = new MenuButton(LensTexts::scan(), parent);
   button->setObjectName("scanMenu");
-  button->setText(LensTexts::scan());
   setButtonSymbol(button, "magnifyingglass", Metrics::symbolInline, Colors::label(parent->palette()));
-  button->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  button->setPopupMode(QToolButton::InstantPopup);
   auto* menu = new QMenu(button);
   menu->addAction(LensTexts::homeFolder(), this, [this] { scanHome(); });
   menu->addAction(LensTexts::diskEntry(), this, [this] { scanDisk(); });

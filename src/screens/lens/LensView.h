@@ -90,7 +90,7 @@ class LensView : public QWidget {
   QWidget* buildBreadcrumbBar();
   QWidget* buildBanner();
   QWidget* buildFooter();
-  QToolButton* scanMenuButton(QWidget* parent);
+  QPushButton* scanMenuButton(QWidget* parent);
 
   void observe(const std::string& property);
   void refresh();
@@ -119,7 +119,7 @@ class LensView : public QWidget {
   QWidget* start_ = nullptr;
   QWidget* progress_ = nullptr;
   QWidget* browser_ = nullptr;
-  std::vector<QToolButton*> scanButtons_;
+  std::vector<QPushButton*> scanButtons_;
   QLabel* progressBytes_ = nullptr;
   QLabel* progressLine_ = nullptr;
   QLabel* progressPath_ = nullptr;

@@ -2,17 +2,16 @@
 
 #include <algorithm>
 
-#include <QLocale>
-
 #include "core/OrvPane.h"
 #include "platform/Format.h"
+#include "platform/Text.h"
+#include "ui/Counted.h"
 
 namespace orvane::screens::ListTexts {
 
 namespace {
 
 QString sized(ByteCount bytes) { return QString::fromStdString(byteFormatter(bytes)); }
-QString plural(int count) { return count == 1 ? "" : "s"; }
 
 }  // namespace
 
@@ -22,13 +21,12 @@ QString caption(const CaptionInput& input) {
     return QString("Working… %1 of %2 done").arg(input.progress).arg(of);
   }
   if (input.loaded) {
-    return QString(input.junk ? "can be freed" : "in total") + " · " + QLocale().toString(input.itemCount) +
-           " item" + plural(input.itemCount) + " · scanned in " + QString::asprintf("%.1f", input.scanTime) + " s";
+    return QString(input.junk ? "can be freed" : "in total") + " · " + countedText(input.itemCount, "item", "items") +
+           " · scanned in " + QString::asprintf("%.1f", input.scanTime) + " s";
   }
   if (input.cached) {
-    return "Last time: " + sized(input.cached->bytes) + " in " +
-           QLocale().toString(static_cast<qlonglong>(input.cached->items)) + " items, " +
-           QString::fromStdString(ago(input.cached->date)) + ". Updating…";
+    return "Last time: " + sized(input.cached->bytes) + " in " + countedText(input.cached->items, "item", "items") +
+           ", " + QString::fromStdString(ago(input.cached->date)) + ". Updating…";
   }
   return "Looking for things you can safely remove";
 }
@@ -40,8 +38,7 @@ QString singleTitle(const std::string& label, const std::string& itemName) {
 }
 
 QString selectionTitle(const std::string& actionLabel, int count, ByteCount bytes) {
-  return QString::fromStdString(actionLabel) + " " + QString::number(count) + " item" + plural(count) + " (" +
-         sized(bytes) + ")?";
+  return QString::fromStdString(actionLabel + " " + counted(count, "item", "items") + " (") + sized(bytes) + ")?";
 }
 
 QString confirmMessage(const std::vector<std::string>& warnings) {

@@ -2,11 +2,10 @@
 
 #include <algorithm>
 
-#include <QLocale>
-
 #include "core/DiskUsage.h"
 #include "core/OrvPane.h"
 #include "platform/Format.h"
+#include "ui/Counted.h"
 
 namespace orvane::screens {
 
@@ -17,8 +16,7 @@ QString bytesText(ByteCount bytes) { return QString::fromStdString(byteFormatter
 QString countText(const OverviewRow& row) {
   const long count = *row.items;
   if (count == 0) return "All clear";
-  const QString unit = row.pane == Pane::apps ? "app" : "item";
-  return QLocale().toString(static_cast<qlonglong>(count)) + " " + unit + (count == 1 ? "" : "s");
+  return row.pane == Pane::apps ? countedText(count, "app", "apps") : countedText(count, "item", "items");
 }
 
 }  // namespace

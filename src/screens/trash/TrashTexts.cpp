@@ -1,33 +1,37 @@
 #include "screens/trash/TrashTexts.h"
 
-#include <QLocale>
-
 #include "platform/Format.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "providers/developer/ProviderKit.h"
 #include "ui/AccessSettings.h"
+#include "ui/Counted.h"
 
 namespace orvane::screens::TrashTexts {
 
 namespace {
 QString bytes(ByteCount count) { return QString::fromStdString(byteFormatter(count)); }
-QString grouped(std::size_t count) { return QLocale().toString(static_cast<qulonglong>(count)); }
+QString items(std::size_t count) { return countedText(static_cast<long long>(count), "item", "items"); }
 }  // namespace
 
 QString caption(std::size_t count, bool sizing) {
-  return "in the Trash · " + grouped(count) + " items" + (sizing ? " · measuring…" : "");
+  return "in the Trash · " + items(count) + (sizing ? " · measuring…" : "");
 }
 
 QString deleteTitle(std::size_t count) {
-  return "Delete " + QString::number(count) + (count == 1 ? " item" : " items") + " immediately?";
+  return QString::fromStdString("Delete " + counted(static_cast<long long>(count), "item", "items") + " immediately?");
 }
 
 QString emptyTitle(std::size_t count, ByteCount total) {
-  return "Empty the Trash (" + QString::number(count) + " items, " + bytes(total) + ")?";
+  return QString::fromStdString("Empty the Trash (" + counted(static_cast<long long>(count), "item", "items") + ", ") +
+         bytes(total) + ")?";
 }
 
-QString deleteMessage() { return "They're deleted permanently. This can't be undone."; }
+QString deleteMessage(std::size_t count) {
+  return QString::fromStdString(std::string(agreeing(static_cast<long long>(count), "It's", "They're")) +
+                                " deleted permanently. This can't be undone.");
+}
 QString emptyMessage() { return "Everything in the Trash is deleted permanently. This can't be undone."; }
 QString deleteButton() { return "Delete"; }
 QString emptyButton() { return "Empty Trash"; }
@@ -89,7 +93,7 @@ QString originLine(const TrashItem& item, const std::string& home) {
 }
 
 QString totalsLine(std::size_t count, ByteCount total, bool sizing) {
-  return grouped(count) + " items · " + bytes(total) + (sizing ? " so far…" : "");
+  return items(count) + " · " + bytes(total) + (sizing ? " so far…" : "");
 }
 
 QString selectionSummary(std::size_t count, ByteCount size) { return QString::number(count) + " selected · " + bytes(size); }

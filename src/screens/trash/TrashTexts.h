@@ -13,13 +13,14 @@
 // The Trash screen's texts and decisions, made from values alone.
 namespace orvane::screens::TrashTexts {
 
-// "in the Trash · 1,234 items", then " · measuring…" while folders are measured.
+// "in the Trash · 1 item", "… · 1,234 items", then " · measuring…" while folders are measured.
 QString caption(std::size_t count, bool sizing);
 // "Delete 1 item immediately?", "Delete 2 items immediately?"
 QString deleteTitle(std::size_t count);
-// "Empty the Trash (1234 items, 5 GB)?": plain digits in a title.
+// "Empty the Trash (1 item, 5 GB)?", "(1234 items, …)": plain digits in a title.
 QString emptyTitle(std::size_t count, ByteCount total);
-QString deleteMessage();
+// "It's deleted permanently. …" for one item, "They're …" for more.
+QString deleteMessage(std::size_t count);
 QString emptyMessage();
 QString deleteButton();   // "Delete"
 QString emptyButton();    // "Empty Trash", the footer's button and the confirmation's
@@ -55,7 +56,7 @@ QString protectedHelpTip();
 QString protectedAdvice();        // what that button shows
 // "From ~/Desktop", "From ~", or "Original location unknown".
 QString originLine(const TrashItem& item, const std::string& home);
-// "1,234 items · 5 GB", then " so far…" while folders are measured.
+// "1 item · 2 MB", "1,234 items · 5 GB", then " so far…" while folders are measured.
 QString totalsLine(std::size_t count, ByteCount total, bool sizing);
 // "3 selected · 1.2 GB"
 QString selectionSummary(std::size_t count, ByteCount bytes);

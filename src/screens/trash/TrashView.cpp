@@ -28,6 +28,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Confirm.h"
 #include "ui/design/EmptyState.h"
+#include "ui/design/MenuButton.h"
 #include "ui/design/Metrics.h"
 #include "ui/design/RangeSelection.h"
 #include "ui/design/ScreenHeader.h"
@@ -98,9 +99,8 @@ QWidget* TrashView::buildToolbarRow() {
   connect(olderOnly_, &QCheckBox::toggled, this, [this](bool on) { model_.setOlderOnly(on); });
   row->addWidget(olderOnly_);
 
-  sortButton_ = new QToolButton(bar);
+  sortButton_ = new MenuButton(QString(), bar);
   sortButton_->setObjectName("sort");
-  sortButton_->setPopupMode(QToolButton::InstantPopup);
   auto* sorts = new QMenu(sortButton_);
   auto* group = new QActionGroup(sorts);
   for (TrashModel::Sort sort : TrashModel::allSorts()) {
@@ -264,7 +264,7 @@ void TrashView::ask(Confirm confirm) {
   Confirmation question;
   switch (confirm.kind) {
     case Confirm::Kind::remove:
-      question = {TrashTexts::deleteTitle(confirm.items.size()), TrashTexts::deleteMessage(), TrashTexts::deleteButton()};
+      question = {TrashTexts::deleteTitle(confirm.items.size()), TrashTexts::deleteMessage(confirm.items.size()), TrashTexts::deleteButton()};
       break;
     case Confirm::Kind::empty:
       question = {TrashTexts::emptyTitle(model_.items().size(), model_.total()), TrashTexts::emptyMessage(),

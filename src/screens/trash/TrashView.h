@@ -15,6 +15,7 @@
 class QCheckBox;
 class QLineEdit;
 class QMessageBox;
+class QPushButton;
 class QStackedWidget;
 class QToolButton;
 
@@ -101,7 +102,7 @@ class TrashView : public QWidget {
 
   QLineEdit* search_ = nullptr;
   QCheckBox* olderOnly_ = nullptr;
-  QToolButton* sortButton_ = nullptr;
+  QPushButton* sortButton_ = nullptr;
   QToolButton* refresh_ = nullptr;
   QStackedWidget* content_ = nullptr;
   EmptyState* denied_ = nullptr;

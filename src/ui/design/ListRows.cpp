@@ -14,7 +14,20 @@
 namespace orvane::ListRows {
 
 namespace {
-constexpr int margin = Metrics::listRowEdge, gap = Metrics::columnGap, tick = Metrics::checkbox, textWidth = 160;
+constexpr int margin = Metrics::listRowEdge, gap = Metrics::columnGap, tick = Metrics::checkbox;
+
+// The hint's leading pieces that fit in `width`: a piece that doesn't fit is left out whole, with
+// the ones after it, rather than cut short mid-word.
+QString fittedHint(const QFontMetrics& metrics, int width) {
+  static const QString separator = QStringLiteral(" · ");
+  QString shown;
+  for (const QString& piece : selectHint().split(separator)) {
+    const QString longer = shown.isEmpty() ? piece : shown + separator + piece;
+    if (metrics.horizontalAdvance(longer) > width) break;
+    shown = longer;
+  }
+  return shown;
+}
 }
 
 QRect tickRect(const QRect& row) { return QRect(row.left() + margin, row.center().y() - tick / 2, tick, tick); }
@@ -25,21 +38,29 @@ QString selectHint() {
       QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_A).toString(QKeySequence::NativeText).toStdString()));
 }
 
+SelectAllRow selectAllRow(const QRect& row, const QString& text) {
+  SelectAllRow parts;
+  parts.tick = tickRect(row);
+  // The text takes no more than it needs, leaving the rest of the row to the hint.
+  parts.label = QRect(parts.tick.right() + 1 + gap, row.top(), QFontMetrics(font(TextStyle::callout)).horizontalAdvance(text),
+                      row.height());
+  const int hintLeft = parts.label.right() + 1 + gap;
+  parts.hint = QRect(hintLeft, row.top(), std::max(row.right() + 1 - margin - hintLeft, 0), row.height());
+  parts.hintText = fittedHint(QFontMetrics(font(TextStyle::caption)), parts.hint.width());
+  return parts;
+}
+
 void paintSelectAll(QPainter* painter, const QRect& row, const QPalette& palette, RangeSelection::Tick state,
                     const QString& text) {
-  const QRect symbol = tickRect(row);
-  paintSymbol(painter, symbol, RangeSelection::symbolOf(state),
+  const SelectAllRow parts = selectAllRow(row, text);
+  paintSymbol(painter, parts.tick, RangeSelection::symbolOf(state),
               state == RangeSelection::Tick::none ? Colors::secondary(palette) : Colors::accent(palette));
-  const QRect label(symbol.right() + 1 + gap, row.top(), textWidth, row.height());
   painter->setFont(font(TextStyle::callout));
   painter->setPen(Colors::secondary(palette));
-  painter->drawText(label, Qt::AlignLeft | Qt::AlignVCenter, text);
-  const QRect hint(label.right() + gap, row.top(), std::max(row.right() - margin - label.right() - gap, 0), row.height());
-  const QFont caption = font(TextStyle::caption);
-  painter->setFont(caption);
+  painter->drawText(parts.label, Qt::AlignLeft | Qt::AlignVCenter, text);
+  painter->setFont(font(TextStyle::caption));
   painter->setPen(Colors::tertiary(palette));
-  painter->drawText(hint, Qt::AlignRight | Qt::AlignVCenter,
-                    QFontMetrics(caption).elidedText(selectHint(), Qt::ElideRight, hint.width()));
+  painter->drawText(parts.hint, Qt::AlignRight | Qt::AlignVCenter, parts.hintText);
 }
 
 void paintCheckbox(QPainter* painter, const QRect& box, bool on, bool enabled, const QWidget* widget) {

@@ -18,6 +18,14 @@ namespace orvane::ListRows {
 
 // Where the "select all" symbol lies in a row; clicks on it select or deselect the rows.
 QRect tickRect(const QRect& row);
+// Where a "select all" row shows its parts: the symbol, the text beside it and, at the trailing end,
+// as much of the shortcut hint as fits there in whole pieces ("Shift-click to select a range ·
+// Ctrl+A all" where "· Ctrl+Shift+A none" would not fit).
+struct SelectAllRow {
+  QRect tick, label, hint;
+  QString hintText;
+};
+SelectAllRow selectAllRow(const QRect& row, const QString& text);
 // The symbol, the text beside it and the hint at the trailing end.
 void paintSelectAll(QPainter* painter, const QRect& row, const QPalette& palette, RangeSelection::Tick tick,
                     const QString& text);

@@ -83,7 +83,6 @@ constexpr int windowMinimumHeight = 620;
 constexpr int sidebarWidth = 230;         // as the window first opens
 constexpr int sidebarMinimumWidth = 210;  // however short its lines
 constexpr int sheetWidth = 640;           // What Changed, Package Advisor
-constexpr int sheetOffset = 28;           // how far below the window's top a sheet opens
 constexpr int settingsWidth = 520;
 constexpr int settingsHeight = 420;
 constexpr int trayPanelWidth = 280;

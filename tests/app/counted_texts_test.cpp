@@ -1,0 +1,104 @@
+// Every count in a text takes the noun, and the verb, that agree with it: the texts functions of
+// the screens, the automation and the command line, each with 0, 1 and 2.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <functional>
+
+#include "app/AutoClean.h"
+#include "cli/CLI.h"
+#include "core/History.h"
+#include "platform/Format.h"
+#include "platform/Text.h"
+#include "screens/history/HistoryTexts.h"
+#include "screens/lens/LensTexts.h"
+#include "screens/list/ListTexts.h"
+#include "screens/overview/RowTexts.h"
+#include "screens/trash/TrashTexts.h"
+#include "ui/Counted.h"
+
+using namespace orvane;
+using namespace orvane::screens;
+
+namespace {
+
+struct Case {
+  const char* what;
+  std::function<std::string(long)> text;
+  std::array<std::string, 3> expected;  // for 0, 1 and 2
+};
+
+std::string plain(const QString& text) { return text.toStdString(); }
+
+std::vector<HistoryEntry> removals(long count) {
+  std::vector<HistoryEntry> entries;
+  for (long i = 0; i < count; ++i)
+    entries.push_back({.id = std::to_string(i), .date = Clock::now(), .category = "Developer", .name = "n", .bytes = 1'000});
+  return entries;
+}
+
+}  // namespace
+
+TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
+  const ScanCache::Entry cached{.bytes = 5, .items = 0, .date = Clock::now()};
+  const Case cases[] = {
+      {"counted", [](long n) { return counted(n, "copy", "copies"); }, {"0 copies", "1 copy", "2 copies"}},
+      {"countedText", [](long n) { return plain(countedText(n, "item", "items")); }, {"0 items", "1 item", "2 items"}},
+      {"the command line's plural", [](long n) { return CLI::plural(n, "item"); }, {"0 items", "1 item", "2 items"}},
+      {"byteFormatter", [](long n) { return byteFormatter(n); }, {"0 bytes", "1 byte", "2 bytes"}},
+
+      {"Darur Adur's progress", [](long n) { return plain(LensTexts::progressLine(n, 1.5)); },
+       {"0 items · 1.5s", "1 item · 1.5s", "2 items · 1.5s"}},
+      {"Darur Adur's summary", [](long n) { return plain(LensTexts::summary(3'000, n, 2)); },
+       {"3 KB · 0 items · scanned in 2.0s", "3 KB · 1 item · scanned in 2.0s", "3 KB · 2 items · scanned in 2.0s"}},
+      {"Darur Adur's confirmation", [](long n) { return plain(LensTexts::confirmTitle(n, 2'100'000)); },
+       {"Move 0 items (2.1 MB) to Trash?", "Move 1 item (2.1 MB) to Trash?", "Move 2 items (2.1 MB) to Trash?"}},
+      {"Darur Adur's smaller items", [](long n) { return plain(LensTexts::smallerItems(n)); },
+       {"0 smaller items", "1 smaller item", "2 smaller items"}},
+
+      {"the Trash's caption", [](long n) { return plain(TrashTexts::caption(n, false)); },
+       {"in the Trash · 0 items", "in the Trash · 1 item", "in the Trash · 2 items"}},
+      {"the Trash's totals", [](long n) { return plain(TrashTexts::totalsLine(n, 2'000'000, false)); },
+       {"0 items · 2 MB", "1 item · 2 MB", "2 items · 2 MB"}},
+      {"the Trash's delete title", [](long n) { return plain(TrashTexts::deleteTitle(n)); },
+       {"Delete 0 items immediately?", "Delete 1 item immediately?", "Delete 2 items immediately?"}},
+      {"the Trash's delete message", [](long n) { return plain(TrashTexts::deleteMessage(n)); },
+       {"They're deleted permanently. This can't be undone.", "It's deleted permanently. This can't be undone.",
+        "They're deleted permanently. This can't be undone."}},
+      {"the Trash's empty title", [](long n) { return plain(TrashTexts::emptyTitle(n, 5'000'000'000)); },
+       {"Empty the Trash (0 items, 5 GB)?", "Empty the Trash (1 item, 5 GB)?", "Empty the Trash (2 items, 5 GB)?"}},
+
+      {"History's summary", [](long n) { return plain(summaryLine(removals(n))); },
+       {"Freed 0 bytes in total · 0 items", "Freed 1 KB in total · 1 item", "Freed 2 KB in total · 2 items"}},
+
+      {"a list's caption", [](long n) { return plain(ListTexts::caption({.loaded = true, .itemCount = int(n), .scanTime = 1})); },
+       {"in total · 0 items · scanned in 1.0 s", "in total · 1 item · scanned in 1.0 s",
+        "in total · 2 items · scanned in 1.0 s"}},
+      {"a list's last run",
+       [&](long n) {
+         ScanCache::Entry last = cached;
+         last.items = n;
+         return plain(ListTexts::caption({.cached = last}));
+       },
+       {"Last time: 5 bytes in 0 items, 1 second ago. Updating…", "Last time: 5 bytes in 1 item, 1 second ago. Updating…",
+        "Last time: 5 bytes in 2 items, 1 second ago. Updating…"}},
+      {"a list's confirmation", [](long n) { return plain(ListTexts::selectionTitle("Delete", int(n), 1'000)); },
+       {"Delete 0 items (1 KB)?", "Delete 1 item (1 KB)?", "Delete 2 items (1 KB)?"}},
+
+      {"a dashboard row", [](long n) { return plain(rowSubtitle({.pane = Pane::clean, .bytes = 1, .items = n})); },
+       {"All clear", "1 item", "2 items"}},
+      {"the Uninstaller's dashboard row",
+       [](long n) { return plain(rowSubtitle({.pane = Pane::apps, .bytes = 1, .items = n})); },
+       {"All clear", "1 app", "2 apps"}},
+
+      {"an automatic cleanup",
+       [](long n) { return AutoClean::resultMessage({.items = n, .bytes = 5}); },
+       {"Auto-clean found nothing to remove.", "Auto-clean freed 5 bytes (1 item).", "Auto-clean freed 5 bytes (2 items)."}},
+      {"an automatic cleanup that stopped part-way",
+       [](long n) { return AutoClean::resultMessage({.items = n, .partial = n, .bytes = 5}); },
+       {"Auto-clean found nothing to remove.", "Auto-clean freed 5 bytes (1 item, only in part).",
+        "Auto-clean freed 5 bytes (2 items, 2 of them only in part)."}},
+  };
+  for (const Case& c : cases)
+    for (long n = 0; n < 3; ++n) EXPECT_EQ(c.text(n), c.expected[static_cast<std::size_t>(n)]) << c.what << " with " << n;
+}
