@@ -221,7 +221,9 @@ TEST(LensModel, RemovalsByOtherRoadsLeaveTheTree) {
   EXPECT_EQ(tree.model.root(), root);
 }
 
-TEST(LensModel, FailedMovesAreNamedAndFreeNothing) {
+// What vanished since the scan was moved by no one here: it is named as gone, frees nothing, is not
+// recorded, and leaves the tree as what moved does.
+TEST(LensModel, WhatVanishedIsNamedAndFreesNothing) {
   ScannedTree tree;
   auto b = tree.at("b"), file = tree.at("c.bin");
   const auto bytes = file->freeable;
@@ -231,10 +233,10 @@ TEST(LensModel, FailedMovesAreNamedAndFreeNothing) {
   tree.model.trashSelected();
 
   EXPECT_EQ(tree.model.message(), "Moved to Trash (frees " + byteFormatter(bytes) +
-                                      " once the Trash is emptied in Smart Clean). Could not move: b.");
-  EXPECT_TRUE(tree.at("b"));  // what stayed stays in the tree
+                                      " once the Trash is emptied in Smart Clean). b was already gone.");
+  EXPECT_FALSE(tree.at("b"));
   EXPECT_FALSE(tree.at("c.bin"));
-  EXPECT_EQ(tree.model.root()->size, rootSize - file->size);
+  EXPECT_EQ(tree.model.root()->size, rootSize - file->size - b->size);
   EXPECT_TRUE(tree.model.selection().empty());
   EXPECT_EQ(History::all().size(), 1u);
 }

@@ -574,7 +574,8 @@ TEST_F(TrashModelTest, AnItemAnotherCleanerRemovedFirstIsNotRecorded) {
   model.deleteItems({goneItem, noteItem}, [&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   EXPECT_FALSE(exists(note));
-  EXPECT_TRUE(model.message()->ends_with(", freed about " + byteFormatter(*noteItem.freeable) + ".")) << *model.message();
+  EXPECT_EQ(model.message(), "Deleted 1 item, freed about " + byteFormatter(*noteItem.freeable) +
+                                 ". gone.txt was already gone.");
   auto history = History::all();
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0].name, t.home / "Desktop/note.txt");
@@ -648,7 +649,7 @@ TEST_F(TrashModelTest, WhatResistsNeedsTheAdministratorAndThenShowsAsBlocked) {
 
   bool adminDone = false;
   model.deleteWithAdmin([&] { adminDone = true; });
-  EXPECT_TRUE(adminDone);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return adminDone; }));
   EXPECT_EQ(model.blocked(), (std::vector<std::string>{path}));
   EXPECT_TRUE(model.needsAdmin().empty());
   EXPECT_EQ(model.message(), "Linux protects stuck from deletion by other apps.");
@@ -675,7 +676,9 @@ TEST_F(TrashModelTest, AdministratorDeleteTakesPathsWithQuotesAsTheyAre) {
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   ASSERT_EQ(model.needsAdmin().size(), 1u);
   sh("chattr -i '" + t.files() + "'");
-  model.deleteWithAdmin([] {});
+  bool adminDone = false;
+  model.deleteWithAdmin([&] { adminDone = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return adminDone; }));
   EXPECT_FALSE(exists(path));
   EXPECT_EQ(model.message(), "Deleted 1 protected item.");
   EXPECT_FALSE(exists("pwned"));
@@ -714,6 +717,7 @@ TEST_F(TrashModelTest, PutBackNeverOverwritesAndRecreatesFolders) {
   TrashModel model;
   loadFully(model);
   model.putBack({*find(model, "report.pdf"), *find(model, "Photos"), *find(model, ".bashrc")});
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
   EXPECT_EQ(model.message(), "Put back 3 items.");
   EXPECT_EQ(readFile(t.home / "Desktop/report.pdf"), "newer");
   EXPECT_EQ(readFile(t.home / "Desktop/report 3.pdf"), "old");
@@ -731,6 +735,7 @@ TEST_F(TrashModelTest, PutBackReportsWhatStayedAndWhy) {
   std::vector<TrashItem> all = model.items();
   std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.name < b.name; });
   model.putBack(all);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
   EXPECT_EQ(model.message(), "Put back 0 items. Couldn't restore: loose1, loose2, loose3… (no original location recorded).");
   for (const auto& item : all) EXPECT_TRUE(exists(item.path));
 }
@@ -746,6 +751,7 @@ TEST_F(TrashModelTest, PutBackAcrossFileSystemsMovesNothing) {
   TrashModel model;
   loadFully(model);
   model.putBack({*find(model, "far.txt")});
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
   EXPECT_EQ(model.message(),
             "Put back 0 items. Couldn't restore: far.txt (its original folder is on another volume; move it by hand).");
   EXPECT_TRUE(exists(path)) << "nothing is copied";
@@ -815,6 +821,7 @@ TEST_F(TrashModelTest, PutBackMarksTheEntryOfTheMoveItUndoes) {
   TrashModel model;
   loadFully(model);
   model.putBack({*find(model, "big.iso"), *find(model, "note.txt")});
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
   EXPECT_EQ(model.message(), "Put back 2 items.");
   EXPECT_EQ(readFile(ours), "iso");
   auto history = History::all();

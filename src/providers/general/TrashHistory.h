@@ -34,8 +34,10 @@ struct Restored {
   TimePoint deleted;
 };
 
-// The ids of the history entries of the restored items, each entry at most once; `listed` is the
-// Trash as it was listed before the Put Back, which tells which items came from the same origin.
-std::vector<std::string> entriesPutBack(const std::vector<Restored>& restored, const std::vector<TrashItem>& listed);
+// The id of the history entry of each restored item, in order (absent where none surely recorded
+// it), each entry at most once; `listed` is the Trash as it was listed before the Put Back, which
+// tells which items came from the same origin.
+std::vector<std::optional<std::string>> entriesPutBack(const std::vector<Restored>& restored,
+                                                       const std::vector<TrashItem>& listed);
 
 }  // namespace orvane::TrashHistory
