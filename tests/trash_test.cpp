@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -593,6 +594,75 @@ TEST_F(TrashModelTest, NothingToDoCallsNoCompletion) {
   EXPECT_FALSE(called);
   EXPECT_FALSE(model.busy());
   EXPECT_TRUE(exists(elsewhere / "x"));
+}
+
+// Background work run at once on the calling thread, or held back while `hold` is set, so a test
+// can look at the model before the work and change the disk meanwhile as another process would.
+struct HeldWork {
+  bool hold = false;
+  std::deque<std::function<void()>> jobs;
+  LifeToken::Starter start() {
+    return [this](std::function<void()> work) {
+      if (hold) jobs.push_back(std::move(work));
+      else work();
+    };
+  }
+  void release() {
+    hold = false;
+    while (!jobs.empty()) {
+      auto job = std::move(jobs.front());
+      jobs.pop_front();
+      job();
+    }
+  }
+};
+
+// Deleting the whole Trash while another process removes some of it and renames one: only what this
+// delete removed is counted and recorded, and what had already gone from where it was listed is
+// named as such.
+TEST_F(TrashModelTest, DeletingCountsOnlyWhatItDeletedAndNamesWhatHadGone) {
+  TrashHome t;
+  for (int i = 0; i < 30; ++i) t.trash("f" + std::to_string(i), t.home / ("x/f" + std::to_string(i)), "data");
+  HeldWork work;
+  TrashModel model(work.start());
+  loadFully(model);
+  ASSERT_EQ(model.items().size(), 30u);
+  work.hold = true;
+  bool done = false;
+  model.deleteItems(model.items(), [&] { done = true; });
+  for (int i = 0; i < 5; ++i) std::filesystem::remove(t.files() + "/f" + std::to_string(i));
+  std::filesystem::rename(t.files() + "/f5", t.files() + "/renamed");
+  long long freed = 0;
+  for (int i = 6; i < 30; ++i) freed += orvane::testing::allocated(t.files() + "/f" + std::to_string(i));
+  work.release();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  EXPECT_EQ(model.message(), "Deleted 24 items, freed about " + byteFormatter(freed) + ". 6 items were already gone.");
+  EXPECT_EQ(History::all().size(), 24u);
+  EXPECT_TRUE(exists(t.files() + "/renamed")) << "what another process renamed is not this delete's";
+}
+
+// A Put Back of many items runs off the main thread and shows its progress: the call returns at
+// once, with nothing moved yet.
+TEST_F(TrashModelTest, PutBackRunsOffTheMainThreadWithProgress) {
+  TrashHome t;
+  for (int i = 0; i < 120; ++i) t.trash("f" + std::to_string(i), t.home / ("back/f" + std::to_string(i)), "x");
+  HeldWork work;
+  TrashModel model(work.start());
+  loadFully(model);
+  std::vector<int> progress;
+  auto watching = model.changed.connect([&](const std::string& p) {
+    if (p == "progress") progress.push_back(model.progress());
+  });
+  work.hold = true;
+  model.putBack(model.items());
+  EXPECT_TRUE(model.busy());
+  EXPECT_EQ(model.progressTotal(), 120);
+  EXPECT_TRUE(exists(t.files() + "/f0")) << "nothing moves on the calling thread";
+  work.release();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));
+  EXPECT_EQ(model.message(), "Put back 120 items.");
+  EXPECT_EQ(progress, (std::vector<int>{50, 100, 120}));
+  for (int i = 0; i < 120; ++i) EXPECT_TRUE(exists(t.home / ("back/f" + std::to_string(i))));
 }
 
 TEST_F(TrashModelTest, BigFolderIsSplitIntoUnitsWithProgress) {
