@@ -5,6 +5,7 @@
 
 #include "core/Demo.h"
 #include "core/DiskScanner.h"
+#include "core/Installed.h"
 #include "core/Model.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
@@ -23,11 +24,17 @@ void add(Removals::Change& into, const Removals::Change& change) {
   into.back.insert(into.back.end(), change.back.begin(), change.back.end());
 }
 
+Installed<Seams>& installed() {
+  static Installed<Seams> seams;
+  return seams;
+}
+
 // The work of one item, its record written the moment it is done: a run stopped half-way keeps
 // the record of everything it finished.
 Done perform(const Item& item, History::Unwritten& unwritten) {
   if (!item.work) return Done::finished(item.expected);
   if (Demo::on()) return Done::leftBehind(Demo::refusal());
+  if (auto beforeWork = installed().get().beforeWork) beforeWork(item);
   Done done = item.work();
   const bool went = done.state == State::done || (done.state == State::left && done.partial);
   if (went && item.record)
@@ -54,6 +61,8 @@ Done unfinished(const std::string& path, const platform::Removal& removal) {
 }
 
 bool Done::needsAdministrator() const { return error == EPERM || error == EACCES; }
+
+void setSeams(Seams seams) { installed().set(std::move(seams)); }
 
 Done Done::finished(ByteCount bytes, Removals::Change change) {
   return {.state = State::done, .bytes = bytes, .change = std::move(change)};

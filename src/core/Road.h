@@ -89,6 +89,13 @@ struct Result {
   long recorded() const { return done + partial; }
 };
 
+// What tests put between a plan and the work of each of its items, whichever face made the plan:
+// they change the disk there as another process would. Nothing in the program installs it.
+struct Seams {
+  std::function<void(const Item& item)> beforeWork;
+};
+void setSeams(Seams seams);
+
 // Called after each item, with how many are finished, from the thread that did it.
 using Progress = std::function<void(std::size_t finished, std::size_t total)>;
 
