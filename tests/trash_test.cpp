@@ -620,13 +620,23 @@ struct HeldWork {
 // Deleting the whole Trash while another process removes some of it and renames one: only what this
 // delete removed is counted and recorded, and what had already gone from where it was listed is
 // named as such.
-TEST_F(TrashModelTest, DeletingCountsOnlyWhatItDeletedAndNamesWhatHadGone) {
+// A Trash of `count` files f0, f1 … trashed from `from`, listed by a model whose work can be held.
+struct HeldTrash {
   TrashHome t;
-  for (int i = 0; i < 30; ++i) t.trash("f" + std::to_string(i), t.home / ("x/f" + std::to_string(i)), "data");
   HeldWork work;
-  TrashModel model(work.start());
-  loadFully(model);
-  ASSERT_EQ(model.items().size(), 30u);
+  TrashModel model{work.start()};
+
+  HeldTrash(int count, const std::string& from) {
+    for (int i = 0; i < count; ++i) t.trash("f" + std::to_string(i), t.home / (from + "/f" + std::to_string(i)), "data");
+    model.load();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return model.loaded() && !model.loading() && !model.sizing(); }));
+    EXPECT_EQ(model.items().size(), static_cast<std::size_t>(count));
+  }
+};
+
+TEST_F(TrashModelTest, DeletingCountsOnlyWhatItDeletedAndNamesWhatHadGone) {
+  HeldTrash held(30, "x");
+  auto& [t, work, model] = held;
   work.hold = true;
   bool done = false;
   model.deleteItems(model.items(), [&] { done = true; });
@@ -644,11 +654,8 @@ TEST_F(TrashModelTest, DeletingCountsOnlyWhatItDeletedAndNamesWhatHadGone) {
 // A Put Back of many items runs off the main thread and shows its progress: the call returns at
 // once, with nothing moved yet.
 TEST_F(TrashModelTest, PutBackRunsOffTheMainThreadWithProgress) {
-  TrashHome t;
-  for (int i = 0; i < 120; ++i) t.trash("f" + std::to_string(i), t.home / ("back/f" + std::to_string(i)), "x");
-  HeldWork work;
-  TrashModel model(work.start());
-  loadFully(model);
+  HeldTrash held(120, "back");
+  auto& [t, work, model] = held;
   std::vector<int> progress;
   auto watching = model.changed.connect([&](const std::string& p) {
     if (p == "progress") progress.push_back(model.progress());
