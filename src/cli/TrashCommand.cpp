@@ -94,14 +94,15 @@ void reportEmptied(ByteCount freed, long long deleted, const std::vector<std::st
 // part-way adds what went and is recorded as partial.
 int empty(const std::vector<TrashEntry>& entries, const Args& args) {
   // The guard is applied again now, against the Trash folders as they are at this moment.
+  const std::vector<TrashDir> trashes = TrashFolders::dirs();
   std::vector<const TrashEntry*> targeted;
   for (const auto& entry : entries)
-    if (TrashFolders::isInTrash(entry.path)) targeted.push_back(&entry);
+    if (TrashFolders::isInTrash(entry.path, trashes)) targeted.push_back(&entry);
   const bool many = targeted.size() > 1;
   Road::Plan plan{.parallel = many};
   for (const TrashEntry* entry : targeted)
     plan.items.push_back({.name = entry->name,
-                          .work = [path = entry->path, many] { return TrashRemoval::removeItem(path, !many); },
+                          .work = [path = entry->path, many, &trashes] { return TrashRemoval::removeItem(path, trashes, !many); },
                           .expected = entry->freeable,
                           .record = Road::Record{"Trash", entry->origin.value_or(entry->path), std::nullopt}});
   Road::Result result;

@@ -37,8 +37,8 @@ std::optional<std::string> entryFor(const std::vector<HistoryEntry>& entries, co
   return found ? std::optional(found->id) : std::nullopt;
 }
 
-std::optional<TimePoint> recordedDeletion(const std::string& path) {
-  auto trash = TrashFolders::folderOf(path);
+std::optional<TimePoint> recordedDeletion(const std::string& path, const std::vector<TrashDir>& trashes) {
+  auto trash = TrashFolders::folderOf(path, trashes);
   if (!trash || trash->records != TrashDir::Records::trashInfo) return std::nullopt;
   const std::string name = platform::lastComponent(path);
   auto records = TrashFolders::putBackInfo(*trash, {name});

@@ -6,6 +6,7 @@
 
 #include "core/History.h"
 #include "core/Types.h"
+#include "providers/general/TrashFolders.h"
 #include "providers/general/TrashItem.h"
 
 namespace orvane::TrashHistory {
@@ -26,7 +27,7 @@ std::optional<std::string> entryFor(const std::vector<HistoryEntry>& entries, co
 
 // The deletion date in the .trashinfo record of an item of a freedesktop Trash folder; absent
 // without such a record (an item's change time is no date to match a history entry by).
-std::optional<TimePoint> recordedDeletion(const std::string& path);
+std::optional<TimePoint> recordedDeletion(const std::string& path, const std::vector<TrashDir>& trashes);
 
 // An item that went back where it came from, with its record's deletion date.
 struct Restored {

@@ -77,15 +77,16 @@ std::variant<std::string, Unrestored> moveBack(const std::string& from, const st
 // The road's work of putting one item back. What went back is no removal: it is announced (the
 // item left the Trash and is there again where it came from) and marks the history entry of the
 // move it undoes, but adds no record of its own.
-Road::Done putBackItem(const TrashItem& item) {
-  if (!item.origin || !TrashFolders::isInTrash(item.path)) return Road::Done::leftBehind(reasonText(Unrestored::noOrigin));
+Road::Done putBackItem(const TrashItem& item, const std::vector<TrashDir>& trashes) {
+  if (!item.origin || !TrashFolders::isInTrash(item.path, trashes))
+    return Road::Done::leftBehind(reasonText(Unrestored::noOrigin));
   if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
   auto moved = moveBack(item.path, *item.origin);
   if (const auto* reason = std::get_if<Unrestored>(&moved)) {
     if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
     return Road::Done::leftBehind(reasonText(*reason));
   }
-  TrashFolders::forgetRecord(item.path);
+  TrashFolders::forgetRecord(item.path, trashes);
   const std::string& target = std::get<std::string>(moved);
   return Road::Done::finished(0, {.gone = {item.path}, .changed = {*item.origin}, .back = {target}});
 }
@@ -99,9 +100,12 @@ Road::Item roadItem(const TrashItem& item, std::function<Road::Done()> work) {
 // split among the workers, and `onUnit` runs after each of its units; many items go side by side.
 Road::Plan deletePlan(const std::vector<TrashItem>& items, std::function<void()> onUnit = nullptr) {
   const bool many = items.size() > 1;
+  auto trashes = std::make_shared<const std::vector<TrashDir>>(TrashFolders::dirs());
   Road::Plan plan{.parallel = many};
   for (const auto& item : items) {
-    Road::Item road = roadItem(item, [path = item.path, many, onUnit] { return TrashRemoval::removeItem(path, !many, onUnit); });
+    Road::Item road = roadItem(item, [path = item.path, trashes, many, onUnit] {
+      return TrashRemoval::removeItem(path, *trashes, !many, onUnit);
+    });
     road.record = Road::Record{"Trash", item.origin.value_or(item.path), std::nullopt};
     plan.items.push_back(std::move(road));
   }
@@ -213,6 +217,7 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
     if (isInTrash(path)) paths.push_back(path);
   if (paths.empty() || busy_) return;
   auto plan = [paths](const LifeToken::Handle&) {
+    auto trashes = std::make_shared<const std::vector<TrashDir>>(TrashFolders::dirs());
     // One argument vector, each path checked against the Trash folders just above: no shell ever
     // sees a file name. rm stays off other file systems mounted inside (it tells them by device, so
     // unlike Orvane's own delete it can't see a bind mount of the same device). What each item
@@ -225,9 +230,9 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
     Road::Plan made;
     for (std::size_t i = 0; i < paths.size(); ++i) {
       made.items.push_back({.name = platform::lastComponent(paths[i]),
-                            .work = [path = paths[i], freed = bytes[i], failure] {
+                            .work = [path = paths[i], freed = bytes[i], failure, trashes] {
                               if (platform::lexists(path)) return Road::Done::leftBehind(failure.value_or("protected"));
-                              TrashFolders::forgetRecord(path);
+                              TrashFolders::forgetRecord(path, *trashes);
                               return Road::Done::finished(freed, {.gone = {path}});
                             },
                             .record = Road::Record{"Trash", paths[i], std::nullopt}});
@@ -291,33 +296,41 @@ void TrashModel::emptyWithFinder(std::function<void()> completion) {
          });
 }
 
-void TrashModel::putBack(const std::vector<TrashItem>& given) {
-  if (given.empty() || busy_) return;
-  auto plan = [given, listed = items_](const LifeToken::Handle&) {
+void TrashModel::putBack(const std::vector<TrashItem>& chosen) {
+  if (chosen.empty() || busy_) return;
+  // Shared rather than copied into each step: a Put Back of a hundred thousand items copies them
+  // once on the main thread.
+  auto given = std::make_shared<const std::vector<TrashItem>>(chosen);
+  auto listed = std::make_shared<const std::vector<TrashItem>>(items_);
+  auto plan = [given, listed](const LifeToken::Handle&) {
     // Each item's record is read before the move drops it, and the history entries the moves undo
     // are found for all at once: each is marked as its item goes back.
+    auto trashes = std::make_shared<const std::vector<TrashDir>>(TrashFolders::dirs());
     std::vector<TrashHistory::Restored> dated;
     std::vector<std::size_t> datedIndex;
-    for (std::size_t i = 0; i < given.size(); ++i) {
-      if (given[i].sample || !given[i].origin) continue;
-      if (auto deleted = TrashHistory::recordedDeletion(given[i].path)) {
-        dated.push_back({given[i], *deleted});
+    for (std::size_t i = 0; i < given->size(); ++i) {
+      const TrashItem& item = (*given)[i];
+      if (item.sample || !item.origin) continue;
+      if (auto deleted = TrashHistory::recordedDeletion(item.path, *trashes)) {
+        dated.push_back({item, *deleted});
         datedIndex.push_back(i);
       }
     }
-    const auto ids = TrashHistory::entriesPutBack(dated, listed);
+    const auto ids = TrashHistory::entriesPutBack(dated, *listed);
     Road::Plan made;
-    for (const auto& item : given) made.items.push_back(roadItem(item, [item] { return putBackItem(item); }));
+    made.items.reserve(given->size());
+    for (const auto& item : *given)
+      made.items.push_back(roadItem(item, [&item, given, trashes] { return putBackItem(item, *trashes); }));
     for (std::size_t k = 0; k < ids.size(); ++k) made.items[datedIndex[k]].putBackOf = ids[k];
     return made;
   };
-  travel(given.size(), plan, nullptr, [this, given](const Road::Result& result) {
+  travel(given->size(), std::move(plan), nullptr, [this, given](const Road::Result& result) {
     std::string text = "Put back " + countOf(result.done) + ".";
     for (Unrestored reason : {Unrestored::noOrigin, Unrestored::folderFailed, Unrestored::otherVolume, Unrestored::moveFailed}) {
       std::vector<std::string> names;
       for (std::size_t i = 0; i < result.items.size(); ++i)
         if (result.items[i].state == Road::Done::State::left && result.items[i].failure == reasonText(reason))
-          names.push_back(given[i].name);
+          names.push_back((*given)[i].name);
       if (!names.empty()) text += " Couldn't restore: " + namesList(names) + " (" + reasonText(reason) + ").";
     }
     const std::string refused = refusedSentence(result, [](const Road::Done& done) {
@@ -326,7 +339,7 @@ void TrashModel::putBack(const std::vector<TrashItem>& given) {
       return false;
     });
     assign(message_, std::optional<std::string>(joinedSentences({withGone(text, result), refused})), "message");
-    forget(given);
+    forget(*given);
     load();
   });
 }

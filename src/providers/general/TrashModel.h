@@ -92,7 +92,7 @@ class TrashModel {
   // history entry of each move to the Trash it undoes, where one surely recorded it.
   // All four take the removal road off the main thread, one at a time, with progress; each is
   // ignored while another runs.
-  void putBack(const std::vector<TrashItem>& items);
+  void putBack(const std::vector<TrashItem>& chosen);
 
   Signal changed;
 

@@ -6,6 +6,7 @@
 
 #include "core/Road.h"
 #include "platform/Delete.h"
+#include "providers/general/TrashFolders.h"
 
 namespace orvane::TrashRemoval {
 
@@ -29,7 +30,9 @@ std::vector<platform::Removal> removeAll(const std::vector<std::string>& targets
 // directly inside a Trash folder (as listed now), counting what its delete freed, forgetting its
 // record once it is gone. `splitUnits` deletes the children of a folder in parallel, for a run of
 // one item; a run of many deletes its items side by side instead.
-Road::Done removeItem(const std::string& path, bool splitUnits, const std::function<void()>& onUnitDone = nullptr);
+// `trashes` are the Trash folders as the run found them at its start (TrashFolders::dirs()).
+Road::Done removeItem(const std::string& path, const std::vector<TrashDir>& trashes, bool splitUnits,
+                      const std::function<void()>& onUnitDone = nullptr);
 
 // Drops the .trashinfo records left without their item in every freedesktop Trash folder of the
 // user (a trasher stopped between its two steps leaves them; other tools list them as items).
