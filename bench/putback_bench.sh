@@ -10,9 +10,7 @@ set -euo pipefail
 
 here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
-build=${BUILD:-$repo/build-bench}
-jobs=${JOBS:-3}
-
 source "$here/common.sh"
-build_release "$build" "$jobs" orvane_putback_run
-"$build/bench/orvane_putback_run" "${TMPDIR:-/tmp}" "$@"
+program=orvane_putback_run
+build_release "${BUILD:-$repo/build-bench}" "${JOBS:-3}" "$program"
+exec "${BUILD:-$repo/build-bench}/bench/$program" "${TMPDIR:-/tmp}" "$@"
