@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <exception>
 
 #include "core/Demo.h"
 #include "core/DiskScanner.h"
@@ -35,7 +36,16 @@ Done perform(const Item& item, History::Unwritten& unwritten) {
   if (!item.work) return Done::finished(item.expected);
   if (Demo::on()) return Done::leftBehind(Demo::refusal());
   if (auto beforeWork = installed().get().beforeWork) beforeWork(item);
-  Done done = item.work();
+  Done done;
+  // Works run on worker threads, where an escaping exception would end the program; one that
+  // throws leaves its item instead.
+  try {
+    done = item.work();
+  } catch (const std::exception& error) {
+    return Done::leftBehind(std::string("Failed: ") + error.what());
+  } catch (...) {
+    return Done::leftBehind("Failed for an unknown reason");
+  }
   const bool went = done.state == State::done || (done.state == State::left && done.partial);
   if (went && item.record)
     unwritten = History::append({item.record->category, item.record->name, done.bytes, item.record->restore,
