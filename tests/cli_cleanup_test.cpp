@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
@@ -211,13 +213,16 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
   EXPECT_TRUE(exists(h.home / "Downloads/App.dmg"));
   EXPECT_TRUE(exists(h.home / ".cache/JetBrains/IntelliJIdea2024.3/index/x"));
 
+  // Each item is recorded as its delete finishes; they go side by side, in either order.
   auto history = History::all();
   ASSERT_EQ(history.size(), 2u);
-  EXPECT_EQ(history[0].category, "Smart Clean");
-  EXPECT_EQ(history[0].name, h.home / "Library/Caches/app");
-  EXPECT_EQ(history[0].bytes, cache);
-  EXPECT_EQ(history[0].restore, "Rebuilt automatically by the app that made it");
-  EXPECT_FALSE(history[0].partial);
+  const auto app = std::find_if(history.begin(), history.end(),
+                                [&](const HistoryEntry& entry) { return entry.name == h.home / "Library/Caches/app"; });
+  ASSERT_NE(app, history.end());
+  EXPECT_EQ(app->category, "Smart Clean");
+  EXPECT_EQ(app->bytes, cache);
+  EXPECT_EQ(app->restore, "Rebuilt automatically by the app that made it");
+  EXPECT_FALSE(app->partial);
 
   auto again = runOrvane({"clean", "--safe", "--yes"});
   EXPECT_EQ(again.code, 0);

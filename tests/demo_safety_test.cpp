@@ -231,20 +231,18 @@ TEST_F(DemoSafetyChild, TrashActsOnTheSamplesOnly) {
                      .size = 4096, .freeable = 4096};
   bool done = false;
   model.deleteItems({model.items().front(), realItem}, [&] { done = true; });
-  MainQueue::drain();
-  EXPECT_TRUE(done);
-  EXPECT_EQ(model.message(), "Deleted 2 items, freed about 3.2 GB.");
+  EXPECT_TRUE(MainQueue::runUntil([&] { return done; }));
+  EXPECT_EQ(model.message(), "Deleted 1 item, freed about 3.2 GB. 1 failed: " + Demo::refusal());
   EXPECT_EQ(model.items().size(), 5u) << "the reload brings the samples back";
 
   done = false;
   model.emptyWithFinder([&] { done = true; });
-  MainQueue::drain();
-  EXPECT_TRUE(done);
+  EXPECT_TRUE(MainQueue::runUntil([&] { return done; }));
   EXPECT_EQ(model.message(), "Emptied the Trash.");
 
-  model.putBack({realItem});
-  EXPECT_EQ(model.message(), "Put back 1 item.");
-  MainQueue::drain();
+  model.putBack({model.items().front(), realItem});
+  EXPECT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));
+  EXPECT_EQ(model.message(), "Put back 1 item. 1 failed: " + Demo::refusal());
 }
 
 TEST_F(DemoSafetyChild, DarurAdurShowsTheSampleHomeAndTrashesNothing) {

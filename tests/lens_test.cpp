@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
 
 #include "core/Demo.h"
 #include "core/History.h"
@@ -10,6 +11,7 @@
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "providers/general/TrashModel.h"
 
 namespace orvane {
 namespace {
@@ -221,7 +223,9 @@ TEST(LensModel, RemovalsByOtherRoadsLeaveTheTree) {
   EXPECT_EQ(tree.model.root(), root);
 }
 
-TEST(LensModel, FailedMovesAreNamedAndFreeNothing) {
+// What vanished since the scan was moved by no one here: it is named as gone, frees nothing, is not
+// recorded, and leaves the tree as what moved does.
+TEST(LensModel, WhatVanishedIsNamedAndFreesNothing) {
   ScannedTree tree;
   auto b = tree.at("b"), file = tree.at("c.bin");
   const auto bytes = file->freeable;
@@ -231,12 +235,61 @@ TEST(LensModel, FailedMovesAreNamedAndFreeNothing) {
   tree.model.trashSelected();
 
   EXPECT_EQ(tree.model.message(), "Moved to Trash (frees " + byteFormatter(bytes) +
-                                      " once the Trash is emptied in Smart Clean). Could not move: b.");
-  EXPECT_TRUE(tree.at("b"));  // what stayed stays in the tree
+                                      " once the Trash is emptied in Smart Clean). b was already gone.");
+  EXPECT_FALSE(tree.at("b"));
   EXPECT_FALSE(tree.at("c.bin"));
-  EXPECT_EQ(tree.model.root()->size, rootSize - file->size);
+  EXPECT_EQ(tree.model.root()->size, rootSize - file->size - b->size);
   EXPECT_TRUE(tree.model.selection().empty());
   EXPECT_EQ(History::all().size(), 1u);
+}
+
+// A folder swapped for a link after the scan moves to the Trash as the link it now is: what the
+// message says it frees and what the history records is the link, not the folder it pointed to.
+TEST(LensModel, AFolderSwappedForALinkCountsAsTheLink) {
+  ScannedTree tree;
+  auto a = tree.at("a");
+  ASSERT_TRUE(a);
+  ASSERT_GT(a->freeable, MiB);
+  std::filesystem::rename(tree.root + "/a", tree.home / "elsewhere");
+  std::filesystem::create_directory_symlink(tree.home / "elsewhere", tree.root + "/a");
+  tree.model.setSelection({a});
+  tree.model.trashSelected();
+
+  const std::string moved = platform::dataHome() + "/Trash/files/a";
+  ASSERT_TRUE(std::filesystem::is_symlink(moved));
+  const ByteCount link = DiskScanner::usage(moved).freeable;
+  EXPECT_LT(link, MiB);
+  EXPECT_EQ(tree.model.message(),
+            "Moved to Trash (frees " + byteFormatter(link) + " once the Trash is emptied in Smart Clean).");
+  const auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].bytes, link);
+  EXPECT_TRUE(exists(tree.home / "elsewhere/big")) << "what the link pointed to stays";
+}
+
+// What is put back from the Trash hangs in the tree again, measured, as a move made here leaves it.
+TEST(LensModel, WhatIsPutBackHangsInTheTreeAgain) {
+  ScannedTree tree;
+  auto root = tree.model.root();
+  const auto rootSize = root->size, rootItems = root->itemCount, aSize = tree.at("a")->size;
+  Removals::Change seen;
+  auto watching = Removals::observe([&](const Removals::Change& change) { seen = change; });
+  tree.model.setSelection({tree.at("a")});
+  tree.model.trashSelected();
+  ASSERT_FALSE(tree.at("a"));
+
+  TrashModel trash;
+  trash.load();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return trash.loaded() && !trash.sizing(); }));
+  trash.putBack(trash.items());
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !trash.busy(); }));
+  ASSERT_EQ(seen.back, (std::vector<std::string>{tree.root + "/a"}));
+  tree.model.follow(seen);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return tree.at("a") != nullptr; }));
+  EXPECT_EQ(tree.at("a")->size, aSize);
+  EXPECT_TRUE(tree.at("a/sub"));
+  EXPECT_EQ(root->size, rootSize);
+  EXPECT_EQ(root->itemCount, rootItems);
 }
 
 // A scan of "/" lists system files: selecting one and confirming must not move it. The guard of

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <set>
 #include <stdexcept>
 #include <thread>
 
@@ -132,7 +133,9 @@ TEST_F(PaneTest, StaleFilterShowsOnlyGroupsInactiveForMoreThanThirtyDays) {
   EXPECT_EQ(pane.total(), 1111);
 }
 
-TEST_F(PaneTest, PerformInParallelRecordsInItemOrderAndSumsUp) {
+// Each item is recorded as it finishes, so the records of items deleted side by side come in the
+// order they finished.
+TEST_F(PaneTest, PerformInParallelRecordsEachItemAndSumsUp) {
   std::vector<OrvItem> items;
   for (int i = 0; i < 10; ++i) {
     std::string path = i == 3 || i == 7 ? home / ("Top" + std::to_string(i)) : home / ("p/build" + std::to_string(i));
@@ -156,10 +159,13 @@ TEST_F(PaneTest, PerformInParallelRecordsInItemOrderAndSumsUp) {
                                  " · Refused to delete " + (home / "Top7"));
   auto entries = History::all();
   ASSERT_EQ(entries.size(), 8u);
-  EXPECT_EQ(entries[0].name, "item0");
-  EXPECT_EQ(entries[3].name, "item4");
-  EXPECT_EQ(entries[0].category, "Developer");
-  EXPECT_EQ(entries[0].restore, "item0 detail");
+  std::set<std::string> names;
+  for (const auto& entry : entries) {
+    names.insert(entry.name);
+    EXPECT_EQ(entry.category, "Developer");
+    EXPECT_EQ(entry.restore, entry.name + " detail");
+  }
+  EXPECT_EQ(names, (std::set<std::string>{"item0", "item1", "item2", "item4", "item5", "item6", "item8", "item9"}));
   // Progress updates from the workers may arrive out of order; the last to arrive wins.
   EXPECT_GE(pane.progress(), 1);
   EXPECT_LE(pane.progress(), 10);

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <ctime>
+#include <deque>
 #include <filesystem>
 #include <map>
 #include <set>
@@ -574,7 +575,8 @@ TEST_F(TrashModelTest, AnItemAnotherCleanerRemovedFirstIsNotRecorded) {
   model.deleteItems({goneItem, noteItem}, [&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   EXPECT_FALSE(exists(note));
-  EXPECT_TRUE(model.message()->ends_with(", freed about " + byteFormatter(*noteItem.freeable) + ".")) << *model.message();
+  EXPECT_EQ(model.message(), "Deleted 1 item, freed about " + byteFormatter(*noteItem.freeable) +
+                                 ". gone.txt was already gone.");
   auto history = History::all();
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0].name, t.home / "Desktop/note.txt");
@@ -592,6 +594,82 @@ TEST_F(TrashModelTest, NothingToDoCallsNoCompletion) {
   EXPECT_FALSE(called);
   EXPECT_FALSE(model.busy());
   EXPECT_TRUE(exists(elsewhere / "x"));
+}
+
+// Background work run at once on the calling thread, or held back while `hold` is set, so a test
+// can look at the model before the work and change the disk meanwhile as another process would.
+struct HeldWork {
+  bool hold = false;
+  std::deque<std::function<void()>> jobs;
+  LifeToken::Starter start() {
+    return [this](std::function<void()> work) {
+      if (hold) jobs.push_back(std::move(work));
+      else work();
+    };
+  }
+  void release() {
+    hold = false;
+    while (!jobs.empty()) {
+      auto job = std::move(jobs.front());
+      jobs.pop_front();
+      job();
+    }
+  }
+};
+
+// Deleting the whole Trash while another process removes some of it and renames one: only what this
+// delete removed is counted and recorded, and what had already gone from where it was listed is
+// named as such.
+// A Trash of `count` files f0, f1 … trashed from `from`, listed by a model whose work can be held.
+struct HeldTrash {
+  TrashHome t;
+  HeldWork work;
+  TrashModel model{work.start()};
+
+  HeldTrash(int count, const std::string& from) {
+    for (int i = 0; i < count; ++i) t.trash("f" + std::to_string(i), t.home / (from + "/f" + std::to_string(i)), "data");
+    model.load();
+    EXPECT_TRUE(MainQueue::runUntil([&] { return model.loaded() && !model.loading() && !model.sizing(); }));
+    EXPECT_EQ(model.items().size(), static_cast<std::size_t>(count));
+  }
+};
+
+TEST_F(TrashModelTest, DeletingCountsOnlyWhatItDeletedAndNamesWhatHadGone) {
+  HeldTrash held(30, "x");
+  auto& [t, work, model] = held;
+  work.hold = true;
+  bool done = false;
+  model.deleteItems(model.items(), [&] { done = true; });
+  for (int i = 0; i < 5; ++i) std::filesystem::remove(t.files() + "/f" + std::to_string(i));
+  std::filesystem::rename(t.files() + "/f5", t.files() + "/renamed");
+  long long freed = 0;
+  for (int i = 6; i < 30; ++i) freed += orvane::testing::allocated(t.files() + "/f" + std::to_string(i));
+  work.release();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  EXPECT_EQ(model.message(), "Deleted 24 items, freed about " + byteFormatter(freed) + ". 6 items were already gone.");
+  EXPECT_EQ(History::all().size(), 24u);
+  EXPECT_TRUE(exists(t.files() + "/renamed")) << "what another process renamed is not this delete's";
+}
+
+// A Put Back of many items runs off the main thread and shows its progress: the call returns at
+// once, with nothing moved yet.
+TEST_F(TrashModelTest, PutBackRunsOffTheMainThreadWithProgress) {
+  HeldTrash held(120, "back");
+  auto& [t, work, model] = held;
+  std::vector<int> progress;
+  auto watching = model.changed.connect([&](const std::string& p) {
+    if (p == "progress") progress.push_back(model.progress());
+  });
+  work.hold = true;
+  model.putBack(model.items());
+  EXPECT_TRUE(model.busy());
+  EXPECT_EQ(model.progressTotal(), 120);
+  EXPECT_TRUE(exists(t.files() + "/f0")) << "nothing moves on the calling thread";
+  work.release();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));
+  EXPECT_EQ(model.message(), "Put back 120 items.");
+  EXPECT_EQ(progress, (std::vector<int>{50, 100, 120}));
+  for (int i = 0; i < 120; ++i) EXPECT_TRUE(exists(t.home / ("back/f" + std::to_string(i))));
 }
 
 TEST_F(TrashModelTest, BigFolderIsSplitIntoUnitsWithProgress) {
@@ -648,7 +726,7 @@ TEST_F(TrashModelTest, WhatResistsNeedsTheAdministratorAndThenShowsAsBlocked) {
 
   bool adminDone = false;
   model.deleteWithAdmin([&] { adminDone = true; });
-  EXPECT_TRUE(adminDone);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return adminDone; }));
   EXPECT_EQ(model.blocked(), (std::vector<std::string>{path}));
   EXPECT_TRUE(model.needsAdmin().empty());
   EXPECT_EQ(model.message(), "Linux protects stuck from deletion by other apps.");
@@ -675,7 +753,9 @@ TEST_F(TrashModelTest, AdministratorDeleteTakesPathsWithQuotesAsTheyAre) {
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   ASSERT_EQ(model.needsAdmin().size(), 1u);
   sh("chattr -i '" + t.files() + "'");
-  model.deleteWithAdmin([] {});
+  bool adminDone = false;
+  model.deleteWithAdmin([&] { adminDone = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return adminDone; }));
   EXPECT_FALSE(exists(path));
   EXPECT_EQ(model.message(), "Deleted 1 protected item.");
   EXPECT_FALSE(exists("pwned"));
@@ -714,6 +794,7 @@ TEST_F(TrashModelTest, PutBackNeverOverwritesAndRecreatesFolders) {
   TrashModel model;
   loadFully(model);
   model.putBack({*find(model, "report.pdf"), *find(model, "Photos"), *find(model, ".bashrc")});
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
   EXPECT_EQ(model.message(), "Put back 3 items.");
   EXPECT_EQ(readFile(t.home / "Desktop/report.pdf"), "newer");
   EXPECT_EQ(readFile(t.home / "Desktop/report 3.pdf"), "old");
@@ -731,6 +812,7 @@ TEST_F(TrashModelTest, PutBackReportsWhatStayedAndWhy) {
   std::vector<TrashItem> all = model.items();
   std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.name < b.name; });
   model.putBack(all);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
   EXPECT_EQ(model.message(), "Put back 0 items. Couldn't restore: loose1, loose2, loose3… (no original location recorded).");
   for (const auto& item : all) EXPECT_TRUE(exists(item.path));
 }
@@ -746,6 +828,7 @@ TEST_F(TrashModelTest, PutBackAcrossFileSystemsMovesNothing) {
   TrashModel model;
   loadFully(model);
   model.putBack({*find(model, "far.txt")});
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
   EXPECT_EQ(model.message(),
             "Put back 0 items. Couldn't restore: far.txt (its original folder is on another volume; move it by hand).");
   EXPECT_TRUE(exists(path)) << "nothing is copied";
@@ -815,6 +898,7 @@ TEST_F(TrashModelTest, PutBackMarksTheEntryOfTheMoveItUndoes) {
   TrashModel model;
   loadFully(model);
   model.putBack({*find(model, "big.iso"), *find(model, "note.txt")});
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
   EXPECT_EQ(model.message(), "Put back 2 items.");
   EXPECT_EQ(readFile(ours), "iso");
   auto history = History::all();

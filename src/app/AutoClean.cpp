@@ -3,6 +3,7 @@
 #include "app/Schedule.h"
 #include "core/CleanupLock.h"
 #include "core/History.h"
+#include "core/Road.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 #include "ui/Prefs.h"
@@ -43,17 +44,11 @@ const std::vector<Rule>& rules() {
 }
 
 Tally perform(const std::vector<OrvItem>& items, const std::string& category) {
-  Tally tally;
-  for (const auto& item : items) {
-    const OrvAction::Outcome outcome = item.action.execute();
-    if (earnsRecord(outcome)) {
-      ++tally.items;
-      if (outcome.partial) ++tally.partial;
-    }
-    tally.bytes += freedBy(item, outcome);
-    History::keepFirst(tally.unwritten, recordRemoval(category, item, outcome));
-  }
-  return tally;
+  Road::Plan plan;
+  for (const auto& item : items) plan.items.push_back(Road::itemOf(item, category));
+  const Road::Result result = Road::run(plan);
+  return {.items = result.recorded(), .partial = result.partial, .bytes = result.bytes, .unwritten = result.unwritten,
+          .gone = result.goneNames, .failures = result.failures};
 }
 
 Tally runRules(const Sources& sources) {
@@ -65,23 +60,35 @@ Tally runRules(const Sources& sources) {
     total.partial += tally.partial;
     total.bytes += tally.bytes;
     History::keepFirst(total.unwritten, tally.unwritten);
+    total.gone.insert(total.gone.end(), tally.gone.begin(), tally.gone.end());
+    total.failures.insert(total.failures.end(), tally.failures.begin(), tally.failures.end());
   }
   return total;
 }
 
+// The road's own sentences about what had gone and what stayed, after the face's first one.
+std::string withAftermath(std::string line, const Tally& tally) {
+  const Road::Result told{.goneNames = tally.gone, .failures = tally.failures};
+  const std::string after = Road::aftermath(told);
+  return after.empty() ? line : line + " " + after;
+}
+
 Report report(const Tally& tally) {
-  if (tally.items < 1) return {History::withUnwritten("Auto-clean found nothing to remove.", tally.unwritten), false};
+  if (tally.items < 1) {
+    const char* none = tally.failures.empty() ? "Auto-clean found nothing to remove." : "Auto-clean removed nothing.";
+    return {withAftermath(History::withUnwritten(none, tally.unwritten), tally), !tally.failures.empty()};
+  }
   std::string counts = counted(tally.items, "item", "items");
   if (tally.partial > 0)
     counts += tally.items == 1 ? ", only in part" : ", " + std::to_string(tally.partial) + " of them only in part";
   const std::string freed = "Auto-clean freed " + byteFormatter(tally.bytes) + " (" + counts + ").";
-  return {History::withUnwritten(freed, tally.unwritten), true};
+  return {withAftermath(History::withUnwritten(freed, tally.unwritten), tally), true};
 }
 
 std::string resultMessage(const Tally& tally) { return report(tally).message; }
 
 std::string quickCleanMessage(const Tally& tally) {
-  return History::withUnwritten("Freed " + byteFormatter(tally.bytes) + ".", tally.unwritten);
+  return withAftermath(History::withUnwritten("Freed " + byteFormatter(tally.bytes) + ".", tally.unwritten), tally);
 }
 
 Asked permit(const Services& services) {

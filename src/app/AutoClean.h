@@ -35,12 +35,14 @@ struct Tally {
   long partial = 0;     // of those, the ones that stopped part-way
   ByteCount bytes = 0;  // what left the disk, parts of items that stopped half-way included
   std::optional<std::string> unwritten;  // why the history couldn't be written, when it couldn't
+  std::vector<std::string> gone;         // names of the items that had already gone
+  std::vector<std::string> failures;     // why each item that stayed (in full or in part) stayed
 };
 
-// Performs the items in order. What the core's delete counted is what is tallied and recorded
-// (the item's freeable bytes for a tool that can't tell); an item another cleaner removed first
-// counts nothing and is not recorded; a failing item is skipped, counted and recorded only for
-// the part that went.
+// Performs the items in order on the removal road. What the core's delete counted is what is
+// tallied and recorded (the item's freeable bytes for a tool that can't tell); an item another
+// cleaner removed first counts nothing and is not recorded; a failing item is skipped, counted and
+// recorded only for the part that went, and its reason kept for the message.
 Tally perform(const std::vector<OrvItem>& items, const std::string& category);
 
 // Every switched-on rule, each key read when the run reaches it.
@@ -48,9 +50,10 @@ Tally runRules(const Sources& sources);
 
 // What a run of the rules tells the user. Both count what History recorded, items that stopped
 // part-way included, so the message, the notification and the History screen agree.
+// Each ends with what had already gone and what was left and why, as the cleanup screens say it.
 struct Report {
   std::string message;  // "Auto-clean freed X (n items)." or "Auto-clean found nothing to remove."
-  bool notifies = false;  // a scheduled run posts the message only when History gained something
+  bool notifies = false;  // a scheduled run posts the message only when History gained something or an item stayed
 };
 // Each message says so when the history couldn't be written.
 Report report(const Tally& tally);

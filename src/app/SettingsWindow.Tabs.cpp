@@ -140,6 +140,7 @@ QWidget* SettingsWindow::buildAutomation() {
   connect(runNow_, &QPushButton::clicked, this, &SettingsWindow::runNow);
   runStatus_ = textLabel(QString(), {.tone = Colors::Tone::secondary, .wrap = true}, page);
   runStatus_->setObjectName("runStatus");
+  runStatus_->setTextFormat(Qt::PlainText);  // it names what stayed, as found on disk
   runRow->addWidget(runNow_);
   runRow->addWidget(runStatus_, 1);
   schedule->addLayout(runRow);

@@ -90,6 +90,7 @@ QWidget* TrayPanel::buildQuickClean() {
 
   status_ = textLabel(QString(), captionText, block);
   status_->setObjectName("quickCleanStatus");
+  status_->setTextFormat(Qt::PlainText);  // it names what stayed, as found on disk
   status_->hide();
   column->addWidget(status_);
   return block;

@@ -6,8 +6,7 @@
 #include "core/CleanupLock.h"
 #include "core/DiskScanner.h"
 #include "core/History.h"
-#include "core/Parallel.h"
-#include "platform/Delete.h"
+#include "core/Road.h"
 #include "platform/Format.h"
 
 namespace orvane::CLI {
@@ -59,16 +58,11 @@ int showPlan(const Plan& plan, const Args& args) {
 // One item that did not fully go, and why.
 struct Failed {
   std::string path;
-  std::optional<platform::Removal> removal;  // absent when the guard refused the path
+  std::string reason;
+  bool partial = false;
 
-  std::string reason() const {
-    return removal ? removal->reason(path) : "refused: not at least two levels below the home folder";
-  }
-  bool partial() const { return removal && removal->partial(); }
-  std::string line() const { return leftoverLine(path, reason(), partial()); }
-  nlohmann::json json() const {
-    return {{"path", path}, {"error", reason()}, {"partial", partial()}};
-  }
+  std::string line() const { return leftoverLine(path, reason, partial); }
+  nlohmann::json json() const { return {{"path", path}, {"error", reason}, {"partial", partial}}; }
 };
 
 void report(ByteCount freed, long count, long gone, const std::vector<Failed>& failed,
@@ -96,34 +90,37 @@ void report(ByteCount freed, long count, long gone, const std::vector<Failed>& f
   if (failed.size() > listedFailures) printLine("  …");
 }
 
-// The bytes are those the deletes counted as they went, so an item that stopped half-way counts
-// with the part that went (and is recorded as partial), and an item another cleaner removed
-// first counts nothing here and is not recorded twice.
+// The delete of one item through the command line's guard: at least two levels below the home
+// folder, never following a link.
+Road::Done removeJunk(const std::string& path) {
+  const auto removal = DiskScanner::removeReporting(path);
+  if (!removal) return Road::Done::leftBehind("refused: not at least two levels below the home folder");
+  if (removal->error == ENOENT && removal->removed == 0) return Road::Done::alreadyGone();
+  if (!removal->complete()) return Road::unfinished(path, *removal);
+  return Road::Done::finished(removal->freed, {.gone = {path}});
+}
+
+// The items go on the removal road: the bytes are those the deletes counted as they went, so an
+// item that stopped half-way counts with the part that went (and is recorded as partial), and an
+// item another cleaner removed first counts nothing here and is not recorded twice.
 int deleteItems(const Plan& plan, const Args& args) {
-  std::vector<std::optional<platform::Removal>> removals(plan.items.size());
-  busy("Cleaning " + plural(static_cast<long long>(plan.items.size()), "item") + "…", args.has("json"), nullptr, [&] {
-    parallelFor(plan.items.size(), [&](std::size_t i) { removals[i] = DiskScanner::removeReporting(plan.items[i].path); });
-  });
-  ByteCount freed = 0;
-  long count = 0, gone = 0;
+  Road::Plan road{.parallel = true};
+  for (const auto& item : plan.items)
+    road.items.push_back({.name = item.path,
+                          .work = [path = item.path] { return removeJunk(path); },
+                          .expected = item.size,
+                          .record = Road::Record{"Smart Clean", item.path, restoreHint}});
+  Road::Result result;
+  busy("Cleaning " + plural(static_cast<long long>(plan.items.size()), "item") + "…", args.has("json"), nullptr,
+       [&] { result = Road::run(road); });
   std::vector<Failed> failed;
-  History::Unwritten unwritten;
   for (std::size_t i = 0; i < plan.items.size(); ++i) {
-    const auto& path = plan.items[i].path;
-    const auto& removal = removals[i];
-    if (removal && removal->error == ENOENT && removal->removed == 0) {
-      ++gone;
-      continue;
-    }
-    if (removal) freed += removal->freed;
-    if (removal && removal->complete()) ++count;
-    else failed.push_back({path, removal});
-    if (removal && removal->removed > 0)
-      History::keepFirst(unwritten,
-                         History::record("Smart Clean", path, removal->freed, restoreHint, !removal->complete()));
+    const Road::Done& done = result.items[i];
+    if (done.state == Road::Done::State::left)
+      failed.push_back({plan.items[i].path, done.cause.empty() ? done.failure : done.cause, done.partial});
   }
-  report(freed, count, gone, failed, unwritten, args);
-  return failed.empty() && !unwritten ? 0 : 1;
+  report(result.bytes, result.done, result.gone, failed, result.unwritten, args);
+  return failed.empty() && !result.unwritten ? 0 : 1;
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
+#include <map>
+#include <memory>
+
 #include "core/History.h"
-#include "core/Parallel.h"
+#include "core/Road.h"
 #include "cli/CLI.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
@@ -13,8 +16,6 @@ struct Listed {
   GroupPtr group;
   std::vector<OrvItem> items;
 };
-
-using Results = std::vector<OrvAction::Outcome>;
 
 enum class Mode { list, clean };
 
@@ -184,35 +185,41 @@ bool allRemovals(const std::vector<OrvItem>& items) {
   return true;
 }
 
-// Plain deletions touch only their own paths, so they run side by side, each into its own slot.
-Results removeInParallel(const std::vector<OrvItem>& items, bool quiet) {
-  Results results(items.size());
-  busy("Cleaning " + plural(static_cast<long long>(items.size()), "item") + "…", quiet, nullptr, [&] {
-    parallelFor(items.size(), [&](std::size_t i) { results[i] = items[i].action.execute(); });
-  });
-  return results;
-}
-
-// Tool commands may depend on each other's effects, so they run in order. Items that carry the
-// same argument vectors (one image shared by two groups, say) run them once and share the
-// outcome; the key is the vectors themselves, since two different commands can read the same.
-Results runInOrder(const std::vector<OrvItem>& items, bool quiet) {
-  Results results(items.size());
-  std::map<std::vector<std::vector<std::string>>, OrvAction::Outcome> done;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const OrvAction& action = items[i].action;
-    bool isCommands = action.kind == OrvAction::Kind::commands;
-    if (auto ran = done.find(action.commands); isCommands && ran != done.end()) {
-      results[i] = ran->second;
-      continue;
+// The items go on the removal road, which counts and records each as it finishes. Plain
+// deletions touch only their own paths, so they run side by side. Tool commands may depend on each
+// other's effects, so they run in order; items that carry the same argument vectors (one image
+// shared by two groups, say) run them once and share the outcome; the key is the vectors
+// themselves, since two different commands can read the same.
+Road::Result perform(const std::vector<OrvItem>& items, bool quiet) {
+  Road::Plan plan{.parallel = allRemovals(items)};
+  auto shared = std::make_shared<std::map<std::vector<std::vector<std::string>>, OrvAction::Outcome>>();
+  for (const auto& item : items) {
+    Road::Item road = Road::itemOf(item, "Developer");
+    if (item.action.kind == OrvAction::Kind::commands) {
+      OrvItem once = item;
+      once.action = OrvAction::counting([shared, action = item.action] {
+        auto ran = shared->find(action.commands);
+        if (ran != shared->end()) return ran->second;
+        return (*shared)[action.commands] = action.execute();
+      });
+      road.work = Road::itemOf(once, "Developer").work;
     }
-    if (!quiet)
-      printLine(escapeControl("[" + std::to_string(i + 1) + "/" + std::to_string(items.size()) + "] " +
-                              items[i].name + ": " + describe(action)));
-    results[i] = action.execute();
-    if (isCommands) done[action.commands] = results[i];
+    plan.items.push_back(std::move(road));
   }
-  return results;
+  if (plan.parallel) {
+    Road::Result result;
+    busy("Cleaning " + plural(static_cast<long long>(items.size()), "item") + "…", quiet, nullptr,
+         [&] { result = Road::run(plan); });
+    return result;
+  }
+  if (!quiet)
+    plan.beforeEach = [&](std::size_t i) {
+      const auto& action = items[i].action;
+      if (action.kind == OrvAction::Kind::commands && shared->count(action.commands)) return;
+      printLine(escapeControl("[" + std::to_string(i + 1) + "/" + std::to_string(items.size()) + "] " + items[i].name +
+                              ": " + describe(action)));
+    };
+  return Road::run(plan);
 }
 
 struct Failure {
@@ -228,23 +235,18 @@ struct Tally {
   History::Unwritten unwritten;
 };
 
-// History is written here, on the calling thread, after every action has finished, in one write.
-// A failure that still freed something is recorded with what it freed, marked partial.
-Tally tallyAndRecord(const std::vector<OrvItem>& items, const Results& results) {
-  Tally tally;
-  std::vector<History::Removal> removals;
+// The road wrote the history as each item finished; a failure that still freed something was
+// recorded with what it freed, marked partial.
+Tally tallyOf(const std::vector<OrvItem>& items, const Road::Result& result) {
+  Tally tally{.freed = result.bytes, .gone = result.goneNames, .unwritten = result.unwritten};
   for (std::size_t i = 0; i < items.size(); ++i) {
-    const OrvItem& item = items[i];
-    const OrvAction::Outcome& outcome = results[i];
-    if (outcome.failure) tally.failures.push_back({item.name, *outcome.failure, outcome.partial});
-    if (wasAlreadyGone(outcome)) tally.gone.push_back(item.name);
-    ByteCount freed = freedBy(item, outcome);
-    tally.freed += freed;
-    if (earnsRecord(outcome))
-      removals.push_back({"Developer", item.revealPath.value_or(item.name), freed, item.restoreHint.value_or(item.detail),
-                          outcome.partial});
+    const Road::Done& done = result.items[i];
+    if (done.state != Road::Done::State::left) continue;
+    // The road names the item in a tool's failure; this list names it once already.
+    const std::string prefix = items[i].name + ": ";
+    std::string message = done.failure.starts_with(prefix) ? done.failure.substr(prefix.size()) : done.failure;
+    tally.failures.push_back({items[i].name, std::move(message), done.partial});
   }
-  tally.unwritten = History::record(removals);
   return tally;
 }
 
@@ -274,8 +276,7 @@ void report(const std::string& word, const Tally& tally, long long done, bool js
 
 int act(const std::string& word, const std::vector<OrvItem>& items, const Args& args) {
   bool json = args.has("json");
-  Results results = allRemovals(items) ? removeInParallel(items, json) : runInOrder(items, json);
-  Tally tally = tallyAndRecord(items, results);
+  Tally tally = tallyOf(items, perform(items, json));
   report(word, tally, static_cast<long long>(items.size() - tally.failures.size() - tally.gone.size()), json);
   return tally.failures.empty() && !tally.unwritten ? 0 : 1;
 }

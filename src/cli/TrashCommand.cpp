@@ -6,6 +6,7 @@
 #include "core/DiskScanner.h"
 #include "core/History.h"
 #include "core/Parallel.h"
+#include "core/Road.h"
 #include "platform/Delete.h"
 #include "platform/Format.h"
 #include "platform/Mounts.h"
@@ -69,9 +70,6 @@ int showPlan(const std::vector<TrashEntry>& entries, ByteCount total, const Args
   return needConfirmation(args, "empty the Trash");
 }
 
-// Permissions are what the administrator can overcome; a mount or a moved folder is not.
-bool needsAdministrator(const platform::Removal& removal) { return removal.error == EPERM || removal.error == EACCES; }
-
 void reportEmptied(ByteCount freed, long long deleted, const std::vector<std::string>& leftovers,
                    const std::vector<std::string>& lines, bool administrator, const History::Unwritten& unwritten,
                    const Args& args) {
@@ -91,49 +89,39 @@ void reportEmptied(ByteCount freed, long long deleted, const std::vector<std::st
   for (std::size_t i = 0; i < lines.size() && i < listedLeftovers; ++i) printLine("  " + escapeControl(lines[i]));
 }
 
-// The freed bytes are what this process's deletes counted: an item another cleaner emptied
-// first adds nothing and is not recorded, an item that stopped part-way adds what went and is
-// recorded as partial.
+// The items go on the removal road: the freed bytes are what this process's deletes counted, an
+// item another cleaner emptied first adds nothing and is not recorded, an item that stopped
+// part-way adds what went and is recorded as partial.
 int empty(const std::vector<TrashEntry>& entries, const Args& args) {
   // The guard is applied again now, against the Trash folders as they are at this moment.
+  const std::vector<TrashDir> trashes = TrashFolders::dirs();
   std::vector<const TrashEntry*> targeted;
-  std::vector<std::string> targets;
   for (const auto& entry : entries)
-    if (TrashFolders::isInTrash(entry.path)) {
-      targeted.push_back(&entry);
-      targets.push_back(entry.path);
-    }
-  auto unitCount = static_cast<long long>(TrashRemoval::units(targets).size());
-  std::vector<platform::Removal> removals;
-  busy("Emptying the Trash (" + plural(unitCount, "item") + ")…", args.has("json"), nullptr,
-       [&] { removals = TrashRemoval::removeAll(targets); });
+    if (TrashFolders::isInTrash(entry.path, trashes)) targeted.push_back(&entry);
+  const bool many = targeted.size() > 1;
+  Road::Plan plan{.parallel = many};
+  for (const TrashEntry* entry : targeted)
+    plan.items.push_back({.name = entry->name,
+                          .work = [path = entry->path, many, &trashes] { return TrashRemoval::removeItem(path, trashes, !many); },
+                          .expected = entry->freeable,
+                          .record = Road::Record{"Trash", entry->origin.value_or(entry->path), std::nullopt}});
+  Road::Result result;
+  busy("Emptying the Trash (" + plural(static_cast<long long>(targeted.size()), "item") + ")…", args.has("json"),
+       nullptr, [&] { result = Road::run(plan); });
 
-  ByteCount freed = 0;
-  long long deleted = 0;
   bool administrator = true;
   std::vector<std::string> leftovers, lines;
-  History::Unwritten unwritten;
   for (std::size_t i = 0; i < targeted.size(); ++i) {
-    const TrashEntry& entry = *targeted[i];
-    const platform::Removal& removal = removals[i];
-    freed += removal.freed;
-    if (removal.complete()) {
-      if (removal.removed == 0) continue;
-      ++deleted;
-      TrashFolders::forgetRecord(entry.path);
-    } else {
-      leftovers.push_back(entry.path);
-      lines.push_back(leftoverLine(entry.path, removal.reason(entry.path), removal.partial()));
-      administrator = administrator && needsAdministrator(removal);
-    }
-    if (removal.removed > 0)
-      History::keepFirst(unwritten, History::record("Trash", entry.origin.value_or(entry.path), removal.freed,
-                                                    std::nullopt, !removal.complete()));
+    const Road::Done& done = result.items[i];
+    if (done.state != Road::Done::State::left) continue;
+    leftovers.push_back(targeted[i]->path);
+    lines.push_back(leftoverLine(targeted[i]->path, done.cause, done.partial));
+    administrator = administrator && done.needsAdministrator();
   }
   // After the records of the deleted items went: what is left without its item is an orphan.
-  freed += TrashRemoval::removeOrphanRecords();
-  reportEmptied(freed, deleted, leftovers, lines, administrator, unwritten, args);
-  return leftovers.empty() && !unwritten ? 0 : 1;
+  const ByteCount freed = result.bytes + TrashRemoval::removeOrphanRecords();
+  reportEmptied(freed, result.done, leftovers, lines, administrator, result.unwritten, args);
+  return leftovers.empty() && !result.unwritten ? 0 : 1;
 }
 
 // A link, or a folder of another user, where the home Trash belongs is refused rather than used.

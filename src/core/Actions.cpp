@@ -8,20 +8,13 @@
 #include "core/Demo.h"
 #include "core/DiskScanner.h"
 #include "core/Model.h"
+#include "core/Road.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
-#include "platform/Delete.h"
 #include "platform/Paths.h"
 #include "platform/SystemProgram.h"
-#include "platform/Trash.h"
 
 namespace orvane {
-
-std::string removalFailure(const std::string& path, const platform::Removal& removal) {
-  std::string name = platform::lastComponent(path);
-  if (removal.removed > 0) return name + " was only partly deleted: " + removal.reason(path);
-  return "Couldn't delete " + name + ": " + removal.reason(path);
-}
 
 namespace {
 
@@ -30,23 +23,17 @@ constexpr double commandTimeout = 300;
 using Outcome = OrvAction::Outcome;
 
 // The freed bytes are what this process's deletes counted: a path another cleaner removed first
-// adds nothing, and one that stopped half-way adds the part that went.
+// adds nothing, and one that stopped half-way adds the part that went. Each path takes the road's
+// own delete, guard included.
 Outcome removeEach(const std::vector<std::string>& paths) {
   Outcome outcome{.freed = 0, .acted = false};
   for (const auto& path : paths) {
-    if (!platform::lexists(path)) continue;  // already gone, not even a dangling link left
-    auto base = OrvSafety::acceptingBase(path);
-    if (!base) {
-      outcome.failure = "Refused to delete " + path;
-      break;
-    }
-    std::string standard = platform::standardizePath(path);
-    auto removal = platform::removeTree(standard, *base);
-    *outcome.freed += removal.freed;
-    if (removal.error == ENOENT && removal.removed == 0) continue;  // someone else was first
-    outcome.acted = outcome.acted || removal.removed > 0;
-    if (!removal.complete()) {
-      outcome.failure = removalFailure(standard, removal);
+    const Road::Done done = Road::removeTree(path);
+    *outcome.freed += done.bytes;
+    if (done.state == Road::Done::State::gone) continue;
+    outcome.acted = outcome.acted || done.state == Road::Done::State::done || done.partial;
+    if (done.state == Road::Done::State::left) {
+      outcome.failure = done.failure;
       break;
     }
   }
@@ -54,24 +41,18 @@ Outcome removeEach(const std::vector<std::string>& paths) {
   return outcome;
 }
 
-// A move to the Trash passes the same guard as a delete (which also lets it into disks mounted
-// below /media, /run/media and /mnt) and reaches the item the same way, through folders opened
-// without following links: the Trash is no road around the guard.
+// Each path takes the road's move to the Trash, guard included; what moved is what counts.
 Outcome trashEach(const std::vector<std::string>& paths) {
-  Outcome outcome{.acted = false};
+  Outcome outcome{.freed = 0, .acted = false};
   for (const auto& path : paths) {
-    if (!platform::lexists(path)) continue;  // a dangling link is still a name to move
-    auto base = OrvSafety::forTrash(path).base;
-    if (!base) {
-      outcome.failure = "Refused to move " + path + " to the Trash";
+    const Road::Done done = Road::moveToTrash(path);
+    if (done.state == Road::Done::State::gone) continue;
+    if (done.state == Road::Done::State::left) {
+      outcome.failure = done.failure;
       break;
     }
-    if (platform::trashItemBeneath(platform::standardizePath(path), *base)) {
-      outcome.acted = true;
-    } else if (platform::lexists(path)) {
-      outcome.failure = "Couldn't move " + platform::lastComponent(path) + " to the Trash";
-      break;
-    }
+    outcome.acted = true;
+    *outcome.freed += done.bytes;
   }
   outcome.partial = outcome.failure && outcome.acted;
   return outcome;

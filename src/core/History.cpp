@@ -1,11 +1,17 @@
 #include "core/History.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cctype>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <mutex>
 #include <set>
+#include <sstream>
 
 #include <nlohmann/json.hpp>
 
@@ -87,6 +93,57 @@ Stored readStored(const std::string& file) {
   return {std::move(records), false};
 }
 
+// The journal beside the file: one line per finished removal or put back, appended as each
+// completes, so a process killed half-way through a run leaves the record of every item it
+// finished. A line is either a record, as the file holds it, or {"putBackOf": id}. A line cut off
+// by a crash reads as nothing, and the next line, which starts on a line of its own, still reads.
+std::string journalPath(const std::string& file) { return file + ".journal"; }
+
+std::vector<Json> readJournal(const std::string& file) {
+  std::vector<Json> lines;
+  auto read = platform::readWholeFile(journalPath(file), readLimit);
+  if (!read.contents) return lines;
+  std::istringstream text(*read.contents);
+  for (std::string line; std::getline(text, line);) {
+    if (line.empty()) continue;
+    Json object = platform::parseOwnJson<Json>(line);
+    if (object.is_object()) lines.push_back(std::move(object));
+  }
+  return lines;
+}
+
+std::optional<std::string> idOf(const Json& object) {
+  if (!object.is_object() || !isText(object, "id")) return std::nullopt;
+  return canonicalUUID(object["id"].get<std::string>());
+}
+
+void markIn(Json& records, const std::set<std::string>& wanted) {
+  if (wanted.empty()) return;
+  for (auto& object : records) {
+    auto id = idOf(object);
+    if (id && wanted.count(*id)) object["putBack"] = true;
+  }
+}
+
+// The journal's lines folded into the file's records. A record the file already holds (a
+// compaction that wrote the file but was stopped before it emptied the journal) is not added
+// twice, and marking twice marks once: folding is idempotent.
+void fold(Json& records, const std::vector<Json>& journal) {
+  std::set<std::string> held, marks;
+  for (const auto& object : records)
+    if (auto id = idOf(object)) held.insert(*id);
+  for (const auto& line : journal) {
+    if (isText(line, "putBackOf")) {
+      if (auto id = canonicalUUID(line["putBackOf"].get<std::string>())) marks.insert(*id);
+      continue;
+    }
+    auto id = idOf(line);
+    if (!id || !held.insert(*id).second) continue;
+    records.push_back(line);
+  }
+  markIn(records, marks);
+}
+
 std::vector<HistoryEntry> decode(const Json& records) {
   std::vector<HistoryEntry> entries;
   for (const auto& object : records)
@@ -139,6 +196,68 @@ std::string lockNote(const platform::LockRefusal& refusal) {
 
 std::string path() { return platform::joinPath(platform::appSupportDir(), "history.json"); }
 
+namespace {
+
+// Appends one line to the journal under both locks. Each line goes out in one write that starts
+// with a line break, so a line left cut off by a crash never swallows the next one.
+Unwritten appendLine(const Json& object) {
+  if (Demo::on()) return std::nullopt;
+  const std::string file = path();
+  std::lock_guard guard(processLock());
+  auto fileLock = platform::FileLock::take(file);
+  if (!fileLock) return lockNote(*fileLock.refusal);
+  std::error_code ignored;
+  std::filesystem::create_directories(platform::parentPath(file), ignored);
+  const std::string journal = journalPath(file);
+  const int fd = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) return std::string(std::strerror(errno));
+  struct stat st {};
+  int error = 0;
+  if (::fstat(fd, &st) != 0) error = errno;
+  else if (!S_ISREG(st.st_mode)) error = EINVAL;
+  else if (!platform::writeAll(fd, "\n" + encode(object) + "\n")) error = errno ? errno : EIO;
+  ::close(fd);
+  if (error) return std::string(std::strerror(error));
+  return std::nullopt;
+}
+
+// Rewrites the file with the journal folded in and `change` applied, then empties the journal.
+// Called with both locks held.
+template <class Change>
+Unwritten rewrite(const std::string& file, Change change) {
+  std::vector<Json> journal = readJournal(file);
+  Stored stored = readStored(file);
+  // What can't be read as records is moved aside, never overwritten; when even that fails the
+  // records are dropped rather than the file.
+  if (stored.damaged && !platform::setAside(file)) return file + " can't be read and couldn't be moved aside";
+  fold(stored.records, journal);
+  const bool changed = change(stored.records);
+  if (!changed && journal.empty()) return std::nullopt;
+  auto written = platform::writeFileAtomically(file, encodeNewest(stored.records));
+  if (!written) return std::string(std::strerror(written.error));
+  std::error_code ignored;
+  std::filesystem::remove(journalPath(file), ignored);
+  return std::nullopt;
+}
+
+}  // namespace
+
+Unwritten append(const Removal& removal) {
+  return appendLine(encodeEntry(
+      {platform::newUUID(), Clock::now(), removal.category, removal.name, removal.bytes, removal.restore, removal.partial}));
+}
+
+Unwritten appendPutBack(const std::string& id) { return appendLine(Json{{"putBackOf", id}}); }
+
+Unwritten compact() {
+  if (Demo::on()) return std::nullopt;
+  const std::string file = path();
+  std::lock_guard guard(processLock());
+  auto fileLock = platform::FileLock::take(file);
+  if (!fileLock) return lockNote(*fileLock.refusal);
+  return rewrite(file, [](Json&) { return false; });
+}
+
 Unwritten record(const std::string& category, const std::string& name, ByteCount bytes,
                  const std::optional<std::string>& restore, bool partial) {
   return record(std::vector<Removal>{{category, name, bytes, restore, partial}});
@@ -151,24 +270,24 @@ Unwritten record(const std::vector<Removal>& removals) {
   // Without the lock a record written by another process at the same moment would be lost.
   auto fileLock = platform::FileLock::take(file);
   if (!fileLock) return lockNote(*fileLock.refusal);
-  Stored stored = readStored(file);
-  // What can't be read as records is moved aside, never overwritten; when even that fails the
-  // records are dropped rather than the file.
-  if (stored.damaged && !platform::setAside(file)) return file + " can't be read and couldn't be moved aside";
-  Json& records = stored.records;
-  for (const auto& removal : removals)
-    records.push_back(encodeEntry({platform::newUUID(), Clock::now(), removal.category, removal.name, removal.bytes,
-                                   removal.restore, removal.partial}));
-  auto written = platform::writeFileAtomically(file, encodeNewest(records));
-  if (!written) return std::string(std::strerror(written.error));
-  return std::nullopt;
+  return rewrite(file, [&](Json& records) {
+    for (const auto& removal : removals)
+      records.push_back(encodeEntry({platform::newUUID(), Clock::now(), removal.category, removal.name, removal.bytes,
+                                     removal.restore, removal.partial}));
+    return true;
+  });
 }
 
-// Readers need only the process lock: the file is replaced atomically, never written in place.
+// Readers need only the process lock: the file is replaced atomically, never written in place,
+// and the journal is read first, so a compaction between the two reads finds its lines in the
+// file (folding drops them there as read twice).
 std::vector<HistoryEntry> all() {
   const std::string file = path();
   std::lock_guard guard(processLock());
-  return decode(readStored(file).records);
+  std::vector<Json> journal = readJournal(file);
+  Json records = readStored(file).records;
+  fold(records, journal);
+  return decode(records);
 }
 
 // The record is changed in place among the others as they stand, so what this version can't
@@ -180,17 +299,11 @@ void markPutBack(const std::vector<std::string>& ids) {
   std::lock_guard guard(processLock());
   auto fileLock = platform::FileLock::take(file);
   if (!fileLock) return;
-  Stored stored = readStored(file);
-  if (stored.damaged) return;
-  bool marked = false;
-  for (auto& object : stored.records) {
-    if (!object.is_object() || !isText(object, "id")) continue;
-    auto id = canonicalUUID(object["id"].get<std::string>());
-    if (!id || !wanted.count(*id)) continue;
-    object["putBack"] = true;
-    marked = true;
-  }
-  if (marked) platform::writeFileAtomically(file, encode(stored.records));
+  if (readStored(file).damaged) return;
+  (void)rewrite(file, [&](Json& records) {
+    markIn(records, wanted);
+    return true;
+  });
 }
 
 // The lock file stays: removing it would let two processes hold "the" lock on different files.
@@ -203,6 +316,7 @@ void clear() {
   if (!fileLock) return;
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
+  std::filesystem::remove(journalPath(file), ignored);
 }
 
 std::string withUnwritten(const std::string& sentence, const Unwritten& unwritten) {

@@ -41,6 +41,14 @@ struct Removal {
 // Several entries, in order, with one rewrite of the file: a clean of hundreds of items waits for
 // the disk once, not once per item.
 [[nodiscard]] Unwritten record(const std::vector<Removal>& removals);
+// One finished removal, recorded at once: appended to a journal beside the file, which readers fold
+// in and the next rewrite compacts, so a run killed half-way loses no record of what it finished
+// and a run of thousands of items doesn't rewrite the file once per item.
+[[nodiscard]] Unwritten append(const Removal& removal);
+// That the entry with this id was put back, recorded the same way.
+[[nodiscard]] Unwritten appendPutBack(const std::string& id);
+// Folds the journal into the file, once a run is over.
+Unwritten compact();
 std::vector<HistoryEntry> all();
 // Marks the entries with these ids as put back, with one rewrite of the file; an id the file no
 // longer holds is passed over.

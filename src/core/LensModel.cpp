@@ -10,9 +10,10 @@
 #include "core/History.h"
 #include "core/Model.h"
 #include "core/NodePath.h"
+#include "core/Road.h"
 #include "core/Safety.h"
 #include "platform/Format.h"
-#include "platform/Trash.h"
+#include "platform/Listing.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
@@ -22,16 +23,10 @@ namespace {
 
 using Steady = std::chrono::steady_clock;
 
+constexpr ByteCount mebibyte = 1'048'576;  // what the scan keeps as a node of its own
+
 double secondsSince(Steady::time_point start) {
   return std::chrono::duration<double>(Steady::now() - start).count();
-}
-
-// A scan of "/" lists system files too: the move takes the guarded road of every other move to
-// the Trash. It has worked only when it moved something and nothing is left at the path; what
-// vanished since the scan was not moved by Orvane and is not recorded as such.
-bool movedToTrash(const std::string& path) {
-  auto outcome = OrvAction::trash({path}).execute();
-  return !outcome.failure && outcome.acted && !platform::lexists(path);
 }
 
 }  // namespace
@@ -86,9 +81,11 @@ void LensModel::scan(const std::string& path) {
     setSelection({});
     assign(message_, std::optional<std::string>(), "message");
     NodePtr tree = Demo::sampleTree();
+    samples_ = true;
     publish(tree->itemCount, 3.8, false, tree, Demo::sampleChanges());
     return;
   }
+  samples_ = false;
   scanner_ = std::make_shared<DiskScanner>(path == "/" ? DiskScanner::rootSkips() : std::set<std::string>{});
   begin(path);
 }
@@ -190,36 +187,86 @@ void LensModel::trashSelected() {
     if (!insideSelected) kept.push_back(node);
   }
 
-  ByteCount freed = 0;
-  std::vector<std::string> failed;
-  History::Unwritten unwritten;
-  Removals::Change moved;
+  // A scan of "/" lists system files too: each move takes the removal road's guarded move to the
+  // Trash, which counts what really moved (a folder swapped for a link since the scan moves, and
+  // counts, as the link). The samples of a demonstration run only leave the sample tree.
+  Road::Plan plan;
   for (const auto& node : kept) {
-    std::string path = nodePath(*node);
-    // Demonstration runs take sample nodes off the sample tree and leave the disk alone.
-    if (!Demo::on() && !movedToTrash(path)) {
-      failed.push_back(node->name);
-      continue;
-    }
-    History::keepFirst(unwritten,
-                       History::record("Darur Adur", path, node->freeable, "In the Trash until it's emptied"));
-    freed += node->freeable;
-    detach(node);
-    moved.gone.push_back(path);
-    moved.changed.push_back(platform::trashFolderFor(path) + "/files");
+    const std::string path = nodePath(*node);
+    plan.items.push_back({.name = node->name,
+                          .work = samples_ ? std::function<Road::Done()>() : [path] { return Road::moveToTrash(path); },
+                          .expected = node->freeable,
+                          .record = Road::Record{"Darur Adur", path, "In the Trash until it's emptied"}});
   }
-  if (!Demo::on()) Removals::announce(moved);
+  const Road::Result result = Road::run(plan);
+  std::vector<std::string> failed;
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    if (result.items[i].state == Road::Done::State::left) failed.push_back(kept[i]->name);
+    else detach(kept[i]);  // moved, or gone already: not there any more either way
+  }
 
   setSelection({});
   assign(rev_, rev_ + 1, "rev");
   std::string text = History::withUnwritten(
-      "Moved to Trash (frees " + byteFormatter(freed) + " once the Trash is emptied in Smart Clean).", unwritten);
+      "Moved to Trash (frees " + byteFormatter(result.bytes) + " once the Trash is emptied in Smart Clean).",
+      result.unwritten);
+  if (const std::string gone = Road::goneSentence(result, false); !gone.empty()) text += " " + gone;
   if (!failed.empty()) text += " Could not move: " + joined(failed, ", ") + ".";
   assign(message_, std::optional<std::string>(text), "message");
 }
 
+// What was put back from the Trash is measured off the main thread and hangs in the tree again,
+// where its folder still is; the figures of every folder above it grow by it.
+void LensModel::comeBack(const std::string& path) {
+  const std::string& rootName = root_->name;
+  if (path.size() <= rootName.size() || path.compare(0, rootName.size(), rootName) != 0 || path[rootName.size()] != '/')
+    return;
+  life_.run(
+      [path] {
+        NodePtr node;
+        auto entry = platform::entryAt(path);
+        if (entry && entry->isDir) {
+          node = DiskScanner().scan(path);
+        } else if (entry) {
+          const auto usage = DiskScanner::usage(path);
+          node = std::make_shared<FSNode>(path, false, usage.size, usage.freeable);
+          node->itemCount = 1;
+        }
+        if (node) node->name = platform::lastComponent(path);
+        return node;
+      },
+      [this, path, tree = root_](NodePtr node) {
+        if (!node || root_ != tree) return;  // gone meanwhile, or another scan came
+        NodePtr folder = root_;
+        for (const auto& part : platform::splitPath(platform::parentPath(path).substr(root_->name.size()))) {
+          auto found = std::find_if(folder->children.begin(), folder->children.end(),
+                                    [&](const NodePtr& child) { return child->isDir && child->name == part; });
+          if (found == folder->children.end()) return;  // its folder is folded or not in the tree
+          folder = *found;
+        }
+        for (const auto& child : folder->children)
+          if (child->name == node->name) return;  // there already
+        node->parent = folder;
+        if (node->size >= mebibyte) {
+          auto at = std::find_if(folder->children.begin(), folder->children.end(),
+                                 [&](const NodePtr& child) { return child->size < node->size; });
+          folder->children.insert(at, node);
+        } else {
+          ++folder->smallCount;
+          folder->smallBytes += node->size;
+        }
+        for (NodePtr at = folder; at; at = at->parent.lock()) {
+          at->size += node->size;
+          at->freeable += node->freeable;
+          at->itemCount += node->itemCount;
+        }
+        assign(rev_, rev_ + 1, "rev");
+      });
+}
+
 void LensModel::follow(const Removals::Change& change) {
   if (!root_) return;
+  for (const auto& path : change.back) comeBack(path);
   const std::string& rootName = root_->name;
   bool dropped = false;
   for (const auto& path : change.gone) {

@@ -67,7 +67,8 @@ class LensModel {
   // records each move and shrinks the tree. Each move passes the Trash guard (OrvSafety::forTrash).
   void trashSelected();
   // What another road (a cleanup screen, the automatic cleanup, Quick Clean) removed leaves the
-  // tree as a move made here does; what only changed inside a folder waits for the next scan.
+  // tree as a move made here does, and what was put back from the Trash is measured and hangs in
+  // the tree again; what only changed inside a folder waits for the next scan.
   void follow(const Removals::Change& change);
   // Why the node can't be moved to the Trash, for the user; absent when the guard accepts it
   // (always for the samples of a demonstration run, which never reach the disk).
@@ -85,6 +86,7 @@ class LensModel {
   void publish(long items, double elapsed, bool cancelled, NodePtr tree,
                std::optional<Snapshots::Comparison> comparison);
   void detach(const NodePtr& node);
+  void comeBack(const std::string& path);
 
   NodePtr root_;
   NodePtr current_;
@@ -101,6 +103,7 @@ class LensModel {
   bool showChanges_ = false;
   std::shared_ptr<DiskScanner> scanner_;
   bool realSpace_ = false;
+  bool samples_ = false;  // the tree is a demonstration run's samples, which no move touches
   Seams seams_;
   // The scan and its ticks report back through it; its end cancels a scan still running.
   LifeToken life_;

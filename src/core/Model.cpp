@@ -1,6 +1,5 @@
 #include "core/Model.h"
 
-#include "core/History.h"
 #include "platform/Trash.h"
 
 namespace orvane {
@@ -93,8 +92,6 @@ ByteCount freedBy(const OrvItem& item, const OrvAction::Outcome& outcome) {
 
 bool wasAlreadyGone(const OrvAction::Outcome& outcome) { return !outcome.failure && !outcome.acted; }
 
-bool earnsRecord(const OrvAction::Outcome& outcome) { return outcome.failure ? outcome.partial : outcome.acted; }
-
 Removals::Change changeOf(const OrvItem& item, const OrvAction::Outcome& outcome) {
   Removals::Change change;
   const bool whole = !outcome.failure;  // done, or already gone before it ran
@@ -103,14 +100,6 @@ Removals::Change changeOf(const OrvItem& item, const OrvAction::Outcome& outcome
   if (item.action.kind == OrvAction::Kind::trash && outcome.acted)
     for (const auto& path : item.action.paths) change.changed.push_back(platform::trashFolderFor(path) + "/files");
   return change;
-}
-
-std::optional<std::string> recordRemoval(const std::string& category, const OrvItem& item,
-                                         const OrvAction::Outcome& outcome) {
-  Removals::announce(changeOf(item, outcome));
-  if (!earnsRecord(outcome)) return std::nullopt;
-  const std::optional<std::string> restore = item.restoreHint ? item.restoreHint : std::optional<std::string>(item.detail);
-  return History::record(category, item.revealPath.value_or(item.name), freedBy(item, outcome), restore, outcome.partial);
 }
 
 }  // namespace orvane

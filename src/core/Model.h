@@ -12,10 +12,6 @@
 
 namespace orvane {
 
-namespace platform {
-struct Removal;
-}
-
 struct Badge {
   enum class Tone { info, ok, warn, danger };
   std::string text;
@@ -138,28 +134,16 @@ struct ProviderResult {
 
 using Provider = std::function<ProviderResult()>;
 
-// Why a delete of `path` stopped: "Couldn't delete x: …" when nothing of it went, "x was only partly
-// deleted: …" when some did; the full path of what resisted whenever it lies below the item.
-std::string removalFailure(const std::string& path, const platform::Removal& removal);
-
 // Sum of freeable over items, absent counting 0.
 ByteCount freeableTotal(const std::vector<OrvItem>& items);
 
-// What performing an item's action gave back: the bytes its deletes counted, else (a tool, a move
-// to the Trash) the item's freeable bytes when the action did its work, else nothing.
+// What performing an item's action gave back: the bytes its deletes counted (or its moves to the
+// Trash moved), else (a tool that can't tell) the item's freeable bytes when it did its work.
 ByteCount freedBy(const OrvItem& item, const OrvAction::Outcome& outcome);
 // Whether nothing of the item was left to act on: none of its paths existed any more (another
 // cleaner, an automatic cleanup or a Quick Clean came first). Nothing was freed or recorded.
 bool wasAlreadyGone(const OrvAction::Outcome& outcome);
-// Whether the outcome earns a history entry: this process did the work, or part of it before a
-// failure (the entry is then marked partial). Nothing is recorded for what another cleaner did.
-bool earnsRecord(const OrvAction::Outcome& outcome);
 // What performing the item changed on disk, for the open screens.
 Removals::Change changeOf(const OrvItem& item, const OrvAction::Outcome& outcome);
-// Announces the item's change to the open screens (Removals), then records it in the history under
-// `category` when its outcome earns an entry: what it freed, and how to get it back (the item's
-// hint, else its detail). Why the history couldn't be written, when it couldn't (History::Unwritten).
-[[nodiscard]] std::optional<std::string> recordRemoval(const std::string& category, const OrvItem& item,
-                                                       const OrvAction::Outcome& outcome);
 
 }  // namespace orvane

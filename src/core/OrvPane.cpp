@@ -1,13 +1,12 @@
 #include "core/OrvPane.h"
 
 #include <algorithm>
-#include <atomic>
 #include <exception>
 #include <utility>
 
 #include "core/Demo.h"
 #include "core/History.h"
-#include "core/Parallel.h"
+#include "core/Road.h"
 #include "core/ScanCache.h"
 #include "platform/Format.h"
 
@@ -32,6 +31,17 @@ ProviderResult loadCatching(const Provider& provider) {
   } catch (...) {
     return {{}, "This screen couldn't be loaded."};
   }
+}
+
+// A screen's extra action on an item (the other thing its menu offers) is no removal of the item:
+// it is neither counted, nor recorded, nor announced.
+Road::Item extraItem(const OrvItem& item, const OrvAction& action) {
+  return {.name = item.name, .work = [item, action] {
+            const OrvAction::Outcome outcome = action.execute();
+            if (outcome.failure) return Road::Done::leftBehind(item.name + ": " + *outcome.failure);
+            if (wasAlreadyGone(outcome)) return Road::Done::alreadyGone();
+            return Road::Done::finished(0);
+          }};
 }
 
 }  // namespace
@@ -150,34 +160,13 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
   // work itself touches no member; `this` is for what it posts, which runs while the model lives.
   life_.start([this, items = std::move(items), override = std::move(override),
                completion = std::move(completion)](const LifeToken::Handle& life) {
-    PerformSummary summary;
-    auto tell = [&](const OrvItem& item, const OrvAction::Outcome& outcome, bool recorded) {
-      if (wasAlreadyGone(outcome)) summary.gone.push_back(item.name);
-      if (!recorded) return;
-      summary.freed += freedBy(item, outcome);
-      History::keepFirst(summary.unwritten, recordRemoval("Developer", item, outcome));
-    };
-    if (!override && allRemovePaths(items)) {
-      std::vector<OrvAction::Outcome> results(items.size());
-      std::atomic<int> done = 0;
-      parallelFor(items.size(), [&](std::size_t i) {
-        results[i] = items[i].action.execute();
-        const int finished = ++done;
-        life.post([this, finished] { setProgress(finished); });
-      });
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        if (results[i].failure) summary.failures.push_back(*results[i].failure);
-        tell(items[i], results[i], true);
-      }
-    } else {
-      for (std::size_t i = 0; i < items.size(); ++i) {
-        const OrvAction& action = override ? *override : items[i].action;
-        auto outcome = action.execute();
-        if (outcome.failure) summary.failures.push_back(items[i].name + ": " + *outcome.failure);
-        tell(items[i], outcome, !override);
-        life.post([this, i] { setProgress(static_cast<int>(i) + 1); });
-      }
-    }
+    Road::Plan plan{.parallel = !override && allRemovePaths(items)};
+    for (const auto& item : items) plan.items.push_back(override ? extraItem(item, *override) : Road::itemOf(item, "Developer"));
+    const Road::Result result = Road::run(plan, [this, &life](std::size_t finished, std::size_t) {
+      life.post([this, finished] { setProgress(static_cast<int>(finished)); });
+    });
+    PerformSummary summary{.freed = result.bytes, .gone = result.goneNames, .failures = result.failures,
+                           .unwritten = result.unwritten};
     life.post([this, line = resultLine(summary), completion] {
       assign(busy_, false, "busy");
       assign(message_, std::optional<std::string>(line), "message");
@@ -193,16 +182,9 @@ std::string resultLine(const PerformSummary& summary) {
   if (summary.freed > 0) line = "Freed " + byteFormatter(summary.freed) + ".";
   else if (summary.gone.empty() || summary.unwritten) line = "Done.";
   if (!line.empty()) line = History::withUnwritten(line, summary.unwritten);
-  if (!summary.gone.empty()) {
-    if (!line.empty()) line += " ";
-    line += summary.gone.size() == 1 ? summary.gone.front() + " was"
-                                     : std::to_string(summary.gone.size()) + " items were";
-    line += summary.freed > 0 ? " already gone." : " already gone; nothing freed.";
-  }
-  const auto& failures = summary.failures;
-  if (failures.empty()) return line;
-  line += " " + std::to_string(failures.size()) + " failed: ";
-  for (std::size_t i = 0; i < failures.size() && i < 3; ++i) line += (i ? " · " : "") + failures[i];
+  const Road::Result told{.goneNames = summary.gone, .failures = summary.failures};
+  for (const std::string& sentence : {Road::goneSentence(told, summary.freed < 1), Road::failedSentence(told)})
+    if (!sentence.empty()) line += (line.empty() ? "" : " ") + sentence;
   return line;
 }
 

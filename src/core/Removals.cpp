@@ -21,7 +21,7 @@ bool atOrBelow(const std::string& path, const std::string& base) {
 Connection observe(std::function<void(const Change&)> observer) { return announced.connect(std::move(observer)); }
 
 void announce(const Change& change) {
-  if (change.gone.empty() && change.changed.empty()) return;
+  if (change.gone.empty() && change.changed.empty() && change.back.empty()) return;
   announced.emit(change);
 }
 

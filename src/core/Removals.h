@@ -18,6 +18,7 @@ namespace Removals {
 struct Change {
   std::vector<std::string> gone;      // paths no longer where they were (deleted, moved to the Trash)
   std::vector<std::string> changed;   // folders whose contents changed (the Trash gaining or losing items)
+  std::vector<std::string> back;      // paths that are there again (put back from the Trash)
 };
 
 // Observers run synchronously on the announcing thread, which may be a worker, while the

@@ -33,7 +33,8 @@ TrashItem trashItem(const Reader& at, const Trashed& row) {
           .trashed = at.ago(row.age),
           .origin = home() + "/" + row.folder + "/" + row.name,
           .size = row.bytes,
-          .freeable = row.bytes};
+          .freeable = row.bytes,
+          .sample = true};
 }
 
 }  // namespace

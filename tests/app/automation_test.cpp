@@ -122,7 +122,8 @@ TEST(AutoCleanPerform, CountsAndRecordsOnlyWhatWent) {
   EXPECT_EQ(tally.items, 3);
   EXPECT_EQ(tally.bytes, 3000);
   auto message = AutoClean::resultMessage(tally);
-  EXPECT_EQ(message, "Auto-clean freed " + byteFormatter(3000) + " (3 items).");
+  // It says, as the cleanup screens do, what had gone and what stayed and why.
+  EXPECT_EQ(message, "Auto-clean freed " + byteFormatter(3000) + " (3 items). gone was already gone. 1 failed: d: couldn't delete");
   auto history = History::all();
   ASSERT_EQ(history.size(), 3u);
   EXPECT_EQ(history[0].category, "Auto-clean · Smart Clean");
@@ -300,7 +301,8 @@ TEST_F(Scheduler, APartialRemovalIsNotifiedAsHistoryRecordsIt) {
   ASSERT_EQ(history.size(), 1u);
   EXPECT_TRUE(history[0].partial);
   ASSERT_EQ(sent.size(), 1u);
-  EXPECT_EQ(sent[0].second, "Auto-clean freed " + byteFormatter(history[0].bytes) + " (1 item, only in part).");
+  EXPECT_EQ(sent[0].second, "Auto-clean freed " + byteFormatter(history[0].bytes) +
+                                " (1 item, only in part). 1 failed: node_modules: node_modules was only partly deleted");
 }
 
 TEST_F(Scheduler, NothingRunsWithAllRulesOffAndTheDateStays) {

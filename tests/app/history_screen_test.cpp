@@ -211,8 +211,13 @@ TEST_F(HistoryScreenTest, AnOpenScreenFollowsAPutBackDoneElsewhere) {
   trash.load();
   ASSERT_TRUE(processEventsUntil([&] { return trash.loaded() && !trash.sizing() && trash.items().size() == 1; }));
   trash.putBack(trash.items());
+  ASSERT_TRUE(processEventsUntil([&] { return !trash.busy(); }));
   ASSERT_EQ(readFile(file), "iso");
   EXPECT_TRUE(processEventsUntil([&] { return restore() == "Put back from the Trash"; }));
+  // What was put back is on disk again: its row shows no size and its day adds nothing for it,
+  // as the summary below the list doesn't.
+  EXPECT_EQ(view.model()->index(1).data(HistoryModel::bytesRole).toString(), "");
+  EXPECT_EQ(view.model()->index(0).data(HistoryModel::bytesRole).toString().toStdString(), byteFormatter(0));
 }
 
 TEST_F(HistoryScreenTest, ClearAsksThenEmptiesTheListAndTheFile) {

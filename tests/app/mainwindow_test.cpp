@@ -389,6 +389,7 @@ TEST_F(WindowTest, TheTrashFollowsMovesToItAndPutBacks) {
   EXPECT_EQ(badge(Pane::trash), "3 MB");
 
   trash.putBack(trash.items());
+  ASSERT_TRUE(processEventsUntil([&] { return !trash.busy(); }));  // it runs off the main thread
   EXPECT_TRUE(exists(file));
   ASSERT_TRUE(processEventsUntil([&] { return trash.items().empty() && !trash.sizing() && !badge(Pane::trash); }));
 }

@@ -124,8 +124,9 @@ TEST_F(Panel, QuickCleanStatesAndResult) {
   EXPECT_FALSE(panel->cleanButton()->isEnabled());
 }
 
-// Nothing to clean, or an item that fails: "Freed 0 bytes." and nothing recorded.
-TEST_F(Panel, FailingItemsAreSkippedSilently) {
+// An item that fails frees nothing and is not recorded, and the panel says what stayed and why,
+// as the cleanup screens do.
+TEST_F(Panel, AFailingItemIsNamedWithWhy) {
   panel = std::make_unique<TrayPanel>(TrayPanel::Seams{
       .disk = [] { return DiskInfo{}; },
       .sources = [] {
@@ -141,7 +142,7 @@ TEST_F(Panel, FailingItemsAreSkippedSilently) {
   EXPECT_EQ(panel->quick(), 5000);
   panel->clean();
   release();
-  EXPECT_EQ(panel->statusLabel()->text().toStdString(), "Freed " + byteFormatter(0) + ".");
+  EXPECT_EQ(panel->statusLabel()->text().toStdString(), "Freed " + byteFormatter(0) + ". 1 failed: stuck: couldn't delete");
   EXPECT_TRUE(History::all().empty());
 }
 

@@ -25,18 +25,17 @@ OrvAction removal(const std::string& path) {
   return action;
 }
 
-// An item of the Trash goes as the Trash screen deletes it: through the Trash's own guard, which
-// reaches the Trash folders of mounted volumes too, then its record goes.
+// An item of the Trash goes as the Trash screen deletes it, by the same work: through the Trash's
+// own guard, which reaches the Trash folders of mounted volumes too, then its record goes.
 OrvAction trashRemoval(const std::string& path) {
   OrvAction action = OrvAction::counting([path]() -> OrvAction::Outcome {
-    if (!platform::lexists(path)) return {.freed = 0, .acted = false};  // another cleaner was first
-    if (!TrashFolders::isInTrash(path)) return {.failure = "Refused to delete " + path, .acted = false};
-    const platform::Removal removal = TrashRemoval::removeAll({path}).front();
-    if (removal.complete()) TrashFolders::forgetRecord(path);
-    OrvAction::Outcome outcome{.freed = removal.freed, .acted = removal.removed > 0};
-    if (!removal.complete()) outcome.failure = removalFailure(path, removal);
-    outcome.partial = outcome.failure && outcome.acted;
-    return outcome;
+    const Road::Done done = TrashRemoval::removeItem(path, TrashFolders::dirs(), true);
+    switch (done.state) {
+      case Road::Done::State::gone: return {.freed = 0, .acted = false};  // another cleaner was first
+      case Road::Done::State::done: return {.freed = done.bytes};
+      case Road::Done::State::left: break;
+    }
+    return {.failure = done.failure, .freed = done.bytes, .partial = done.partial, .acted = done.partial};
   });
   action.frees = {path};
   return action;

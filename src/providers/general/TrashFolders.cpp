@@ -169,17 +169,22 @@ std::vector<TrashDir> dirs() {
   return list;
 }
 
-std::optional<TrashDir> folderOf(const std::string& path) {
+std::optional<TrashDir> folderOf(const std::string& path, const std::vector<TrashDir>& trashes) {
   auto slash = path.find_last_of('/');
   if (slash == std::string::npos) return std::nullopt;
   std::string parent = path.substr(0, slash), name = path.substr(slash + 1);
   if (!PutBackCheck::validName(name)) return std::nullopt;
-  for (auto& trash : dirs())
+  for (const auto& trash : trashes)
     if (sameFolder(trash.dir, parent)) return trash;
   return std::nullopt;
 }
 
+std::optional<TrashDir> folderOf(const std::string& path) { return folderOf(path, dirs()); }
+
 bool isInTrash(const std::string& path) { return folderOf(path).has_value(); }
+bool isInTrash(const std::string& path, const std::vector<TrashDir>& trashes) {
+  return folderOf(path, trashes).has_value();
+}
 
 std::map<std::string, PutBack> putBackInfo(const TrashDir& trash, const std::set<std::string>& names) {
   if (trash.records == TrashDir::Records::trashInfo) return trashInfoRecords(trash, names);
@@ -204,8 +209,10 @@ std::optional<TimePoint> dateAdded(const PutBack* record, const std::string& pat
   return dates->changed;
 }
 
-void forgetRecord(const std::string& path) {
-  auto trash = folderOf(path);
+void forgetRecord(const std::string& path) { forgetRecord(path, dirs()); }
+
+void forgetRecord(const std::string& path, const std::vector<TrashDir>& trashes) {
+  auto trash = folderOf(path, trashes);
   if (!trash || trash->records != TrashDir::Records::trashInfo) return;
   std::error_code ignored;
   std::filesystem::remove(trash->infoDir() + "/" + platform::lastComponent(path) + ".trashinfo", ignored);

@@ -53,6 +53,10 @@ std::optional<TrashDir> folderOf(const std::string& path);
 // The guard of every destructive Trash operation: true only for an item directly inside a Trash
 // folder (not the folder itself, nothing deeper, no "." or ".." as the name).
 bool isInTrash(const std::string& path);
+// The same against Trash folders listed once (`dirs()`) for a run over many items: listing them
+// reads the mount table, which a run of a hundred thousand items must not read for each.
+std::optional<TrashDir> folderOf(const std::string& path, const std::vector<TrashDir>& trashes);
+bool isInTrash(const std::string& path, const std::vector<TrashDir>& trashes);
 
 // Put-back records of the named entries of a Trash folder, from whichever kind of record it keeps.
 std::map<std::string, PutBack> putBackInfo(const TrashDir& trash, const std::set<std::string>& names);
@@ -67,6 +71,7 @@ std::optional<TimePoint> dateAdded(const PutBack* record, const std::string& pat
 
 // Drops the .trashinfo of an item that has left a freedesktop Trash (deleted or put back).
 void forgetRecord(const std::string& path);
+void forgetRecord(const std::string& path, const std::vector<TrashDir>& trashes);
 
 }  // namespace TrashFolders
 

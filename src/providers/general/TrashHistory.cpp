@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <map>
 
 #include "platform/Paths.h"
 #include "providers/general/TrashFolders.h"
@@ -36,8 +37,8 @@ std::optional<std::string> entryFor(const std::vector<HistoryEntry>& entries, co
   return found ? std::optional(found->id) : std::nullopt;
 }
 
-std::optional<TimePoint> recordedDeletion(const std::string& path) {
-  auto trash = TrashFolders::folderOf(path);
+std::optional<TimePoint> recordedDeletion(const std::string& path, const std::vector<TrashDir>& trashes) {
+  auto trash = TrashFolders::folderOf(path, trashes);
   if (!trash || trash->records != TrashDir::Records::trashInfo) return std::nullopt;
   const std::string name = platform::lastComponent(path);
   auto records = TrashFolders::putBackInfo(*trash, {name});
@@ -45,19 +46,29 @@ std::optional<TimePoint> recordedDeletion(const std::string& path) {
   return found == records.end() ? std::nullopt : found->second.deleted;
 }
 
-std::vector<std::string> entriesPutBack(const std::vector<Restored>& restored, const std::vector<TrashItem>& listed) {
-  if (restored.empty()) return {};
-  std::vector<HistoryEntry> entries = History::all();
-  std::vector<std::string> ids;
-  for (const auto& [item, deleted] : restored) {
+// Indexed by origin and by name, so a Put Back of a hundred thousand items doesn't compare each
+// with every other.
+std::vector<std::optional<std::string>> entriesPutBack(const std::vector<Restored>& restored,
+                                                       const std::vector<TrashItem>& listed) {
+  std::vector<std::optional<std::string>> ids(restored.size());
+  if (restored.empty()) return ids;
+  std::map<std::string, std::vector<HistoryEntry>> byName;
+  for (auto& entry : History::all()) byName[entry.name].push_back(std::move(entry));
+  std::map<std::string, std::vector<const TrashItem*>> byOrigin;
+  for (const auto& other : listed)
+    if (other.origin && other.trashed) byOrigin[*other.origin].push_back(&other);
+  for (std::size_t i = 0; i < restored.size(); ++i) {
+    const auto& [item, deleted] = restored[i];
     if (!item.origin) continue;
+    auto named = byName.find(*item.origin);
+    if (named == byName.end()) continue;
     std::vector<TimePoint> others;
-    for (const auto& other : listed)
-      if (other.path != item.path && other.origin == item.origin && other.trashed) others.push_back(*other.trashed);
-    auto id = entryFor(entries, {*item.origin, deleted}, others);
+    for (const TrashItem* other : byOrigin[*item.origin])
+      if (other->path != item.path) others.push_back(*other->trashed);
+    auto id = entryFor(named->second, {*item.origin, deleted}, others);
     if (!id) continue;
-    ids.push_back(*id);
-    for (auto& entry : entries)
+    ids[i] = *id;
+    for (auto& entry : named->second)
       if (entry.id == *id) entry.putBack = true;  // one entry answers for one move only
   }
   return ids;

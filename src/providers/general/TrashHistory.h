@@ -6,6 +6,7 @@
 
 #include "core/History.h"
 #include "core/Types.h"
+#include "providers/general/TrashFolders.h"
 #include "providers/general/TrashItem.h"
 
 namespace orvane::TrashHistory {
@@ -26,7 +27,7 @@ std::optional<std::string> entryFor(const std::vector<HistoryEntry>& entries, co
 
 // The deletion date in the .trashinfo record of an item of a freedesktop Trash folder; absent
 // without such a record (an item's change time is no date to match a history entry by).
-std::optional<TimePoint> recordedDeletion(const std::string& path);
+std::optional<TimePoint> recordedDeletion(const std::string& path, const std::vector<TrashDir>& trashes);
 
 // An item that went back where it came from, with its record's deletion date.
 struct Restored {
@@ -34,8 +35,10 @@ struct Restored {
   TimePoint deleted;
 };
 
-// The ids of the history entries of the restored items, each entry at most once; `listed` is the
-// Trash as it was listed before the Put Back, which tells which items came from the same origin.
-std::vector<std::string> entriesPutBack(const std::vector<Restored>& restored, const std::vector<TrashItem>& listed);
+// The id of the history entry of each restored item, in order (absent where none surely recorded
+// it), each entry at most once; `listed` is the Trash as it was listed before the Put Back, which
+// tells which items came from the same origin.
+std::vector<std::optional<std::string>> entriesPutBack(const std::vector<Restored>& restored,
+                                                       const std::vector<TrashItem>& listed);
 
 }  // namespace orvane::TrashHistory

@@ -16,6 +16,7 @@ struct TrashItem {
   std::optional<std::string> origin; // absolute path it was moved from
   std::optional<ByteCount> size;     // absent for a folder until measured
   std::optional<ByteCount> freeable; // 0 for a file with other hard links
+  bool sample = false;               // a demonstration sample: its path is made up, nothing is on disk
 
   bool operator==(const TrashItem&) const = default;
 };

@@ -81,7 +81,7 @@ std::optional<TrashModel::Sort> TrashModel::sortFromRawValue(const std::string& 
   return std::nullopt;
 }
 
-TrashModel::TrashModel() = default;
+TrashModel::TrashModel(LifeToken::Starter startWork) : life_(std::move(startWork)) {}
 TrashModel::~TrashModel() = default;
 
 void TrashModel::setItems(std::vector<TrashItem> items) {

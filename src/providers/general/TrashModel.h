@@ -10,6 +10,7 @@
 
 #include "core/History.h"
 #include "core/LifeToken.h"
+#include "core/Road.h"
 #include "core/Signal.h"
 #include "core/Types.h"
 #include "providers/general/PutBack.h"
@@ -44,7 +45,8 @@ class TrashModel {
   };
   static std::vector<TrashItem> arrange(std::vector<TrashItem> items, const View& view, TimePoint now);
 
-  TrashModel();
+  // `startWork` runs the background work (a thread of its own when empty); tests hold it back.
+  explicit TrashModel(LifeToken::Starter startWork = {});
   ~TrashModel();
   TrashModel(const TrashModel&) = delete;
   TrashModel& operator=(const TrashModel&) = delete;
@@ -88,7 +90,9 @@ class TrashModel {
   void emptyWithFinder(std::function<void()> completion);
   // Moves items back where they came from, never over something that is there now, and marks the
   // history entry of each move to the Trash it undoes, where one surely recorded it.
-  void putBack(const std::vector<TrashItem>& items);
+  // All four take the removal road off the main thread, one at a time, with progress; each is
+  // ignored while another runs.
+  void putBack(const std::vector<TrashItem>& chosen);
 
   Signal changed;
 
@@ -104,15 +108,12 @@ class TrashModel {
   void publish(std::vector<TrashItem> items, bool denied);
   void measureFolders();
   void apply(const std::map<std::string, std::pair<ByteCount, ByteCount>>& batch);
-  void finishRemoval(const std::vector<TrashItem>& taken, const std::vector<std::string>& failures,
-                     ByteCount freed, const History::Unwritten& unwritten, std::function<void()> completion);
-  void finishEmpty(const std::vector<TrashItem>& before, const std::vector<std::string>& left,
-                   const History::Unwritten& unwritten, std::function<void()> completion);
-  // Demonstration runs: the operation acts on the sample items only and touches no file.
-  void deleteSamples(const std::vector<TrashItem>& items, std::function<void()> completion);
-  void emptySamples(std::function<void()> completion);
-  void putBackSamples(const std::vector<TrashItem>& items);
-  void finishOnSamples(const std::vector<TrashItem>& items, std::string message, std::function<void()> completion);
+  // Runs a plan on the removal road off the main thread, made there too (making it reads the disk),
+  // showing its progress; `afterwards` runs on the road's thread once it is done, `finish` on the
+  // main thread.
+  void travel(std::size_t count, std::function<Road::Plan(const LifeToken::Handle&)> plan,
+              std::function<void()> afterwards, std::function<void(const Road::Result&)> finish);
+  void forget(const std::vector<TrashItem>& items);  // drops them from the selection
 
   std::vector<TrashItem> items_;
   std::set<std::string> selection_;

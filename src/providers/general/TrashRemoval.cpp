@@ -93,6 +93,18 @@ std::vector<platform::Removal> removeAll(const std::vector<std::string>& targets
   return results;
 }
 
+Road::Done removeItem(const std::string& path, const std::vector<TrashDir>& trashes, bool splitUnits,
+                      const std::function<void()>& onUnitDone) {
+  if (!TrashFolders::isInTrash(path, trashes)) return Road::Done::leftBehind("Refused to delete " + path);
+  if (!platform::lexists(path)) return Road::Done::alreadyGone();
+  const platform::Removal removal =
+      splitUnits ? removeAll({path}, onUnitDone).front() : removeBelow(path, platform::parentPath(path));
+  if (removal.complete() && removal.removed == 0) return Road::Done::alreadyGone();  // another process was first
+  if (!removal.complete()) return Road::unfinished(path, removal);
+  TrashFolders::forgetRecord(path, trashes);
+  return Road::Done::finished(removal.freed, {.gone = {path}});
+}
+
 ByteCount removeOrphanRecords() {
   if (Demo::on()) return 0;
   ByteCount freed = 0;

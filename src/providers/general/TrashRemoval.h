@@ -4,7 +4,9 @@
 #include <string>
 #include <vector>
 
+#include "core/Road.h"
 #include "platform/Delete.h"
+#include "providers/general/TrashFolders.h"
 
 namespace orvane::TrashRemoval {
 
@@ -23,6 +25,14 @@ std::vector<std::string> units(const std::vector<std::string>& targets);
 // complete with nothing removed. Every target must already have passed the Trash guard.
 std::vector<platform::Removal> removeAll(const std::vector<std::string>& targets,
                                          const std::function<void()>& onUnitDone = nullptr);
+
+// The road's work of deleting one item of a Trash folder for good: refused unless the item lies
+// directly inside a Trash folder (as listed now), counting what its delete freed, forgetting its
+// record once it is gone. `splitUnits` deletes the children of a folder in parallel, for a run of
+// one item; a run of many deletes its items side by side instead.
+// `trashes` are the Trash folders as the run found them at its start (TrashFolders::dirs()).
+Road::Done removeItem(const std::string& path, const std::vector<TrashDir>& trashes, bool splitUnits,
+                      const std::function<void()>& onUnitDone = nullptr);
 
 // Drops the .trashinfo records left without their item in every freedesktop Trash folder of the
 // user (a trasher stopped between its two steps leaves them; other tools list them as items).

@@ -38,7 +38,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
 QVariant HistoryModel::dayData(const DayGroup& group, int role) const {
   switch (role) {
     case Qt::DisplayRole: return dayHeading(group.day);
-    case bytesRole: return QString::fromStdString(byteFormatter(totalBytes(group.items)));
+    case bytesRole: return QString::fromStdString(byteFormatter(totalBytes(stillAway(group.items))));
     default: return {};
   }
 }
@@ -52,7 +52,7 @@ QVariant HistoryModel::entryData(const Row& row, int role) const {
     case timeRole: return timeOfDay(entry.date);
     case categoryRole: return QString::fromStdString(entry.category);
     case restoreRole: return restoreText(entry);
-    case bytesRole: return QString::fromStdString(byteFormatter(entry.bytes));
+    case bytesRole: return entry.putBack ? QString() : QString::fromStdString(byteFormatter(entry.bytes));
     case positionRole:
       if (items.size() == 1) return single;
       return row.item == 0 ? first : row.item + 1 == items.size() ? last : middle;

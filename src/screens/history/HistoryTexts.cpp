@@ -46,6 +46,13 @@ ByteCount totalBytes(const std::vector<HistoryEntry>& entries) {
   return sum;
 }
 
+std::vector<HistoryEntry> stillAway(const std::vector<HistoryEntry>& entries) {
+  std::vector<HistoryEntry> kept;
+  for (const HistoryEntry& entry : entries)
+    if (!entry.putBack) kept.push_back(entry);
+  return kept;
+}
+
 // Orvane's moves to the Trash say so in their hint; what they hold stays on disk until the Trash
 // is emptied, and that emptying is recorded on its own.
 bool movedToTrash(const HistoryEntry& entry) { return entry.restore && entry.restore->starts_with("In the Trash"); }

@@ -16,6 +16,9 @@ QString timeOfDay(TimePoint date);
 // A path inside the home folder with "~" in its place; the home folder itself is "~".
 QString displayName(const std::string& name, const std::string& home);
 ByteCount totalBytes(const std::vector<HistoryEntry>& entries);
+// The entries whose bytes are still away from where they were: all but those put back from the
+// Trash, which a day's total adds no more than the summary does.
+std::vector<HistoryEntry> stillAway(const std::vector<HistoryEntry>& entries);
 // "Freed <size> in total · <n> items", the word "items" whatever the count.
 bool movedToTrash(const HistoryEntry& entry);
 // "Freed X in total · n items", what left the disk only; moves to the Trash still there summed apart

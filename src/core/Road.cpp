@@ -1,0 +1,199 @@
+#include "core/Road.h"
+
+#include <atomic>
+#include <cerrno>
+#include <exception>
+
+#include "core/Demo.h"
+#include "core/DiskScanner.h"
+#include "core/Installed.h"
+#include "core/Model.h"
+#include "core/Parallel.h"
+#include "core/Safety.h"
+#include "platform/Paths.h"
+#include "platform/Trash.h"
+
+namespace orvane::Road {
+
+namespace {
+
+using State = Done::State;
+
+void add(Removals::Change& into, const Removals::Change& change) {
+  into.gone.insert(into.gone.end(), change.gone.begin(), change.gone.end());
+  into.changed.insert(into.changed.end(), change.changed.begin(), change.changed.end());
+  into.back.insert(into.back.end(), change.back.begin(), change.back.end());
+}
+
+Installed<Seams>& installed() {
+  static Installed<Seams> seams;
+  return seams;
+}
+
+// The work of one item, its record written the moment it is done: a run stopped half-way keeps
+// the record of everything it finished.
+Done perform(const Item& item, History::Unwritten& unwritten) {
+  if (!item.work) return Done::finished(item.expected);
+  if (Demo::on()) return Done::leftBehind(Demo::refusal());
+  if (auto beforeWork = installed().get().beforeWork) beforeWork(item);
+  Done done;
+  // Works run on worker threads, where an escaping exception would end the program; one that
+  // throws leaves its item instead.
+  try {
+    done = item.work();
+  } catch (const std::exception& error) {
+    return Done::leftBehind(std::string("Failed: ") + error.what());
+  } catch (...) {
+    return Done::leftBehind("Failed for an unknown reason");
+  }
+  const bool went = done.state == State::done || (done.state == State::left && done.partial);
+  if (went && item.record)
+    unwritten = History::append({item.record->category, item.record->name, done.bytes, item.record->restore,
+                                 done.state == State::left});
+  if (done.state == State::done && item.putBackOf) unwritten = History::appendPutBack(*item.putBackOf);
+  return done;
+}
+
+}  // namespace
+
+std::string removalFailure(const std::string& path, const platform::Removal& removal) {
+  std::string name = platform::lastComponent(path);
+  if (removal.removed > 0) return name + " was only partly deleted: " + removal.reason(path);
+  return "Couldn't delete " + name + ": " + removal.reason(path);
+}
+
+Done unfinished(const std::string& path, const platform::Removal& removal) {
+  Done done = Done::leftBehind(removalFailure(path, removal), removal.partial(), removal.freed,
+                               {.changed = removal.partial() ? std::vector<std::string>{path} : std::vector<std::string>{}});
+  done.error = removal.error;
+  done.cause = removal.reason(path);
+  return done;
+}
+
+bool Done::needsAdministrator() const { return error == EPERM || error == EACCES; }
+
+void setSeams(Seams seams) { installed().set(std::move(seams)); }
+
+Done Done::finished(ByteCount bytes, Removals::Change change) {
+  return {.state = State::done, .bytes = bytes, .change = std::move(change)};
+}
+
+Done Done::alreadyGone() { return {.state = State::gone}; }
+
+Done Done::leftBehind(std::string failure, bool partial, ByteCount partBytes, Removals::Change change) {
+  return {.state = State::left, .bytes = partBytes, .partial = partial, .failure = std::move(failure),
+          .change = std::move(change)};
+}
+
+Result run(const Plan& plan, const Progress& progress) {
+  const std::size_t total = plan.items.size();
+  Result result;
+  result.items.resize(total);
+  std::vector<History::Unwritten> unwritten(total);
+  std::atomic<std::size_t> finished = 0;
+  auto one = [&](std::size_t i) {
+    if (plan.beforeEach) plan.beforeEach(i);
+    result.items[i] = perform(plan.items[i], unwritten[i]);
+    const std::size_t count = ++finished;
+    if (progress) progress(count, total);
+  };
+  if (plan.parallel) {
+    parallelFor(total, one);
+  } else {
+    for (std::size_t i = 0; i < total; ++i) one(i);
+  }
+  for (std::size_t i = 0; i < total; ++i) {
+    const Done& done = result.items[i];
+    const Item& item = plan.items[i];
+    History::keepFirst(result.unwritten, unwritten[i]);
+    add(result.change, done.change);
+    switch (done.state) {
+      case State::done: ++result.done; break;
+      case State::gone:
+        ++result.gone;
+        result.goneNames.push_back(item.name);
+        break;
+      case State::left:
+        ++result.left;
+        if (done.partial) ++result.partial;
+        result.leftNames.push_back(item.name);
+        result.failures.push_back(done.failure);
+        break;
+    }
+    result.bytes += done.bytes;
+  }
+  if (result.recorded() > 0) History::keepFirst(result.unwritten, History::compact());
+  Removals::announce(result.change);
+  return result;
+}
+
+Done removeTree(const std::string& path) {
+  if (!platform::lexists(path)) return Done::alreadyGone();  // not even a dangling link left
+  auto base = OrvSafety::acceptingBase(path);
+  if (!base) return Done::leftBehind("Refused to delete " + path);
+  const std::string standard = platform::standardizePath(path);
+  const platform::Removal removal = platform::removeTree(standard, *base);
+  if (removal.error == ENOENT && removal.removed == 0) return Done::alreadyGone();  // someone else was first
+  if (!removal.complete()) return unfinished(standard, removal);
+  return Done::finished(removal.freed, {.gone = {path}});
+}
+
+// A move to the Trash passes the same guard as a delete (which also lets it into disks mounted
+// below /media, /run/media and /mnt) and reaches the item the same way, through folders opened
+// without following links: the Trash is no road around the guard. What it frees once the Trash
+// is emptied is measured where it landed, which is what really moved.
+Done moveToTrash(const std::string& path) {
+  if (!platform::lexists(path)) return Done::alreadyGone();  // a dangling link is still a name to move
+  auto base = OrvSafety::forTrash(path).base;
+  if (!base) return Done::leftBehind("Refused to move " + path + " to the Trash");
+  auto moved = platform::trashItemBeneath(platform::standardizePath(path), *base);
+  if (!moved) {
+    if (!platform::lexists(path)) return Done::alreadyGone();
+    return Done::leftBehind("Couldn't move " + platform::lastComponent(path) + " to the Trash");
+  }
+  return Done::finished(DiskScanner::usage(*moved).freeable,
+                        {.gone = {path}, .changed = {platform::parentPath(*moved)}});
+}
+
+Item itemOf(const OrvItem& item, const std::string& category) {
+  Item road{.name = item.name, .expected = item.freeable.value_or(0)};
+  const std::optional<std::string> restore = item.restoreHint ? item.restoreHint : std::optional<std::string>(item.detail);
+  road.record = Record{category, item.revealPath.value_or(item.name), restore};
+  if (item.action.touchesNothing()) return road;
+  road.work = [item] {
+    const OrvAction::Outcome outcome = item.action.execute();
+    const Removals::Change change = changeOf(item, outcome);
+    if (outcome.failure) {
+      // The removal and Trash works name the item themselves; a tool's failure is its own words.
+      const bool named = item.action.kind == OrvAction::Kind::removePaths;
+      return Done::leftBehind(named ? *outcome.failure : item.name + ": " + *outcome.failure, outcome.partial,
+                              outcome.partial ? outcome.freed.value_or(0) : 0, change);
+    }
+    if (wasAlreadyGone(outcome)) return Done::alreadyGone();
+    return Done::finished(freedBy(item, outcome), change);
+  };
+  return road;
+}
+
+std::string goneSentence(const Result& result, bool nothingFreed) {
+  if (result.goneNames.empty()) return "";
+  std::string line = result.goneNames.size() == 1 ? result.goneNames.front() + " was"
+                                                  : std::to_string(result.goneNames.size()) + " items were";
+  return line + (nothingFreed ? " already gone; nothing freed." : " already gone.");
+}
+
+std::string failedSentence(const Result& result) {
+  const auto& failures = result.failures;
+  if (failures.empty()) return "";
+  std::string line = std::to_string(failures.size()) + " failed: ";
+  for (std::size_t i = 0; i < failures.size() && i < 3; ++i) line += (i ? " · " : "") + failures[i];
+  return line;
+}
+
+std::string aftermath(const Result& result) {
+  std::string gone = goneSentence(result, false), failed = failedSentence(result);
+  if (gone.empty() || failed.empty()) return gone + failed;
+  return gone + " " + failed;
+}
+
+}  // namespace orvane::Road

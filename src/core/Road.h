@@ -1,0 +1,130 @@
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/History.h"
+#include "core/Removals.h"
+#include "core/Types.h"
+#include "platform/Delete.h"
+
+namespace orvane {
+
+struct OrvItem;
+
+// The one road every removal, move to the Trash and put back takes, from every face: the cleanup
+// screens, Darur Adur, the Trash screen, the command line, Quick Clean and the rules. It does the
+// work item by item (each item's work passes the guard that fits it), counts only what left the disk
+// (or moved, for the Trash), records each finished item in the history as it completes, announces
+// the change to the open screens once the run is over, and in demonstration mode lets nothing
+// touch the disk. The faces only word what it returns.
+namespace Road {
+
+// What one item's work did.
+struct Done {
+  enum class State {
+    done,  // it went (or moved) whole
+    gone,  // nothing of it was there any more: another cleaner or a process came first
+    left,  // it stayed, in full or in part (`partial`), for `failure`
+  };
+  State state = State::done;
+  ByteCount bytes = 0;      // what left the disk, or what moved to the Trash or back out of it
+  bool partial = false;     // left after part of it went; `bytes` is that part
+  std::string failure;      // left: why, in words for the user
+  int error = 0;            // left by a delete: the errno where it stopped
+  std::string cause;        // left by a delete: its reason alone ("<path>: Permission denied")
+  Removals::Change change;  // what it changed on disk, for the open screens
+
+  // Permissions are what the administrator can overcome; a mount or a moved folder is not.
+  bool needsAdministrator() const;
+
+  static Done finished(ByteCount bytes, Removals::Change change = {});
+  static Done alreadyGone();
+  static Done leftBehind(std::string failure, bool partial = false, ByteCount partBytes = 0,
+                         Removals::Change change = {});
+};
+
+// How the history records an item that went.
+struct Record {
+  std::string category;
+  std::string name;
+  std::optional<std::string> restore;
+};
+
+struct Item {
+  std::string name;  // what the messages call it
+  // The work, guard included; it runs on the road's thread. Absent for what touches nothing (the
+  // samples of a demonstration run), which is done with `expected`.
+  std::function<Done()> work;
+  ByteCount expected = 0;                // what the list said it holds
+  std::optional<Record> record;          // absent: not recorded (put back, a screen's extra action)
+  std::optional<std::string> putBackOf;  // the history entry a put back undoes, marked once it is done
+};
+
+struct Plan {
+  std::vector<Item> items;
+  // The items are separate trees and may go at once; their records and counts are the same.
+  bool parallel = false;
+  // Runs before each item's work, on the worker that does it: tests change the disk there as
+  // another process would.
+  std::function<void(std::size_t index)> beforeEach;
+};
+
+struct Result {
+  std::vector<Done> items;  // per item, in the plan's order
+  long done = 0;            // went whole
+  long gone = 0;            // had already gone
+  long left = 0;            // stayed, in full or in part
+  long partial = 0;         // of `left`, those that went in part
+  ByteCount bytes = 0;      // what left the disk (or moved), parts included
+  std::vector<std::string> goneNames;  // in order
+  std::vector<std::string> leftNames;  // in order
+  std::vector<std::string> failures;   // why each left item stayed, in order
+  History::Unwritten unwritten;        // why the history couldn't be written, when it couldn't
+  Removals::Change change;             // what the run changed on disk, announced once
+
+  long recorded() const { return done + partial; }
+};
+
+// What tests put between a plan and the work of each of its items, whichever face made the plan:
+// they change the disk there as another process would. Nothing in the program installs it.
+struct Seams {
+  std::function<void(const Item& item)> beforeWork;
+};
+void setSeams(Seams seams);
+
+// Called after each item, with how many are finished, from the thread that did it.
+using Progress = std::function<void(std::size_t finished, std::size_t total)>;
+
+// Runs the plan on the calling thread (a face runs it off the main thread) and returns what
+// happened. In demonstration mode an item with work is refused (nothing on disk changes and
+// nothing is recorded) and one without is done with its expected bytes.
+Result run(const Plan& plan, const Progress& progress = {});
+
+// The works of the core. A delete through the removal guard (never following a link out of the
+// item's folder), counting what its delete freed.
+Done removeTree(const std::string& path);
+// A move to the Trash through the Trash guard (OrvSafety::forTrash), counting what moved: the item
+// as it is in the Trash, so a folder swapped for a link since it was listed counts as the link.
+Done moveToTrash(const std::string& path);
+// "Couldn't delete x: …" when nothing of it went, "x was only partly deleted: …" when some did;
+// the full path of what resisted whenever it lies below the item.
+std::string removalFailure(const std::string& path, const platform::Removal& removal);
+// What a delete that stopped left: named, with its errno and reason, and the part that went.
+Done unfinished(const std::string& path, const platform::Removal& removal);
+// A cleanup screen's item, through its action.
+Item itemOf(const OrvItem& item, const std::string& category);
+
+// The sentences every face ends its message with: what had already gone, and what was left and
+// why ("cache was already gone. 1 failed: Couldn't delete build: Permission denied"); empty when
+// everything went. `nothingFreed` adds "nothing freed" to what had gone.
+std::string goneSentence(const Result& result, bool nothingFreed);
+std::string failedSentence(const Result& result);
+std::string aftermath(const Result& result);
+
+}  // namespace Road
+
+}  // namespace orvane

@@ -1,0 +1,203 @@
+// Every face that removes, moves to the Trash or deletes from it takes the one removal road: the
+// same four items, changed by "another process" between the listing and the work, come out of each
+// face with the same counts, the same history records and a message that says the same things.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <set>
+
+#include "CliCapture.h"
+#include "app/AutoClean.h"
+#include "app/support/QtApp.h"
+#include "cli/CLI.h"
+#include "core/History.h"
+#include "core/LensModel.h"
+#include "core/OrvPane.h"
+#include "core/Road.h"
+#include "fixtures/TrashHome.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "providers/general/TrashModel.h"
+
+namespace orvane {
+namespace {
+
+using orvane::testing::allocateFile;
+using orvane::testing::duBytes;
+using orvane::testing::processEventsUntil;
+using orvane::testing::sh;
+
+constexpr long long MiB = 1'048'576;
+const std::vector<std::string> names = {"removable", "vanish", "swapped", "stuck"};
+
+// What a face showed once it was done.
+struct Seen {
+  std::string message;
+  std::vector<std::string> left;  // the names it lists as left
+};
+
+struct Face {
+  const char* name;
+  std::string (*folder)(const orvane::testing::TrashHome& home);  // where its four items lie
+  Seen (*run)(const std::string& folder);
+  const char* gone;  // how it says that "vanish" had gone
+};
+
+std::vector<OrvItem> removalItems(const std::string& folder) {
+  std::vector<OrvItem> items;
+  for (const auto& name : names) {
+    OrvItem item;
+    item.id = item.name = name;
+    item.detail = name + " detail";
+    item.freeable = MiB;
+    item.selected = true;
+    item.action = OrvAction::removePaths({folder + "/" + name});
+    item.revealPath = folder + "/" + name;
+    items.push_back(item);
+  }
+  return items;
+}
+
+std::string leafOf(const std::string& path) { return platform::lastComponent(path); }
+
+Seen commandLine(const std::string& folder) {
+  const auto run = orvane::testing::capture([] { return CLI::run({"clean", "--safe", "--yes"}); });
+  EXPECT_EQ(run.code, 1) << run.out << run.err;
+  Seen seen{run.out, {}};
+  if (run.out.find(folder + "/stuck") != std::string::npos) seen.left.push_back("stuck");
+  return seen;
+}
+
+Seen cleanupScreen(const std::string& folder) {
+  const auto items = removalItems(folder);
+  OrvPane pane([items] { return ProviderResult{{makeGroup("g", "G", "", "", std::vector<Badge>{}, items, std::nullopt,
+                                                          std::nullopt)},
+                                               std::nullopt}; },
+               std::nullopt);
+  pane.load();
+  EXPECT_TRUE(processEventsUntil([&] { return pane.loaded(); }));
+  bool done = false;
+  pane.perform(pane.selectedItems(), std::nullopt, [&] { done = true; });
+  EXPECT_TRUE(processEventsUntil([&] { return done && !pane.loading(); }));
+  const std::string message = pane.message().value_or("");
+  return {message, message.find("stuck") != std::string::npos ? std::vector<std::string>{"stuck"}
+                                                               : std::vector<std::string>{}};
+}
+
+Seen darurAdur(const std::string& folder) {
+  LensModel model;
+  model.scan(folder);
+  EXPECT_TRUE(processEventsUntil([&] { return !model.scanning() && model.root(); }));
+  std::set<NodePtr> chosen(model.root()->children.begin(), model.root()->children.end());
+  EXPECT_EQ(chosen.size(), names.size());
+  model.setSelection(chosen);
+  model.trashSelected();
+  const std::string message = model.message().value_or("");
+  return {message, message.find("Could not move: stuck.") != std::string::npos ? std::vector<std::string>{"stuck"}
+                                                                               : std::vector<std::string>{}};
+}
+
+Seen trashScreen(const std::string&) {
+  TrashModel model;
+  model.load();
+  EXPECT_TRUE(processEventsUntil([&] { return model.loaded() && !model.loading() && !model.sizing(); }));
+  EXPECT_EQ(model.items().size(), names.size());
+  bool done = false;
+  model.deleteItems(model.items(), [&] { done = true; });
+  EXPECT_TRUE(processEventsUntil([&] { return done; }));
+  Seen seen{model.message().value_or(""), {}};
+  for (const auto& path : model.needsAdmin()) seen.left.push_back(leafOf(path));
+  return seen;
+}
+
+Seen autoClean(const std::string& folder, const std::string& category) {
+  const AutoClean::Tally tally = AutoClean::perform(removalItems(folder), category);
+  const std::string message = category == AutoClean::quickCleanCategory ? AutoClean::quickCleanMessage(tally)
+                                                                         : AutoClean::report(tally).message;
+  return {message, message.find("stuck") != std::string::npos ? std::vector<std::string>{"stuck"}
+                                                               : std::vector<std::string>{}};
+}
+
+Seen quickClean(const std::string& folder) { return autoClean(folder, AutoClean::quickCleanCategory); }
+Seen rule(const std::string& folder) { return autoClean(folder, AutoClean::rules().front().category); }
+
+std::string homeFolder(const orvane::testing::TrashHome& home, const char* relative) { return home.home / relative; }
+
+const Face faces[] = {
+    {"command line", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "Library/Caches"); }, commandLine,
+     "1 item had already gone since the scan"},
+    {"cleanup screen", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, cleanupScreen,
+     "vanish was already gone"},
+    {"Darur Adur", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, darurAdur,
+     "vanish was already gone"},
+    {"Trash screen", [](const orvane::testing::TrashHome& h) { return h.files(); }, trashScreen,
+     "vanish was already gone"},
+    {"Quick Clean", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, quickClean,
+     "vanish was already gone"},
+    {"a rule", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, rule,
+     "vanish was already gone"},
+};
+
+// The blocks a symbolic link takes here (none, where its target fits in the inode).
+ByteCount linkBlocks(const std::string& folder) {
+  const std::string probe = folder + "/probe-link";
+  std::filesystem::create_directory_symlink(folder, probe);
+  struct stat st {};
+  ::lstat(probe.c_str(), &st);
+  std::filesystem::remove(probe);
+  return static_cast<ByteCount>(st.st_blocks) * 512;
+}
+
+TEST(RoadFaces, EveryFaceCountsRecordsAndTellsTheSame) {
+  for (const Face& face : faces) {
+    SCOPED_TRACE(face.name);
+    orvane::testing::TrashHome home;
+    const std::string folder = face.folder(home), outside = home.home / "outside";
+    // The four items: one that goes, one another process removes first, one it swaps for a link
+    // to a folder elsewhere, and one nobody can delete or move (an immutable folder holding an
+    // immutable file with a second link elsewhere, whose flag even the Trash's delete leaves).
+    allocateFile(folder + "/removable/data", 2 * MiB);
+    allocateFile(folder + "/vanish/data", MiB);
+    allocateFile(folder + "/swapped/data", 3 * MiB);
+    allocateFile(folder + "/stuck/f", MiB);
+    orvane::testing::makeDirs(outside);
+    ASSERT_EQ(::link((folder + "/stuck/f").c_str(), (outside + "/f-link").c_str()), 0);
+    if (folder == home.files())
+      for (const auto& name : names)
+        orvane::testing::writeFile(home.info() + "/" + name + ".trashinfo",
+                                   "[Trash Info]\nPath=" + (home.home / ("from/" + name)) + "\nDeletionDate=" +
+                                       orvane::testing::localDate(Clock::now()) + "\n");
+    if (std::system(("chattr +i '" + folder + "/stuck/f' '" + folder + "/stuck' 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "chattr +i not supported here";
+    const ByteCount removable = duBytes(folder + "/removable"), link = linkBlocks(outside);
+    Road::setSeams({.beforeWork = [folder, outside](const Road::Item& item) {
+      const std::string name = leafOf(item.name);
+      if (name == "vanish") std::filesystem::remove_all(folder + "/vanish");
+      if (name != "swapped") return;
+      std::filesystem::rename(folder + "/swapped", outside + "/swapped");
+      std::filesystem::create_directory_symlink(outside + "/swapped", folder + "/swapped");
+    }});
+
+    const Seen seen = face.run(folder);
+    Road::setSeams({});
+    sh("chattr -i '" + folder + "/stuck/f' '" + folder + "/stuck' 2>/dev/null; chattr -i '" + outside +
+       "/f-link' 2>/dev/null; true");
+
+    EXPECT_NE(seen.message.find(byteFormatter(removable + link)), std::string::npos) << seen.message;
+    EXPECT_NE(seen.message.find(face.gone), std::string::npos) << seen.message;
+    EXPECT_EQ(seen.left, std::vector<std::string>{"stuck"}) << seen.message;
+    std::map<std::string, ByteCount> records;
+    for (const auto& entry : History::all()) {
+      EXPECT_FALSE(entry.partial) << entry.name;
+      records[leafOf(entry.name)] = entry.bytes;
+    }
+    EXPECT_EQ(records, (std::map<std::string, ByteCount>{{"removable", removable}, {"swapped", link}}));
+    EXPECT_TRUE(orvane::testing::exists(outside + "/swapped/data")) << "the link's target stays";
+  }
+}
+
+}  // namespace
+}  // namespace orvane

@@ -1,0 +1,102 @@
+#include "core/Road.h"
+
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <set>
+
+#include "core/History.h"
+#include "fixtures/Fixtures.h"
+#include "platform/Paths.h"
+
+namespace orvane {
+namespace {
+
+using testing::FixtureHome;
+
+Road::Item recorded(const std::string& name, std::function<Road::Done()> work) {
+  return {.name = name, .work = std::move(work), .record = Road::Record{"Developer", name, std::nullopt}};
+}
+
+// A run killed half-way (kill -9) keeps the record of every item it finished: each is written as
+// it completes, not once the run is over.
+TEST(Road, ARunKilledHalfWayKeepsTheRecordsOfWhatItFinished) {
+  FixtureHome home;
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    Road::Plan plan;
+    for (int i = 0; i < 10; ++i)
+      plan.items.push_back(recorded("item" + std::to_string(i), [] { return Road::Done::finished(100); }));
+    plan.beforeEach = [](std::size_t i) {
+      if (i == 6) ::kill(::getpid(), SIGKILL);
+    };
+    Road::run(plan);
+    ::_exit(0);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+  const auto entries = History::all();
+  ASSERT_EQ(entries.size(), 6u);
+  for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].name, "item" + std::to_string(i));
+
+  // The next write folds them into the file and empties the journal; nothing is recorded twice.
+  EXPECT_FALSE(History::record("Trash", "later", 5, std::nullopt));
+  EXPECT_EQ(History::all().size(), 7u);
+  EXPECT_FALSE(testing::exists(History::path() + ".journal"));
+}
+
+// Folding is idempotent: a compaction stopped after writing the file but before emptying the
+// journal leaves lines the file holds already, and a line cut off by a crash reads as nothing.
+TEST(Road, TheJournalFoldsInOnceAndSurvivesACutLine) {
+  FixtureHome home;
+  ASSERT_FALSE(History::append({"Developer", "first", 1, std::nullopt, false}));
+  const std::string journal = testing::readFile(History::path() + ".journal");
+  ASSERT_FALSE(History::compact());
+  testing::writeFile(History::path() + ".journal", journal + "\n{\"id\":\"cut");
+  ASSERT_FALSE(History::append({"Developer", "second", 2, std::nullopt, false}));
+  const auto id = History::all().front().id;
+  ASSERT_FALSE(History::appendPutBack(id));
+  const auto entries = History::all();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "first");
+  EXPECT_TRUE(entries[0].putBack);
+  EXPECT_EQ(entries[1].name, "second");
+  EXPECT_FALSE(History::compact());
+  EXPECT_EQ(History::all().size(), 2u);
+  EXPECT_TRUE(History::all().front().putBack);
+}
+
+// What each kind of item comes to, counted and recorded: only what went, parts included.
+TEST(Road, CountsAndRecordsOnlyWhatWent) {
+  FixtureHome home;
+  Road::Plan plan;
+  plan.items.push_back(recorded("whole", [] { return Road::Done::finished(1000, {.gone = {"/x/whole"}}); }));
+  plan.items.push_back(recorded("vanished", [] { return Road::Done::alreadyGone(); }));
+  plan.items.push_back(recorded("part", [] { return Road::Done::leftBehind("part was only partly deleted", true, 300); }));
+  plan.items.push_back(recorded("stuck", [] { return Road::Done::leftBehind("Couldn't delete stuck: Permission denied"); }));
+  std::vector<std::size_t> progress;
+  const auto result = Road::run(plan, [&](std::size_t finished, std::size_t) { progress.push_back(finished); });
+  EXPECT_EQ(result.done, 1);
+  EXPECT_EQ(result.gone, 1);
+  EXPECT_EQ(result.left, 2);
+  EXPECT_EQ(result.partial, 1);
+  EXPECT_EQ(result.bytes, 1300);
+  EXPECT_EQ(progress, (std::vector<std::size_t>{1, 2, 3, 4}));
+  EXPECT_EQ(Road::aftermath(result),
+            "vanished was already gone. 2 failed: part was only partly deleted · Couldn't delete stuck: Permission denied");
+  const auto entries = History::all();
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, "whole");
+  EXPECT_EQ(entries[0].bytes, 1000);
+  EXPECT_FALSE(entries[0].partial);
+  EXPECT_EQ(entries[1].name, "part");
+  EXPECT_EQ(entries[1].bytes, 300);
+  EXPECT_TRUE(entries[1].partial);
+}
+
+}  // namespace
+}  // namespace orvane
