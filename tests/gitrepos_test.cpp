@@ -136,7 +136,7 @@ TEST_F(GitReposLoad, ThresholdsBadgesAndPreselection) {
   const OrvItem& junk = byName["junk"];
   EXPECT_EQ(texts(junk.badges), std::vector<std::string>{"garbage"});
   EXPECT_EQ(junk.freeable, 3072);
-  EXPECT_NE(junk.detail.find(" · 1 garbage files (" + byteFormatter(3072) + ") · "), std::string::npos);
+  EXPECT_NE(junk.detail.find(" · 1 garbage file (" + byteFormatter(3072) + ") · "), std::string::npos);
 }
 
 // Loose objects seen through a link into another repository (the user's own, heavy with them)
@@ -254,7 +254,7 @@ TEST_F(GitReposLoad, RealGitGarbageAndCompaction) {
   EXPECT_EQ(item.name, "real");
   EXPECT_EQ(texts(item.badges), std::vector<std::string>{"garbage"});
   EXPECT_NE(item.detail.find("3 loose objects"), std::string::npos) << item.detail;
-  EXPECT_NE(item.detail.find("1 garbage files"), std::string::npos) << item.detail;
+  EXPECT_NE(item.detail.find("1 garbage file"), std::string::npos) << item.detail;
 
   EXPECT_EQ(item.action.perform(), std::nullopt);
   EXPECT_NE(testing::sh("git -C '" + path + "' count-objects -v").find("count: 0\n"), std::string::npos);

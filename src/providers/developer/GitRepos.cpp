@@ -57,11 +57,11 @@ struct Findings {
 std::string detailPieces(const Findings& f) {
   const Stats& s = f.stats;
   std::vector<std::string> pieces = {
-      std::to_string(s.looseCount) + " loose objects (" + byteFormatter(s.looseSize) + ")",
+      counted(s.looseCount, "loose object", "loose objects") + " (" + byteFormatter(s.looseSize) + ")",
       "packs " + byteFormatter(s.packSize)};
   if (s.prunePackable > 0) pieces.push_back(std::to_string(s.prunePackable) + " already packed");
   if (s.garbageCount > 0)
-    pieces.push_back(std::to_string(s.garbageCount) + " garbage files (" + byteFormatter(s.garbageSize) + ")");
+    pieces.push_back(counted(s.garbageCount, "garbage file", "garbage files") + " (" + byteFormatter(s.garbageSize) + ")");
   if (f.lfs > 0) pieces.push_back("LFS " + byteFormatter(f.lfs));
   pieces.push_back("savings are an estimate");
   return joined(pieces, " · ");
