@@ -243,6 +243,60 @@ TEST(TrashGuard, SaysWhyItRefuses) {
   EXPECT_EQ(OrvSafety::forTrash(home / "code/app").base, home.path());
 }
 
+// The Apps screen moves the applications it lists to the Trash, and /Applications lies outside
+// every other base: the guard lets through a bundle directly in an application folder and
+// nothing else there, reached from "/" through folders that aren't links.
+TEST(TrashGuard, AcceptsOnlyAnApplicationBundleDirectlyInAnApplicationFolder) {
+  TempDir root;
+  const std::string apps = root / "Applications", utilities = apps + "/Utilities";
+  for (const std::string& bundle : {apps + "/Editor.app", apps + "/SHOUT.APP", utilities + "/Term.app",
+                                    apps + "/Suite/Tool.app", apps + "/Plain", apps + "/.app",
+                                    root / "elsewhere/Linked.app", apps + "/Disk.app", apps + "/Bound.app"})
+    writeFile(bundle + "/Contents/Info.plist", "plist");
+  writeFile(apps + "/File.app", "not a folder");
+  ASSERT_EQ(::symlink((root / "elsewhere/Linked.app").c_str(), (apps + "/Linked.app").c_str()), 0);
+  ASSERT_EQ(::symlink((root / "elsewhere").c_str(), (root / "LinkedApplications").c_str()), 0);
+  const std::vector<std::string> folders = {apps, utilities, root / "LinkedApplications"};
+  struct Case {
+    const char* what;
+    std::string path;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"a bundle directly in the folder", apps + "/Editor.app", true},
+      {"its extension in capitals", apps + "/SHOUT.APP", true},
+      {"a bundle in Utilities", utilities + "/Term.app", true},
+      {"a bundle in a folder of its own", apps + "/Suite/Tool.app", false},
+      {"the folder of a suite", apps + "/Suite", false},
+      {"inside a bundle", apps + "/Editor.app/Contents", false},
+      {"a folder not named .app", apps + "/Plain", false},
+      {"a name that is only the extension", apps + "/.app", false},
+      {"a file named .app", apps + "/File.app", false},
+      {"a link named .app", apps + "/Linked.app", false},
+      {"through an application folder that is a link", root / "LinkedApplications/Linked.app", false},
+      {"the application folder itself", utilities, false},
+      {"a bundle in no application folder", root / "elsewhere/Linked.app", false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(OrvSafety::applicationBundleBase(c.path, folders), c.accepted ? std::optional<std::string>("/") : std::nullopt)
+        << c.what << ": " << c.path;
+
+  // Another disk, or a folder bound onto a bundle's name, is not the application.
+  ScopedMount disk(apps + "/Disk.app");
+  if (disk.available()) {
+    EXPECT_EQ(OrvSafety::applicationBundleBase(apps + "/Disk.app", folders), std::nullopt);
+  }
+  ScopedMount bound(apps + "/Bound.app", root / "elsewhere");
+  if (bound.available()) {
+    EXPECT_EQ(OrvSafety::applicationBundleBase(apps + "/Bound.app", folders), std::nullopt);
+  }
+
+  const auto missing = OrvSafety::forTrash("/Applications/Orvane Test Missing.app");
+  EXPECT_FALSE(missing.base);
+  EXPECT_EQ(missing.refusal,
+            "Only an application (a folder named .app, not a link and not another disk) is moved from /Applications.");
+}
+
 // A real disk mounted below /mnt: its item goes to that disk's own freedesktop Trash. A delete
 // still refuses it: only the move, which can be undone, reaches other disks.
 TEST(TrashAction, MovesWhatLiesInsideADiskMountedBelowMnt) {

@@ -11,13 +11,14 @@
 #include "core/LensModel.h"
 #include "core/MainQueue.h"
 #include "core/OrvPane.h"
-#include "core/Safety.h"
+#include "core/Road.h"
 #include "core/Snapshots.h"
 #include "demo/Demo.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "providers/general/TrashModel.h"
 #include "providers/general/TrashRemoval.h"
+#include "providers/general/Uninstaller.h"
 
 // Demonstration mode shows samples in the windows while the disk holds the user's real files.
 // Nothing a demonstration run does may delete, move or rewrite them: not the command line's
@@ -168,7 +169,8 @@ TEST_F(DemoSafetyChild, EveryRealActionIsRefused) {
 }
 
 TEST_F(DemoSafetyChild, RemovalEntryPointsRefuse) {
-  EXPECT_FALSE(moveToTrash(real.cache()));
+  EXPECT_EQ(Road::moveToTrash(real.cache()).failure, Demo::refusal());
+  EXPECT_EQ(Uninstaller::uninstall("Cache", real.cache(), std::nullopt, {real.xdgCache()}).failure, Demo::refusal());
   EXPECT_FALSE(DiskScanner::remove(real.cache()));
   EXPECT_FALSE(TrashRemoval::remove(real.trashed()));
   auto removals = TrashRemoval::removeAll({real.trashed()});

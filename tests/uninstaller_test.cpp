@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -7,8 +8,12 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/History.h"
 #include "core/MainQueue.h"
+#include "core/OrvPane.h"
+#include "core/Road.h"
 #include "fixtures/Fixtures.h"
+#include "platform/Format.h"
 #include "providers/general/Uninstaller.h"
 
 using namespace orvane;
@@ -222,11 +227,100 @@ TEST(Uninstall, AsksARunningCopyToQuitThenTrashesAppAndLeftovers) {
   EXPECT_TRUE(exists(home / ".local/share/Trash/files/Sleeper.app"));
 }
 
-TEST(Uninstall, ReportsLeftoversThatCouldNotMoveAndSucceedsWhenTheAppIsGone) {
+TEST(Uninstall, SucceedsWhenTheAppIsGoneAndCountsTheLeftoversThatMoved) {
   FixtureHome home;
   writeFile(home / "Library/Caches/com.example.gone/c", "c");
-  EXPECT_EQ(Uninstaller::uninstall("Gone", home / "Applications/Gone.app", "com.example.gone",
-                                   {home / "Library/Caches/com.example.gone", home / "Library/Logs/missing"}),
-            std::nullopt);
+  const ByteCount cache = duBytes(home / "Library/Caches/com.example.gone");
+  const auto outcome = Uninstaller::uninstall("Gone", home / "Applications/Gone.app", "com.example.gone",
+                                              {home / "Library/Caches/com.example.gone", home / "Library/Logs/missing"});
+  EXPECT_EQ(outcome.failure, std::nullopt);
+  EXPECT_TRUE(outcome.acted);
+  EXPECT_EQ(outcome.freed, cache);
   EXPECT_FALSE(exists(home / "Library/Caches/com.example.gone"));
+}
+
+// The app and its leftovers take the road's own moves to the Trash, guard included, and another
+// process changes them between the listing and the work: a leftover swapped for a link to a folder
+// outside moves as the link, one that can't be moved (an immutable folder) stays, and one whose
+// folder was swapped for a link to a folder outside isn't reached through it. The count, the
+// message and the history record are what moved, what stayed is named, and nothing outside is
+// touched.
+TEST(Uninstall, CountsAndRecordsWhatMovedAndNamesWhatStayed) {
+  constexpr long long MiB = 1'048'576;
+  struct Case {
+    const char* what;
+    bool immutable;    // ~/.local/share/Widgetizer can't be moved
+    bool linkedFolder;  // ~/.config is swapped for a link to a folder outside
+    const char* stayed;  // what the message says stayed, after "<n> failed: Widgetizer: "
+  };
+  const Case cases[] = {
+      {"a leftover swapped for a link", false, false, nullptr},
+      {"and one reached through a folder swapped for a link", false, true,
+       "Moved to the Trash, but 1 leftover location stayed: ~/.config/Widgetizer: Couldn't move Widgetizer to the "
+       "Trash"},
+      {"and one that can't be moved", true, false,
+       "Moved to the Trash, but 1 leftover location stayed: ~/.local/share/Widgetizer: Couldn't move Widgetizer to "
+       "the Trash"},
+  };
+  // The immutable case comes last: where chattr can't make a folder immutable it ends the test.
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    TempDir outside;
+    const std::string app = makeApp(home / "Applications", "Widgetizer", "com.example.widgetizer");
+    const std::string settings = home / ".config/Widgetizer", cache = home / ".cache/com.example.widgetizer",
+                      data = home / ".local/share/Widgetizer";
+    allocateFile(settings + "/settings", 2 * MiB);
+    allocateFile(cache + "/blob", 3 * MiB);
+    allocateFile(data + "/db", MiB);
+    const auto result = Uninstaller::load();
+    ASSERT_FALSE(result.groups.empty());
+    ASSERT_EQ(result.groups[0]->items().size(), 1u);
+    const OrvItem item = result.groups[0]->items()[0];
+    std::vector<std::string> frees = item.action.frees;
+    std::sort(frees.begin(), frees.end());
+    ASSERT_EQ(frees, (std::vector<std::string>{cache, settings, data, app}));
+    if (c.immutable && std::system(("chattr +i '" + data + "' 2>/dev/null").c_str()) != 0)
+      GTEST_SKIP() << "chattr +i not supported here";
+    struct Unstick {
+      std::string path;
+      ~Unstick() { sh("chattr -i '" + path + "' 2>/dev/null; true"); }
+    } unstick{data};
+    const ByteCount appBytes = duBytes(app), settingsBytes = duBytes(settings), dataBytes = duBytes(data),
+                    cacheBytes = duBytes(cache);
+    Road::setSeams({.beforeWork = [&](const Road::Item&) {
+      std::filesystem::rename(cache, outside / "cache");
+      std::filesystem::create_directory_symlink(outside / "cache", cache);
+      if (!c.linkedFolder) return;
+      std::filesystem::rename(home / ".config", outside / "config");
+      std::filesystem::create_directory_symlink(outside / "config", home / ".config");
+    }});
+    const Road::Result done = Road::run({.items = {Road::itemOf(item, "Developer")}});
+    Road::setSeams({});
+
+    const std::string trash = home / ".local/share/Trash/files";
+    struct stat link {};
+    ASSERT_EQ(::lstat((trash + "/com.example.widgetizer").c_str(), &link), 0) << "the link moved, as a link";
+    EXPECT_TRUE(S_ISLNK(link.st_mode));
+    const ByteCount total = appBytes + static_cast<ByteCount>(link.st_blocks) * 512 +
+                            (c.linkedFolder ? 0 : settingsBytes) + (c.immutable ? 0 : dataBytes);
+    EXPECT_EQ(done.bytes, total);
+    EXPECT_EQ(done.partial, c.stayed ? 1 : 0);
+    const std::string line = resultLine({.freed = done.bytes, .gone = done.goneNames, .failures = done.failures});
+    EXPECT_EQ(line, "Freed " + byteFormatter(total) + "." +
+                        (c.stayed ? std::string(" 1 failed: Widgetizer: ") + c.stayed : std::string()));
+    const auto records = History::all();
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].name, app);
+    EXPECT_EQ(records[0].bytes, total);
+    EXPECT_EQ(records[0].partial, c.stayed != nullptr);
+
+    EXPECT_FALSE(exists(app));
+    EXPECT_TRUE(exists(trash + "/Widgetizer.app/Contents/Info.plist"));
+    EXPECT_EQ(exists(data), c.immutable);
+    EXPECT_EQ(duBytes(outside / "cache"), cacheBytes) << "the folder outside stays whole";
+    if (c.linkedFolder) {
+      EXPECT_EQ(duBytes(outside / "config/Widgetizer"), settingsBytes) << "so does this one";
+    }
+  }
 }

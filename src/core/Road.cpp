@@ -143,6 +143,9 @@ Done removeTree(const std::string& path) {
 // without following links: the Trash is no road around the guard. What it frees once the Trash
 // is emptied is measured where it landed, which is what really moved.
 Done moveToTrash(const std::string& path) {
+  // Not only a run's items call it (the Apps screen's uninstall, a public call, moves each of its
+  // paths through it), so the move itself refuses in demonstration mode too.
+  if (Demo::on()) return Done::leftBehind(Demo::refusal());
   if (!platform::lexists(path)) return Done::alreadyGone();  // a dangling link is still a name to move
   auto base = OrvSafety::forTrash(path).base;
   if (!base) return Done::leftBehind("Refused to move " + path + " to the Trash");

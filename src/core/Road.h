@@ -109,6 +109,7 @@ Result run(const Plan& plan, const Progress& progress = {});
 Done removeTree(const std::string& path);
 // A move to the Trash through the Trash guard (OrvSafety::forTrash), counting what moved: the item
 // as it is in the Trash, so a folder swapped for a link since it was listed counts as the link.
+// Refused in demonstration mode.
 Done moveToTrash(const std::string& path);
 // "Couldn't delete x: …" when nothing of it went, "x was only partly deleted: …" when some did;
 // the full path of what resisted whenever it lies below the item.

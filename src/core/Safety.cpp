@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "core/Demo.h"
 #include "core/ProjectRoots.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
-#include "platform/Trash.h"
+#include "platform/Text.h"
 
 namespace orvane {
 
@@ -95,6 +94,10 @@ std::optional<std::string> baseBelow(const std::string& standard) {
 }
 
 std::string refusalOf(const std::string& standard) {
+  const std::string folder = platform::parentPath(standard);
+  const auto& apps = applicationFolders();
+  if (std::find(apps.begin(), apps.end(), folder) != apps.end())
+    return "Only an application (a folder named .app, not a link and not another disk) is moved from " + folder + ".";
   for (auto& base : removalBases())
     if (!base.empty() && (standard == base || inside(standard, base)))
       return "It sits at the top of your home folder or a project root; Orvane moves only what lies deeper.";
@@ -128,6 +131,32 @@ std::optional<std::string> mountedDiskBase(const std::string& path, const std::v
   return std::nullopt;
 }
 
+const std::vector<std::string>& applicationFolders() {
+  static const std::vector<std::string> folders = {"/Applications", "/Applications/Utilities"};
+  return folders;
+}
+
+// The Apps screen moves the applications it lists to the Trash, and those in /Applications lie
+// outside every other base. Exactly the shape it lists is let through: a bundle directly in an
+// application folder, no deeper (its own files go with it) and nothing beside it. A link there
+// could name anything, and a disk or a folder bound onto the bundle's name would move what isn't
+// the application, so both stay. The move is reached from "/" through folders opened without
+// following links, so a folder above it swapped for a link after this check fails the move.
+std::optional<std::string> applicationBundleBase(const std::string& path, const std::vector<std::string>& folders) {
+  if (std::find(folders.begin(), folders.end(), platform::parentPath(path)) == folders.end()) return std::nullopt;
+  const std::string name = platform::lastComponent(path), suffix = ".app";
+  if (name.size() <= suffix.size() || name.front() == '.' ||
+      lowercased(name.substr(name.size() - suffix.size())) != suffix)
+    return std::nullopt;
+  std::string at;
+  for (const auto& part : platform::splitPath(path)) {
+    at += "/" + part;
+    if (!platform::folderStatus(at).isDirectory) return std::nullopt;
+  }
+  if (!platform::onParentMount(path)) return std::nullopt;
+  return "/";
+}
+
 TrashVerdict forTrash(const std::string& path) {
   std::string standard;
   switch (shapeOf(path, standard)) {
@@ -137,16 +166,12 @@ TrashVerdict forTrash(const std::string& path) {
   }
   if (auto base = baseBelow(standard)) return {.base = base};
   if (auto disk = mountedDiskBase(standard, platform::mountPoints())) return {.base = disk};
+  if (auto bundle = applicationBundleBase(standard, applicationFolders())) return {.base = bundle};
   return {.refusal = refusalOf(standard)};
 }
 
 bool canTrash(const std::string& path) { return forTrash(path).base.has_value(); }
 
 }  // namespace OrvSafety
-
-bool moveToTrash(const std::string& path) {
-  if (Demo::on()) return false;  // demonstration runs change nothing on disk
-  return platform::trashItem(path).has_value();
-}
 
 }  // namespace orvane

@@ -31,9 +31,17 @@ const std::vector<std::string>& mountPrefixes();  // /media, /run/media, /mnt
 // the path lies inside it (not the disk's top folder itself); its mount point, else absent.
 std::optional<std::string> mountedDiskBase(const std::string& path, const std::vector<std::string>& mountPoints);
 
+// The folders outside the home folder where applications live (/Applications and its Utilities).
+const std::vector<std::string>& applicationFolders();
+// The base a move to the Trash reaches `path` from when it is an application bundle directly in
+// one of `folders`: a real folder named "<name>.app", not a link, on the mount of the folder it
+// lies in, every folder above it real too. Absent for anything else.
+std::optional<std::string> applicationBundleBase(const std::string& path, const std::vector<std::string>& folders);
+
 // The guard of a move to the Trash, and the base its move reaches the path from: what canRemove
-// accepts, and also what lies inside a disk mounted below a mount prefix, which a file manager
-// would put in that disk's own Trash. `refusal` says why, for the user, when there is no base.
+// accepts, what lies inside a disk mounted below a mount prefix, which a file manager would put
+// in that disk's own Trash, and an application bundle in one of the applicationFolders(), which
+// the Apps screen uninstalls. `refusal` says why, for the user, when there is no base.
 struct TrashVerdict {
   std::optional<std::string> base;
   std::string refusal;
@@ -41,10 +49,5 @@ struct TrashVerdict {
 TrashVerdict forTrash(const std::string& path);
 bool canTrash(const std::string& path);
 }  // namespace OrvSafety
-
-// Moves a path to the Trash; true when nothing is left at the path. No guard of its own: it serves
-// what the user picked by hand (a node of Darur Adur, an app to uninstall). Items a provider
-// found go through OrvAction::trash, which applies the removal guard first.
-bool moveToTrash(const std::string& path);
 
 }  // namespace orvane

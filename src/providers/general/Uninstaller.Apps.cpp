@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "core/DiskScanner.h"
+#include "core/Safety.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "platform/Plist.h"
@@ -63,8 +64,11 @@ struct Finder {
 
 }  // namespace
 
+// The Trash guard lets through a bundle directly in the system's folders, which are the guard's.
 std::vector<std::string> appFolders() {
-  return {"/Applications", "/Applications/Utilities", platform::homeDir() + "/Applications"};
+  std::vector<std::string> folders = OrvSafety::applicationFolders();
+  folders.push_back(platform::homeDir() + "/Applications");
+  return folders;
 }
 
 const std::set<std::string>& genericNames() {

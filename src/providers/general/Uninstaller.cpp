@@ -11,7 +11,7 @@
 #include "core/DiskScanner.h"
 #include "core/OrvPane.h"
 #include "core/Parallel.h"
-#include "core/Safety.h"
+#include "core/Road.h"
 #include "platform/FileDates.h"
 #include "platform/Paths.h"
 #include "platform/Processes.h"
@@ -56,6 +56,17 @@ bool sharedID(const App& app, const Census& c) {
   return app.bundleID && c.idCount.at(lowercased(*app.bundleID)) >= 2;
 }
 
+// The app and its leftovers are the paths it frees, so the open screens drop or measure again
+// whatever lists one of them; what it counts is what its moves counted.
+OrvAction uninstallAction(const App& app, const std::vector<std::string>& left) {
+  OrvAction action = OrvAction::counting([name = app.name, path = app.path, bid = app.bundleID, left] {
+    return uninstall(name, path, bid, left);
+  });
+  action.frees = {app.path};
+  action.frees.insert(action.frees.end(), left.begin(), left.end());
+  return action;
+}
+
 OrvItem appItem(const App& app, const std::vector<std::string>& left, const std::optional<TimePoint>& used,
                 bool shared, DiskScanner::Usage sum, TimePoint now) {
   std::vector<std::string> parts;
@@ -69,9 +80,7 @@ OrvItem appItem(const App& app, const std::vector<std::string>& left, const std:
 
   OrvItem item{.id = app.path, .name = app.name, .detail = detail, .size = sum.size, .freeable = sum.freeable,
                .selected = false,
-               .action = OrvAction::custom([name = app.name, path = app.path, bid = app.bundleID, left] {
-                 return uninstall(name, path, bid, left);
-               }),
+               .action = uninstallAction(app, left),
                .revealPath = app.path,
                // No App Store to reinstall from here: a bundle comes back from where it was downloaded.
                .restoreHint = "In the Trash until emptied; reinstall from the developer's site"};
@@ -157,9 +166,13 @@ ProviderResult load() {
   return {std::move(groups), std::move(note)};
 }
 
-std::optional<std::string> uninstall(const std::string& name, const std::string& path,
-                                     const std::optional<std::string>& bundleID,
-                                     const std::vector<std::string>& leftovers) {
+// Each path takes the road's own move to the Trash, guard included, and counts what moved: a
+// leftover swapped for a link since it was listed moves as that link, and one that stays counts
+// nothing and is named with why. The failure is worded to follow the app's name, which the road
+// puts before it.
+OrvAction::Outcome uninstall(const std::string& name, const std::string& path,
+                             const std::optional<std::string>& bundleID, const std::vector<std::string>& leftovers) {
+  using State = Road::Done::State;
   if (bundleID) {
     auto copies = platform::processesInside(path);
     if (anyAlive(copies)) {
@@ -167,16 +180,35 @@ std::optional<std::string> uninstall(const std::string& name, const std::string&
       auto deadline = std::chrono::steady_clock::now() + quitWait;
       while (anyAlive(copies) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (anyAlive(copies)) return name + " is still running. Quit it, then try again.";
+      if (anyAlive(copies)) return {.failure = "It's still running. Quit " + name + ", then try again.", .acted = false};
     }
   }
-  if (platform::lexists(path) && !moveToTrash(path)) return "Couldn't move " + name + " to the Trash";
-  std::size_t stuck = 0;
-  for (const auto& leftover : leftovers)
-    if (platform::lexists(leftover) && !moveToTrash(leftover)) ++stuck;
-  if (stuck == 0) return std::nullopt;
-  return "Moved " + name + " to the Trash, but " +
-         counted(static_cast<long long>(stuck), "leftover location", "leftover locations") + " couldn't be moved";
+  OrvAction::Outcome outcome{.freed = 0, .acted = false};
+  const Road::Done app = Road::moveToTrash(path);
+  // While the app stays, its support files stay with it.
+  if (app.state == State::left) return {.failure = app.failure, .freed = 0, .acted = false};
+  if (app.state == State::done) {
+    outcome.acted = true;
+    *outcome.freed += app.bytes;
+  }
+  std::vector<std::string> stuck;
+  for (const auto& leftover : leftovers) {
+    const Road::Done done = Road::moveToTrash(leftover);
+    // Several leftovers share the app's name (~/.config/X, ~/.local/share/X): where it lies tells which.
+    if (done.state == State::left)
+      stuck.push_back(ProviderKit::displayPath(leftover, platform::homeDir()) + ": " + done.failure);
+    if (done.state != State::done) continue;
+    outcome.acted = true;
+    *outcome.freed += done.bytes;
+  }
+  if (stuck.empty()) return outcome;
+  std::string failure = (app.state == State::done ? "Moved to the Trash, but " : "") +
+                        counted(static_cast<long long>(stuck.size()), "leftover location", "leftover locations") +
+                        (app.state == State::done ? " stayed: " : " couldn't be moved: ");
+  for (std::size_t i = 0; i < stuck.size(); ++i) failure += (i ? " · " : "") + stuck[i];
+  outcome.failure = failure;
+  outcome.partial = outcome.acted;
+  return outcome;
 }
 
 }  // namespace orvane::Uninstaller

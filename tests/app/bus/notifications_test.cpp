@@ -25,14 +25,21 @@ namespace {
 class FakeNotifications : public QDBusVirtualObject {
  public:
   static constexpr const char* markerInterface = "org.orvane.Test";
+  QStringList capabilities = {"body"};
   std::vector<QDBusMessage> calls;
   std::atomic<int> markers = 0;
+  std::atomic<int> questions = 0;  // GetCapabilities
 
   QString introspect(const QString&) const override { return {}; }
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
     if (message.interface() == markerInterface) {
       ++markers;
       connection.send(message.createReply());
+      return true;
+    }
+    if (message.interface() == Notify::service && message.member() == "GetCapabilities") {
+      ++questions;
+      connection.send(message.createReply(QVariantList{capabilities}));
       return true;
     }
     if (message.interface() != Notify::service || message.member() != "Notify") return false;
@@ -131,6 +138,58 @@ TEST_F(Notifications, AutoCleanResultAndLowSpaceWarningCrossTheBus) {
   hear(2);
   EXPECT_EQ(summaryAndBody(1), std::make_pair(std::string("Your computer is low on space"),
                                               "Only " + byteFormatter(19'999'999'999) + " left. Open Orvane to see what can go."));
+}
+
+// The body names what was found on disk. A server that reads the body as markup gets it escaped,
+// so a name made of markup shows as written; one that reads plain text gets it as it is. Each
+// server is asked what it can show once, and the summary is plain text for both.
+TEST_F(Notifications, TheBodyIsEscapedExactlyForAServerThatReadsMarkup) {
+  const std::string title = "Orvane <auto-clean> & co";
+  const std::string body = R"(Auto-clean freed 3 MB. 1 failed: Couldn't delete <img src="file:///x.png"> & )"
+                           R"(<a href="https://example.com">b</a>: Permission denied)";
+  const std::string escaped = R"(Auto-clean freed 3 MB. 1 failed: Couldn't delete &lt;img src="file:///x.png"&gt; )"
+                              R"(&amp; &lt;a href="https://example.com"&gt;b&lt;/a&gt;: Permission denied)";
+  struct Case {
+    const char* what;
+    QStringList capabilities;
+    std::string received;
+  };
+  const Case cases[] = {
+      {"reads markup", {"actions", "body", "body-markup", "body-hyperlinks"}, escaped},
+      {"reads plain text", {"actions", "body", "body-hyperlinks", "body-images"}, body},
+  };
+  // Each server is a process of its own on the bus that takes the service from the one before,
+  // which stays on the bus (a server replaced by another), and a server is asked only about itself.
+  std::vector<std::unique_ptr<FakeNotifications>> servers;
+  QDBusConnection holder = service;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FakeNotifications& server = *servers.emplace_back(std::make_unique<FakeNotifications>());
+    server.capabilities = c.capabilities;
+    QDBusConnection connection = QDBusConnection::connectToBus(QDBusConnection::SessionBus, c.what);
+    ASSERT_TRUE(connection.registerVirtualObject(Notify::objectPath, &server));
+    holder.unregisterService(Notify::service);
+    ASSERT_TRUE(connection.registerService(Notify::service)) << connection.lastError().message().toStdString();
+    holder = connection;
+
+    Notify::send(title, body);
+    Notify::send(title, body + " again");
+    EXPECT_TRUE(processEventsUntil([&] { return server.calls.size() >= 2; }));
+    ASSERT_EQ(server.calls.size(), 2u);
+    for (std::size_t i = 0; i < 2; ++i) {
+      const QList<QVariant> arguments = server.calls[i].arguments();
+      EXPECT_EQ(arguments.at(3).toString().toStdString(), title);
+      EXPECT_EQ(arguments.at(4).toString().toStdString(), c.received + (i ? " again" : ""));
+    }
+    EXPECT_EQ(server.questions, 1) << "asked once";
+  }
+  heardAllSent();
+  for (const auto& server : servers) EXPECT_EQ(server->calls.size(), 2u);
+  for (const Case& c : cases) {
+    QDBusConnection(c.what).unregisterObject(Notify::objectPath);
+    QDBusConnection::disconnectFromBus(c.what);
+  }
+  EXPECT_TRUE(fake.calls.empty());
 }
 
 // With no notification service on the bus, posting is silent and nothing blocks.
