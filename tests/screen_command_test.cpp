@@ -1,6 +1,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "CliCapture.h"
 #include "cli/CLI.h"
 #include "core/History.h"
@@ -282,7 +284,9 @@ TEST(ScreenClean, RemovalsRunAndAreRecorded) {
   EXPECT_FALSE(orvane::testing::exists(home / "cache/b"));
   EXPECT_TRUE(orvane::testing::exists(home / "cache/keep/file"));
 
+  // Items deleted side by side are recorded in the order they finish; the full path sorts first.
   auto history = History::all();
+  std::sort(history.begin(), history.end(), [](const auto& x, const auto& y) { return x.name < y.name; });
   ASSERT_EQ(history.size(), 2u);
   EXPECT_EQ(history[0].category, "Developer");
   EXPECT_EQ(history[0].name, home / "cache/a");
