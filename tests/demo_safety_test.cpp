@@ -110,14 +110,15 @@ TEST(DemoCommandLine, HistoryListsTheSamplesAndStatusTheSampleDisk) {
   auto text = testing::runOrvane({"history"}, demo);
   EXPECT_EQ(text.code, 0);
   EXPECT_NE(text.out.find("Showing 5 of 5 entries · 11.88 GB freed in total."), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("~/Developer/ledger-rs/target"), std::string::npos);
+  EXPECT_NE(text.out.find("~/code/ledger-rs/target"), std::string::npos);
+  EXPECT_NE(text.out.find("~/.cache/google-chrome"), std::string::npos) << text.out;
   EXPECT_EQ(text.out.find("Caches/old"), std::string::npos) << "the real history stays hidden";
 
   auto json = nlohmann::json::parse(testing::runOrvane({"history", "--json", "--limit", "2"}, demo).out);
   EXPECT_EQ(json["count"], 5);
   EXPECT_EQ(json["totalBytes"], 11'880'000'000);
   ASSERT_EQ(json["entries"].size(), 2u);
-  EXPECT_EQ(json["entries"][0]["name"], home / "Developer/ledger-rs/target") << "newest first, ties in given order";
+  EXPECT_EQ(json["entries"][0]["name"], home / "code/ledger-rs/target") << "newest first, ties in given order";
 
   auto status = nlohmann::json::parse(testing::runOrvane({"status", "--json"}, demo).out);
   EXPECT_EQ(status["total"], 994'662'584'320);
@@ -208,7 +209,7 @@ TEST_F(DemoSafetyChild, SampleSelectionSucceedsAndComesBackWithNewIds) {
   OrvPane pane(Demo::provider(Pane::clean), "clean");
   pane.load();
   ASSERT_TRUE(MainQueue::runUntil([&] { return pane.loaded() && !pane.loading(); }));
-  EXPECT_DOUBLE_EQ(pane.scanTime(), 4 * 0.7 + 0.6);
+  EXPECT_DOUBLE_EQ(pane.scanTime(), 5 * 0.7 + 0.6);
   auto before = pane.selectedItems();
   bool done = false;
   pane.perform(before, std::nullopt, [&] { done = true; });
@@ -252,7 +253,7 @@ TEST_F(DemoSafetyChild, DarurAdurShowsTheSampleHomeAndTrashesNothing) {
   model.scan(real.home);
   MainQueue::drain();
   ASSERT_TRUE(model.root());
-  EXPECT_EQ(model.root()->name, "/Users/quill");
+  EXPECT_EQ(model.root()->name, "/home/quill");
   EXPECT_EQ(model.current(), model.root());
   EXPECT_FALSE(model.scanning());
   EXPECT_EQ(model.items(), 6'214'380);
@@ -260,18 +261,31 @@ TEST_F(DemoSafetyChild, DarurAdurShowsTheSampleHomeAndTrashesNothing) {
   EXPECT_EQ(model.changes(), Demo::changes().changes);
   EXPECT_EQ(model.changesSince(), Demo::changes().since);
 
-  auto library = model.root()->children.front();
-  model.setSelection({library});
+  auto code = model.root()->children.front();
+  model.setSelection({code});
   model.trashSelected();
-  EXPECT_EQ(model.message(), "Moved to Trash (frees 142 GB once the Trash is emptied in Smart Clean).");
-  EXPECT_EQ(model.root()->size, 244'000'000'000);
-  EXPECT_EQ(model.root()->children.front()->name, "Developer");
+  EXPECT_EQ(model.message(), "Moved to Trash (frees 96 GB once the Trash is emptied in Smart Clean).");
+  EXPECT_EQ(model.root()->size, 290'000'000'000);
+  EXPECT_EQ(model.root()->children.front()->name, ".local");
 
   FSNode scanned(real.home, true, 1, 1);
   auto comparison = Snapshots::compareAndSave(scanned);
   ASSERT_TRUE(comparison);
   EXPECT_EQ(comparison->since, Demo::changes().since);
   EXPECT_FALSE(exists(real.home + "/.local/share/Orvane/snapshots")) << "no snapshot is read or written";
+}
+
+// The samples name this system's folders (the Trash, the caches) without making any of them, as
+// the Trash's own helpers would when a folder is missing.
+TEST(DemoSafety, BuildingTheSamplesMakesNothing) {
+  testing::FixtureHome home;
+  for (Pane pane : {Pane::clean, Pane::large, Pane::apps, Pane::system, Pane::projects, Pane::worktrees, Pane::git,
+                    Pane::simulators, Pane::toolchains, Pane::ide, Pane::docker, Pane::ai, Pane::dedupe})
+    EXPECT_FALSE(Demo::provider(pane)().groups.empty() && !Demo::note(pane)) << rawValue(pane);
+  EXPECT_FALSE(Demo::history().empty());
+  EXPECT_FALSE(Demo::trash().empty());
+  EXPECT_TRUE(Demo::lensTree());
+  EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the samples made a file or folder";
 }
 
 TEST(DemoSafety, InProcessPathsChangeNothing) {

@@ -8,7 +8,11 @@
 #include "core/Demo.h"
 #include "core/NodePath.h"
 #include "demo/Demo.h"
+#include "fixtures/Fixtures.h"
 #include "platform/Paths.h"
+#include "providers/developer/Simulators.h"
+#include "providers/general/SystemData.h"
+#include "providers/general/Uninstaller.h"
 
 namespace orvane {
 namespace {
@@ -52,26 +56,24 @@ struct PaneFigures {
 // Counts and sums worked out from the sample tables, so a row typed wrong (a size, a mark, a
 // missing item) changes a figure here.
 const std::vector<PaneFigures> paneFigures = {
-    {Pane::clean, 4, 12, 10, 7'120'000'000, 6'220'000'000,
-     {"User Cache Files", "App & Browser Caches", "Log Files", "Installers in Downloads"}},
+    {Pane::clean, 5, 12, 10, 7'120'000'000, 6'220'000'000,
+     {"User Cache Files", "App & Browser Caches", "Log Files", "Developer Caches", "Installers in Downloads"}},
     {Pane::large, 3, 6, 0, 6'104'000'000, 0,
      {"Large files (500 MB+)", "Old downloads (not touched in 90+ days)", "Mobile app builds"}},
-    {Pane::apps, 1, 7, 0, 21'190'000'000, 0, {"Applications"}},
-    {Pane::system, 3, 3, 1, 53'600'000'000, 15'200'000'000,
-     {"Time Machine Snapshots", "iPhone & iPad Backups", "macOS Installers"}},
+    {Pane::apps, 0, 0, 0, 0, 0, {}},
+    {Pane::system, 0, 0, 0, 0, 0, {}},
     {Pane::projects, 8, 18, 11, 25'625'000'000, 20'115'000'000,
-     {"orbit-mobile", "ledger-rs", "acme-web", "ml-experiments", "atlas-api", "pixel-ios", "design-system",
+     {"orbit-mobile", "ledger-rs", "acme-web", "ml-experiments", "atlas-api", "pixel-app", "design-system",
       "marketing-site"}},
     {Pane::worktrees, 2, 8, 6, 6'640'000'000, 5'230'000'000, {"acme-web", "orbit-mobile"}},
     {Pane::git, 1, 2, 1, 2'000'000'000, 1'300'000'000, {"Bloated repositories"}},
-    {Pane::simulators, 4, 11, 2, 44'818'000'000, 6'400'000'000,
-     {"iOS 27.0 Simulators", "iOS 26.2 Simulators", "Simulator Runtimes", "Android Emulators"}},
-    {Pane::toolchains, 5, 13, 3, 14'786'000'000, 7'000'000'000,
-     {"Node.js Versions", "Python Versions", "Android NDKs", "Xcode", "Homebrew"}},
+    {Pane::simulators, 2, 5, 0, 15'700'000'000, 0, {"Android Emulators", "Android System Images"}},
+    {Pane::toolchains, 4, 11, 0, 8'326'000'000, 0,
+     {"Node.js Versions", "Python Versions", "Rust Toolchains", "Android NDKs"}},
     {Pane::ide, 3, 7, 5, 6'450'000'000, 4'040'000'000, {"IntelliJ IDEA", "VS Code Extensions", "Gradle Versions"}},
     {Pane::docker, 3, 6, 2, 10'600'000'000, 6'000'000'000, {"Images", "Build Cache", "Volumes"}},
     {Pane::ai, 2, 5, 3, 23'200'000'000, 11'900'000'000, {"Ollama", "Hugging Face"}},
-    {Pane::dedupe, 2, 3, 3, 540'000'000, 540'000'000, {"acme-web + design-system", "orbit-mobile"}},
+    {Pane::dedupe, 2, 3, 3, 540'000'000, 540'000'000, {"acme-web + design-system", "ml-experiments"}},
 };
 
 TEST(DemoPanes, CountsTotalsAndGroupOrderOfEveryScreen) {
@@ -127,18 +129,16 @@ TEST(DemoPanes, ScreensWithoutSamplesGetNoGroups) {
 }
 
 TEST(DemoPanes, EachLoadBuildsTheSameValuesWithFreshIds) {
-  auto provider = Demo::provider(Pane::simulators);
+  auto provider = Demo::provider(Pane::ide);
   auto first = itemsOf(provider().groups), second = itemsOf(provider().groups);
   ASSERT_EQ(names(first), names(second));
   for (std::size_t i = 0; i < first.size(); ++i) {
     EXPECT_NE(first[i].id, second[i].id);
+    EXPECT_EQ(first[i].detail, second[i].detail);
     EXPECT_EQ(first[i].freeable, second[i].freeable);
     EXPECT_EQ(first[i].selected, second[i].selected);
     EXPECT_EQ(first[i].badges, second[i].badges);
   }
-  // Simulator devices are told apart by an identifier made anew on every build.
-  EXPECT_TRUE(isUUID(first.front().detail));
-  EXPECT_NE(first.front().detail, second.front().detail);
   EXPECT_FALSE(provider().note);
 }
 
@@ -149,8 +149,9 @@ TEST(DemoPanes, GroupsShowTheirItemsLargestFirst) {
       if (group->title == title) return names(group->items());
     return std::vector<std::string>{};
   };
-  EXPECT_EQ(byTitle(Pane::toolchains, "Xcode"),
-            (std::vector<std::string>{"All DerivedData", "SwiftUI Previews", "Atlas 2.3.0"}));
+  EXPECT_EQ(byTitle(Pane::simulators, "Android System Images"),
+            (std::vector<std::string>{"android-35 · google_apis_playstore · x86_64",
+                                      "android-34 · google_apis · x86_64", "android-30 · google_apis · x86_64"}));
   EXPECT_EQ(byTitle(Pane::docker, "Images"),
             (std::vector<std::string>{"acme-web:dev", "<none>", "postgres:15", "node:20-alpine"}));
 }
@@ -170,10 +171,9 @@ TEST(DemoPanes, ItemBuilderDefaultsFreeableToSizeAndKeepsAGivenZero) {
   EXPECT_FALSE(plain.selected);
   EXPECT_TRUE(plain.badges.empty());
   EXPECT_FALSE(plain.warning);
-  // The Time Machine snapshot: size and freeable 0, present, adding nothing.
-  auto snapshot = Demo::groups(Pane::system).front()->items().front();
-  EXPECT_EQ(snapshot.size, 0);
-  EXPECT_EQ(snapshot.freeable, 0);
+  auto empty = Demo::item("empty", "", 0);
+  EXPECT_EQ(empty.size, 0);
+  EXPECT_EQ(empty.freeable, 0);
   auto git = Demo::groups(Pane::git).front()->items();
   EXPECT_EQ(git.front().size, 2'600'000'000);
   EXPECT_EQ(git.front().freeable, 1'300'000'000);
@@ -197,13 +197,13 @@ TEST(DemoPanes, ProjectsUntouchedForMoreThanThirtyDaysAreBadgedAndPreselected) {
     EXPECT_NEAR(secondsBefore(*group->lastActive), c.days * 86'400, 5);
   }
   auto ledger = Demo::groups(Pane::projects)[1];
-  EXPECT_EQ(ledger->subtitle, "~/Developer/ledger-rs · last active 1 month ago");
+  EXPECT_EQ(ledger->subtitle, "~/code/ledger-rs · last active 1 month ago");
 }
 
 TEST(DemoPanes, WorktreeDetailsBadgesAndWarnings) {
   auto acme = Demo::groups(Pane::worktrees).front()->items();
   ASSERT_EQ(acme.size(), 6u);
-  EXPECT_EQ(acme[0].detail, "Last commit 1 week ago · ~/Developer/acme-web/.worktrees/agent-3f9c21");
+  EXPECT_EQ(acme[0].detail, "Last commit 1 week ago · ~/code/acme-web/.worktrees/agent-3f9c21");
   EXPECT_EQ(acme[0].badges, (std::vector<Badge>{{"agent/checkout-redesign", Badge::Tone::info},
                                                 {"safe to remove", Badge::Tone::ok}}));
   EXPECT_FALSE(acme[0].warning);
@@ -212,6 +212,115 @@ TEST(DemoPanes, WorktreeDetailsBadgesAndWarnings) {
   EXPECT_EQ(acme[2].warning, "agent-7b0e44: uncommitted or unpushed work");
   EXPECT_FALSE(acme[2].selected);
   EXPECT_EQ(acme[4].badges.back(), (Badge{"2 unpushed", Badge::Tone::warn}));
+}
+
+// ---- on this system -----------------------------------------------------------------------------
+
+const std::vector<Pane> allPanes = {Pane::overview, Pane::clean,      Pane::lens,       Pane::trash,     Pane::large,
+                                    Pane::apps,     Pane::system,     Pane::projects,   Pane::worktrees, Pane::git,
+                                    Pane::simulators, Pane::toolchains, Pane::ide,      Pane::docker,    Pane::ai,
+                                    Pane::dedupe,   Pane::history};
+
+// Every text the samples show, each with where it comes from.
+std::vector<std::pair<std::string, std::string>> sampleTexts() {
+  std::vector<std::pair<std::string, std::string>> texts;
+  for (Pane pane : allPanes)
+    for (const auto& group : Demo::groups(pane)) {
+      const std::string where = std::string(rawValue(pane)) + " › " + group->title;
+      for (const auto& text : {group->title, group->subtitle}) texts.emplace_back(where, text);
+      for (const auto& item : group->items()) {
+        for (const auto& text : {item.name, item.detail, item.warning.value_or("")}) texts.emplace_back(where, text);
+        for (const auto& badge : item.badges) texts.emplace_back(where, badge.text);
+      }
+    }
+  for (const auto& entry : Demo::history())
+    for (const auto& text : {entry.category, entry.name, entry.restore.value_or("")})
+      texts.emplace_back("history", text);
+  for (const auto& item : Demo::trash())
+    for (const auto& text : {item.path, item.name, item.origin.value_or("")}) texts.emplace_back("trash", text);
+  std::function<void(const NodePtr&)> walk = [&](const NodePtr& node) {
+    texts.emplace_back("tree", nodePath(*node));
+    for (const auto& child : node->children) walk(child);
+  };
+  walk(Demo::lensTree());
+  for (const auto& change : Demo::changes().changes) texts.emplace_back("changes", change.path);
+  return texts;
+}
+
+// A Linux user reads the samples as their own machine: no macOS home, place, product or file kind.
+TEST(DemoOnLinux, SamplesNameNothingThatOnlyAMacHas) {
+  const std::vector<std::pair<std::string, std::regex>> macOnly = {
+      {"a macOS home", std::regex("/Users/")},
+      {"a Library folder", std::regex("Library|Application Support|Movies")},
+      {"a part of macOS", std::regex(R"(macOS|\bMac\b|Finder|Time Machine|App Store|iCloud)")},
+      {"an Apple tool", std::regex("Xcode|DerivedData|Simulator|CocoaPods|Pods|Homebrew|xcframework")},
+      {"an Apple device", std::regex("iOS|iPhone|iPad|watchOS")},
+      {"a macOS file", std::regex(R"(\.(dmg|pkg|app|key|mov)$|darwin)")},
+  };
+  auto texts = sampleTexts();
+  ASSERT_GT(texts.size(), 200u);
+  for (const auto& [where, text] : texts)
+    for (const auto& [what, pattern] : macOnly)
+      EXPECT_FALSE(std::regex_search(text, pattern)) << where << " names " << what << ": " << text;
+}
+
+// The samples name the folders the real screens name: where this system keeps caches, settings,
+// logs and the Android SDK, as the home-layout table says, following the XDG variables.
+TEST(DemoOnLinux, PathsFollowTheHomeLayoutTable) {
+  const std::string home = Demo::home();
+  auto detail = [](Pane pane, const std::string& name) {
+    for (const auto& item : itemsOf(Demo::groups(pane)))
+      if (item.name == name) return item.detail;
+    return std::string("(no " + name + ")");
+  };
+  auto subtitle = [](Pane pane, const std::string& title) {
+    for (const auto& group : Demo::groups(pane))
+      if (group->title == title) return group->subtitle;
+    return std::string("(no " + title + ")");
+  };
+  struct Case {
+    std::string what;
+    std::optional<std::string> cache, config, state;
+    std::string cacheShown, configShown, stateShown;
+  };
+  const std::vector<Case> cases = {
+      {"the XDG defaults", std::nullopt, std::nullopt, std::nullopt, "~/.cache", "~/.config", "~/.local/state"},
+      {"folders of the user's choice", home + "/.xdg/cache", home + "/.xdg/config", home + "/.xdg/state",
+       "~/.xdg/cache", "~/.xdg/config", "~/.xdg/state"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    testing::ScopedEnv cache("XDG_CACHE_HOME", c.cache), config("XDG_CONFIG_HOME", c.config),
+        state("XDG_STATE_HOME", c.state);
+    EXPECT_EQ(subtitle(Pane::clean, "User Cache Files"),
+              "App caches in " + c.cacheShown + ". Apps rebuild them when needed.");
+    EXPECT_EQ(detail(Pane::clean, "google-chrome"), c.cacheShown + "/google-chrome");
+    EXPECT_EQ(detail(Pane::clean, "pip"), c.cacheShown + "/pip");
+    EXPECT_EQ(detail(Pane::clean, "Code Cache"), c.configShown + "/Code/Code Cache");
+    EXPECT_EQ(subtitle(Pane::clean, "Log Files"), "Diagnostic logs in " + c.stateShown + ".");
+    EXPECT_EQ(detail(Pane::clean, "lsp.log"), c.stateShown + "/nvim/lsp.log");
+    EXPECT_EQ(subtitle(Pane::ide, "IntelliJ IDEA"), c.cacheShown + "/JetBrains and " + c.configShown + "/JetBrains");
+    EXPECT_EQ(subtitle(Pane::ai, "Hugging Face"), c.cacheShown + "/huggingface/hub");
+    EXPECT_EQ(detail(Pane::toolchains, "27.1.12297006"), "~/Android/Sdk/ndk/27.1.12297006");
+    EXPECT_EQ(Demo::history()[1].name, home + c.cacheShown.substr(1) + "/google-chrome");
+  }
+}
+
+// Where the real screen finds nothing on Linux (no Xcode, no app bundles, no Time Machine), the
+// samples show what it shows: its note, and of the simulators only Android's.
+TEST(DemoOnLinux, ScreensOfWhatLinuxCantHaveShowTheRealScreensNote) {
+  testing::FixtureHome home;
+  const std::vector<std::pair<Pane, ProviderResult>> real = {
+      {Pane::simulators, Simulators::load()}, {Pane::apps, Uninstaller::load()}, {Pane::system, SystemData::load()}};
+  for (const auto& [pane, screen] : real) {
+    SCOPED_TRACE(std::string(rawValue(pane)));
+    ASSERT_TRUE(screen.note);
+    EXPECT_TRUE(screen.groups.empty());
+    EXPECT_EQ(Demo::provider(pane)().note, screen.note);
+  }
+  for (Pane pane : allPanes)
+    if (pane != Pane::simulators && pane != Pane::apps && pane != Pane::system)
+      EXPECT_FALSE(Demo::provider(pane)().note) << rawValue(pane);
 }
 
 // ---- history and Trash -------------------------------------------------------------------------
@@ -229,7 +338,7 @@ TEST(DemoRecords, HistoryHasFiveEntriesInTheRealHomeFolder) {
   const std::vector<double> ages = {8'640, 8'640, 103'680, 103'680, 518'400};
   for (std::size_t i = 0; i < ages.size(); ++i) EXPECT_NEAR(secondsBefore(entries[i].date), ages[i], 5);
   EXPECT_EQ(entries[0].date, entries[1].date) << "one moment per read";
-  EXPECT_EQ(entries[2].category, "Auto-clean · DerivedData");
+  EXPECT_EQ(entries[2].category, "Auto-clean · Projects");
   EXPECT_EQ(entries[4].category, "Trash");
   EXPECT_FALSE(entries[4].restore);
   EXPECT_NE(Demo::history()[0].id, entries[0].id);
@@ -242,7 +351,7 @@ TEST(DemoRecords, TrashHasFiveMeasuredItemsUnderTheHomeTrash) {
   ByteCount total = 0;
   for (const auto& item : items) {
     total += *item.freeable;
-    EXPECT_EQ(item.path, home + "/.Trash/" + item.name);
+    EXPECT_EQ(item.path, platform::dataHome() + "/Trash/files/" + item.name);
     ASSERT_TRUE(item.origin);
     EXPECT_EQ(platform::lastComponent(*item.origin), item.name);
     EXPECT_EQ(item.origin->rfind(home + "/", 0), 0u);
@@ -252,7 +361,7 @@ TEST(DemoRecords, TrashHasFiveMeasuredItemsUnderTheHomeTrash) {
   EXPECT_EQ(items[0].name, "old-prototype");
   EXPECT_TRUE(items[0].isDir);
   EXPECT_FALSE(items[1].isDir);
-  EXPECT_EQ(*items[1].origin, home + "/Desktop/Screen Recording 2026-07-11.mov");
+  EXPECT_EQ(*items[1].origin, home + "/Videos/Screencasts/Screencast from 2026-07-11 10-42-17.webm");
   EXPECT_NEAR(secondsBefore(*items[2].trashed), 6'480'000, 5);
   EXPECT_TRUE(items[4].isDir);
 }
@@ -261,13 +370,13 @@ TEST(DemoRecords, TrashHasFiveMeasuredItemsUnderTheHomeTrash) {
 
 TEST(DemoTree, RootChildrenAndCounts) {
   auto root = Demo::lensTree();
-  EXPECT_EQ(root->name, "/Users/quill");
+  EXPECT_EQ(root->name, "/home/quill");
   EXPECT_EQ(root->size, 386 * GB);
   EXPECT_EQ(root->itemCount, 6'214'380) << "its own size rule would give 193,000";
   ASSERT_EQ(root->children.size(), 16u);
   ByteCount sum = 0;
   for (const auto& child : root->children) sum += child->size;
-  EXPECT_EQ(sum, 371'600'000'000) << "the children don't add up to the root";
+  EXPECT_EQ(sum, 370'200'000'000) << "the children don't add up to the root";
 
   std::set<std::string> withChildren;
   std::function<void(const NodePtr&)> walk = [&](const NodePtr& node) {
@@ -283,13 +392,16 @@ TEST(DemoTree, RootChildrenAndCounts) {
     EXPECT_EQ(node->isDir, node->name != "ubuntu-24.04.iso") << node->name;
   };
   walk(root);
-  EXPECT_EQ(withChildren, (std::set<std::string>{"/Users/quill", "/Users/quill/Library", "/Users/quill/Developer"}));
+  EXPECT_EQ(withChildren, (std::set<std::string>{"/home/quill", "/home/quill/code", "/home/quill/.local",
+                                                  "/home/quill/.local/share", "/home/quill/.cache"}));
 
-  auto library = root->children[0];
-  EXPECT_EQ(library->name, "Library");
-  EXPECT_EQ(library->itemCount, 71'000);
-  EXPECT_EQ(library->children[0]->name, "Developer");
-  EXPECT_EQ(root->children[1]->children.back()->name, "marketing-site");
+  auto code = root->children[0];
+  EXPECT_EQ(code->name, "code");
+  EXPECT_EQ(code->itemCount, 48'000);
+  EXPECT_EQ(code->children[0]->name, "orbit-mobile");
+  EXPECT_EQ(code->children.back()->name, "marketing-site");
+  EXPECT_EQ(root->children[1]->name, ".local");
+  EXPECT_EQ(root->children[1]->children[0]->children[0]->name, "containers");
   auto iso = std::find_if(root->children.begin(), root->children.end(),
                           [](const NodePtr& n) { return n->name == "ubuntu-24.04.iso"; });
   ASSERT_NE(iso, root->children.end());
@@ -315,9 +427,10 @@ TEST(DemoTree, ChangesAreDatedAWeekBeforeFirstUseAndStaySo) {
   const auto& changes = Demo::changes();
   EXPECT_NEAR(secondsBefore(changes.since), 604'800, 60);
   ASSERT_EQ(changes.changes.size(), 5u);
-  EXPECT_EQ(changes.changes[0], (ScanChange{"/Users/quill", 371 * GB, 386 * GB}));
-  EXPECT_EQ(changes.changes[4], (ScanChange{"/Users/quill/Downloads", 6 * GB, 4'100'000'000}));
-  for (const auto& change : changes.changes) EXPECT_EQ(change.path.rfind("/Users/quill", 0), 0u);
+  EXPECT_EQ(changes.changes[0], (ScanChange{"/home/quill", 371 * GB, 386 * GB}));
+  EXPECT_EQ(changes.changes[2], (ScanChange{"/home/quill/.local/share/containers", 41 * GB, 45'600'000'000}));
+  EXPECT_EQ(changes.changes[4], (ScanChange{"/home/quill/Downloads", 6 * GB, 4'100'000'000}));
+  for (const auto& change : changes.changes) EXPECT_EQ(change.path.rfind("/home/quill", 0), 0u);
   EXPECT_EQ(&Demo::changes(), &changes);
   EXPECT_EQ(Demo::changes().since, changes.since);
 }

@@ -13,7 +13,7 @@ namespace orvane::Demo {
 bool on();
 
 // The made-up home folder the sample Darur Adur tree and its changes lie in.
-inline constexpr const char* sampleHome = "/Users/quill";
+inline constexpr const char* sampleHome = "/home/quill";
 
 // Why a removal was refused: demonstration runs show samples and never change the disk.
 std::string refusal();

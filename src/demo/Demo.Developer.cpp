@@ -26,7 +26,7 @@ OrvItem worktree(const Worktree& row) {
   ItemOptions options{.badges = {info(row.branch), row.unsafe ? warn(*row.unsafe) : ok("safe to remove")},
                       .selected = row.selected};
   if (row.unsafe) options.warning = row.name + ": uncommitted or unpushed work";
-  return item(row.name, "Last commit " + ago(commit) + " · ~/Developer/acme-web/.worktrees/" + row.name, row.size,
+  return item(row.name, "Last commit " + ago(commit) + " · " + inCode("acme-web/.worktrees/" + row.name), row.size,
               std::move(options));
 }
 
@@ -36,23 +36,17 @@ std::vector<OrvItem> worktreeItems(const std::vector<Worktree>& rows) {
   return items;
 }
 
-// Simulator devices are told apart by a fresh identifier on every build.
-OrvItem device(const std::string& name, ByteCount size, ItemOptions options = {}) {
-  return item(name, platform::newUUID(), size, std::move(options));
-}
-
-const std::string deviceNote = "Delete removes the device; Erase (right-click) keeps it but wipes its apps and data.";
-const std::string runtimeDetail = "Simulator runtime · re-download from Xcode › Settings › Components";
+const std::string imageDetail = "Emulators built on this image stop working until it's reinstalled";
 
 }  // namespace
 
 std::vector<GroupPtr> projects() {
   return {
       project("orbit-mobile", 64,
-              {{"ios/Pods", "CocoaPods · restore with pod install", 2'900'000'000},
+              {{"android/app/.cxx", "Android native build cache", 2'900'000'000},
                {"node_modules", dependencies, 2'400'000'000},
                {"android/app/build", buildOutput, 1'700'000'000},
-               {"ios/build", buildOutput, 1'100'000'000}}),
+               {"android/.gradle", "Gradle project cache", 1'100'000'000}}),
       project("ledger-rs", 41, {{"target", "Rust/Maven build output · rebuilt on next build", 6'800'000'000}}),
       project("acme-web", 1,
               {{"node_modules", dependencies, 1'900'000'000},
@@ -63,9 +57,9 @@ std::vector<GroupPtr> projects() {
                {".mypy_cache", "Python tool cache", 140'000'000}}),
       project("atlas-api", 3,
               {{"node_modules", dependencies, 780'000'000}, {"coverage", "Test coverage report", 60'000'000}}),
-      project("pixel-ios", 12,
-              {{"DerivedData", "Xcode build output", 1'400'000'000},
-               {".build", "Swift Package build output", 520'000'000}}),
+      project("pixel-app", 12,
+              {{"build", buildOutput, 1'400'000'000},
+               {".dart_tool", "Dart tool cache · restore with flutter pub get", 520'000'000}}),
       project("design-system", 38,
               {{"node_modules", dependencies, 1'150'000'000}, {"storybook-static", buildOutput, 90'000'000}}),
       project("marketing-site", 120,
@@ -76,7 +70,7 @@ std::vector<GroupPtr> projects() {
 std::vector<GroupPtr> worktrees() {
   const std::string icon = "arrow.triangle.branch";
   return {
-      group("acme-web", "~/Developer/acme-web · 6 worktrees", icon,
+      group("acme-web", inCode("acme-web") + " · 6 worktrees", icon,
             worktreeItems({
                 {"agent-3f9c21", 777'600, 1'420'000'000, true, "agent/checkout-redesign"},
                 {"fix-auth-redirect", 345'600, 980'000'000, true, "fix/auth-redirect"},
@@ -85,7 +79,7 @@ std::vector<GroupPtr> worktrees() {
                 {"agent-c1d8e2", 86'400, 540'000'000, false, "agent/perf-audit", std::to_string(2) + " unpushed"},
                 {"release-2-4", 3'024'000, 330'000'000, true, "release/2.4"},
             })),
-      group("orbit-mobile", "~/Developer/orbit-mobile · 2 worktrees", icon,
+      group("orbit-mobile", inCode("orbit-mobile") + " · 2 worktrees", icon,
             worktreeItems({
                 {"hotfix-crash", 4'147'200, 1'100'000'000, true, "hotfix/crash-on-launch"},
                 {"agent-91aa07", 518'400, 640'000'000, true, "agent/onboarding-copy"},
@@ -102,29 +96,25 @@ std::vector<GroupPtr> git() {
   };
 }
 
+// Android's only: Xcode's simulators can't exist here, and the screen's note says so.
 std::vector<GroupPtr> simulators() {
-  const ItemOptions missingRuntime{.badges = {danger("runtime missing")}, .selected = true};
   return {
-      group("iOS 27.0 Simulators", deviceNote, "iphone",
-            {device("iPhone 17 Pro", 6'900'000'000, {.badges = {ok("running")}}),
-             device("iPhone 17", 5'200'000'000),
-             device("iPad Air 11-inch (M4)", 4'800'000'000),
-             device("iPhone 17 Pro Max", 3'700'000'000),
-             device("iPhone Air", 18'000'000)}),
-      group("iOS 26.2 Simulators", deviceNote, "iphone",
-            {device("iPhone 16 Pro", 4'100'000'000, missingRuntime),
-             device("iPad (A16)", 2'300'000'000, missingRuntime)}),
-      group("Simulator Runtimes", "Each iOS/watchOS/tvOS/visionOS version you've downloaded.",
-            "square.stack.3d.down.right",
-            {item("iOS 27.0 (24A434)", runtimeDetail, 8'100'000'000, {.badges = {warn("5 simulators")}}),
-             item("watchOS 12.0 (23R340)", runtimeDetail, 4'600'000'000)}),
       group("Android Emulators", "", "candybarphone",
             {item("Pixel 9 API 35", "~/.android/avd/Pixel_9_API_35.avd", 3'200'000'000),
              item("Pixel Tablet API 34", "~/.android/avd/Pixel_Tablet_API_34.avd", 1'900'000'000)}),
+      // Built oldest first: the group's own order puts the largest first.
+      group("Android System Images", "", "externaldrive",
+            {item("android-30 · google_apis · x86_64", imageDetail, 2'100'000'000),
+             item("android-34 · google_apis · x86_64", imageDetail, 3'900'000'000),
+             item("android-35 · google_apis_playstore · x86_64", imageDetail, 4'600'000'000)}),
   };
 }
 
 std::vector<GroupPtr> toolchains() {
+  auto ndk = [](const std::string& version, ByteCount size) {
+    return item(version, shown(platform::HomePlace::androidSdk, "ndk/" + version), size, {.badges = {info("NDK")}});
+  };
+  auto rust = [](const std::string& name) { return "~/.rustup/toolchains/" + name; };
   return {
       group("Node.js Versions", "Old versions pile up with every upgrade.", "hexagon",
             {item("v22.11.0", "~/.nvm/versions/node/v22.11.0", 190'000'000, {.badges = {info("nvm"), ok("default")}}),
@@ -135,25 +125,23 @@ std::vector<GroupPtr> toolchains() {
             {item("3.13.1", "~/.pyenv/versions/3.13.1", 320'000'000, {.badges = {info("pyenv"), ok("default")}}),
              item("3.11.9", "~/.pyenv/versions/3.11.9", 290'000'000, {.badges = {info("pyenv")}}),
              item("3.9.19", "~/.pyenv/versions/3.9.19", 260'000'000, {.badges = {info("pyenv")}})}),
+      group("Rust Toolchains", "", "gearshape.2",
+            {item("stable-x86_64-unknown-linux-gnu", rust("stable-x86_64-unknown-linux-gnu"), 1'200'000'000,
+                  {.badges = {info("rustup"), ok("default")}}),
+             item("1.79.0-x86_64-unknown-linux-gnu", rust("1.79.0-x86_64-unknown-linux-gnu"), 640'000'000,
+                  {.badges = {info("rustup")}})}),
       group("Android NDKs", "Each project may pin its own NDK version.", "cpu",
-            {item("27.1.12297006", "~/Library/Android/sdk/ndk/27.1.12297006", 2'600'000'000, {.badges = {info("NDK")}}),
-             item("25.2.9519653", "~/Library/Android/sdk/ndk/25.2.9519653", 2'300'000'000, {.badges = {info("NDK")}})}),
-      // Built archive first: the group's own order puts the caches ahead of it.
-      group("Xcode", "Archives, previews and build caches.", "hammer",
-            {item("Atlas 2.3.0", "Archived 2026-06-14", 1'300'000'000,
-                  {.badges = {info("archive")},
-                   .warning = "Archives are needed to symbolicate crash reports of shipped builds"}),
-             item("All DerivedData", "Build cache for every Xcode project", 3'400'000'000, chosen),
-             item("SwiftUI Previews", "Preview simulators and builds", 2'100'000'000, chosen)}),
-      group("Homebrew", "Downloads and outdated versions.", "mug",
-            {item("Download cache & old versions", "brew cleanup --prune=all -s", 1'500'000'000, chosen)}),
+            {ndk("27.1.12297006", 2'600'000'000), ndk("25.2.9519653", 2'300'000'000)}),
   };
 }
 
 std::vector<GroupPtr> ide() {
   const ItemOptions older{.badges = {info("older version")}, .selected = true};
   return {
-      group("IntelliJ IDEA", "~/Library/Caches/JetBrains", "chevron.left.forwardslash.chevron.right",
+      group("IntelliJ IDEA",
+            shown(platform::HomePlace::caches, "JetBrains") + " and " +
+                shown(platform::HomePlace::preferences, "JetBrains"),
+            "chevron.left.forwardslash.chevron.right",
             {item("IntelliJIdea2025.3", "Caches, settings and logs", 1'900'000'000, {.badges = {ok("current")}}),
              item("IntelliJIdea2025.1", "Caches, settings and logs", 1'600'000'000, older),
              item("IntelliJIdea2024.3", "Caches, settings and logs", 1'200'000'000, older)}),
@@ -171,7 +159,7 @@ std::vector<GroupPtr> ide() {
 std::vector<GroupPtr> docker() {
   return {
       // Built smallest first: the group's own order puts them largest first.
-      group("Images", "Colima disk: 64 GB", "shippingbox",
+      group("Images", "Dangling images are leftovers of rebuilt tags.", "shippingbox",
             {item("node:20-alpine", "Created 2 months ago", 180'000'000),
              item("postgres:15", "Created 3 months ago", 420'000'000, {.badges = {warn("in use")}}),
              item("<none>", "Created 5 months ago", 1'300'000'000, {.badges = {danger("dangling")}, .selected = true}),
@@ -191,7 +179,7 @@ std::vector<GroupPtr> ai() {
             {item("llama3.1:8b", "Last used 2 days ago", 4'900'000'000, model),
              item("qwen2.5-coder:7b", "Last used 3 months ago", 4'700'000'000, unused),
              item("mistral:7b", "Last used 5 months ago", 4'100'000'000, unused)}),
-      group("Hugging Face", "~/.cache/huggingface/hub", "brain",
+      group("Hugging Face", shown(platform::HomePlace::caches, "huggingface/hub"), "brain",
             {item("meta-llama/Llama-3.2-3B-Instruct", "Last used 3 weeks ago", 6'400'000'000, model),
              item("openai/whisper-large-v3", "Last used 4 months ago", 3'100'000'000, unused)}),
   };
@@ -203,11 +191,12 @@ std::vector<GroupPtr> dedupe() {
   };
   return {
       group("acme-web + design-system", "Identical files across 2 projects", "square.on.square",
-            {item("next-swc.darwin-arm64.node", "3 copies · node_modules/@next/swc-darwin-arm64", 360'000'000,
+            {item("next-swc.linux-x64-gnu.node", "3 copies · node_modules/@next/swc-linux-x64-gnu", 360'000'000,
                   copies(3, 240'000'000)),
-             item("esbuild", "4 copies · node_modules/@esbuild/darwin-arm64/bin", 40'000'000, copies(4, 30'000'000))}),
-      group("orbit-mobile", "~/Developer/orbit-mobile", "square.on.square",
-            {item("hermes.xcframework", "2 copies · ios/Pods", 540'000'000, copies(2, 270'000'000))}),
+             item("esbuild", "4 copies · node_modules/@esbuild/linux-x64/bin", 40'000'000, copies(4, 30'000'000))}),
+      group("ml-experiments", inCode("ml-experiments"), "square.on.square",
+            {item("model.safetensors", "2 copies · checkpoints/epoch-3, export", 540'000'000,
+                  copies(2, 270'000'000))}),
   };
 }
 

@@ -2,6 +2,8 @@
 
 #include "demo/Demo.h"
 #include "platform/Format.h"
+#include "platform/HomeLayout.h"
+#include "platform/Paths.h"
 
 namespace orvane::Demo {
 
@@ -13,10 +15,12 @@ struct Reader {
   TimePoint ago(long seconds) const { return now - std::chrono::seconds(seconds); }
 };
 
-HistoryEntry entry(const Reader& at, long age, std::string category, const std::string& below, ByteCount bytes,
+HistoryEntry entry(const Reader& at, long age, std::string category, const std::string& path, ByteCount bytes,
                    std::optional<std::string> restore) {
-  return {platform::newUUID(), at.ago(age), std::move(category), home() + below, bytes, std::move(restore)};
+  return {platform::newUUID(), at.ago(age), std::move(category), path, bytes, std::move(restore)};
 }
+
+std::string inHome(const std::string& below) { return platform::joinPath(home(), below); }
 
 struct Trashed {
   std::string name;
@@ -26,12 +30,13 @@ struct Trashed {
   ByteCount bytes = 0;
 };
 
+// In the home's freedesktop Trash, where the Trash screen finds what the file manager trashed.
 TrashItem trashItem(const Reader& at, const Trashed& row) {
-  return {.path = home() + "/.Trash/" + row.name,
+  return {.path = platform::joinPath(platform::dataHome(), "Trash/files/" + row.name),
           .name = row.name,
           .isDir = row.isDir,
           .trashed = at.ago(row.age),
-          .origin = home() + "/" + row.folder + "/" + row.name,
+          .origin = inHome(row.folder + "/" + row.name),
           .size = row.bytes,
           .freeable = row.bytes,
           .sample = true};
@@ -41,23 +46,26 @@ TrashItem trashItem(const Reader& at, const Trashed& row) {
 
 std::vector<HistoryEntry> history() {
   const Reader at;
+  const std::string code = std::string(codeFolder) + "/";
   return {
-      entry(at, 8'640, "Developer", "/Developer/ledger-rs/target", 6'800'000'000,
+      entry(at, 8'640, "Developer", inHome(code + "ledger-rs/target"), 6'800'000'000,
             "Rust/Maven build output · rebuilt on next build"),
-      entry(at, 8'640, "Smart Clean", "/Library/Caches/com.google.Chrome", 1'840'000'000,
+      entry(at, 8'640, "Smart Clean",
+            platform::joinPath(platform::shownFolder(platform::HomePlace::caches), "google-chrome"), 1'840'000'000,
             "Rebuilt automatically by the app that made it"),
-      entry(at, 103'680, "Auto-clean · DerivedData", "/Library/Developer/Xcode/DerivedData/Pixel-abc", 2'300'000'000,
-            "Rebuilt on the next Xcode build"),
-      entry(at, 103'680, "Developer", "/Developer/acme-web/.worktrees/release-2-4", 330'000'000, "git worktree add"),
-      entry(at, 518'400, "Trash", "/Downloads/Docker-4.40.dmg", 610'000'000, std::nullopt),
+      entry(at, 103'680, "Auto-clean · Projects", inHome(code + "hackathon-2025/node_modules"), 2'300'000'000,
+            "Dependencies · reinstall with npm/yarn/pnpm/bun install"),
+      entry(at, 103'680, "Developer", inHome(code + "acme-web/.worktrees/release-2-4"), 330'000'000,
+            "git worktree add"),
+      entry(at, 518'400, "Trash", inHome("Downloads/docker-desktop-4.40.0-amd64.deb"), 610'000'000, std::nullopt),
   };
 }
 
 std::vector<TrashItem> trash() {
   const std::vector<Trashed> rows = {
-      {"old-prototype", "Developer", true, 1'036'800, 3'200'000'000},
-      {"Screen Recording 2026-07-11.mov", "Desktop", false, 3'456'000, 1'400'000'000},
-      {"node-v18.20.4.pkg", "Downloads", false, 6'480'000, 92'000'000},
+      {"old-prototype", codeFolder, true, 1'036'800, 3'200'000'000},
+      {"Screencast from 2026-07-11 10-42-17.webm", "Videos/Screencasts", false, 3'456'000, 1'400'000'000},
+      {"code_1.96.2-1734607745_amd64.deb", "Downloads", false, 6'480'000, 92'000'000},
       {"Invoice draft.pdf", "Documents", false, 259'200, 2'000'000},
       {"assets-backup", "Pictures", true, 1'814'400, 860'000'000},
   };

@@ -5,8 +5,10 @@
 
 #include "core/Demo.h"
 #include "core/OrvPane.h"
+#include "demo/Samples.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "providers/developer/ProviderKit.h"
 #include "providers/general/DemoSamples.h"
 
 namespace orvane::Demo {
@@ -64,12 +66,16 @@ GroupPtr project(const std::string& name, double days, const std::vector<Artefac
     items.push_back(item(artefact.name, artefact.detail, artefact.size, {.selected = untouched}));
   std::vector<Badge> badges;
   if (untouched) badges.push_back({"untouched 30+ days", Badge::Tone::warn});
-  return group(name, "~/Developer/" + name + " · last active " + ago(active), "folder.badge.gearshape",
+  return group(name, Samples::inCode(name) + " · last active " + ago(active), "folder.badge.gearshape",
                std::move(items), {.badges = std::move(badges), .active = active});
 }
 
 Provider provider(Pane pane) {
-  return [pane] { return ProviderResult{groups(pane), std::nullopt}; };
+  return [pane] { return ProviderResult{groups(pane), note(pane)}; };
+}
+
+std::string Samples::shown(platform::HomePlace place, const std::string& below) {
+  return ProviderKit::tildeForm(platform::joinPath(platform::shownFolder(place), below), home());
 }
 
 }  // namespace orvane::Demo

@@ -24,6 +24,9 @@ void install();
 // sample tree and changes use the made-up home Demo::sampleHome (core/Demo.h).
 const std::string& home();
 
+// The folder of the home that holds the sample code projects.
+inline constexpr const char* codeFolder = "code";
+
 // --- cleanup screens ---
 
 struct ItemOptions {
@@ -50,14 +53,17 @@ struct Artefact {
   std::string detail;
   ByteCount size = 0;
 };
-// A sample code project under ~/Developer, last active `days` ago: untouched for more than 30
-// days, it carries a badge and has every artefact preselected.
+// A sample code project under ~/code, last active `days` ago: untouched for more than 30 days,
+// it carries a badge and has every artefact preselected.
 GroupPtr project(const std::string& name, double days, const std::vector<Artefact>& artefacts);
 
 // The screen's sample groups, built anew (new ids, dates relative to now); none for the overview,
 // Darur Adur, Trash and history screens.
 std::vector<GroupPtr> groups(Pane pane);
-// A provider that returns groups(pane) and no note.
+// The note the screen shows on this system with its samples: what the real screen says of what
+// can't exist here (Xcode's simulators, app bundles, Time Machine and the rest of System Data).
+std::optional<std::string> note(Pane pane);
+// A provider that returns groups(pane) and note(pane).
 Provider provider(Pane pane);
 
 // --- history and Trash ---

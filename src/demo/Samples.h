@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "demo/Demo.h"
+#include "platform/HomeLayout.h"
 
 // Shorthands the sample tables are written with, and the developer screens' tables.
 namespace orvane::Demo::Samples {
@@ -15,6 +16,13 @@ inline Badge danger(std::string text) { return {std::move(text), Badge::Tone::da
 
 // A preselected item with nothing else set.
 inline const ItemOptions chosen{.selected = true};
+
+// A path below the folder of code projects, as the screens write it ("~/code/acme-web").
+inline std::string inCode(const std::string& below) { return "~/" + std::string(codeFolder) + "/" + below; }
+
+// A path below one of the home's places, as the real screens write it ("~/.cache/pip"): the
+// home-layout table says where the place lives on this system.
+std::string shown(platform::HomePlace place, const std::string& below);
 
 std::vector<GroupPtr> projects();
 std::vector<GroupPtr> worktrees();

@@ -493,7 +493,7 @@ TEST(Treemap, ATapOnAFolderTileOpensItOnceAndOnAFileTileNothing) {
 }
 
 // What the demonstration screenshot shows: the sample home, its figures, the change since the
-// sample scan a week ago, sixteen rows led by Library and a tile for each. The tree and the
+// sample scan a week ago, sixteen rows led by the code folder and a tile for each. The tree and the
 // changes come from the core's own demonstration guard, which reads the process's switch, so this
 // runs in a fresh copy of the program with ORVANE_DEMO set.
 TEST(LensDemoChild, ShowsTheSampleHome) {
@@ -515,8 +515,8 @@ TEST(LensDemoChild, ShowsTheSampleHome) {
   EXPECT_EQ(view.bannerLabel()->text(), "Since your scan 1 week ago: +15 GB");
   const auto& items = view.list()->rows()->items();
   ASSERT_EQ(items.size(), 16u);
-  EXPECT_EQ(items[0]->name, "Library");
-  EXPECT_EQ(byteFormatter(items[0]->size), "142 GB");
+  EXPECT_EQ(items[0]->name, "code");
+  EXPECT_EQ(byteFormatter(items[0]->size), "96 GB");
   EXPECT_EQ(view.treemap()->tiles().size(), 16u);
 }
 

@@ -597,10 +597,10 @@ TEST(OverviewDemoChild, ScanAllShowsTheSampleFiguresInOrder) {
   ASSERT_TRUE(processEventsUntil([&] { return ScanCache::all().size() == 14 && !view.scanning(); }));
   ASSERT_TRUE(waitForUpdates(&view));
   EXPECT_EQ(view.shownOrder(true),
-            (std::vector<Pane>{Pane::system, Pane::simulators, Pane::projects, Pane::ai, Pane::toolchains, Pane::docker,
-                               Pane::clean, Pane::worktrees, Pane::ide, Pane::trash, Pane::git}));
-  EXPECT_EQ(view.shownOrder(false), (std::vector<Pane>{Pane::apps, Pane::large, Pane::dedupe}));
-  EXPECT_TRUE(view.storageCard()->footnote()->text().startsWith("Up to 200.39 GB can be freed. "))
+            (std::vector<Pane>{Pane::projects, Pane::ai, Pane::simulators, Pane::docker, Pane::toolchains, Pane::clean,
+                               Pane::worktrees, Pane::ide, Pane::trash, Pane::git, Pane::system}));
+  EXPECT_EQ(view.shownOrder(false), (std::vector<Pane>{Pane::large, Pane::dedupe, Pane::apps}));
+  EXPECT_TRUE(view.storageCard()->footnote()->text().startsWith("Up to 111.22 GB can be freed. "))
       << view.storageCard()->footnote()->text().toStdString();
   EXPECT_TRUE(view.recommendations()->button(Recommendation::Kind::access) == nullptr);
 }
