@@ -318,9 +318,11 @@ TEST(DemoOnLinux, ScreensOfWhatLinuxCantHaveShowTheRealScreensNote) {
     EXPECT_TRUE(screen.groups.empty());
     EXPECT_EQ(Demo::provider(pane)().note, screen.note);
   }
-  for (Pane pane : allPanes)
-    if (pane != Pane::simulators && pane != Pane::apps && pane != Pane::system)
+  for (Pane pane : allPanes) {
+    if (pane != Pane::simulators && pane != Pane::apps && pane != Pane::system) {
       EXPECT_FALSE(Demo::provider(pane)().note) << rawValue(pane);
+    }
+  }
 }
 
 // ---- history and Trash -------------------------------------------------------------------------
