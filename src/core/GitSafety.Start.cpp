@@ -121,7 +121,11 @@ std::optional<std::string> startFolder(const std::vector<std::string>& arguments
   return real;
 }
 
-std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const std::string& cwd) {
+namespace {
+
+// removalRefusal, with or without its storeRefusal step, in the same order either way.
+std::optional<std::string> refusalOf(const std::vector<std::string>& arguments, const std::string& cwd,
+                                     bool checkStore) {
   const std::vector<std::string> words = commandWords(arguments);
   const Rewrites what = rewrites(words);
   if (what == Rewrites::nothing) return std::nullopt;
@@ -131,7 +135,8 @@ std::optional<std::string> removalRefusal(const std::vector<std::string>& argume
   auto common = git ? commonFolder(*git) : std::nullopt;
   if (!common) return "Refused to run git " + words[0] + ": " + *folder + " holds no git repository";
   if (!OrvSafety::canRemove(*common)) return refused(*common);
-  if (auto why = storeRefusal(*folder)) return refused(*common) + ": " + *why;
+  if (checkStore)
+    if (auto why = storeRefusal(*folder)) return refused(*common) + ": " + *why;
   if (what == Rewrites::startingCheckout) return checkoutRefusal(*folder);
   if (what != Rewrites::namedCheckout) return std::nullopt;
   // Git also takes a worktree's unique last folder name; Orvane names worktrees by full path only,
@@ -145,6 +150,16 @@ std::optional<std::string> removalRefusal(const std::vector<std::string>& argume
   if (auto why = linkedWorktreeRefusal(*common, *named))
     return "Refused to run git worktree " + words[1] + ": " + *named + " is no worktree of " + *common + " (" + *why + ")";
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const std::string& cwd) {
+  return refusalOf(arguments, cwd, true);
+}
+
+std::optional<std::string> guardRefusal(const std::vector<std::string>& arguments, const std::string& cwd) {
+  return refusalOf(arguments, cwd, false);
 }
 
 Start start(const std::vector<std::string>& arguments, const std::string& cwd) {

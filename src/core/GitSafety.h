@@ -78,6 +78,9 @@ std::optional<std::string> startFolder(const std::vector<std::string>& arguments
 // or cleans; why storeRefusal refuses the repository; and for worktree remove and move, why the
 // named checkout is no linked worktree of it. Absent when all accept it or the command only reads.
 std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const std::string& cwd);
+// removalRefusal without its storeRefusal step, for a listing that asks storeRefusal once per
+// repository (it walks the whole git folder) and then judges each command of its items.
+std::optional<std::string> guardRefusal(const std::vector<std::string>& arguments, const std::string& cwd);
 
 // What is decided before git starts with `arguments` from `cwd`.
 struct Start {

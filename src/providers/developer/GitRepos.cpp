@@ -82,7 +82,7 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   const std::vector<std::string> gc = {git, "-C", repo, "gc", "--prune=now", "--quiet"};
   // What git would write that isn't the repository's own says more than the guard's refusal.
   const auto storeRefusal = GitSafety::storeRefusal(repo);
-  const bool guardRefuses = GitSafety::removalRefusal({gc.begin() + 1, gc.end()}, "/").has_value();
+  const bool guardRefuses = storeRefusal || GitSafety::guardRefusal({gc.begin() + 1, gc.end()}, "/");
   OrvItem item;
   item.id = repo;
   item.name = platform::lastComponent(repo);

@@ -32,9 +32,10 @@ struct Candidate {
 
 std::vector<std::string> lines(const std::string& text) { return splitNonEmpty(text, '\n'); }
 
-// Whether the removal guard refuses what a git command of an item would remove or rewrite.
+// Whether the removal guard refuses what a git command of an item would remove or rewrite; what
+// git would write that isn't the repository's own is the candidate's storeRefusal, asked once.
 bool guardRefuses(const std::vector<std::string>& command) {
-  return GitSafety::removalRefusal({command.begin() + 1, command.end()}, "/").has_value();
+  return GitSafety::guardRefusal({command.begin() + 1, command.end()}, "/").has_value();
 }
 
 constexpr const char* outsideGuard = "outside the folders Orvane may delete from";
