@@ -150,6 +150,27 @@ TEST(ShellRun, TimeOutTerminatesAndKeepsEarlierOutput) {
   auto result = runSh("echo before; exec sleep 60", 1);
   EXPECT_EQ(result.code, SIGTERM);
   EXPECT_EQ(result.out, "before\n");
+  EXPECT_TRUE(result.timedOut);
+}
+
+// What a child stopped at the time-out would have said is unknown, however it ended: killed, or
+// leaving of its own on the request; one that ends in time was not stopped.
+TEST(ShellRun, ARunStoppedAtTheTimeOutSaysSoWhateverItsStatus) {
+  const struct {
+    const char* script;
+    int code;
+    bool timedOut;
+  } cases[] = {
+      {"exit 3", 3, false},
+      {"trap 'exit 0' TERM; echo ready; while :; do sleep 0.05; done", 0, true},
+      {"sleep 60 & echo started; exit 5", 5, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.script);
+    auto result = runSh(c.script, 1);
+    EXPECT_EQ(result.code, c.code);
+    EXPECT_EQ(result.timedOut, c.timedOut);
+  }
 }
 
 // A child that ignores the terminate request gets it once, then is killed with its group.

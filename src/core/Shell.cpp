@@ -1,7 +1,5 @@
 #include "core/Shell.h"
 
-#include <chrono>
-#include <csignal>
 #include <list>
 #include <mutex>
 
@@ -127,17 +125,13 @@ Result run(const std::string& executable, const std::vector<std::string>& argume
     if (!start.folder) return {-1, "", start.refusal};
     environment = gitEnvironment(executable, arguments, GitSafety::pinned(std::move(environment), *start.folder));
   }
-  const auto started = std::chrono::steady_clock::now();
   const auto process = platform::runProcess({.executable = executable,
                                              .arguments = arguments,
                                              .environment = std::move(environment),
                                              .timeout = timeout,
                                              .killGrace = killGrace});
   if (process.launchError) return {-1, "", *process.launchError};
-  // The child is ended by SIGTERM, or SIGKILL after the grace, only at the time-out.
-  const std::chrono::duration<double> took = std::chrono::steady_clock::now() - started;
-  const bool stopped = took.count() >= timeout && (process.status == SIGTERM || process.status == SIGKILL);
-  return {process.status, repairedUtf8(process.out), repairedUtf8(process.err), stopped};
+  return {process.status, repairedUtf8(process.out), repairedUtf8(process.err), process.timedOut};
 }
 
 std::optional<std::string> which(const std::string& name) {

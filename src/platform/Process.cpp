@@ -126,7 +126,8 @@ class RunningChild {
   RunningChild(const RunningChild&) = delete;
   RunningChild& operator=(const RunningChild&) = delete;
 
-  void drain(double timeout, double killGrace) {
+  // Whether the time-out came before the child and its pipes were done.
+  bool drain(double timeout, double killGrace) {
     const Steady::time_point termAt = deadlineAfter(Steady::now(), timeout);
     std::optional<Steady::time_point> killAt;
     while (!finished()) {
@@ -138,10 +139,11 @@ class RunningChild {
       if (killAt && now >= *killAt) {
         // Stop here: a process that left the group may hold the pipes open for ever.
         ::kill(-pid_, SIGKILL);
-        return;
+        return true;
       }
       pollOnce(millisecondsUntil(killAt ? *killAt : termAt));
     }
+    return killAt.has_value();
   }
 
   // The child stays unreaped until here, so its process-group id cannot be reused by an
@@ -239,7 +241,7 @@ ProcessResult runProcess(const ProcessRequest& request) {
     return result;
   }
   RunningChild child(pid, setup.outRead(), setup.errRead(), result);
-  child.drain(request.timeout, request.killGrace);
+  result.timedOut = child.drain(request.timeout, request.killGrace);
   ChildGroups::finish(pid);
   result.status = child.reap();
   return result;

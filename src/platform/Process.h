@@ -19,6 +19,7 @@ struct ProcessResult {
   int status = -1;   // exit status, or the number of the signal that ended the child
   std::string out;   // raw bytes of standard output
   std::string err;   // raw bytes of standard error
+  bool timedOut = false;  // the time-out came and the child's group was told to end
 };
 
 // Runs a child in its own process group with standard input on /dev/null, reading both outputs at
