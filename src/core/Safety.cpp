@@ -60,10 +60,7 @@ bool twoBelow(const std::string& path, const std::string& base) {
   return platform::splitPath(path.substr(prefix.size())).size() >= 2;
 }
 
-bool inside(const std::string& path, const std::string& folder) {
-  if (folder == "/") return path.size() > 1 && path[0] == '/';
-  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
-}
+using platform::isInside;
 
 // What the removal guard makes of a path, before any kind of base is looked for.
 enum class Shape { refused, repository, candidate };
@@ -99,7 +96,7 @@ std::string refusalOf(const std::string& standard) {
   if (std::find(apps.begin(), apps.end(), folder) != apps.end())
     return "Only an application (a folder named .app, not a link and not another disk) is moved from " + folder + ".";
   for (auto& base : removalBases())
-    if (!base.empty() && (standard == base || inside(standard, base)))
+    if (!base.empty() && (standard == base || isInside(standard, base)))
       return "It sits at the top of your home folder or a project root; Orvane moves only what lies deeper.";
   return "It's outside your home folder, your project roots and the disks mounted under /media, /run/media "
          "and /mnt.";
@@ -124,10 +121,10 @@ const std::vector<std::string>& mountPrefixes() {
 std::optional<std::string> mountedDiskBase(const std::string& path, const std::vector<std::string>& mountPoints) {
   std::optional<std::string> holder;
   for (const auto& point : mountPoints)
-    if (inside(path, point) && (!holder || point.size() > holder->size())) holder = point;
+    if (isInside(path, point) && (!holder || point.size() > holder->size())) holder = point;
   if (!holder) return std::nullopt;
   for (const auto& prefix : mountPrefixes())
-    if (inside(*holder, prefix)) return holder;
+    if (isInside(*holder, prefix)) return holder;
   return std::nullopt;
 }
 

@@ -41,11 +41,6 @@ void flattenInto(const FSNode& node, const std::string& path, int depth, Sizes& 
   }
 }
 
-bool isBelow(const std::string& path, const std::string& folder) {
-  if (folder == "/") return path.size() > 1 && path[0] == '/';
-  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 &&
-         path[folder.size()] == '/';
-}
 
 // Explained when a candidate below accounts for at least 80 per cent of the change, in the same
 // direction: the list then names where the space went, not every folder on the way.
@@ -53,7 +48,7 @@ bool explained(const ScanChange& folder, const std::vector<ScanChange>& candidat
   const bool grew = folder.change() > 0;
   return std::any_of(candidates.begin(), candidates.end(), [&](const ScanChange& below) {
     bool sameWay = grew ? below.change() > 0 : below.change() <= 0;
-    return sameWay && isBelow(below.path, folder.path) && below.magnitude() * 5 >= folder.magnitude() * 4;
+    return sameWay && platform::isInside(below.path, folder.path) && below.magnitude() * 5 >= folder.magnitude() * 4;
   });
 }
 

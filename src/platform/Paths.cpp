@@ -111,6 +111,11 @@ std::string standardizePath(const std::string& path) {
 
 std::vector<std::string> splitPath(const std::string& path) { return splitNonEmpty(path, '/'); }
 
+bool isInside(const std::string& path, const std::string& folder) {
+  if (folder == "/") return path.size() > 1 && path[0] == '/';
+  return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
+}
+
 bool hasDotComponent(const std::string& path) {
   for (const auto& part : splitPath(path))
     if (part == "." || part == "..") return true;

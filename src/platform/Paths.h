@@ -32,6 +32,9 @@ bool hasDotComponent(const std::string& path);
 std::string lastComponent(const std::string& path);
 std::string parentPath(const std::string& path);
 std::string joinPath(const std::string& folder, const std::string& name);
+// Whether `path` lies below `folder` (not the folder itself), compared name by name as written:
+// "/a/bc" is not inside "/a/b"; everything absolute but "/" is inside "/".
+bool isInside(const std::string& path, const std::string& folder);
 
 // The absolute path with every link and "." or ".." resolved (realpath); absent when it doesn't exist.
 std::optional<std::string> resolvedPath(const std::string& path);

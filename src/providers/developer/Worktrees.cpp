@@ -78,7 +78,7 @@ OrvItem refusedItem(const Candidate& candidate, const GitSafety::Refusal& refusa
 bool deletedByHand(const std::string& path) {
   if (!platform::isDirectory(platform::parentPath(path))) return false;
   const bool onRemovableMedia = std::any_of(OrvSafety::mountPrefixes().begin(), OrvSafety::mountPrefixes().end(),
-                                            [&](const std::string& prefix) { return path.starts_with(prefix + "/"); });
+                                            [&](const std::string& prefix) { return platform::isInside(path, prefix); });
   return !onRemovableMedia || OrvSafety::mountedDiskBase(path, platform::mountPoints()).has_value();
 }
 
