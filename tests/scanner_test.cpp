@@ -226,6 +226,32 @@ TEST(Scanner, NodesLinkToTheirParents) {
   EXPECT_EQ(root->itemCount, 3);
 }
 
+// A path is found one whole name at a time, below any root, "/" included.
+TEST(Scanner, NodesAreFoundByTheirPath) {
+  auto node = [](std::string name, std::vector<NodePtr> children = {}) {
+    auto made = std::make_shared<FSNode>(std::move(name), true, 0, 0);
+    for (auto& child : children) {
+      child->parent = made;
+      made->children.push_back(child);
+    }
+    return made;
+  };
+  for (const std::string top : {"/srv/data", "/"}) {
+    SCOPED_TRACE(top);
+    const std::string below = top == "/" ? "/" : top + "/";
+    auto file = node("file");
+    auto b = node("b", {file});
+    auto root = node(top, {node("a", {b}), node("ab")});
+    EXPECT_EQ(nodeAt(root, top), root);
+    EXPECT_EQ(nodeAt(root, below + "a/b"), b);
+    EXPECT_EQ(nodeAt(root, below + "a/b/file"), file);
+    EXPECT_EQ(nodeAt(root, nodePath(*file)), file);
+    for (const std::string& missing : {below + "a/bfile", below + "a/c", below + "a/b/file/x", std::string("/elsewhere/a")})
+      EXPECT_FALSE(nodeAt(root, missing)) << missing;
+  }
+  EXPECT_FALSE(nodeAt(node("/srv/data"), "/srv/database"));
+}
+
 TEST(Scanner, TotalsAgreeWithDuOnATreeWithHardLinksAndThousandsOfFolders) {
   TempDir dir;
   for (int folder = 0; folder < 12; ++folder) {

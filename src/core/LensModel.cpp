@@ -218,9 +218,7 @@ void LensModel::trashSelected() {
 // What was put back from the Trash is measured off the main thread and hangs in the tree again,
 // where its folder still is; the figures of every folder above it grow by it.
 void LensModel::comeBack(const std::string& path) {
-  const std::string& rootName = root_->name;
-  if (path.size() <= rootName.size() || path.compare(0, rootName.size(), rootName) != 0 || path[rootName.size()] != '/')
-    return;
+  if (path == root_->name || !nodeAt(root_, platform::parentPath(path))) return;
   life_.run(
       [path] {
         NodePtr node;
@@ -237,13 +235,8 @@ void LensModel::comeBack(const std::string& path) {
       },
       [this, path, tree = root_](NodePtr node) {
         if (!node || root_ != tree) return;  // gone meanwhile, or another scan came
-        NodePtr folder = root_;
-        for (const auto& part : platform::splitPath(platform::parentPath(path).substr(root_->name.size()))) {
-          auto found = std::find_if(folder->children.begin(), folder->children.end(),
-                                    [&](const NodePtr& child) { return child->isDir && child->name == part; });
-          if (found == folder->children.end()) return;  // its folder is folded or not in the tree
-          folder = *found;
-        }
+        NodePtr folder = nodeAt(root_, platform::parentPath(path));
+        if (!folder || !folder->isDir) return;  // its folder is folded or not in the tree
         for (const auto& child : folder->children)
           if (child->name == node->name) return;  // there already
         node->parent = folder;
@@ -267,17 +260,9 @@ void LensModel::comeBack(const std::string& path) {
 void LensModel::follow(const Removals::Change& change) {
   if (!root_) return;
   for (const auto& path : change.back) comeBack(path);
-  const std::string& rootName = root_->name;
   bool dropped = false;
   for (const auto& path : change.gone) {
-    if (path.size() <= rootName.size() || path.compare(0, rootName.size(), rootName) != 0) continue;
-    NodePtr node = root_;
-    for (const auto& part : platform::splitPath(path.substr(rootName.size()))) {
-      auto found = std::find_if(node->children.begin(), node->children.end(),
-                                [&](const NodePtr& child) { return child->name == part; });
-      node = found == node->children.end() ? nullptr : *found;
-      if (!node) break;
-    }
+    NodePtr node = nodeAt(root_, path);
     if (!node || node == root_) continue;
     detach(node);
     dropped = true;

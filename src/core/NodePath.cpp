@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "platform/Paths.h"
+
 namespace orvane {
 
 std::string nodePath(const FSNode& node) {
@@ -10,6 +12,21 @@ std::string nodePath(const FSNode& node) {
   std::string path = nodePath(*parent);
   if (path != "/") path += "/";
   return path + node.name;
+}
+
+NodePtr nodeAt(const NodePtr& root, const std::string& path) {
+  if (!root) return nullptr;
+  const std::string& top = root->name;
+  if (path == top) return root;
+  if (!platform::isInside(path, top)) return nullptr;
+  NodePtr node = root;
+  for (const auto& part : platform::splitPath(path.substr(top.size()))) {
+    auto found = std::find_if(node->children.begin(), node->children.end(),
+                              [&](const NodePtr& child) { return child->name == part; });
+    if (found == node->children.end()) return nullptr;
+    node = *found;
+  }
+  return node;
 }
 
 std::vector<NodePtr> nodeAncestors(const NodePtr& node) {

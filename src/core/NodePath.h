@@ -11,6 +11,11 @@ namespace orvane {
 // (no second "/" after a root that is exactly "/").
 std::string nodePath(const FSNode& node);
 
+// The node of the tree below `root` whose full path (nodePath) is `path`, the root itself for its
+// own; null when no node of the tree has that path. Names are matched as they are, one component
+// at a time, so "/a/bc" is never found under "/a/b".
+NodePtr nodeAt(const NodePtr& root, const std::string& path);
+
 // The nodes from the root down to the node itself (a root yields a list of one).
 std::vector<NodePtr> nodeAncestors(const NodePtr& node);
 
