@@ -69,8 +69,7 @@ Tally runRules(const Sources& sources) {
 // The road's own sentences about what had gone and what stayed, after the face's first one.
 std::string withAftermath(std::string line, const Tally& tally) {
   const Road::Result told{.goneNames = tally.gone, .failures = tally.failures};
-  const std::string after = Road::aftermath(told);
-  return after.empty() ? line : line + " " + after;
+  return joinedSentences({line, Road::aftermath(told)});
 }
 
 Report report(const Tally& tally) {

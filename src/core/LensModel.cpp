@@ -210,7 +210,7 @@ void LensModel::trashSelected() {
   std::string text = History::withUnwritten(
       "Moved to Trash (frees " + byteFormatter(result.bytes) + " once the Trash is emptied in Smart Clean).",
       result.unwritten);
-  if (const std::string gone = Road::goneSentence(result, false); !gone.empty()) text += " " + gone;
+  text = joinedSentences({text, Road::goneSentence(result, false)});
   if (!failed.empty()) text += " Could not move: " + joined(failed, ", ") + ".";
   assign(message_, std::optional<std::string>(text), "message");
 }

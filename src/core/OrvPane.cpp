@@ -9,6 +9,7 @@
 #include "core/Road.h"
 #include "core/ScanCache.h"
 #include "platform/Format.h"
+#include "platform/Text.h"
 
 namespace orvane {
 
@@ -183,9 +184,7 @@ std::string resultLine(const PerformSummary& summary) {
   else if (summary.gone.empty() || summary.unwritten) line = "Done.";
   if (!line.empty()) line = History::withUnwritten(line, summary.unwritten);
   const Road::Result told{.goneNames = summary.gone, .failures = summary.failures};
-  for (const std::string& sentence : {Road::goneSentence(told, summary.freed < 1), Road::failedSentence(told)})
-    if (!sentence.empty()) line += (line.empty() ? "" : " ") + sentence;
-  return line;
+  return joinedSentences({line, Road::goneSentence(told, summary.freed < 1), Road::failedSentence(told)});
 }
 
 std::string ago(TimePoint date) { return ago(date, Clock::now()); }

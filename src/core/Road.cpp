@@ -11,6 +11,7 @@
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "platform/Trash.h"
 
 namespace orvane::Road {
@@ -193,10 +194,6 @@ std::string failedSentence(const Result& result) {
   return line;
 }
 
-std::string aftermath(const Result& result) {
-  std::string gone = goneSentence(result, false), failed = failedSentence(result);
-  if (gone.empty() || failed.empty()) return gone + failed;
-  return gone + " " + failed;
-}
+std::string aftermath(const Result& result) { return joinedSentences({goneSentence(result, false), failedSentence(result)}); }
 
 }  // namespace orvane::Road

@@ -26,6 +26,16 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
   return text;
 }
 
+std::string joinedSentences(std::initializer_list<std::string_view> sentences) {
+  std::string text;
+  for (const std::string_view sentence : sentences) {
+    if (sentence.empty()) continue;
+    if (!text.empty()) text += ' ';
+    text += sentence;
+  }
+  return text;
+}
+
 std::string_view agreeing(long long count, std::string_view one, std::string_view many) { return count == 1 ? one : many; }
 
 std::string counted(long long count, std::string_view one, std::string_view many) {

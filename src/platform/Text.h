@@ -1,5 +1,6 @@
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -11,6 +12,8 @@ std::vector<std::string> splitNonEmpty(std::string_view text, char separator);
 
 // The pieces with `separator` between them ("a", "b" and ", " give "a, b").
 std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
+// The sentences that aren't empty, a space between them: a message and what follows it.
+std::string joinedSentences(std::initializer_list<std::string_view> sentences);
 
 // The word that agrees with a count in English, noun or verb: `one` for exactly 1, `many` for
 // every other count, 0 included.

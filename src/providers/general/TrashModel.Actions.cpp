@@ -132,16 +132,8 @@ std::string refusedSentence(const Road::Result& result, const std::function<bool
   return Road::failedSentence(refused);
 }
 
-std::string joinedSentences(std::initializer_list<std::string> sentences) {
-  std::string text;
-  for (const auto& sentence : sentences)
-    if (!sentence.empty()) text += (text.empty() ? "" : " ") + sentence;
-  return text;
-}
-
 std::string withGone(const std::string& text, const Road::Result& result) {
-  const std::string gone = Road::goneSentence(result, false);
-  return gone.empty() ? text : text + " " + gone;
+  return joinedSentences({text, Road::goneSentence(result, false)});
 }
 
 // "Deleted 3 items, freed about 2 MB." and, after it, what had already gone.
