@@ -105,10 +105,15 @@ TEST(History, PutBackMarkIsWrittenOnlyWhenTrueAndTouchesNothingElse) {
                                       R"("Darur Adur","name":"/home/me/big.iso","bytes":1},)" + undecodable + "," +
                                       other + "]");
 
-  History::markPutBack({"00000000-0000-0000-0000-000000000000"});
+  // As a Put Back records it: a line in the journal, folded into the file once the run is over.
+  const auto markPutBack = [](const std::string& id) {
+    ASSERT_FALSE(History::appendPutBack(id));
+    ASSERT_FALSE(History::compact());
+  };
+  markPutBack("00000000-0000-0000-0000-000000000000");
   EXPECT_EQ(testing::readFile(History::path()).find("putBack"), std::string::npos) << "an unknown id writes nothing";
 
-  History::markPutBack({sampleId});
+  markPutBack(sampleId);
   auto entries = History::all();
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_TRUE(entries[0].putBack);

@@ -290,22 +290,6 @@ std::vector<HistoryEntry> all() {
   return decode(records);
 }
 
-// The record is changed in place among the others as they stand, so what this version can't
-// decode survives the rewrite as it does a new entry.
-void markPutBack(const std::vector<std::string>& ids) {
-  if (Demo::on() || ids.empty()) return;
-  const std::set<std::string> wanted(ids.begin(), ids.end());
-  const std::string file = path();
-  std::lock_guard guard(processLock());
-  auto fileLock = platform::FileLock::take(file);
-  if (!fileLock) return;
-  if (readStored(file).damaged) return;
-  (void)rewrite(file, [&](Json& records) {
-    markIn(records, wanted);
-    return true;
-  });
-}
-
 // The lock file stays: removing it would let two processes hold "the" lock on different files.
 void clear() {
   // Demonstration runs show the sample history; the real one is not theirs to clear.

@@ -50,9 +50,6 @@ struct Removal {
 // Folds the journal into the file, once a run is over.
 Unwritten compact();
 std::vector<HistoryEntry> all();
-// Marks the entries with these ids as put back, with one rewrite of the file; an id the file no
-// longer holds is passed over.
-void markPutBack(const std::vector<std::string>& ids);
 // Leaves the file as it is when its lock can't be used.
 void clear();
 
