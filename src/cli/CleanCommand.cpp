@@ -117,7 +117,7 @@ int deleteItems(const Plan& plan, const Args& args) {
   for (std::size_t i = 0; i < plan.items.size(); ++i) {
     const Road::Done& done = result.items[i];
     if (done.state == Road::Done::State::left)
-      failed.push_back({plan.items[i].path, done.cause.empty() ? done.failure : done.cause, done.partial});
+      failed.push_back({plan.items[i].path, done.reason(), done.partial});
   }
   report(result.bytes, result.done, result.gone, failed, result.unwritten, args);
   return failed.empty() && !result.unwritten ? 0 : 1;

@@ -115,7 +115,7 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
     const Road::Done& done = result.items[i];
     if (done.state != Road::Done::State::left) continue;
     leftovers.push_back(targeted[i]->path);
-    lines.push_back(leftoverLine(targeted[i]->path, done.cause, done.partial));
+    lines.push_back(leftoverLine(targeted[i]->path, done.reason(), done.partial));
     administrator = administrator && done.needsAdministrator();
   }
   // After the records of the deleted items went: what is left without its item is an orphan.

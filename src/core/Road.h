@@ -40,6 +40,9 @@ struct Done {
 
   // Permissions are what the administrator can overcome; a mount or a moved folder is not.
   bool needsAdministrator() const;
+  // Why it was left, for a list that names the item already: the delete's own reason where a
+  // delete stopped, else the failure (a refusal, a work that threw).
+  const std::string& reason() const { return cause.empty() ? failure : cause; }
 
   static Done finished(ByteCount bytes, Removals::Change change = {});
   static Done alreadyGone();
