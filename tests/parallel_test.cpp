@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <mutex>
 #include <set>
@@ -70,17 +71,21 @@ TEST(ThreadPool, EveryIndexOnceForConcurrentCallersNestedLoopsAfterAThrowAndInAF
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
 }
 
-// The pool keeps its workers between loops rather than starting new ones for each, never more
-// than its limit however many loops run at once, and joins every one of them when destroyed.
+// The pool keeps its workers between loops rather than starting new ones for each: ninety loops
+// from three callers at once are carried by no more threads than its limit. It joins every one of
+// them when destroyed.
 TEST(ThreadPool, ReusesItsWorkersUpToItsLimitAndJoinsThemWhenDestroyed) {
   std::mutex lock;
-  std::set<pid_t> workers;
-  const pid_t caller = ::gettid();
+  std::set<pid_t> workers, callerThreads = {::gettid()};
   {
     ThreadPool pool(4, 10s);
     std::vector<std::thread> callers;
     for (int c = 0; c < 3; ++c)
       callers.emplace_back([&] {
+        {
+          std::lock_guard guard(lock);
+          callerThreads.insert(::gettid());
+        }
         for (int round = 0; round < 30; ++round)
           pool.run(40, [&](std::size_t) {
             std::this_thread::sleep_for(50us);
@@ -93,25 +98,54 @@ TEST(ThreadPool, ReusesItsWorkersUpToItsLimitAndJoinsThemWhenDestroyed) {
     ASSERT_TRUE(everyIndexOnce(100, &pool, 5));
     EXPECT_LE(pool.threads(), 4);
   }
-  workers.erase(caller);
+  for (pid_t caller : callerThreads) workers.erase(caller);
   EXPECT_FALSE(workers.empty());
+  EXPECT_LE(workers.size(), 4u) << "loops got threads of their own instead of the pool's workers";
   std::set<pid_t> alive = threadsOfThisProcess();
   for (pid_t worker : workers) EXPECT_FALSE(alive.count(worker)) << "thread " << worker << " outlived its pool";
 }
+
+namespace {
+
+// Runs a loop of two iterations on the pool, each waiting for the other to start, so that a
+// worker must take one (the caller alone would run them one after the other). The worker's
+// thread, or 0 when none came (the caller then runs the second after a long wait).
+pid_t workerOfAPairedLoop(ThreadPool& pool) {
+  std::mutex lock;
+  std::condition_variable started;
+  int running = 0;
+  pid_t worker = 0;
+  const pid_t caller = ::gettid();
+  pool.run(2, [&](std::size_t) {
+    std::unique_lock guard(lock);
+    if (::gettid() != caller) worker = ::gettid();
+    ++running;
+    started.notify_all();
+    started.wait_for(guard, 30s, [&] { return running == 2; });
+  }, 2);
+  return worker;
+}
+
+bool threadEnds(pid_t thread) {
+  for (int wait = 0; wait < 1000; ++wait) {
+    if (!threadsOfThisProcess().count(thread)) return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
+}  // namespace
 
 // A worker left without work for its idle life ends, and the pool joins it and starts another
 // when a loop wants one.
 TEST(ThreadPool, IdleWorkersEndAndAreReplaced) {
   ThreadPool pool(2, 20ms);
-  std::atomic<pid_t> first{0};
-  pool.run(2, [&](std::size_t) {
-    if (::gettid() != ::getpid()) first = ::gettid();
-    std::this_thread::sleep_for(5ms);
-  }, 2);
-  std::this_thread::sleep_for(200ms);
-  if (first != 0) {
-    EXPECT_FALSE(threadsOfThisProcess().count(first)) << "an idle worker stayed";
-  }
+  const pid_t first = workerOfAPairedLoop(pool);
+  ASSERT_NE(first, 0) << "no worker took part in the loop";
+  EXPECT_TRUE(threadEnds(first)) << "an idle worker stayed";
+  const pid_t second = workerOfAPairedLoop(pool);
+  EXPECT_NE(second, 0) << "no worker took the place of the one that ended";
+  EXPECT_NE(second, first);
   EXPECT_TRUE(everyIndexOnce(200, &pool, 2));
   EXPECT_LE(pool.threads(), 2);
 }

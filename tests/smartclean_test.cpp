@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <map>
 
 #include "fixtures/Fixtures.h"
 #include "fixtures/Results.h"
+#include "platform/HomeLayout.h"
 #include "platform/Mounts.h"
 #include "providers/developer/IDELeftovers.h"
 #include "providers/general/JunkFinders.h"
@@ -76,16 +78,23 @@ TEST(JunkFinders, EntriesOfAFolderSkipOnlyDSStore) {
   EXPECT_EQ(relative(find("logs"), t.home.path()), (std::vector<std::string>{"Library/Logs/a.log"}));
 }
 
-// An AppImage is the program itself, not what installed it.
-TEST(JunkFinders, InstallersByExtension) {
+// An AppImage is the program itself, not what installed it. Only a file is an installer: a folder
+// that carries an installer's extension holds the user's own files, and a link would go while
+// what it names stays.
+TEST(JunkFinders, InstallersAreFilesByExtension) {
   JunkHome t;
   for (const char* file : {"Setup.DMG", "tool.pkg", "Xcode.xip", "disc.iso", "notes.txt", "archive.tar.gz", "dmg",
                            ".DS_Store", "tool_1.0_amd64.deb", "tool-1.0.x86_64.rpm", "Tool.AppImage",
                            "tool.appimage", "app.flatpakref", "tool_1.snap", "deb", "driver-550.run"})
     writeFile(t.home / "Downloads/" + file, "x");
+  writeFile(t.home / "Downloads/thesis.run/chapter1.tex", "\\chapter{One}\n");
+  makeDirs(t.home / "Downloads/photos-2019.iso");
   makeDirs(t.home / "Downloads/Thing.mpkg");
+  writeFile(t.home / "Kept/tool_2.0_amd64.deb", "x");
+  fs::create_symlink(t.home / "Kept/tool_2.0_amd64.deb", t.home / "Downloads/tool_2.0_amd64.deb");
+  ASSERT_EQ(::mkfifo((t.home / "Downloads/pipe.iso").c_str(), 0600), 0);
   EXPECT_EQ(sorted(relative(find("installers"), t.home.path())),
-            (std::vector<std::string>{"Downloads/Setup.DMG", "Downloads/Thing.mpkg", "Downloads/Xcode.xip",
+            (std::vector<std::string>{"Downloads/Setup.DMG", "Downloads/Xcode.xip",
                                       "Downloads/app.flatpakref", "Downloads/disc.iso", "Downloads/driver-550.run",
                                       "Downloads/tool-1.0.x86_64.rpm", "Downloads/tool.pkg",
                                       "Downloads/tool_1.0_amd64.deb", "Downloads/tool_1.snap"}));
@@ -133,6 +142,39 @@ TEST(JunkFinders, UserCachesAreTheCacheFolderLessWhatOthersClaim) {
   EXPECT_EQ(sorted(relative(find("caches"), t.home.path())),
             (std::vector<std::string>{".cache/.hidden", ".cache/com.example.app", ".cache/google-chrome",
                                       "Library/Caches/com.mac.app"}));
+}
+
+// Some setups keep in the cache folder what exists nowhere else: shell history (HISTFILE), an
+// editor's undo history and the swap files of unsaved changes. Those entries are never offered,
+// in this system's cache folder nor in ~/.cache apart from it; the entries beside them are.
+TEST(JunkFinders, CacheEntriesThatCantBeDownloadedAgainAreKept) {
+  const std::vector<std::string> irreplaceable = {"zsh/history", "bash/history", "vim/undo/%home%me%notes.txt",
+                                                  "vim/swap/notes.txt.swp", "nvim/undo/%home%me%todo.md",
+                                                  "nvim/swap/%home%me%todo.md.swp"};
+  struct Layout {
+    const char* what;
+    std::optional<std::string> cacheHome;  // relative to the home folder; unset for ~/.cache
+    const char* category;                  // the category that takes ~/.cache's entries
+  };
+  for (const Layout& layout : {Layout{"the cache folder", std::nullopt, "caches"},
+                               Layout{"~/.cache beside XDG_CACHE_HOME", "xdg-cache", "dev"}}) {
+    SCOPED_TRACE(layout.what);
+    JunkHome t;
+    std::optional<ScopedEnv> cacheHome;
+    if (layout.cacheHome) cacheHome.emplace("XDG_CACHE_HOME", t.home / *layout.cacheHome);
+    std::vector<std::string> kept;
+    for (const auto& file : irreplaceable) kept.push_back(".cache/" + file);
+    for (const auto& entry : platform::keptCacheEntries()) {
+      EXPECT_NE(std::string(entry.why), "") << entry.name;
+      kept.push_back(std::string(".cache/") + entry.name + "/file");
+    }
+    for (const auto& file : kept) writeFile(t.home / file, "x");
+    makeDirs(t.home / ".cache/thumbnails");
+    const auto found = relative(find(layout.category), t.home.path());
+    EXPECT_EQ(found, std::vector<std::string>{".cache/thumbnails"});
+    for (const auto& file : kept)
+      for (const auto& path : found) EXPECT_NE(file.rfind(path + "/", 0), 0u) << path << " holds " << file;
+  }
 }
 
 TEST(JunkFinders, LogsAreTheLogsInTheStateFolder) {

@@ -3,11 +3,17 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <functional>
 
+#include <nlohmann/json.hpp>
+
+#include "cli/CLI.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
+#include "fixtures/CurrentGit.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/HiddenTool.h"
 #include "providers/developer/Worktrees.h"
@@ -361,6 +367,148 @@ TEST_F(WorktreesLoad, WorktreesOutsideTheGuardAreLeftInPlace) {
   EXPECT_TRUE(testing::exists(far + "/.git"));
   EXPECT_NE(git(app, "worktree list --porcelain").find(far), std::string::npos);
 }
+
+struct Flavour {
+  const char* name;
+  bool current;  // the current git unpacked for the test; else Debian's /usr/bin/git
+};
+
+void PrintTo(const Flavour& flavour, std::ostream* out) { *out << flavour.name; }
+
+// systemd's name for a unit mounted at `path`: "/" between names becomes "-", and every byte but
+// letters, digits, ":", "_" and a "." not leading a name becomes "\xNN".
+std::string unitName(const std::string& path, const std::string& suffix) {
+  std::string name;
+  for (std::size_t i = 1; i < path.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(path[i]);
+    if (c == '/') name += '-';
+    else if (std::isalnum(c) || c == ':' || c == '_' || (c == '.' && path[i - 1] != '/')) name += static_cast<char>(c);
+    else {
+      char escaped[5];
+      std::snprintf(escaped, sizeof escaped, "\\x%02x", c);
+      name += escaped;
+    }
+  }
+  return name + suffix;
+}
+
+// Disks mounted outside the removable-media folders, each named where the system is told to mount
+// it (fstab, an automount unit's Where=, a mount unit's own name), with a worktree on each and a
+// change staged in it, run with Debian's git and the current one. When a disk is away its empty
+// mount folder stays: the worktree on it is missing, but git's record of it, its index and the
+// staged change are still needed.
+class WorktreesOnDisks : public WorktreesLoad, public ::testing::WithParamInterface<Flavour> {
+ protected:
+  testing::TempDir system{"orvane-system"};
+  const std::string table = system / "mounts", fstab = system / "fstab", units = system / "units";
+  const std::string ssd = home / "ssd", usb = home / "usb", data = home / "data";
+  std::optional<testing::ScopedEnv> path;
+
+  void SetUp() override {
+    WorktreesLoad::SetUp();
+    std::string real = "/usr/bin/git";
+    if (GetParam().current) {
+      real = home / ".local/libexec/git";
+      if (auto why = testing::unpackCurrentGit(real)) GTEST_SKIP() << *why;
+    }
+    // The fixtures are built, and Orvane runs, with the same git.
+    testing::fakeTool(tools, "git", "exec '" + real + "' \"$@\"");
+    path.emplace("PATH", tools + ":" + std::getenv("PATH"));
+    Shell::setExtraSearchPaths({tools});
+    testing::writeFile(fstab, "UUID=1 / ext4 defaults 0 1\nUUID=2 " + ssd + " ext4 nofail 0 2\n");
+    testing::writeFile(units + "/" + unitName(usb, ".automount"), "[Automount]\nWhere=" + usb + "\n");
+    testing::writeFile(units + "/" + unitName(data, ".mount"), "[Mount]\nWhat=/dev/sdc1\nType=xfs\n");
+    mounted({});
+    Worktrees::setMountSources(platform::MountSources{.table = table, .fstab = fstab, .unitFolders = {units}});
+  }
+  void TearDown() override {
+    Worktrees::setMountSources(std::nullopt);
+    WorktreesLoad::TearDown();
+  }
+
+  // The mount table: the root, and the disks that are there.
+  void mounted(const std::vector<std::string>& disks) {
+    std::string lines = "/dev/vda / ext4 rw 0 0\n";
+    for (const auto& disk : disks) lines += "/dev/sdx " + disk + " ext4 rw 0 0\n";
+    testing::writeFile(table, lines);
+  }
+
+  // A worktree with a change staged in it.
+  void staged(const std::string& repoPath, const std::string& at, const std::string& branch) {
+    git(repoPath, "worktree add -q -b " + branch + " '" + at + "'");
+    testing::writeFile(at + "/staged.txt", "staged\n");
+    git(at, "add staged.txt");
+  }
+
+  static const OrvItem* itemWithId(const GroupPtr& group, const std::string& id) {
+    for (const auto& item : group->items())
+      if (item.id == id) return &item;
+    return nullptr;
+  }
+};
+
+TEST_P(WorktreesOnDisks, AWorktreeOnADiskThatIsAwayKeepsItsRecordWhereverTheDiskIsMounted) {
+  const std::string app = repo("app", true);
+  // At the top of a disk, the disk's own top folder (a worktree may take a mount point's empty
+  // folder as its own), and deeper.
+  const std::string top = ssd + "/feature", whole = usb, deep = data + "/wt/deep", gone = code + "/gone";
+  testing::makeDirs(usb);
+  staged(app, top, "top");
+  staged(app, whole, "whole");
+  staged(app, deep, "deep");
+  staged(app, gone, "gone");
+  // The disks go away, leaving their mount folders; the other worktree is deleted by hand.
+  for (const auto& disk : {ssd, usb, data}) {
+    std::filesystem::remove_all(disk);
+    testing::makeDirs(disk);
+  }
+  std::filesystem::remove_all(gone);
+
+  auto result = Worktrees::load();
+  ASSERT_EQ(result.groups.size(), 1u);
+  const auto& group = result.groups[0];
+  for (const auto& away : {top, whole, deep}) {
+    SCOPED_TRACE(away);
+    const OrvItem* item = itemWithId(group, away);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->selected);
+    EXPECT_EQ(item->warning, item->name + ": its folder can't be found; is its disk connected?");
+    EXPECT_EQ(item->detail, "Folder can't be found; is its disk connected?");
+  }
+  const OrvItem* byHand = itemWithId(group, gone);
+  ASSERT_TRUE(byHand);
+  EXPECT_TRUE(byHand->selected) << byHand->warning.value_or("");
+
+  // The plan and the JSON show the git command the removal runs.
+  const std::string command = CLI::commandText({"git", "-C", app, "worktree", "remove", gone});
+  EXPECT_EQ(CLI::describe(byHand->action), command);
+  EXPECT_EQ(CLI::itemJSON(*byHand)["action"], command);
+
+  // The clean drops the record of the worktree deleted by hand, and only that.
+  for (const auto& item : group->items())
+    if (item.selected) EXPECT_EQ(item.action.perform(), std::nullopt) << item.name;
+  EXPECT_FALSE(testing::exists(app + "/.git/worktrees/gone"));
+  for (const char* record : {"feature", "usb", "deep"}) {
+    SCOPED_TRACE(record);
+    const std::string index = app + "/.git/worktrees/" + record + "/index";
+    ASSERT_TRUE(testing::exists(index));
+    EXPECT_NE(testing::readFile(index).find("staged.txt"), std::string::npos) << "the staged change is kept";
+  }
+
+  // With its disk mounted, a worktree missing from it, in a folder that is there, was deleted by
+  // hand.
+  mounted({ssd, usb, data});
+  const auto again = Worktrees::load();
+  ASSERT_EQ(again.groups.size(), 1u);
+  const OrvItem* deleted = itemWithId(again.groups[0], top);
+  ASSERT_TRUE(deleted);
+  EXPECT_TRUE(deleted->selected) << deleted->warning.value_or("");
+  EXPECT_EQ(deleted->detail, "Folder is gone; git still tracks it");
+}
+
+INSTANTIATE_TEST_SUITE_P(BothGits, WorktreesOnDisks,
+                         ::testing::Values(Flavour{"debian", false}, Flavour{"current", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(WorktreesLoad, NotesWhenGitIsMissing) {
   bool passed = false;

@@ -318,6 +318,23 @@ std::string commandText(const std::vector<std::string>& argv) {
   return joined(words, " ");
 }
 
+namespace {
+
+std::string commandsText(const std::vector<std::vector<std::string>>& commands) {
+  std::vector<std::string> shown;
+  for (auto argv : commands) {
+    if (argv.empty()) {
+      shown.push_back("(empty command)");
+      continue;
+    }
+    argv.front() = platform::lastComponent(argv.front());
+    shown.push_back(commandText(argv));
+  }
+  return shown.empty() ? "no commands" : joined(shown, " && ");
+}
+
+}  // namespace
+
 std::string describe(const OrvAction& action) {
   switch (action.kind) {
     case OrvAction::Kind::removePaths:
@@ -334,19 +351,9 @@ std::string describe(const OrvAction& action) {
       // What will run as root is shown in full, executable path included.
       return "as administrator: " + commandText(action.adminArgv);
     case OrvAction::Kind::custom:
-      return "custom action";
-    case OrvAction::Kind::commands: {
-      std::vector<std::string> shown;
-      for (auto argv : action.commands) {
-        if (argv.empty()) {
-          shown.push_back("(empty command)");
-          continue;
-        }
-        argv.front() = platform::lastComponent(argv.front());
-        shown.push_back(commandText(argv));
-      }
-      return shown.empty() ? "no commands" : joined(shown, " && ");
-    }
+      return action.commands.empty() ? "custom action" : commandsText(action.commands);
+    case OrvAction::Kind::commands:
+      return commandsText(action.commands);
   }
   return "";
 }

@@ -28,7 +28,9 @@ struct OrvAction {
   std::vector<std::string> paths;                  // removePaths, trash
   std::vector<std::string> adminArgv;              // admin: one argument vector, never a shell string
   Callback callback;                               // custom
-  std::vector<std::vector<std::string>> commands;  // commands: executable path first
+  // commands: executable path first. custom: what the closure runs, when it runs a command, for
+  // plans to show; the closure alone decides whether it runs.
+  std::vector<std::vector<std::string>> commands;
   // commands, custom: the paths the tool is expected to remove from this disk. They are checked
   // afterwards, and whatever is still there is deleted through the removal guard, so the bytes
   // reported are the bytes that left the disk (a counting closure checks its own paths).

@@ -35,6 +35,18 @@ constexpr Row rows[] = {
     {HomePlace::iTunes, "Library/iTunes"},
 };
 
+// The cache folder is for what a program can make or download again, and most programs keep to
+// that; these are the entries where popular setups, following the XDG folders loosely, keep what
+// exists nowhere else.
+const std::vector<KeptCacheEntry> keptEntries = {
+    {"zsh", "shell history: zsh setups set HISTFILE to ~/.cache/zsh/history"},
+    {"bash", "shell history: bash setups set HISTFILE to ~/.cache/bash/history"},
+    {"vim", "editor undo history, swap files of unsaved changes and backups: vim setups set undodir, directory and "
+            "backupdir below ~/.cache/vim"},
+    {"nvim", "editor undo history, swap files of unsaved changes and backups: Neovim setups set undodir, directory "
+             "and backupdir below ~/.cache/nvim"},
+};
+
 // The XDG base folders as this process sees them; a folder that can't serve is empty.
 struct Bases {
   std::string home, cache, config, data, state;
@@ -132,6 +144,13 @@ std::vector<std::string> libraryStandIns() {
   std::vector<std::string> folders;
   for (const auto& folder : {b.cache, b.config, b.data, b.state}) addOnce(folders, folder);
   return folders;
+}
+
+const std::vector<KeptCacheEntry>& keptCacheEntries() { return keptEntries; }
+
+bool isKeptCacheEntry(const std::string& name) {
+  return std::any_of(keptEntries.begin(), keptEntries.end(),
+                     [&](const KeptCacheEntry& kept) { return name == kept.name; });
 }
 
 std::string dotCacheApart() {

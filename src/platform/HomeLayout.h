@@ -51,6 +51,15 @@ std::string shownFolder(HomePlace place);
 // and state), for walks that stay out of them as they stay out of ~/Library.
 std::vector<std::string> libraryStandIns();
 
+// An entry of the cache folder that some setups fill with what can't be downloaded again, and
+// why. Smart Clean offers the cache folder's entries for deletion whole, these excepted.
+struct KeptCacheEntry {
+  const char* name;  // directly in the cache folder
+  const char* why;
+};
+const std::vector<KeptCacheEntry>& keptCacheEntries();
+bool isKeptCacheEntry(const std::string& name);
+
 // ~/.cache when it shares no ground with this system's base folders (XDG_CACHE_HOME points
 // elsewhere), else empty. Programs started without the variable (an IDE launched from the desktop
 // while a shell profile sets it) still keep their caches there.

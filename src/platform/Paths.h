@@ -42,6 +42,7 @@ std::optional<std::string> resolvedPath(const std::string& path);
 bool exists(const std::string& path);          // follows links (a dangling link does not exist)
 bool lexists(const std::string& path);         // does not follow links
 bool isDirectory(const std::string& path);     // follows links
+bool isRegularFile(const std::string& path);   // does not follow links: a link to a file is none
 bool isExecutableFile(const std::string& path);
 
 }  // namespace orvane::platform

@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <set>
 
@@ -141,13 +142,11 @@ const Face faces[] = {
      "vanish was already gone"},
 };
 
-// The blocks a symbolic link takes here (none, where its target fits in the inode).
-ByteCount linkBlocks(const std::string& folder) {
-  const std::string probe = folder + "/probe-link";
-  std::filesystem::create_directory_symlink(folder, probe);
+// The blocks a symbolic link takes (none where its target fits in the inode, as ext4 keeps one
+// under 60 bytes): the swapped link's own, since another target's length can land either side.
+ByteCount linkBlocks(const std::string& link) {
   struct stat st {};
-  ::lstat(probe.c_str(), &st);
-  std::filesystem::remove(probe);
+  if (::lstat(link.c_str(), &st) != 0) ADD_FAILURE() << "no link at " << link;
   return static_cast<ByteCount>(st.st_blocks) * 512;
 }
 
@@ -172,19 +171,23 @@ TEST(RoadFaces, EveryFaceCountsRecordsAndTellsTheSame) {
                                        orvane::testing::localDate(Clock::now()) + "\n");
     if (std::system(("chattr +i '" + folder + "/stuck/f' '" + folder + "/stuck' 2>/dev/null").c_str()) != 0)
       GTEST_SKIP() << "chattr +i not supported here";
-    const ByteCount removable = duBytes(folder + "/removable"), link = linkBlocks(outside);
-    Road::setSeams({.beforeWork = [folder, outside](const Road::Item& item) {
+    const ByteCount removable = duBytes(folder + "/removable");
+    std::atomic<ByteCount> measured{-1};
+    Road::setSeams({.beforeWork = [folder, outside, &measured](const Road::Item& item) {
       const std::string name = leafOf(item.name);
       if (name == "vanish") std::filesystem::remove_all(folder + "/vanish");
       if (name != "swapped") return;
       std::filesystem::rename(folder + "/swapped", outside + "/swapped");
       std::filesystem::create_directory_symlink(outside + "/swapped", folder + "/swapped");
+      measured = linkBlocks(folder + "/swapped");
     }});
 
     const Seen seen = face.run(folder);
     Road::setSeams({});
     sh("chattr -i '" + folder + "/stuck/f' '" + folder + "/stuck' 2>/dev/null; chattr -i '" + outside +
        "/f-link' 2>/dev/null; true");
+    const ByteCount link = measured;
+    EXPECT_GE(link, 0) << "the swapped item was never worked on";
 
     EXPECT_NE(seen.message.find(byteFormatter(removable + link)), std::string::npos) << seen.message;
     EXPECT_NE(seen.message.find(face.gone), std::string::npos) << seen.message;

@@ -72,22 +72,26 @@ OrvItem refusedItem(const Candidate& candidate, const GitSafety::Refusal& refusa
   return item;
 }
 
-// A missing folder is one deleted by hand only when the folder it was in is still there and, on a
-// disk mounted below /media, /run/media or /mnt, that disk is mounted; otherwise its disk may just
-// be away, and the record git keeps of it (with the index and its staged changes) is still needed.
-bool deletedByHand(const std::string& path) {
+// A missing folder is one deleted by hand only when nothing says that its disk is away: the folder
+// it was in is still there; no mount point that fstab or a systemd unit names, at the folder or
+// above it, is without its file system now (the empty folder of a disk mounted at ~/ssd or /data
+// stays when the disk is unplugged, wherever it is mounted); and below /media, /run/media or /mnt,
+// where disks come and go without being named anywhere, a disk is mounted. Otherwise the record
+// git keeps of it (with the index and its staged changes) may still be needed.
+bool deletedByHand(const std::string& path, const platform::MountLayout& disks) {
   if (!platform::isDirectory(platform::parentPath(path))) return false;
+  if (disks.unmountedAt(path)) return false;
   const bool onRemovableMedia = std::any_of(OrvSafety::mountPrefixes().begin(), OrvSafety::mountPrefixes().end(),
                                             [&](const std::string& prefix) { return platform::isInside(path, prefix); });
-  return !onRemovableMedia || OrvSafety::mountedDiskBase(path, platform::mountPoints()).has_value();
+  return !onRemovableMedia || OrvSafety::mountedDiskBase(path, disks.mounted).has_value();
 }
 
 // A worktree whose folder is gone. Its removal drops git's record of that worktree alone (git
 // worktree remove takes a worktree whose folder is gone); git worktree prune would drop the
 // records of every missing worktree of the repository, those on a disk that is only away too.
-OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath) {
+OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath, const platform::MountLayout& disks) {
   const std::string& path = candidate.entry.path;
-  const bool byHand = deletedByHand(path);
+  const bool byHand = deletedByHand(path, disks);
   OrvItem item;
   item.id = path;
   item.name = platform::lastComponent(path);
@@ -107,6 +111,7 @@ OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath) {
     if (platform::lexists(path)) return name + " is there again; list the worktrees again before removing it";
     return OrvAction::run({remove}).perform();
   });
+  item.action.commands = {remove};  // what the closure runs, for plans to show
   return item;
 }
 
@@ -160,10 +165,10 @@ std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& 
   return reasons;
 }
 
-OrvItem item(const Candidate& candidate, const std::string& gitPath) {
+OrvItem item(const Candidate& candidate, const std::string& gitPath, const platform::MountLayout& disks) {
   const Entry& entry = candidate.entry;
   if (candidate.refusal) return refusedItem(candidate, *candidate.refusal);
-  if (entry.prunable || !platform::exists(entry.path)) return vanishedItem(candidate, gitPath);
+  if (entry.prunable || !platform::exists(entry.path)) return vanishedItem(candidate, gitPath, disks);
   if (auto why = GitSafety::linkedWorktreeRefusal(candidate.common, entry.path)) return foreignItem(candidate, *why);
   if (auto refusal = GitSafety::workTreeRefusal(entry.path)) return refusedItem(candidate, *refusal);
   std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", "--force"};
@@ -211,6 +216,14 @@ std::vector<Candidate> candidates(const std::vector<std::string>& repos, const s
       result.push_back({repo, entries[e], hasRemote, std::nullopt, common, storeRefusal});
   });
   return result;
+}
+
+std::mutex sourcesLock;
+std::optional<platform::MountSources> chosenSources;
+
+platform::MountSources mountSources() {
+  std::lock_guard guard(sourcesLock);
+  return chosenSources.value_or(platform::MountSources{});
 }
 
 GroupPtr repoGroup(const std::string& repo, std::vector<OrvItem> items, const std::string& home) {
@@ -263,6 +276,11 @@ OrvAction removalWhileClean(const std::string& git, const std::string& repositor
   });
 }
 
+void setMountSources(std::optional<platform::MountSources> sources) {
+  std::lock_guard guard(sourcesLock);
+  chosenSources = std::move(sources);
+}
+
 ProviderResult load() {
   auto gitPath = Shell::which("git");
   if (!gitPath) return {{}, ProviderKit::gitMissing("manage worktrees")};
@@ -271,8 +289,9 @@ ProviderResult load() {
     if (platform::isDirectory(project + "/.git/worktrees")) repos.push_back(project);
 
   auto found = candidates(repos, *gitPath);
+  const auto disks = platform::MountLayout::read(mountSources());
   std::vector<OrvItem> items(found.size());
-  parallelFor(found.size(), [&](std::size_t i) { items[i] = item(found[i], *gitPath); });
+  parallelFor(found.size(), [&](std::size_t i) { items[i] = item(found[i], *gitPath, disks); });
 
   std::string home = ProviderKit::home();
   std::map<std::string, std::vector<OrvItem>> byRepo;

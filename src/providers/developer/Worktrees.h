@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Model.h"
+#include "platform/Mounts.h"
 
 namespace orvane::Worktrees {
 
@@ -18,6 +19,11 @@ struct Entry {
 
 // Provider of the worktrees screen: one group per repository with extra worktrees.
 ProviderResult load();
+
+// Where load() learns which disks are configured and which are mounted, to tell a worktree
+// deleted by hand from one whose disk is away. Tests point these at fixtures; nullopt restores
+// the system's.
+void setMountSources(std::optional<platform::MountSources> sources);
 
 // The removal for cleanups that don't ask: just before acting it asks git again and removes the
 // worktree only while nothing would be lost with it (no change, no ignored file, nothing missing

@@ -180,9 +180,10 @@ FinderResult userCaches(const std::string& home) {
   appendAll(claims.paths, platform::homeFolders(HomePlace::applicationSupport));
   appendAll(claims.paths, platform::homeFolders(HomePlace::logs));
   claims.paths.push_back(homeTrashFolder());
+  auto replaceable = [](const std::string& name) { return !platform::isKeptCacheEntry(name); };
   FinderResult result;
   for (const auto& folder : platform::homeFolders(HomePlace::caches))
-    appendAll(result.paths, unclaimed(folder, home, claims));
+    appendAll(result.paths, unclaimed(folder, home, claims, replaceable));
   return result;
 }
 
@@ -226,13 +227,15 @@ FinderResult xcode(const std::string& home) {
 FinderResult developer(const std::string& home) {
   FinderResult result;
   auto packages = [](const std::string& name) { return packageCacheNames().count(name) > 0; };
-  auto notModels = [](const std::string& name) { return modelCacheNames().count(name) == 0; };
+  auto offered = [](const std::string& name) {
+    return modelCacheNames().count(name) == 0 && !platform::isKeptCacheEntry(name);
+  };
   result.paths = existing(fixedDeveloperPaths(home), home);
   for (const auto& folder : hostCacheFolders()) appendAll(result.paths, kids(folder, home, packages));
   // ~/.cache as the macOS rules mean it: a folder of its own, when it isn't one of this system's
   // base folders.
   const std::string dotCache = platform::dotCacheApart();
-  if (!dotCache.empty()) appendAll(result.paths, unclaimed(dotCache, home, {OwnedFolders::list(home)}, notModels));
+  if (!dotCache.empty()) appendAll(result.paths, unclaimed(dotCache, home, {OwnedFolders::list(home)}, offered));
   return result;
 }
 
@@ -253,8 +256,12 @@ FinderResult installers(const std::string& home) {
   // where it was saved: deleting it removes the program.
   static const std::set<std::string> kinds = {"dmg", "pkg", "xip", "iso", "mpkg",
                                               "deb", "rpm", "snap", "run", "flatpakref"};
+  // Only a file is an installer: a folder that carries the extension (thesis.run holding the
+  // chapters) is the user's, and a link would go while what it names stays.
   FinderResult result;
-  result.paths = kids("~/Downloads", home, [](const std::string& name) { return kinds.count(lowerExtension(name)) > 0; });
+  auto named = [](const std::string& name) { return kinds.count(lowerExtension(name)) > 0; };
+  for (auto& path : kids("~/Downloads", home, named))
+    if (platform::isRegularFile(path)) result.paths.push_back(std::move(path));
   return result;
 }
 

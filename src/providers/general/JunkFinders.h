@@ -23,9 +23,10 @@ std::vector<std::string> kids(const std::string& folder, const std::string& home
 // The paths of the list that exist, in list order.
 std::vector<std::string> existing(const std::vector<std::string>& paths, const std::string& home);
 
-// Entries of the cache folders, less those that the developer caches claim and those that hold or
-// lie in a folder a developer screen lists from (OwnedFolders); a folder that holds such folders
-// beside other programs' (Google's) gives its other entries one by one.
+// Entries of the cache folders, less those that the developer caches claim, those that hold or
+// lie in a folder a developer screen lists from (OwnedFolders), and those where setups keep what
+// can't be downloaded again (platform::keptCacheEntries); a folder that holds such folders beside
+// other programs' (Google's) gives its other entries one by one.
 FinderResult userCaches(const std::string& home);
 
 // Cache folders one to four levels below each application-support folder, each returned whole;
