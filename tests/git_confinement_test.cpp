@@ -41,15 +41,21 @@ struct Flavour {
 
 void PrintTo(const Flavour& flavour, std::ostream* out) { *out << flavour.name; }
 
-// Every entry below `root`, links not followed: a file's bytes, a link's target, a folder's name.
+// Every entry below `root`, links not followed: a file's size and a digest of its bytes, a link's
+// target, a folder's name.
 std::map<std::string, std::string> snapshot(const std::string& root) {
   std::map<std::string, std::string> entries;
   for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
        ++it) {
     const std::string relative = std::filesystem::relative(it->path(), root);
-    if (it->is_symlink()) entries[relative] = "-> " + std::filesystem::read_symlink(it->path()).string();
-    else if (it->is_directory()) entries[relative] = "(folder)";
-    else entries[relative] = testing::readFile(it->path());
+    if (it->is_symlink()) {
+      entries[relative] = "-> " + std::filesystem::read_symlink(it->path()).string();
+    } else if (it->is_directory()) {
+      entries[relative] = "(folder)";
+    } else {
+      const std::string bytes = testing::readFile(it->path());
+      entries[relative] = std::to_string(bytes.size()) + " bytes, " + std::to_string(std::hash<std::string>{}(bytes));
+    }
   }
   return entries;
 }
@@ -222,8 +228,7 @@ TEST_P(GitConfinement, ARacerAtGcPidNeverLeadsGitOutOfTheRepository) {
       acted = racer.acted();
     }
     ASSERT_TRUE(acted) << "git gc ended before the racer saw gc.pid";
-    ASSERT_TRUE(failure) << "the item reported success";
-    EXPECT_NE(failure->find(c.changed), std::string::npos) << *failure;
+    EXPECT_NE(failure.value_or("").find(c.changed), std::string::npos) << failure.value_or("(the item reported success)");
     EXPECT_EQ(snapshot(documents), documentsBefore);
     EXPECT_EQ(snapshot(app), appBefore);
     EXPECT_EQ(ran(), std::vector<std::string>{});
@@ -385,7 +390,7 @@ TEST_P(GitConfinement, WithoutLandlockNothingIsRewrittenAndTheScreensSaySo) {
   git(app, "worktree add -q -b side '" + code + "/app-side'");
   git(code + "/app-side", "push -q origin side");
   const std::string objects = git(app, "count-objects -v");
-  const std::string missing = "this kernel doesn't offer Landlock, which holds git to the folders it may change";
+  const std::string missing = "the kernel can't hold git to the folders it may change (no Landlock)";
 
   testing::ScopedEnv none("ORVANE_LANDLOCK_ABI", "0");
   auto repos = GitRepos::load();

@@ -170,11 +170,13 @@ struct Held {
   std::vector<std::string> paths;  // the name each writable folder had, in the same order
 };
 
-void hold(Held& held, const std::string& path) {
-  if (auto anchor = platform::Landlock::Anchor::open(path)) {
+std::shared_ptr<const platform::Landlock::Anchor> hold(Held& held, const std::string& path) {
+  auto anchor = platform::Landlock::Anchor::open(path);
+  if (anchor) {
     held.confined.writable.push_back(anchor);
     held.paths.push_back(path);
   }
+  return anchor;
 }
 
 // The worktree record a linked checkout's .git file leads to, links resolved; empty when none.
@@ -192,8 +194,7 @@ Held holdFolders(Rewrites what, const std::vector<std::string>& words, const std
   if (what == Rewrites::namedCheckout)
     if (auto named = namedWorktree(words))
       if (auto checkout = platform::resolvedPath(*named)) {
-        hold(held, *checkout);
-        held.confined.checkout = platform::Landlock::Anchor::open(*checkout);
+        held.confined.checkout = hold(held, *checkout);
         held.confined.checkoutPath = *checkout;
         held.confined.record = recordOf(*checkout);
       }
@@ -208,14 +209,14 @@ bool stillNamed(const Held& held) {
   if (held.paths.empty()) return false;
   for (std::size_t i = 0; i < held.paths.size(); ++i)
     if (!held.confined.writable[i]->namedBy(held.paths[i])) return false;
-  return !held.confined.checkout || held.confined.checkout->namedBy(held.confined.checkoutPath);
+  return true;
 }
 
 }  // namespace
 
 std::optional<std::string> confinementMissing() {
   if (platform::Landlock::abi() > 0) return std::nullopt;
-  return "this kernel doesn't offer Landlock, which holds git to the folders it may change";
+  return "the kernel can't hold git to the folders it may change (no Landlock)";
 }
 
 std::optional<std::string> changedWhileRunning(const std::string& folder) {

@@ -128,8 +128,7 @@ OrvItem refusedItem(const std::string& repo, const GitSafety::Refusal& refusal) 
 std::optional<std::string> unconfinedNote() {
   auto missing = GitSafety::confinementMissing();
   if (!missing) return std::nullopt;
-  return "Orvane runs no git gc or git lfs prune here: " + *missing + ". The repositories are listed for you to clean "
-         "them yourself.";
+  return "Orvane runs no git gc or git lfs prune here: " + *missing + ".";
 }
 
 }  // namespace

@@ -286,7 +286,7 @@ ProviderResult load() {
   // Where the kernel can't hold git to the worktree it removes, no worktree is removed at all:
   // a process that can write into it wins the race against the checks.
   else if (auto missing = GitSafety::confinementMissing())
-    result.note = "Orvane removes no worktree here: " + *missing + ". The worktrees are listed for you to remove them yourself.";
+    result.note = "Orvane removes no worktree here: " + *missing + ".";
   return result;
 }
 
