@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(cmake ninja-build g++ libgtest-dev libgmock-dev nlohmann-json3-dev libfmt-dev libxxhash-dev
           libplist-dev xfsprogs attr acl git pkg-config
+          git-lfs  # git lfs prune runs confined with git's own programs, git-lfs among them
           qt6-base-dev qt6-svg-dev fonts-dejavu-core
           dbus libglib2.0-bin  # a private session bus for the notification test; gio launches desktop entries
           desktop-file-utils appstream xvfb x11-utils  # the installed menu entry and metadata, checked and opened

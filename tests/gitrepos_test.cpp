@@ -168,7 +168,21 @@ TEST_F(GitReposLoad, LargeFoldersAndLFS) {
   std::string media = repo("media", "count: 0\nsize: 0\nprune-packable: 4\n");
   testing::allocateFile(media + "/.git/lfs/objects/aa/blob", 100'000'000);
 
+  // Where git-lfs is installed, the listing without it runs with it hidden.
+  if (testing::exists("/usr/bin/git-lfs")) {
+    bool passed = false;
+    auto why = testing::withToolHidden("/usr/bin/git-lfs", "git-lfs", [&] {
+      auto result = GitRepos::load();
+      if (result.groups.size() != 1) return false;
+      for (const auto& item : result.groups[0]->items())
+        if (!item.extra.empty()) return false;
+      return true;
+    }, passed);
+    if (why) GTEST_SKIP() << *why;
+    EXPECT_TRUE(passed) << "an LFS action is offered without git-lfs";
+  }
   for (bool lfsInstalled : {false, true}) {
+    if (!lfsInstalled && testing::exists("/usr/bin/git-lfs")) continue;
     if (lfsInstalled) testing::fakeTool(tools, "git-lfs", "exit 0");
     auto result = GitRepos::load();
     ASSERT_EQ(result.groups.size(), 1u);

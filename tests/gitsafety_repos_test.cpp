@@ -7,6 +7,8 @@
 #include <filesystem>
 #include <fstream>
 
+#include <nlohmann/json.hpp>
+
 #include "core/GitSafety.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
@@ -17,10 +19,11 @@
 #include "providers/developer/Worktrees.h"
 
 // Repositories found under a project root that configure commands of their own, run through
-// Orvane with the current git and with Debian's. Every git Orvane starts goes through a stand-in
-// ~/.local/bin/git (where Orvane looks for git first) that records the folder and arguments of
-// each start before handing over to the real git; git's own helpers (gc's repack and prune)
-// start through it too, as it is first on PATH.
+// Orvane with the current git and with Debian's. Orvane finds the real git at ~/.local/bin/git
+// (where it looks for git first), which is first on PATH too, so git's own steps (gc's repack and
+// prune) run the same git; every git that starts records its arguments through git's own trace
+// (GIT_TRACE2_EVENT), except those the kernel holds to a repository, which may not write the
+// trace (nor anything else) outside it.
 namespace orvane {
 namespace {
 
@@ -41,7 +44,7 @@ class PlantedRepositories : public ::testing::TestWithParam<Flavour> {
   const std::string markers = home / "markers";
   const std::string calls = home / "calls.log";
   std::string realGit;
-  std::optional<testing::ScopedEnv> path;
+  std::optional<testing::ScopedEnv> path, trace;
 
   void SetUp() override {
     for (const char* folder : {"/opt/homebrew/bin", "/usr/local/bin"})
@@ -56,8 +59,10 @@ class PlantedRepositories : public ::testing::TestWithParam<Flavour> {
     testing::makeDirs(code);
     testing::makeDirs(markers);
     const std::string bin = home / ".local/bin";
-    testing::fakeTool(bin, "git", "printf '%s|%s\\n' \"$PWD\" \"$*\" >> '" + calls + "'\nexec '" + realGit + "' \"$@\"");
+    testing::makeDirs(bin);
+    std::filesystem::create_symlink(realGit, bin + "/git");
     path.emplace("PATH", bin + ":" + std::getenv("PATH"));
+    trace.emplace("GIT_TRACE2_EVENT", calls);
     OrvSettings::setRoots({code});
   }
 
@@ -66,8 +71,9 @@ class PlantedRepositories : public ::testing::TestWithParam<Flavour> {
   // git lacks, so submodules are always added by Debian's git.
   std::string git(const std::string& folder, const std::string& args) {
     const std::string& builder = args.starts_with("submodule") ? std::string("/usr/bin/git") : realGit;
-    return testing::sh("'" + builder + "' -c core.hooksPath=/dev/null -c gc.auto=0 -c maintenance.auto=false -C '" +
-                       folder + "' " + args + " 2>/dev/null");
+    return testing::sh("env -u GIT_TRACE2_EVENT '" + builder +
+                       "' -c core.hooksPath=/dev/null -c gc.auto=0 -c maintenance.auto=false -C '" + folder + "' " + args +
+                       " 2>/dev/null");
   }
 
   static void append(const std::string& file, const std::string& text) {
@@ -119,11 +125,18 @@ class PlantedRepositories : public ::testing::TestWithParam<Flavour> {
     return names;
   }
 
+  // The arguments of every git that started, joined by spaces ("git -C <folder> status …").
   std::vector<std::string> recorded() {
     if (!testing::exists(calls)) return {};
     std::vector<std::string> lines;
     std::ifstream in(calls);
-    for (std::string line; std::getline(in, line);) lines.push_back(line);
+    for (std::string line; std::getline(in, line);) {
+      const auto event = nlohmann::json::parse(line, nullptr, false);
+      if (event.is_discarded() || event.value("event", "") != "start") continue;
+      std::vector<std::string> words;
+      for (const auto& word : event["argv"]) words.push_back(word.get<std::string>());
+      lines.push_back(joined(words, " "));
+    }
     return lines;
   }
 

@@ -10,6 +10,7 @@
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "platform/Process.h"
 #include "platform/Paths.h"
 #include "providers/developer/GitRepos.h"
 #include "providers/developer/Worktrees.h"
@@ -482,14 +483,33 @@ TEST(GitSafety, OverridesDisarmWhatTheConfigurationNames) {
     EXPECT_TRUE(std::any_of(fixed.begin(), fixed.end(), [&](const auto& o) { return o.key == key; })) << key;
 }
 
+// Git reads GIT_CONFIG_COUNT's entries, then GIT_CONFIG_PARAMETERS (which `git -c` exports), each
+// word after the ones before it: the overrides go last, after whatever the caller's environment
+// holds, and git reads them back as they were meant, quotes and all.
 TEST(GitSafety, OverridesComeAfterTheCallersOwn) {
-  auto environment = GitSafety::withOverrides(
-      {"PATH=/bin", "GIT_CONFIG_COUNT=1", "GIT_CONFIG_KEY_0=safe.directory", "GIT_CONFIG_VALUE_0=*",
-       "GIT_CONFIG_KEY_1=core.fsmonitor", "GIT_CONFIG_VALUE_1=/stale/left/over"},
-      {{"core.fsmonitor", "false"}});
-  EXPECT_EQ(environment, (std::vector<std::string>{"PATH=/bin", "GIT_CONFIG_KEY_0=safe.directory",
-                                                   "GIT_CONFIG_VALUE_0=*", "GIT_CONFIG_KEY_1=core.fsmonitor",
-                                                   "GIT_CONFIG_VALUE_1=false", "GIT_CONFIG_COUNT=2"}));
+  const std::vector<GitSafety::Override> overrides = {
+      {"core.hooksPath", "/dev/null"}, {"filter.it's.clean", ""}, {"diff.a=b.textconv", "it's"}};
+  const std::string ours = "'core.hooksPath'='/dev/null' 'filter.it'\\''s.clean'='' 'diff.a=b.textconv'='it'\\''s'";
+  const struct {
+    std::vector<std::string> environment;
+    std::vector<std::string> expected;
+  } cases[] = {
+      {{"PATH=/bin"}, {"PATH=/bin", "GIT_CONFIG_PARAMETERS=" + ours}},
+      {{"PATH=/bin", "GIT_CONFIG_COUNT=1", "GIT_CONFIG_KEY_0=core.hooksPath", "GIT_CONFIG_VALUE_0=.githooks",
+        "GIT_CONFIG_PARAMETERS='core.hookspath'='.githooks' 'safe.directory=*'", "GIT_CONFIG_PARAMETERS='x.y'='shadowed'"},
+       {"PATH=/bin", "GIT_CONFIG_COUNT=1", "GIT_CONFIG_KEY_0=core.hooksPath", "GIT_CONFIG_VALUE_0=.githooks",
+        "GIT_CONFIG_PARAMETERS='core.hookspath'='.githooks' 'safe.directory=*' " + ours}},
+  };
+  for (const auto& c : cases) {
+    const auto environment = GitSafety::withOverrides(c.environment, overrides);
+    EXPECT_EQ(environment, c.expected);
+    if (!testing::exists("/usr/bin/git")) continue;
+    for (const auto& override : overrides) {
+      auto read = platform::runProcess(
+          {.executable = "/usr/bin/git", .arguments = {"config", "--get", override.key}, .environment = environment});
+      EXPECT_EQ(read.out, override.value + "\n") << override.key << ": " << read.err;
+    }
+  }
   EXPECT_EQ(GitSafety::listingArguments({"-C", "/a", "-C", "b", "status", "-C", "x"}),
             (std::vector<std::string>{"-C", "/a", "-C", "b", "config", "--list", "--name-only", "-z"}));
   EXPECT_TRUE(GitSafety::isGit("/usr/bin/git"));

@@ -256,7 +256,8 @@ TEST(ScreenClean, NothingSelectedIsNothingToDoEvenWithYes) {
     for (auto& it : group->mutableItems()) it.selected = false;
   auto run = screen.run({"clean", "--selected", "--yes"});
   EXPECT_EQ(run.code, 0);
-  EXPECT_EQ(run.out, "No pre-selected docker items. Nothing to do.\n");
+  // The screen's note holds for its plan too.
+  EXPECT_EQ(run.out, "No pre-selected docker items. Nothing to do.\nDocker is not running.\n");
   EXPECT_EQ(run.err, "");
 }
 

@@ -150,7 +150,10 @@ int listScreen(const std::string& word, const ProviderResult& result, const Args
 
 // --- clean mode ---
 
-int showPlan(const std::string& word, const std::vector<OrvItem>& items, const Args& args) {
+// The screen's note goes with its plan: what it says about the screen (that its tool doesn't run
+// here, say) holds for what would run too.
+int showPlan(const std::string& word, const std::vector<OrvItem>& items, const std::optional<std::string>& note,
+             const Args& args) {
   ByteCount total = freeableTotal(items);
   std::vector<std::string> warnings;
   for (const auto& item : items)
@@ -159,11 +162,13 @@ int showPlan(const std::string& word, const std::vector<OrvItem>& items, const A
   if (args.has("json")) {
     nlohmann::json plan = {{"provider", word}, {"dryRun", true},       {"confirmed", false},
                            {"wouldFree", total}, {"warnings", warnings}, {"items", nlohmann::json::array()}};
+    if (note) plan["note"] = *note;
     for (const auto& item : items) plan["items"].push_back(itemJSON(item));
     emit(plan);
     return dryRun || items.empty() ? 0 : needConfirmation(args, "run them");
   }
   if (items.empty()) printLine("No pre-selected " + word + " items. Nothing to do.");
+  if (note) printLine(escapeControl(*note));
   std::vector<std::vector<std::string>> rows;
   for (const auto& item : items) rows.push_back({sizeCell(item.freeable), item.name, describe(item.action)});
   table(rows, {Align::right, Align::left, Align::left});
@@ -283,7 +288,7 @@ int act(const std::string& word, const std::vector<OrvItem>& items, const Args& 
 
 int cleanScreen(const std::string& word, const ProviderResult& result, const Args& args) {
   auto items = selectedItems(result);
-  if (args.has("dry-run") || !args.has("yes") || items.empty()) return showPlan(word, items, args);
+  if (args.has("dry-run") || !args.has("yes") || items.empty()) return showPlan(word, items, result.note, args);
   auto lock = cleanupLockOrRefusal();
   if (!lock) return 1;
   return act(word, items, args);

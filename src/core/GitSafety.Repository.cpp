@@ -337,7 +337,32 @@ std::optional<Refusal> settingsRefusal(const std::string& folder) {
   return walk.refusal;
 }
 
-std::optional<Refusal> workTreeRefusal(const std::string& checkout) {
+namespace {
+
+std::string anotherMount(const std::string& shown) { return shown + " is another file system mounted there"; }
+
+// Git deletes a worktree it removes whole, nested repositories included, and with them whatever
+// is mounted anywhere inside it: the first entry on another mount than the checkout.
+std::optional<Refusal> mountRefusal(const std::string& checkout) {
+  const auto mount = Files::mountOf(checkout);
+  if (!mount) return Refusal{filesNotChecked(checkout + " can't be looked at"), checkout};
+  long budget = mostWorkTreeEntries;
+  std::optional<Refusal> found;
+  auto end = Files::walk(checkout, budget, [&](const std::string& relative, Files::Kind kind) {
+    if (kind != Files::Kind::mounted) return Files::Step::next;
+    found = Refusal{filesNotChecked(anotherMount(relative)), platform::joinPath(checkout, relative)};
+    return Files::Step::stop;
+  }, {.mount = mount});
+  if (end == Files::End::tooMany)
+    return Refusal{filesNotChecked("more files in " + checkout + " than Orvane reads"), checkout};
+  return found;
+}
+
+}  // namespace
+
+std::optional<Refusal> workTreeRefusal(const std::string& checkout, WorkTreeWalk options) {
+  if (options.refuseMounts)
+    if (auto refusal = mountRefusal(checkout)) return refusal;
   long budget = mostWorkTreeEntries;
   std::optional<Refusal> found;
   auto end = Files::walk(checkout, budget, [&](const std::string& relative, Files::Kind kind) {
@@ -391,6 +416,12 @@ std::optional<std::string> storeRefusal(const std::string& folder) {
   auto real = git ? platform::resolvedPath(*git) : std::nullopt;
   auto common = real ? commonFolder(*real) : std::nullopt;
   if (!common) return "its git folder can't be found";
+  // A file system mounted at a checkout's .git (the user's own repository bound there) is what git
+  // would rewrite; a bare repository may be a disk of its own.
+  const auto mount = Files::mountOf(*common);
+  if (!mount) return "its git folder can't be looked at";
+  if (platform::lastComponent(*common) == ".git" && Files::mountOf(platform::parentPath(*common)) != mount)
+    return "git would write outside it: " + anotherMount(".git");
   // A .git file is a linked worktree's: it leads to a worktree record of the shared folder, which
   // leads back. (Submodules have one too, but Orvane never asks git to rewrite in a submodule.)
   if (kind == Files::Kind::regular) {
@@ -408,19 +439,21 @@ std::optional<std::string> storeRefusal(const std::string& folder) {
   std::optional<std::string> found;
   const auto judge = [&](const std::string& relative, Files::Kind kind) {
     if (kind == Files::Kind::regular || kind == Files::Kind::folder || kind == Files::Kind::absent) return Files::Step::next;
-    found = kind == Files::Kind::link ? "git would write through a link: " + shown + relative + " is a symbolic link"
-                                      : "git would write to " + shown + relative + ", which is not a regular file or folder";
+    if (kind == Files::Kind::link) found = "git would write through a link: " + shown + relative + " is a symbolic link";
+    else if (kind == Files::Kind::mounted) found = "git would write outside it: " + anotherMount(shown + relative);
+    else found = "git would write to " + shown + relative + ", which is not a regular file or folder";
     return Files::Step::stop;
   };
   long budget = mostGitFolderEntries;
   for (const auto& name : rewritten) {
     const std::string path = platform::joinPath(*common, name);
-    const auto kind = Files::kindAt(path, false);
+    auto kind = Files::kindAt(path, false);
+    if (kind != Files::Kind::absent && Files::mountOf(path) != mount) kind = Files::Kind::mounted;
     if (judge(name, kind) == Files::Step::stop) return found;
     if (kind != Files::Kind::folder) continue;
     const auto end = Files::walk(path, budget, [&](const std::string& relative, Files::Kind inner) {
       return judge(name + "/" + relative, inner);
-    });
+    }, {.mount = mount});
     if (found) return found;
     if (end == Files::End::tooMany) return "more files in " + *common + " than Orvane checks";
   }

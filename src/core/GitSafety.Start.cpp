@@ -162,6 +162,75 @@ std::optional<std::string> guardRefusal(const std::vector<std::string>& argument
   return refusalOf(arguments, cwd, false);
 }
 
+namespace {
+
+// The folders a command that removes or rewrites may change, held open from before the checks.
+struct Held {
+  Confined confined;
+  std::vector<std::string> paths;  // the name each writable folder had, in the same order
+};
+
+std::shared_ptr<const platform::Landlock::Anchor> hold(Held& held, const std::string& path) {
+  auto anchor = platform::Landlock::Anchor::open(path);
+  if (anchor) {
+    held.confined.writable.push_back(anchor);
+    held.paths.push_back(path);
+  }
+  return anchor;
+}
+
+// The worktree record a linked checkout's .git file leads to, links resolved; empty when none.
+std::string recordOf(const std::string& checkout) {
+  auto git = gitFolder(checkout);
+  auto record = git ? platform::resolvedPath(*git) : std::nullopt;
+  return record.value_or("");
+}
+
+Held holdFolders(Rewrites what, const std::vector<std::string>& words, const std::string& folder) {
+  Held held;
+  auto git = gitFolder(folder);
+  if (auto common = git ? commonFolder(*git) : std::nullopt) hold(held, *common);
+  if (what == Rewrites::startingCheckout) hold(held, folder);
+  if (what == Rewrites::namedCheckout)
+    if (auto named = namedWorktree(words))
+      if (auto checkout = platform::resolvedPath(*named)) {
+        held.confined.checkout = hold(held, *checkout);
+        held.confined.checkoutPath = *checkout;
+        held.confined.record = recordOf(*checkout);
+      }
+  held.confined.runsLfs = words.size() > 1 && words[0] == "lfs";
+  return held;
+}
+
+// Whether each folder still has the name it had when it was opened, after the checks looked at it
+// by that name. A repository common folder that couldn't be opened at all holds nothing to confine
+// git to.
+bool stillNamed(const Held& held) {
+  if (held.paths.empty()) return false;
+  for (std::size_t i = 0; i < held.paths.size(); ++i)
+    if (!held.confined.writable[i]->namedBy(held.paths[i])) return false;
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> confinementMissing() {
+  if (platform::Landlock::abi() > 0) return std::nullopt;
+  return "the kernel can't hold git to the folders it may change (no Landlock)";
+}
+
+std::optional<std::string> changedWhileRunning(const std::string& folder) {
+  const std::string changed = "the repository changed while git ran, and git was kept inside it: ";
+  if (auto refusal = settingsRefusal(folder)) return changed + refusal->reason + " (" + refusal->file + ")";
+  if (auto why = storeRefusal(folder)) return changed + *why;
+  return std::nullopt;
+}
+
+bool finishRemoval(const Confined& confined) {
+  if (!confined.checkout || confined.record.empty()) return false;
+  return confined.checkout->removeIfEmptyAt(confined.checkoutPath) && !platform::lexists(confined.record);
+}
+
 Start start(const std::vector<std::string>& arguments, const std::string& cwd) {
   for (const auto& option : leading(arguments).options)
     if (leadsElsewhere(option)) return {std::nullopt, "Orvane runs git only on the repository of the folder it starts in, not with " + option};
@@ -173,15 +242,25 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd) {
   const auto notRun = [](const std::string& folder, const Refusal& refusal) {
     return Start{std::nullopt, "Git wasn't run in " + folder + ": " + refusal.reason + " (" + refusal.file + ")"};
   };
+  const auto words = commandWords(arguments);
+  const Rewrites what = rewrites(words);
+  // Opened before the checks, so that what git may change is what they looked at.
+  std::optional<Held> held;
+  if (what != Rewrites::nothing) held = holdFolders(what, words, *folder);
   if (auto refusal = settingsRefusal(*folder)) return notRun(*folder, *refusal);
   if (auto refusal = removalRefusal(arguments, cwd)) return {std::nullopt, *refusal};
-  const auto words = commandWords(arguments);
   if (readsWorkTree(words))
     if (auto refusal = workTreeRefusal(*folder)) return notRun(*folder, *refusal);
+  // Git deletes the worktree it removes with whatever is mounted inside it.
   if (namesCheckout(words))
     if (auto named = namedWorktree(words); named && platform::isDirectory(*named))
-      if (auto refusal = workTreeRefusal(*named)) return notRun(*folder, *refusal);
-  return {folder, ""};
+      if (auto refusal = workTreeRefusal(*named, {.refuseMounts = true})) return notRun(*folder, *refusal);
+  if (!held) return {folder, ""};
+  const bool subcommand = words.size() > 1 && (words[0] == "worktree" || words[0] == "reflog" || words[0] == "lfs");
+  const std::string refused = "Refused to run git " + words[0] + (subcommand ? " " + words[1] : "") + ": ";
+  if (auto missing = confinementMissing()) return {std::nullopt, refused + *missing};
+  if (!stillNamed(*held)) return {std::nullopt, refused + "its folders changed while Orvane checked them"};
+  return {folder, "", std::move(held->confined)};
 }
 
 std::vector<std::string> pinned(std::vector<std::string> environment, const std::string& folder) {

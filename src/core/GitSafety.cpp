@@ -1,6 +1,5 @@
 #include "core/GitSafety.h"
 
-#include <charconv>
 #include <set>
 #include <string_view>
 
@@ -60,28 +59,11 @@ std::optional<std::string> disabling(const Key& key) {
   return std::nullopt;
 }
 
-int existingCount(const std::vector<std::string>& environment) {
-  for (const auto& entry : environment) {
-    if (entry.rfind("GIT_CONFIG_COUNT=", 0) != 0) continue;
-    int count = 0;
-    auto text = entry.substr(17);
-    auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), count);
-    return error == std::errc() && end == text.data() + text.size() && count > 0 ? count : 0;
-  }
-  return 0;
-}
-
-// The entries GIT_CONFIG_COUNT no longer covers would shadow ours (a child sees the first of two
-// equal names), so they go.
-bool staleConfigEntry(const std::string& entry, int count) {
-  for (const std::string prefix : {"GIT_CONFIG_KEY_", "GIT_CONFIG_VALUE_"}) {
-    if (entry.rfind(prefix, 0) != 0) continue;
-    int index = -1;
-    auto digits = entry.substr(prefix.size(), entry.find('=') - prefix.size());
-    auto [end, error] = std::from_chars(digits.data(), digits.data() + digits.size(), index);
-    return error != std::errc() || end != digits.data() + digits.size() || index >= count;
-  }
-  return entry.rfind("GIT_CONFIG_COUNT=", 0) == 0;
+// One word as git's GIT_CONFIG_PARAMETERS holds it: single-quoted, a quote inside as '\''.
+std::string singleQuoted(const std::string& text) {
+  std::string quoted = "'";
+  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+  return quoted + "'";
 }
 
 // One entry of the allowlist of repository settings. Git reads its configuration in many places
@@ -266,14 +248,23 @@ std::vector<Override> overrides(const std::vector<std::string>& configKeys) {
 }
 
 std::vector<std::string> withOverrides(std::vector<std::string> environment, const std::vector<Override>& overrides) {
-  int count = existingCount(environment);
-  std::erase_if(environment, [count](const std::string& entry) { return staleConfigEntry(entry, count); });
+  // Git reads GIT_CONFIG_PARAMETERS after GIT_CONFIG_COUNT's entries, and each entry after the
+  // ones before it, so the last word wins: `git -c core.hooksPath=.githooks <alias>` starting
+  // Orvane would otherwise hand the repository's hooks back to every git it starts. Only the first
+  // of two equal names counts for a child, so one entry is kept, holding the user's words first.
+  const std::string name = "GIT_CONFIG_PARAMETERS=";
+  std::optional<std::string> parameters;
+  std::erase_if(environment, [&](const std::string& entry) {
+    if (!entry.starts_with(name)) return false;
+    if (!parameters) parameters = entry.substr(name.size());
+    return true;
+  });
+  std::string words = parameters.value_or("");
   for (const auto& override : overrides) {
-    environment.push_back("GIT_CONFIG_KEY_" + std::to_string(count) + "=" + override.key);
-    environment.push_back("GIT_CONFIG_VALUE_" + std::to_string(count) + "=" + override.value);
-    ++count;
+    if (!words.empty()) words += ' ';
+    words += singleQuoted(override.key) + "=" + singleQuoted(override.value);
   }
-  environment.push_back("GIT_CONFIG_COUNT=" + std::to_string(count));
+  environment.push_back(name + words);
   return environment;
 }
 

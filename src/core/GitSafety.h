@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/Landlock.h"
 
 // Orvane runs git on repositories it finds on disk, which may come from anywhere (an archive
 // unpacked in Downloads). A repository's configuration can name commands that git runs on its own
@@ -35,16 +38,22 @@ struct Refusal {
 // may run there, and when no repository is there.
 std::optional<Refusal> settingsRefusal(const std::string& folder);
 
+struct WorkTreeWalk {
+  bool refuseMounts = false;  // git removes the checkout: nothing in it may lie on another mount
+};
+
 // Why git must not read the work tree of `checkout`: a .gitignore or .gitattributes in one of its
 // folders (nested repositories passed over, as git passes over them) that git would wait on when
-// it opens it, or more files than Orvane walks. Absent when git may read it.
-std::optional<Refusal> workTreeRefusal(const std::string& checkout);
+// it opens it, or more files than Orvane walks; with `refuseMounts`, also an entry anywhere in it
+// on another mount. Absent when git may read it.
+std::optional<Refusal> workTreeRefusal(const std::string& checkout, WorkTreeWalk options = {});
 
 // Why git must not remove or rewrite in the repository it finds in `folder`, said for the user:
 // what git would write is not all the repository's own. Its git folder is no link (and a .git
 // file is a linked worktree's, leading back); no entry that git rewrites in the shared folder
 // (objects, refs, logs, packed-refs, worktrees, the index, shallow, info, lfs and the files git
-// locks at its top) is a link or anything but a plain file or folder, at any depth; and
+// locks at its top) is a link or anything but a plain file or folder, at any depth, or lies on
+// another mount than the shared folder (nor is a checkout's .git folder mounted on its own); and
 // objects/info/alternates or http-alternates name no other repository. Absent when that holds.
 std::optional<std::string> storeRefusal(const std::string& folder);
 
@@ -82,16 +91,51 @@ std::optional<std::string> removalRefusal(const std::vector<std::string>& argume
 // repository (it walks the whole git folder) and then judges each command of its items.
 std::optional<std::string> guardRefusal(const std::vector<std::string>& arguments, const std::string& cwd);
 
+// What a command that removes or rewrites may change, for the kernel to enforce: the checks above
+// are made a moment before git starts, and git follows what it finds when it runs.
+struct Confined {
+  // The folders git may write beneath: the repository's shared git folder, and the checkout that
+  // worktree remove or move, or clean, acts on. Each was opened before the checks and still had its
+  // name after them, so a folder put in its place later is not one git may write in.
+  std::vector<std::shared_ptr<const platform::Landlock::Anchor>> writable;
+  // git worktree remove: the checkout it empties, and the worktree record it removes with it. The
+  // checkout's own entry lies in the folder above it, where git may write nothing, so Orvane
+  // removes the emptied folder itself (finishRemoval).
+  std::shared_ptr<const platform::Landlock::Anchor> checkout;
+  std::string checkoutPath;
+  std::string record;
+  bool runsLfs = false;  // git lfs: git-lfs runs too
+};
+
 // What is decided before git starts with `arguments` from `cwd`.
 struct Start {
   std::optional<std::string> folder;  // where git starts, links resolved; absent when it may not
   std::string refusal;                // why not, for the user
+  std::optional<Confined> confined;   // set for a command that removes or rewrites
 };
 // Git starts only in an existing folder, without options that lead it to another repository or
 // program folder, when settingsRefusal and removalRefusal have nothing against it, and, for a
 // command that may read the work tree below its top, workTreeRefusal neither (of the checkout a
-// worktree removal names too, which git checks for changes).
+// worktree removal names too, which git checks for changes, and where no mount may lie). A
+// command that removes or rewrites starts only where the kernel can confine it
+// (confinementMissing), and only while the folders it may change are the ones that were checked.
 Start start(const std::vector<std::string>& arguments, const std::string& cwd);
+
+// Why no command that removes or rewrites may run here: the kernel can't hold git to the folders
+// its item names (no Landlock), and the checks alone lose to whoever changes the repository while
+// git runs. Absent when it can.
+std::optional<std::string> confinementMissing();
+
+// After a confined command that git ran from `folder`: why the repository there is no longer one
+// it could have started on (a link, a mount or a setting that appeared while it ran), said for
+// the user. The kernel kept git from following what appeared; this tells the user something did.
+// Absent when the checks still pass.
+std::optional<std::string> changedWhileRunning(const std::string& folder);
+
+// After a confined git worktree remove: removes the checkout's own folder when git emptied it (and
+// nothing else; a folder put in its place is not touched). Whether the worktree is gone with its
+// record, which is all git was asked to do.
+bool finishRemoval(const Confined& confined);
 
 // `environment` ("NAME=value" entries) for a git child started in `folder`: no variable that names
 // another repository, and discovery pinned to `folder` itself, so the repository git uses is the
@@ -124,7 +168,9 @@ std::vector<std::string> parseKeys(const std::string& listing);
 // alias, a credential helper, a signing program) one that empties or disables it.
 std::vector<Override> overrides(const std::vector<std::string>& configKeys);
 
-// `environment` ("NAME=value" entries) with the overrides added after any it already holds.
+// `environment` ("NAME=value" entries) with the overrides added where git reads them last: at the
+// end of GIT_CONFIG_PARAMETERS, after whatever it already holds (which `git -c` exports to the
+// programs it starts, and which git reads after GIT_CONFIG_COUNT's entries).
 std::vector<std::string> withOverrides(std::vector<std::string> environment, const std::vector<Override>& overrides);
 
 }  // namespace orvane::GitSafety

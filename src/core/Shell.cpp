@@ -5,6 +5,7 @@
 
 #include "core/GitSafety.h"
 #include "core/ToolSearch.h"
+#include "platform/Landlock.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "platform/Text.h"
@@ -114,6 +115,71 @@ std::vector<std::string> gitEnvironment(const std::string& git, const std::vecto
   return GitSafety::withOverrides(environment, GitSafety::overrides(GitSafety::parseKeys(listing.out)));
 }
 
+// The value of `name` in `environment`, as a child would read it (the first entry).
+std::string valueOf(const std::vector<std::string>& environment, const std::string& name) {
+  for (const auto& entry : environment)
+    if (hasName(entry, name)) return entry.substr(name.size() + 1);
+  return "";
+}
+
+// The first executable file called `name` in the folders of a PATH-like `list`.
+std::optional<std::string> firstOnPath(const std::string& name, const std::string& list) {
+  for (const auto& folder : splitNonEmpty(list, ':'))
+    if (folder.front() == '/' && platform::isExecutableFile(platform::joinPath(folder, name)))
+      return platform::joinPath(folder, name);
+  return std::nullopt;
+}
+
+// What a confined git may execute: git's own program and none other, so no hook, alias, editor
+// or helper that names a shell starts, whatever the repository's files say by the time git reads
+// them. Git runs the steps of gc and of a worktree removal as `git <command>` from its exec-path
+// (as `git --exec-path` names it in the child's environment); git lfs runs git-lfs, found where
+// git will look for it, which in turn runs git.
+std::vector<std::string> gitPrograms(const std::string& git, const std::vector<std::string>& environment, bool lfs) {
+  std::vector<std::string> programs = {git};
+  const auto asked = platform::runProcess({.executable = git,
+                                           .arguments = {"--exec-path"},
+                                           .environment = environment,
+                                           .timeout = configListingTimeout,
+                                           .killGrace = killGrace});
+  const std::string execPath = asked.status == 0 && !asked.timedOut ? trim(asked.out, "\r\n") : "";
+  if (execPath.starts_with("/")) programs.push_back(platform::joinPath(execPath, "git"));
+  if (lfs)
+    if (auto found = firstOnPath("git-lfs", execPath + ":" + valueOf(environment, "PATH"))) programs.push_back(*found);
+  return programs;
+}
+
+Result fromProcess(const platform::ProcessResult& process) {
+  if (process.launchError) return {-1, "", *process.launchError};
+  return {process.status, repairedUtf8(process.out), repairedUtf8(process.err), process.timedOut};
+}
+
+// A git that removes or rewrites runs confined by the kernel to the folders its item names. What
+// it was kept from doing shows only as an error among git's messages, if at all (git worktree
+// prune reports a record it failed to delete and succeeds), so the repository is checked again
+// once git is done, and one that changed meanwhile fails the run.
+Result runConfined(const std::string& git, const std::vector<std::string>& arguments, double timeout,
+                   std::vector<std::string> environment, const std::string& folder, const GitSafety::Confined& confined) {
+  // Git opens /dev/null for writing as the standard input of the steps it runs.
+  auto made = platform::Landlock::Ruleset::make({.writable = confined.writable,
+                                                 .writableFiles = {"/dev/null"},
+                                                 .programs = gitPrograms(git, environment, confined.runsLfs)});
+  if (!made.ruleset) return {-1, "", "Git wasn't run: " + made.failure};
+  Result result = fromProcess(platform::runProcess({.executable = git,
+                                                    .arguments = arguments,
+                                                    .environment = std::move(environment),
+                                                    .timeout = timeout,
+                                                    .killGrace = killGrace,
+                                                    .confinement = made.ruleset}));
+  // Git empties the worktree and removes its record, and fails only on the folder's own entry.
+  if (result.code != 0 && !result.timedOut && GitSafety::finishRemoval(confined)) result = {0, result.out, "", false};
+  if (auto changed = GitSafety::changedWhileRunning(folder)) {
+    result.err = capitalized(*changed) + (trim(result.err).empty() ? "" : "\n" + result.err);
+    if (result.code == 0) result.code = 1;
+  }
+  return result;
+}
+
 }  // namespace
 
 Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
@@ -124,14 +190,14 @@ Result run(const std::string& executable, const std::vector<std::string>& argume
     auto start = GitSafety::start(arguments, platform::resolvedPath(".").value_or("/"));
     if (!start.folder) return {-1, "", start.refusal};
     environment = gitEnvironment(executable, arguments, GitSafety::pinned(std::move(environment), *start.folder));
+    if (start.confined)
+      return runConfined(executable, arguments, timeout, std::move(environment), *start.folder, *start.confined);
   }
-  const auto process = platform::runProcess({.executable = executable,
-                                             .arguments = arguments,
-                                             .environment = std::move(environment),
-                                             .timeout = timeout,
-                                             .killGrace = killGrace});
-  if (process.launchError) return {-1, "", *process.launchError};
-  return {process.status, repairedUtf8(process.out), repairedUtf8(process.err), process.timedOut};
+  return fromProcess(platform::runProcess({.executable = executable,
+                                           .arguments = arguments,
+                                           .environment = std::move(environment),
+                                           .timeout = timeout,
+                                           .killGrace = killGrace}));
 }
 
 std::optional<std::string> which(const std::string& name) {

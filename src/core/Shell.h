@@ -19,7 +19,9 @@ struct Result {
 // (SIGTERM, then SIGKILL to its whole process group) when the time-out passes. Never throws.
 // `withoutVariables` names variables of this process that the child must not inherit.
 // Git is started only where GitSafety::start allows it, pinned to the repository it checked;
-// otherwise the result has code -1 and says why in `err`.
+// otherwise the result has code -1 and says why in `err`. A git that removes or rewrites runs
+// confined by the kernel to the folders GitSafety held for it, executing git's own programs only;
+// when the repository changed while it ran, the run fails saying what changed.
 Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
            const std::vector<std::string>& withoutVariables = {});
 

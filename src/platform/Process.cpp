@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cmath>
 #include <system_error>
+#include <thread>
 
 #include "platform/ChildGroups.h"
 
@@ -78,6 +79,40 @@ class SpawnSetup {
   }
 
   int spawn(const ProcessRequest& request, pid_t& pid) {
+    if (!request.confinement) return spawnHere(request, pid);
+    // Landlock acts on the thread that asks for it and on the children that thread starts, and
+    // posix_spawn gives no hook in the child. So a thread of its own confines itself, starts the
+    // child and ends: the child inherits that thread's rules before it executes anything (the
+    // tool's own program is checked against them), no other thread of Orvane is touched, and no
+    // helper program has to be found on disk, where it could be swapped like anything else.
+    int error = 0;
+    try {
+      std::thread confined([&] {
+        error = request.confinement->enforceOnThisThread();
+        confinementFailed_ = error != 0;
+        if (error == 0) error = spawnHere(request, pid);
+      });
+      confined.join();
+    } catch (const std::system_error& failure) {
+      error = failure.code().value() != 0 ? failure.code().value() : EAGAIN;
+    }
+    closeWriteEnds();
+    return error;
+  }
+
+  // Whether the child wasn't started because the rules couldn't be laid on it.
+  bool confinementFailed() const { return confinementFailed_; }
+
+  // The read ends pass to the caller, which closes them.
+  int outRead() const { return outPipe_[0]; }
+  int errRead() const { return errPipe_[0]; }
+  void closeReadEnds() {
+    for (int fd : {outPipe_[0], errPipe_[0]})
+      if (fd >= 0) ::close(fd);
+  }
+
+ private:
+  int spawnHere(const ProcessRequest& request, pid_t& pid) {
     std::vector<std::string> argv = {request.executable};
     argv.insert(argv.end(), request.arguments.begin(), request.arguments.end());
     std::vector<std::string> envp = request.environment;
@@ -89,15 +124,6 @@ class SpawnSetup {
     return error;
   }
 
-  // The read ends pass to the caller, which closes them.
-  int outRead() const { return outPipe_[0]; }
-  int errRead() const { return errPipe_[0]; }
-  void closeReadEnds() {
-    for (int fd : {outPipe_[0], errPipe_[0]})
-      if (fd >= 0) ::close(fd);
-  }
-
- private:
   void closeWriteEnds() {
     for (int* fd : {&outPipe_[1], &errPipe_[1]}) {
       if (*fd >= 0) ::close(*fd);
@@ -109,6 +135,7 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
   int outPipe_[2] = {-1, -1};
   int errPipe_[2] = {-1, -1};
+  bool confinementFailed_ = false;
 };
 
 // A started child: drains its pipes, enforces the time-out and reaps it.
@@ -237,7 +264,8 @@ ProcessResult runProcess(const ProcessRequest& request) {
   }
   if (error != 0) {
     setup.closeReadEnds();
-    result.launchError = "Could not run " + request.executable + ": " + errorText(error);
+    result.launchError = (setup.confinementFailed() ? "Could not confine " : "Could not run ") + request.executable +
+                         ": " + errorText(error);
     return result;
   }
   RunningChild child(pid, setup.outRead(), setup.errRead(), result);

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "platform/Landlock.h"
 
 namespace orvane::platform {
 
@@ -12,6 +15,8 @@ struct ProcessRequest {
   std::vector<std::string> environment; // the child's whole environment, "NAME=value" entries
   double timeout = 60;                  // seconds until SIGTERM goes to the child's process group
   double killGrace = 2;                 // seconds from that SIGTERM to SIGKILL
+  // When set, the child starts confined by these rules, and so does everything it starts.
+  std::shared_ptr<const Landlock::Ruleset> confinement;
 };
 
 struct ProcessResult {
@@ -26,7 +31,8 @@ struct ProcessResult {
 // once on the calling thread until both end and the child has exited. At the time-out the group
 // gets SIGTERM, after the grace period SIGKILL, and reading stops then even when a process outside
 // the group still holds the pipes open. A SIGINT, SIGTERM, SIGHUP or SIGQUIT that ends this process
-// goes to the child's group first (ChildGroups.h). Blocks; never throws.
+// goes to the child's group first (ChildGroups.h). A child that is to be confined and can't be is
+// not started. Blocks; never throws.
 ProcessResult runProcess(const ProcessRequest& request);
 
 // This process's environment as "NAME=value" entries.

@@ -83,6 +83,7 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   // What git would write that isn't the repository's own says more than the guard's refusal.
   const auto storeRefusal = GitSafety::storeRefusal(repo);
   const bool guardRefuses = storeRefusal || GitSafety::guardRefusal({gc.begin() + 1, gc.end()}, "/");
+  const auto unconfined = GitSafety::confinementMissing();
   OrvItem item;
   item.id = repo;
   item.name = platform::lastComponent(repo);
@@ -90,13 +91,14 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   item.size = f.gitSize;
   item.freeable = f.stats.looseSize + f.stats.garbageSize;
   item.badges = badges(f);
-  item.selected = f.stats.looseSize >= preselectThreshold && !f.locked && !guardRefuses;
+  item.selected = f.stats.looseSize >= preselectThreshold && !f.locked && !guardRefuses && !unconfined;
   item.action = OrvAction::run({gc});
   if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
     item.extra.push_back({"Prune Git LFS cache", OrvAction::run({{git, "-C", repo, "lfs", "prune"}})});
   item.revealPath = repo;
   item.warning = storeRefusal ? item.name + ": " + *storeRefusal
                  : guardRefuses ? item.name + ": outside the folders Orvane may delete from"
+                 : unconfined   ? item.name + ": " + *unconfined
                  : f.locked     ? item.name + ": another git process seems to be running (index.lock exists)"
                                 : item.name + ": unreachable objects are deleted right away";
   return item;
@@ -118,6 +120,15 @@ OrvItem refusedItem(const std::string& repo, const GitSafety::Refusal& refusal) 
   item.revealPath = repo;
   item.warning = item.name + ": " + refusal.reason;
   return item;
+}
+
+// Where the kernel can't hold git to a repository, git gc and git lfs prune don't run at all: a
+// process that can write into a listed repository wins the race against the checks (a worktree
+// record turned into a link to the user's documents, the pack folder swapped for the user's own).
+std::optional<std::string> unconfinedNote() {
+  auto missing = GitSafety::confinementMissing();
+  if (!missing) return std::nullopt;
+  return "Orvane runs no git gc or git lfs prune here: " + *missing + ".";
 }
 
 }  // namespace
@@ -183,7 +194,7 @@ ProviderResult load() {
                          "Loose objects and leftovers that git gc packs or removes.", "arrow.triangle.branch",
                          std::vector<Badge>{}, ProviderKit::bySavings(std::move(items)), std::nullopt,
                          std::nullopt);
-  return {{group}, std::nullopt};
+  return {{group}, unconfinedNote()};
 }
 
 }  // namespace orvane::GitRepos

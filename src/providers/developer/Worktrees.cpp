@@ -46,7 +46,7 @@ constexpr const char* diskAway = "its folder can't be found; is its disk connect
 std::optional<std::string> rewriteRefusal(const Candidate& candidate, const std::vector<std::string>& command) {
   if (candidate.storeRefusal) return candidate.storeRefusal;
   if (guardRefuses(command)) return outsideGuard;
-  return std::nullopt;
+  return GitSafety::confinementMissing();
 }
 
 // A worktree of a repository whose settings or files keep git from running, or whose own files
@@ -170,7 +170,7 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath, const platf
   if (candidate.refusal) return refusedItem(candidate, *candidate.refusal);
   if (entry.prunable || !platform::exists(entry.path)) return vanishedItem(candidate, gitPath, disks);
   if (auto why = GitSafety::linkedWorktreeRefusal(candidate.common, entry.path)) return foreignItem(candidate, *why);
-  if (auto refusal = GitSafety::workTreeRefusal(entry.path)) return refusedItem(candidate, *refusal);
+  if (auto refusal = GitSafety::workTreeRefusal(entry.path, {.refuseMounts = true})) return refusedItem(candidate, *refusal);
   std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", "--force"};
   if (entry.locked) remove.push_back("--force");
   remove.push_back(entry.path);
@@ -302,6 +302,10 @@ ProviderResult load() {
   ProviderResult result;
   result.groups = ProviderKit::byTotal(std::move(groups));
   if (result.groups.empty()) result.note = "No extra git worktrees found in your project folders.";
+  // Where the kernel can't hold git to the worktree it removes, no worktree is removed at all:
+  // a process that can write into it wins the race against the checks.
+  else if (auto missing = GitSafety::confinementMissing())
+    result.note = "Orvane removes no worktree here: " + *missing + ".";
   return result;
 }
 

@@ -1,0 +1,241 @@
+#include "platform/Landlock.h"
+
+#include <elf.h>
+#include <fcntl.h>
+#include <sys/prctl.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <charconv>
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+namespace orvane::platform::Landlock {
+
+namespace {
+
+// The kernel's constants (linux/landlock.h), spelled out here: Debian's headers stop at ABI 2,
+// and the rights of later ABIs are plain bits the running kernel says it knows.
+constexpr unsigned versionFlag = 1U << 0;  // LANDLOCK_CREATE_RULESET_VERSION
+constexpr int pathBeneath = 1;             // LANDLOCK_RULE_PATH_BENEATH
+
+namespace fs {
+constexpr std::uint64_t execute = 1ULL << 0;
+constexpr std::uint64_t writeFile = 1ULL << 1;
+constexpr std::uint64_t readFile = 1ULL << 2;
+constexpr std::uint64_t readDir = 1ULL << 3;
+constexpr std::uint64_t removeDir = 1ULL << 4;
+constexpr std::uint64_t removeFile = 1ULL << 5;
+constexpr std::uint64_t makeChar = 1ULL << 6;
+constexpr std::uint64_t makeDir = 1ULL << 7;
+constexpr std::uint64_t makeReg = 1ULL << 8;
+constexpr std::uint64_t makeSock = 1ULL << 9;
+constexpr std::uint64_t makeFifo = 1ULL << 10;
+constexpr std::uint64_t makeBlock = 1ULL << 11;
+constexpr std::uint64_t makeSym = 1ULL << 12;
+constexpr std::uint64_t refer = 1ULL << 13;     // ABI 2
+constexpr std::uint64_t truncate = 1ULL << 14;  // ABI 3
+constexpr std::uint64_t ioctlDev = 1ULL << 15;  // ABI 5
+// The rights a rule on a file (not a folder) may carry.
+constexpr std::uint64_t ofFiles = execute | writeFile | readFile | truncate | ioctlDev;
+}  // namespace fs
+
+namespace net {
+constexpr std::uint64_t bindTcp = 1ULL << 0;     // ABI 4
+constexpr std::uint64_t connectTcp = 1ULL << 1;  // ABI 4
+}  // namespace net
+
+namespace scope {
+constexpr std::uint64_t abstractUnixSocket = 1ULL << 0;  // ABI 6
+constexpr std::uint64_t signal = 1ULL << 1;              // ABI 6
+}  // namespace scope
+
+// ABI 7: the kernel's audit log records what the confined program is refused after it starts, so
+// a refused write (someone racing git) leaves a trace where the administrator looks.
+constexpr unsigned logNewExecOn = 1U << 1;  // LANDLOCK_RESTRICT_SELF_LOG_NEW_EXEC_ON
+
+struct RulesetAttr {
+  std::uint64_t handledFs = 0;
+  std::uint64_t handledNet = 0;  // ABI 4
+  std::uint64_t scoped = 0;      // ABI 6
+};
+
+struct PathBeneathAttr {
+  std::uint64_t allowed;
+  std::int32_t parentFd;
+} __attribute__((packed));
+
+// What each ABI handles: everything it knows, so nothing it knows is left allowed by default.
+std::uint64_t handledFs(int abi) {
+  std::uint64_t rights = fs::execute | fs::writeFile | fs::readFile | fs::readDir | fs::removeDir | fs::removeFile |
+                         fs::makeChar | fs::makeDir | fs::makeReg | fs::makeSock | fs::makeFifo | fs::makeBlock |
+                         fs::makeSym;
+  if (abi >= 2) rights |= fs::refer;
+  if (abi >= 3) rights |= fs::truncate;
+  if (abi >= 5) rights |= fs::ioctlDev;
+  return rights;
+}
+
+std::uint64_t handledNet(int abi) { return abi >= 4 ? net::bindTcp | net::connectTcp : 0; }
+std::uint64_t scoped(int abi) { return abi >= 6 ? scope::abstractUnixSocket | scope::signal : 0; }
+unsigned restrictFlags(int abi) { return abi >= 7 ? logNewExecOn : 0; }
+
+// The size of the ruleset attribute that each ABI reads.
+std::size_t attrSize(int abi) {
+  if (abi >= 6) return sizeof(RulesetAttr);
+  if (abi >= 4) return offsetof(RulesetAttr, scoped);
+  return offsetof(RulesetAttr, handledNet);
+}
+
+// Reading, everywhere: git reads the system's and the user's settings, its own programs'
+// libraries and locale files.
+constexpr std::uint64_t reading = fs::readFile | fs::readDir;
+// Writing beneath a folder: files and folders made, written, renamed (across folders too, which
+// is what REFER allows) and removed. No links, FIFOs, sockets or devices are made.
+constexpr std::uint64_t writing = reading | fs::writeFile | fs::removeDir | fs::removeFile | fs::makeDir |
+                                  fs::makeReg | fs::refer | fs::truncate;
+constexpr std::uint64_t writingFile = fs::readFile | fs::writeFile | fs::truncate;
+constexpr std::uint64_t running = fs::execute | fs::readFile | fs::readDir;
+
+int kernelAbi() {
+  static const int offered = [] {
+    const long version = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, versionFlag);
+    return version > 0 ? static_cast<int>(version) : 0;
+  }();
+  return offered;
+}
+
+std::string errorText(int error) { return std::error_code(error, std::generic_category()).message(); }
+
+int addRule(int ruleset, int fd, std::uint64_t allowed) {
+  PathBeneathAttr attr{.allowed = allowed, .parentFd = fd};
+  return ::syscall(SYS_landlock_add_rule, ruleset, pathBeneath, &attr, 0) == 0 ? 0 : errno;
+}
+
+// A rule on what `path` leads to (links followed), masked to what the ABI handles and, for a
+// file, to the rights a file can carry. Absent `path` adds nothing.
+int addPathRule(int ruleset, int abi, const std::string& path, std::uint64_t allowed, bool& added) {
+  added = false;
+  const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+  struct stat st;
+  int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+  if (error == 0) {
+    std::uint64_t rights = allowed & handledFs(abi);
+    if (!S_ISDIR(st.st_mode)) rights &= fs::ofFiles;
+    error = addRule(ruleset, fd, rights);
+    added = error == 0;
+  }
+  ::close(fd);
+  return error;
+}
+
+template <typename Header, typename Program>
+std::string interpreterIn(int fd) {
+  Header header;
+  if (::pread(fd, &header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return "";
+  if (header.e_phentsize != sizeof(Program)) return "";
+  for (unsigned i = 0; i < header.e_phnum; ++i) {
+    Program program;
+    const off_t at = static_cast<off_t>(header.e_phoff + i * sizeof(Program));
+    if (::pread(fd, &program, sizeof program, at) != static_cast<ssize_t>(sizeof program)) return "";
+    if (program.p_type != PT_INTERP) continue;
+    // A path, not a book: PATH_MAX bounds what the kernel itself would load.
+    if (program.p_filesz == 0 || program.p_filesz > 4096) return "";
+    std::string path(program.p_filesz, '\0');
+    const auto size = static_cast<ssize_t>(program.p_filesz);
+    if (::pread(fd, path.data(), path.size(), static_cast<off_t>(program.p_offset)) != size) return "";
+    path.resize(std::strlen(path.c_str()));
+    return path;
+  }
+  return "";
+}
+
+}  // namespace
+
+int abi() {
+  int offered = kernelAbi();
+  if (const char* cap = std::getenv("ORVANE_LANDLOCK_ABI")) {
+    int value = 0;
+    const char* end = cap + std::strlen(cap);
+    if (std::from_chars(cap, end, value).ptr == end && value >= 0) offered = std::min(offered, value);
+  }
+  return offered;
+}
+
+std::shared_ptr<const Anchor> Anchor::open(const std::string& folder) {
+  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  return std::shared_ptr<const Anchor>(new Anchor(fd));
+}
+
+Anchor::~Anchor() { ::close(fd_); }
+
+bool Anchor::namedBy(const std::string& path) const {
+  struct stat held, named;
+  if (::fstat(fd_, &held) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
+  return S_ISDIR(named.st_mode) && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+}
+
+bool Anchor::removeIfEmptyAt(const std::string& path) const {
+  // rmdir removes only an empty folder, and never a mount point.
+  if (namedBy(path) && ::rmdir(path.c_str()) != 0) return false;
+  struct stat st;
+  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+}
+
+Ruleset::Made Ruleset::make(const Rules& rules) {
+  const int level = Landlock::abi();
+  if (level == 0) return {nullptr, "this kernel doesn't offer Landlock"};
+  RulesetAttr attr{.handledFs = handledFs(level), .handledNet = handledNet(level), .scoped = scoped(level)};
+  const int fd = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attr, attrSize(level), 0));
+  if (fd < 0) return {nullptr, "Landlock refused the rules: " + errorText(errno)};
+  std::shared_ptr<const Ruleset> ruleset(new Ruleset(fd, level));
+  bool added = false;
+  const auto failed = [](const std::string& what, int error) {
+    return Made{nullptr, "Landlock refused the rule for " + what + ": " + errorText(error)};
+  };
+  if (int error = addPathRule(fd, level, "/", reading, added)) return failed("/", error);
+  for (const auto& anchor : rules.writable)
+    if (int error = addRule(fd, anchor->fd(), writing & handledFs(level))) return failed("a folder to write in", error);
+  for (const auto& file : rules.writableFiles)
+    if (int error = addPathRule(fd, level, file, writingFile, added)) return failed(file, error);
+  for (const auto& program : rules.programs) {
+    if (int error = addPathRule(fd, level, program, running, added)) return failed(program, error);
+    const std::string interpreter = added ? interpreterOf(program) : "";
+    if (!interpreter.empty())
+      if (int error = addPathRule(fd, level, interpreter, running, added)) return failed(interpreter, error);
+  }
+  return {ruleset, ""};
+}
+
+Ruleset::~Ruleset() { ::close(fd_); }
+
+int Ruleset::enforceOnThisThread() const {
+  if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return errno;
+  if (::syscall(SYS_landlock_restrict_self, fd_, restrictFlags(abi_)) != 0) return errno;
+  return 0;
+}
+
+std::string interpreterOf(const std::string& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return "";
+  struct stat st;
+  unsigned char ident[EI_NIDENT] = {};
+  std::string interpreter;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && ::pread(fd, ident, sizeof ident, 0) == EI_NIDENT &&
+      std::memcmp(ident, ELFMAG, SELFMAG) == 0) {
+    if (ident[EI_CLASS] == ELFCLASS64) interpreter = interpreterIn<Elf64_Ehdr, Elf64_Phdr>(fd);
+    else if (ident[EI_CLASS] == ELFCLASS32) interpreter = interpreterIn<Elf32_Ehdr, Elf32_Phdr>(fd);
+  }
+  ::close(fd);
+  return interpreter;
+}
+
+}  // namespace orvane::platform::Landlock

@@ -1,0 +1,85 @@
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+// Landlock, the kernel's access control that a process lays on itself and its future children,
+// without privileges. Orvane confines the tools it starts to remove or rewrite files: a check
+// made before a tool starts loses to whoever changes the files between the check and the tool's
+// writes, whereas the kernel refuses every write the rules don't allow, at the moment it happens.
+namespace orvane::platform::Landlock {
+
+// The highest Landlock ABI version this kernel offers; 0 where it offers none (a kernel before
+// 5.13, Landlock left out of the security modules at boot, the system calls blocked). For tests,
+// ORVANE_LANDLOCK_ABI lowers it (0: as if there were none).
+int abi();
+
+// A folder held open since it was checked (O_PATH, a link at its name not followed). A rule binds
+// to the folder itself, so whatever takes its name later (a link, another folder moved there)
+// is not what the rule allows.
+class Anchor {
+ public:
+  // Null when `folder` is no folder, or a link.
+  static std::shared_ptr<const Anchor> open(const std::string& folder);
+  ~Anchor();
+  Anchor(const Anchor&) = delete;
+  Anchor& operator=(const Anchor&) = delete;
+
+  // Whether `path` (not followed when it is a link) still names this folder.
+  bool namedBy(const std::string& path) const;
+  // Removes the folder at `path` when it is this one and empty; whether it is gone.
+  bool removeIfEmptyAt(const std::string& path) const;
+  int fd() const { return fd_; }
+
+ private:
+  explicit Anchor(int fd) : fd_(fd) {}
+  int fd_;
+};
+
+// What a confined child may do. Every file may be read and every folder listed; nothing else is
+// allowed but what is listed here.
+struct Rules {
+  // Folders beneath which it may create, write, rename and remove (not the folder's own entry,
+  // which belongs to the folder above it).
+  std::vector<std::shared_ptr<const Anchor>> writable;
+  // Files it may write but not remove (/dev/null), links followed.
+  std::vector<std::string> writableFiles;
+  // Programs it may execute, links followed: a file, with the ELF interpreter it names, or a
+  // folder of them. One that doesn't exist is left out.
+  std::vector<std::string> programs;
+};
+
+// A Landlock ruleset made of Rules at the ABI this kernel offers: every right that ABI knows is
+// handled (denied unless a rule allows it), and each rule is masked to those rights. Where the
+// kernel has no network or scope rights, they are left as they are.
+class Ruleset {
+ public:
+  struct Made;
+  static Made make(const Rules& rules);
+  ~Ruleset();
+  Ruleset(const Ruleset&) = delete;
+  Ruleset& operator=(const Ruleset&) = delete;
+
+  // Confines the calling thread, and every child it starts from then on: no new privileges (so
+  // no set-user-ID program lifts the rules), then the ruleset. Other threads stay as they are.
+  // 0, else an error number.
+  int enforceOnThisThread() const;
+  int abi() const { return abi_; }
+
+ private:
+  Ruleset(int fd, int abi) : fd_(fd), abi_(abi) {}
+  int fd_;
+  int abi_;
+};
+
+struct Ruleset::Made {
+  std::shared_ptr<const Ruleset> ruleset;  // null when it couldn't be made
+  std::string failure;                     // why not, for the user
+};
+
+// The ELF interpreter that the program at `path` names (PT_INTERP); empty for a program without
+// one (static) and for a file that is no ELF program.
+std::string interpreterOf(const std::string& path);
+
+}  // namespace orvane::platform::Landlock

@@ -1,0 +1,429 @@
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <thread>
+
+#include "core/GitSafety.h"
+#include "core/Safety.h"
+#include "core/Shell.h"
+#include "fixtures/CurrentGit.h"
+#include "fixtures/Fixtures.h"
+#include "fixtures/ScopedMount.h"
+#include "platform/Landlock.h"
+#include "providers/developer/GitRepos.h"
+#include "providers/developer/Worktrees.h"
+
+// A repository found on disk may be written by someone else while git runs on it (a sandboxed app
+// allowed only ~/Downloads, another user sharing a project folder). Orvane's checks pass, git gc
+// starts and writes .git/gc.pid, and the racer acts then: a worktree record turned into a link to
+// the user's documents, the pack folder swapped for a link to the user's own repository's, a
+// missing include filled with a command for gc to run. The kernel holds git to the repository's
+// folder: the user's files stay byte for byte, nothing planted runs, and the item fails saying
+// what changed. Run with the current git and with Debian's.
+namespace orvane {
+namespace {
+
+using testing::FixtureHome;
+
+struct Flavour {
+  const char* name;
+  bool current;  // the current git unpacked for the test; else Debian's /usr/bin/git
+};
+
+void PrintTo(const Flavour& flavour, std::ostream* out) { *out << flavour.name; }
+
+// Every entry below `root`, links not followed: a file's size and a digest of its bytes, a link's
+// target, a folder's name.
+std::map<std::string, std::string> snapshot(const std::string& root) {
+  std::map<std::string, std::string> entries;
+  for (auto it = std::filesystem::recursive_directory_iterator(root); it != std::filesystem::recursive_directory_iterator();
+       ++it) {
+    const std::string relative = std::filesystem::relative(it->path(), root);
+    if (it->is_symlink()) {
+      entries[relative] = "-> " + std::filesystem::read_symlink(it->path()).string();
+    } else if (it->is_directory()) {
+      entries[relative] = "(folder)";
+    } else {
+      const std::string bytes = testing::readFile(it->path());
+      entries[relative] = std::to_string(bytes.size()) + " bytes, " + std::to_string(std::hash<std::string>{}(bytes));
+    }
+  }
+  return entries;
+}
+
+// Acts once `trigger` appears (git gc writes gc.pid after every check of Orvane's has passed).
+class Racer {
+ public:
+  Racer(std::string trigger, std::function<void()> act)
+      : thread_([this, trigger = std::move(trigger), act = std::move(act)] {
+          const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+          while (!stop_ && std::chrono::steady_clock::now() < until) {
+            if (::access(trigger.c_str(), F_OK) == 0) {
+              act();
+              acted_ = true;
+              return;
+            }
+            std::this_thread::sleep_for(std::chrono::microseconds(100));
+          }
+        }) {}
+  ~Racer() {
+    stop_ = true;
+    thread_.join();
+  }
+  bool acted() const { return acted_; }
+
+ private:
+  std::atomic<bool> stop_{false}, acted_{false};
+  std::thread thread_;
+};
+
+class GitConfinement : public ::testing::TestWithParam<Flavour> {
+ protected:
+  FixtureHome home;
+  const std::string code = home / "code";
+  const std::string documents = home / "Documents";
+  const std::string markers = home / "markers";
+  std::string realGit;
+  std::optional<testing::ScopedEnv> path;
+
+  void SetUp() override {
+    if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+    for (const char* folder : {"/opt/homebrew/bin", "/usr/local/bin"})
+      if (testing::exists(std::string(folder) + "/git")) GTEST_SKIP() << "a git in " << folder << " comes first for Orvane";
+    if (!testing::exists("/usr/bin/git")) GTEST_SKIP() << "git is not installed in /usr/bin";
+    realGit = "/usr/bin/git";
+    if (GetParam().current) {
+      realGit = home / ".local/libexec/git";
+      if (auto why = testing::unpackCurrentGit(realGit)) GTEST_SKIP() << *why;
+      // Where Orvane looks for git first; first on PATH too, so that gc's own steps run the same git.
+      const std::string bin = home / ".local/bin";
+      testing::makeDirs(bin);
+      std::filesystem::create_symlink(realGit, bin + "/git");
+      path.emplace("PATH", bin + ":" + std::getenv("PATH"));
+    }
+    testing::writeGitConfig(home);
+    testing::makeDirs(code);
+    testing::makeDirs(markers);
+    testing::writeFile(documents + "/notes.txt", "the user's notes\n");
+    testing::writeFile(documents + "/thesis/chapter1.tex", "\\chapter{One}\n");
+    OrvSettings::setRoots({code});
+  }
+
+  // Fixtures are built with the real git, hooks and automatic housekeeping off.
+  std::string git(const std::string& folder, const std::string& args) {
+    return testing::sh("'" + realGit + "' -c core.hooksPath=/dev/null -c gc.auto=0 -c maintenance.auto=false -C '" +
+                       folder + "' " + args + " 2>&1");
+  }
+
+  // code/<name>: a repository with a few commits and `blobs` loose objects (so gc takes a moment),
+  // and a garbage file in its object store that puts it on the git screen.
+  std::string repository(const std::string& name, int blobs) {
+    const std::string repo = code + "/" + name;
+    testing::makeDirs(repo);
+    git(repo, "init -q");
+    for (int i = 0; i < 3; ++i) {
+      testing::writeFile(repo + "/f" + std::to_string(i) + ".txt", "file " + std::to_string(i) + "\n");
+      git(repo, "add .");
+      git(repo, "commit -q -m c" + std::to_string(i));
+    }
+    std::string list;
+    for (int i = 0; i < blobs; ++i) {
+      const std::string file = home / ("blobs/" + name + "-" + std::to_string(i));
+      testing::writeFile(file, name + " blob " + std::to_string(i) + "\n");
+      list += file + "\n";
+    }
+    if (blobs > 0) {
+      testing::writeFile(home / ("blobs/" + name + ".list"), list);
+      git(repo, "hash-object -w --stdin-paths < '" + home / ("blobs/" + name + ".list") + "'");
+    }
+    testing::writeFile(repo + "/.git/objects/pack/leftover.txt", "junk");
+    return repo;
+  }
+
+  // The user's own repository, packed, with a branch and an object nothing reaches.
+  std::string usersRepository() {
+    const std::string app = repository("app", 0);
+    std::filesystem::remove(app + "/.git/objects/pack/leftover.txt");
+    git(app, "branch feature");
+    git(app, "gc -q");
+    testing::writeFile(home / "unreached.txt", "nothing reaches this\n");
+    git(app, "hash-object -w '" + home / "unreached.txt" + "'");
+    return app;
+  }
+
+  std::vector<std::string> ran() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(markers)) names.push_back(entry.path().filename());
+    return names;
+  }
+
+  static const OrvItem* itemWithId(const std::vector<GroupPtr>& groups, const std::string& id) {
+    for (const auto& group : groups)
+      for (const auto& item : group->items())
+        if (item.id == id) return &item;
+    return nullptr;
+  }
+};
+
+TEST_P(GitConfinement, ARacerAtGcPidNeverLeadsGitOutOfTheRepository) {
+  const std::string app = usersRepository();
+  const std::string marker = testing::fakeTool(home / "bin", "planted", "echo ran >> '" + markers + "/planted'");
+  const struct {
+    std::string name;
+    bool needsCurrent;  // the key it plants is one only the current git knows
+    std::function<void(const std::string& git)> plant;  // before the listing: what the checks accept
+    std::function<void(const std::string& git)> race;   // when gc.pid appears
+    std::string changed;                                // what the item then says changed
+  } cases[] = {
+      {"worktree-link", false, [](const std::string&) {},
+       [&](const std::string& gitFolder) {
+         std::filesystem::create_directories(gitFolder + "/worktrees");
+         std::filesystem::create_symlink(documents, gitFolder + "/worktrees/zz");
+       },
+       "git would write through a link: .git/worktrees/zz is a symbolic link"},
+      {"pack-swap", false, [](const std::string&) {},
+       [&](const std::string& gitFolder) {
+         std::filesystem::rename(gitFolder + "/objects/pack", gitFolder + "/objects/pack-kept");
+         std::filesystem::create_symlink(app + "/.git/objects/pack", gitFolder + "/objects/pack");
+       },
+       "git would write through a link: .git/objects/pack is a symbolic link"},
+      // Git allows an include that is missing, and so does Orvane's reader.
+      {"include", true,
+       [&](const std::string& gitFolder) {
+         std::ofstream(gitFolder + "/config", std::ios::app) << "[include]\n\tpath = later.conf\n";
+       },
+       [&](const std::string& gitFolder) {
+         testing::writeFile(gitFolder + "/later.conf.tmp", "[gc]\n\trecentObjectsHook = " + marker + "\n");
+         std::filesystem::rename(gitFolder + "/later.conf.tmp", gitFolder + "/later.conf");
+       },
+       "repository settings not checked: gc.recentobjectshook"},
+  };
+  const auto appBefore = snapshot(app);
+  const auto documentsBefore = snapshot(documents);
+  for (const auto& c : cases) {
+    if (c.needsCurrent && !GetParam().current) continue;
+    SCOPED_TRACE(c.name);
+    const std::string planted = repository("planted-" + c.name, 400);
+    const std::string gitFolder = planted + "/.git";
+    c.plant(gitFolder);
+    auto repos = GitRepos::load();
+    const OrvItem* item = itemWithId(repos.groups, planted);
+    ASSERT_TRUE(item);
+    ASSERT_EQ(item->warning, item->name + ": unreachable objects are deleted right away");
+
+    std::optional<std::string> failure;
+    bool acted = false;
+    {
+      Racer racer(gitFolder + "/gc.pid", [&] { c.race(gitFolder); });
+      failure = item->action.perform();
+      acted = racer.acted();
+    }
+    ASSERT_TRUE(acted) << "git gc ended before the racer saw gc.pid";
+    EXPECT_NE(failure.value_or("").find(c.changed), std::string::npos) << failure.value_or("(the item reported success)");
+    EXPECT_EQ(snapshot(documents), documentsBefore);
+    EXPECT_EQ(snapshot(app), appBefore);
+    EXPECT_EQ(ran(), std::vector<std::string>{});
+  }
+  EXPECT_EQ(git(app, "fsck --no-progress --no-dangling && echo whole"), "whole\n");
+}
+
+// A file system mounted inside a git folder (or at .git itself) is walked by git as a plain folder:
+// gc would empty the mounted folder or rewrite the repository mounted there, and the kernel's
+// rules reach through a mount. The listing refuses it, and so does the action. The same for a
+// mount inside a worktree that git would remove with everything in it.
+TEST_P(GitConfinement, AMountInsideWhatGitRewritesIsRefused) {
+  const std::string app = usersRepository();
+  git(app, "worktree add -q -b side '" + code + "/app-side'");
+  const auto appBefore = snapshot(app);
+  const auto documentsBefore = snapshot(documents);
+  const struct {
+    std::string name;
+    std::string at;    // relative to the planted repository
+    std::string from;  // what is mounted there
+    std::string why;
+    bool listed;  // still on the git screen with the mount in place (its garbage file isn't hidden by it)
+  } cases[] = {
+      {"worktree-record", ".git/worktrees/zz", documents, ".git/worktrees/zz is another file system mounted there", true},
+      {"pack", ".git/objects/pack", app + "/.git/objects/pack", ".git/objects/pack is another file system mounted there",
+       false},
+      {"refs", ".git/refs/heads", app + "/.git/refs/heads", ".git/refs/heads is another file system mounted there", true},
+      {"git-folder", ".git", app + "/.git", ".git is another file system mounted there", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string planted = repository("planted-" + c.name, 0);
+    testing::makeDirs(planted + "/" + c.at);
+    testing::ScopedMount mount(planted + "/" + c.at, c.from);
+    if (!mount.available()) GTEST_SKIP() << mount.why();
+    auto repos = GitRepos::load();
+    const OrvItem* item = itemWithId(repos.groups, planted);
+    ASSERT_EQ(item != nullptr, c.listed);
+    if (item) {
+      EXPECT_FALSE(item->selected);
+      EXPECT_NE(item->warning.value_or("").find(c.why), std::string::npos) << item->warning.value_or("");
+      auto failure = item->action.perform();
+      EXPECT_NE(failure.value_or("").find(c.why), std::string::npos) << failure.value_or("(git ran)");
+    }
+    for (const auto& command : {std::vector<std::string>{"gc", "--prune=now", "--quiet"}, {"worktree", "prune"},
+                                {"reflog", "expire", "--expire=now", "--all"}}) {
+      std::vector<std::string> arguments = {"-C", planted};
+      arguments.insert(arguments.end(), command.begin(), command.end());
+      auto direct = Shell::run(realGit, arguments, 60);
+      EXPECT_EQ(direct.code, -1) << command[0];
+      EXPECT_NE(direct.err.find(c.why), std::string::npos) << direct.err;
+    }
+  }
+  {
+    const std::string side = code + "/app-side";
+    testing::makeDirs(side + "/docs");
+    testing::ScopedMount mount(side + "/docs", documents);
+    if (!mount.available()) GTEST_SKIP() << mount.why();
+    auto worktrees = Worktrees::load();
+    const OrvItem* item = itemWithId(worktrees.groups, side);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->selected);
+    const std::string why = "docs is another file system mounted there";
+    EXPECT_NE(item->warning.value_or("").find(why), std::string::npos) << item->warning.value_or("");
+    auto failure = item->action.perform();
+    EXPECT_NE(failure.value_or("").find(why), std::string::npos) << failure.value_or("(removed)");
+    auto direct = Shell::run(realGit, {"-C", app, "worktree", "remove", "--force", side}, 60);
+    EXPECT_EQ(direct.code, -1);
+    EXPECT_NE(direct.err.find(why), std::string::npos) << direct.err;
+    EXPECT_TRUE(testing::exists(side + "/f0.txt"));
+  }
+  EXPECT_EQ(snapshot(documents), documentsBefore);
+  EXPECT_EQ(snapshot(app), appBefore);
+}
+
+// `git -c core.hooksPath=.githooks <alias>` that starts Orvane exports the setting in
+// GIT_CONFIG_PARAMETERS, which git reads after the overrides Orvane used to pass beside it: the
+// hooks the repository carries ran whenever git updated an index. Orvane's overrides come last.
+TEST_P(GitConfinement, OverridesOutrankTheConfigurationOrvaneWasStartedWith) {
+  const std::string app = repository("app", 0);
+  testing::writeFile(app + "/.githooks/post-index-change", "#!/bin/sh\necho ran >> '" + markers + "/hook'\n");
+  ::chmod((app + "/.githooks/post-index-change").c_str(), 0755);
+  git(app, "add .githooks");
+  git(app, "commit -q -m hooks");
+  git(home.path(), "init -q --bare remote.git");
+  git(app, "remote add origin '" + home / "remote.git" + "'");
+  git(app, "push -q origin main");
+  git(app, "worktree add -q -b side '" + code + "/app-side'");
+  git(code + "/app-side", "push -q origin side");
+  testing::setAge(code + "/app-side/f0.txt", -5);
+
+  testing::ScopedEnv parameters("GIT_CONFIG_PARAMETERS", "'core.hookspath'='.githooks'");
+  auto asked = Shell::run(*Shell::which("git"), {"-C", app, "config", "core.hooksPath"}, 60);
+  EXPECT_EQ(asked.out, "/dev/null\n") << asked.err;
+  auto worktrees = Worktrees::load();
+  const OrvItem* side = itemWithId(worktrees.groups, code + "/app-side");
+  ASSERT_TRUE(side);
+  EXPECT_EQ(ran(), std::vector<std::string>{});
+  EXPECT_EQ(side->action.perform(), std::nullopt);
+  EXPECT_FALSE(testing::exists(code + "/app-side"));
+  EXPECT_EQ(ran(), std::vector<std::string>{});
+}
+
+// The confined git may execute its own program and, for git lfs prune, git-lfs (which runs git in
+// turn): the item's actions work as before, held to the repository. A worktree removal ends with
+// the worktree's folder gone, though its own entry lies outside what git may change.
+TEST_P(GitConfinement, GitsOwnProgramsStillDoTheirWork) {
+  const std::string app = repository("app", 50);
+  git(home.path(), "init -q --bare remote.git");
+  git(app, "remote add origin '" + home / "remote.git" + "'");
+  git(app, "push -q origin main");
+  const std::string side = code + "/app-side";
+  git(app, "worktree add -q -b side '" + side + "'");
+  git(side, "push -q origin side");
+  testing::writeFile(side + "/ignored/.keep", "");  // untracked: only a forced removal takes it
+  const bool lfs = testing::exists("/usr/bin/git-lfs");
+  std::string orphan, kept;
+  if (lfs) {
+    // Debian's git, which reads the LFS filter that git-lfs's package sets in /etc/gitconfig.
+    const auto debian = [&](const std::string& args) { testing::sh("/usr/bin/git -C '" + app + "' " + args + " 2>&1"); };
+    debian("lfs track '*.bin'");
+    testing::writeFile(app + "/model.bin", "weights\n");
+    debian("add .gitattributes model.bin");
+    debian("commit -q -m model");
+    kept = testing::sh("find '" + app + "/.git/lfs/objects' -type f");
+    orphan = app + "/.git/lfs/objects/aa/bb/aabb" + std::string(60, '0');
+    testing::writeFile(orphan, "nothing refers to this\n");
+  }
+
+  auto repos = GitRepos::load();
+  const OrvItem* repo = itemWithId(repos.groups, app);
+  ASSERT_TRUE(repo);
+  EXPECT_EQ(repo->action.perform(), std::nullopt);
+  EXPECT_NE(git(app, "count-objects -v").find("count: 0\n"), std::string::npos);
+  if (lfs) {
+    ASSERT_EQ(repo->extra.size(), 1u);
+    EXPECT_EQ(repo->extra[0].action.perform(), std::nullopt);
+    EXPECT_FALSE(testing::exists(orphan));
+    EXPECT_EQ(testing::sh("find '" + app + "/.git/lfs/objects' -type f"), kept);
+  }
+
+  auto worktrees = Worktrees::load();
+  const OrvItem* item = itemWithId(worktrees.groups, side);
+  ASSERT_TRUE(item);
+  EXPECT_EQ(item->action.perform(), std::nullopt);
+  EXPECT_FALSE(testing::exists(side));
+  EXPECT_EQ(git(app, "worktree list --porcelain").find(side), std::string::npos);
+  if (!lfs) GTEST_SKIP() << "git-lfs is not installed, so git lfs prune wasn't tried";
+}
+
+// Where the kernel offers no Landlock, no git that removes or rewrites runs: the screens and the
+// command line's plan say why, the items aren't pre-selected, and their actions refuse. What only
+// reads still runs, so the repositories and worktrees are listed.
+TEST_P(GitConfinement, WithoutLandlockNothingIsRewrittenAndTheScreensSaySo) {
+  const std::string app = repository("app", 20);
+  git(home.path(), "init -q --bare remote.git");
+  git(app, "remote add origin '" + home / "remote.git" + "'");
+  git(app, "push -q origin main");
+  git(app, "worktree add -q -b side '" + code + "/app-side'");
+  git(code + "/app-side", "push -q origin side");
+  const std::string objects = git(app, "count-objects -v");
+  const std::string missing = "the kernel can't hold git to the folders it may change (no Landlock)";
+
+  testing::ScopedEnv none("ORVANE_LANDLOCK_ABI", "0");
+  auto repos = GitRepos::load();
+  const OrvItem* repo = itemWithId(repos.groups, app);
+  ASSERT_TRUE(repo);
+  EXPECT_FALSE(repo->selected);
+  EXPECT_EQ(repo->warning, "app: " + missing);
+  EXPECT_NE(repos.note.value_or("").find(missing), std::string::npos);
+  EXPECT_EQ(repo->action.perform(), "Refused to run git gc: " + missing);
+  EXPECT_EQ(git(app, "count-objects -v"), objects);
+
+  auto worktrees = Worktrees::load();
+  const OrvItem* side = itemWithId(worktrees.groups, code + "/app-side");
+  ASSERT_TRUE(side);
+  EXPECT_FALSE(side->selected);
+  EXPECT_EQ(side->warning, "app-side: " + missing);
+  EXPECT_NE(worktrees.note.value_or("").find(missing), std::string::npos);
+  EXPECT_EQ(side->action.perform(), "Refused to run git worktree remove: " + missing);
+  EXPECT_TRUE(testing::exists(code + "/app-side/f0.txt"));
+
+  for (const char* screen : {"git", "worktrees"}) {
+    SCOPED_TRACE(screen);
+    auto plan = testing::runOrvane({screen, "clean", "--selected", "--yes"}, {{"ORVANE_LANDLOCK_ABI", "0"}});
+    EXPECT_EQ(plan.code, 0) << plan.err;
+    EXPECT_NE(plan.out.find("Nothing to do."), std::string::npos) << plan.out;
+    EXPECT_NE(plan.out.find(missing), std::string::npos) << plan.out;
+  }
+  EXPECT_TRUE(testing::exists(code + "/app-side/f0.txt"));
+  EXPECT_EQ(git(app, "count-objects -v"), objects);
+}
+
+INSTANTIATE_TEST_SUITE_P(Gits, GitConfinement, ::testing::Values(Flavour{"current", true}, Flavour{"debian", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orvane

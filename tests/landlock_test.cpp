@@ -1,0 +1,149 @@
+#include "platform/Landlock.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "fixtures/Fixtures.h"
+#include "platform/Process.h"
+
+// A child started confined may write only beneath the folders its rules hold, execute only the
+// programs they name, at every Landlock ABI this kernel offers (ORVANE_LANDLOCK_ABI lowers it, as
+// an older kernel would), and the rest of the process stays free.
+namespace orvane {
+namespace {
+
+using platform::Landlock::Anchor;
+using platform::Landlock::Ruleset;
+using testing::ScopedEnv;
+using testing::TempDir;
+
+// The shell and the programs the scripts below use; `touch` is left out on purpose.
+const std::vector<std::string> programs = {"/bin/sh", "/usr/bin/rm", "/usr/bin/mv", "/usr/bin/mkdir", "/usr/bin/ln"};
+
+struct Sandbox {
+  TempDir dir;
+  std::string inside = dir / "inside";
+  std::string outside = dir / "outside";
+
+  Sandbox() {
+    testing::writeFile(outside + "/keep.txt", "mine\n");
+    testing::makeDirs(inside);
+    std::filesystem::create_symlink(outside, inside + "/link");
+  }
+
+  std::shared_ptr<const Ruleset> rules(const std::vector<std::string>& writable) const {
+    platform::Landlock::Rules rules{.writableFiles = {"/dev/null"}, .programs = programs};
+    for (const auto& folder : writable) rules.writable.push_back(Anchor::open(folder));
+    auto made = Ruleset::make(rules);
+    EXPECT_TRUE(made.ruleset) << made.failure;
+    return made.ruleset;
+  }
+
+  platform::ProcessResult run(const std::string& script, std::shared_ptr<const Ruleset> confinement) const {
+    return platform::runProcess({.executable = "/bin/sh",
+                                 .arguments = {"-c", "cd '" + dir.path() + "' && " + script},
+                                 .environment = {"PATH=/usr/bin:/bin"},
+                                 .timeout = 30,
+                                 .confinement = std::move(confinement)});
+  }
+};
+
+int kernelAbi() {
+  ScopedEnv uncapped("ORVANE_LANDLOCK_ABI", std::nullopt);
+  return platform::Landlock::abi();
+}
+
+TEST(Landlock, AConfinedChildWritesOnlyBeneathItsFoldersAtEveryAbi) {
+  const int offered = kernelAbi();
+  if (offered == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  constexpr int never = 1000;
+  const struct {
+    const char* name;
+    std::string script;
+    int allowedFrom;  // the first ABI that allows it (`never`: none does)
+    int deniedFrom;   // the first ABI that handles what it needs and denies it (`never`: none does)
+  } cases[] = {
+      {"write a file inside", "echo x > inside/new", 1, never},
+      {"write to /dev/null", "echo x > /dev/null", 1, never},
+      {"make and remove a folder inside", "mkdir inside/d && rm -r inside/d", 1, never},
+      {"write outside", "echo x > outside/new", never, never},
+      {"write through a link inside that leads outside", "echo x > inside/link/new", never, never},
+      {"remove a file outside", "rm outside/keep.txt", never, never},
+      {"remove through the link", "rm inside/link/keep.txt", never, never},
+      {"move a file from outside in", "mv outside/keep.txt inside/", never, never},
+      {"make a symbolic link inside", "ln -s /etc inside/etc", never, never},
+      {"run a program the rules don't name", "/usr/bin/touch inside/touched", never, never},
+      // Linking or renaming into another folder is REFER, which ABI 1 always denies (with EXDEV,
+      // so mv would copy instead; ln doesn't).
+      {"link a file into another folder inside", "mkdir -p inside/a inside/b && echo x > inside/a/f && ln inside/a/f inside/b/f",
+       2, never},
+      // Signals to processes outside the child's domain are scoped from ABI 6 on.
+      {"signal the process that started it", "kill -0 " + std::to_string(::getpid()), 1, 6},
+  };
+  for (int abi = 1; abi <= offered; ++abi) {
+    ScopedEnv capped("ORVANE_LANDLOCK_ABI", std::to_string(abi));
+    ASSERT_EQ(platform::Landlock::abi(), abi);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + " at ABI " + std::to_string(abi));
+      Sandbox box;
+      auto confinement = box.rules({box.inside});
+      ASSERT_TRUE(confinement);
+      EXPECT_EQ(confinement->abi(), abi);
+      const auto result = box.run(c.script, confinement);
+      ASSERT_FALSE(result.launchError) << *result.launchError;
+      EXPECT_EQ(result.status == 0, abi >= c.allowedFrom && abi < c.deniedFrom) << result.err;
+      EXPECT_EQ(testing::readFile(box.outside + "/keep.txt"), "mine\n");
+      EXPECT_FALSE(testing::exists(box.outside + "/new"));
+    }
+  }
+}
+
+// The rule holds the folder that was opened: a link or another folder put at its name afterwards
+// is outside the rules, and the folder itself stays writable wherever it moved.
+TEST(Landlock, ARuleBindsTheFolderOpenedNotItsName) {
+  if (kernelAbi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  Sandbox box;
+  auto held = Anchor::open(box.inside);
+  ASSERT_TRUE(held);
+  EXPECT_TRUE(held->namedBy(box.inside));
+  std::filesystem::rename(box.inside, box.dir / "moved");
+  std::filesystem::create_symlink(box.outside, box.inside);
+  EXPECT_FALSE(held->namedBy(box.inside));
+  EXPECT_FALSE(Anchor::open(box.inside)) << "a link is never held";
+
+  auto made = Ruleset::make({.writable = {held}, .programs = programs});
+  ASSERT_TRUE(made.ruleset) << made.failure;
+  EXPECT_NE(box.run("echo x > inside/new", made.ruleset).status, 0);
+  EXPECT_FALSE(testing::exists(box.outside + "/new"));
+  EXPECT_EQ(box.run("echo x > moved/new", made.ruleset).status, 0);
+  EXPECT_TRUE(testing::exists(box.dir / "moved/new"));
+}
+
+// Only the thread that starts the child takes the rules: Orvane itself, and a child started
+// without them, may write anywhere afterwards, also while confined children run.
+TEST(Landlock, TheRestOfTheProcessStaysFree) {
+  if (kernelAbi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  Sandbox box;
+  auto confinement = box.rules({box.inside});
+  for (int round = 0; round < 3; ++round) {
+    ASSERT_EQ(box.run("echo x > inside/new", confinement).status, 0);
+    EXPECT_NE(box.run("echo x > outside/new", confinement).status, 0);
+  }
+  testing::writeFile(box.outside + "/by-orvane.txt", "free\n");
+  EXPECT_EQ(box.run("echo x > outside/new", nullptr).status, 0);
+  EXPECT_EQ(box.run("/usr/bin/touch outside/touched", nullptr).status, 0);
+}
+
+// Where the kernel offers no Landlock nothing is started confined: the rules can't be made.
+TEST(Landlock, WithoutLandlockNoRulesetIsMade) {
+  ScopedEnv none("ORVANE_LANDLOCK_ABI", "0");
+  EXPECT_EQ(platform::Landlock::abi(), 0);
+  auto made = Ruleset::make({.programs = programs});
+  EXPECT_FALSE(made.ruleset);
+  EXPECT_EQ(made.failure, "this kernel doesn't offer Landlock");
+}
+
+}  // namespace
+}  // namespace orvane
