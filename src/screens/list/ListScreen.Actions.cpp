@@ -57,15 +57,19 @@ void ListScreen::openConfirmation() {
   if (confirm_) confirm_->close();
   const OrvPane& pane = *fields_.pane;
   Confirmation question;
+  const auto say = [&](const std::vector<OrvItem>& items) {
+    return ListTexts::confirmMessage(Selection::warnings(items), Selection::effects(items, pane.groups()),
+                                     ListTexts::ownEffect(fields_.screen));
+  };
   if (single_) {
     question.title = ListTexts::singleTitle(single_->label, single_->item.name);
-    question.message = ListTexts::confirmMessage(Selection::warnings({single_->item}));
+    question.message = say({single_->item});
     question.destructive = QString::fromStdString(single_->label);
   } else {
     const auto selected = pane.selectedItems();
     question.title = ListTexts::selectionTitle(fields_.actionLabel, static_cast<int>(selected.size()),
                                                freeableTotal(selected));
-    question.message = ListTexts::confirmMessage(Selection::warnings(selected));
+    question.message = say(selected);
     question.destructive = QString::fromStdString(fields_.actionLabel);
   }
   confirm_ = confirm(this, question, [this] { performConfirmed(); }, [this] { single_.reset(); });

@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "core/Model.h"
+#include "core/Pane.h"
 #include "screens/list/ListLayout.h"
 #include "screens/list/Selection.h"
 
@@ -46,6 +47,7 @@ class ListScreen : public QWidget {
     std::string blurb;
     std::string icon;
     std::string actionLabel;
+    std::optional<Pane> screen;  // which catalogue screen, for what its action does
     bool junk = false;
     std::function<void()> onChange;  // after a removal started here has finished
     QWidget* controls = nullptr;     // shown above the header (the project-roots bar)
