@@ -49,7 +49,9 @@ void ListScreen::askSelection() {
 }
 
 void ListScreen::ask(const OrvItem& item, const OrvAction& action, const std::string& label) {
-  single_ = Single{item, action, label};
+  OrvItem chosen = item;
+  chosen.action = action;
+  single_ = Single{std::move(chosen), label};
   openConfirmation();
 }
 
@@ -76,11 +78,13 @@ void ListScreen::openConfirmation() {
 }
 
 // The items are taken when the user confirms, not when the question was asked. The completion
-// is the window's refresh alone: it may run after this screen has gone.
+// is the window's refresh alone: it may run after this screen has gone. An action chosen from a
+// row's menu is a removal like the footer's, whichever of the row's actions it is: counted,
+// recorded and worded the same.
 void ListScreen::performConfirmed() {
   OrvPane& pane = *fields_.pane;
   auto done = fields_.onChange;
-  if (single_) pane.perform({single_->item}, single_->action, done);
+  if (single_) pane.perform({single_->item}, std::nullopt, done);
   else pane.perform(pane.selectedItems(), std::nullopt, done);
   single_.reset();
 }

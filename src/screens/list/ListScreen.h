@@ -56,10 +56,10 @@ class ListScreen : public QWidget {
 
   explicit ListScreen(Fields fields, QWidget* parent = nullptr);
 
-  // One action on one item (its own removal or an extra action), to be confirmed.
+  // One action on one item (its own removal or an extra action), to be confirmed: the item as the
+  // road takes it, its action the one chosen.
   struct Single {
     OrvItem item;
-    OrvAction action;
     std::string label;
   };
 
