@@ -2,7 +2,7 @@
 // did with the figure the disk lost (or what moved), records it once, and afterwards every face
 // that reads the history reckons it the same way: the command line's `clean` and a screen's
 // `clean`, a cleanup screen's footer (deleting, moving to the Trash, compacting with git, Smart
-// Clean's Trash group), a row's own menu, Darur Adur, the Trash screen, Quick Clean, a rule, and a
+// Clean's Trash group), a row's menu (its own removal and a further action), Darur Adur, the Trash screen, Quick Clean, a rule, and a
 // Put Back. The History screen's summary, `orvane history` and its JSON then agree with what each
 // did, and the face's own list no longer counts what went.
 
@@ -162,6 +162,25 @@ Outcome footerCompact(TrashHome& home) {
   return {message, before - duBytes(repo + "/.git"), 0, false, screen.pane.total() - estimate};
 }
 
+// A row's further action that prunes in place (Git LFS's cache): counted by what its folder lost,
+// recorded, and asked about as the delete it is, not as the screen's compacting.
+Outcome rowExtra(TrashHome& home) {
+  const std::string objects = makeItem(home, "code/media/.git/lfs/objects");
+  const std::string lfs = home.home / "code/media/.git/lfs";
+  const ByteCount before = duBytes(lfs);
+  OrvItem item = listedItem(home.home / "code/media", OrvAction::run({{"/bin/true"}}), 999'999);
+  OrvAction prune = OrvAction::run({{"/bin/rm", "-rf", objects}});
+  prune.shrinks = {lfs};
+  item.extra = {{"Prune Git LFS cache", prune}};
+  Screen screen({item}, "Compact Selected", Pane::git);
+  QMenu* menu = screen.widget.contextMenu(screen.pane.groups()[0]->items()[0]);
+  for (QAction* action : menu->actions())
+    if (action->text() == "Prune Git LFS cache") action->trigger();
+  delete menu;
+  const std::string message = screen.confirmAndWait(rebuildable);
+  return {message, before - duBytes(lfs), 0, false, screen.pane.total() - 999'999};
+}
+
 // The Trash group Smart Clean pre-selects holds the user's own trashed files: they go for good.
 Outcome smartCleanTrash(TrashHome& home) {
   const std::string path = makeItem(home, ".local/share/Trash/files/old-folder");
@@ -260,6 +279,7 @@ const Face faces[] = {
     {"a cleanup screen's footer, compacting with git", footerCompact},
     {"Smart Clean's Trash group", smartCleanTrash},
     {"a row's own menu", rowMenu},
+    {"a row's further action", rowExtra},
     {"Darur Adur", darurAdur},
     {"the Trash screen", trashScreen},
     {"Quick Clean", quickClean},

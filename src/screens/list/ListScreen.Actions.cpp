@@ -51,7 +51,7 @@ void ListScreen::askSelection() {
 void ListScreen::ask(const OrvItem& item, const OrvAction& action, const std::string& label) {
   OrvItem chosen = item;
   chosen.action = action;
-  single_ = Single{std::move(chosen), label};
+  single_ = Single{std::move(chosen), label, label != ListTexts::removeLabel().toStdString()};
   openConfirmation();
 }
 
@@ -59,19 +59,21 @@ void ListScreen::openConfirmation() {
   if (confirm_) confirm_->close();
   const OrvPane& pane = *fields_.pane;
   Confirmation question;
-  const auto say = [&](const std::vector<OrvItem>& items) {
+  // What the screen's own action does is no word on a further one (pruning Git LFS's cache is no
+  // compacting): that one is told as the delete it is.
+  const auto say = [&](const std::vector<OrvItem>& items, bool extra) {
     return ListTexts::confirmMessage(Selection::warnings(items), Selection::effects(items, pane.groups()),
-                                     ListTexts::ownEffect(fields_.screen));
+                                     extra ? std::nullopt : ListTexts::ownEffect(fields_.screen));
   };
   if (single_) {
     question.title = ListTexts::singleTitle(single_->label, single_->item.name);
-    question.message = say({single_->item});
+    question.message = say({single_->item}, single_->extra);
     question.destructive = QString::fromStdString(single_->label);
   } else {
     const auto selected = pane.selectedItems();
     question.title = ListTexts::selectionTitle(fields_.actionLabel, static_cast<int>(selected.size()),
                                                freeableTotal(selected));
-    question.message = say(selected);
+    question.message = say(selected, false);
     question.destructive = QString::fromStdString(fields_.actionLabel);
   }
   confirm_ = confirm(this, question, [this] { performConfirmed(); }, [this] { single_.reset(); });

@@ -61,6 +61,7 @@ class ListScreen : public QWidget {
   struct Single {
     OrvItem item;
     std::string label;
+    bool extra = false;  // one of the row's further actions, not its own removal
   };
 
   // What the user can do, as the widgets do it.
