@@ -593,7 +593,7 @@ TEST(HistoryCommand, EmptyOrUnreadableHistory) {
     EXPECT_EQ(text.out, "Nothing cleaned yet.\n");
     EXPECT_EQ(text.code, 0);
     Json object = parse(runOrvane({"history", "--json"}));
-    EXPECT_EQ(object, Json({{"count", 0}, {"entries", Json::array()}, {"totalBytes", 0}}));
+    EXPECT_EQ(object, Json({{"count", 0}, {"entries", Json::array()}, {"movedToTrashBytes", 0}, {"totalBytes", 0}}));
   }
 }
 
@@ -623,6 +623,44 @@ TEST(HistoryCommand, NewestFirstWithALimitAndTotalsOverAll) {
   EXPECT_EQ(object["entries"][0]["name"], h.home / "item12") << "never shortened";
   EXPECT_EQ(object["entries"][0]["date"], "2024-03-12T10:00:00Z");
   EXPECT_FALSE(object["entries"][0].contains("restore"));
+}
+
+// The command reckons as the History screen does: freed is what left the disk, a move to the Trash
+// still there is summed apart, and what was put back counts in neither; each row and entry says
+// which it is. The same file read the same way on both faces.
+TEST(HistoryCommand, MovesToTheTrashAndPutBacksAreToldApartFromWhatWasFreed) {
+  Home h;
+  const Json file = Json::array({
+      {{"id", "00000000-0000-4000-8000-000000000001"}, {"date", "2024-03-01T10:00:00Z"}, {"category", "Developer"},
+       {"name", h.home / "code/app/node_modules"}, {"bytes", 1'000'000}, {"restore", "npm install"}},
+      {{"id", "00000000-0000-4000-8000-000000000002"}, {"date", "2024-03-02T10:00:00Z"}, {"category", "Large Files"},
+       {"name", h.home / "Downloads/disk.iso"}, {"bytes", 5'000'000'000}, {"restore", "In the Trash until emptied"}},
+      {{"id", "00000000-0000-4000-8000-000000000003"}, {"date", "2024-03-03T10:00:00Z"}, {"category", "Large Files"},
+       {"name", h.home / "Movies/film.mov"}, {"bytes", 2'000'000'000}, {"restore", "In the Trash until emptied"},
+       {"putBack", true}},
+  });
+  writeFile(h.historyFile(), file.dump());
+
+  auto run = runOrvane({"history"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_NE(run.out.find("\nShowing 3 of 3 entries · 1 MB freed in total · 5 GB moved to the Trash.\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_NE(run.out.find("put back  ~/Movies/film.mov\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("5 GB  ~/Downloads/disk.iso\n"), std::string::npos) << run.out;
+
+  Json object = parse(runOrvane({"history", "--json"}));
+  EXPECT_EQ(object["count"], 3);
+  EXPECT_EQ(object["totalBytes"], 1'000'000);
+  EXPECT_EQ(object["movedToTrashBytes"], 5'000'000'000);
+  ASSERT_EQ(object["entries"].size(), 3u);
+  EXPECT_EQ(object["entries"][0]["putBack"], true);
+  EXPECT_FALSE(object["entries"][0].contains("movedToTrash"));
+  EXPECT_EQ(object["entries"][0]["bytes"], 2'000'000'000) << "the record stays as it was";
+  EXPECT_EQ(object["entries"][1]["movedToTrash"], true);
+  EXPECT_FALSE(object["entries"][1].contains("putBack"));
+  EXPECT_FALSE(object["entries"][2].contains("putBack"));
+  EXPECT_FALSE(object["entries"][2].contains("movedToTrash"));
 }
 
 TEST(HistoryCommand, OneEntryAndBadWords) {

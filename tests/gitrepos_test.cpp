@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include "core/History.h"
+#include "core/Road.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
@@ -272,6 +274,45 @@ TEST_F(GitReposLoad, RealGitGarbageAndCompaction) {
 
   EXPECT_EQ(item.action.perform(), std::nullopt);
   EXPECT_NE(testing::sh("git -C '" + path + "' count-objects -v").find("count: 0\n"), std::string::npos);
+}
+
+// What git gc frees is what .git lost while it ran, counted and recorded as such: count-objects
+// can promise 210 MB of loose objects where packing them wins back a few kilobytes. The list keeps
+// its figure, which it calls an estimate.
+TEST_F(GitReposLoad, CompactingFreesWhatTheGitFolderLost) {
+  fakeGit();
+  std::string path = code + "/real";
+  testing::makeDirs(path);
+  std::string files;
+  for (int i = 0; i < 19; ++i) files += " f" + std::to_string(i);
+  testing::sh("cd '" + path + "' && git init -q && for f in" + files + "; do echo $f > $f; done && git add . && "
+              "git commit -qm files");
+  testing::writeFile(tools + "/report-real", "count: 21\nsize: 205228\nsize-pack: 0\n");
+  auto result = GitRepos::load();
+  ASSERT_EQ(result.groups.size(), 1u);
+  const OrvItem item = result.groups[0]->items()[0];
+  ASSERT_EQ(item.freeable, 210'153'472);
+  EXPECT_NE(item.detail.find("savings are an estimate"), std::string::npos) << item.detail;
+
+  const long long before = testing::duBytes(path + "/.git");
+  const Road::Result done = Road::run({.items = {Road::itemOf(item, "Developer")}});
+  const long long after = testing::duBytes(path + "/.git");
+  ASSERT_EQ(done.done, 1) << (done.failures.empty() ? "" : done.failures.front());
+  EXPECT_EQ(done.bytes, std::max(0LL, before - after));
+  EXPECT_LT(done.bytes, 1'000'000);
+  const auto records = History::all();
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].bytes, done.bytes);
+  EXPECT_EQ(records[0].name, path);
+  // The repository is still there, smaller: what lists it measures again rather than dropping it.
+  EXPECT_TRUE(done.change.gone.empty());
+  EXPECT_EQ(done.change.changed, std::vector<std::string>{path + "/.git"});
+
+  // Gone before its turn: git isn't run, nothing is freed or recorded.
+  std::filesystem::remove_all(path);
+  const Road::Result again = Road::run({.items = {Road::itemOf(item, "Developer")}});
+  EXPECT_EQ(again.gone, 1);
+  EXPECT_EQ(History::all().size(), 1u);
 }
 
 TEST_F(GitReposLoad, NotesWhenGitIsMissing) {

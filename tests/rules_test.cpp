@@ -153,9 +153,9 @@ void giveAway(const std::string& path) {
 
 // A folder others can write into (~/Sync/team): markers someone else planted beside the user's own
 // Logs, Temp, bin and reports make no project for the rule, however old their .git's index; a
-// folder touched lately is active whatever its index says; and the rule never takes what the
-// screen wouldn't pre-select (a project idle for fewer than 30 days). The screen still lists the
-// planted project, for the user to judge.
+// folder touched lately is active whatever its index says; and the rule takes what the screen
+// would pre-select with the rule's days in place of its 30 (at 14 days, a project idle for 20).
+// The screen still lists the planted project, for the user to judge.
 TEST(RulesProjectLeftovers, OnlyTheUsersOwnIdleProjectsAndOnlyWhatTheScreenPreselects) {
   const char* userFolders[] = {"Logs", "Temp", "bin", "reports/q3/DerivedData"};
   const struct {
@@ -171,7 +171,12 @@ TEST(RulesProjectLeftovers, OnlyTheUsersOwnIdleProjectsAndOnlyWhatTheScreenPrese
       {"the user's own .git beside another's manifests", true, false, 90, false, 30, {"reports/q3/DerivedData"}},
       {"the user's own project, its folder touched today", false, false, 90, true, 30, {}},
       {"the user's own idle project", false, false, 90, false, 30, {"Logs", "Temp", "bin", "reports/q3/DerivedData"}},
-      {"idle past the rule's days but not the screen's 30", false, false, 10, false, 7, {}},
+      {"idle past the rule's 14 days but not the screen's 30", false, false, 20, false, 14,
+       {"Logs", "Temp", "bin", "reports/q3/DerivedData"}},
+      {"idle past the rule's 7 days", false, false, 10, false, 7, {"Logs", "Temp", "bin", "reports/q3/DerivedData"}},
+      {"idle for fewer than the rule's 14 days", false, false, 10, false, 14, {}},
+      {"planted by another user, at the rule's 7 days", true, true, 20, false, 7, {}},
+      {"the user's own project at 7 days, its folder touched today", false, false, 20, true, 7, {}},
   };
   for (const auto& c : cases) {
     FixtureHome home;

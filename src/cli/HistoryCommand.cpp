@@ -3,6 +3,7 @@
 #include "cli/CLI.h"
 #include "core/Demo.h"
 #include "core/History.h"
+#include "core/HistoryTally.h"
 #include "platform/Format.h"
 #include "demo/Demo.h"
 
@@ -10,20 +11,36 @@ namespace orvane::CLI {
 
 namespace {
 
+// A put back entry and a move to the Trash still there say so, as the History screen's rows do;
+// neither counts as freed.
 nlohmann::json entryJSON(const HistoryEntry& entry) {
   nlohmann::json object = {
       {"date", iso(entry.date)}, {"category", entry.category}, {"name", entry.name}, {"bytes", entry.bytes}};
   if (entry.restore) object["restore"] = *entry.restore;
+  const History::Kind kind = History::kindOf(entry);
+  if (kind == History::Kind::putBack) object["putBack"] = true;
+  if (kind == History::Kind::movedToTrash) object["movedToTrash"] = true;
   return object;
 }
 
-void printEntries(const std::vector<HistoryEntry>& shown, std::size_t count, ByteCount total) {
+// What was put back is on disk again: its row shows no size, only that it was put back.
+std::string sizeCell(const HistoryEntry& entry) {
+  return History::kindOf(entry) == History::Kind::putBack ? "put back" : byteFormatter(entry.bytes);
+}
+
+std::string totalsText(const History::Tally& sums) {
+  std::string text = byteFormatter(sums.freed) + " freed in total";
+  if (sums.movedToTrash != 0) text += " · " + byteFormatter(sums.movedToTrash) + " moved to the Trash";
+  return text + ".";
+}
+
+void printEntries(const std::vector<HistoryEntry>& shown, std::size_t count, const History::Tally& sums) {
   std::vector<std::vector<std::string>> rows = {{"DATE", "CATEGORY", "SIZE", "ITEM"}};
   for (const auto& entry : shown)
-    rows.push_back({tableDate(entry.date), entry.category, byteFormatter(entry.bytes), tilde(entry.name)});
+    rows.push_back({tableDate(entry.date), entry.category, sizeCell(entry), tilde(entry.name)});
   table(rows, {Align::left, Align::left, Align::right, Align::left});
   printLine("\nShowing " + std::to_string(shown.size()) + " of " + std::to_string(count) + " " +
-            (count == 1 ? "entry" : "entries") + " · " + byteFormatter(total) + " freed in total.");
+            (count == 1 ? "entry" : "entries") + " · " + totalsText(sums));
 }
 
 }  // namespace
@@ -34,18 +51,20 @@ int history(const Args& args) {
   auto entries = Demo::on() ? Demo::history() : History::all();
   std::stable_sort(entries.begin(), entries.end(),
                    [](const HistoryEntry& a, const HistoryEntry& b) { return a.date > b.date; });
-  ByteCount total = 0;
-  for (const auto& entry : entries) total += entry.bytes;
+  const History::Tally sums = History::tally(entries);
   std::vector<HistoryEntry> shown(entries.begin(), entries.begin() + static_cast<long>(std::min(limit, entries.size())));
 
   if (args.has("json")) {
     nlohmann::json list = nlohmann::json::array();
     for (const auto& entry : shown) list.push_back(entryJSON(entry));
-    emit({{"count", entries.size()}, {"totalBytes", total}, {"entries", list}});
+    emit({{"count", entries.size()},
+          {"totalBytes", sums.freed},
+          {"movedToTrashBytes", sums.movedToTrash},
+          {"entries", list}});
   } else if (shown.empty()) {
     printLine("Nothing cleaned yet.");
   } else {
-    printEntries(shown, entries.size(), total);
+    printEntries(shown, entries.size(), sums);
   }
   return 0;
 }

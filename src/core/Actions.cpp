@@ -137,6 +137,26 @@ Outcome checkingFrees(const std::vector<std::string>& paths, const std::function
   return rest;
 }
 
+// A tool that works in place (git gc packing loose objects, git lfs prune) frees what its folders
+// lost while it ran, never the estimate its item was listed with: git gc can pack 21 loose objects
+// and win back 86 KB where the list guessed 210 MB. Nothing of them there any more: another cleaner
+// came first, and the tool isn't run. A folder that grew frees nothing.
+Outcome measuringShrink(const std::vector<std::string>& folders, const std::function<std::optional<std::string>()>& body) {
+  const auto measure = [&folders] {
+    ByteCount sum = 0;
+    for (const auto& folder : folders)
+      if (platform::lexists(folder)) sum += DiskScanner::usage(folder).freeable;
+    return sum;
+  };
+  if (std::none_of(folders.begin(), folders.end(), [](const auto& folder) { return platform::lexists(folder); }))
+    return {.freed = 0, .acted = false};
+  const ByteCount before = measure();
+  auto failure = body();
+  const ByteCount freed = std::max<ByteCount>(0, before - measure());
+  if (failure) return {.failure = failure, .freed = freed, .partial = freed > 0};
+  return {.freed = freed};
+}
+
 }  // namespace
 
 OrvAction::Outcome OrvAction::execute() const {
@@ -162,9 +182,11 @@ OrvAction::Outcome OrvAction::dispatch() const {
     case Kind::custom:
       if (counted) return counted();
       if (!frees.empty()) return checkingFrees(frees, [this] { return callback ? callback() : std::nullopt; });
+      if (!shrinks.empty()) return measuringShrink(shrinks, [this] { return callback ? callback() : std::nullopt; });
       return {.failure = callback ? callback() : std::nullopt};
     case Kind::commands:
       if (!frees.empty()) return checkingFrees(frees, [this] { return runEach(commands); });
+      if (!shrinks.empty()) return measuringShrink(shrinks, [this] { return runEach(commands); });
       return {.failure = runEach(commands)};
   }
   return {};

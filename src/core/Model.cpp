@@ -96,6 +96,11 @@ Removals::Change changeOf(const OrvItem& item, const OrvAction::Outcome& outcome
   Removals::Change change;
   const bool whole = !outcome.failure;  // done, or already gone before it ran
   if (!whole && !outcome.partial) return change;
+  // A tool that works in place leaves its folders there, smaller: what lists them measures again.
+  if (item.action.frees.empty() && !item.action.shrinks.empty()) {
+    change.changed = item.action.shrinks;
+    return change;
+  }
   (whole ? change.gone : change.changed) = Removals::pathsOf(item);
   if (item.action.kind == OrvAction::Kind::trash && outcome.acted)
     for (const auto& path : item.action.paths) change.changed.push_back(platform::trashFolderFor(path) + "/files");

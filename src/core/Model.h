@@ -35,6 +35,10 @@ struct OrvAction {
   // afterwards, and whatever is still there is deleted through the removal guard, so the bytes
   // reported are the bytes that left the disk (a counting closure checks its own paths).
   std::vector<std::string> frees;
+  // commands, custom: the folders a tool compacts or prunes in place (git gc packs .git). What it
+  // frees is what they lost, measured before and after, as a delete counts what left the disk; the
+  // item's own figure stays an estimate. Ignored where `frees` is given.
+  std::vector<std::string> shrinks;
 
   // What performing did.
   struct Outcome {

@@ -6,6 +6,7 @@
 
 #include "core/Demo.h"
 #include "core/DiskScanner.h"
+#include "core/HistoryTally.h"
 #include "core/Installed.h"
 #include "core/Model.h"
 #include "core/Parallel.h"
@@ -19,6 +20,8 @@ namespace orvane::Road {
 namespace {
 
 using State = Done::State;
+
+const std::string trashHint = "In the Trash until emptied";
 
 void add(Removals::Change& into, const Removals::Change& change) {
   into.gone.insert(into.gone.end(), change.gone.begin(), change.gone.end());
@@ -161,7 +164,11 @@ Done moveToTrash(const std::string& path) {
 
 Item itemOf(const OrvItem& item, const std::string& category) {
   Item road{.name = item.name, .expected = item.freeable.value_or(0)};
-  const std::optional<std::string> restore = item.restoreHint ? item.restoreHint : std::optional<std::string>(item.detail);
+  std::optional<std::string> restore = item.restoreHint ? item.restoreHint : std::optional<std::string>(item.detail);
+  // A move to the Trash is recorded as one, which the history's reckoning reads from the hint: what
+  // went there still takes its space, and can come back.
+  if (item.action.kind == OrvAction::Kind::trash && !History::saysInTrash(item.restoreHint))
+    restore = item.restoreHint ? trashHint + "; " + *item.restoreHint : trashHint;
   road.record = Record{category, item.revealPath.value_or(item.name), restore};
   if (item.action.touchesNothing()) return road;
   road.work = [item] {

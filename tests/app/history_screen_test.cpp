@@ -1,13 +1,13 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
-#include <limits>
 
 #include <QAbstractButton>
 #include <QLabel>
 #include <QListView>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QToolButton>
 
 #include "core/History.h"
@@ -110,7 +110,7 @@ TEST(HistoryTexts, NamesTimesAndTheSummary) {
 }
 
 // The footer counts what left the disk: moves to the Trash are summed apart while they are there,
-// and not at all once put back, which their row says.
+// and not at all once put back, neither in bytes nor among the items; their row says so.
 TEST(HistoryTexts, MovesToTheTrashAreSummedApartAndPutBacksDropOut) {
   const TimePoint now = Clock::now();
   HistoryEntry deleted = entry("node_modules", now, 5'000'000);
@@ -119,20 +119,11 @@ TEST(HistoryTexts, MovesToTheTrashAreSummedApartAndPutBacksDropOut) {
   HistoryEntry putBack = entry("film.mov", now, 2'000'000);
   putBack.restore = "In the Trash until it's emptied";
   putBack.putBack = true;
-  EXPECT_EQ(summaryLine({deleted, moved, putBack}), "Freed 5 MB in total · 3 items · 3 MB moved to the Trash");
+  EXPECT_EQ(summaryLine({deleted, moved, putBack}), "Freed 5 MB in total · 2 items · 3 MB moved to the Trash");
   EXPECT_EQ(summaryLine({moved}), "Freed 0 bytes in total · 1 item · 3 MB moved to the Trash");
-  EXPECT_EQ(summaryLine({putBack}), "Freed 0 bytes in total · 1 item");
+  EXPECT_EQ(summaryLine({putBack}), "Freed 0 bytes in total · 0 items");
   EXPECT_EQ(restoreText(moved), "In the Trash until emptied");
   EXPECT_EQ(restoreText(putBack), "Put back from the Trash");
-}
-
-// The history file is outside input: sizes that overflow a sum stop at the end of the range.
-TEST(HistoryTexts, TotalsOfHugeSizesSaturate) {
-  constexpr ByteCount most = std::numeric_limits<ByteCount>::max(), least = std::numeric_limits<ByteCount>::min();
-  const TimePoint now = Clock::now();
-  EXPECT_EQ(totalBytes({entry("a", now, most), entry("b", now, most)}), most);
-  EXPECT_EQ(totalBytes({entry("a", now, least), entry("b", now, -5)}), least);
-  EXPECT_EQ(totalBytes({entry("a", now, most), entry("b", now, -5)}), most - 5);
 }
 
 // --- the screen ---
@@ -218,6 +209,29 @@ TEST_F(HistoryScreenTest, AnOpenScreenFollowsAPutBackDoneElsewhere) {
   // as the summary below the list doesn't.
   EXPECT_EQ(view.model()->index(1).data(HistoryModel::bytesRole).toString(), "");
   EXPECT_EQ(view.model()->index(0).data(HistoryModel::bytesRole).toString().toStdString(), byteFormatter(0));
+}
+
+// A history longer than the window scrolls down to its last row whole: no horizontal scroll bar
+// comes up over it when the vertical one takes its width, narrow window or wide.
+TEST_F(HistoryScreenTest, TheLastRowShowsWholeOnceTheListScrolls) {
+  std::vector<History::Removal> removals;
+  for (int i = 0; i < 40; ++i)
+    removals.push_back({"Developer", home / ("Developer/app" + std::to_string(i) + "/node_modules"), 1'000 + i, "npm install"});
+  ASSERT_FALSE(History::record(removals));
+  for (const int width : {420, 700, 1100}) {
+    HistoryView view;
+    view.resize(width, 420);
+    view.show();
+    ASSERT_TRUE(waitForLayout(&view));
+    QListView* list = view.list();
+    ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << width;
+    list->scrollToBottom();
+    QCoreApplication::processEvents();
+    const QModelIndex last = view.model()->index(view.model()->rowCount() - 1);
+    EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << width;
+    EXPECT_LE(list->visualRect(last).bottom(), list->viewport()->height()) << width;
+    EXPECT_LE(list->visualRect(last).right(), list->viewport()->width()) << width;
+  }
 }
 
 TEST_F(HistoryScreenTest, ClearAsksThenEmptiesTheListAndTheFile) {

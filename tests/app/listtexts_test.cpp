@@ -102,14 +102,79 @@ TEST_F(Captions, HeaderValueTitlesAndResultSymbol) {
 }
 
 TEST(ConfirmMessage, ListsSixWarningsAtMost) {
-  const QString closing =
-      "This can't be undone, but everything listed here can be rebuilt, reinstalled or re-downloaded.";
-  EXPECT_EQ(ListTexts::confirmMessage({}), closing);
-  EXPECT_EQ(ListTexts::confirmMessage({"a: unpushed"}), "Heads up:\n• a: unpushed\n\n" + closing);
+  const QString closing = "This can't be undone, and what's named above can't simply be rebuilt or re-downloaded.";
+  const ListTexts::Effects warned{.warned = 1};
+  EXPECT_EQ(ListTexts::confirmMessage({"a: unpushed"}, warned), "Heads up:\n• a: unpushed\n\n" + closing);
   const QString six = "Heads up:\n• w 1\n• w 2\n• w 3\n• w 4\n• w 5\n• w 6";
-  EXPECT_EQ(ListTexts::confirmMessage(numbered("w", 6)), six + "\n\n" + closing);
-  EXPECT_EQ(ListTexts::confirmMessage(numbered("w", 7)), six + "\n• …and 1 more\n\n" + closing);
-  EXPECT_EQ(ListTexts::confirmMessage(numbered("w", 1006)), six + "\n• …and 1000 more\n\n" + closing);
+  EXPECT_EQ(ListTexts::confirmMessage(numbered("w", 6), warned), six + "\n\n" + closing);
+  EXPECT_EQ(ListTexts::confirmMessage(numbered("w", 7), warned), six + "\n• …and 1 more\n\n" + closing);
+  EXPECT_EQ(ListTexts::confirmMessage(numbered("w", 1006), warned), six + "\n• …and 1000 more\n\n" + closing);
+}
+
+// Each confirmation says what confirming does to what is chosen: a move to the Trash can be put
+// back, the Trash's own items go for good, and only deletes no warning names are said to come back
+// by rebuilding or re-downloading. A screen that neither deletes nor moves says what it does.
+TEST(ConfirmMessage, SaysWhatHappensToWhatIsChosen) {
+  using Effects = ListTexts::Effects;
+  const QString fixed = "This can't be undone, but everything listed here can be rebuilt, reinstalled or re-downloaded.";
+  const struct {
+    const char* what;
+    Effects effects;
+    std::optional<Pane> screen;
+    QString closing;
+  } cases[] = {
+      {"rebuildable deletes", {.rebuildable = 3}, Pane::projects, fixed},
+      {"one move to the Trash", {.trashed = 1}, Pane::large, "It's moved to the Trash, where you can put it back."},
+      {"moves to the Trash", {.trashed = 4}, Pane::large, "They're moved to the Trash, where you can put them back."},
+      {"a warned delete", {.warned = 1}, Pane::worktrees,
+       "This can't be undone, and what's named above can't simply be rebuilt or re-downloaded."},
+      {"warned and plain deletes", {.warned = 1, .rebuildable = 2}, Pane::worktrees,
+       "This can't be undone: what's named above can't simply be rebuilt or re-downloaded; the rest can be "
+       "rebuilt, reinstalled or re-downloaded."},
+      {"the Trash group alone", {.trashDeleted = 2}, Pane::clean, "The selected Trash items are deleted permanently."},
+      {"the Trash group with caches", {.trashDeleted = 1, .rebuildable = 5}, Pane::clean,
+       "The selected Trash item is deleted permanently. The other 5 items are deleted for good and can be rebuilt, "
+       "reinstalled or re-downloaded."},
+      {"moves beside a delete", {.trashed = 2, .rebuildable = 1}, Pane::ai,
+       "2 items are moved to the Trash, where you can put them back. The other item is deleted for good and can be "
+       "rebuilt, reinstalled or re-downloaded."},
+      {"a move beside a warned delete", {.trashed = 1, .warned = 1}, Pane::ai,
+       "1 item is moved to the Trash, where you can put it back. The other item is deleted for good, and what's "
+       "named above can't simply be rebuilt or re-downloaded."},
+      {"git compacts", {.warned = 2}, Pane::git,
+       "Git packs the loose objects and deletes unreachable ones for good; this can't be undone."},
+      {"the dedupe clones", {.rebuildable = 2}, Pane::dedupe,
+       "Nothing is deleted: each copy becomes a clone of the file it duplicates and stays where it is."},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(ListTexts::confirmMessage({}, c.effects, ListTexts::ownEffect(c.screen)), c.closing) << c.what;
+  EXPECT_EQ(ListTexts::ownEffect(std::nullopt), std::nullopt);
+}
+
+// Which effect each chosen item counts under: the Trash group's items are deleted from the Trash,
+// a move (by its action, or an uninstall whose hint says the Trash) is a move, and of the deletes
+// those a warning names are told apart.
+TEST(ConfirmMessage, EachItemCountsUnderWhatItsActionDoes) {
+  auto item = [](const std::string& id, OrvAction action) {
+    return OrvItem{.id = id, .name = id, .action = std::move(action)};
+  };
+  OrvItem cache = item("cache", OrvAction::removePaths({"/c"}));
+  OrvItem trashed = item("trashed", OrvAction::removePaths({"/t"}));
+  OrvItem iso = item("iso", OrvAction::trash({"/i"}));
+  OrvItem app = item("app", OrvAction::counting([] { return OrvAction::Outcome{}; }));
+  app.restoreHint = "In the Trash until emptied; reinstall from the developer's site";
+  OrvItem worktree = item("worktree", OrvAction::run({{"/usr/bin/git", "worktree", "remove", "/w"}}));
+  worktree.warning = "worktree: commits not on any remote";
+  OrvItem film = item("film", OrvAction::trash({"/f"}));
+  film.warning = "part of a library";
+  auto caches = makeGroup("caches", "Caches", "", "", std::vector<Badge>{},
+                          std::vector<OrvItem>{cache, iso, app, worktree, film}, std::nullopt, std::nullopt);
+  auto trash = makeGroup("trash", "Trash", "", "", std::vector<Badge>{}, std::vector<OrvItem>{trashed}, std::nullopt,
+                         std::nullopt);
+  trash->inTrash = true;
+  EXPECT_EQ(Selection::effects({cache, trashed, iso, app, worktree, film}, {caches, trash}),
+            (ListTexts::Effects{.trashDeleted = 1, .trashed = 3, .warned = 1, .rebuildable = 1}));
+  EXPECT_EQ(Selection::effects({}, {caches, trash}), ListTexts::Effects{});
 }
 
 TEST(RowTexts, SizeColumnAndItsHoverText) {

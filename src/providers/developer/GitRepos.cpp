@@ -92,9 +92,14 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   item.freeable = f.stats.looseSize + f.stats.garbageSize;
   item.badges = badges(f);
   item.selected = f.stats.looseSize >= preselectThreshold && !f.locked && !guardRefuses && !unconfined;
+  // git packs and prunes in place: what it frees is what .git lost, the figure listed an estimate.
   item.action = OrvAction::run({gc});
-  if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
-    item.extra.push_back({"Prune Git LFS cache", OrvAction::run({{git, "-C", repo, "lfs", "prune"}})});
+  item.action.shrinks = {repo + "/.git"};
+  if (hasLFS && platform::isDirectory(repo + "/.git/lfs")) {
+    OrvAction prune = OrvAction::run({{git, "-C", repo, "lfs", "prune"}});
+    prune.shrinks = {repo + "/.git/lfs"};
+    item.extra.push_back({"Prune Git LFS cache", std::move(prune)});
+  }
   item.revealPath = repo;
   item.warning = storeRefusal ? item.name + ": " + *storeRefusal
                  : guardRefuses ? item.name + ": outside the folders Orvane may delete from"

@@ -59,18 +59,21 @@ OrvItem makeItem(const Triple& triple, DiskScanner::Usage usage) {
   return item;
 }
 
+// A project last active before `idleBefore` has all its artifacts pre-selected; the badge still
+// says what the screen's own 30 days say.
 GroupPtr makeProjectGroup(const std::string& root, std::vector<OrvItem> items, const std::string& home,
-                          Markers markers) {
+                          Markers markers, TimePoint idleBefore) {
   std::vector<std::string> artifacts;
   for (const auto& item : items) artifacts.push_back(item.id);
   auto last = lastActivity(root, artifacts, markers);
-  bool untouched = last && Clock::now() - *last > untouchedAfter;
+  const bool untouched = last && Clock::now() - *last > untouchedAfter;
+  const bool idle = last && *last < idleBefore;
   std::string subtitle = ProviderKit::displayPath(root, home);
   if (last) subtitle += " · last active " + ago(*last);
   std::vector<Badge> badges;
   if (untouched) badges.push_back({"untouched 30+ days", Badge::Tone::warn});
   items = ProviderKit::bySavings(std::move(items));
-  if (untouched)
+  if (idle)
     for (auto& item : items) item.selected = true;
   return makeGroup(root, platform::lastComponent(root), subtitle, "folder.badge.gearshape",
                    std::move(badges), std::move(items), last, std::nullopt);
@@ -102,7 +105,7 @@ std::optional<TimePoint> lastActivity(const std::string& project, const std::vec
 
 namespace {
 
-ProviderResult load(Markers markers) {
+ProviderResult load(Markers markers, TimePoint idleBefore) {
   auto projects = discoverOnce(OrvSettings::roots(), markers);
   auto triples = flatten(walkAll(projects, markers));
   std::vector<DiskScanner::Usage> sizes(triples.size());
@@ -115,7 +118,8 @@ ProviderResult load(Markers markers) {
     byRoot[triples[i].root].push_back(makeItem(triples[i], sizes[i]));
   }
   std::vector<GroupPtr> groups;
-  for (auto& [root, items] : byRoot) groups.push_back(makeProjectGroup(root, std::move(items), home, markers));
+  for (auto& [root, items] : byRoot)
+    groups.push_back(makeProjectGroup(root, std::move(items), home, markers, idleBefore));
 
   ProviderResult result;
   result.groups = ProviderKit::byTotal(std::move(groups));
@@ -125,8 +129,10 @@ ProviderResult load(Markers markers) {
 
 }  // namespace
 
-ProviderResult load() { return load(Markers::anyone); }
+ProviderResult load() {
+  return load(Markers::anyone, Clock::now() - std::chrono::duration_cast<Clock::duration>(untouchedAfter));
+}
 
-ProviderResult loadUnattended() { return load(Markers::usersOwn); }
+ProviderResult loadUnattended(TimePoint idleBefore) { return load(Markers::usersOwn, idleBefore); }
 
 }  // namespace orvane::Projects

@@ -80,10 +80,13 @@ std::optional<TimePoint> lastActive(const std::string& project, Markers markers 
 std::optional<TimePoint> lastActivity(const std::string& project, const std::vector<std::string>& artifacts,
                                      Markers markers = Markers::anyone);
 
-// Provider of the projects screen.
+// Provider of the projects screen: the artifacts of a project untouched for 30 days are
+// pre-selected.
 ProviderResult load();
 // The same for a removal nobody reviews (the automatic cleanup): only the user's own markers make
-// projects and artifacts (Markers::usersOwn), and their activity is dated as lastActive says.
-ProviderResult loadUnattended();
+// projects and artifacts (Markers::usersOwn), their activity is dated as lastActivity says, and
+// what is pre-selected is every artifact of a project last active before `idleBefore` (the days
+// the user gave the rule, not the screen's 30).
+ProviderResult loadUnattended(TimePoint idleBefore);
 
 }  // namespace orvane::Projects

@@ -87,8 +87,12 @@ OrvItem deviceItem(const Device& device, const std::string& xcrun) {
   if (!device.isAvailable) item.badges.push_back({"runtime missing", Badge::Tone::danger});
   item.selected = !device.isAvailable;
   std::vector<std::string> shutdown = {xcrun, "simctl", "shutdown", device.udid};
+  // What the tool frees is what the device's folder lost.
   item.action = OrvAction::run({shutdown, {xcrun, "simctl", "delete", device.udid}});
-  item.extra.push_back({"Erase Contents & Settings", OrvAction::run({shutdown, {xcrun, "simctl", "erase", device.udid}})});
+  item.action.shrinks = {device.folder};
+  OrvAction erase = OrvAction::run({shutdown, {xcrun, "simctl", "erase", device.udid}});
+  erase.shrinks = {device.folder};
+  item.extra.push_back({"Erase Contents & Settings", std::move(erase)});
   item.revealPath = device.folder;
   if (running) item.warning = device.name + " is running and will be shut down";
   return item;

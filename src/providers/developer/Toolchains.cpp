@@ -113,8 +113,11 @@ CurrentTest rustupRule() {
 ActionMaker rustupAction() {
   auto rustup = Shell::which("rustup");
   return [rustup](const std::string& name, const std::string& path) {
-    if (rustup) return OrvAction::run({{*rustup, "toolchain", "uninstall", name}});
-    return OrvAction::removePaths({path});
+    if (!rustup) return OrvAction::removePaths({path});
+    // What rustup frees is what left of the toolchain's folder, not the figure it was listed with.
+    OrvAction uninstall = OrvAction::run({{*rustup, "toolchain", "uninstall", name}});
+    uninstall.shrinks = {path};
+    return uninstall;
   };
 }
 

@@ -32,8 +32,9 @@ std::vector<OrvItem> projectLeftovers(int days, TimePoint now) {
   const long long seconds = std::min(days, 36'600) * 86'400LL;
   const TimePoint cutoff = now - std::chrono::duration_cast<Clock::duration>(std::chrono::seconds(seconds));
   std::vector<OrvItem> items;
-  // Never more than the screen pre-selects, and only what the user's own markers make a project.
-  for (const auto& group : Projects::loadUnattended().groups)
+  // What the screen would pre-select at the user's days, and only what the user's own markers make
+  // a project.
+  for (const auto& group : Projects::loadUnattended(cutoff).groups)
     if (group->lastActive && *group->lastActive < cutoff)
       std::copy_if(group->items().begin(), group->items().end(), std::back_inserter(items),
                    [](const OrvItem& item) { return item.selected; });

@@ -23,7 +23,7 @@ std::vector<OrvItem> smartClean();
 // can't be listed.
 std::vector<OrvItem> derivedData();
 
-// The items the projects screen pre-selects (those of projects untouched for 30 days) of every
+// The items the projects screen would pre-select with `days` in place of its 30: those of every
 // project last active more than `days` days before `now`, as an unattended removal sees projects
 // (Projects::loadUnattended: only the user's own markers count, a folder touched lately is active);
 // a project with no known activity is never taken.

@@ -38,7 +38,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
 QVariant HistoryModel::dayData(const DayGroup& group, int role) const {
   switch (role) {
     case Qt::DisplayRole: return dayHeading(group.day);
-    case bytesRole: return QString::fromStdString(byteFormatter(totalBytes(stillAway(group.items))));
+    case bytesRole: return dayTotal(group.items);
     default: return {};
   }
 }

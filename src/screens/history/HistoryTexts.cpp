@@ -1,10 +1,9 @@
 #include "screens/history/HistoryTexts.h"
 
-#include <limits>
-
 #include <QDateTime>
 #include <QLocale>
 
+#include "core/HistoryTally.h"
 #include "platform/Format.h"
 #include "providers/developer/ProviderKit.h"
 #include "ui/Counted.h"
@@ -37,36 +36,17 @@ QString displayName(const std::string& name, const std::string& home) {
   return QString::fromStdString(ProviderKit::displayPath(name, home));
 }
 
-// The figures come from a file anyone could have edited; a sum past the range stops at its end.
-ByteCount totalBytes(const std::vector<HistoryEntry>& entries) {
-  ByteCount sum = 0;
-  for (const HistoryEntry& entry : entries)
-    if (__builtin_add_overflow(sum, entry.bytes, &sum))
-      sum = entry.bytes > 0 ? std::numeric_limits<ByteCount>::max() : std::numeric_limits<ByteCount>::min();
-  return sum;
-}
-
-std::vector<HistoryEntry> stillAway(const std::vector<HistoryEntry>& entries) {
-  std::vector<HistoryEntry> kept;
-  for (const HistoryEntry& entry : entries)
-    if (!entry.putBack) kept.push_back(entry);
-  return kept;
-}
-
-// Orvane's moves to the Trash say so in their hint; what they hold stays on disk until the Trash
-// is emptied, and that emptying is recorded on its own.
-bool movedToTrash(const HistoryEntry& entry) { return entry.restore && entry.restore->starts_with("In the Trash"); }
-
 QString summaryLine(const std::vector<HistoryEntry>& entries) {
-  std::vector<HistoryEntry> freed, trashed;
-  for (const HistoryEntry& entry : entries) {
-    if (!movedToTrash(entry)) freed.push_back(entry);
-    else if (!entry.putBack) trashed.push_back(entry);
-  }
-  QString line = "Freed " + QString::fromStdString(byteFormatter(totalBytes(freed))) + " in total · " +
-                 countedText(static_cast<long long>(entries.size()), "item", "items");
-  if (!trashed.empty()) line += " · " + QString::fromStdString(byteFormatter(totalBytes(trashed))) + " moved to the Trash";
+  const History::Tally sums = History::tally(entries);
+  QString line = "Freed " + QString::fromStdString(byteFormatter(sums.freed)) + " in total · " +
+                 countedText(sums.items, "item", "items");
+  if (sums.movedToTrash != 0)
+    line += " · " + QString::fromStdString(byteFormatter(sums.movedToTrash)) + " moved to the Trash";
   return line;
+}
+
+QString dayTotal(const std::vector<HistoryEntry>& entries) {
+  return QString::fromStdString(byteFormatter(History::tally(entries).away()));
 }
 
 QString restoreText(const HistoryEntry& entry) {

@@ -15,15 +15,12 @@ QString dayHeading(TimePoint day);
 QString timeOfDay(TimePoint date);
 // A path inside the home folder with "~" in its place; the home folder itself is "~".
 QString displayName(const std::string& name, const std::string& home);
-ByteCount totalBytes(const std::vector<HistoryEntry>& entries);
-// The entries whose bytes are still away from where they were: all but those put back from the
-// Trash, which a day's total adds no more than the summary does.
-std::vector<HistoryEntry> stillAway(const std::vector<HistoryEntry>& entries);
-// "Freed <size> in total · <n> items", the word "items" whatever the count.
-bool movedToTrash(const HistoryEntry& entry);
-// "Freed X in total · n items", what left the disk only; moves to the Trash still there summed apart
-// ("· Y moved to the Trash"), those put back not at all.
+// "Freed X in total · n items", as History::tally reckons: what left the disk, and the entries not
+// put back; moves to the Trash still there summed apart ("· Y moved to the Trash"). The word
+// "items" whatever the count.
 QString summaryLine(const std::vector<HistoryEntry>& entries);
+// A day's heading figure: what its rows show, added up (what was put back shows nothing).
+QString dayTotal(const std::vector<HistoryEntry>& entries);
 // The row's hint: how to get it back, or that it was put back from the Trash.
 QString restoreText(const HistoryEntry& entry);
 

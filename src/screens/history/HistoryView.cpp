@@ -89,6 +89,10 @@ QWidget* HistoryView::buildList() {
   list_->setFocusPolicy(Qt::NoFocus);
   list_->setUniformItemSizes(false);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+  // Rows are as wide as the list: laid out again when the vertical scroll bar takes its width, so
+  // no horizontal one comes up over the last row.
+  list_->setResizeMode(QListView::Adjust);
+  list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->viewport()->setBackgroundRole(QPalette::Window);
   column->addWidget(list_, 1);
   column->addWidget(buildSummary(page));

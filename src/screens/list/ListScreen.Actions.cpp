@@ -49,7 +49,9 @@ void ListScreen::askSelection() {
 }
 
 void ListScreen::ask(const OrvItem& item, const OrvAction& action, const std::string& label) {
-  single_ = Single{item, action, label};
+  OrvItem chosen = item;
+  chosen.action = action;
+  single_ = Single{std::move(chosen), label, label != ListTexts::removeLabel().toStdString()};
   openConfirmation();
 }
 
@@ -57,26 +59,34 @@ void ListScreen::openConfirmation() {
   if (confirm_) confirm_->close();
   const OrvPane& pane = *fields_.pane;
   Confirmation question;
+  // What the screen's own action does is no word on a further one (pruning Git LFS's cache is no
+  // compacting): that one is told as the delete it is.
+  const auto say = [&](const std::vector<OrvItem>& items, bool extra) {
+    return ListTexts::confirmMessage(Selection::warnings(items), Selection::effects(items, pane.groups()),
+                                     extra ? std::nullopt : ListTexts::ownEffect(fields_.screen));
+  };
   if (single_) {
     question.title = ListTexts::singleTitle(single_->label, single_->item.name);
-    question.message = ListTexts::confirmMessage(Selection::warnings({single_->item}));
+    question.message = say({single_->item}, single_->extra);
     question.destructive = QString::fromStdString(single_->label);
   } else {
     const auto selected = pane.selectedItems();
     question.title = ListTexts::selectionTitle(fields_.actionLabel, static_cast<int>(selected.size()),
                                                freeableTotal(selected));
-    question.message = ListTexts::confirmMessage(Selection::warnings(selected));
+    question.message = say(selected, false);
     question.destructive = QString::fromStdString(fields_.actionLabel);
   }
   confirm_ = confirm(this, question, [this] { performConfirmed(); }, [this] { single_.reset(); });
 }
 
 // The items are taken when the user confirms, not when the question was asked. The completion
-// is the window's refresh alone: it may run after this screen has gone.
+// is the window's refresh alone: it may run after this screen has gone. An action chosen from a
+// row's menu is a removal like the footer's, whichever of the row's actions it is: counted,
+// recorded and worded the same.
 void ListScreen::performConfirmed() {
   OrvPane& pane = *fields_.pane;
   auto done = fields_.onChange;
-  if (single_) pane.perform({single_->item}, single_->action, done);
+  if (single_) pane.perform({single_->item}, std::nullopt, done);
   else pane.perform(pane.selectedItems(), std::nullopt, done);
   single_.reset();
 }

@@ -46,6 +46,7 @@ ListScreen::Fields ListScreen::fieldsFor(const OrvScreen& row, OrvPane* pane, st
           .blurb = row.blurb,
           .icon = row.icon,
           .actionLabel = row.action,
+          .screen = row.pane,
           .junk = row.junk,
           .onChange = std::move(onChange)};
 }

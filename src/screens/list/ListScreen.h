@@ -11,6 +11,7 @@
 #include <QWidget>
 
 #include "core/Model.h"
+#include "core/Pane.h"
 #include "screens/list/ListLayout.h"
 #include "screens/list/Selection.h"
 
@@ -46,6 +47,7 @@ class ListScreen : public QWidget {
     std::string blurb;
     std::string icon;
     std::string actionLabel;
+    std::optional<Pane> screen;  // which catalogue screen, for what its action does
     bool junk = false;
     std::function<void()> onChange;  // after a removal started here has finished
     QWidget* controls = nullptr;     // shown above the header (the project-roots bar)
@@ -54,11 +56,12 @@ class ListScreen : public QWidget {
 
   explicit ListScreen(Fields fields, QWidget* parent = nullptr);
 
-  // One action on one item (its own removal or an extra action), to be confirmed.
+  // One action on one item (its own removal or an extra action), to be confirmed: the item as the
+  // road takes it, its action the one chosen.
   struct Single {
     OrvItem item;
-    OrvAction action;
     std::string label;
+    bool extra = false;  // one of the row's further actions, not its own removal
   };
 
   // What the user can do, as the widgets do it.

@@ -41,15 +41,62 @@ QString selectionTitle(const std::string& actionLabel, int count, ByteCount byte
   return QString::fromStdString(actionLabel + " " + counted(count, "item", "items") + " (") + sized(bytes) + ")?";
 }
 
-QString confirmMessage(const std::vector<std::string>& warnings) {
-  const QString closing =
-      "This can't be undone, but everything listed here can be rebuilt, reinstalled or re-downloaded.";
+namespace {
+
+const QString rebuildable = "can be rebuilt, reinstalled or re-downloaded";
+const QString warnedLost = "what's named above can't simply be rebuilt or re-downloaded";
+
+// "1 item is", "3 items are": a count in a sentence, never grouped.
+QString itemsAre(int count) {
+  return QString::fromStdString(counted(count, "item", "items")) + (count == 1 ? " is" : " are");
+}
+
+QString trashedSentence(int count, bool alone) {
+  if (alone) return count == 1 ? "It's moved to the Trash, where you can put it back."
+                               : "They're moved to the Trash, where you can put them back.";
+  return itemsAre(count) + " moved to the Trash, where you can put " + (count == 1 ? "it" : "them") + " back.";
+}
+
+// The deletes of a screen that deletes: with nothing else selected, the sentence stands alone.
+QString deletedSentence(const Effects& effects, bool alone) {
+  const int deleted = effects.warned + effects.rebuildable;
+  if (alone) {
+    if (effects.warned == 0) return "This can't be undone, but everything listed here " + rebuildable + ".";
+    if (effects.rebuildable == 0) return "This can't be undone, and " + warnedLost + ".";
+    return "This can't be undone: " + warnedLost + "; the rest " + rebuildable + ".";
+  }
+  const QString other = (deleted == 1 ? QString("The other item is") : "The other " + itemsAre(deleted)) + " deleted for good";
+  if (effects.warned == 0) return other + " and " + rebuildable + ".";
+  if (effects.rebuildable == 0) return other + ", and " + warnedLost + ".";
+  return other + ": " + warnedLost + "; the rest " + rebuildable + ".";
+}
+
+}  // namespace
+
+std::optional<QString> ownEffect(std::optional<Pane> screen) {
+  if (screen == Pane::git)
+    return "Git packs the loose objects and deletes unreachable ones for good; this can't be undone.";
+  if (screen == Pane::dedupe)
+    return "Nothing is deleted: each copy becomes a clone of the file it duplicates and stays where it is.";
+  return std::nullopt;
+}
+
+QString confirmMessage(const std::vector<std::string>& warnings, const Effects& effects,
+                       const std::optional<QString>& own) {
+  QStringList sentences;
+  if (effects.trashDeleted > 0)
+    sentences << (effects.trashDeleted == 1 ? "The selected Trash item is deleted permanently."
+                                            : "The selected Trash items are deleted permanently.");
+  if (effects.trashed > 0) sentences << trashedSentence(effects.trashed, sentences.isEmpty() && effects.warned + effects.rebuildable == 0);
+  if (effects.warned + effects.rebuildable > 0)
+    sentences << (own ? *own : deletedSentence(effects, sentences.isEmpty()));
+  const QString closing = sentences.join(" ");
   if (warnings.empty()) return closing;
   constexpr std::size_t shown = 6;
   QString text = "Heads up:";
   for (std::size_t i = 0; i < warnings.size() && i < shown; ++i) text += "\n• " + QString::fromStdString(warnings[i]);
   if (warnings.size() > shown) text += "\n• …and " + QString::number(warnings.size() - shown) + " more";
-  return text + "\n\n" + closing;
+  return closing.isEmpty() ? text : text + "\n\n" + closing;
 }
 
 QString allClearMessage(const std::optional<std::string>& note, const std::string& blurb) {

@@ -7,6 +7,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "core/Pane.h"
 #include "core/ScanCache.h"
 #include "core/Types.h"
 
@@ -37,8 +38,22 @@ QString headerValue(bool loaded, ByteCount total);
 QString singleTitle(const std::string& label, const std::string& itemName);
 // "Delete Leftovers 3 items (1.2 GB)?" for the footer's action over the selection.
 QString selectionTitle(const std::string& actionLabel, int count, ByteCount bytes);
-// The warnings of the targets, six at most, above the sentence every confirmation ends with.
-QString confirmMessage(const std::vector<std::string>& warnings);
+// What confirming does to the targets, item by item, each counted once in the first that fits.
+struct Effects {
+  int trashDeleted = 0;  // items of the Trash, deleted permanently (Smart Clean's Trash group)
+  int trashed = 0;       // moved to the Trash, where they can be put back
+  int warned = 0;        // deleted for good though a warning names them
+  int rebuildable = 0;   // deleted for good, and rebuilt, reinstalled or downloaded again on demand
+  bool operator==(const Effects&) const = default;
+};
+// A screen whose action neither deletes nor moves what it lists says what it does instead (git's
+// compacting, the clone dedupe); it stands for the deletes' sentence.
+std::optional<QString> ownEffect(std::optional<Pane> screen);
+// The warnings of the targets, six at most, above what the action does to them: what goes to the
+// Trash can be put back, what is deleted is gone for good, and only what no warning names is said
+// to be rebuilt or re-downloaded.
+QString confirmMessage(const std::vector<std::string>& warnings, const Effects& effects,
+                       const std::optional<QString>& own = std::nullopt);
 
 // The "All clear" state's explanation: the screen's note, else that nothing was found and the blurb.
 QString allClearMessage(const std::optional<std::string>& note, const std::string& blurb);

@@ -1,6 +1,9 @@
 #include "screens/list/Selection.h"
 
 #include <algorithm>
+#include <set>
+
+#include "core/HistoryTally.h"
 
 namespace orvane::screens::Selection {
 
@@ -60,6 +63,21 @@ std::vector<std::string> warnings(const std::vector<OrvItem>& items) {
   std::vector<std::string> found;
   for (const auto& item : items)
     if (item.warning) found.push_back(*item.warning);
+  return found;
+}
+
+ListTexts::Effects effects(const std::vector<OrvItem>& items, const std::vector<GroupPtr>& groups) {
+  std::set<std::string> inTrash;
+  for (const auto& group : groups)
+    if (group->inTrash)
+      for (const auto& item : group->items()) inTrash.insert(item.id);
+  ListTexts::Effects found;
+  for (const auto& item : items) {
+    if (inTrash.count(item.id)) ++found.trashDeleted;
+    else if (item.action.kind == OrvAction::Kind::trash || History::saysInTrash(item.restoreHint)) ++found.trashed;
+    else if (item.warning) ++found.warned;
+    else ++found.rebuildable;
+  }
   return found;
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Model.h"
+#include "screens/list/ListTexts.h"
 #include "ui/design/RangeSelection.h"
 
 // Writing the `selected` flags of a pane's items: one item, a Shift range inside one group, a
@@ -47,5 +48,10 @@ void toggleAll(const std::vector<GroupPtr>& groups);
 
 // The warnings of the items that carry one, in order.
 std::vector<std::string> warnings(const std::vector<OrvItem>& items);
+
+// What performing the items does to each, for the confirmation to say: an item of a group that
+// lies in the Trash is deleted from it for good; one whose action moves it (or whose hint says it
+// goes there) is moved to the Trash; any other is deleted, with or without a warning.
+ListTexts::Effects effects(const std::vector<OrvItem>& items, const std::vector<GroupPtr>& groups);
 
 }  // namespace orvane::screens::Selection

@@ -9,10 +9,10 @@ class QWidget;
 
 namespace orvane {
 
-// A question before something that can't be undone: the title, the explanation, a destructive
-// button and Cancel (the default, also Escape). Window-modal over `parent`, opened without
-// blocking; exactly one of the callbacks runs when it closes, unless `parent` goes first, which
-// takes the question with it.
+// A question before a removal: the title, the explanation (what happens to what is chosen, and
+// whether it can be undone), a destructive button and Cancel (the default, also Escape).
+// Window-modal over `parent`, opened without blocking; exactly one of the callbacks runs when it
+// closes, unless `parent` goes first, which takes the question with it.
 struct Confirmation {
   QString title;
   QString message;
