@@ -239,7 +239,7 @@ void LensView::refreshFooter() {
   const auto& message = model_.message();
   message_->setText(message ? QString::fromStdString(*message) : QString());
   selectionLine_->setText(LensTexts::selectionLine(model_.selection().size(), model_.selectedSize()));
-  move_->setEnabled(!model_.selection().empty());
+  move_->setEnabled(!model_.selection().empty() && !model_.moving());
 }
 
 }  // namespace orvane::screens

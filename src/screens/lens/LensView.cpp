@@ -165,12 +165,10 @@ void LensView::showRowMenu(int item, QPoint global) {
 }
 
 void LensView::askToMove() {
-  if (confirmation_ || model_.selection().empty()) return;
+  if (confirmation_ || model_.selection().empty() || model_.moving()) return;
+  // The window's refresh runs once the move is done, also when this screen has gone by then.
   confirmation_ = confirm(this, {LensTexts::confirmTitle(model_.selection().size(), model_.selectedSize()), {}, LensTexts::moveToTrash()},
-                          [this] {
-                            model_.trashSelected();
-                            if (onChange_) onChange_();
-                          });
+                          [this] { model_.trashSelected(onChange_); });
 }
 
 void LensView::showChanges() { model_.setShowChanges(true); }
