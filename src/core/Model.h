@@ -130,6 +130,9 @@ GroupPtr makeGroup(Args&&... args) {
 struct ProviderResult {
   std::vector<GroupPtr> groups;
   std::optional<std::string> note;
+  // Folders whose gaining an item raises the screen's figure even while nothing it lists lies in
+  // them (the Trash folders of a screen that lists the Trash, empty until something is moved there).
+  std::vector<std::string> watched;
 };
 
 using Provider = std::function<ProviderResult()>;
