@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -314,6 +316,36 @@ TEST(ListConfirmation, ListsTheWarningsAndPerformsOnTheSelectionAtTheClick) {
   ASSERT_EQ(screen->footerLeading()->objectName(), "result");
   EXPECT_EQ(screen->footerLeading()->findChild<QLabel*>("message")->text(), "Freed 6 KB.");
   EXPECT_EQ(screen->footerLeading()->findChildren<QLabel*>().at(0)->property("symbol").toString(), "checkmark.circle");
+}
+
+// A removal that takes everything the screen listed leaves "All clear" above the footer, which
+// still says what the removal freed; the next removal's start is what takes that line away.
+TEST(ListConfirmation, ARemovalThatEmptiesTheScreenKeepsItsResultLine) {
+  auto removed = std::make_shared<std::atomic<bool>>(false);
+  FakePane fake([removed] {
+    if (*removed) return std::vector<GroupPtr>{};
+    OrvItem only = fakeItem("cache", true);
+    only.action = OrvAction::custom([removed] {
+      *removed = true;
+      return std::optional<std::string>();
+    });
+    return std::vector<GroupPtr>{fakeGroup("g", {only})};
+  });
+  Screen screen(*fake.pane);
+  screen->show();
+  waitLoaded(*fake.pane);
+  screen->footer()->button()->click();
+  waitForConfirmation(*screen.widget)->findChild<QPushButton*>("destructive")->click();
+  waitIdle(*fake.pane);
+  ASSERT_TRUE(waitForUpdates(screen.widget.get()));
+
+  EXPECT_EQ(screen->layout(), (ListLayout{false, Content::allClear, true}));
+  ASSERT_NE(dynamic_cast<EmptyState*>(screen->content()), nullptr);
+  ASSERT_NE(screen->footer(), nullptr);
+  EXPECT_TRUE(screen->footer()->isVisible());
+  ASSERT_EQ(screen->footerLeading()->objectName(), "result");
+  EXPECT_EQ(screen->footerLeading()->findChild<QLabel*>("message")->text(), "Freed 1 KB.");
+  EXPECT_FALSE(screen->footer()->button()->isEnabled()) << "nothing left to act on";
 }
 
 TEST(ListConfirmation, CancelPerformsNothing) {
