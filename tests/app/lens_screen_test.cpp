@@ -413,6 +413,9 @@ TEST(LensScreenTest, ASecondScanShowsWhatGrewInTheBannerAndTheSheet) {
   const QString banner = s.view->bannerLabel()->text();
   EXPECT_TRUE(banner.startsWith("Since your scan ")) << banner.toStdString();
   EXPECT_TRUE(banner.contains(": +1")) << banner.toStdString();
+  // The banner's age is told again while it shows: "1 second ago" does not stay.
+  EXPECT_TRUE(processEventsUntil([&] { return s.view->bannerLabel()->text() != banner; }, std::chrono::seconds(10)))
+      << banner.toStdString();
 
   for (QPushButton* button : s.view->findChildren<QPushButton*>("whatChanged")) button->click();
   ASSERT_TRUE(processEventsUntil([&] { return s.view->changesSheet() != nullptr; }));

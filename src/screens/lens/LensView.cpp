@@ -20,6 +20,7 @@
 #include "screens/lens/LensTexts.h"
 #include "ui/Reveal.h"
 #include "ui/ScreenContext.h"
+#include "ui/ShownTicker.h"
 #include "ui/WindowModels.h"
 #include "ui/design/Confirm.h"
 
@@ -42,6 +43,7 @@ LensView::LensView(LensModel& model, std::function<void()> onChange, std::string
   // The model belongs to the window and outlives this screen; the connection ends with the
   // screen, so no figure of a running scan reaches a screen that is gone.
   observer_ = model_.changed.connect([this](const std::string& property) { observe(property); });
+  new ShownTicker(this, [this] { tellTimesAgain(); });
   refresh();
   if (model_.showChanges()) QTimer::singleShot(0, this, [this] { openChangesSheet(); });
 }
