@@ -1,10 +1,12 @@
 // Times Darur Adur from "scan finished" to its list and treemap painted, for a tree of a given
 // number of entries, offscreen; and, on a real folder, how often the progress repaints while the
-// scan runs.
+// scan runs and how long the window waits at most while Move to Trash moves the folder.
 //
 //   orvane_lens_paint 1000000 10000        # entries per tree (default: both of these)
 //   orvane_lens_paint --make FOLDER 1000000   # writes a folder of that many empty files
 //   orvane_lens_paint --progress FOLDER       # scans it, timing the progress face's repaints
+//   orvane_lens_paint --move FOLDER           # scans it and moves its largest child to the Trash,
+//                                             # timing the window's longest gap meanwhile
 //
 // The finished tree is handed to the model through the sample-tree seam of demonstration runs,
 // which publishes it exactly as a finished scan does (root, folder shown, changes) on the main
@@ -25,6 +27,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QTimer>
 
 #include "app/OrvaneApp.h"
 #include "core/Demo.h"
@@ -169,19 +172,58 @@ int progress(const std::string& folder) {
   return 0;
 }
 
+// Scans the folder, moves its largest child to the Trash as the Move to Trash button does, and
+// prints the longest the window's thread went without turning its event loop meanwhile (a timer
+// asks for a turn every millisecond), beside how long the move took in all.
+int move(const std::string& folder) {
+  LensModel model;
+  LensView view(model, [] {});
+  view.resize(1100, 720);
+  view.show();
+  model.scan(folder);
+  while (model.scanning()) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  if (!model.root() || model.root()->children.empty()) {
+    std::fprintf(stderr, "nothing to move in %s\n", folder.c_str());
+    return 1;
+  }
+  const NodePtr moved = model.root()->children.front();
+  model.setSelection({moved});
+  QApplication::processEvents();
+  QElapsedTimer clock;
+  double last = 0, longest = 0;
+  QTimer beat;
+  beat.setInterval(1);
+  QObject::connect(&beat, &QTimer::timeout, [&] {
+    const double at = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+    longest = std::max(longest, at - last);
+    last = at;
+  });
+  bool done = false;
+  clock.start();
+  beat.start();
+  model.trashSelected([&] { done = true; });
+  while (!done) QApplication::processEvents(QEventLoop::AllEvents, 5);
+  const double total = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+  longest = std::max(longest, total - last);
+  std::printf("moved %s (%ld entries) to the Trash in %.0f ms: the window's longest gap %.1f ms\n",
+              moved->name.c_str(), moved->itemCount, total, longest);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::string(argv[1]) == "--make") return make(argv[2], std::atol(argv[3]));
   const bool progressMode = argc == 3 && std::string(argv[1]) == "--progress";
+  const bool moveMode = argc == 3 && std::string(argv[1]) == "--move";
   // Demonstration runs have the seam that hands a finished tree over.
-  if (!progressMode) ::setenv("ORVANE_DEMO", "1", 1);
+  if (!progressMode && !moveMode) ::setenv("ORVANE_DEMO", "1", 1);
   if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-  if (progressMode) {
+  if (progressMode || moveMode) {
     int qtArgc = 1;
     QApplication application(qtArgc, argv);
     installEventLoopQueue();
-    return progress(argv[2]);
+    return progressMode ? progress(argv[2]) : move(argv[2]);
   }
   std::vector<long> sizes;
   for (int i = 1; i < argc; ++i) sizes.push_back(std::atol(argv[i]));

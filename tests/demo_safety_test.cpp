@@ -263,7 +263,9 @@ TEST_F(DemoSafetyChild, DarurAdurShowsTheSampleHomeAndTrashesNothing) {
 
   auto code = model.root()->children.front();
   model.setSelection({code});
-  model.trashSelected();
+  bool moved = false;
+  model.trashSelected([&] { moved = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return moved; }));
   EXPECT_EQ(model.message(), "Moved to Trash (frees 96 GB once the Trash is emptied in Smart Clean).");
   EXPECT_EQ(model.root()->size, 290'000'000'000);
   EXPECT_EQ(model.root()->children.front()->name, ".local");

@@ -2,12 +2,14 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <thread>
 
 #include "core/Demo.h"
 #include "core/History.h"
 #include "core/LensModel.h"
 #include "core/MainQueue.h"
 #include "core/NodePath.h"
+#include "core/Road.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
@@ -33,6 +35,13 @@ NodePtr childNamed(const NodePtr& node, const std::string& name) {
 
 void finish(LensModel& model) {
   ASSERT_TRUE(MainQueue::runUntil([&] { return !model.scanning(); }));
+}
+
+// Moves the selection to the Trash and waits until the move is done and shown.
+void trash(LensModel& model) {
+  bool done = false;
+  model.trashSelected([&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
 }
 
 // A scanned home-folder tree: work/a (a 3 MiB file and a 2 MiB one), work/b (2 MiB), work/c.bin.
@@ -171,7 +180,7 @@ TEST(LensModel, TrashingAFolderAndAFileInsideItMovesTheFolderOnce) {
   const long rev = model.rev();
 
   model.setSelection({a, big});
-  model.trashSelected();
+  trash(model);
 
   EXPECT_FALSE(exists(tree.root + "/a"));
   EXPECT_TRUE(exists(platform::dataHome() + "/Trash/files/a/big"));
@@ -197,10 +206,68 @@ TEST(LensModel, TrashingADeepNodeShrinksEveryAncestor) {
   auto root = tree.model.root(), a = tree.at("a"), sub = tree.at("a/sub");
   const auto rootSize = root->size, aSize = a->size, subSize = sub->size;
   tree.model.setSelection({sub});
-  tree.model.trashSelected();
+  trash(tree.model);
   EXPECT_EQ(a->size, aSize - subSize);
   EXPECT_EQ(root->size, rootSize - subSize);
   EXPECT_EQ(a->children.size(), 1u);
+}
+
+// The move's road measures what moved, which takes a second for a folder of a few hundred thousand
+// files: it runs off the window's thread, and the tree shrinks only once it is done.
+TEST(LensModel, TheMoveRunsOffTheMainThread) {
+  ScannedTree tree;
+  const auto main = std::this_thread::get_id();
+  std::optional<std::thread::id> worked;
+  Road::setSeams({.beforeWork = [&](const Road::Item&) { worked = std::this_thread::get_id(); }});
+  auto a = tree.at("a");
+  tree.model.setSelection({a});
+  bool done = false;
+  tree.model.trashSelected([&] { done = true; });
+  EXPECT_TRUE(tree.model.moving());
+  tree.model.trashSelected();  // a second move while one runs is ignored
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  Road::setSeams({});
+  ASSERT_TRUE(worked);
+  EXPECT_NE(*worked, main);
+  EXPECT_FALSE(tree.model.moving());
+  EXPECT_FALSE(tree.at("a"));
+  EXPECT_EQ(History::all().size(), 1u);
+}
+
+// A folder's children stay largest first after every change to the tree, on every level: a move
+// made here, something put back, a removal by another road. The list and the treemap show them in
+// that order.
+TEST(LensModel, FoldersKeepTheirPlaceBySizeAfterEveryChange) {
+  FixtureHome home;
+  const std::string root = home / "work";
+  allocateFile(root + "/x/inner/big", 5 * MiB);
+  allocateFile(root + "/x/small", MiB);
+  allocateFile(root + "/y/a", 3 * MiB);
+  allocateFile(root + "/y/b", MiB);
+  allocateFile(root + "/z/c", 3 * MiB);
+  LensModel model;
+  model.scan(root);
+  finish(model);
+  auto order = [&] {
+    std::vector<std::string> names;
+    for (const auto& child : model.root()->children) names.push_back(child->name);
+    return names;
+  };
+  auto node = [&](const std::string& relative) { return nodeAt(model.root(), root + "/" + relative); };
+  ASSERT_EQ(order(), (std::vector<std::string>{"x", "y", "z"}));
+
+  model.setSelection({node("x/inner/big")});
+  trash(model);
+  EXPECT_EQ(order(), (std::vector<std::string>{"y", "z", "x"})) << "moved here";
+
+  std::filesystem::rename(platform::dataHome() + "/Trash/files/big", root + "/x/inner/big");
+  model.follow({.back = {root + "/x/inner/big"}});
+  ASSERT_TRUE(MainQueue::runUntil([&] { return node("x/inner/big") != nullptr; }));
+  EXPECT_EQ(order(), (std::vector<std::string>{"x", "y", "z"})) << "put back";
+
+  std::filesystem::remove(root + "/y/a");
+  model.follow({.gone = {root + "/y/a"}});
+  EXPECT_EQ(order(), (std::vector<std::string>{"x", "z", "y"})) << "removed by another road";
 }
 
 // A removal by another road takes its nodes off the tree, with their sizes, the selection and the
@@ -232,7 +299,7 @@ TEST(LensModel, WhatVanishedIsNamedAndFreesNothing) {
   const auto rootSize = tree.model.root()->size;
   sh("rm -r '" + tree.root + "/b'");  // gone before the move
   tree.model.setSelection({b, file});
-  tree.model.trashSelected();
+  trash(tree.model);
 
   EXPECT_EQ(tree.model.message(), "Moved to Trash (frees " + byteFormatter(bytes) +
                                       " once the Trash is emptied in Smart Clean). b was already gone.");
@@ -253,7 +320,7 @@ TEST(LensModel, AFolderSwappedForALinkCountsAsTheLink) {
   std::filesystem::rename(tree.root + "/a", tree.home / "elsewhere");
   std::filesystem::create_directory_symlink(tree.home / "elsewhere", tree.root + "/a");
   tree.model.setSelection({a});
-  tree.model.trashSelected();
+  trash(tree.model);
 
   const std::string moved = platform::dataHome() + "/Trash/files/a";
   ASSERT_TRUE(std::filesystem::is_symlink(moved));
@@ -275,7 +342,7 @@ TEST(LensModel, WhatIsPutBackHangsInTheTreeAgain) {
   Removals::Change seen;
   auto watching = Removals::observe([&](const Removals::Change& change) { seen = change; });
   tree.model.setSelection({tree.at("a")});
-  tree.model.trashSelected();
+  trash(tree.model);
   ASSERT_FALSE(tree.at("a"));
 
   TrashModel trash;
@@ -309,7 +376,7 @@ TEST(LensModel, MovesOnlyWhatTheTrashGuardAccepts) {
   EXPECT_EQ(LensModel::trashRefusal(*lib), "It's outside your home folder, your project roots and the disks "
                                            "mounted under /media, /run/media and /mnt.");
   system.setSelection({lib});
-  system.trashSelected();
+  trash(system);
   EXPECT_TRUE(exists(outside / "lib/libc.so"));
   EXPECT_TRUE(childNamed(system.root(), "lib"));
   EXPECT_EQ(system.message(), "Moved to Trash (frees " + byteFormatter(0) +
@@ -327,7 +394,7 @@ TEST(LensModel, MovesOnlyWhatTheTrashGuardAccepts) {
   EXPECT_TRUE(LensModel::trashRefusal(*downloads));
   EXPECT_EQ(LensModel::trashRefusal(*dmg), std::nullopt);
   homeScan.setSelection({iso, dmg});
-  homeScan.trashSelected();
+  trash(homeScan);
   EXPECT_TRUE(exists(home / "big.iso"));
   EXPECT_FALSE(exists(home / "Downloads/old.dmg"));
   EXPECT_EQ(History::all().size(), 1u);
@@ -335,7 +402,7 @@ TEST(LensModel, MovesOnlyWhatTheTrashGuardAccepts) {
 
 TEST(LensModel, TrashingNothingStillSetsTheMessage) {
   ScannedTree tree;
-  tree.model.trashSelected();
+  trash(tree.model);
   EXPECT_EQ(tree.model.message(), "Moved to Trash (frees " + byteFormatter(0) +
                                       " once the Trash is emptied in Smart Clean).");
   EXPECT_EQ(tree.model.rev(), 1);
@@ -343,7 +410,7 @@ TEST(LensModel, TrashingNothingStillSetsTheMessage) {
 
 TEST(LensModel, ANewScanClearsTheMessageAndSelection) {
   ScannedTree tree;
-  tree.model.trashSelected();
+  trash(tree.model);
   tree.model.setSelection({tree.at("b")});
   tree.model.scan(tree.root);
   EXPECT_FALSE(tree.model.message());

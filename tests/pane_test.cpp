@@ -389,3 +389,36 @@ TEST_F(PaneTest, FollowsChangesMadeByOtherRoads) {
   neverCached.follow({.gone = {"/h/elsewhere"}});
   EXPECT_FALSE(neverCached.loading());
 }
+
+// What a change can add to a screen that lists nothing it touches: whatever comes back from the
+// Trash may be anything any screen lists, and a folder the screen watches (its Trash, while empty)
+// may have gained an item. Taking something away elsewhere adds nothing.
+TEST_F(PaneTest, ReloadsWhenAChangeMayRaiseItsFigure) {
+  std::atomic<int> loads = 0;
+  auto provider = [&loads] {
+    ++loads;
+    ProviderResult result{{group("g", {item("a", 100, true, OrvAction::removePaths({"/h/a"}))})}};
+    result.watched = {"/h/.local/share/Trash/files"};
+    return result;
+  };
+  const struct {
+    const char* what;
+    Removals::Change change;
+    bool reloads;
+  } cases[] = {
+      {"put back where nothing is listed", {.gone = {"/h/.local/share/Trash/files/x.iso"}, .changed = {"/h/Downloads/x.iso"},
+                                            .back = {"/h/Downloads/x.iso"}}, true},
+      {"the watched Trash gains an item", {.gone = {"/h/Downloads/x.iso"}, .changed = {"/h/.local/share/Trash/files"}}, true},
+      {"another Trash gains an item", {.gone = {"/m/x.iso"}, .changed = {"/m/.Trash-0/files"}}, false},
+      {"a removal elsewhere", {.gone = {"/h/elsewhere"}}, false},
+  };
+  for (const auto& c : cases) {
+    OrvPane pane(provider, std::nullopt);
+    loadAndWait(pane);
+    const int before = loads;
+    pane.follow(c.change);
+    EXPECT_EQ(pane.loading(), c.reloads) << c.what;
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !pane.loading(); }));
+    EXPECT_EQ(loads - before, c.reloads ? 1 : 0) << c.what;
+  }
+}

@@ -70,18 +70,31 @@ TEST(RoundHalfAway, AgreesWithTheMathsLibrary) {
   EXPECT_EQ(platform::roundHalfAway(INFINITY), INFINITY);
 }
 
-TEST(RelativeTime, FullUnitsAlwaysInThePast) {
+// The largest unit that fits, counted to the nearest whole one; a count that rounds up to the next
+// unit reads as that unit.
+TEST(RelativeTime, FullUnitsRoundedAlwaysInThePast) {
   const std::pair<double, const char*> cases[] = {
       {-3600, "1 second ago"},  // a future date is clamped
       {0, "1 second ago"},
       {0.4, "1 second ago"},
-      {59.9, "59 seconds ago"},
+      {1.6, "2 seconds ago"},
+      {59.4, "59 seconds ago"},
+      {59.9, "1 minute ago"},
       {60, "1 minute ago"},
-      {3599, "59 minutes ago"},
+      {89, "1 minute ago"},
+      {90, "2 minutes ago"},
+      {3569, "59 minutes ago"},
+      {3599, "1 hour ago"},
       {7200, "2 hours ago"},
+      {23.6 * 3600, "1 day ago"},
       {2 * 86400, "2 days ago"},
-      {13 * 86400, "1 week ago"},
+      {6.6 * 86400, "1 week ago"},
+      {13 * 86400, "2 weeks ago"},
+      {29 * 86400, "4 weeks ago"},
       {45 * 86400, "1 month ago"},
+      {46 * 86400, "2 months ago"},
+      {90 * 86400, "3 months ago"},
+      {355 * 86400, "1 year ago"},
       {800 * 86400, "2 years ago"},
   };
   for (auto [seconds, text] : cases) EXPECT_EQ(platform::relativeTime(seconds), text) << seconds;

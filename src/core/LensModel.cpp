@@ -177,7 +177,8 @@ ByteCount LensModel::selectedSize() const {
   return sum;
 }
 
-void LensModel::trashSelected() {
+void LensModel::trashSelected(std::function<void()> then) {
+  if (moving_) return;
   std::vector<NodePtr> kept;
   for (const auto& node : selection_) {
     auto chain = nodeAncestors(node);
@@ -198,14 +199,22 @@ void LensModel::trashSelected() {
                           .expected = node->freeable,
                           .record = Road::Record{"Darur Adur", path, "In the Trash until it's emptied"}});
   }
-  const Road::Result result = Road::run(plan);
+  // The rename is quick, but measuring what moved reads the whole folder (a second for a few
+  // hundred thousand files): the road runs off the main thread, as the other faces run theirs, and
+  // the tree shrinks once it is done.
+  assign(moving_, true, "moving");
+  life_.run([plan = std::move(plan)] { return Road::run(plan); },
+            [this, kept = std::move(kept), then = std::move(then)](Road::Result result) { moved(kept, result, then); });
+}
+
+void LensModel::moved(const std::vector<NodePtr>& kept, const Road::Result& result, const std::function<void()>& then) {
   std::vector<std::string> failed;
   for (std::size_t i = 0; i < kept.size(); ++i) {
     if (result.items[i].state == Road::Done::State::left) failed.push_back(kept[i]->name);
     else detach(kept[i]);  // moved, or gone already: not there any more either way
   }
-
   setSelection({});
+  dropDetached();
   assign(rev_, rev_ + 1, "rev");
   std::string text = History::withUnwritten(
       "Moved to Trash (frees " + byteFormatter(result.bytes) + " once the Trash is emptied in Smart Clean).",
@@ -213,6 +222,8 @@ void LensModel::trashSelected() {
   text = joinedSentences({text, Road::goneSentence(result, false)});
   if (!failed.empty()) text += " Could not move: " + joined(failed, ", ") + ".";
   assign(message_, std::optional<std::string>(text), "message");
+  assign(moving_, false, "moving");
+  if (then) then();
 }
 
 // What was put back from the Trash is measured off the main thread and hangs in the tree again,
@@ -253,6 +264,7 @@ void LensModel::comeBack(const std::string& path) {
           at->freeable += node->freeable;
           at->itemCount += node->itemCount;
         }
+        reorderAbove(folder);
         assign(rev_, rev_ + 1, "rev");
       });
 }
@@ -268,7 +280,13 @@ void LensModel::follow(const Removals::Change& change) {
     dropped = true;
   }
   if (!dropped) return;
-  // What hangs off the tree no longer is neither shown nor selected.
+  dropDetached();
+  assign(rev_, rev_ + 1, "rev");
+}
+
+// What hangs off the tree no longer is neither shown nor selected.
+void LensModel::dropDetached() {
+  if (!root_) return;
   auto attached = [&](const NodePtr& node) {
     for (NodePtr at = node; at; at = at->parent.lock()) {
       if (at == root_) return true;
@@ -283,7 +301,6 @@ void LensModel::follow(const Removals::Change& change) {
   for (const auto& node : selection_)
     if (attached(node)) kept.insert(node);
   if (kept.size() != selection_.size()) setSelection(std::move(kept));
-  assign(rev_, rev_ + 1, "rev");
 }
 
 std::optional<std::string> LensModel::trashRefusal(const FSNode& node) {
@@ -293,15 +310,33 @@ std::optional<std::string> LensModel::trashRefusal(const FSNode& node) {
   return verdict.refusal;
 }
 
+// A node already taken off (a move made here, then announced to every screen) is not taken twice.
 void LensModel::detach(const NodePtr& node) {
   auto parent = node->parent.lock();
   if (!parent) return;
   auto& siblings = parent->children;
-  siblings.erase(std::remove(siblings.begin(), siblings.end(), node), siblings.end());
-  for (NodePtr at = parent; at; at = at->parent.lock()) {
-    at->size -= node->size;
-    at->freeable -= node->freeable;
-    at->itemCount -= node->itemCount;
+  auto at = std::find(siblings.begin(), siblings.end(), node);
+  if (at == siblings.end()) return;
+  siblings.erase(at);
+  for (NodePtr above = parent; above; above = above->parent.lock()) {
+    above->size -= node->size;
+    above->freeable -= node->freeable;
+    above->itemCount -= node->itemCount;
+  }
+  reorderAbove(parent);
+}
+
+// The scan keeps every folder's children largest first; a folder that shrank or grew moves to its
+// place among its siblings, and so does every folder above it, so the list and the treemap never
+// show a 52 MB folder above 180 MB ones.
+void LensModel::reorderAbove(const NodePtr& folder) {
+  for (NodePtr at = folder, parent = folder->parent.lock(); parent; at = parent, parent = parent->parent.lock()) {
+    auto& siblings = parent->children;
+    auto found = std::find(siblings.begin(), siblings.end(), at);
+    if (found == siblings.end()) return;  // hangs off the tree no longer
+    siblings.erase(found);
+    auto place = std::find_if(siblings.begin(), siblings.end(), [&](const NodePtr& other) { return other->size < at->size; });
+    siblings.insert(place, at);
   }
 }
 

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "core/DiskScanner.h"
-#include "core/Removals.h"
 #include "core/LifeToken.h"
+#include "core/Removals.h"
+#include "core/Road.h"
 #include "core/Signal.h"
 #include "core/Snapshots.h"
 #include "core/Types.h"
@@ -63,9 +64,11 @@ class LensModel {
   void reveal(const std::string& path);
   // The selection's size, or its real space when `realSpace` is set.
   ByteCount selectedSize() const;
-  // Moves the selection to the Trash (a folder and something inside it only as the folder),
-  // records each move and shrinks the tree. Each move passes the Trash guard (OrvSafety::forTrash).
-  void trashSelected();
+  // Moves the selection to the Trash (a folder and something inside it only as the folder) off the
+  // main thread, records each move, and once it is done shrinks the tree, says what moved and calls
+  // `then`. Each move passes the Trash guard (OrvSafety::forTrash). Ignored while a move runs.
+  void trashSelected(std::function<void()> then = nullptr);
+  bool moving() const { return moving_; }
   // What another road (a cleanup screen, the automatic cleanup, Quick Clean) removed leaves the
   // tree as a move made here does, and what was put back from the Trash is measured and hangs in
   // the tree again; what only changed inside a folder waits for the next scan.
@@ -85,7 +88,10 @@ class LensModel {
   void tick(const DiskScanner::Progress& progress, double elapsed);
   void publish(long items, double elapsed, bool cancelled, NodePtr tree,
                std::optional<Snapshots::Comparison> comparison);
+  void moved(const std::vector<NodePtr>& kept, const Road::Result& result, const std::function<void()>& then);
   void detach(const NodePtr& node);
+  void dropDetached();
+  void reorderAbove(const NodePtr& folder);
   void comeBack(const std::string& path);
 
   NodePtr root_;
@@ -103,6 +109,7 @@ class LensModel {
   bool showChanges_ = false;
   std::shared_ptr<DiskScanner> scanner_;
   bool realSpace_ = false;
+  bool moving_ = false;
   bool samples_ = false;  // the tree is a demonstration run's samples, which no move touches
   Seams seams_;
   // The scan and its ticks report back through it; its end cancels a scan still running.

@@ -1,5 +1,6 @@
 #include "core/Model.h"
 
+#include "core/OrvPane.h"
 #include "platform/Trash.h"
 
 namespace orvane {
@@ -46,6 +47,13 @@ OrvAction OrvAction::run(std::vector<std::vector<std::string>> commands) {
   action.kind = Kind::commands;
   action.commands = std::move(commands);
   return action;
+}
+
+std::string DatedText::at(TimePoint now) const { return before + ago(date, now) + after; }
+
+void OrvItem::setDatedDetail(DatedText text) {
+  detail = text.at(Clock::now());
+  datedDetail = std::move(text);
 }
 
 OrvGroup::OrvGroup(std::string id, std::string title, std::string subtitle, std::string icon,

@@ -70,6 +70,17 @@ struct OrvAction {
   Outcome dispatch() const;
 };
 
+// A text that tells a time relative to now ("Last commit " "5 seconds ago" " · ~/src/app"): the
+// words around it and the date, so a screen that shows it can tell it afresh as time passes.
+struct DatedText {
+  std::string before;
+  TimePoint date;
+  std::string after;
+
+  std::string at(TimePoint now) const;  // with the time told from `now`, as `ago` tells it
+  bool operator==(const DatedText&) const = default;
+};
+
 struct OrvExtraAction {
   std::string label;
   OrvAction action;
@@ -88,6 +99,13 @@ struct OrvItem {
   std::optional<std::string> revealPath;
   std::optional<std::string> restoreHint;
   std::optional<std::string> warning;
+  // When the detail tells a time: the same line with its date, which the screens tell again from
+  // the current moment while they show it. `detail` is the line as it read when listed.
+  std::optional<DatedText> datedDetail;
+
+  // Sets both: the detail as it reads now, and its dated form.
+  void setDatedDetail(DatedText text);
+  std::string detailAt(TimePoint now) const { return datedDetail ? datedDetail->at(now) : detail; }
 };
 
 // One group of a cleanup screen. Observed fields notify `changed` with their name.
@@ -117,6 +135,10 @@ class OrvGroup {
   // Everything listed lies in the Trash (Smart Clean's Trash category): the Trash's own figure
   // counts it too, so a sum across screens takes it from one of them only. Set while building.
   bool inTrash = false;
+  // When the subtitle tells a time (a project's last activity): the subtitle with its date, set
+  // while building, which the screens tell again from the current moment.
+  std::optional<DatedText> datedSubtitle;
+  std::string subtitleAt(TimePoint now) const { return datedSubtitle ? datedSubtitle->at(now) : subtitle; }
 
   Signal changed;
 
@@ -136,6 +158,9 @@ GroupPtr makeGroup(Args&&... args) {
 struct ProviderResult {
   std::vector<GroupPtr> groups;
   std::optional<std::string> note;
+  // Folders whose gaining an item raises the screen's figure even while nothing it lists lies in
+  // them (the Trash folders of a screen that lists the Trash, empty until something is moved there).
+  std::vector<std::string> watched;
 };
 
 using Provider = std::function<ProviderResult()>;

@@ -107,6 +107,7 @@ void OrvPane::load(std::function<void()> then) {
   life_.run([provider = provider_] { return loadCatching(provider); },
             [this, started](ProviderResult result) {
               groups_ = std::move(result.groups);
+              watched_ = std::move(result.watched);
               changed.emit("groups");
               assign(note_, std::move(result.note), "note");
               double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -132,7 +133,7 @@ void OrvPane::follow(const Removals::Change& change) {
     if (cacheKey_ && ScanCache::all().count(*cacheKey_)) load();
     return;
   }
-  bool reload = false;
+  bool reload = Removals::mayRaise(watched_, change);
   std::vector<std::pair<GroupPtr, std::vector<OrvItem>>> shrunk;
   for (const auto& group : groups_) {
     std::vector<OrvItem> kept;

@@ -41,9 +41,10 @@ class OrvPane {
   // Starts a load unless one runs; `then` runs on the main thread after its results are applied.
   void load(std::function<void()> then = nullptr);
   // Keeps the screen true to a change made on disk by another road (Removals): a loaded screen
-  // drops the items that went and reloads when one of its items changed; one not loaded but
-  // remembered in the scan cache reloads, so the figures shown from the cache follow. A load under
-  // way when the change comes runs again once it ends. Main thread only.
+  // drops the items that went and reloads when one of its items changed or when the change may
+  // raise its figure (Removals::mayRaise: something put back, a folder it watches gaining an item);
+  // one not loaded but remembered in the scan cache reloads, so the figures shown from the cache
+  // follow. A load under way when the change comes runs again once it ends. Main thread only.
   void follow(const Removals::Change& change);
   // Runs the items' actions in the background, records them, sums up, then rescans.
   void perform(std::vector<OrvItem> items, std::optional<OrvAction> override,
@@ -58,6 +59,7 @@ class OrvPane {
 
   std::vector<GroupPtr> groups_;
   std::optional<std::string> note_;
+  std::vector<std::string> watched_;  // of the last load
   bool loading_ = false;
   bool loaded_ = false;
   bool busy_ = false;

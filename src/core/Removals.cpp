@@ -51,4 +51,12 @@ Effect effectOn(const std::vector<std::string>& itemPaths, const Change& change)
   return went > 0 || touched ? Effect::changed : Effect::none;
 }
 
+bool mayRaise(const std::vector<std::string>& watched, const Change& change) {
+  if (!change.back.empty()) return true;
+  for (const auto& folder : watched)
+    for (const auto& changed : change.changed)
+      if (atOrBelow(changed, folder) || atOrBelow(folder, changed)) return true;
+  return false;
+}
+
 }  // namespace orvane::Removals

@@ -34,6 +34,11 @@ std::vector<std::string> pathsOf(const OrvItem& item);
 enum class Effect { none, gone, changed };
 Effect effectOn(const std::vector<std::string>& itemPaths, const Change& change);
 
+// Whether the change can raise the figure of a screen that watches these folders beside what it
+// lists (ProviderResult::watched): something came back from the Trash, which may be anything any
+// screen lists, or one of the folders, or something in or above one, changed.
+bool mayRaise(const std::vector<std::string>& watched, const Change& change);
+
 }  // namespace Removals
 
 }  // namespace orvane

@@ -26,8 +26,9 @@ OrvItem worktree(const Worktree& row) {
   ItemOptions options{.badges = {info(row.branch), row.unsafe ? warn(*row.unsafe) : ok("safe to remove")},
                       .selected = row.selected};
   if (row.unsafe) options.warning = row.name + ": uncommitted or unpushed work";
-  return item(row.name, "Last commit " + ago(commit) + " · " + inCode("acme-web/.worktrees/" + row.name), row.size,
-              std::move(options));
+  OrvItem made = item(row.name, "", row.size, std::move(options));
+  made.setDatedDetail({"Last commit ", commit, " · " + inCode("acme-web/.worktrees/" + row.name)});
+  return made;
 }
 
 std::vector<OrvItem> worktreeItems(const std::vector<Worktree>& rows) {

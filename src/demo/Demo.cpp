@@ -66,8 +66,11 @@ GroupPtr project(const std::string& name, double days, const std::vector<Artefac
     items.push_back(item(artefact.name, artefact.detail, artefact.size, {.selected = untouched}));
   std::vector<Badge> badges;
   if (untouched) badges.push_back({"untouched 30+ days", Badge::Tone::warn});
-  return group(name, Samples::inCode(name) + " · last active " + ago(active), "folder.badge.gearshape",
-               std::move(items), {.badges = std::move(badges), .active = active});
+  const DatedText subtitle{Samples::inCode(name) + " · last active ", active, ""};
+  GroupPtr made = group(name, subtitle.at(Clock::now()), "folder.badge.gearshape", std::move(items),
+                        {.badges = std::move(badges), .active = active});
+  made->datedSubtitle = subtitle;
+  return made;
 }
 
 Provider provider(Pane pane) {

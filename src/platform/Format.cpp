@@ -73,8 +73,7 @@ struct TimeUnit {
   double seconds;
 };
 
-// Calendar months and years as their Gregorian averages; the largest unit that fits wins and
-// its count is truncated, so 13 days read as "1 week ago".
+// Calendar months and years as their Gregorian averages, largest first.
 constexpr std::array<TimeUnit, 7> timeUnits = {{{"year", 31556952},
                                                  {"month", 2629746},
                                                  {"week", 604800},
@@ -110,14 +109,20 @@ std::string formatTime(TimePoint date, const char* pattern, bool utc) {
 
 }  // namespace
 
+// The largest unit that fits, its count rounded to the nearest (90 days read "3 months ago", 13
+// days "2 weeks ago"); a count that rounds up to a whole larger unit is told in that unit, so 59.6
+// minutes read "1 hour ago", never "60 minutes ago".
 std::string relativeTime(double secondsAgo) {
-  double span = std::isfinite(secondsAgo) && secondsAgo > 1 ? secondsAgo : 1;
-  for (const auto& unit : timeUnits) {
-    if (span < unit.seconds) continue;
-    auto count = static_cast<long long>(span / unit.seconds);
-    return std::to_string(count) + " " + unit.name + (count == 1 ? "" : "s") + " ago";
+  const double span = std::isfinite(secondsAgo) && secondsAgo > 1 ? secondsAgo : 1;
+  std::size_t unit = 0;
+  while (unit + 1 < timeUnits.size() && span < timeUnits[unit].seconds) ++unit;
+  auto count = static_cast<long long>(roundHalfAway(span / timeUnits[unit].seconds));
+  while (unit > 0 && static_cast<double>(count) * timeUnits[unit].seconds >= timeUnits[unit - 1].seconds) {
+    --unit;
+    count = static_cast<long long>(roundHalfAway(span / timeUnits[unit].seconds));
   }
-  return "1 second ago";
+  count = std::max<long long>(count, 1);
+  return std::to_string(count) + " " + timeUnits[unit].name + (count == 1 ? "" : "s") + " ago";
 }
 
 std::string isoDate(TimePoint date) { return formatTime(date, "%Y-%m-%dT%H:%M:%SZ", true); }

@@ -1,5 +1,7 @@
 #include "ui/WindowModels.h"
 
+#include "core/ScanCache.h"
+
 namespace orvane {
 
 DiskReading::DiskReading(std::function<DiskInfo()> read)
@@ -16,7 +18,9 @@ WindowModels::WindowModels(std::shared_ptr<const Services> services)
 void WindowModels::follow(const Removals::Change& change) {
   for (auto& [which, model] : panes) model->follow(change);
   lens.follow(change);
-  if (trash.loaded()) trash.load();
+  // A Trash remembered in the scan cache is read again as a cleanup screen's is, so the dashboard
+  // never counts a Trash that gained an item as the empty one it last saw.
+  if (trash.loaded() || ScanCache::all().count(std::string(rawValue(Pane::trash)))) trash.load();
 }
 
 OrvPane* WindowModels::pane(Pane which) const {

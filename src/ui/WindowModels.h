@@ -50,7 +50,7 @@ struct WindowModels {
 
   OrvPane* pane(Pane which) const;  // null for overview, lens, trash and history
   // A change Orvane made on disk, by any road: every cleanup model follows it (OrvPane::follow)
-  // and a listed Trash is read again. Main thread only.
+  // and a Trash listed or remembered in the scan cache is read again. Main thread only.
   void follow(const Removals::Change& change);
 };
 

@@ -12,6 +12,7 @@
 #include "support/QtApp.h"
 #include "ui/Coalesced.h"
 #include "ui/ScanCacheWatch.h"
+#include "ui/ShownTicker.h"
 #include "ui/design/ActionFooter.h"
 #include "ui/design/Confirm.h"
 #include "ui/design/EmptyState.h"
@@ -166,6 +167,26 @@ TEST(Confirm, TheMessageGetsAReadingWidth) {
     EXPECT_GE(label->height(), label->heightForWidth(label->width())) << c.message.toStdString();
     box->close();
   }
+}
+
+// What keeps relative times true runs only while its widget is shown, and tells them again at once
+// when the widget shows again after being hidden.
+TEST(ShownTicker, TicksWhileShownOnly) {
+  QWidget widget;
+  int ticks = 0;
+  auto* ticker = new ShownTicker(&widget, [&] { ++ticks; }, std::chrono::milliseconds(5));
+  EXPECT_FALSE(ticker->running()) << "never shown";
+  widget.show();
+  EXPECT_TRUE(ticker->running());
+  EXPECT_EQ(ticks, 1) << "told at once as it shows";
+  ASSERT_TRUE(orvane::testing::processEventsUntil([&] { return ticks >= 3; }));
+  widget.hide();
+  EXPECT_FALSE(ticker->running());
+  const int hidden = ticks;
+  orvane::testing::runQueuedEvents();
+  EXPECT_EQ(ticks, hidden);
+  widget.show();
+  EXPECT_EQ(ticks, hidden + 1);
 }
 
 TEST(Coalesced, RequestsBeforeTheLoopTurnsMakeOneUpdateAndNoneAfterTheOwnerGoes) {

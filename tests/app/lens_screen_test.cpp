@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <semaphore>
 
 #include <QAbstractButton>
@@ -305,6 +306,8 @@ TEST(LensScreenTest, ConfirmingMovesTheSelectionOnceAndRefreshesTheDiskOnce) {
   EXPECT_EQ(box->text(), LensTexts::confirmTitle(3, s.model.selectedSize()));
   for (QAbstractButton* button : box->buttons())
     if (button->text() == "Move to Trash") button->click();
+  // The move runs in the background; the window refreshes once it is done.
+  ASSERT_TRUE(processEventsUntil([&] { return !s.model.moving(); }));
   ASSERT_TRUE(waitForUpdates(s.view.get()));
   EXPECT_EQ(s.changes, 1);
   for (const char* name : {"f0", "f1", "f2"}) {
@@ -315,6 +318,18 @@ TEST(LensScreenTest, ConfirmingMovesTheSelectionOnceAndRefreshesTheDiskOnce) {
   EXPECT_EQ(names(s.items()), (std::vector<std::string>{"f3", "f4", "f5"}));
   EXPECT_TRUE(s.view->messageLabel()->text().startsWith("Moved to Trash (frees "));
   EXPECT_FALSE(s.view->moveButton()->isEnabled());
+}
+
+// A folder that shrank by a removal elsewhere moves down the list (which the treemap maps in order).
+TEST(LensScreenTest, TheListOrdersAgainAfterARemovalElsewhere) {
+  LensScreen s;
+  const std::string root = sixFolders(s.home);
+  s.scan(root);
+  ASSERT_EQ(names(s.items()), (std::vector<std::string>{"f0", "f1", "f2", "f3", "f4", "f5"}));
+  std::filesystem::remove(root + "/f0/data");
+  s.model.follow({.gone = {root + "/f0/data"}});
+  ASSERT_TRUE(waitForUpdates(s.view.get()));
+  EXPECT_EQ(names(s.items()), (std::vector<std::string>{"f1", "f2", "f3", "f4", "f5", "f0"}));
 }
 
 // After a scan of a folder outside the home folder (as of "/"), nothing there can be selected for
@@ -398,6 +413,9 @@ TEST(LensScreenTest, ASecondScanShowsWhatGrewInTheBannerAndTheSheet) {
   const QString banner = s.view->bannerLabel()->text();
   EXPECT_TRUE(banner.startsWith("Since your scan ")) << banner.toStdString();
   EXPECT_TRUE(banner.contains(": +1")) << banner.toStdString();
+  // The banner's age is told again while it shows: "1 second ago" does not stay.
+  EXPECT_TRUE(processEventsUntil([&] { return s.view->bannerLabel()->text() != banner; }, std::chrono::seconds(10)))
+      << banner.toStdString();
 
   for (QPushButton* button : s.view->findChildren<QPushButton*>("whatChanged")) button->click();
   ASSERT_TRUE(processEventsUntil([&] { return s.view->changesSheet() != nullptr; }));

@@ -3,6 +3,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -18,6 +20,7 @@
 #include "support/QtApp.h"
 #include "support/QtPrint.h"
 #include "ui/Catalogue.h"
+#include "ui/ShownTicker.h"
 #include "ui/design/ActionFooter.h"
 #include "ui/design/EmptyState.h"
 #include "ui/design/ScreenHeader.h"
@@ -144,6 +147,53 @@ TEST(ListScreenStates, FirstScanShowsTheLastRunFromTheScanCache) {
   screen->show();
   ASSERT_TRUE(processEventsUntil([&] { return fake.gate->waiting(); }));
   EXPECT_EQ(captionOf(*screen.widget), "Last time: 3 MB in 1,204 items, 1 second ago. Updating…");
+  fake.gate->open();
+  waitLoaded(*fake.pane);
+}
+
+// A time a row tells ("Last commit 5 seconds ago", a project's "last active …") is told from the
+// moment it is drawn, not from when the list was made; the screen redraws its rows while it shows.
+TEST(ListScreenStates, RowsTellTheirTimesFromNow) {
+  const TimePoint listed = Clock::now();
+  FakePane fake([listed] {
+    OrvItem commit = fakeItem("feature");
+    commit.setDatedDetail({"Last commit ", listed - std::chrono::seconds(5), " · ~/src/app"});
+    OrvItem undated = fakeItem("undated");
+    undated.detail = "~/src/app/old";
+    GroupPtr project = fakeGroup("app", {commit, undated});
+    project->datedSubtitle = DatedText{"~/src/app · last active ", listed - std::chrono::hours(3), ""};
+    return std::vector<GroupPtr>{project};
+  });
+  Screen screen(*fake.pane);
+  screen->show();
+  waitLoaded(*fake.pane);
+  TimePoint now = listed;
+  screen->model()->setClock([&] { return now; });
+  auto detail = [&](const QModelIndex& index) { return index.data(ListModel::DetailRole).toString().toStdString(); };
+  EXPECT_EQ(detail(screen->model()->itemIndex(0, 0)), "Last commit 5 seconds ago · ~/src/app");
+  EXPECT_EQ(detail(screen->model()->groupIndex(0)), "~/src/app · last active 3 hours ago");
+  now += std::chrono::minutes(90);
+  EXPECT_EQ(detail(screen->model()->itemIndex(0, 0)), "Last commit 2 hours ago · ~/src/app");
+  EXPECT_EQ(detail(screen->model()->groupIndex(0)), "~/src/app · last active 5 hours ago");
+  EXPECT_EQ(detail(screen->model()->itemIndex(0, 1)), "~/src/app/old");
+  EXPECT_TRUE(screen->timeTicker()->running());
+  screen->hide();
+  EXPECT_FALSE(screen->timeTicker()->running()) << "a hidden screen tells nothing";
+}
+
+// While a rescan runs, the caption's "Last time: …, 1 second ago" ages with the clock.
+TEST(ListScreenStates, TheLastScansAgeIsToldAgainWhileItShows) {
+  FixtureHome home;
+  ScanCache::save("worktrees-aging", 3'000'000, 12);
+  FakePane fake([] { return std::vector<GroupPtr>{}; }, std::nullopt, "worktrees-aging");
+  fake.gate->close();
+  Screen screen(*fake.pane);
+  screen->show();
+  ASSERT_TRUE(processEventsUntil([&] { return fake.gate->waiting(); }));
+  const QString first = captionOf(*screen.widget);
+  EXPECT_EQ(first, "Last time: 3 MB in 12 items, 1 second ago. Updating…");
+  EXPECT_TRUE(processEventsUntil([&] { return captionOf(*screen.widget) != first; }, std::chrono::seconds(10)));
+  EXPECT_TRUE(captionOf(*screen.widget).endsWith("seconds ago. Updating…")) << captionOf(*screen.widget).toStdString();
   fake.gate->open();
   waitLoaded(*fake.pane);
 }
@@ -314,6 +364,36 @@ TEST(ListConfirmation, ListsTheWarningsAndPerformsOnTheSelectionAtTheClick) {
   ASSERT_EQ(screen->footerLeading()->objectName(), "result");
   EXPECT_EQ(screen->footerLeading()->findChild<QLabel*>("message")->text(), "Freed 6 KB.");
   EXPECT_EQ(screen->footerLeading()->findChildren<QLabel*>().at(0)->property("symbol").toString(), "checkmark.circle");
+}
+
+// A removal that takes everything the screen listed leaves "All clear" above the footer, which
+// still says what the removal freed; the next removal's start is what takes that line away.
+TEST(ListConfirmation, ARemovalThatEmptiesTheScreenKeepsItsResultLine) {
+  auto removed = std::make_shared<std::atomic<bool>>(false);
+  FakePane fake([removed] {
+    if (*removed) return std::vector<GroupPtr>{};
+    OrvItem only = fakeItem("cache", true);
+    only.action = OrvAction::custom([removed] {
+      *removed = true;
+      return std::optional<std::string>();
+    });
+    return std::vector<GroupPtr>{fakeGroup("g", {only})};
+  });
+  Screen screen(*fake.pane);
+  screen->show();
+  waitLoaded(*fake.pane);
+  screen->footer()->button()->click();
+  waitForConfirmation(*screen.widget)->findChild<QPushButton*>("destructive")->click();
+  waitIdle(*fake.pane);
+  ASSERT_TRUE(waitForUpdates(screen.widget.get()));
+
+  EXPECT_EQ(screen->layout(), (ListLayout{false, Content::allClear, true}));
+  ASSERT_NE(dynamic_cast<EmptyState*>(screen->content()), nullptr);
+  ASSERT_NE(screen->footer(), nullptr);
+  EXPECT_TRUE(screen->footer()->isVisible());
+  ASSERT_EQ(screen->footerLeading()->objectName(), "result");
+  EXPECT_EQ(screen->footerLeading()->findChild<QLabel*>("message")->text(), "Freed 1 KB.");
+  EXPECT_FALSE(screen->footer()->button()->isEnabled()) << "nothing left to act on";
 }
 
 TEST(ListConfirmation, CancelPerformsNothing) {

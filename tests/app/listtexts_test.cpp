@@ -324,6 +324,11 @@ TEST(ListLayoutByState, HeaderContentAndFooter) {
       {"loaded, no items but a group note", {.loaded = true, .itemCount = 0, .anyContent = true},
        {false, Content::list, false}},
       {"loaded with nothing", {.loaded = true}, {false, Content::allClear, false}},
+      // A removal's result line stays under whatever the screen shows once it has rescanned.
+      {"emptied by a removal", {.loaded = true, .result = true}, {false, Content::allClear, true}},
+      {"a group note left by a removal", {.loaded = true, .anyContent = true, .result = true},
+       {false, Content::list, true}},
+      {"rescanning after a removal", {.loading = true, .result = true}, {true, Content::skeleton, false}},
   };
   for (const auto& c : cases) EXPECT_EQ(ListLayout::of(c.input), c.layout) << c.what;
 }

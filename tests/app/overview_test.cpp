@@ -223,6 +223,36 @@ TEST(StorageSegments, SixLargestJunkScreensAboveAQuarterPercentThenEverythingEls
   EXPECT_EQ(segments.back().color, QColor(Qt::gray));
 }
 
+// The Trash Smart Clean lists is the Trash's own: while the Trash's row has a figure it is drawn in
+// the Trash's segment alone, and "Everything else" is the used space less what the segments show.
+TEST(StorageSegments, DrawTheTrashOnceWhereverItIsListed) {
+  const DiskInfo disk{.total = 400'000, .free = 100'000};
+  auto clean = [](ByteCount bytes, ByteCount inTrash) {
+    OverviewRow row = rowOf(Pane::clean, bytes);
+    row.inTrash = inTrash;
+    return row;
+  };
+  const struct {
+    const char* what;
+    std::vector<OverviewRow> rows;
+    std::vector<std::pair<std::string, ByteCount>> segments;
+  } cases[] = {
+      {"Smart Clean lists only the Trash", {clean(7'200, 7'200), rowOf(Pane::trash, 7'200)},
+       {{"trash", 7'200}, {"Everything else", 292'800}}},
+      {"Smart Clean lists more than the Trash",
+       {clean(9'000, 7'200), rowOf(Pane::trash, 7'200)},
+       {{"trash", 7'200}, {"clean", 1'800}, {"Everything else", 291'000}}},
+      {"the Trash unmeasured: Smart Clean keeps its share",
+       {clean(9'000, 7'200), rowOf(Pane::trash, std::nullopt)},
+       {{"clean", 9'000}, {"Everything else", 291'000}}},
+  };
+  for (const auto& c : cases) {
+    std::vector<std::pair<std::string, ByteCount>> seen;
+    for (const auto& segment : storageSegments(sortRows(c.rows), disk, Qt::gray)) seen.emplace_back(segment.label, segment.bytes);
+    EXPECT_EQ(seen, c.segments) << c.what;
+  }
+}
+
 TEST(StorageSegments, EverythingElseIsNeverNegative) {
   const struct {
     DiskInfo disk;

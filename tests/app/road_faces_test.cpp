@@ -95,7 +95,9 @@ Seen darurAdur(const std::string& folder) {
   std::set<NodePtr> chosen(model.root()->children.begin(), model.root()->children.end());
   EXPECT_EQ(chosen.size(), names.size());
   model.setSelection(chosen);
-  model.trashSelected();
+  bool moved = false;
+  model.trashSelected([&] { moved = true; });
+  EXPECT_TRUE(processEventsUntil([&] { return moved; }));
   const std::string message = model.message().value_or("");
   return {message, message.find("Could not move: stuck.") != std::string::npos ? std::vector<std::string>{"stuck"}
                                                                                : std::vector<std::string>{}};

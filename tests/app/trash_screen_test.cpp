@@ -369,6 +369,7 @@ TEST(TrashScreenTest, AFolderGoesFromDarurAdurToTheTrashAndBack) {
   ASSERT_TRUE(screen.confirmation());
   for (QAbstractButton* button : screen.confirmation()->buttons())
     if (button->text() == "Move to Trash") button->click();
+  ASSERT_TRUE(processEventsUntil([&] { return !lens.moving(); }));  // the move runs in the background
   ASSERT_TRUE(waitForUpdates(&screen));
   EXPECT_EQ(diskRefreshes, 1);
   EXPECT_FALSE(exists(work + "/a"));

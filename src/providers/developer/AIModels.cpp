@@ -141,7 +141,7 @@ std::optional<OrvItem> item(const Found& found, TimePoint now) {
   auto files = found.files ? *found.files : found.path ? largestFiles(*found.path, 3) : none;
   auto last = lastUsed(files);
   OrvItem item{.id = found.id, .name = found.name, .size = usage.size, .freeable = usage.freeable};
-  item.detail = last ? "Last used " + ago(*last) : "";
+  if (last) item.setDatedDetail({"Last used ", *last, ""});
   item.badges.push_back({found.badge, Badge::Tone::info});
   auto idle = last ? std::chrono::duration_cast<std::chrono::seconds>(now - *last).count() : 0;
   if (last && idle > kUnusedSeconds) {

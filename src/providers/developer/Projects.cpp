@@ -69,14 +69,17 @@ GroupPtr makeProjectGroup(const std::string& root, std::vector<OrvItem> items, c
   const bool untouched = last && Clock::now() - *last > untouchedAfter;
   const bool idle = last && *last < idleBefore;
   std::string subtitle = ProviderKit::displayPath(root, home);
-  if (last) subtitle += " · last active " + ago(*last);
+  std::optional<DatedText> dated;
+  if (last) dated = DatedText{subtitle + " · last active ", *last, ""};
   std::vector<Badge> badges;
   if (untouched) badges.push_back({"untouched 30+ days", Badge::Tone::warn});
   items = ProviderKit::bySavings(std::move(items));
   if (idle)
     for (auto& item : items) item.selected = true;
-  return makeGroup(root, platform::lastComponent(root), subtitle, "folder.badge.gearshape",
-                   std::move(badges), std::move(items), last, std::nullopt);
+  GroupPtr group = makeGroup(root, platform::lastComponent(root), dated ? dated->at(Clock::now()) : subtitle,
+                             "folder.badge.gearshape", std::move(badges), std::move(items), last, std::nullopt);
+  group->datedSubtitle = dated;
+  return group;
 }
 
 void takeNewer(std::optional<TimePoint>& newest, const std::string& path) {

@@ -181,7 +181,8 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath, const platf
   OrvItem item;
   item.id = entry.path;
   item.name = platform::lastComponent(entry.path);
-  item.detail = (found.lastCommit ? "Last commit " + ago(*found.lastCommit) : "No commits") + " · " + entry.path;
+  if (found.lastCommit) item.setDatedDetail({"Last commit ", *found.lastCommit, " · " + entry.path});
+  else item.detail = "No commits · " + entry.path;
   item.size = usage.size;
   item.freeable = usage.freeable;
   item.badges = badgesFor(candidate, found);

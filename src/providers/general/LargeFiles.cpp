@@ -89,8 +89,9 @@ OrvItem trashItem(const std::string& path, std::string name, std::string detail,
 }
 
 OrvItem oldDownloadItem(const OldEntry& old, const std::map<std::string, SizePair>& sizes) {
-  std::string detail = std::string(old.entry.isDir ? "Folder" : "File") + " · last touched " + ago(old.touched);
-  return trashItem(old.path, old.entry.name, detail, entrySizes(old.entry, sizes, old.path), trashHint);
+  OrvItem item = trashItem(old.path, old.entry.name, "", entrySizes(old.entry, sizes, old.path), trashHint);
+  item.setDatedDetail({std::string(old.entry.isDir ? "Folder" : "File") + " · last touched ", old.touched, ""});
+  return item;
 }
 
 std::string mailDisplayName(const DiskScanner::Entry& entry, const std::string& path) {
@@ -108,10 +109,10 @@ std::optional<OrvItem> mailItem(const DiskScanner::Entry& entry, const std::stri
   std::string path = folder + "/" + entry.name;
   SizePair pair = entrySizes(entry, sizes, path);
   if (pair.empty()) return std::nullopt;
-  std::string detail;
-  if (auto dates = platform::fileDates(path)) detail = "Saved " + ago(dates->modified);
-  return trashItem(path, mailDisplayName(entry, path), detail, pair,
-                   trashHint + "; Mail downloads attachments again when you open them");
+  OrvItem item = trashItem(path, mailDisplayName(entry, path), "", pair,
+                           trashHint + "; Mail downloads attachments again when you open them");
+  if (auto dates = platform::fileDates(path)) item.setDatedDetail({"Saved ", dates->modified, ""});
+  return item;
 }
 
 bool covered(const std::string& path, const std::vector<OldEntry>& old) {
@@ -210,12 +211,12 @@ std::optional<std::string> screenNote(const std::vector<GroupPtr>& groups, const
 }  // namespace
 
 OrvItem fileItem(const Hit& hit) {
-  std::string detail = displayFolder(hit.path);
+  const std::string folder = displayFolder(hit.path);
   std::optional<TimePoint> date = platform::lastUsed(hit.path);
   if (!date)
     if (auto dates = platform::fileDates(hit.path)) date = dates->accessed;
-  if (date) detail += " · last opened " + ago(*date);
-  OrvItem item = trashItem(hit.path, platform::lastComponent(hit.path), detail, {hit.size, hit.freeable}, trashHint);
+  OrvItem item = trashItem(hit.path, platform::lastComponent(hit.path), folder, {hit.size, hit.freeable}, trashHint);
+  if (date) item.setDatedDetail({folder + " · last opened ", *date, ""});
   if (auto library = libraryFolder(hit.path)) {
     item.badges.push_back({"inside a library", Badge::Tone::warn});
     item.warning = "part of “" + *library + "” — the app that uses it may break";

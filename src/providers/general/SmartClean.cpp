@@ -79,6 +79,9 @@ ProviderResult load() {
                                       std::vector<Badge>{}, std::move(items), std::nullopt, found.note));
     result.groups.back()->inTrash = category.id == "trash";
   }
+  // Something moved to the Trash from another screen shows in the Trash category, also when the
+  // Trash was empty and the category not listed.
+  for (const TrashDir& trash : TrashFolders::dirs()) result.watched.push_back(trash.dir);
   result.groups = ProviderKit::byTotal(std::move(result.groups));
   return result;
 }

@@ -85,11 +85,13 @@ ByteCount purgeable() {
 OrvItem snapshotItem(const std::string& tmutil, const std::string& line, const std::string& stamp) {
   auto date = parseStamp(stamp);
   std::string name = date ? "Snapshot from " + shortDate(*date) : line;
-  std::string age = date ? capitalized(ago(*date)) + " · " : "";
-  return OrvItem{.id = line, .name = name, .detail = age + "macOS also deletes these automatically when space runs low",
-                 .badges = {{"Time Machine", Badge::Tone::info}}, .selected = false,
-                 .action = OrvAction::admin({tmutil, "deletelocalsnapshots", stamp}),
-                 .restoreHint = "Time Machine makes a new snapshot at its next backup"};
+  const std::string rest = "macOS also deletes these automatically when space runs low";
+  OrvItem item{.id = line, .name = name, .detail = rest,
+               .badges = {{"Time Machine", Badge::Tone::info}}, .selected = false,
+               .action = OrvAction::admin({tmutil, "deletelocalsnapshots", stamp}),
+               .restoreHint = "Time Machine makes a new snapshot at its next backup"};
+  if (date) item.setDatedDetail({"", *date, " · " + rest});  // "3 days ago" starts with its digits
+  return item;
 }
 
 std::optional<GroupPtr> snapshots(const Places& at) {
@@ -136,12 +138,13 @@ std::optional<OrvItem> backupItem(const std::string& listed) {
   if (booleanValue(manifest, "IsEncrypted").value_or(false))
     badges.push_back({"encrypted", Badge::Tone::info});
   if (real != listed) badges.push_back({"external", Badge::Tone::info});
-  std::string detail = (date ? "Last backed up " + ago(*date) : std::string("Backup")) + " · " +
-                       platform::lastComponent(listed);
-  return OrvItem{.id = listed, .name = device, .detail = detail, .size = usage.size, .freeable = usage.freeable,
-                 .badges = badges, .selected = false, .action = OrvAction::trash({real}), .revealPath = real,
-                 .restoreHint = "Put back from the Trash, or back up " + device + " again from Finder",
-                 .warning = device + ": This is the only copy of this device's backup unless it's also in iCloud"};
+  OrvItem item{.id = listed, .name = device, .detail = "Backup · " + platform::lastComponent(listed),
+               .size = usage.size, .freeable = usage.freeable, .badges = badges, .selected = false,
+               .action = OrvAction::trash({real}), .revealPath = real,
+               .restoreHint = "Put back from the Trash, or back up " + device + " again from Finder",
+               .warning = device + ": This is the only copy of this device's backup unless it's also in iCloud"};
+  if (date) item.setDatedDetail({"Last backed up ", *date, " · " + platform::lastComponent(listed)});
+  return item;
 }
 
 std::optional<GroupPtr> backups(const Places&) {
@@ -178,12 +181,13 @@ std::optional<GroupPtr> installers(const Places& at) {
     auto usage = DiskScanner::usage(path);
     auto version = stringValue(platform::readPlist(path + "/Contents/Info.plist"), "DTPlatformVersion");
     std::string detail = version ? "macOS " + *version + " · " : "";
-    if (auto date = modified(path)) detail += "Downloaded " + ago(*date);
-    items.push_back(OrvItem{.id = path, .name = name.substr(0, name.size() - 4), .detail = detail,
-                            .size = usage.size, .freeable = usage.freeable, .selected = true,
-                            .action = OrvAction::trash({path}), .revealPath = path,
-                            .restoreHint = "Download again from the App Store or with softwareupdate "
-                                           "--fetch-full-installer"});
+    OrvItem item{.id = path, .name = name.substr(0, name.size() - 4), .detail = detail,
+                 .size = usage.size, .freeable = usage.freeable, .selected = true,
+                 .action = OrvAction::trash({path}), .revealPath = path,
+                 .restoreHint = "Download again from the App Store or with softwareupdate "
+                                "--fetch-full-installer"};
+    if (auto date = modified(path)) item.setDatedDetail({detail + "Downloaded ", *date, ""});
+    items.push_back(std::move(item));
   }
   if (items.empty()) return std::nullopt;
   return group("installers", "macOS Installers", "Only needed to make a bootable USB installer.", "arrow.down.app",
@@ -198,11 +202,12 @@ std::optional<GroupPtr> firmware(const Places&) {
     for (const auto& entry : DiskScanner::list(folder).value_or(std::vector<DiskScanner::Entry>{})) {
       if (entry.isDir || !lowercased(entry.name).ends_with(".ipsw")) continue;
       std::string path = folder + "/" + entry.name;
-      auto date = modified(path);
-      items.push_back(OrvItem{.id = path, .name = entry.name, .detail = date ? "Downloaded " + ago(*date) : sub,
-                              .size = entry.size, .freeable = entry.privateSize, .selected = true,
-                              .action = OrvAction::trash({path}), .revealPath = path,
-                              .restoreHint = "Finder downloads it again when it next updates the device"});
+      OrvItem item{.id = path, .name = entry.name, .detail = sub,
+                   .size = entry.size, .freeable = entry.privateSize, .selected = true,
+                   .action = OrvAction::trash({path}), .revealPath = path,
+                   .restoreHint = "Finder downloads it again when it next updates the device"};
+      if (auto date = modified(path)) item.setDatedDetail({"Downloaded ", *date, ""});
+      items.push_back(std::move(item));
     }
   }
   if (items.empty()) return std::nullopt;

@@ -69,21 +69,20 @@ OrvAction uninstallAction(const App& app, const std::vector<std::string>& left) 
 
 OrvItem appItem(const App& app, const std::vector<std::string>& left, const std::optional<TimePoint>& used,
                 bool shared, DiskScanner::Usage sum, TimePoint now) {
-  std::vector<std::string> parts;
-  if (app.version) parts.push_back("v" + *app.version);
-  if (used) parts.push_back("last opened " + ago(*used));
-  if (shared) parts.push_back("another copy is installed, so its data is kept");
-  else if (left.empty()) parts.push_back("no leftovers found");
-  else parts.push_back(counted(static_cast<long long>(left.size()), "leftover location", "leftover locations"));
-  std::string detail = parts.front();
-  for (std::size_t i = 1; i < parts.size(); ++i) detail += " · " + parts[i];
+  // "v2.1 · last opened 3 days ago · no leftovers found": the time between the parts around it.
+  const std::string version = app.version ? "v" + *app.version + " · " : "";
+  std::string rest;
+  if (shared) rest = "another copy is installed, so its data is kept";
+  else if (left.empty()) rest = "no leftovers found";
+  else rest = counted(static_cast<long long>(left.size()), "leftover location", "leftover locations");
 
-  OrvItem item{.id = app.path, .name = app.name, .detail = detail, .size = sum.size, .freeable = sum.freeable,
+  OrvItem item{.id = app.path, .name = app.name, .detail = version + rest, .size = sum.size, .freeable = sum.freeable,
                .selected = false,
                .action = uninstallAction(app, left),
                .revealPath = app.path,
                // No App Store to reinstall from here: a bundle comes back from where it was downloaded.
                .restoreHint = "In the Trash until emptied; reinstall from the developer's site"};
+  if (used) item.setDatedDetail({version + "last opened ", *used, " · " + rest});
   if (running(app)) {
     item.badges.push_back({"running", Badge::Tone::danger});
     item.warning = app.name + " is running and will be asked to quit";
@@ -108,10 +107,11 @@ std::optional<OrvItem> orphanItem(const Orphan& orphan, DiskScanner::Usage sum) 
   }
   std::string detail = folders.front();
   for (std::size_t i = 1; i < folders.size(); ++i) detail += ", " + folders[i];
-  if (newest) detail += " · last changed " + ago(*newest);
-  return OrvItem{.id = "orphan:" + orphan.bid, .name = orphan.bid, .detail = detail, .size = sum.size,
-                 .freeable = sum.freeable, .selected = false, .action = OrvAction::trash(orphan.paths),
-                 .revealPath = orphan.paths.front(), .restoreHint = "In the Trash until emptied"};
+  OrvItem item{.id = "orphan:" + orphan.bid, .name = orphan.bid, .detail = detail, .size = sum.size,
+               .freeable = sum.freeable, .selected = false, .action = OrvAction::trash(orphan.paths),
+               .revealPath = orphan.paths.front(), .restoreHint = "In the Trash until emptied"};
+  if (newest) item.setDatedDetail({detail + " · last changed ", *newest, ""});
+  return item;
 }
 
 bool anyAlive(const std::vector<platform::ProcessHandle>& copies) {

@@ -14,6 +14,7 @@
 #include "screens/lens/LensRules.h"
 #include "screens/lens/LensTexts.h"
 #include "ui/Reveal.h"
+#include "ui/ShownTicker.h"
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
@@ -96,6 +97,7 @@ ChangesSheet::ChangesSheet(TimePoint since, std::vector<ScanChange> changes,
   auto* title = textLabel(LensTexts::changesTitle(), {.style = TextStyle::title2, .weight = QFont::Bold}, this);
   auto* compared = textLabel(subtitle(), {.tone = Colors::Tone::secondary}, this);
   compared->setObjectName("since");
+  new ShownTicker(this, [this, compared] { compared->setText(subtitle()); });
   auto* texts = new QVBoxLayout;
   texts->setSpacing(Metrics::spacingHairline);
   texts->addWidget(title);

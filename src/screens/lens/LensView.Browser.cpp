@@ -199,6 +199,11 @@ void LensView::refreshBrowser() {
   measureGroup_->button(realSpace ? 1 : 0)->setChecked(true);
   summary_->setText(LensTexts::summary(LensRules::measure(*folder, realSpace), folder->itemCount, model_.elapsed()));
 
+  refreshBanner();
+  refreshFooter();
+}
+
+void LensView::refreshBanner() {
   const bool showBanner = model_.changesSince() && !model_.changes().empty();
   banner_->setVisible(showBanner);
   if (showBanner) {
@@ -206,7 +211,11 @@ void LensView::refreshBrowser() {
     auto delta = root ? LensRules::rootDelta(model_.changes(), root->name) : std::nullopt;
     bannerText_->setText(LensTexts::banner(*model_.changesSince(), delta));
   }
-  refreshFooter();
+}
+
+// "Since your scan 5 minutes ago" is told again from now while the browser shows.
+void LensView::tellTimesAgain() {
+  if (face() == Face::browser) refreshBanner();
 }
 
 void LensView::refreshCrumbs(const NodePtr& folder) {
@@ -239,7 +248,7 @@ void LensView::refreshFooter() {
   const auto& message = model_.message();
   message_->setText(message ? QString::fromStdString(*message) : QString());
   selectionLine_->setText(LensTexts::selectionLine(model_.selection().size(), model_.selectedSize()));
-  move_->setEnabled(!model_.selection().empty());
+  move_->setEnabled(!model_.selection().empty() && !model_.moving());
 }
 
 }  // namespace orvane::screens

@@ -20,6 +20,7 @@
 #include "screens/lens/LensTexts.h"
 #include "ui/Reveal.h"
 #include "ui/ScreenContext.h"
+#include "ui/ShownTicker.h"
 #include "ui/WindowModels.h"
 #include "ui/design/Confirm.h"
 
@@ -42,6 +43,7 @@ LensView::LensView(LensModel& model, std::function<void()> onChange, std::string
   // The model belongs to the window and outlives this screen; the connection ends with the
   // screen, so no figure of a running scan reaches a screen that is gone.
   observer_ = model_.changed.connect([this](const std::string& property) { observe(property); });
+  new ShownTicker(this, [this] { tellTimesAgain(); });
   refresh();
   if (model_.showChanges()) QTimer::singleShot(0, this, [this] { openChangesSheet(); });
 }
@@ -165,12 +167,10 @@ void LensView::showRowMenu(int item, QPoint global) {
 }
 
 void LensView::askToMove() {
-  if (confirmation_ || model_.selection().empty()) return;
+  if (confirmation_ || model_.selection().empty() || model_.moving()) return;
+  // The window's refresh runs once the move is done, also when this screen has gone by then.
   confirmation_ = confirm(this, {LensTexts::confirmTitle(model_.selection().size(), model_.selectedSize()), {}, LensTexts::moveToTrash()},
-                          [this] {
-                            model_.trashSelected();
-                            if (onChange_) onChange_();
-                          });
+                          [this] { model_.trashSelected(onChange_); });
 }
 
 void LensView::showChanges() { model_.setShowChanges(true); }

@@ -97,6 +97,8 @@ class LensView : public QWidget {
   void refreshProgress();
   void refreshBrowser();
   void refreshCrumbs(const NodePtr& folder);
+  void refreshBanner();
+  void tellTimesAgain();
   void refreshFooter();
   void refreshSelection();
   void openChangesSheet();

@@ -136,7 +136,7 @@ void ListDelegate::paintGroup(QPainter& painter, const QStyleOptionViewItem& opt
                  {.first = QString::fromStdString(group.title),
                   .firstFont = font(TextStyle::headline),
                   .badges = &group.badges(),
-                  .second = QString::fromStdString(group.subtitle)},
+                  .second = index.data(ListModel::DetailRole).toString()},
                  option.palette);
 }
 
@@ -161,7 +161,7 @@ void ListDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& opti
                  {.first = QString::fromStdString(item->name),
                   .firstFont = font(TextStyle::body),
                   .badges = &item->badges,
-                  .second = RowTexts::detailText(item->detail, model_->home()),
+                  .second = index.data(ListModel::DetailRole).toString(),
                   .elide = Qt::ElideMiddle},
                  option.palette);
 }

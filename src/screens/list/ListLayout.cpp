@@ -11,7 +11,7 @@ ListLayout ListLayout::of(const Input& input) {
   layout.header = input.loading || (input.loaded && input.itemCount >= 1);
   if (!input.loaded) layout.content = input.loading ? Content::skeleton : Content::scan;
   else layout.content = input.anyContent ? Content::list : Content::allClear;
-  layout.footer = layout.content == Content::list && input.itemCount >= 1;
+  layout.footer = input.loaded && (input.itemCount >= 1 || input.result);
   return layout;
 }
 
@@ -20,7 +20,8 @@ ListLayout::Input ListLayout::inputOf(const OrvPane& pane, const std::vector<Gro
   for (const auto& group : visible) items += static_cast<int>(group->items().size());
   const bool any = std::any_of(visible.begin(), visible.end(),
                                [](const GroupPtr& group) { return !group->items().empty() || group->note(); });
-  return {.loaded = pane.loaded(), .loading = pane.loading(), .itemCount = items, .anyContent = any};
+  return {.loaded = pane.loaded(), .loading = pane.loading(), .itemCount = items, .anyContent = any,
+          .result = pane.message().has_value() && !pane.busy()};
 }
 
 }  // namespace orvane::screens

@@ -24,11 +24,14 @@ struct ListLayout {
     bool loading = false;
     int itemCount = 0;
     bool anyContent = false;  // a shown group has at least one item or a note
+    bool result = false;      // the pane has the result line of its last removal and is not busy
   };
 
   bool header = false;  // while loading, or once loaded with at least one item
   Content content = Content::scan;
-  bool footer = false;  // under the list, when it has items
+  // Once loaded: under the list when it has items, and under whatever shows while the last
+  // removal's result stands, so a removal that empties the screen still says what it freed.
+  bool footer = false;
 
   static ListLayout of(const Input& input);
   static Input inputOf(const OrvPane& pane, const std::vector<GroupPtr>& visible);

@@ -113,7 +113,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
     const auto check = RowTexts::groupCheck(counts.selected, counts.items);
     switch (role) {
       case Qt::DisplayRole: return QString::fromStdString(group.title);
-      case DetailRole: return QString::fromStdString(group.subtitle);
+      case DetailRole: return QString::fromStdString(group.subtitleAt(now_()));
       case IdRole: return QString::fromStdString(group.id);
       case SymbolRole: return QString::fromStdString(check.symbol);
       case SizeRole:
@@ -129,7 +129,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
   if (!shown) return {};
   switch (role) {
     case Qt::DisplayRole: return QString::fromStdString(shown->name);
-    case DetailRole: return RowTexts::detailText(shown->detail, home_);
+    case DetailRole: return RowTexts::detailText(shown->detailAt(now_()), home_);
     case IdRole: return QString::fromStdString(shown->id);
     case SizeRole: return RowTexts::sizeText(shown->size, shown->freeable).text;
     case Qt::ToolTipRole: return RowTexts::sizeTooltip(shown->size, shown->freeable);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -22,7 +23,7 @@ class ListModel : public QAbstractItemModel {
     KindRole = Qt::UserRole + 1,  // int of Kind
     SymbolRole,                   // a group's box symbol
     SizeRole,                     // a group's total or an item's size text
-    DetailRole,                   // a group's subtitle or an item's detail line
+    DetailRole,                   // a group's subtitle or an item's detail line, its time told from now
     IdRole,                       // the group's or the item's id
   };
 
@@ -41,6 +42,8 @@ class ListModel : public QAbstractItemModel {
   Selection::Summary summary() const;
   const std::optional<std::string>& note() const { return note_; }
   const std::string& home() const { return home_; }
+  // The clock the detail lines tell their times from ("Last commit 5 seconds ago"); tests set it.
+  void setClock(std::function<TimePoint()> now) { now_ = std::move(now); }
 
   Kind kind(const QModelIndex& index) const;
   // The group of a group row or of a row under it, with its position among the groups; -1 for none.
@@ -63,6 +66,7 @@ class ListModel : public QAbstractItemModel {
   bool hasBodyNote(int group) const;
 
   std::string home_;
+  std::function<TimePoint()> now_ = [] { return Clock::now(); };
   int childRows(int group) const;
 
   std::vector<GroupPtr> groups_;

@@ -14,6 +14,7 @@
 #include "screens/list/RootsBar.h"
 #include "ui/Catalogue.h"
 #include "ui/ScreenContext.h"
+#include "ui/ShownTicker.h"
 #include "ui/Symbols.h"
 #include "ui/WindowModels.h"
 #include "ui/design/ActionFooter.h"
@@ -102,6 +103,8 @@ void ListScreen::build() {
   connect(tree_, &QTreeView::customContextMenuRequested, this, [this](const QPoint& at) { showContextMenu(at); });
   tree_->hide();
 
+  times_ = new ShownTicker(this, [this] { tellTimesAgain(); });
+
   contentHost_ = new QVBoxLayout;
   contentHost_->setContentsMargins(0, 0, 0, 0);
   contentHost_->addWidget(tree_);
@@ -189,18 +192,31 @@ void ListScreen::refresh() {
 
   header_->setVisible(layout_.header);
   header_->setValue(ListTexts::headerValue(pane.loaded(), summary.bytes));
-  header_->setCaption(ListTexts::caption({.busy = pane.busy(),
-                                          .loaded = pane.loaded(),
-                                          .junk = fields_.junk,
-                                          .progress = pane.progress(),
-                                          .selectedCount = summary.selected,
-                                          .itemCount = summary.items,
-                                          .scanTime = pane.scanTime(),
-                                          .cached = pane.loaded() || pane.busy() ? std::nullopt : cachedEntry(pane)}));
+  header_->setCaption(caption(summary));
   header_->setBusy(pane.loading() || pane.busy());
   rescan_->setEnabled(!pane.loading() && !pane.busy());
   showContent(layout_.content);
   rebuildFooter(summary);
+}
+
+QString ListScreen::caption(const Selection::Summary& summary) const {
+  const OrvPane& pane = *fields_.pane;
+  return ListTexts::caption({.busy = pane.busy(),
+                             .loaded = pane.loaded(),
+                             .junk = fields_.junk,
+                             .progress = pane.progress(),
+                             .selectedCount = summary.selected,
+                             .itemCount = summary.items,
+                             .scanTime = pane.scanTime(),
+                             .cached = pane.loaded() || pane.busy() ? std::nullopt : cachedEntry(pane)});
+}
+
+// The times the rows and the caption tell ("Last commit 5 seconds ago", "Last time: … 2 minutes
+// ago") are told again from now: the rows repaint, and the caption is written again while it tells
+// the last scan's age.
+void ListScreen::tellTimesAgain() {
+  tree_->viewport()->update();
+  if (!fields_.pane->loaded() && !fields_.pane->busy()) header_->setCaption(caption(model_->summary()));
 }
 
 void ListScreen::showContent(ListLayout::Content content) {

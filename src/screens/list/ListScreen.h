@@ -26,6 +26,7 @@ namespace orvane {
 class ActionFooter;
 class OrvPane;
 class ScreenHeader;
+class ShownTicker;
 struct OrvScreen;
 struct ScreenContext;
 }  // namespace orvane
@@ -83,6 +84,7 @@ class ListScreen : public QWidget {
   QTreeView* tree() const { return tree_; }
   ListModel* model() const { return model_; }
   ActionFooter* footer() const { return footer_; }
+  ShownTicker* timeTicker() const { return times_; }
   QWidget* footerLeading() const { return leading_; }
   QMessageBox* confirmation() const;
   const std::optional<Single>& single() const { return single_; }
@@ -102,6 +104,8 @@ class ListScreen : public QWidget {
   void applyExpansion();
   void openOrClose(int group);
   void refresh();
+  QString caption(const Selection::Summary& summary) const;
+  void tellTimesAgain();
   void showContent(ListLayout::Content content);
   void rebuildFooter(const Selection::Summary& summary);
   QWidget* footerLeadingWidget(bool allSelected);
@@ -128,6 +132,7 @@ class ListScreen : public QWidget {
   QWidget* content_ = nullptr;  // the skeleton or an empty state; the tree when the list shows
   QTreeView* tree_ = nullptr;
   ListModel* model_ = nullptr;
+  ShownTicker* times_ = nullptr;
   ActionFooter* footer_ = nullptr;
   QWidget* leading_ = nullptr;
   QPointer<QMessageBox> confirm_;
