@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/GitSafety.h"
 #include "core/History.h"
 #include "core/Road.h"
 #include "core/Safety.h"
@@ -280,6 +281,7 @@ TEST_F(GitReposLoad, RealGitGarbageAndCompaction) {
 // can promise 210 MB of loose objects where packing them wins back a few kilobytes. The list keeps
 // its figure, which it calls an estimate.
 TEST_F(GitReposLoad, CompactingFreesWhatTheGitFolderLost) {
+  if (auto missing = GitSafety::confinementMissing()) GTEST_SKIP() << *missing;
   fakeGit();
   std::string path = code + "/real";
   testing::makeDirs(path);
