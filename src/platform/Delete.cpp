@@ -138,9 +138,11 @@ class TreeRemover {
       return {.error = error, .failedPath = path_};
     }
     levels_.push_back({.fd = fd, .folder = *parent});
-    removeEntry(0, name, DT_UNKNOWN);
+    // A signal is ending the process: the delete stops between two entries (or doesn't start), and
+    // what went so far is what the record of the item says.
+    if (ChildGroups::ending()) fail(0, name, ECANCELED);
+    else removeEntry(0, name, DT_UNKNOWN);
     while (levels_.size() > 1 && !stopped_) {
-      // A signal is ending the process: what went so far is what the record of the item says.
       if (ChildGroups::ending()) {
         fail(0, name, ECANCELED);
         break;
