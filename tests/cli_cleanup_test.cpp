@@ -459,18 +459,17 @@ TEST(CleanCommand, AJournalThatIsNoRegularFileOfOneLinkIsNeverWritten) {
     if (c.kind == "fifo") ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
     else std::filesystem::create_hard_link(notes, journal);
 
-    std::optional<RunResult> clean;
-    {
-      FifoWatchdog watchdog(journal, std::chrono::seconds(20));
-      clean = runOrvane({"clean", "--safe", "--yes"});
-    }
-    EXPECT_EQ(clean->code, 1);
-    EXPECT_EQ(clean->out, "Freed " + byteFormatter(cache) + " from 1 item, but the history couldn't be written: its journal " +
-                              journal + " can't be used (" + c.reason + ").\n");
+    std::optional<FifoWatchdog> watchdog;
+    if (c.kind == "fifo") watchdog.emplace(journal, std::chrono::seconds(20));
+    auto clean = runOrvane({"clean", "--safe", "--yes"});
+    EXPECT_EQ(clean.code, 1);
+    EXPECT_EQ(clean.out, "Freed " + byteFormatter(cache) + " from 1 item, but the history couldn't be written: its journal " +
+                             journal + " can't be used (" + c.reason + ").\n");
     EXPECT_FALSE(exists(h.home / "Library/Caches/app"));
     EXPECT_EQ(readFile(notes), "my notes\n");
 
     auto trash = runOrvane({"trash", "empty", "--yes"});
+    watchdog.reset();
     EXPECT_EQ(trash.code, 0) << trash.out;
     const auto history = History::all();
     ASSERT_EQ(history.size(), 1u);

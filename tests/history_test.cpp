@@ -324,28 +324,31 @@ TEST(History, ThreadsRecordingAtOnceLoseNothing) {
 // journal in while another run appends to it: the process lock alone cannot serialise them, and
 // an append between a compaction's read of the journal and its removal would be lost.
 TEST(History, ProcessesRecordingAtOnceLoseNothing) {
-  FixtureHome home;
-  const int writers = 4, each = 400;
-  const std::string stop = home / "writers-done";
-  std::vector<pid_t> children;
-  for (int p = 0; p <= writers; ++p) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0 && p == writers) {  // a compactor, as other runs' ends are
-      while (!testing::exists(stop))
-        if (History::compact()) ::_exit(1);
-      ::_exit(0);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    FixtureHome home;
+    const int writers = 4, each = 400;
+    const std::string stop = home / "writers-done";
+    std::vector<pid_t> children;
+    for (int p = 0; p <= writers; ++p) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0 && p == writers) {  // a compactor, as other runs' ends are
+        while (!testing::exists(stop))
+          if (History::compact()) ::_exit(1);
+        ::_exit(0);
+      }
+      if (pid == 0) ::_exit(Road::run(recordingPlan(std::to_string(p) + "-", each)).unwritten ? 1 : 0);
+      children.push_back(pid);
     }
-    if (pid == 0) ::_exit(Road::run(recordingPlan(std::to_string(p) + "-", each)).unwritten ? 1 : 0);
-    children.push_back(pid);
+    for (std::size_t c = 0; c < children.size(); ++c) {
+      if (c == children.size() - 1) testing::writeFile(stop, "");
+      int status = 0;
+      ASSERT_EQ(::waitpid(children[c], &status, 0), children[c]);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(recordedNames().size(), static_cast<std::size_t>(writers * each));
   }
-  for (std::size_t c = 0; c < children.size(); ++c) {
-    if (c == children.size() - 1) testing::writeFile(stop, "");
-    int status = 0;
-    ASSERT_EQ(::waitpid(children[c], &status, 0), children[c]);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
-  EXPECT_EQ(recordedNames().size(), static_cast<std::size_t>(writers * each));
 }
 
 // The journal is read and written only as a regular file of one link, opened without waiting.
