@@ -309,6 +309,17 @@ std::set<std::string> recordedNames() {
   return names;
 }
 
+// The file is read a record at a time, split at the commas between records: names that hold the
+// file's own punctuation (commas, brackets, quotes, back slashes) read back as they were written.
+TEST(History, NamesHoldingTheFilesPunctuationReadBack) {
+  FixtureHome home;
+  const std::vector<std::string> names = {"a,b", "x]y[z", "{\"q\":1}", "back\\", "\\\"],[", "tab\there"};
+  for (const auto& name : names) EXPECT_FALSE(History::record("Developer", name, 1, std::nullopt));
+  std::vector<std::string> read;
+  for (const auto& entry : History::all()) read.push_back(entry.name);
+  EXPECT_EQ(read, names);
+}
+
 TEST(History, ThreadsRecordingAtOnceLoseNothing) {
   FixtureHome home;
   const int items = 200;
