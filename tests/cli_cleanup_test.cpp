@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <condition_variable>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -475,6 +476,45 @@ TEST(CleanCommand, AJournalThatIsNoRegularFileOfOneLinkIsNeverWritten) {
     ASSERT_EQ(history.size(), 1u);
     EXPECT_EQ(history[0].name, "/x/old.txt");
   }
+}
+
+// A run's records are on disk once it has told its result: a power cut right after it keeps them.
+// The cut is the disk image copied as it stands, on a volume that commits nothing by itself for a
+// minute, so only what was synced is in the copy. The compaction at the end of the run syncs the
+// new file and then its folder; with the file alone, its name (and so the record) was lost.
+TEST(CleanCommand, ItsRecordsAreOnDiskOnceItHasToldItsResult) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a loop image needs root";
+  TempDir dir("orvane-power-cut");
+  const std::string image = dir / "disk.img", cut = dir / "cut.img", live = dir / "live", after = dir / "after";
+  const auto quiet = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; };
+  if (!quiet("truncate -s 64M '" + image + "' && mkfs.ext4 -q -F '" + image + "' && mkdir '" + live + "' '" + after + "'"))
+    GTEST_SKIP() << "can't make an ext4 image (e2fsprogs)";
+  if (!quiet("mount -o loop,commit=60 '" + image + "' '" + live + "'")) GTEST_SKIP() << "can't loop-mount an ext4 image";
+  struct Unmount {
+    std::vector<std::string> mounted;
+    ~Unmount() {
+      for (auto point = mounted.rbegin(); point != mounted.rend(); ++point)
+        std::system(("umount '" + *point + "' >/dev/null 2>&1 || umount -l '" + *point + "'").c_str());
+    }
+  } unmount{{live}};
+  const std::string home = live + "/home";
+  const std::map<std::string, std::string> env = {{"HOME", home},
+                                                  {"XDG_DATA_HOME", home + "/.local/share"},
+                                                  {"XDG_CONFIG_HOME", home + "/.config"},
+                                                  {"XDG_CACHE_HOME", home + "/.cache"},
+                                                  {"XDG_STATE_HOME", home + "/.local/state"}};
+  allocateFile(home + "/Library/Caches/app/blob", 65536);
+  sh("sync");
+
+  auto done = runOrvane({"clean", "--safe", "--yes"}, env);
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  ASSERT_TRUE(quiet("cp --sparse=always '" + image + "' '" + cut + "'"));
+  ASSERT_TRUE(quiet("mount -o loop '" + cut + "' '" + after + "'"));
+  unmount.mounted.push_back(after);
+  ScopedEnv data("XDG_DATA_HOME", after + "/home/.local/share");
+  const auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].name, home + "/Library/Caches/app");
 }
 
 // Two `trash empty` at once: one empties the Trash while the other refuses (or, started after it,

@@ -1,7 +1,6 @@
 #include "core/History.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>

@@ -125,7 +125,6 @@ void endWhenSignalled(int wakeRead) {
   }
 }
 
-
 // A fork() taken while another thread holds the lock would leave the copy's lock held for ever.
 void lockBeforeFork() { groups().mutex.lock(); }
 void unlockAfterFork() { groups().mutex.unlock(); }
