@@ -1,6 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <thread>
 
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -231,21 +241,27 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
 
 // While the app's automatic cleanup (or another clean) holds the cleanup lock, a confirmed clean
 // deletes nothing and says why, so no folder is deleted by two cleanups at once; plans still show.
+// Every confirmed removal of the command line takes it: two `trash empty` at once recorded each
+// item twice and reported what the other run took as failed.
+const std::vector<std::string> lockedRuns[] = {
+    {"clean", "--safe", "--yes"}, {"projects", "clean", "--selected", "--yes"}, {"trash", "empty", "--yes"}};
+
 TEST(CleanCommand, RefusesWhileAnotherCleanupRuns) {
   Home h;
   allocateFile(h.home / "Library/Caches/app/blob", 65536);
   h.staleProject();
+  const std::string trashed = h.trashed("old.txt", "/x/old.txt");
   {
     auto held = CleanupLock::tryTake();
     ASSERT_TRUE(held);
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"clean", "--safe", "--yes"}, std::vector<std::string>{"projects", "clean", "--selected", "--yes"}}) {
+    for (const auto& words : lockedRuns) {
       auto refused = runOrvane(words);
       EXPECT_EQ(refused.code, 1) << words[0];
       EXPECT_EQ(refused.err, "orvane: " + CleanupLock::busyMessage() + " Nothing was deleted.\n") << words[0];
     }
     EXPECT_TRUE(exists(h.home / "Library/Caches/app/blob"));
     EXPECT_TRUE(exists(h.home / "code/site/node_modules"));
+    EXPECT_TRUE(exists(trashed));
     EXPECT_TRUE(History::all().empty());
     EXPECT_EQ(runOrvane({"clean", "--safe", "--dry-run", "--yes"}).code, 0);
   }
@@ -271,13 +287,13 @@ TEST(CleanCommand, RefusesWhenTheCleanupLockCanNotBeUsed) {
     allocateFile(h.home / "Library/Caches/app/blob", 65536);
     h.staleProject();
     const std::string lock = CleanupLock::path(), target = h.home / "planted";
+    const std::string trashed = h.trashed("old.txt", "/x/old.txt");
     makeDirs(h.home / ".local/share/Orvane");
     if (std::string(c.what) == "folder") makeDirs(lock);
     else std::filesystem::create_symlink(target, lock);
     const std::string expected = "orvane: Orvane can't use its cleanup lock " + lock + " (" + c.reason +
                                  "), so it can't make sure no other cleanup runs at the same time. Nothing was deleted.\n";
-    for (const std::vector<std::string>& words :
-         {std::vector<std::string>{"clean", "--safe", "--yes"}, std::vector<std::string>{"projects", "clean", "--selected", "--yes"}}) {
+    for (const auto& words : lockedRuns) {
       auto refused = runOrvane(words);
       EXPECT_EQ(refused.code, 1) << words[0];
       EXPECT_EQ(refused.err, expected) << words[0];
@@ -285,6 +301,7 @@ TEST(CleanCommand, RefusesWhenTheCleanupLockCanNotBeUsed) {
     }
     EXPECT_TRUE(exists(h.home / "Library/Caches/app/blob"));
     EXPECT_TRUE(exists(h.home / "code/site/node_modules"));
+    EXPECT_TRUE(exists(trashed));
     EXPECT_FALSE(exists(target));
     EXPECT_TRUE(History::all().empty());
   }
@@ -390,6 +407,146 @@ TEST(CleanCommand, AnotherMountSurvives) {
                          "/.cache/tool/bound: another file system is mounted there\n"),
             std::string::npos)
       << run.out;
+}
+
+// Opens a FIFO for reading once `seconds` have passed, which lets a writer waiting to open it go
+// on: a run that blocks there fails its test instead of hanging the suite.
+class FifoWatchdog {
+ public:
+  FifoWatchdog(std::string fifo, std::chrono::seconds seconds)
+      : thread_([this, fifo = std::move(fifo), seconds] {
+          std::unique_lock lock(mutex_);
+          if (ended_.wait_for(lock, seconds, [this] { return done_; })) return;
+          reader_ = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        }) {}
+  ~FifoWatchdog() {
+    {
+      std::lock_guard lock(mutex_);
+      done_ = true;
+    }
+    ended_.notify_all();
+    thread_.join();
+    if (reader_ >= 0) ::close(reader_);
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ended_;
+  bool done_ = false;
+  int reader_ = -1;
+  std::thread thread_;
+};
+
+// The history's journal is written only as a regular file of one link, opened without waiting. A
+// FIFO in its place held a clean for ever once it had deleted (with the history's lock held, so a
+// `trash empty` started meanwhile deleted and waited too), and a second name of a user's file had
+// the record appended to it. The removals happen, each run says the record couldn't be written and
+// why, the file elsewhere stays as it was, and the next run records again.
+TEST(CleanCommand, AJournalThatIsNoRegularFileOfOneLinkIsNeverWritten) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  const struct {
+    std::string kind;
+    std::string reason;
+  } cases[] = {{"fifo", "it isn't a regular file"}, {"hard link", "it has other hard links"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    Home h;
+    allocateFile(h.home / "Library/Caches/app/blob", 8192);
+    const ByteCount cache = duBytes(h.home / "Library/Caches/app");
+    h.trashed("old.txt", "/x/old.txt");
+    const std::string journal = h.historyFile() + ".journal", notes = h.home / "notes.txt";
+    writeFile(notes, "my notes\n");
+    makeDirs(h.home / ".local/share/Orvane");
+    if (c.kind == "fifo") ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+    else std::filesystem::create_hard_link(notes, journal);
+
+    std::optional<FifoWatchdog> watchdog;
+    if (c.kind == "fifo") watchdog.emplace(journal, std::chrono::seconds(20));
+    auto clean = runOrvane({"clean", "--safe", "--yes"});
+    EXPECT_EQ(clean.code, 1);
+    EXPECT_EQ(clean.out, "Freed " + byteFormatter(cache) + " from 1 item, but the history couldn't be written: its journal " +
+                             journal + " can't be used (" + c.reason + ").\n");
+    EXPECT_FALSE(exists(h.home / "Library/Caches/app"));
+    EXPECT_EQ(readFile(notes), "my notes\n");
+
+    auto trash = runOrvane({"trash", "empty", "--yes"});
+    watchdog.reset();
+    EXPECT_EQ(trash.code, 0) << trash.out;
+    const auto history = History::all();
+    ASSERT_EQ(history.size(), 1u);
+    EXPECT_EQ(history[0].name, "/x/old.txt");
+  }
+}
+
+// A run's records are on disk once it has told its result: a power cut right after it keeps them.
+// The cut is the disk image copied as it stands, on a volume that commits nothing by itself for a
+// minute, so only what was synced is in the copy. The compaction at the end of the run syncs the
+// new file and then its folder; with the file alone, its name (and so the record) was lost.
+TEST(CleanCommand, ItsRecordsAreOnDiskOnceItHasToldItsResult) {
+  if (::geteuid() != 0) GTEST_SKIP() << "mounting a loop image needs root";
+  TempDir dir("orvane-power-cut");
+  const std::string image = dir / "disk.img", cut = dir / "cut.img", live = dir / "live", after = dir / "after";
+  const auto quiet = [](const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; };
+  if (!quiet("truncate -s 64M '" + image + "' && mkfs.ext4 -q -F '" + image + "' && mkdir '" + live + "' '" + after + "'"))
+    GTEST_SKIP() << "can't make an ext4 image (e2fsprogs)";
+  if (!quiet("mount -o loop,commit=60 '" + image + "' '" + live + "'")) GTEST_SKIP() << "can't loop-mount an ext4 image";
+  struct Unmount {
+    std::vector<std::string> mounted;
+    ~Unmount() {
+      for (auto point = mounted.rbegin(); point != mounted.rend(); ++point)
+        std::system(("umount '" + *point + "' >/dev/null 2>&1 || umount -l '" + *point + "'").c_str());
+    }
+  } unmount{{live}};
+  const std::string home = live + "/home";
+  const std::map<std::string, std::string> env = {{"HOME", home},
+                                                  {"XDG_DATA_HOME", home + "/.local/share"},
+                                                  {"XDG_CONFIG_HOME", home + "/.config"},
+                                                  {"XDG_CACHE_HOME", home + "/.cache"},
+                                                  {"XDG_STATE_HOME", home + "/.local/state"}};
+  allocateFile(home + "/Library/Caches/app/blob", 65536);
+  sh("sync");
+
+  auto done = runOrvane({"clean", "--safe", "--yes"}, env);
+  ASSERT_EQ(done.code, 0) << done.out << done.err;
+  ASSERT_TRUE(quiet("cp --sparse=always '" + image + "' '" + cut + "'"));
+  ASSERT_TRUE(quiet("mount -o loop '" + cut + "' '" + after + "'"));
+  unmount.mounted.push_back(after);
+  ScopedEnv data("XDG_DATA_HOME", after + "/home/.local/share");
+  const auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].name, home + "/Library/Caches/app");
+}
+
+// Two `trash empty` at once: one empties the Trash while the other refuses (or, started after it,
+// finds nothing left to delete). Each item is recorded once, whole, and nothing the other run took
+// is reported as failed.
+TEST(TrashCommand, TwoRunsAtOnceRecordEachItemOnce) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  Home h;
+  const int items = 40;
+  for (int i = 0; i < items; ++i) {
+    const std::string name = "folder" + std::to_string(i);
+    for (int f = 0; f < 100; ++f) allocateFile(h.trash() + "/" + name + "/f" + std::to_string(f), 4096);
+    writeFile(h.info() + "/" + name + ".trashinfo", "[Trash Info]\nPath=/x/" + name + "\nDeletionDate=2024-03-01T09:30:00\n");
+  }
+  RunResult first, second;
+  std::thread other([&] { second = runOrvane({"trash", "empty", "--yes"}); });
+  first = runOrvane({"trash", "empty", "--yes"});
+  other.join();
+  for (const RunResult* run : {&first, &second}) {
+    EXPECT_EQ(run->out.find("No such file or directory"), std::string::npos) << run->out;
+    EXPECT_EQ(run->out.find("could not be fully deleted"), std::string::npos) << run->out;
+    if (run->code != 0) EXPECT_EQ(run->err, "orvane: " + CleanupLock::busyMessage() + " Nothing was deleted.\n");
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(h.trash()));
+  const auto history = History::all();
+  std::set<std::string> names;
+  for (const auto& entry : history) {
+    names.insert(entry.name);
+    EXPECT_FALSE(entry.partial) << entry.name;
+  }
+  EXPECT_EQ(names.size(), static_cast<std::size_t>(items));
+  EXPECT_EQ(history.size(), names.size()) << "an item recorded twice";
 }
 
 // ---- trash ----------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Demo.h"
+#include "core/Road.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
@@ -222,15 +223,22 @@ TEST(History, FilesThatDoNotParseAreMovedAside) {
   }
 }
 
-// A FIFO or a link to /dev/zero in the history's place never blocks or fills memory: it reads as
-// no records and is moved aside by the next record. Run in a bounded child in case it regresses.
+// What is in the history's place is read only when it is a regular file of one link: a FIFO or a
+// link to /dev/zero never blocks or fills memory, and a link or a second name to a file elsewhere
+// (a list of records, as a reader would take them) is never read, nor written through. Each reads
+// as no records and is moved aside by the next record; the file elsewhere stays as it was. Run in a
+// bounded child in case it regresses.
 TEST(History, SomethingOtherThanAFileInItsPlaceIsMovedAside) {
-  for (const std::string kind : {"fifo", "zero"}) {
+  for (const std::string kind : {"fifo", "zero", "link to a history", "hard link to a history"}) {
     SCOPED_TRACE(kind);
     FixtureHome home;
     std::filesystem::create_directories(home / ".local/share/Orvane");
+    const std::string elsewhere = home / "Documents/records.json", foreign = writtenElsewhere(3);
+    testing::writeFile(elsewhere, foreign);
     if (kind == "fifo") ASSERT_EQ(::mkfifo(History::path().c_str(), 0600), 0);
-    else std::filesystem::create_symlink("/dev/zero", History::path());
+    else if (kind == "zero") std::filesystem::create_symlink("/dev/zero", History::path());
+    else if (kind == "link to a history") std::filesystem::create_symlink(elsewhere, History::path());
+    else std::filesystem::create_hard_link(elsewhere, History::path());
     auto run = testing::runBounded([] {
       if (!History::all().empty()) return 1;
       if (History::record("Developer", "fresh", 3, std::nullopt)) return 3;
@@ -239,6 +247,7 @@ TEST(History, SomethingOtherThanAFileInItsPlaceIsMovedAside) {
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(run.code, 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(History::path())));
+    EXPECT_EQ(testing::readFile(elsewhere), foreign);
   }
 }
 
@@ -281,49 +290,191 @@ TEST(History, NameThatIsNotUtf8IsRecordedWithReplacementCharacters) {
   EXPECT_EQ(entries[0].name, "/tmp/caf\xEF\xBF\xBD");
 }
 
-TEST(History, ThreadsRecordingAtOnceLoseNothing) {
-  FixtureHome home;
-  const int threads = 8, each = 25;
-  std::vector<std::thread> workers;
-  for (int t = 0; t < threads; ++t)
-    workers.emplace_back([t] {
-      for (int i = 0; i < each; ++i)
-        EXPECT_FALSE(History::record("Developer", std::to_string(t) + "-" + std::to_string(i), i, std::nullopt));
-    });
-  for (auto& worker : workers) worker.join();
-  std::set<std::string> names, ids;
-  for (const auto& entry : History::all()) {
-    names.insert(entry.name);
-    ids.insert(entry.id);
+// Records as the faces write them: one run of the removal road, each item appended as it
+// finishes, the journal folded in once the run is over.
+Road::Plan recordingPlan(const std::string& prefix, int items) {
+  Road::Plan plan{.parallel = true};
+  for (int i = 0; i < items; ++i) {
+    const std::string name = prefix + std::to_string(i);
+    plan.items.push_back({.name = name,
+                          .work = [i] { return Road::Done::finished(i); },
+                          .record = Road::Record{"Developer", name, std::nullopt}});
   }
-  EXPECT_EQ(names.size(), static_cast<std::size_t>(threads * each));
-  EXPECT_EQ(ids.size(), static_cast<std::size_t>(threads * each));
+  return plan;
 }
 
-// The command line and the app may record at the same moment: the process lock alone cannot
-// serialise them.
-TEST(History, ProcessesRecordingAtOnceLoseNothing) {
-  FixtureHome home;
-  const int processes = 6, each = 30;
-  std::vector<pid_t> children;
-  for (int p = 0; p < processes; ++p) {
-    const pid_t pid = ::fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      for (int i = 0; i < each; ++i)
-        if (History::record("CLI", std::to_string(p) + "-" + std::to_string(i), i, std::nullopt)) ::_exit(1);
-      ::_exit(0);
-    }
-    children.push_back(pid);
-  }
-  for (pid_t pid : children) {
-    int status = 0;
-    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-  }
+std::set<std::string> recordedNames() {
   std::set<std::string> names;
   for (const auto& entry : History::all()) names.insert(entry.name);
-  EXPECT_EQ(names.size(), static_cast<std::size_t>(processes * each));
+  return names;
+}
+
+// The file is read a record at a time, split at the commas between records: names that hold the
+// file's own punctuation (commas, brackets, quotes, back slashes) read back as they were written.
+TEST(History, NamesHoldingTheFilesPunctuationReadBack) {
+  FixtureHome home;
+  const std::vector<std::string> names = {"a,b", "x]y[z", "{\"q\":1}", "back\\", "\\\"],[", "tab\there"};
+  for (const auto& name : names) EXPECT_FALSE(History::record("Developer", name, 1, std::nullopt));
+  std::vector<std::string> read;
+  for (const auto& entry : History::all()) read.push_back(entry.name);
+  EXPECT_EQ(read, names);
+}
+
+TEST(History, ThreadsRecordingAtOnceLoseNothing) {
+  FixtureHome home;
+  const int items = 200;
+  const auto result = Road::run(recordingPlan("item-", items));
+  EXPECT_FALSE(result.unwritten);
+  std::set<std::string> ids;
+  for (const auto& entry : History::all()) ids.insert(entry.id);
+  EXPECT_EQ(recordedNames().size(), static_cast<std::size_t>(items));
+  EXPECT_EQ(ids.size(), static_cast<std::size_t>(items));
+}
+
+// The command line and the app may record at the same moment, and a compaction may fold the
+// journal in while another run appends to it: the process lock alone cannot serialise them, and
+// an append between a compaction's read of the journal and its removal would be lost.
+TEST(History, ProcessesRecordingAtOnceLoseNothing) {
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    FixtureHome home;
+    const int writers = 4, each = 400;
+    const std::string stop = home / "writers-done";
+    std::vector<pid_t> children;
+    for (int p = 0; p <= writers; ++p) {
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0 && p == writers) {  // a compactor, as other runs' ends are
+        while (!testing::exists(stop))
+          if (History::compact()) ::_exit(1);
+        ::_exit(0);
+      }
+      if (pid == 0) ::_exit(Road::run(recordingPlan(std::to_string(p) + "-", each)).unwritten ? 1 : 0);
+      children.push_back(pid);
+    }
+    for (std::size_t c = 0; c < children.size(); ++c) {
+      if (c == children.size() - 1) testing::writeFile(stop, "");
+      int status = 0;
+      ASSERT_EQ(::waitpid(children[c], &status, 0), children[c]);
+      EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    }
+    EXPECT_EQ(recordedNames().size(), static_cast<std::size_t>(writers * each));
+  }
+}
+
+// The journal is read and written only as a regular file of one link, opened without waiting.
+// Something else in its place is refused by writers and readers alike: a FIFO (which held the
+// record's open for ever, with the history's lock held), a link to a file of JSON lines (whose
+// lines the fold wrote into the history for good), a second name of a user's file (which records
+// were appended to), a folder. Each record says why it couldn't be written, the compaction moves
+// the thing aside and says the same, the file elsewhere stays as it was, and the next record is
+// written again. Run in a bounded child in case it regresses.
+TEST(History, AJournalThatIsNoRegularFileOfOneLinkIsNeverUsed) {
+  const struct {
+    std::string kind;
+    std::string reason;
+  } cases[] = {
+      {"fifo", "it isn't a regular file"},
+      {"link", "it's a symbolic link, not a file"},
+      {"hard link", "it has other hard links"},
+      {"folder", "it's a folder, not a file"},
+  };
+  const std::string listed = entryJson(R"("name":"foreign","bytes":1)");
+  const std::string foreign = "\n" + listed.substr(1, listed.size() - 2) + "\n";  // a journal's line
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.kind);
+    FixtureHome home;
+    const std::string journal = History::path() + ".journal", elsewhere = home / "notes.jsonl";
+    testing::writeFile(elsewhere, foreign);
+    testing::makeDirs(home / ".local/share/Orvane");
+    if (c.kind == "fifo") ASSERT_EQ(::mkfifo(journal.c_str(), 0600), 0);
+    else if (c.kind == "link") std::filesystem::create_symlink(elsewhere, journal);
+    else if (c.kind == "hard link") std::filesystem::create_hard_link(elsewhere, journal);
+    else testing::makeDirs(journal);
+
+    const std::string report = home / "report";
+    const auto names = [] {
+      std::string text;
+      for (const auto& entry : History::all()) text += entry.name + ";";
+      return text;
+    };
+    auto run = testing::runBounded(
+        [&] {
+          std::string seen = names() + "\n";
+          seen += History::append({"Developer", "lost", 1, std::nullopt, false}).value_or("written") + "\n";
+          seen += History::compact().value_or("compacted") + "\n";
+          seen += names() + "\n";
+          seen += History::record("Developer", "next", 2, std::nullopt).value_or("written") + "\n";
+          seen += names();
+          testing::writeFile(report, seen);
+          return 0;
+        },
+        20);
+    ASSERT_TRUE(run.finished) << "blocked or crashed";
+    const std::string note = "its journal " + journal + " can't be used (" + c.reason + ")";
+    EXPECT_EQ(testing::readFile(report), "\n" + note + "\n" + note + "\n\nwritten\nnext;");
+    EXPECT_EQ(testing::readFile(elsewhere), foreign);
+    int aside = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(home / ".local/share/Orvane"))
+      aside += entry.path().filename().string().starts_with("history.json.journal.unreadable-");
+    EXPECT_EQ(aside, 1);
+  }
+}
+
+// A journal of any length is read and folded in. One Trash run of 200,000 items leaves some 80 MB,
+// which a whole-file reader with a limit never read again: the history read "Nothing cleaned yet."
+// while every later record joined the journal unseen. The newest records show, and the compaction
+// folds them in and empties the journal.
+TEST(History, AJournalOfAnyLengthIsReadAndFoldedIn) {
+  FixtureHome home;
+  const int lines = 200'000;
+  const auto nameOf = [](int i) { return "/home/me/.local/share/Trash/files/" + std::string(300, 'x') + std::to_string(i); };
+  std::string text;
+  for (int i = 0; i < lines; ++i)
+    text += "\n" + nlohmann::json{{"id", platform::newUUID()}, {"date", "2025-03-01T09:30:00Z"}, {"category", "Trash"},
+                                  {"name", nameOf(i)}, {"bytes", i}}.dump() + "\n";
+  ASSERT_GT(text.size(), History::readLimit);
+  testing::writeFile(History::path() + ".journal", text);
+
+  for (const char* when : {"before its compaction", "after it"}) {
+    SCOPED_TRACE(when);
+    const auto entries = History::all();
+    ASSERT_EQ(entries.size(), History::limit);
+    EXPECT_EQ(entries.front().name, nameOf(lines - static_cast<int>(History::limit)));
+    EXPECT_EQ(entries.back().name, nameOf(lines - 1));
+    if (std::string(when) == "after it") break;
+    EXPECT_EQ(History::compact(), std::nullopt);
+    EXPECT_FALSE(testing::exists(History::path() + ".journal"));
+    EXPECT_LE(std::filesystem::file_size(History::path()), History::byteLimit);
+  }
+}
+
+// The file itself is read the same way, a record at a time: one over the read limit (written by
+// hand, or by a version before the byte limit) shows its newest records and keeps them at the next
+// write, rather than reading as nothing and being set aside whole.
+TEST(History, AFileOfAnyLengthShowsItsNewestRecords) {
+  FixtureHome home;
+  const std::string longName = "/home/me/" + std::string(12'000, 'n');
+  const std::size_t count = 6000;
+  nlohmann::json records = nlohmann::json::array();
+  for (std::size_t i = 0; i < count; ++i)
+    records.push_back({{"id", platform::newUUID()}, {"date", "2024-01-02T03:04:05Z"}, {"category", "Developer"},
+                       {"name", longName + std::to_string(i)}, {"bytes", static_cast<long long>(i)}});
+  const std::string text = records.dump();
+  ASSERT_GT(text.size(), History::readLimit);
+  testing::writeFile(History::path(), text);
+  auto entries = History::all();
+  ASSERT_EQ(entries.size(), History::limit);
+  EXPECT_EQ(entries.front().name, longName + std::to_string(count - History::limit));
+
+  EXPECT_FALSE(History::record("Developer", "newest", 1, std::nullopt));
+  EXPECT_LE(std::filesystem::file_size(History::path()), History::byteLimit);
+  entries = History::all();
+  ASSERT_GT(entries.size(), 1000u);
+  EXPECT_EQ(entries[entries.size() - 2].name, longName + std::to_string(count - 1));
+  EXPECT_EQ(entries.back().name, "newest");
+  for (const auto& entry : std::filesystem::directory_iterator(home / ".local/share/Orvane"))
+    EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << "set aside as damaged";
 }
 
 TEST(History, ClearDeletesTheFileAndMayRunTwice) {

@@ -204,21 +204,28 @@ TEST(Remove, GoesOnPastWhatResistsAndCountsWhatWent) {
 }
 
 // Two cleaners on the same tree at once: every block is counted by the one delete that removed
-// it, and a name the other removed first counts nothing here.
+// it, a name the other removed first counts nothing here, and neither fails: a folder the other
+// emptied and removed while this one read it (ENOENT from the folder itself) has simply gone.
 TEST(Remove, TwoDeletesAtOnceEachCountOnlyWhatTheyRemoved) {
-  FixtureHome home;
-  std::string item = home / "p/cache";
-  for (int f = 0; f < 40; ++f)
-    for (int i = 0; i < 25; ++i) allocateFile(item + "/d" + std::to_string(f) + "/f" + std::to_string(i), 4096);
-  long long before = duBytes(item);
+  for (int round = 0; round < 5; ++round) {
+    SCOPED_TRACE(round);
+    FixtureHome home;
+    std::string item = home / "p/cache";
+    for (int f = 0; f < 200; ++f)
+      for (int i = 0; i < 6; ++i) allocateFile(item + "/d" + std::to_string(f) + "/f" + std::to_string(i), 4096);
+    long long before = duBytes(item);
 
-  platform::Removal other;
-  std::thread second([&] { other = platform::removeTree(item, home.path()); });
-  platform::Removal first = platform::removeTree(item, home.path());
-  second.join();
-  EXPECT_FALSE(exists(item));
-  EXPECT_EQ(first.freed + other.freed, before);
-  EXPECT_EQ(first.removed + other.removed, 40 * 25 + 40 + 1);
+    platform::Removal other;
+    std::thread second([&] { other = platform::removeTree(item, home.path()); });
+    platform::Removal first = platform::removeTree(item, home.path());
+    second.join();
+    EXPECT_FALSE(exists(item));
+    EXPECT_EQ(first.freed + other.freed, before);
+    EXPECT_EQ(first.removed + other.removed, 200 * 6 + 200 + 1);
+    for (const auto* removal : {&first, &other})
+      EXPECT_TRUE(removal->complete() || (removal->error == ENOENT && removal->removed == 0))
+          << removal->failedPath << ": " << platform::removalErrorText(removal->error);
+  }
 }
 
 // While a large delete runs, a second thread moves the tree's folders aside one after another

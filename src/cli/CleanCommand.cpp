@@ -95,7 +95,8 @@ void report(ByteCount freed, long count, long gone, const std::vector<Failed>& f
 Road::Done removeJunk(const std::string& path) {
   const auto removal = DiskScanner::removeReporting(path);
   if (!removal) return Road::Done::leftBehind("refused: not at least two levels below the home folder");
-  if (removal->error == ENOENT && removal->removed == 0) return Road::Done::alreadyGone();
+  // Someone else was first: it was missing, or went while this delete was on its way to it.
+  if (removal->removed == 0 && (removal->error == ENOENT || removal->complete())) return Road::Done::alreadyGone();
   if (!removal->complete()) return Road::unfinished(path, *removal);
   return Road::Done::finished(removal->freed, {.gone = {path}});
 }

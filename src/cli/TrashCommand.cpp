@@ -189,7 +189,13 @@ int trash(const Args& args) {
     return 0;
   }
   if (args.has("dry-run") || !args.has("yes")) return showPlan(*entries, total, args);
-  if (!entries->empty()) return empty(*entries, args);
+  if (!entries->empty()) {
+    // Two runs emptying the same Trash side by side would each delete part of every item, record
+    // it, and tell as failed what the other took.
+    auto lock = cleanupLockOrRefusal();
+    if (!lock) return 1;
+    return empty(*entries, args);
+  }
   // Nothing to list can still leave records without their items, which other tools list.
   TrashRemoval::removeOrphanRecords();
   return showPlan(*entries, total, args);

@@ -18,8 +18,8 @@ Attempt tryTake() {
 }
 
 std::string busyMessage() {
-  return "Another Orvane cleanup is running (an automatic cleanup, Quick Clean or `orvane clean`). "
-         "Try again when it has finished.";
+  return "Another Orvane cleanup is running (an automatic cleanup, Quick Clean, `orvane clean` or "
+         "`orvane trash empty`). Try again when it has finished.";
 }
 
 std::string unusableMessage(const platform::LockRefusal& refusal) {

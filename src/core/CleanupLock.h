@@ -6,9 +6,10 @@
 #include "platform/Files.h"
 
 // Cleanups that act without a dialog (the app's rule runs and Quick Clean, the command line's
-// `clean`) run one at a time across processes: two of them at once would delete the same folders
-// side by side, each counting only part of what went. They take this lock for the whole run and
-// refuse to start while another holds it, or while its file can't be used.
+// `clean`, a screen's clean and `trash empty`) run one at a time across processes: two of them at
+// once would delete the same folders side by side, each counting and recording only part of what
+// went. They take this lock for the whole run and refuse to start while another holds it, or while
+// its file can't be used.
 namespace orvane::CleanupLock {
 
 // <app support>/cleanup.lock

@@ -1,21 +1,22 @@
 #include "core/History.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <mutex>
-#include <set>
-#include <sstream>
+#include <string_view>
+#include <unordered_map>
 
 #include <nlohmann/json.hpp>
 
 #include "core/Demo.h"
+#include "platform/ChildGroups.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
 #include "platform/JsonRead.h"
@@ -78,70 +79,119 @@ std::optional<HistoryEntry> decodeEntry(const Json& object) {
   return entry;
 }
 
-// The file's records as they stand, each kept whole whether this version decodes it or not, so
-// a record written by a newer Orvane or damaged by hand survives every later write.
-struct Stored {
-  Json records = Json::array();
-  bool damaged = false;  // something is in the file's place that is not a list of records
+std::optional<std::string> idOf(const Json& object) {
+  if (!object.is_object() || !isText(object, "id")) return std::nullopt;
+  return canonicalUUID(object["id"].get<std::string>());
+}
+
+// The newest records, oldest first, as the file and then its journal are read: at most `limit` of
+// them in at most `readLimit` bytes of their text, so a file or a journal of any length is read in
+// bounded memory. Each record is kept whole whether this version decodes it or not, so a record
+// written by a newer Orvane or damaged by hand survives every later write.
+class Newest {
+ public:
+  // A record of the file, as it stands.
+  void keep(Json record, std::size_t size) {
+    auto id = idOf(record);
+    push(std::move(record), size, std::move(id));
+  }
+
+  // A line of the journal. A record the file already holds (a compaction that wrote the file but
+  // was stopped before it emptied the journal) is not added twice, and marking twice marks once:
+  // folding is idempotent. True when the line was one of the journal's.
+  bool fold(Json line, std::size_t size) {
+    if (isText(line, "putBackOf")) {
+      auto id = canonicalUUID(line["putBackOf"].get<std::string>());
+      if (!id) return false;
+      if (auto held = byId_.find(*id); held != byId_.end()) (*held->second)["putBack"] = true;
+      return true;
+    }
+    auto id = idOf(line);
+    if (!id) return false;
+    if (!byId_.contains(*id)) push(std::move(line), size, std::move(id));
+    return true;
+  }
+
+  void clear() { *this = Newest(); }
+
+  Json list() {
+    Json records = Json::array();
+    for (auto& record : records_) records.push_back(std::move(record));
+    clear();
+    return records;
+  }
+
+ private:
+  void push(Json record, std::size_t size, std::optional<std::string> id) {
+    records_.push_back(std::move(record));
+    sizes_.push_back(size);
+    bytes_ += size;
+    // A deque keeps its elements in place as it grows at one end and shrinks at the other.
+    if (id) byId_[*id] = &records_.back();
+    while (records_.size() > limit || bytes_ > readLimit) dropOldest();
+  }
+
+  void dropOldest() {
+    if (auto id = idOf(records_.front()); id) {
+      auto held = byId_.find(*id);
+      if (held != byId_.end() && held->second == &records_.front()) byId_.erase(held);
+    }
+    bytes_ -= sizes_.front();
+    records_.pop_front();
+    sizes_.pop_front();
+  }
+
+  std::deque<Json> records_;
+  std::deque<std::size_t> sizes_;
+  std::size_t bytes_ = 0;
+  std::unordered_map<std::string, Json*> byId_;
 };
 
-Stored readStored(const std::string& file) {
-  auto read = platform::readWholeFile(file, readLimit);
-  if (read.failure == platform::ReadFailure::missing) return {};
-  Json records = read.contents ? platform::parseOwnJson<Json>(*read.contents) : Json();
-  if (!records.is_array()) return {Json::array(), true};
-  return {std::move(records), false};
+enum class Stored {
+  missing,
+  read,
+  damaged,  // something is in the file's place that is not a list of records
+};
+
+// Reads the file's records into `newest`. Read as it is written: a regular file of one link, never
+// through a link or from a FIFO, of any length, one record at a time.
+Stored readStored(const std::string& file, Newest& newest) {
+  const platform::OwnFile opened = platform::OwnFile::open(file, O_RDONLY);
+  if (opened.missing()) return Stored::missing;
+  if (!opened) return Stored::damaged;
+  const auto read = platform::forEachElement(opened.fd(), readLimit, [&](std::string_view text, bool overlong) {
+    if (overlong) return false;  // no record of Orvane's is that long
+    // The file's own list is one of the levels Orvane's files may nest.
+    Json record = platform::parseOwnJson<Json>(text, platform::ownJsonDepth - 1);
+    if (record.is_discarded()) return false;
+    newest.keep(std::move(record), text.size());
+    return true;
+  });
+  if (read == platform::ArrayRead::whole) return Stored::read;
+  newest.clear();
+  return Stored::damaged;
 }
 
 // The journal beside the file: one line per finished removal or put back, appended as each
 // completes, so a process killed half-way through a run leaves the record of every item it
 // finished. A line is either a record, as the file holds it, or {"putBackOf": id}. A line cut off
 // by a crash reads as nothing, and the next line, which starts on a line of its own, still reads.
+// It is read and written under the same rules as the file, one line at a time, so it may grow to
+// any length (a run of 200,000 items leaves some 80 MB) and still fold in.
 std::string journalPath(const std::string& file) { return file + ".journal"; }
 
-std::vector<Json> readJournal(const std::string& file) {
-  std::vector<Json> lines;
-  auto read = platform::readWholeFile(journalPath(file), readLimit);
-  if (!read.contents) return lines;
-  std::istringstream text(*read.contents);
-  for (std::string line; std::getline(text, line);) {
-    if (line.empty()) continue;
+std::string journalNote(const std::string& journal, const std::string& reason) {
+  return "its journal " + journal + " can't be used (" + reason + ")";
+}
+
+// Folds the open journal's lines into `newest`, counting them in `folded`; the errno of a read
+// that failed, else 0.
+int readJournal(const platform::OwnFile& journal, Newest& newest, std::size_t& folded) {
+  return platform::forEachLine(journal.fd(), readLimit, [&](std::string_view line) {
+    if (line.empty()) return;
     Json object = platform::parseOwnJson<Json>(line);
-    if (object.is_object()) lines.push_back(std::move(object));
-  }
-  return lines;
-}
-
-std::optional<std::string> idOf(const Json& object) {
-  if (!object.is_object() || !isText(object, "id")) return std::nullopt;
-  return canonicalUUID(object["id"].get<std::string>());
-}
-
-void markIn(Json& records, const std::set<std::string>& wanted) {
-  if (wanted.empty()) return;
-  for (auto& object : records) {
-    auto id = idOf(object);
-    if (id && wanted.count(*id)) object["putBack"] = true;
-  }
-}
-
-// The journal's lines folded into the file's records. A record the file already holds (a
-// compaction that wrote the file but was stopped before it emptied the journal) is not added
-// twice, and marking twice marks once: folding is idempotent.
-void fold(Json& records, const std::vector<Json>& journal) {
-  std::set<std::string> held, marks;
-  for (const auto& object : records)
-    if (auto id = idOf(object)) held.insert(*id);
-  for (const auto& line : journal) {
-    if (isText(line, "putBackOf")) {
-      if (auto id = canonicalUUID(line["putBackOf"].get<std::string>())) marks.insert(*id);
-      continue;
-    }
-    auto id = idOf(line);
-    if (!id || !held.insert(*id).second) continue;
-    records.push_back(line);
-  }
-  markIn(records, marks);
+    if (object.is_object() && newest.fold(std::move(object), line.size())) ++folded;
+  });
 }
 
 std::vector<HistoryEntry> decode(const Json& records) {
@@ -209,34 +259,45 @@ Unwritten appendLine(const Json& object) {
   std::error_code ignored;
   std::filesystem::create_directories(platform::parentPath(file), ignored);
   const std::string journal = journalPath(file);
-  const int fd = ::open(journal.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_NOCTTY | O_CLOEXEC, 0600);
-  if (fd < 0) return std::string(std::strerror(errno));
-  struct stat st {};
-  int error = 0;
-  if (::fstat(fd, &st) != 0) error = errno;
-  else if (!S_ISREG(st.st_mode)) error = EINVAL;
-  else if (!platform::writeAll(fd, "\n" + encode(object) + "\n")) error = errno ? errno : EIO;
-  ::close(fd);
-  if (error) return std::string(std::strerror(error));
+  const auto opened = platform::OwnFile::open(journal, O_WRONLY | O_APPEND | O_CREAT);
+  if (!opened) return opened.refused() ? journalNote(journal, opened.reason()) : opened.reason();
+  if (!platform::writeAll(opened.fd(), "\n" + encode(object) + "\n")) return std::string(std::strerror(errno ? errno : EIO));
+  // A run that is being ended by a signal writes no compaction, which syncs the rest: the line is
+  // on disk before the process ends.
+  if (platform::ChildGroups::ending()) ::fdatasync(opened.fd());
   return std::nullopt;
 }
 
-// Rewrites the file with the journal folded in and `change` applied, then empties the journal.
-// Called with both locks held.
-template <class Change>
-Unwritten rewrite(const std::string& file, Change change) {
-  std::vector<Json> journal = readJournal(file);
-  Stored stored = readStored(file);
+// A journal that is no file of Orvane's is never read (its lines could be anyone's) and never
+// written to; it is moved aside, as a damaged file is, so the next record starts a new one.
+Unwritten refuseJournal(const std::string& journal, const platform::OwnFile& opened) {
+  std::string note = journalNote(journal, opened.reason());
+  if (opened.refused() && !platform::setAside(journal)) note += " and couldn't be moved aside";
+  return note;
+}
+
+// Rewrites the file with the journal folded in, then removes the journal. Called with both locks
+// held, so no line is appended meanwhile.
+Unwritten compactLocked(const std::string& file) {
+  const std::string journal = journalPath(file);
+  const auto opened = platform::OwnFile::open(journal, O_RDONLY);
+  if (!opened && !opened.missing()) return refuseJournal(journal, opened);
+  Newest newest;
   // What can't be read as records is moved aside, never overwritten; when even that fails the
-  // records are dropped rather than the file.
-  if (stored.damaged && !platform::setAside(file)) return file + " can't be read and couldn't be moved aside";
-  fold(stored.records, journal);
-  const bool changed = change(stored.records);
-  if (!changed && journal.empty()) return std::nullopt;
-  auto written = platform::writeFileAtomically(file, encodeNewest(stored.records));
-  if (!written) return std::string(std::strerror(written.error));
+  // journal stays unfolded rather than the file lost.
+  if (readStored(file, newest) == Stored::damaged && !platform::setAside(file))
+    return file + " can't be read and couldn't be moved aside";
+  if (!opened) return std::nullopt;
+  std::size_t folded = 0;
+  if (const int error = readJournal(opened, newest, folded))
+    return journalNote(journal, std::string("it can't be read: ") + std::strerror(error));
+  if (folded > 0) {
+    // Synced, with its folder, before the journal goes: once this returns the records are on disk.
+    auto written = platform::writeFileAtomically(file, encodeNewest(newest.list()));
+    if (!written) return std::string(std::strerror(written.error));
+  }
   std::error_code ignored;
-  std::filesystem::remove(journalPath(file), ignored);
+  std::filesystem::remove(journal, ignored);
   return std::nullopt;
 }
 
@@ -255,7 +316,7 @@ Unwritten compact() {
   std::lock_guard guard(processLock());
   auto fileLock = platform::FileLock::take(file);
   if (!fileLock) return lockNote(*fileLock.refusal);
-  return rewrite(file, [](Json&) { return false; });
+  return compactLocked(file);
 }
 
 Unwritten record(const std::string& category, const std::string& name, ByteCount bytes,
@@ -265,29 +326,24 @@ Unwritten record(const std::string& category, const std::string& name, ByteCount
 
 Unwritten record(const std::vector<Removal>& removals) {
   if (Demo::on() || removals.empty()) return std::nullopt;
-  const std::string file = path();
-  std::lock_guard guard(processLock());
-  // Without the lock a record written by another process at the same moment would be lost.
-  auto fileLock = platform::FileLock::take(file);
-  if (!fileLock) return lockNote(*fileLock.refusal);
-  return rewrite(file, [&](Json& records) {
-    for (const auto& removal : removals)
-      records.push_back(encodeEntry({platform::newUUID(), Clock::now(), removal.category, removal.name, removal.bytes,
-                                     removal.restore, removal.partial}));
-    return true;
-  });
+  Unwritten unwritten;
+  for (const auto& removal : removals) keepFirst(unwritten, append(removal));
+  keepFirst(unwritten, compact());
+  return unwritten;
 }
 
-// Readers need only the process lock: the file is replaced atomically, never written in place,
-// and the journal is read first, so a compaction between the two reads finds its lines in the
-// file (folding drops them there as read twice).
+// Readers need only the process lock: the file is replaced atomically, never written in place, and
+// the journal is opened first, so a compaction between the two opens finds its lines in the file
+// (folding drops them there as read twice), and one after them leaves both as they were opened.
 std::vector<HistoryEntry> all() {
   const std::string file = path();
   std::lock_guard guard(processLock());
-  std::vector<Json> journal = readJournal(file);
-  Json records = readStored(file).records;
-  fold(records, journal);
-  return decode(records);
+  const auto journal = platform::OwnFile::open(journalPath(file), O_RDONLY);
+  Newest newest;
+  readStored(file, newest);
+  std::size_t folded = 0;
+  if (journal) readJournal(journal, newest, folded);
+  return decode(newest.list());
 }
 
 // The lock file stays: removing it would let two processes hold "the" lock on different files.

@@ -27,9 +27,6 @@ std::string path();  // <app support>/history.json
 // removals happened all the same, so every caller tells the user along with what it freed.
 using Unwritten = std::optional<std::string>;
 
-[[nodiscard]] Unwritten record(const std::string& category, const std::string& name, ByteCount bytes,
-                               const std::optional<std::string>& restore, bool partial = false);
-
 // One entry still to be recorded; the date and id are given when it is.
 struct Removal {
   std::string category;
@@ -38,16 +35,19 @@ struct Removal {
   std::optional<std::string> restore;
   bool partial = false;
 };
-// Several entries, in order, with one rewrite of the file: a clean of hundreds of items waits for
-// the disk once, not once per item.
-[[nodiscard]] Unwritten record(const std::vector<Removal>& removals);
 // One finished removal, recorded at once: appended to a journal beside the file, which readers fold
-// in and the next rewrite compacts, so a run killed half-way loses no record of what it finished
-// and a run of thousands of items doesn't rewrite the file once per item.
+// in and the next compaction writes into the file, so a run killed half-way loses no record of
+// what it finished and a run of thousands of items doesn't rewrite the file once per item.
 [[nodiscard]] Unwritten append(const Removal& removal);
 // That the entry with this id was put back, recorded the same way.
 [[nodiscard]] Unwritten appendPutBack(const std::string& id);
-// Folds the journal into the file, once a run is over.
+// Removals recorded as the removal road records a run: each appended, then one compaction.
+[[nodiscard]] Unwritten record(const std::vector<Removal>& removals);
+[[nodiscard]] Unwritten record(const std::string& category, const std::string& name, ByteCount bytes,
+                               const std::optional<std::string>& restore, bool partial = false);
+// Folds the journal into the file, once a run is over, and leaves the file on disk (synced) before
+// it returns. A journal that is no regular file of one link is never read: it is moved aside and
+// its lines are told as unwritten, as is one that can't be read.
 Unwritten compact();
 std::vector<HistoryEntry> all();
 // Leaves the file as it is when its lock can't be used.
@@ -59,9 +59,11 @@ std::string withUnwritten(const std::string& sentence, const Unwritten& unwritte
 // The first reason of a run that records several times; later ones are usually the same.
 void keepFirst(Unwritten& kept, Unwritten next);
 
-// The file keeps the newest records within both limits. The byte limit keeps it readable: a
-// history of 5,000 long paths can pass any fixed read limit, so the oldest records beyond
-// `byteLimit` are dropped. `readLimit` is larger, so files written before the byte limit still read.
+// The file keeps the newest records within both limits. The byte limit keeps it small: a history of
+// 5,000 long paths would otherwise pass 20 MB, so the oldest records beyond `byteLimit` are
+// dropped. The file and its journal are read a record at a time, whatever their length, keeping
+// the newest `limit` records within `readLimit` bytes: larger than `byteLimit`, so files written
+// before the byte limit still read whole.
 constexpr std::size_t limit = 5000;
 constexpr std::size_t byteLimit = 16 * 1024 * 1024;
 constexpr std::size_t readLimit = 64 * 1024 * 1024;

@@ -11,6 +11,7 @@
 #include "core/Model.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
+#include "platform/ChildGroups.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
@@ -90,12 +91,18 @@ Done Done::leftBehind(std::string failure, bool partial, ByteCount partBytes, Re
 }
 
 Result run(const Plan& plan, const Progress& progress) {
+  namespace Ending = platform::ChildGroups;
   const std::size_t total = plan.items.size();
   Result result;
   result.items.resize(total);
   std::vector<History::Unwritten> unwritten(total);
   std::atomic<std::size_t> finished = 0;
+  // A SIGINT or SIGTERM in the middle of an item ends the process only once the item has stopped
+  // and its record (the part that went) is written; no item starts after it.
+  if (!Demo::on()) Ending::watch();
   auto one = [&](std::size_t i) {
+    const Ending::Hold hold;
+    if (Ending::ending()) return;
     if (plan.beforeEach) plan.beforeEach(i);
     result.items[i] = perform(plan.items[i], unwritten[i]);
     const std::size_t count = ++finished;
@@ -106,6 +113,8 @@ Result run(const Plan& plan, const Progress& progress) {
   } else {
     for (std::size_t i = 0; i < total; ++i) one(i);
   }
+  // The records of the items in flight are written: nothing is left to tell.
+  if (Ending::ending()) Ending::waitForTheEnd();
   for (std::size_t i = 0; i < total; ++i) {
     const Done& done = result.items[i];
     const Item& item = plan.items[i];
@@ -137,7 +146,8 @@ Done removeTree(const std::string& path) {
   if (!base) return Done::leftBehind("Refused to delete " + path);
   const std::string standard = platform::standardizePath(path);
   const platform::Removal removal = platform::removeTree(standard, *base);
-  if (removal.error == ENOENT && removal.removed == 0) return Done::alreadyGone();  // someone else was first
+  // Someone else was first: it was missing, or went while this delete was on its way to it.
+  if (removal.removed == 0 && (removal.error == ENOENT || removal.complete())) return Done::alreadyGone();
   if (!removal.complete()) return unfinished(standard, removal);
   return Done::finished(removal.freed, {.gone = {path}});
 }

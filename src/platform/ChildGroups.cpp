@@ -36,7 +36,12 @@ struct Groups {
   std::condition_variable emptied;
   std::vector<pid_t> live;
   int wakeRead = -1;
+  int holds = 0;  // Holds taken and not yet released, in every thread
+  std::condition_variable released;
 };
+
+// The Holds the calling thread has, which it lets go when it waits for the end.
+thread_local int holdsHere = 0;
 
 Groups& groups() {
   static Groups* shared = new Groups;
@@ -71,6 +76,21 @@ bool waitUntilNoneLive(double seconds) {
   return g.emptied.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return g.live.empty(); });
 }
 
+void waitUntilReleased(double seconds) {
+  Groups& g = groups();
+  std::unique_lock lock(g.mutex);
+  g.released.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return g.holds <= 0; });
+}
+
+void releaseHoldsHere() {
+  if (holdsHere == 0) return;
+  Groups& g = groups();
+  std::lock_guard lock(g.mutex);
+  g.holds -= holdsHere;
+  holdsHere = 0;
+  if (g.holds <= 0) g.released.notify_all();
+}
+
 [[noreturn]] void endLikeTheSignal(int signo) {
   struct sigaction byDefault {};
   byDefault.sa_handler = SIG_DFL;
@@ -99,16 +119,11 @@ void endWhenSignalled(int wakeRead) {
         signalAll(SIGKILL);
         waitUntilNoneLive(afterKill);
       }
+      waitUntilReleased(recordGrace);
       endLikeTheSignal(signo);
     }
   }
 }
-
-[[noreturn]] void waitForTheEnd() {
-  for (;;) ::pause();
-}
-
-bool ending() { return endingSignal.load() != 0 && owner.load() == ::getpid(); }
 
 // A fork() taken while another thread holds the lock would leave the copy's lock held for ever.
 void lockBeforeFork() { groups().mutex.lock(); }
@@ -122,6 +137,7 @@ void installHere(Groups& g) {
   static std::once_flag forkGuard;
   std::call_once(forkGuard, [] { ::pthread_atfork(lockBeforeFork, unlockAfterFork, unlockAfterFork); });
   g.live.clear();
+  g.holds = 0;
   if (g.wakeRead >= 0) ::close(g.wakeRead);
   if (const int inherited = wakeFd.exchange(-1); inherited >= 0) ::close(inherited);
   g.wakeRead = -1;
@@ -155,6 +171,34 @@ void installHere(Groups& g) {
 }
 
 }  // namespace
+
+bool ending() { return endingSignal.load() != 0 && owner.load() == ::getpid(); }
+
+void waitForTheEnd() {
+  releaseHoldsHere();  // whatever it held will not be recorded: the end need not wait for it
+  for (;;) ::pause();
+}
+
+void watch() {
+  Groups& g = groups();
+  std::lock_guard lock(g.mutex);
+  installHere(g);
+}
+
+Hold::Hold() {
+  Groups& g = groups();
+  std::lock_guard lock(g.mutex);
+  ++g.holds;
+  ++holdsHere;
+}
+
+Hold::~Hold() {
+  Groups& g = groups();
+  std::lock_guard lock(g.mutex);
+  if (holdsHere == 0) return;  // let go already, by a wait for the end
+  --holdsHere;
+  if (--g.holds <= 0) g.released.notify_all();
+}
 
 int start(const std::function<int(pid_t&)>& spawn, pid_t& pid) {
   Groups& g = groups();

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/Beneath.h"
+#include "platform/ChildGroups.h"
 #include "platform/Mounts.h"
 #include "platform/Protection.h"
 
@@ -30,6 +31,7 @@ std::string removalErrorText(int error) {
     case EXDEV: return "another file system is mounted there";
     case ESTALE: return "a folder was moved away while it was being deleted";
     case EINVAL: return "not a path below the folder it was checked against";
+    case ECANCELED: return "Orvane was stopped before it finished";
     default: return std::strerror(error);
   }
 }
@@ -136,8 +138,17 @@ class TreeRemover {
       return {.error = error, .failedPath = path_};
     }
     levels_.push_back({.fd = fd, .folder = *parent});
-    removeEntry(0, name, DT_UNKNOWN);
-    while (levels_.size() > 1 && !stopped_) step();
+    // A signal is ending the process: the delete stops between two entries (or doesn't start), and
+    // what went so far is what the record of the item says.
+    if (ChildGroups::ending()) fail(0, name, ECANCELED);
+    else removeEntry(0, name, DT_UNKNOWN);
+    while (levels_.size() > 1 && !stopped_) {
+      if (ChildGroups::ending()) {
+        fail(0, name, ECANCELED);
+        break;
+      }
+      step();
+    }
     return result_;
   }
 
@@ -226,7 +237,9 @@ class TreeRemover {
   void step() {
     std::size_t index = levels_.size() - 1;
     if (levels_[index].pending.empty()) {
-      if (int error = refill(levels_[index])) fail(index - 1, levels_[index].name, error);
+      // ENOENT: the folder was removed while it was read (another cleaner emptied it first): it
+      // has nothing left to read, and its name is gone too.
+      if (int error = refill(levels_[index]); error != 0 && error != ENOENT) fail(index - 1, levels_[index].name, error);
       if (levels_[index].pending.empty()) return finishLevel();
     }
     Name next = std::move(levels_[index].pending.back());

@@ -13,6 +13,7 @@
 #include <ctime>
 #include <random>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "platform/Paths.h"
@@ -106,6 +107,94 @@ bool writeAll(int fd, const std::string& contents) {
 }
 
 
+std::string refusalOf(int error) {
+  switch (error) {
+    case ELOOP: return "it's a symbolic link, not a file";
+    case EISDIR: return "it's a folder, not a file";
+    // A FIFO opened for writing without a reader, a socket, a device without its driver.
+    case ENXIO:
+    case ENODEV: return "it isn't a regular file";
+    default: return "";
+  }
+}
+
+OwnFile OwnFile::open(const std::string& path, int flags) {
+  OwnFile file;
+  const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd < 0) {
+    file.error_ = errno;
+    file.refusal_ = refusalOf(file.error_);
+    return file;
+  }
+  struct stat st;
+  if (::fstat(fd, &st) != 0) file.error_ = errno;
+  else if (S_ISDIR(st.st_mode)) file.refusal_ = refusalOf(EISDIR);
+  else if (!S_ISREG(st.st_mode)) file.refusal_ = refusalOf(ENXIO);
+  // No link is 1 too: a reader may hold a journal that a compaction has just removed.
+  else if (st.st_nlink > 1) file.refusal_ = "it has other hard links";
+  if (file.error_ != 0 || file.refused()) {
+    if (file.error_ == 0) file.error_ = EINVAL;
+    ::close(fd);
+    return file;
+  }
+  file.fd_ = fd;
+  return file;
+}
+
+OwnFile::OwnFile(OwnFile&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), error_(other.error_), refusal_(std::move(other.refusal_)) {}
+
+OwnFile& OwnFile::operator=(OwnFile&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+    error_ = other.error_;
+    refusal_ = std::move(other.refusal_);
+  }
+  return *this;
+}
+
+OwnFile::~OwnFile() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+bool OwnFile::missing() const { return fd_ < 0 && error_ == ENOENT; }
+
+std::string OwnFile::reason() const { return refused() ? refusal_ : std::strerror(error_); }
+
+int forEachLine(int fd, std::size_t longest, const std::function<void(std::string_view)>& line) {
+  constexpr std::size_t pieceSize = 65536;
+  std::unique_ptr<char[]> piece(new char[pieceSize]);
+  std::string started;  // the start of a line that runs on past the piece read
+  bool overlong = false;
+  for (;;) {
+    const ssize_t n = ::read(fd, piece.get(), pieceSize);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) break;
+    std::string_view rest(piece.get(), static_cast<std::size_t>(n));
+    while (!rest.empty()) {
+      const std::size_t end = rest.find('\n');
+      const std::string_view part = rest.substr(0, end);
+      if (!overlong && started.size() + part.size() > longest) {
+        overlong = true;
+        started.clear();
+      }
+      if (end == std::string_view::npos) {
+        if (!overlong) started.append(part);
+        break;
+      }
+      if (!overlong && started.empty()) line(part);
+      else if (!overlong) line(started.append(part));
+      started.clear();
+      overlong = false;
+      rest.remove_prefix(end + 1);
+    }
+  }
+  if (!overlong && !started.empty()) line(started);
+  return 0;
+}
+
 FileRead readWholeFile(const std::string& path, std::size_t limit) {
   // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer that never comes.
   int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
@@ -176,6 +265,9 @@ WriteResult writeFileAtomically(const std::string& path, const std::string& cont
     if (error != 0) ::unlinkat(folder, temporary.c_str(), 0);
     ::close(fd);
   }
+  // The rename is on disk only once the folder is: until then a crash can bring back the old file.
+  // A file system that can't sync a folder (EINVAL) keeps its own order.
+  if (error == 0 && ::fsync(folder) != 0 && errno != EINVAL) error = errno;
   ::close(folder);
   return {error};
 }
@@ -185,11 +277,8 @@ std::string FileLock::file(const std::string& path) { return path + ".lock"; }
 namespace {
 
 std::string openFailure(int error) {
-  switch (error) {
-    case EISDIR: return "it's a folder, not a file";
-    case ELOOP: return "it's a symbolic link, not a file";
-    default: return std::strerror(error);
-  }
+  std::string refusal = refusalOf(error);
+  return refusal.empty() ? std::strerror(error) : refusal;
 }
 
 // The reason a lock file that opened is no lock of Orvane's, or nothing when it is one.

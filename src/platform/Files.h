@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace orvane::platform {
 
@@ -25,14 +27,59 @@ struct FileRead {
 FileRead readWholeFile(const std::string& path, std::size_t limit = defaultReadLimit);
 std::optional<std::string> readFile(const std::string& path, std::size_t limit = defaultReadLimit);
 
+// One of Orvane's own files (the history and its journal), open. They are used only as regular
+// files with one link, reached without following a link at their name and opened without waiting:
+// a link planted at the name would lead a read or a write to a file elsewhere, a second link would
+// make a user's file one of Orvane's (a record appended to it), and a FIFO would hold the open for
+// ever, with the history's lock held.
+class OwnFile {
+ public:
+  // `flags` give the access and creation (O_RDONLY, or O_WRONLY | O_APPEND | O_CREAT); the open
+  // adds O_NOFOLLOW, O_NONBLOCK, O_NOCTTY and O_CLOEXEC, and creates the file with mode 0600.
+  static OwnFile open(const std::string& path, int flags);
+
+  OwnFile() = default;
+  OwnFile(OwnFile&& other) noexcept;
+  OwnFile& operator=(OwnFile&& other) noexcept;
+  OwnFile(const OwnFile&) = delete;
+  OwnFile& operator=(const OwnFile&) = delete;
+  ~OwnFile();
+
+  explicit operator bool() const { return fd_ >= 0; }
+  int fd() const { return fd_; }
+  // Nothing is at the name, and nothing was to be created there.
+  bool missing() const;
+  // Something that is no file of Orvane's is at the name (a link, a folder, a FIFO, a file with
+  // other links), as opposed to a failure of the system (no space, no permission).
+  bool refused() const { return !refusal_.empty(); }
+  // Why it isn't open, for people: "it's a symbolic link, not a file", or the system's reason.
+  std::string reason() const;
+
+ private:
+  int fd_ = -1;
+  int error_ = 0;
+  std::string refusal_;
+};
+
+// Why a name can't be opened as one of Orvane's own files, for an errno of the open that is
+// about the kind of thing at the name (a link, a folder, a FIFO without a reader); empty for
+// any other errno, which is the system's own failure.
+std::string refusalOf(int error);
+
+// Reads the open file `fd` to its end, a piece at a time, and hands `line` each line without its
+// line break (the last one may have none), so a file of any length is read in bounded memory. A
+// line longer than `longest` bytes is passed over. The errno of a read that failed, else 0.
+int forEachLine(int fd, std::size_t longest, const std::function<void(std::string_view)>& line);
+
 // What a write gave: the errno of the step that failed, 0 when the file is in place.
 struct WriteResult {
   int error = 0;
   explicit operator bool() const { return error == 0; }
 };
 
-// Writes through a temporary file beside the target, fsyncs it and renames it over the target,
-// so a reader (in any process) sees the old file or the new one, whole. Temporaries of the target
+// Writes through a temporary file beside the target, fsyncs it, renames it over the target and
+// fsyncs the folder, so a reader (in any process) sees the old file or the new one, whole, and the
+// new one is on disk once this returns. Temporaries of the target
 // that writers killed mid-write left behind are cleared first (clearStaleTemporaries).
 WriteResult writeFileAtomically(const std::string& path, const std::string& contents);
 

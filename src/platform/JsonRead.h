@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstddef>
+#include <functional>
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -23,5 +25,20 @@ Json parseOwnJson(std::string_view text, int depth = ownJsonDepth) {
   if (!nestsWithin(text, depth)) return Json(Json::value_t::discarded);
   return Json::parse(text, nullptr, false);
 }
+
+// What reading a JSON array element by element came to.
+enum class ArrayRead {
+  whole,       // every element was handed on, and the array closed
+  notAnArray,  // the text is no array (or a handler turned an element down)
+  unreadable,  // a read failed
+};
+
+// Reads the JSON array in the open file `fd` and hands `element` the text of each element in
+// order, a piece of the file at a time, so an array of any length is read in bounded memory. The
+// text is only split here, at the commas between elements (strings and nesting are followed);
+// each element is left to the handler to parse, which returns false for one that doesn't. An
+// element longer than `longest` bytes comes as `overlong` with no text.
+ArrayRead forEachElement(int fd, std::size_t longest,
+                         const std::function<bool(std::string_view text, bool overlong)>& element);
 
 }  // namespace orvane::platform

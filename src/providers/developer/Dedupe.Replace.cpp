@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "platform/ChildGroups.h"
 #include "platform/Clone.h"
 #include "platform/OpenFiles.h"
 #include "platform/Paths.h"
@@ -147,7 +148,16 @@ std::vector<CopyResult> shareCopies(const std::string* paths, std::size_t count,
     copies[i].result.reason = copies[i].copy.reason;
   }
   const std::int64_t length = kept.size;
-  for (std::int64_t offset = 0; offset < length;) {
+  // A signal ending the process stops the sharing between two ranges: what was shared so far stays
+  // shared, and is what the record of the set says.
+  const auto stopping = [&copies] {
+    if (!platform::ChildGroups::ending()) return false;
+    for (auto& sharing : copies)
+      if (!sharing.result.reason && sharing.offset < sharing.copy.status.size)
+        sharing.result.reason = "Orvane was stopped before it finished";
+    return true;
+  };
+  for (std::int64_t offset = 0; offset < length && !stopping();) {
     const std::int64_t step = std::min(kShareStep, length - offset);
     std::vector<Sharing*> going;
     std::vector<int> dests;
@@ -165,7 +175,7 @@ std::vector<CopyResult> shareCopies(const std::string* paths, std::size_t count,
     offset += step;
   }
   for (auto& sharing : copies)
-    while (!sharing.result.reason && sharing.offset < length) {
+    while (!sharing.result.reason && sharing.offset < length && !stopping()) {
       const std::int64_t step = std::min(kShareStep, length - sharing.offset);
       prepare(sharing, sharing.offset, step);
       platform::readAhead(keep, sharing.offset, step);

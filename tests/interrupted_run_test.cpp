@@ -1,0 +1,191 @@
+// A run ended by SIGINT or SIGTERM in the middle of an item keeps the record of the part that
+// went: the item in flight stops between two entries (or two ranges of a share), is recorded as
+// partial with what left the disk, and only then does the process end of the signal.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <optional>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/History.h"
+#include "core/Road.h"
+#include "core/Safety.h"
+#include "fixtures/Fixtures.h"
+#include "fixtures/ReflinkVolume.h"
+#include "providers/developer/Dedupe.h"
+
+extern char** environ;
+
+namespace orvane {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::FixtureHome;
+using Clock = std::chrono::steady_clock;
+
+// Long enough for any machine; reached only when something is wrong.
+constexpr auto generous = 120s;
+
+// The built orvane with `words`, its output thrown away, in this process's environment.
+pid_t startOrvane(const std::vector<std::string>& words) {
+  std::vector<std::string> argvText = {ORVANE_BINARY};
+  argvText.insert(argvText.end(), words.begin(), words.end());
+  std::vector<char*> argv;
+  for (auto& word : argvText) argv.push_back(word.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
+  pid_t pid = -1;
+  const int started = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  return started == 0 ? pid : -1;
+}
+
+// The wait status of `pid`; nullopt (and the process killed) when it doesn't end in time.
+std::optional<int> awaitEnd(pid_t pid) {
+  for (auto until = Clock::now() + generous; Clock::now() < until; std::this_thread::sleep_for(5ms)) {
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return status;
+  }
+  ::kill(pid, SIGKILL);
+  ::waitpid(pid, nullptr, 0);
+  return std::nullopt;
+}
+
+nlink_t links(const std::string& folder) {
+  struct stat st {};
+  return ::lstat(folder.c_str(), &st) == 0 ? st.st_nlink : 0;
+}
+
+// A folder of `folders` subfolders of `files` small files each: a delete of seconds.
+void makeTree(const std::string& top, int folders, int files) {
+  for (int f = 0; f < folders; ++f)
+    for (int i = 0; i < files; ++i) testing::allocateFile(top + "/d" + std::to_string(f) + "/f" + std::to_string(i), 4096);
+}
+
+// Interrupts `pid` once the delete of `top` is under way: as soon as one of its subfolders has
+// gone the process is stopped (so it can't finish meanwhile), sent `signo`, and let go on.
+bool interruptWhileDeleting(pid_t pid, const std::string& top, int signo) {
+  const nlink_t whole = links(top);
+  for (auto until = Clock::now() + generous; Clock::now() < until; std::this_thread::sleep_for(100us)) {
+    if (links(top) < whole) {
+      ::kill(pid, SIGSTOP);
+      ::kill(pid, signo);
+      ::kill(pid, SIGCONT);
+      return true;
+    }
+    int status = 0;
+    if (::waitpid(pid, &status, WNOHANG) == pid) return false;  // ended before deleting anything
+  }
+  return false;
+}
+
+TEST(InterruptedRun, TheItemInFlightIsRecordedWithWhatLeftTheDisk) {
+  struct Case {
+    std::string what;
+    std::vector<std::string> words;
+    int signo;
+  } cases[] = {
+      {"clean", {"clean", "--safe", "--yes"}, SIGINT},
+      {"trash empty", {"trash", "empty", "--yes"}, SIGTERM},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    std::string top, recorded, category;
+    if (c.what == "clean") {
+      top = recorded = home / ".npm/_cacache";
+      category = "Smart Clean";
+    } else {
+      top = home / ".local/share/Trash/files/build";
+      recorded = home / "code/build";
+      category = "Trash";
+      testing::writeFile(home / ".local/share/Trash/info/build.trashinfo",
+                         "[Trash Info]\nPath=" + recorded + "\nDeletionDate=2024-03-01T09:30:00\n");
+    }
+    makeTree(top, 150, 20);
+    const long long before = testing::duBytes(top);
+
+    const pid_t pid = startOrvane(c.words);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(interruptWhileDeleting(pid, top, c.signo)) << "the delete never started, or ended first";
+    const auto status = awaitEnd(pid);
+    ASSERT_TRUE(status) << "didn't end";
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signo) << "ends of the signal, status " << *status;
+    ASSERT_TRUE(testing::exists(top)) << "the delete finished before the signal came";
+    const long long after = testing::duBytes(top);
+
+    const auto entries = History::all();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, recorded);
+    EXPECT_EQ(entries[0].category, category);
+    EXPECT_TRUE(entries[0].partial);
+    EXPECT_GT(entries[0].bytes, 0);
+    EXPECT_EQ(entries[0].bytes, before - after);
+  }
+}
+
+std::string randomBytes(std::size_t size, unsigned seed) {
+  std::mt19937 random(seed);
+  std::string text(size, '\0');
+  for (auto& c : text) c = static_cast<char>(random());
+  return text;
+}
+
+// A share of clones goes range by range (16 MiB each); a signal between two ranges leaves the
+// ranges already shared shared, and the set is recorded as partial with what they freed.
+TEST(InterruptedRun, ADedupeIsRecordedWithWhatItShared) {
+  testing::ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  testing::ScopedEnv home("HOME", volume / "home"), config("XDG_CONFIG_HOME", volume / "home/.config"),
+      data("XDG_DATA_HOME", volume / "home/.local/share");
+  const std::string code = volume / "home/Code";
+  testing::makeDirs(code);
+  OrvSettings::setRoots({code + "/"});
+  const std::string contents = randomBytes(std::size_t{80} << 20, 7);
+  testing::writeFile(code + "/app/.git/HEAD", "ref: main\n");
+  for (const char* name : {"a.bin", "b.bin"}) testing::writeFile(code + "/app/" + name, contents);
+  testing::sh("sync");
+  const long long copy = testing::allocated(code + "/app/b.bin");
+
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The signal comes while the third range is readied; that range is still shared.
+    Dedupe::setBeforeEachRange([](int, std::int64_t offset) {
+      if (offset == std::int64_t{32} << 20) ::kill(::getpid(), SIGTERM);
+    });
+    Road::Plan plan;
+    for (const auto& group : Dedupe::load().groups)
+      for (const auto& item : group->items())
+        if (item.selected) plan.items.push_back(Road::itemOf(item, "Developer"));
+    if (plan.items.size() != 1) ::_exit(3);
+    Road::run(plan);
+    ::_exit(0);  // not reached: the run ends of the signal
+  }
+  const auto status = awaitEnd(child);
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status " << *status;
+
+  const auto entries = History::all();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(entries[0].partial);
+  EXPECT_EQ(entries[0].bytes, std::int64_t{48} << 20) << "three ranges of 16 MiB";
+  EXPECT_LT(entries[0].bytes, copy);
+  EXPECT_EQ(testing::readFile(code + "/app/b.bin"), contents);
+}
+
+}  // namespace
+}  // namespace orvane
