@@ -188,7 +188,8 @@ int run(int argc, char** argv) {
                                                     applyDesktopChoice(choice, platform);
                                                     if (auto* app = OrvaneApp::instance()) app->restyle();
                                                   });
-    applyDesktopChoice(desktop->choice(), platform);
+    // No choice keeps the platform's palette as it is, as without a portal.
+    if (const std::optional<Appearance> choice = desktop->choice()) applyAppearance(*choice);
   }
   Snapshot::scheduleIfRequested(request, Snapshot::processExits());
 
