@@ -125,7 +125,7 @@ TEST(MacOnlyWords, CatchTheWordsAndLeaveLinuxPathsAlone) {
 
 // Everything a user reads on a fresh Linux home: the facility names, every screen's texts (built
 // through its texts file, and as its widgets show them), the welcome sheet both ways, the tray
-// panel, the settings window's four tabs, the empty and denied states, and the notes the providers
+// panel, the settings window's tabs, the empty and denied states, and the notes the providers
 // hand to the screens.
 TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
   const auto& names = platform::facilityNames();
