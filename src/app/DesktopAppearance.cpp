@@ -5,6 +5,7 @@
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
+#include <QDBusServiceWatcher>
 #include <QDBusVariant>
 
 namespace orvane {
@@ -59,8 +60,15 @@ DesktopAppearance::DesktopAppearance(QDBusConnection bus, Changed changed, QObje
     : QObject(parent), bus_(std::move(bus)), changed_(std::move(changed)) {
   if (!bus_.isConnected()) return;
   // Listening first: a change made while the value is read is not lost. The signal is taken from
-  // any sender and its sender checked when it comes: Qt's own tracking of who holds the portal's
-  // name can fall behind a portal that restarted.
+  // any sender and its sender compared with the portal's holder, followed here: Qt's own tracking
+  // of who holds a name can fall behind a portal that restarted. The slot's argument types must be
+  // known to Qt before it connects one.
+  holder_ = new QDBusServiceWatcher(portalService, bus_, QDBusServiceWatcher::WatchForOwnerChange, this);
+  QObject::connect(holder_, &QDBusServiceWatcher::serviceOwnerChanged, this,
+                   [this](const QString&, const QString&, const QString& owner) { portal_ = owner; });
+  if (const QDBusReply<QString> owner = bus_.interface()->serviceOwner(portalService); owner.isValid())
+    portal_ = owner.value();
+  qRegisterMetaType<QDBusVariant>();
   bus_.connect(QString(), portalPath, portalSettings, "SettingChanged", this,
                SLOT(settingChanged(QString, QString, QDBusVariant, QDBusMessage)));
   // ReadOne came with version 2 of the interface; a portal of version 1 doesn't know it and has
@@ -74,8 +82,7 @@ void DesktopAppearance::settingChanged(const QString& space, const QString& key,
                                        const QDBusMessage& message) {
   if (space != appearanceNamespace || key != colorSchemeKey) return;
   // Only the portal speaks for the desktop.
-  const QDBusReply<QString> owner = bus_.interface()->serviceOwner(portalService);
-  if (!owner.isValid() || owner.value() != message.service()) return;
+  if (portal_.isEmpty() || message.service() != portal_) return;
   const std::optional<Appearance> choice = appearanceOfScheme(value.variant());
   if (choice == choice_) return;
   choice_ = choice;

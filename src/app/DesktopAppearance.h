@@ -10,6 +10,7 @@
 #include "app/Appearance.h"
 
 class QDBusMessage;
+class QDBusServiceWatcher;
 class QDBusVariant;
 
 // The desktop's light or dark choice, as GNOME and KDE publish it through the settings portal
@@ -32,9 +33,9 @@ class DesktopAppearance : public QObject {
 
  public:
   using Changed = std::function<void(std::optional<Appearance>)>;
-  // How long the start waits for the portal's answer: a portal started on demand answers in well
-  // under a second; one that hangs costs the start no more than this.
-  static constexpr int readTimeoutMilliseconds = 2000;
+  // How long the start waits for the portal's answer: a portal started on demand at login, on a
+  // busy machine, can take seconds; one that hangs costs the start no more than this.
+  static constexpr int readTimeoutMilliseconds = 5000;
 
   // Reads the choice now (ReadOne, else the older Read) and hears of every later change, which it
   // hands to `changed`. Without a portal, or with one that has no such setting, the choice is none.
@@ -48,6 +49,8 @@ class DesktopAppearance : public QObject {
  private:
   QDBusConnection bus_;
   Changed changed_;
+  QDBusServiceWatcher* holder_ = nullptr;
+  QString portal_;  // the unique name that holds the portal's name now; empty while none does
   std::optional<Appearance> choice_;
 };
 

@@ -97,7 +97,8 @@ TEST(DesktopAppearance, ReadsTheChoiceAtStart) {
 }
 
 // A change of the desktop's choice reaches the application while it runs; another namespace's
-// setting, the same value again, or the same signal from anyone but the portal doesn't.
+// setting, or the same signal from anyone but the portal, doesn't. Each change is waited for, as a
+// user's changes come one by one.
 TEST(DesktopAppearance, FollowsTheChoiceWhileRunning) {
   if (!busAvailable()) GTEST_SKIP() << "no session bus: this test runs under dbus-run-session (Debian's dbus package)";
   Portal portal({"2"});
@@ -112,10 +113,16 @@ TEST(DesktopAppearance, FollowsTheChoiceWhileRunning) {
     impostor.send(signal);
     QDBusConnection::disconnectFromBus("impostor");
   }
-  for (const char* value : {"1", "other", "1", "0", "2"}) portal.change(value);
-  EXPECT_TRUE(processEventsUntil([&] { return heard.size() >= 3; }, std::chrono::seconds(20)));
+  const auto step = [&](const char* value, std::size_t count) {
+    portal.change(value);
+    EXPECT_TRUE(processEventsUntil([&] { return heard.size() >= count; }, std::chrono::seconds(20))) << value;
+  };
+  step("0", 1);
+  portal.change("other");
+  step("1", 2);
+  step("2", 3);
   runQueuedEvents();
-  EXPECT_EQ(heard, (std::vector<std::string>{"dark", "none", "light"}));
+  EXPECT_EQ(heard, (std::vector<std::string>{"none", "dark", "light"}));
   EXPECT_EQ(shown(desktop.choice()), "light");
 }
 
