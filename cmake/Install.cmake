@@ -24,6 +24,17 @@ set(ORVANE_RELEASE_NOTE "First release: the orvane command line and the desktop 
 # Counts Debian packagings of one version: back to 1 with every new version.
 set(ORVANE_DEBIAN_REVISION 1)
 set(ORVANE_HOMEPAGE_URL "https://orvane.example/")
+# Who answers for the package (its Maintainer, the copyright file's contact, the changelog's
+# signature, the metadata's update contact), which Debian's tools require; the application itself
+# points the user only at the addresses the build names (ORVANE_SUPPORT_ADDRESS and the others).
+set(ORVANE_MAINTAINER_ADDRESS "support@orvane.example" CACHE STRING "E-mail address of the package's maintainer")
+# The metadata names a help page only where the build has one.
+set(ORVANE_METAINFO_HELP "")
+if(ORVANE_GUIDES_URL)
+  string(REPLACE "&" "&amp;" guides "${ORVANE_GUIDES_URL}")
+  string(REPLACE "<" "&lt;" guides "${guides}")
+  set(ORVANE_METAINFO_HELP "<url type=\"help\">${guides}</url>")
+endif()
 # Software centres show the metadata's screenshots from the web, so they are https addresses. The
 # website publishes the repository's docs/ folder at the homepage: docs/overview.png is
 # <homepage>overview.png (install_test checks that every address names an image in docs/).
@@ -119,7 +130,8 @@ install(FILES data/lintian-overrides RENAME orvane DESTINATION "${CMAKE_INSTALL_
 if(TARGET install_test)
   target_compile_definitions(install_test PRIVATE ORVANE_APP_ID="${ORVANE_APP_ID}" ORVANE_CMAKE="${CMAKE_COMMAND}"
                              ORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}" ORVANE_FACE_DIR="${ORVANE_INSTALL_FACEDIR}"
-                             ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}")
+                             ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORVANE_HARDENED=$<BOOL:${ORVANE_HARDENED}>
+                             ORVANE_FORTIFIED=$<BOOL:${ORVANE_FORTIFIED}>)
   add_dependencies(install_test orvane orvane_icons)
 endif()
 
@@ -137,7 +149,7 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvane)
 set(CPACK_PACKAGE_VENDOR Orvane)
-set(CPACK_PACKAGE_CONTACT "Orvane <${ORVANE_SUPPORT_ADDRESS}>")
+set(CPACK_PACKAGE_CONTACT "Orvane <${ORVANE_MAINTAINER_ADDRESS}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "disk cleanup for software developers")
 # Wrapped for an 80-column terminal, where apt show prints it.
 set(CPACK_PACKAGE_DESCRIPTION

@@ -3,10 +3,10 @@
 # `cmake --install` puts under /usr and the files only the package holds (its changelog and lintian
 # overrides), has no maintainer scripts, and depends on the package of every library the executable
 # and the desktop face link or open. lintian finds no error or warning in it but the tags
-# data/lintian-overrides gives a reason for, and desktop-file-validate and appstreamcli pass its
-# menu entry and metadata. Then installs it into a scratch root with
-# `dpkg --root`, runs the installed `orvane status` and the desktop face from there, removes it
-# and checks that nothing of it is left. Prints the package's path last.
+# data/lintian-overrides gives a reason for, nor any hardening tag (-I --pedantic), and
+# desktop-file-validate and appstreamcli pass its menu entry and metadata. Then installs it into a
+# scratch root with `dpkg --root`, runs the installed `orvane status` and the desktop face from
+# there, removes it and checks that nothing of it is left. Prints the package's path last.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$repo/build
@@ -39,6 +39,14 @@ for tool in lintian desktop-file-validate appstreamcli; do
 done
 lintian --allow-root --fail-on error,warning "$deb" || fail "lintian reports errors or warnings"
 echo "check-package: $(lintian --version) reports no error or warning in $(basename "$deb")"
+# The binaries are built with Debian's hardening flags: lintian's hardening tags (informational,
+# shown with -I) fail the check too.
+lintian --allow-root -I --pedantic "$deb" >"$work/lintian" 2>&1 || true
+if grep -E '^[EWIPX]: orvane[^:]*: hardening-' "$work/lintian" >"$work/hardening"; then
+  cat "$work/hardening" >&2
+  fail "lintian reports hardening tags: build/ must be an optimised build with ORVANE_HARDENING on"
+fi
+echo "check-package: lintian -I --pedantic reports no hardening tag"
 
 # The menu entry and the metadata as the package ships them, as the desktops' tools read them.
 dpkg-deb --extract "$deb" "$work/unpacked"

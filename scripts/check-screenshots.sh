@@ -15,7 +15,7 @@ for appearance in light dark; do
   done
   # The welcome sheet is photographed alone, at its own size.
   names+=("onboarding-$appearance@560x365")
-  for tab in general automation updates privacy; do
+  for tab in general automation privacy; do
     names+=("settings-$tab-$appearance@520x420")
   done
 done

@@ -2,13 +2,13 @@
 # Photographs every screen of the desktop application in demonstration mode, light and dark,
 # into the folder given as the argument: <pane>-light.png, <pane>-dark.png for the seventeen
 # screens, onboarding-light.png, onboarding-dark.png for the first-run sheet,
-# settings-<tab>-light.png, settings-<tab>-dark.png for the four tabs of the settings window, and
+# settings-<tab>-light.png, settings-<tab>-dark.png for the tabs of the settings window, and
 # tray-light.png, tray-dark.png for the tray panel.
 #
 # With --fresh it photographs what a new user sees on a fresh Linux home instead, without the
 # demonstration data: the welcome sheet with access to the Trash folder and without it
 # (onboarding-denied-*.png: as root, the sheet runs as nobody in a home whose Trash folder root
-# made; otherwise the user's own Trash folder is shut), the four settings tabs, the tray panel,
+# made; otherwise the user's own Trash folder is shut), the settings tabs, the tray panel,
 # and the Trash, Docker and Uninstaller screens as they come up empty.
 #
 # With --docs it takes again the repository's images that the README and the AppStream metadata
@@ -39,7 +39,8 @@ orvane=${ORVANE:-$repo/build/orvane}
 
 panes=(overview clean lens trash large apps system projects worktrees git simulators toolchains ide docker ai
        dedupe history)
-settings_tabs=(general automation updates privacy)
+# The Updates tab is there only in a build that names a version feed (ORVANE_UPDATE_FEED_URL).
+settings_tabs=(general automation privacy)
 
 sandbox=$(mktemp -d "${TMPDIR:-/tmp}/orvane-shots-XXXXXX")
 chmod 755 "$sandbox"

@@ -132,7 +132,7 @@ TEST(JunkCommand, JsonListsEveryCategoryAndItem) {
   EXPECT_EQ(run.code, 0);
   EXPECT_EQ(run.err, "");
   Json out = parse(run);
-  ASSERT_EQ(out["categories"].size(), 7u);
+  ASSERT_EQ(out["categories"].size(), 6u);
   auto logs = out["categories"][2];
   EXPECT_EQ(logs["id"], "logs");
   EXPECT_EQ(logs["safe"], true);
@@ -140,7 +140,7 @@ TEST(JunkCommand, JsonListsEveryCategoryAndItem) {
   std::set<std::string> paths = {logs["items"][0]["path"], logs["items"][1]["path"]};
   EXPECT_EQ(paths, (std::set<std::string>{h.home / "Library/Logs/a.log", h.home / "Library/Logs/b.log"}));
   EXPECT_FALSE(logs.contains("note"));
-  auto trash = out["categories"][5];
+  auto trash = out["categories"][4];
   EXPECT_EQ(trash["safe"], false);
   EXPECT_EQ(trash["items"], Json::array());
   EXPECT_TRUE(trash.contains("note"));
@@ -165,6 +165,27 @@ TEST(JunkCommand, NamesFromDiskCantDriveTheTerminalOrBreakJson) {
   ASSERT_EQ(json.code, 0);
   EXPECT_TRUE(isUtf8(json.out));
   EXPECT_NE(json.out.find("latin1-\xEF\xBF\xBD"), std::string::npos) << "the stray byte is replaced";
+}
+
+// Xcode runs only on a Mac: neither the junk list nor the plan of clean --safe has a category for
+// it here, even with its folders in place, and nothing in them is planned or deleted.
+TEST(JunkCommand, NoXcodeCategoryOffAMac) {
+  Home h;
+  allocateFile(h.home / "Library/Developer/Xcode/DerivedData/App-abc/out.o", 4096);
+  allocateFile(h.home / "Library/Caches/blob", 4096);
+  const std::vector<std::string> runs[] = {{"junk"}, {"junk", "--items"}, {"junk", "--json"},
+                                           {"clean", "--safe", "--dry-run"}, {"clean", "--safe", "--json"}};
+  for (const auto& words : runs) {
+    std::string said = "orvane";
+    for (const auto& word : words) said += " " + word;
+    auto run = runOrvane(words);
+    EXPECT_NE(run.out.find("Cache"), std::string::npos) << said << ": " << run.out;
+    for (const char* xcode : {"Xcode", "xcode", "DerivedData"})
+      EXPECT_EQ((run.out + run.err).find(xcode), std::string::npos) << said << ": " << run.out << run.err;
+  }
+  EXPECT_EQ(runOrvane({"clean", "--safe", "--yes"}).code, 0);
+  EXPECT_TRUE(exists(h.home / "Library/Developer/Xcode/DerivedData/App-abc/out.o"));
+  EXPECT_FALSE(exists(h.home / "Library/Caches/blob"));
 }
 
 // ---- clean ----------------------------------------------------------------------------------
@@ -212,7 +233,7 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
   EXPECT_EQ(object["confirmed"], false);
   EXPECT_EQ(object["wouldFree"], cache + npm);
   EXPECT_EQ(object["count"], 2);
-  EXPECT_EQ(object["categories"].size(), 5u);
+  EXPECT_EQ(object["categories"].size(), 4u);
 
   auto done = runOrvane({"clean", "--safe", "--yes"});
   EXPECT_EQ(done.code, 0);

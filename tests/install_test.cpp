@@ -294,6 +294,30 @@ TEST_F(InstalledTree, MetadataScreenshotsAreTheRepositorysImagesUnderTheHomepage
   EXPECT_NE(metadata.find(R"(<screenshot type="default">)"), std::string::npos);
 }
 
+// Both binaries as Debian's hardening flags build them (what lintian's hardening tags look for):
+// relocations read-only after start-up and bound at once, the stack protector, and the C library's
+// fortified calls where the build is optimised. Neither names a placeholder address: a build names
+// where it points the user, or points nowhere.
+TEST_F(InstalledTree, TheBinariesAreHardenedAndNameNoPlaceholder) {
+  for (const std::string binary : {program(), prefix / (std::string(ORVANE_FACE_DIR) + "/orvane-desktop.so")}) {
+    const Shell::Result dynamic = Shell::run(tool("readelf"), {"--wide", "--dynamic", binary}, 30);
+    ASSERT_EQ(dynamic.code, 0) << dynamic.err;
+    const Shell::Result headers = Shell::run(tool("readelf"), {"--wide", "--program-headers", binary}, 30);
+    const Shell::Result symbols = Shell::run(tool("readelf"), {"--wide", "--dyn-syms", binary}, 30);
+    const Shell::Result strings = Shell::run(tool("strings"), {"-n", "8", binary}, 60);
+    if (ORVANE_HARDENED) {
+      EXPECT_TRUE(std::regex_search(dynamic.out, std::regex(R"(\(FLAGS\).*\bBIND_NOW\b|\(FLAGS_1\).*\bNOW\b)")))
+          << binary << " is not bound at once (-z now):\n" << dynamic.out;
+      EXPECT_NE(headers.out.find("GNU_RELRO"), std::string::npos) << binary << " has no read-only relocations";
+      EXPECT_NE(symbols.out.find("__stack_chk_fail"), std::string::npos) << binary << " has no stack protector";
+    }
+    if (ORVANE_FORTIFIED)
+      EXPECT_TRUE(std::regex_search(symbols.out, std::regex(R"(\b__\w+_chk\b)")))
+          << binary << " calls no fortified function (_FORTIFY_SOURCE)";
+    EXPECT_EQ(strings.out.find("orvane.example"), std::string::npos) << binary;
+  }
+}
+
 // The manual page is the usage set in roff: every command the program knows has its entry.
 TEST_F(InstalledTree, TheManualPageNamesEveryCommand) {
   const Shell::Result page = Shell::run(tool("gzip"), {"-dc", prefix / "share/man/man1/orvane.1.gz"}, 30);

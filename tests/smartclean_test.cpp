@@ -59,9 +59,10 @@ TEST(JunkCategories, TableOrderAndSafety) {
   auto first = JunkModel::makeCategories(), second = JunkModel::makeCategories();
   std::vector<std::string> ids;
   for (const auto& c : first) ids.push_back(c.id);
-  EXPECT_EQ(ids, (std::vector<std::string>{"caches", "appcaches", "logs", "xcode", "dev", "trash", "installers"}));
-  ASSERT_EQ(second.size(), 7u);
-  EXPECT_FALSE(first[6].defaultSelected);
+  // No Xcode Junk: Xcode can't be installed here.
+  EXPECT_EQ(ids, (std::vector<std::string>{"caches", "appcaches", "logs", "dev", "trash", "installers"}));
+  ASSERT_EQ(second.size(), 6u);
+  EXPECT_FALSE(first[5].defaultSelected);
   EXPECT_EQ(Rules::safeCategories(), (std::set<std::string>{"caches", "appcaches", "logs", "xcode", "dev"}));
 }
 
@@ -214,7 +215,8 @@ TEST(JunkFinders, XcodeFoldersInOrderAndSimulatorCachesWhole) {
   makeDirs(dev + "/Xcode/iOS DeviceSupport/16.0");
   makeDirs(dev + "/Xcode/watchOS DeviceSupport/9.0");
   makeDirs(dev + "/Xcode/DerivedData/App-abc");
-  EXPECT_EQ(relative(find("xcode"), t.home.path()),
+  // The finder of the category a Mac lists.
+  EXPECT_EQ(relative(JunkFinders::xcode(t.home.path()), t.home.path()),
             (std::vector<std::string>{"Library/Developer/Xcode/DerivedData/App-abc",
                                       "Library/Developer/Xcode/iOS DeviceSupport/16.0",
                                       "Library/Developer/Xcode/watchOS DeviceSupport/9.0",

@@ -41,6 +41,24 @@ class Sheet : public QDialog {
 
 }  // namespace
 
+QWidget* MainWindow::onboardingContent(QDialog* sheet) {
+  QPointer<QDialog> guard(sheet);
+  ScreenContext context{.models = models_.get(), .services = models_->services, .dismiss = [guard] {
+                          if (guard) guard->accept();
+                        }};
+  return screens::makeOnboarding(context, sheet);
+}
+
+// The sheet stays open; its content is made again in the new palette.
+void MainWindow::restyleOnboarding() {
+  QLayout* layout = sheet_->layout();
+  while (QLayoutItem* item = layout->takeAt(0)) {
+    delete item->widget();
+    delete item;
+  }
+  layout->addWidget(onboardingContent(sheet_));
+}
+
 // A window-modal sheet whose content dismisses itself; however it closes, access is probed again.
 void MainWindow::openOnboarding() {
   if (sheet_) return;
@@ -55,11 +73,7 @@ void MainWindow::openOnboarding() {
   layout->setContentsMargins(0, 0, 0, 0);
   // The sheet takes its content's size, which changes with what the content shows.
   layout->setSizeConstraint(QLayout::SetFixedSize);
-  QPointer<QDialog> guard(sheet);
-  ScreenContext context{.models = models_.get(), .services = models_->services, .dismiss = [guard] {
-                          if (guard) guard->accept();
-                        }};
-  layout->addWidget(screens::makeOnboarding(context, sheet));
+  layout->addWidget(onboardingContent(sheet));
   connect(sheet, &QDialog::finished, this, [this] { onSheetClosed(); });
   sheet_ = sheet;
   sheet->adjustSize();

@@ -63,14 +63,11 @@ QWidget* MainWindow::buildSidebar() {
     setPane(chosen);
   });
 
-  // The column is as wide as its widest line, badge included, with room for a scroll bar: a
-  // title is never cut short to make room for a badge.
-  auto fit = [this, column] {
-    const int scrollBar = sidebar_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sidebar_);
-    column->setMinimumWidth(std::max(Metrics::sidebarMinimumWidth, sidebar_->sizeHintForColumn(0) + scrollBar));
-  };
-  connect(sidebarModel_, &QAbstractItemModel::dataChanged, column, fit);
-  fit();
+  // The column is as wide as its widest line with the widest badge its row can carry, and room for
+  // a scroll bar: a title is never cut short to make room for a badge, and the column keeps its
+  // width as badges come, go and grow, so the screen beside it stays put.
+  const int scrollBar = sidebar_->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, sidebar_);
+  column->setMinimumWidth(std::max(Metrics::sidebarMinimumWidth, sidebar_->sizeHintForColumn(0) + scrollBar));
 
   auto* layout = new QVBoxLayout(column);
   layout->setContentsMargins(0, Metrics::spacingMedium, 0, 0);

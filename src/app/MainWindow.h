@@ -54,6 +54,9 @@ class MainWindow : public QMainWindow {
   void refreshAccess();
   void refreshBadges();
   void openOnboarding();
+  // Makes the window's parts again in the application's palette, after the desktop's light or dark
+  // choice changed.
+  void restyle();
 
   SidebarModel* sidebarModel() const { return sidebarModel_; }
   QWidget* detail() const { return detail_; }
@@ -65,12 +68,15 @@ class MainWindow : public QMainWindow {
   void closeEvent(QCloseEvent* event) override;
 
  private:
+  void buildContent();
   QWidget* buildSidebar();
   QWidget* buildFooter(QWidget* parent);
   void buildMenus();
   void observeModels();
   void showDetail();
   void onSheetClosed();
+  QWidget* onboardingContent(QDialog* sheet);
+  void restyleOnboarding();
 
   std::unique_ptr<WindowModels> models_;
   std::optional<Pane> pane_ = Pane::overview;

@@ -13,6 +13,8 @@
 #include <QStringList>
 #include <QVariantMap>
 
+#include "ui/AppInfo.h"
+
 namespace orvane::Notify {
 
 namespace {
@@ -61,9 +63,10 @@ struct Note {
 // process reading it was asked about, even if another server took the service meanwhile.
 void post(const Server& server, const Note& note) {
   QDBusMessage message = QDBusMessage::createMethodCall(server.name, objectPath, service, "Notify");
-  // The desktop entry's name lets the desktop group the notifications under the application. The
-  // summary is plain text for every server; only the body may be read as markup.
-  const QVariantMap hints{{"desktop-entry", QString("orvane")}};
+  // The installed menu entry's name (the application id, without ".desktop") lets the server show
+  // the application's name and icon and group its notifications. The summary is plain text for
+  // every server; only the body may be read as markup.
+  const QVariantMap hints{{"desktop-entry", QString::fromStdString(applicationId())}};
   message << QString("Orvane") << 0u << QString("drive-harddisk") << note.title
           << (server.markup ? escaped(note.body) : note.body) << QStringList() << hints << -1;
   QDBusConnection::sessionBus().asyncCall(message);

@@ -34,18 +34,31 @@ void showUpdateResult(QWidget* parent, const UpdateFeed::Result& result) {
 
 }  // namespace
 
+// Without a feed the updater is inert: no daily check is armed.
 void OrvaneApp::startServices() {
   Background::shared().start();
-  Updater::shared().start([this](const UpdateFeed::Result& result) {
+  updater().start([this](const UpdateFeed::Result& result) {
     showUpdateResult(windows_.empty() ? nullptr : windows_.front().data(), result);
   });
 }
 
-bool OrvaneApp::canCheckForUpdates() const { return services()->updates; }
+Updater& OrvaneApp::updater() {
+  if (!updater_) {
+    Updater::Options options = Updater::defaults();
+    options.feed = QUrl(QString::fromStdString(addresses().updateFeed));
+    options.inert = !services()->updates;
+    updater_ = new Updater(std::move(options), this);
+  }
+  return *updater_;
+}
+
+bool OrvaneApp::offersUpdateCheck() const { return !addresses().updateFeed.empty(); }
+
+bool OrvaneApp::canCheckForUpdates() const { return offersUpdateCheck() && services()->updates; }
 
 void OrvaneApp::checkForUpdates() {
   QPointer<MainWindow> parent = windows_.empty() ? nullptr : windows_.front();
-  Updater::shared().check([parent](const UpdateFeed::Result& result) { showUpdateResult(parent, result); });
+  updater().check([parent](const UpdateFeed::Result& result) { showUpdateResult(parent, result); });
 }
 
 SettingsWindow* OrvaneApp::settingsWindow() const { return static_cast<SettingsWindow*>(settings_.data()); }

@@ -1,13 +1,18 @@
 #include "app/OrvaneApp.h"
 #include "app/SettingsWindow.h"
 
+#include <cstdio>
 #include <cstdlib>
 
 #include <QApplication>
+#include <QDBusConnection>
 #include <QSystemTrayIcon>
+#include <QTabWidget>
 
 #include "app/Appearance.h"
+#include "app/DesktopAppearance.h"
 #include "app/MainWindow.h"
+#include "app/SingleInstance.h"
 #include "app/Snapshot.h"
 #include "app/TrayIcon.h"
 #include "app/TrayPanel.h"
@@ -31,6 +36,7 @@ OrvaneApp::OrvaneApp(Options options) : options_(std::move(options)) {
   if (!options_.trayAvailable) options_.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   // The one place the desktop asks for demonstration mode: everything else asks the services.
   if (!options_.services) options_.services = Demo::on() ? Services::samples() : Services::real();
+  if (!options_.addresses) options_.addresses = Addresses::built();
   current = this;
   Prefs::registerDefaults();
   launchedAtLogin_ = Launch::isLoginLaunch(options_.words);
@@ -97,6 +103,31 @@ MainWindow* OrvaneApp::openMainWindow() {
   return window;
 }
 
+void OrvaneApp::restyle() {
+  // The new palette reaches the widgets there are through posted events: delivered first, the
+  // windows' palettes are the new one's when their parts are made again from them.
+  QCoreApplication::sendPostedEvents();
+  for (const QPointer<MainWindow>& window : windows_)
+    if (window) window->restyle();
+  if (tray_) tray_->restyle();
+  if (!settings_) return;
+  // A new settings window in the old one's place, on the same tab.
+  const QString tab = settingsWindow()->tabs()->currentWidget()->objectName();
+  const QRect frame = settings_->geometry();
+  const bool shown = settings_->isVisible();
+  delete settings_.data();
+  if (!shown) return;
+  SettingsWindow* window = openSettings(tab.toStdString());
+  window->setGeometry(frame);
+}
+
+void OrvaneApp::activate(const std::string& token) {
+  // Wayland lets a window take the focus only with the token of the start that asked for it; Qt
+  // reads it from the environment when it activates the window.
+  if (!token.empty()) qputenv("XDG_ACTIVATION_TOKEN", QByteArray::fromStdString(token));
+  openMainWindow();
+}
+
 void installEventLoopQueue() {
   MainQueue::setExecutor([](MainQueue::Task task) {
     // Work posted after the application is gone has nobody left to run it.
@@ -106,19 +137,60 @@ void installEventLoopQueue() {
   MainQueue::adoptCurrentThread();
 }
 
+namespace {
+
+// The token the desktop gave this start to bring a window forward with (Wayland's, else X11's
+// startup notification). Read before Qt's platform takes it for a window of its own.
+std::string activationToken() {
+  for (const char* name : {"XDG_ACTIVATION_TOKEN", "DESKTOP_STARTUP_ID"})
+    if (const char* token = std::getenv(name); token && *token) return token;
+  return {};
+}
+
+}  // namespace
+
 int run(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
+  const std::string token = activationToken();
   QApplication::setApplicationName("Orvane");
   // Docks and task bars match the windows to the installed menu entry by this name.
   QApplication::setDesktopFileName(QString::fromStdString(applicationId()));
   QApplication application(argc, argv);
+  const Snapshot::Request request = Snapshot::requestFromEnvironment();
+
+  // One Orvane per session: a later start brings the running one forward and ends. Demonstration
+  // and screenshot runs show samples and change nothing, so they run beside it.
+  std::unique_ptr<SingleInstance> instance;
+  if (!Demo::on() && !request.path) {
+    instance = std::make_unique<SingleInstance>(
+        SingleInstance::Options{
+            .name = applicationId(), .login = Launch::isLoginLaunch(words), .activationToken = token},
+        [](const std::string& given) {
+          if (auto* app = OrvaneApp::instance()) app->activate(given);
+        });
+    if (instance->role() == SingleInstance::Role::handedOver) return 0;
+    if (instance->role() == SingleInstance::Role::alone && QDBusConnection::sessionBus().isConnected())
+      std::fprintf(stderr, "orvane: starting a second instance: %s\n", instance->why().c_str());
+  }
+
   QApplication::setWindowIcon(applicationIcon());
   installPlainTextRule(&application);
   installEventLoopQueue();
   Demo::install();  // this library's own copy of the core needs the samples too
-  // The appearance is chosen before the first window is built, so every widget starts in it.
-  const Snapshot::Request request = Snapshot::requestFromEnvironment();
-  if (!request.appearance) applyDefaultStyle();
+  // The appearance is chosen before the first window is built, so every widget starts in it: the
+  // one ORVANE_APPEARANCE forces, else the desktop's light or dark choice, followed while running.
+  applyDefaultStyle();
+  const QPalette platform = QApplication::palette();
+  std::unique_ptr<DesktopAppearance> desktop;
+  if (!request.appearance) {
+    desktop = std::make_unique<DesktopAppearance>(QDBusConnection::sessionBus(),
+                                                  [platform](std::optional<Appearance> choice) {
+                                                    applyDesktopChoice(choice, platform);
+                                                    if (auto* app = OrvaneApp::instance()) app->restyle();
+                                                  });
+    // No choice keeps the platform's palette as it is, as without a portal.
+    if (const std::optional<Appearance> choice = desktop->choice()) applyAppearance(*choice);
+  }
   Snapshot::scheduleIfRequested(request, Snapshot::processExits());
 
   int status = 0;

@@ -2,12 +2,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include <QObject>
 #include <QPointer>
 
+#include "app/Addresses.h"
 #include "app/TrayPolicy.h"
 #include "ui/Services.h"
 
@@ -16,6 +18,7 @@ namespace orvane {
 class MainWindow;
 class SettingsWindow;
 class TrayIcon;
+class Updater;
 
 // The desktop application: registers the settings, chooses the services once (the samples in
 // demonstration mode, else the real ones) for every window and the rest of the shell, opens the
@@ -27,6 +30,7 @@ class OrvaneApp : public QObject {
     std::vector<std::string> words;         // the process arguments after the program path
     std::function<bool()> trayAvailable;    // whether the desktop shows tray icons; Qt's answer when empty
     std::shared_ptr<const Services> services;  // by demonstration mode when empty
+    std::optional<Addresses> addresses;        // the build's when empty
   };
 
   explicit OrvaneApp(Options options);
@@ -36,6 +40,7 @@ class OrvaneApp : public QObject {
   void launch();
 
   const std::shared_ptr<const Services>& services() const { return options_.services; }
+  const Addresses& addresses() const { return *options_.addresses; }
 
   bool launchedAtLogin() const { return launchedAtLogin_; }
   // The extra counts as present only while the setting is on and a tray exists, both read now.
@@ -57,10 +62,23 @@ class OrvaneApp : public QObject {
   // The tray icon appears or goes as the menu-bar setting now says, and shows the free space or not.
   void applyMenuBarSetting();
 
-  // The update check of the menu command: off where the services go nowhere online; the answer in
-  // a message box.
+  // Makes every window again in the application's palette, which has just changed: the main
+  // windows in place, the settings window on the same tab, the tray's panel unless it is cleaning.
+  void restyle();
+
+  // Another start of Orvane in this session handed over to this one: the main window comes to the
+  // front, created or shown as the tray panel's "open" does; `token` is the activation token the
+  // desktop gave that start (Wayland's or X11's startup notification), empty when none.
+  void activate(const std::string& token = {});
+
+  // The update check of the menu command: offered only where the build names a version feed, and
+  // off where the services go nowhere online; the answer in a message box.
+  bool offersUpdateCheck() const;
   bool canCheckForUpdates() const;
   void checkForUpdates();
+  // The application's updater, reading the feed of its addresses; inert without one or where the
+  // services go nowhere online.
+  Updater& updater();
 
  private:
   void placeSettings(QWidget* settings);
@@ -71,6 +89,7 @@ class OrvaneApp : public QObject {
   bool launchedAtLogin_ = false;
   std::vector<QPointer<MainWindow>> windows_;
   TrayIcon* tray_ = nullptr;  // a child of this object
+  Updater* updater_ = nullptr;  // a child of this object, made on first use
   QPointer<QWidget> settings_;  // the SettingsWindow while it is open
 };
 

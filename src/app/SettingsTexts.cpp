@@ -59,9 +59,11 @@ QString updatesFootnote() {
 
 QString privacyTitle() { return "Your files never leave your " + computer(); }
 
-QString privacyPromise(const std::string& folders) {
-  return "Orvane has no analytics and no accounts. It goes online only to check for updates, and only after you turn "
-         "that on. Scans, history and settings stay on this " +
+QString privacyPromise(const std::string& folders, bool checksForUpdates) {
+  const QString online = checksForUpdates
+                             ? "It goes online only to check for updates, and only after you turn that on."
+                             : "It never goes online: new versions come from your package manager.";
+  return "Orvane has no analytics and no accounts. " + online + " Scans, history and settings stay on this " +
          computer() + ", in " + QString::fromStdString(folders) + ".";
 }
 

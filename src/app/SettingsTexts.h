@@ -47,9 +47,10 @@ QString checking();
 QString downloadLink(const std::string& url);  // rich text
 QString updatesFootnote();
 
-// Privacy. `folders` names where Orvane keeps what it knows.
+// Privacy. `folders` names where Orvane keeps what it knows; `checksForUpdates` whether the build
+// has an update check at all (without one, Orvane never goes online).
 QString privacyTitle();
-QString privacyPromise(const std::string& folders);
+QString privacyPromise(const std::string& folders, bool checksForUpdates);
 QString privacyAccess();
 QString privacyQuestions(const QString& address);
 QString privacySubject();

@@ -6,6 +6,7 @@
 #include "app/SettingsTexts.h"
 #include "app/SettingsWindow.h"
 #include "app/Support.h"
+#include "app/Updater.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "ui/Symbols.h"
@@ -49,12 +50,16 @@ QWidget* SettingsWindow::buildPrivacy() {
                              Metrics::plainTabEdge);
   column->setSpacing(Metrics::spacingRegular);
   column->addWidget(titleRow(page));
-  column->addWidget(textLabel(SettingsTexts::privacyPromise(ownFolders()), {.wrap = true}, page));
+  const QString promise = SettingsTexts::privacyPromise(ownFolders(), seams_.updater->hasFeed());
+  column->addWidget(textLabel(promise, {.wrap = true}, page));
   column->addWidget(textLabel(SettingsTexts::privacyAccess(), {.tone = Colors::Tone::secondary, .wrap = true}, page));
-  auto* link = linkButton(SettingsTexts::privacyQuestions(ORVANE_SUPPORT_ADDRESS), {}, page);
-  link->setObjectName("privacyQuestions");
-  connect(link, &QPushButton::clicked, this, [] { contactSupport(SettingsTexts::privacySubject()); });
-  column->addWidget(link, 0, Qt::AlignLeft);
+  // Questions go to the build's support address; a build without one names none.
+  if (const std::string address = seams_.addresses->support; !address.empty()) {
+    auto* link = linkButton(SettingsTexts::privacyQuestions(QString::fromStdString(address)), {}, page);
+    link->setObjectName("privacyQuestions");
+    connect(link, &QPushButton::clicked, this, [address] { contactSupport(address, SettingsTexts::privacySubject()); });
+    column->addWidget(link, 0, Qt::AlignLeft);
+  }
   column->addStretch(1);
   return page;
 }

@@ -12,6 +12,7 @@
 #include "app/SettingsTexts.h"
 #include "app/SettingsWindow.h"
 #include "app/Updater.h"
+#include "platform/Names.h"
 #include "ui/Prefs.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
@@ -110,7 +111,9 @@ QWidget* SettingsWindow::buildAutomation() {
   QVBoxLayout* column = pageColumn(page);
   QVBoxLayout* rules = section(column, page, SettingsTexts::rulesHeading());
   rules->addWidget(toggle(page, Prefs::Key::ruleSmartClean, SettingsTexts::ruleSmartClean()));
-  rules->addWidget(toggle(page, Prefs::Key::ruleDerivedData, SettingsTexts::ruleDerivedData()));
+  // DerivedData is Xcode's: no rule for it where Xcode can't be.
+  if (platform::facilityNames().xcode)
+    rules->addWidget(toggle(page, Prefs::Key::ruleDerivedData, SettingsTexts::ruleDerivedData()));
   ruleLeftovers_ = toggle(page, Prefs::Key::ruleProjectLeftovers, SettingsTexts::ruleProjectLeftovers());
   rules->addWidget(ruleLeftovers_);
   leftoverDays_ = stepper(page, Prefs::Key::ruleProjectLeftoverDays, Schedule::leftoverDaysRange, SettingsTexts::days());

@@ -43,6 +43,8 @@ SettingsWindow::Seams filled(SettingsWindow::Seams seams) {
   if (!seams.menuBarChanged)
     seams.menuBarChanged = [] { if (auto* app = OrvaneApp::instance()) app->applyMenuBarSetting(); };
   if (!seams.updater) seams.updater = &Updater::shared();
+  if (!seams.addresses)
+    seams.addresses = OrvaneApp::instance() ? OrvaneApp::instance()->addresses() : Addresses::built();
   if (!seams.trayAvailable) seams.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
   return seams;
 }
@@ -84,6 +86,8 @@ SettingsWindow::SettingsWindow(Seams seams, QWidget* parent)
   QWidget* (SettingsWindow::*builders[])() = {&SettingsWindow::buildGeneral, &SettingsWindow::buildAutomation,
                                               &SettingsWindow::buildUpdates, &SettingsWindow::buildPrivacy};
   for (std::size_t i = 0; i < std::size(tabTable); ++i) {
+    // A build without a version feed leaves updates to the package manager: nothing to set.
+    if (tabTable[i].tab == Tab::updates && !seams_.updater->hasFeed()) continue;
     QWidget* page = (this->*builders[i])();
     page->setObjectName(tabTable[i].name);
     Symbols::tag(page, tabTable[i].symbol);
@@ -94,7 +98,11 @@ SettingsWindow::SettingsWindow(Seams seams, QWidget* parent)
   refreshEnabled();
 }
 
-void SettingsWindow::showTab(Tab tab) { tabs_->setCurrentIndex(static_cast<int>(tab)); }
+void SettingsWindow::showTab(Tab tab) {
+  for (const TabInfo& info : tabTable)
+    for (int i = 0; info.tab == tab && i < tabs_->count(); ++i)
+      if (tabs_->widget(i)->objectName() == info.name) tabs_->setCurrentIndex(i);
+}
 
 QCheckBox* SettingsWindow::toggle(QWidget* parent, const char* key, const QString& title) {
   auto* box = new QCheckBox(title, parent);

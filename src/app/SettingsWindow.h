@@ -6,6 +6,7 @@
 
 #include <QWidget>
 
+#include "app/Addresses.h"
 #include "app/Background.h"
 #include "app/Schedule.h"
 
@@ -21,7 +22,8 @@ namespace orvane {
 class Updater;
 
 // The settings window: General (login item, tray icon, low-space warning), Automation (the rules,
-// their schedule and Run Now), Updates (the check-only updater) and Privacy. Every control writes
+// their schedule and Run Now), Updates (the check-only updater, only where the build names a feed)
+// and Privacy. Every control writes
 // its settings key the moment it changes; there is no Save, and the scheduler reads the keys at
 // its next tick.
 class SettingsWindow : public QWidget {
@@ -37,14 +39,15 @@ class SettingsWindow : public QWidget {
     std::function<std::optional<std::string>(bool on)> setLogin;  // absent on success, else why not
     std::function<void()> menuBarChanged;                         // the tray icon follows its settings
     std::function<bool()> trayAvailable;                          // whether the desktop shows tray icons
-    Updater* updater = nullptr;
+    Updater* updater = nullptr;  // no Updates tab when it has no feed
     std::shared_ptr<const Services> services;  // the application's when empty: whether the login switch writes
+    std::optional<Addresses> addresses;        // the application's (or the build's) when empty
   };
 
   SettingsWindow();
   explicit SettingsWindow(Seams seams, QWidget* parent = nullptr);
 
-  void showTab(Tab tab);
+  void showTab(Tab tab);  // a tab the window doesn't have (Updates without a feed) changes nothing
   QTabWidget* tabs() const { return tabs_; }
 
  private:

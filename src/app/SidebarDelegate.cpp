@@ -1,11 +1,13 @@
 #include "app/SidebarDelegate.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPainterPath>
 
+#include "app/SidebarEntries.h"
 #include "app/SidebarModel.h"
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
@@ -35,16 +37,25 @@ QFont badgeFont() { return orvane::font(TextStyle::caption, QFont::DemiBold); }
 
 }  // namespace
 
+// The room a badge of any size takes beside a title, so that the sidebar needn't widen (and shift
+// the screen beside it) when a badge appears or grows.
+int SidebarDelegate::badgeRoom() {
+  int widest = 0;
+  for (const std::string& text : widestBadgeTexts())
+    widest = std::max(widest, advance(badgeFont(), QString::fromStdString(text)));
+  return badgeGap + widest + badgePadding;
+}
+
 QSize SidebarDelegate::sizeHint(const QStyleOptionViewItem&, const QModelIndex& index) const {
-  // The width is what the line needs whole, badge included: the sidebar is made that wide.
+  // The width is what the line needs whole with the widest badge its row can carry, whether one
+  // shows now or not: the sidebar is made that wide, once.
   const QString title = index.data().toString();
   if (index.data(SidebarModel::headerRole).toBool()) {
     const int width = headerInset + advance(orvane::font(TextStyle::caption, QFont::Bold), title) + headerTrail;
     return {width, title.isEmpty() ? blankHeaderHeight : headerHeight};
   }
   int width = 2 * rowInset + gap + iconSize + gap + titleWidth(title) + gap;
-  const QVariant badge = index.data(SidebarModel::badgeRole);
-  if (badge.isValid()) width += badgeGap + advance(badgeFont(), badge.toString()) + badgePadding;
+  if (index.data(SidebarModel::badgeRowRole).toBool()) width += badgeRoom();
   return {width, rowHeight};
 }
 

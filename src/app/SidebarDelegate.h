@@ -17,6 +17,7 @@ class SidebarDelegate : public QStyledItemDelegate {
   // when empty), and the width a title needs there.
   static QRect titleArea(const QRect& cell, const QString& badge);
   static int titleWidth(const QString& title);
+  static int badgeRoom();  // the widest badge a row can carry, with its gap
 
  private:
   void paintHeader(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const;

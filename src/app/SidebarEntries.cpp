@@ -1,5 +1,7 @@
 #include "app/SidebarEntries.h"
 
+#include <limits>
+
 #include "app/ScreenTable.h"
 #include "platform/Format.h"
 
@@ -42,6 +44,19 @@ ByteCount badgeBytes(Pane pane, const OrvPane* model, const std::map<std::string
 std::optional<std::string> badgeText(ByteCount bytes) {
   if (bytes < 1'000'000) return std::nullopt;
   return byteFormatter(bytes);
+}
+
+std::vector<std::string> widestBadgeTexts() {
+  std::vector<std::string> texts;
+  // A digit times 111.1 megabytes, or times 111.11 of a larger unit, reads as that digit over and
+  // over: "999.9 MB", "999.99 GB" (megabytes are shown with one decimal, the others with two).
+  for (ByteCount digit = 1; digit <= 9; ++digit) {
+    texts.push_back(*badgeText(digit * 111'100'000));
+    for (const ByteCount unit : {ByteCount{10'000'000}, ByteCount{10'000'000'000}, ByteCount{10'000'000'000'000}})
+      texts.push_back(*badgeText(digit * unit * 11'111));
+  }
+  texts.push_back(*badgeText(std::numeric_limits<ByteCount>::max()));
+  return texts;
 }
 
 }  // namespace orvane

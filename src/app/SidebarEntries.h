@@ -33,4 +33,8 @@ ByteCount badgeBytes(Pane pane, const OrvPane* model, const std::map<std::string
 // The badge's text; none below 1,000,000 bytes, so a screen with crumbs shows nothing.
 std::optional<std::string> badgeText(ByteCount bytes);
 
+// The widest texts a badge can take: three digits before the point in every unit a badge shows,
+// each digit once, and the largest count there is. The sidebar keeps room for the widest of them.
+std::vector<std::string> widestBadgeTexts();
+
 }  // namespace orvane

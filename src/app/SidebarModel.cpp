@@ -18,6 +18,7 @@ QVariant SidebarModel::data(const QModelIndex& index, int role) const {
     case symbolRole: return header ? QVariant() : QString::fromStdString(entry.symbol);
     case paneRole: return header ? QVariant() : QVariant(static_cast<int>(entry.pane));
     case headerRole: return header;
+    case badgeRowRole: return entry.badge;
     case badgeRole: {
       const auto& text = badges_[static_cast<std::size_t>(index.row())];
       return text ? QVariant(QString::fromStdString(*text)) : QVariant();

@@ -14,7 +14,8 @@ namespace orvane {
 // their pane, symbol and badge text.
 class SidebarModel : public QAbstractListModel {
  public:
-  enum Role { symbolRole = Qt::UserRole + 1, paneRole, headerRole, badgeRole };
+  // badgeRole: the badge's text while one shows; badgeRowRole: whether the row ever shows one.
+  enum Role { symbolRole = Qt::UserRole + 1, paneRole, headerRole, badgeRole, badgeRowRole };
 
   explicit SidebarModel(QObject* parent = nullptr);
 

@@ -22,8 +22,8 @@ QString systemVersionText() {
   return QSysInfo::prettyProductName() + " (kernel " + QSysInfo::kernelVersion() + ")";
 }
 
-void contactSupport(const QString& subject) {
-  QUrl url = supportMailUrl(ORVANE_SUPPORT_ADDRESS, subject, ORVANE_VERSION, systemVersionText());
+void contactSupport(const std::string& address, const QString& subject) {
+  QUrl url = supportMailUrl(QString::fromStdString(address), subject, ORVANE_VERSION, systemVersionText());
   if (url.isValid()) QDesktopServices::openUrl(url);
 }
 

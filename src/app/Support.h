@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 #include <QString>
 #include <QUrl>
 
@@ -9,8 +11,9 @@ namespace orvane {
 // dash and "Orvane <version>, <system name> <system version>".
 QUrl supportMailUrl(const QString& address, const QString& subject, const QString& version, const QString& system);
 
-// Opens a new e-mail to support in the user's mail application; nothing is reported back.
-void contactSupport(const QString& subject);
+// Opens a new e-mail to `address` (the build's support address) in the user's mail application;
+// nothing is reported back.
+void contactSupport(const std::string& address, const QString& subject);
 
 // The operating system as "<distribution> (kernel <version>)".
 QString systemVersionText();

@@ -22,9 +22,14 @@ constexpr int labelRefreshMilliseconds = 60'000;
 
 }  // namespace
 
-TrayIcon::TrayIcon(OrvaneApp* app) : QSystemTrayIcon(app), panel_(new TrayPanel()), timer_(new QTimer(this)) {
+TrayPanel* TrayIcon::makePanel() {
+  auto* panel = new TrayPanel();
+  panel->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
+  return panel;
+}
+
+TrayIcon::TrayIcon(OrvaneApp* app) : QSystemTrayIcon(app), panel_(makePanel()), timer_(new QTimer(this)) {
   setIcon(QIcon(Symbols::tinted("internaldrive", Metrics::trayIcon, Colors::trayGlyph(), 2.0)));
-  panel_->setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
   auto* menu = new QMenu;
   connect(this, &QObject::destroyed, menu, &QObject::deleteLater);
   menu->addAction(QString::fromStdString(TrayTexts::openMain()), app, [app] { app->openMainWindow(); });
@@ -45,6 +50,12 @@ TrayIcon::TrayIcon(OrvaneApp* app) : QSystemTrayIcon(app), panel_(new TrayPanel(
 TrayIcon::~TrayIcon() { delete panel_.data(); }
 
 TrayPanel* TrayIcon::panel() const { return panel_.data(); }
+
+void TrayIcon::restyle() {
+  if (panel_ && panel_->working()) return;
+  delete panel_.data();
+  panel_ = makePanel();
+}
 
 void TrayIcon::refresh() {
   const bool showFree = Prefs::boolValue(Prefs::Key::menuBarShowsFree);

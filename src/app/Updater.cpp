@@ -7,6 +7,7 @@
 #include <QNetworkRequest>
 #include <QTimer>
 
+#include "app/Addresses.h"
 #include "app/OrvaneApp.h"
 #include "ui/Prefs.h"
 
@@ -29,15 +30,18 @@ UpdateFeed::Result resultOf(QNetworkReply* reply, const std::string& version, bo
 
 }  // namespace
 
-Updater::Options Updater::defaults() { return {QUrl(ORVANE_UPDATE_FEED_URL), ORVANE_VERSION}; }
+Updater::Options Updater::defaults() {
+  return {QUrl(QString::fromStdString(Addresses::built().updateFeed)), ORVANE_VERSION};
+}
 
 Updater& Updater::shared() {
-  static Updater* instance = [] {
+  if (OrvaneApp* app = OrvaneApp::instance()) return app->updater();
+  static Updater* alone = [] {
     Options options = defaults();
     options.inert = !appServices()->updates;
     return new Updater(std::move(options));
   }();
-  return *instance;
+  return *alone;
 }
 
 Updater::Updater(Options options, QObject* parent)

@@ -16,11 +16,12 @@ namespace orvane {
 // The check-only updater: it reads the version feed (a build setting) and says whether a newer
 // version exists, with a link to its page. It never downloads or runs anything, sends nothing but
 // the version in its user agent, checks by itself only once a day and only when the user turned
-// automatic checks on (off by default), and does nothing at all when inert (demonstration mode).
+// automatic checks on (off by default), and does nothing at all when inert: in demonstration mode,
+// and in a build that names no feed, whose updates come from the package manager.
 class Updater : public QObject {
  public:
   struct Options {
-    QUrl feed;
+    QUrl feed;  // none: inert
     std::string version;
     int timeoutMilliseconds = 15'000;
     bool inert = false;  // no check is made, automatic or not
@@ -28,11 +29,13 @@ class Updater : public QObject {
   static Options defaults();  // the build's feed address and version
   using Done = std::function<void(const UpdateFeed::Result&)>;
 
-  // The application's, inert where its services go nowhere online.
+  // The running application's (OrvaneApp::updater), else one of the build's feed, inert where the
+  // services go nowhere online.
   static Updater& shared();
   explicit Updater(Options options = defaults(), QObject* parent = nullptr);
 
-  bool inert() const { return options_.inert; }
+  bool hasFeed() const { return !options_.feed.isEmpty(); }
+  bool inert() const { return options_.inert || !hasFeed(); }
 
   bool automatic() const;  // stored in the settings, false until the user turns it on
   void setAutomatic(bool on);

@@ -16,7 +16,8 @@ const FacilityNames& facilityNames() {
                                    .folderAccessAdvice = "Check the folder's owner and permissions, and that your "
                                                          "user may open every folder above it.",
                                    .computer = "computer",
-                                   .cleanupKinds = "caches, logs and package-manager leftovers"};
+                                   .cleanupKinds = "caches, logs and package-manager leftovers",
+                                   .xcode = false};
   return names;
 }
 

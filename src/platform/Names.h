@@ -19,8 +19,12 @@ struct FacilityNames {
   std::string folderAccessAdvice;
   std::string computer;        // what a text calls the machine ("Your Mac"): "computer"
   // What Smart Clean clears, as a summary names it: "caches, logs, Xcode and package-manager
-  // leftovers" on a Mac. Xcode exists only there; its category stays, with its own empty state.
+  // leftovers" on a Mac. Xcode exists only there.
   std::string cleanupKinds;    // "caches, logs and package-manager leftovers"
+  // Whether Xcode can be installed here (only on a Mac): where it can't, its junk category, its
+  // DerivedData rule and the dashboard's mention of DerivedData are left out, as the summary leaves
+  // it out of cleanupKinds.
+  bool xcode = false;
 };
 
 const FacilityNames& facilityNames();

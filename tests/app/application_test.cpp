@@ -1,6 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QApplication>
 #include <QPointer>
 #include <QScreen>
@@ -14,9 +19,11 @@
 #include "app/Support.h"
 #include "app/TrayIcon.h"
 #include "app/TrayPolicy.h"
+#include "app/Updater.h"
 #include "entry/Launch.h"
 #include "fixtures/Fixtures.h"
 #include "support/QtApp.h"
+#include "ui/AppInfo.h"
 #include "ui/Prefs.h"
 
 using namespace orvane;
@@ -61,6 +68,11 @@ TEST(SettingsPlace, CentredOverTheWindowAndInsideTheScreen) {
 }
 
 namespace {
+
+// A build that names all three addresses; the feed is on a port nobody answers.
+const Addresses everyAddress{.support = "help@example.org",
+                             .guides = "https://example.org/guides",
+                             .updateFeed = "http://127.0.0.1:9/version.json"};
 
 struct ShellTest : ::testing::Test {
   FixtureHome home;
@@ -117,9 +129,10 @@ TEST_F(ShellTest, ALoginLaunchStaysInTheTrayOnlyWhereThereIsOne) {
   }
 }
 
-// Outside demonstration mode the update check is offered; Settings… opens the one settings window.
+// In a build with a feed and outside demonstration mode the update check is offered; Settings…
+// opens the one settings window.
 TEST_F(ShellTest, MenuCommandsReachTheUpdaterAndTheSettings) {
-  OrvaneApp shell({.words = {}, .trayAvailable = [] { return false; }});
+  OrvaneApp shell({.words = {}, .trayAvailable = [] { return false; }, .addresses = everyAddress});
   shell.launch();
   auto* updates = shell.mainWindows().front()->findChild<QAction*>("checkForUpdates");
   ASSERT_NE(updates, nullptr);
@@ -162,6 +175,128 @@ TEST_F(ShellTest, TheTrayIconFollowsTheSetting) {
   EXPECT_FALSE(QApplication::quitOnLastWindowClosed());
   ASSERT_NE(shell.trayIcon()->panel(), nullptr);
   shell.mainWindows().front()->close();
+}
+
+namespace {
+
+// The menu bar's menus by title, each with its actions' object names in order (separators as "-").
+std::vector<std::pair<QString, std::vector<std::string>>> menuBar(const MainWindow& window) {
+  std::vector<std::pair<QString, std::vector<std::string>>> menus;
+  for (QAction* menu : window.menuBar()->actions()) {
+    std::vector<std::string> names;
+    for (QAction* action : menu->menu()->actions())
+      names.push_back(action->isSeparator() ? "-" : action->objectName().toStdString());
+    menus.emplace_back(menu->text(), names);
+  }
+  return menus;
+}
+
+QAction* action(const MainWindow& window, const char* name) {
+  QAction* found = window.findChild<QAction*>(name);
+  EXPECT_NE(found, nullptr) << name;
+  return found;
+}
+
+}  // namespace
+
+// File, Edit and Help as GNOME's and KDE's programs have them, no menu named after the program,
+// and each command with the shortcut Linux programs give it.
+TEST_F(ShellTest, TheMenuBarIsLaidOutAsOnLinux) {
+  OrvaneApp shell({.words = {}, .trayAvailable = [] { return false; }, .addresses = everyAddress});
+  shell.launch();
+  const MainWindow& window = *shell.mainWindows().front();
+  using Menus = std::vector<std::pair<QString, std::vector<std::string>>>;
+  EXPECT_EQ(menuBar(window), (Menus{{"&File", {"closeWindow", "-", "quit"}},
+                                    {"&Edit", {"settings"}},
+                                    {"&Help", {"guides", "contactSupport", "checkForUpdates", "-", "about"}}}));
+  const struct {
+    const char* name;
+    const char* text;
+    QKeySequence shortcut;
+  } commands[] = {
+      {"closeWindow", "&Close Window", QKeySequence("Ctrl+W")},
+      {"quit", "&Quit", QKeySequence("Ctrl+Q")},
+      {"settings", "&Settings…", QKeySequence("Ctrl+,")},
+      {"guides", "Orvane &Guides", QKeySequence("F1")},
+      {"contactSupport", "Contact &Support…", QKeySequence()},
+      {"checkForUpdates", "Check for &Updates…", QKeySequence()},
+      {"about", "&About Orvane", QKeySequence()},
+  };
+  for (const auto& c : commands) {
+    QAction* found = action(window, c.name);
+    if (!found) continue;
+    EXPECT_EQ(found->text().toStdString(), c.text);
+    EXPECT_EQ(found->shortcut(), c.shortcut) << c.name << ": " << found->shortcut().toString().toStdString();
+  }
+  shell.mainWindows().front()->close();
+}
+
+// A build that names no address (the default) offers nothing that would lead there: no guides, no
+// mail, no update check in the menu or the settings, no address in Settings › Privacy, no daily
+// check; the About box says that the package manager brings new versions. Each address the build
+// names brings back its own entries only.
+TEST_F(ShellTest, NothingPointsAtAnAddressTheBuildDoesNotName) {
+  const auto packageManager = [](const QString& text) { return text.contains("package manager"); };
+  {
+    OrvaneApp shell({.words = {}, .trayAvailable = [] { return false; }, .addresses = Addresses{}});
+    shell.launch();
+    MainWindow& window = *shell.mainWindows().front();
+    const auto menus = menuBar(window);
+    ASSERT_EQ(menus.size(), 3u);
+    EXPECT_EQ(menus[2].second, (std::vector<std::string>{"about"}));
+    EXPECT_FALSE(shell.offersUpdateCheck());
+    EXPECT_TRUE(shell.updater().inert());
+    Prefs::setBool("automaticUpdateChecks", true);
+    EXPECT_FALSE(shell.updater().check([](const UpdateFeed::Result&) { ADD_FAILURE() << "checked"; }));
+
+    action(window, "about")->trigger();
+    auto* about = window.findChild<QMessageBox*>("aboutBox");
+    ASSERT_NE(about, nullptr);
+    EXPECT_TRUE(about->text().startsWith(QString::fromStdString(versionLine()))) << about->text().toStdString();
+    EXPECT_TRUE(packageManager(about->text())) << about->text().toStdString();
+    about->close();
+
+    SettingsWindow* settings = shell.openSettings("updates");
+    std::vector<QString> tabs;
+    for (int i = 0; i < settings->tabs()->count(); ++i) tabs.push_back(settings->tabs()->tabText(i));
+    EXPECT_EQ(tabs, (std::vector<QString>{"General", "Automation", "Privacy"}));
+    EXPECT_EQ(settings->tabs()->currentIndex(), 0) << "no Updates tab to show";
+    shell.openSettings("privacy");
+    EXPECT_EQ(settings->tabs()->currentWidget()->objectName(), "privacy");
+    EXPECT_EQ(settings->findChild<QPushButton*>("privacyQuestions"), nullptr);
+    for (const QLabel* label : settings->tabs()->currentWidget()->findChildren<QLabel*>()) {
+      EXPECT_FALSE(label->text().contains('@')) << label->text().toStdString();
+      EXPECT_FALSE(label->text().contains("check for updates")) << label->text().toStdString();
+    }
+    settings->close();
+    window.close();
+  }
+  {
+    OrvaneApp shell(
+        {.words = {}, .trayAvailable = [] { return false; }, .addresses = Addresses{.support = "help@example.org"}});
+    shell.launch();
+    MainWindow& window = *shell.mainWindows().front();
+    EXPECT_EQ(menuBar(window)[2].second, (std::vector<std::string>{"contactSupport", "-", "about"}));
+    SettingsWindow* settings = shell.openSettings("privacy");
+    auto* questions = settings->findChild<QPushButton*>("privacyQuestions");
+    ASSERT_NE(questions, nullptr);
+    EXPECT_EQ(questions->text(), "Questions? Email help@example.org");
+    settings->close();
+    window.close();
+  }
+  {
+    OrvaneApp shell({.words = {}, .trayAvailable = [] { return false; }, .addresses = everyAddress});
+    shell.launch();
+    MainWindow& window = *shell.mainWindows().front();
+    action(window, "about")->trigger();
+    auto* about = window.findChild<QMessageBox*>("aboutBox");
+    ASSERT_NE(about, nullptr);
+    EXPECT_FALSE(packageManager(about->text())) << about->text().toStdString();
+    about->close();
+    EXPECT_EQ(shell.openSettings("updates")->tabs()->currentWidget()->objectName(), "updates");
+    shell.settingsWindow()->close();
+    window.close();
+  }
 }
 
 TEST(Support, TheMailCarriesSubjectAndABodyWithVersionAndSystem) {

@@ -506,7 +506,9 @@ TEST(DemoChild, QuickCleanAndRunNowActOnTheSamples) {
   if (!std::getenv("ORVANE_AUTOMATION_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
   ASSERT_TRUE(Demo::on());
   FixtureHome home;
-  OrvaneApp shell({});  // the tray panel, the scheduler and the settings window take its services
+  // The tray panel, the scheduler and the settings window take its services; a build with a feed,
+  // whose update check demonstration mode still turns off.
+  OrvaneApp shell({.addresses = Addresses{.updateFeed = "http://127.0.0.1:9/version.json"}});
   allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);
   allocateFile(home / "Library/Developer/Xcode/DerivedData/App-abc/out.o", 4096);
   for (const char* key : {Prefs::Key::ruleSmartClean, Prefs::Key::ruleDerivedData, Prefs::Key::ruleProjectLeftovers,

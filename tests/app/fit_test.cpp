@@ -24,6 +24,7 @@
 #include "app/OrvaneApp.h"
 #include "app/SettingsWindow.h"
 #include "app/TrayPanel.h"
+#include "app/Updater.h"
 #include "ui/WindowModels.h"
 #include "core/Demo.h"
 #include "core/ScanCache.h"
@@ -248,7 +249,9 @@ TEST(TextFitDemoChild, EveryScreenAtTheWindowsSize) {
   for (QDialog* sheet : window.findChildren<QDialog*>())
     if (sheet->isVisible()) expectFits(sheet, "onboarding" + at);
 
-  SettingsWindow settings;
+  // With a version feed, so that the Updates tab is there too.
+  Updater withFeed({QUrl("http://127.0.0.1:9/version.json"), "1.0.0"});
+  SettingsWindow settings({.updater = &withFeed});
   settings.show();
   for (int tab = 0; tab < settings.tabs()->count(); ++tab) {
     settings.tabs()->setCurrentIndex(tab);

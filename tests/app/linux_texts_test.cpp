@@ -5,6 +5,7 @@
 
 #include <QAbstractButton>
 #include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QLabel>
@@ -31,7 +32,9 @@
 #include "support/QtApp.h"
 #include "ui/AccessSettings.h"
 #include "ui/Catalogue.h"
+#include "ui/Prefs.h"
 #include "ui/Reveal.h"
+#include "ui/Services.h"
 #include "ui/WindowModels.h"
 
 using namespace orvane;
@@ -122,7 +125,7 @@ TEST(MacOnlyWords, CatchTheWordsAndLeaveLinuxPathsAlone) {
 
 // Everything a user reads on a fresh Linux home: the facility names, every screen's texts (built
 // through its texts file, and as its widgets show them), the welcome sheet both ways, the tray
-// panel, the settings window's four tabs, the empty and denied states, and the notes the providers
+// panel, the settings window's tabs, the empty and denied states, and the notes the providers
 // hand to the screens.
 TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
   const auto& names = platform::facilityNames();
@@ -228,7 +231,7 @@ TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
 }
 
 // The summaries of what Smart Clean clears promise only what can exist here: no Xcode outside a
-// Mac. Xcode's own category, screen and rule stay, and say themselves that it isn't installed.
+// Mac.
 TEST_F(LinuxTexts, SummariesOfWhatIsClearedNameNoXcode) {
   const std::string usage = CLI::usage();
   EXPECT_NE(usage.find("  clean --safe [--dry-run] [--yes]  Delete caches, logs and package-manager leftovers "
@@ -257,4 +260,34 @@ TEST_F(LinuxTexts, SummariesOfWhatIsClearedNameNoXcode) {
     EXPECT_FALSE(text.contains("Xcode")) << where << ": " << text.toStdString();
   }
   EXPECT_EQ(summaries, 2);
+}
+
+// Xcode runs only on a Mac: off one, Settings › Automation offers no DerivedData rule, the
+// dashboard's automation card names no DerivedData, and Smart Clean has no Xcode category, while
+// the rules and the card are otherwise there.
+TEST_F(LinuxTexts, XcodesRuleCategoryAndRecommendationOnlyWhereXcodeCan) {
+  ASSERT_FALSE(platform::facilityNames().xcode);
+  SettingsWindow settings;
+  QWidget* automation = settings.findChild<QWidget*>("automation");
+  ASSERT_NE(automation, nullptr);
+  EXPECT_EQ(automation->findChild<QCheckBox*>(Prefs::Key::ruleDerivedData), nullptr);
+  for (const char* rule :
+       {Prefs::Key::ruleSmartClean, Prefs::Key::ruleProjectLeftovers, Prefs::Key::ruleMergedWorktrees})
+    EXPECT_NE(automation->findChild<QCheckBox*>(rule), nullptr) << rule;
+  collect(automation, "automation tab", texts);
+
+  const std::vector<Recommendation> cards = recommendations(true, false);
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards.front().explanation.toStdString(),
+            "Clear caches and stale build folders on a schedule. Never touches your files.");
+  add("automation card", cards.front().explanation);
+
+  const auto& screens = Catalogue::all();
+  auto smartClean = std::find_if(screens.begin(), screens.end(), [](const OrvScreen& s) { return s.title == "Smart Clean"; });
+  ASSERT_NE(smartClean, screens.end());
+  writeFile(home / "Library/Developer/Xcode/DerivedData/App-abc/out.o", "x");
+  for (const auto& group : Services::real()->provider(*smartClean)().groups) add("Smart Clean group", group->title);
+  for (const auto& [where, text] : texts)
+    for (const char* xcode : {"Xcode", "DerivedData"})
+      EXPECT_FALSE(text.contains(xcode)) << where << ": " << text.toStdString();
 }

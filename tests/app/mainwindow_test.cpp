@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <map>
 
 #include <QDialog>
@@ -305,6 +306,28 @@ TEST_F(WindowTest, TheSidebarFitsEveryTitleBesideItsBadge) {
     const QRect cell(0, 0, list->viewport()->width(), list->visualRect(index).height());
     const QRect room = SidebarDelegate::titleArea(cell, index.data(SidebarModel::badgeRole).toString());
     EXPECT_GE(room.width(), SidebarDelegate::titleWidth(index.data().toString())) << index.data().toString().toStdString();
+  }
+}
+
+// The sidebar has one width: a badge appearing, growing to its widest or going moves neither the
+// sidebar's edge nor the screen beside it.
+TEST_F(WindowTest, TheSidebarKeepsOneWidthAsBadgesComeAndGo) {
+  open();
+  ASSERT_TRUE(waitForLayout(window.get()));
+  QWidget* sidebar = window->findChild<QWidget*>("sidebar");
+  ASSERT_NE(sidebar, nullptr);
+  const int width = sidebar->width();
+  const int detail = window->detail()->mapTo(window.get(), QPoint()).x();
+  for (const SidebarEntry& entry : sidebarEntries()) EXPECT_FALSE(badge(entry.pane)) << rawValue(entry.pane);
+  // Wide badges on every badge row, the widest there is, then none again.
+  for (const ByteCount bytes : {ByteCount{999'900'000}, ByteCount{888'880'000'000}, ByteCount{999'990'000'000'000},
+                                std::numeric_limits<ByteCount>::max(), ByteCount{0}}) {
+    for (const SidebarEntry& entry : sidebarEntries())
+      if (entry.badge) ScanCache::save(std::string(rawValue(entry.pane)), bytes, 1);
+    ASSERT_TRUE(processEventsUntil([&] { return badge(Pane::large) == badgeText(bytes); })) << bytes;
+    ASSERT_TRUE(waitForLayout(window.get()));
+    EXPECT_EQ(sidebar->width(), width) << bytes;
+    EXPECT_EQ(window->detail()->mapTo(window.get(), QPoint()).x(), detail) << bytes;
   }
 }
 

@@ -73,6 +73,7 @@ struct Settings : ::testing::Test {
 
 }  // namespace
 
+// The Updates tab is there in a build with a version feed, as here.
 TEST_F(Settings, FourTabsWithTheirSymbols) {
   open();
   EXPECT_EQ(window->objectName(), "settings");

@@ -3,6 +3,7 @@
 #include <QNetworkReply>
 #include <QTcpServer>
 #include <QTcpSocket>
+#include <QTimer>
 
 #include "app/UpdateFeed.h"
 #include "app/Updater.h"
@@ -155,4 +156,19 @@ TEST(Updater, ChecksByItselfOnlyWhenTurnedOn) {
   updater.checkIfDue();
   EXPECT_FALSE(requesting(updater)) << "checked again within the day";
   EXPECT_EQ(server.connections, 1);
+}
+
+// A build that names no feed leaves updates to the package manager: whatever the setting says, the
+// updater never checks, by hand or by itself, and arms no daily check.
+TEST(Updater, WithoutAFeedNothingIsChecked) {
+  FixtureHome home;
+  Updater updater({QUrl(), "1.0.0", 5000});
+  EXPECT_FALSE(updater.hasFeed());
+  EXPECT_TRUE(updater.inert());
+  updater.setAutomatic(true);
+  updater.start([](const UpdateFeed::Result&) { ADD_FAILURE() << "announced"; });
+  EXPECT_TRUE(updater.findChildren<QTimer*>().isEmpty());
+  EXPECT_FALSE(updater.check([](const UpdateFeed::Result&) { ADD_FAILURE() << "checked"; }));
+  updater.checkIfDue();
+  EXPECT_FALSE(requesting(updater));
 }

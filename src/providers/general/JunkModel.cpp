@@ -1,6 +1,7 @@
 #include "providers/general/JunkModel.h"
 
 #include "platform/HomeLayout.h"
+#include "platform/Names.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/general/JunkFinders.h"
@@ -19,7 +20,7 @@ std::string shown(platform::HomePlace place, const std::string& home) {
 
 std::vector<JunkCategory> makeCategories() {
   const std::string home = platform::homeDir();
-  return {
+  std::vector<JunkCategory> categories{
       {"caches", "User Cache Files",
        "App caches in " + shown(platform::HomePlace::caches, home) + ". Apps rebuild them when needed.", "archivebox",
        true, [home] { return JunkFinders::userCaches(home); }},
@@ -37,6 +38,10 @@ std::vector<JunkCategory> makeCategories() {
       {"installers", "Installers in Downloads", "Disk images and packages you probably already installed.",
        "arrow.down.app", false, [home] { return JunkFinders::installers(home); }},
   };
+  // Where Xcode can't run, its category could never hold anything: it is not listed at all.
+  if (!platform::facilityNames().xcode)
+    std::erase_if(categories, [](const JunkCategory& category) { return category.id == "xcode"; });
+  return categories;
 }
 
 }  // namespace orvane::JunkModel

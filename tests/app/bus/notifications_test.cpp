@@ -5,6 +5,7 @@
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QDBusMetaType>
 #include <QDBusMessage>
 #include <QDBusVirtualObject>
 
@@ -13,6 +14,7 @@
 #include "app/Notify.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
+#include "ui/AppInfo.h"
 #include "ui/Prefs.h"
 
 using namespace orvane;
@@ -123,6 +125,9 @@ TEST_F(Notifications, AutoCleanResultAndLowSpaceWarningCrossTheBus) {
   EXPECT_EQ(arguments[0].toString(), "Orvane");
   EXPECT_EQ(arguments[1].toUInt(), 0u);
   EXPECT_TRUE(arguments[5].toStringList().isEmpty());  // no actions
+  // The installed menu entry, named by the application id, so the server shows the app's name and icon.
+  const QVariantMap hints = qdbus_cast<QVariantMap>(arguments[6]);
+  EXPECT_EQ(hints.value("desktop-entry").toString().toStdString(), applicationId());
   EXPECT_EQ(arguments[7].toInt(), -1);
 
   // A scheduled run that found nothing posts nothing; only Run Now hears its sentence.

@@ -1,0 +1,27 @@
+#include "app/MenuTexts.h"
+
+namespace orvane::MenuTexts {
+
+QString file() { return "&File"; }
+QString closeWindow() { return "&Close Window"; }
+QString quit() { return "&Quit"; }
+QString edit() { return "&Edit"; }
+QString settings() { return "&Settings…"; }
+QString help() { return "&Help"; }
+QString guides() { return "Orvane &Guides"; }
+QString contactSupport() { return "Contact &Support…"; }
+QString checkForUpdates() { return "Check for &Updates…"; }
+QString about() { return "&About Orvane"; }
+
+QString aboutTitle() { return "About Orvane"; }
+
+QString aboutText(const std::string& versionLine, bool checksForUpdates) {
+  QString text = QString::fromStdString(versionLine) + "\n\nDisk cleanup for software developers.";
+  if (!checksForUpdates)
+    text += "\n\nNew versions come from the package manager that installed Orvane, with your system's other updates.";
+  return text;
+}
+
+QString supportSubject() { return "Orvane support"; }
+
+}  // namespace orvane::MenuTexts

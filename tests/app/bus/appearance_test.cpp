@@ -1,0 +1,236 @@
+// Runs under dbus-run-session (ctest starts it so), on a session bus of its own, where a stand-in
+// for the desktop's settings portal (orvane_fake_portal) publishes the light or dark choice.
+#include <gtest/gtest.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QImage>
+#include <QProcess>
+#include <QTabWidget>
+
+#include "../support/QtApp.h"
+#include "app/DesktopAppearance.h"
+#include "app/MainWindow.h"
+#include "app/OrvaneApp.h"
+#include "app/SettingsWindow.h"
+#include "fixtures/Fixtures.h"
+#include "ui/design/Colors.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+// The portal, started with its words; gone with the object.
+struct Portal {
+  QProcess process;
+
+  explicit Portal(const QStringList& words) {
+    process.start(ORVANE_FAKE_PORTAL, words);
+    EXPECT_TRUE(process.waitForStarted(10'000));
+    EXPECT_TRUE(waitFor("ready")) << process.readAllStandardError().toStdString();
+  }
+  ~Portal() {
+    process.closeWriteChannel();
+    if (!process.waitForFinished(5'000)) process.kill();
+    process.waitForFinished(5'000);
+  }
+  QByteArray readLine(int milliseconds = 10'000) {
+    while (!process.canReadLine())
+      if (!process.waitForReadyRead(milliseconds)) return {};
+    return process.readLine().trimmed();
+  }
+  // Reads what the portal says until it says `line`; false when it stops first.
+  bool waitFor(const QByteArray& line, int milliseconds = 10'000) {
+    for (QByteArray said = readLine(milliseconds); !said.isEmpty(); said = readLine(milliseconds))
+      if (said == line) return true;
+    return false;
+  }
+  // Changes the value ("1", "0", or "other" for a setting of another namespace) and announces it.
+  void change(const char* value) {
+    process.write(QByteArray(value) + "\n");
+    ASSERT_TRUE(waitFor("sent"));
+  }
+};
+
+bool busAvailable() { return QDBusConnection::sessionBus().isConnected(); }
+
+std::string shown(std::optional<Appearance> appearance) {
+  return appearance ? (*appearance == Appearance::dark ? "dark" : "light") : "none";
+}
+
+// How light a window's colour is, 0 to 255.
+int lightness(const QPalette& palette) { return palette.color(QPalette::Window).lightness(); }
+
+}  // namespace
+
+TEST(DesktopAppearance, SchemeValuesMeanDarkLightOrNothing) {
+  const std::pair<QVariant, std::optional<Appearance>> cases[] = {
+      {QVariant(1u), Appearance::dark},  {QVariant(2u), Appearance::light}, {QVariant(0u), std::nullopt},
+      {QVariant(3u), std::nullopt},      {QVariant(1), Appearance::dark},   {QVariant("1"), std::nullopt},
+      {QVariant(), std::nullopt},        {QVariant::fromValue(QDBusVariant(2u)), Appearance::light},
+  };
+  for (const auto& [value, appearance] : cases)
+    EXPECT_EQ(shown(appearanceOfScheme(value)), shown(appearance)) << value.toString().toStdString();
+}
+
+// What a start reads: the portal's answer to ReadOne, or to Read where the portal is of the first
+// version; nothing without a portal, without the setting, or from a portal that doesn't answer.
+TEST(DesktopAppearance, ReadsTheChoiceAtStart) {
+  if (!busAvailable()) GTEST_SKIP() << "no session bus: this test runs under dbus-run-session (Debian's dbus package)";
+  {
+    DesktopAppearance none(QDBusConnection::sessionBus(), {});
+    EXPECT_EQ(shown(none.choice()), "none") << "no portal on the bus";
+  }
+  const struct {
+    QStringList words;
+    std::string choice;
+  } cases[] = {
+      {{"1"}, "dark"}, {{"2"}, "light"}, {{"0"}, "none"}, {{"1", "--read-only"}, "dark"},
+      {{"2", "--read-only"}, "light"}, {{"none"}, "none"}, {{"1", "--hang"}, "none"},
+  };
+  for (const auto& c : cases) {
+    Portal portal(c.words);
+    DesktopAppearance desktop(QDBusConnection::sessionBus(), {});
+    EXPECT_EQ(shown(desktop.choice()), c.choice) << c.words.join(' ').toStdString();
+  }
+}
+
+// A change of the desktop's choice reaches the application while it runs; another namespace's
+// setting, or the same signal from anyone but the portal, doesn't. Each change is waited for, as a
+// user's changes come one by one.
+TEST(DesktopAppearance, FollowsTheChoiceWhileRunning) {
+  if (!busAvailable()) GTEST_SKIP() << "no session bus: this test runs under dbus-run-session (Debian's dbus package)";
+  Portal portal({"2"});
+  std::vector<std::string> heard;
+  DesktopAppearance desktop(QDBusConnection::sessionBus(),
+                            [&](std::optional<Appearance> choice) { heard.push_back(shown(choice)); });
+  EXPECT_EQ(shown(desktop.choice()), "light");
+  {
+    QDBusConnection impostor = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "impostor");
+    QDBusMessage signal = QDBusMessage::createSignal(portalPath, portalSettings, "SettingChanged");
+    signal << QString(appearanceNamespace) << QString(colorSchemeKey) << QVariant::fromValue(QDBusVariant(1u));
+    impostor.send(signal);
+    QDBusConnection::disconnectFromBus("impostor");
+  }
+  const auto step = [&](const char* value, std::size_t count) {
+    portal.change(value);
+    EXPECT_TRUE(processEventsUntil([&] { return heard.size() >= count; }, std::chrono::seconds(20))) << value;
+  };
+  step("0", 1);
+  portal.change("other");
+  step("1", 2);
+  step("2", 3);
+  runQueuedEvents();
+  EXPECT_EQ(heard, (std::vector<std::string>{"none", "dark", "light"}));
+  EXPECT_EQ(shown(desktop.choice()), "light");
+}
+
+// The application's windows take the new palette in place: the main window on the same screen,
+// its sidebar (whose shade is taken when it is made) with it, and the settings window on the same
+// tab.
+TEST(DesktopAppearance, TheWindowsAreMadeAgainInTheNewPalette) {
+  FixtureHome home;
+  ScopedEnv pane{"ORVANE_PANE", "trash"};
+  keepTheDashboardIdle();
+  const QPalette before = QApplication::palette();
+  applyAppearance(Appearance::light);
+  {
+    OrvaneApp shell({.words = {}, .trayAvailable = [] { return false; }});
+    shell.launch();
+    MainWindow* window = shell.mainWindows().front();
+    shell.openSettings("privacy");
+    QWidget* sidebar = window->findChild<QWidget*>("sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_GT(lightness(sidebar->palette()), 128);
+
+    applyAppearance(Appearance::dark);
+    shell.restyle();
+    sidebar = window->findChild<QWidget*>("sidebar");
+    ASSERT_NE(sidebar, nullptr);
+    EXPECT_LT(lightness(sidebar->palette()), 128);
+    EXPECT_EQ(window->pane(), Pane::trash);
+    EXPECT_EQ(window->detail()->property("pane").toString(), "trash");
+    ASSERT_NE(shell.settingsWindow(), nullptr);
+    EXPECT_TRUE(shell.settingsWindow()->isVisible());
+    EXPECT_EQ(shell.settingsWindow()->tabs()->currentWidget()->objectName(), "privacy");
+    EXPECT_LT(lightness(shell.settingsWindow()->palette()), 128);
+    shell.settingsWindow()->close();
+    window->close();
+  }
+  QApplication::setPalette(before);
+}
+
+namespace {
+
+// The application itself photographs its main window after `delay` seconds, on this bus, with
+// the portal's choice; `during` runs while it waits. How light (0 to 255, on average) the picture's
+// sidebar and the screen beside it are.
+struct Lightness {
+  int sidebar = -1, screen = -1;
+  bool dark() const { return sidebar >= 0 && sidebar < 100 && screen < 100; }
+  bool light() const { return sidebar > 150 && screen > 150; }
+};
+std::ostream& operator<<(std::ostream& out, const Lightness& shot) {
+  return out << "sidebar " << shot.sidebar << ", screen " << shot.screen;
+}
+
+Lightness photographed(const std::map<std::string, std::string>& extra, const std::function<void()>& during,
+                          const char* delay = "1") {
+  FixtureHome home;
+  const std::string shot = home / "shot.png";
+  QProcess app;
+  QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+  environment.remove("ORVANE_APPEARANCE");
+  std::map<std::string, std::string> variables{{"QT_QPA_PLATFORM", "offscreen"}, {"ORVANE_DEMO", "1"},
+                                               {"ORVANE_PANE", "overview"}, {"ORVANE_SNAPSHOT", shot},
+                                               {"ORVANE_SNAPSHOT_DELAY", delay}};
+  variables.insert(extra.begin(), extra.end());
+  for (const auto& [name, value] : variables)
+    environment.insert(QString::fromStdString(name), QString::fromStdString(value));
+  app.setProcessEnvironment(environment);
+  app.start(ORVANE_BINARY, {});
+  EXPECT_TRUE(app.waitForStarted(10'000));
+  during();
+  EXPECT_TRUE(app.waitForFinished(120'000)) << app.readAllStandardError().toStdString();
+  const QImage image(QString::fromStdString(shot));
+  EXPECT_FALSE(image.isNull()) << "no picture taken: " << app.readAllStandardError().toStdString();
+  if (image.isNull()) return {};
+  const auto average = [&](const QRect& part) {
+    long long sum = 0, count = 0;
+    for (int y = part.top(); y <= part.bottom(); y += 4)
+      for (int x = part.left(); x <= part.right(); x += 4, ++count) sum += QColor(image.pixel(x, y)).lightness();
+    return static_cast<int>(sum / std::max(count, 1LL));
+  };
+  return {average(QRect(0, 40, image.width() / 6, image.height() - 80)),
+          average(QRect(image.width() / 3, 40, image.width() / 2, image.height() - 80))};
+}
+
+}  // namespace
+
+// The running application as the desktop starts it: dark where the portal says dark, light where it
+// says light, its choice followed when it changes before the picture is taken; ORVANE_APPEARANCE
+// still forces either.
+TEST(DesktopAppearance, TheApplicationFollowsThePortal) {
+  if (!busAvailable()) GTEST_SKIP() << "no session bus: this test runs under dbus-run-session (Debian's dbus package)";
+  const auto nothing = [] {};
+  {
+    Portal portal({"1"});
+    const Lightness dark = photographed({}, nothing), forced = photographed({{"ORVANE_APPEARANCE", "light"}}, nothing);
+    EXPECT_TRUE(dark.dark()) << "dark through the portal: " << dark;
+    EXPECT_TRUE(forced.light()) << "forced light: " << forced;
+  }
+  {
+    Portal portal({"2"});
+    const Lightness light = photographed({}, nothing), forced = photographed({{"ORVANE_APPEARANCE", "dark"}}, nothing);
+    EXPECT_TRUE(light.light()) << "light through the portal: " << light;
+    EXPECT_TRUE(forced.dark()) << "forced dark: " << forced;
+    // Turned dark while the application runs: once it has asked (and so listens), well before its
+    // picture.
+    const Lightness followed = photographed({}, [&] {
+      ASSERT_TRUE(portal.waitFor("asked", 60'000));
+      portal.change("1");
+    }, "4");
+    EXPECT_TRUE(followed.dark()) << "followed while running: " << followed;
+  }
+}

@@ -1,0 +1,172 @@
+// Runs under dbus-run-session (ctest starts it so), on a session bus of its own.
+#include <gtest/gtest.h>
+
+#include <signal.h>
+
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusReply>
+#include <QProcess>
+
+#include "../support/QtApp.h"
+#include "app/MainWindow.h"
+#include "app/OrvaneApp.h"
+#include "app/SingleInstance.h"
+#include "entry/Launch.h"
+#include "fixtures/Fixtures.h"
+#include "ui/AppInfo.h"
+
+using namespace orvane;
+using namespace orvane::testing;
+
+namespace {
+
+bool busAvailable() { return QDBusConnection::sessionBus().isConnected(); }
+
+// A start of its own: a connection to the session bus of its own, as another process has.
+struct Start {
+  QDBusConnection bus;
+  std::vector<std::string> activations;
+  std::unique_ptr<SingleInstance> instance;
+
+  Start(const QString& connection, const std::string& name, bool login = false, const std::string& token = {})
+      : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection)) {
+    instance = std::make_unique<SingleInstance>(
+        SingleInstance::Options{.bus = bus, .name = name, .login = login, .activationToken = token,
+                                .timeoutMilliseconds = 3000},
+        [this](const std::string& given) { activations.push_back(given); });
+  }
+  ~Start() {
+    const QString name = bus.name();
+    instance.reset();
+    QDBusConnection::disconnectFromBus(name);
+  }
+};
+
+uint ownerPid(const std::string& name) {
+  const QDBusReply<uint> pid = QDBusConnection::sessionBus().interface()->servicePid(QString::fromStdString(name));
+  return pid.isValid() ? pid.value() : 0;
+}
+
+}  // namespace
+
+TEST(SingleInstance, TheObjectPathIsTheApplicationIds) {
+  EXPECT_EQ(SingleInstance::objectPath("example.orvane.Orvane"), "/example/orvane/Orvane");
+  const QString id = QString::fromStdString(applicationId());
+  EXPECT_EQ(SingleInstance::objectPath(applicationId()), "/" + QString(id).replace('.', '/'));
+}
+
+// The first start owns the name; a later one asks it to come forward, handing on its activation
+// token, and ends; one at login asks nothing and ends too. When the first ends, however it ends,
+// the next start is first.
+TEST(SingleInstance, ALaterStartHandsOverToTheFirst) {
+  if (!busAvailable()) GTEST_SKIP() << "no session bus: this test runs under dbus-run-session (Debian's dbus package)";
+  const std::string name = "org.orvane.Test.HandsOver";
+  auto first = std::make_unique<Start>("first", name);
+  EXPECT_EQ(first->instance->role(), SingleInstance::Role::first);
+  {
+    Start second("second", name, false, "token-2");
+    EXPECT_EQ(second.instance->role(), SingleInstance::Role::handedOver) << second.instance->why();
+  }
+  EXPECT_TRUE(processEventsUntil([&] { return first->activations.size() == 1; }));
+  {
+    Start login("login", name, true);
+    EXPECT_EQ(login.instance->role(), SingleInstance::Role::handedOver);
+  }
+  {
+    Start third("third", name);
+    EXPECT_EQ(third.instance->role(), SingleInstance::Role::handedOver);
+  }
+  runQueuedEvents();
+  EXPECT_EQ(first->activations, (std::vector<std::string>{"token-2", ""}));
+
+  first.reset();
+  Start next("next", name);
+  EXPECT_EQ(next.instance->role(), SingleInstance::Role::first);
+}
+
+// A name held by something that doesn't answer Activate (not an Orvane, or one that hangs) blocks
+// no start: it runs on its own and says why.
+TEST(SingleInstance, AnOwnerThatDoesNotAnswerBlocksNoStart) {
+  if (!busAvailable()) GTEST_SKIP() << "no session bus: this test runs under dbus-run-session (Debian's dbus package)";
+  const std::string name = "org.orvane.Test.Silent";
+  QDBusConnection squatter = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "squatter");
+  ASSERT_TRUE(squatter.registerService(QString::fromStdString(name)));
+  {
+    Start start("start", name);
+    EXPECT_EQ(start.instance->role(), SingleInstance::Role::alone);
+    EXPECT_NE(start.instance->why().find("didn't answer"), std::string::npos) << start.instance->why();
+  }
+  QDBusConnection::disconnectFromBus("squatter");
+}
+
+// A start that hands over brings the running application's main window forward, also when that
+// one started at login and showed none.
+TEST(SingleInstance, TheRunningApplicationShowsItsWindow) {
+  FixtureHome home;
+  ScopedEnv pane{"ORVANE_PANE", "overview"};
+  keepTheDashboardIdle();
+  OrvaneApp shell({.words = {std::string(Launch::loginArgument)}, .trayAvailable = [] { return true; }});
+  shell.launch();
+  ASSERT_EQ(shell.mainWindows().size(), 1u);
+  EXPECT_FALSE(shell.mainWindows().front()->isVisible());
+  shell.activate();
+  EXPECT_TRUE(shell.mainWindows().front()->isVisible());
+  shell.mainWindows().front()->close();
+}
+
+namespace {
+
+// The built orvane, started as the desktop starts it, on this bus and in the test's fixture home.
+struct App {
+  QProcess process;
+
+  explicit App(const QStringList& words = {}) {
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("ORVANE_PANE", "overview");
+    for (const char* name : {"ORVANE_DEMO", "ORVANE_SNAPSHOT", "ORVANE_APPEARANCE"}) environment.remove(name);
+    process.setProcessEnvironment(environment);
+    process.start(ORVANE_BINARY, words);
+    EXPECT_TRUE(process.waitForStarted(10'000));
+  }
+  ~App() {
+    if (process.state() == QProcess::NotRunning) return;
+    process.terminate();
+    if (!process.waitForFinished(20'000)) process.kill();
+    process.waitForFinished(5'000);
+  }
+  qint64 pid() const { return process.processId(); }
+};
+
+}  // namespace
+
+// As started from the menu: the second start ends at once with status 0, leaving the first
+// running with the name; so does one at login. A first one killed outright leaves the name to the
+// next start, which then stays. The command line is no application and never asks.
+TEST(SingleInstance, OneApplicationPerSession) {
+  if (!busAvailable()) GTEST_SKIP() << "no session bus: this test runs under dbus-run-session (Debian's dbus package)";
+  FixtureHome home;
+  const std::string name = applicationId();
+  auto first = std::make_unique<App>();
+  ASSERT_TRUE(processEventsUntil([&] { return ownerPid(name) == first->pid(); }, std::chrono::seconds(90)))
+      << first->process.readAllStandardError().toStdString();
+  for (const QStringList& words : {QStringList{}, QStringList{"--login"}}) {
+    App second(words);
+    EXPECT_TRUE(second.process.waitForFinished(60'000)) << words.join(' ').toStdString();
+    EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(second.process.exitCode(), 0) << second.process.readAllStandardError().toStdString();
+    EXPECT_EQ(first->process.state(), QProcess::Running);
+    EXPECT_EQ(ownerPid(name), first->pid());
+  }
+  const RunResult status = runOrvane({"status"});
+  EXPECT_EQ(status.code, 0) << status.err;
+
+  ::kill(static_cast<pid_t>(first->pid()), SIGKILL);
+  first->process.waitForFinished(10'000);
+  first.reset();
+  App next;
+  EXPECT_TRUE(processEventsUntil([&] { return ownerPid(name) == next.pid(); }, std::chrono::seconds(90)))
+      << next.process.readAllStandardError().toStdString();
+  EXPECT_EQ(next.process.state(), QProcess::Running);
+}
