@@ -33,6 +33,9 @@ struct OrvAction {
   // afterwards, and whatever is still there is deleted through the removal guard, so the bytes
   // reported are the bytes that left the disk (a counting closure checks its own paths).
   std::vector<std::string> frees;
+  // custom: the work reads and changes only the item's own files, never another item's, and
+  // depends on no other item's effect, so a run may do it beside the other items.
+  bool independent = false;
 
   // What performing did.
   struct Outcome {
@@ -136,6 +139,9 @@ using Provider = std::function<ProviderResult()>;
 
 // Sum of freeable over items, absent counting 0.
 ByteCount freeableTotal(const std::vector<OrvItem>& items);
+
+// Whether a run may do the items' work at once: each deletes its own paths or is independent.
+bool mayRunTogether(const std::vector<OrvItem>& items);
 
 // What performing an item's action gave back: the bytes its deletes counted (or its moves to the
 // Trash moved), else (a tool that can't tell) the item's freeable bytes when it did its work.
