@@ -16,6 +16,10 @@
 #   mixed     about 2 GB in 7,300 files: blobs of 40 KB to 6 MB in 1 to 4 places, files that match
 #             a blob's length and first 64 KiB but not its tail, unique files, and many small files.
 #             SCALE=2 doubles it.
+#   home      30 npm projects (package.json and vendor/) of 25 files from 120 blobs of 40 KB,
+#             120 KB, 600 KB or 2 MB drawn at random (about 530 MB), with the home folder itself on
+#             the volume, as a user's would be: the settings, the history and its journal, and the
+#             cleanup lock that a clean writes land on the volume whose blocks it shares.
 #
 # Needs root (loop mount, dropping the page cache). Builds Orvane (Release) in $BUILD (default
 # build-bench-dedupe) and installs the other tools when missing. Each round runs every tool once,
@@ -36,7 +40,7 @@ build=${BUILD:-$repo/build-bench-dedupe}
 runs=${RUNS:-5}
 clone_runs=${CLONE_RUNS:-5}
 scale=${SCALE:-1}
-mixes=${MIXES:-vendored bigger mixed}
+mixes=${MIXES:-vendored bigger mixed home}
 baseline=${BASELINE:-}
 jobs=${JOBS:-3}
 
@@ -77,10 +81,15 @@ import hashlib, json, os, random, shutil, statistics, subprocess, sys, time
 mnt, work, orvane, baseline = sys.argv[1:5]
 scale, runs, clone_runs = (int(a) for a in sys.argv[5:8])
 mixes = sys.argv[8:]
+
+def home_env(home):
+    """Orvane's environment with its home (settings, history, cache) in `home`."""
+    os.makedirs(f"{home}/.config/Orvane", exist_ok=True)
+    return dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/.config", XDG_DATA_HOME=f"{home}/.local/share",
+                XDG_CACHE_HOME=f"{home}/.cache")
+
+# The home beside the volume for every mix but `home`, whose home is the volume itself.
 home = f"{work}/home"
-env = dict(os.environ, HOME=home, XDG_CONFIG_HOME=f"{home}/.config", XDG_DATA_HOME=f"{home}/.local/share",
-           XDG_CACHE_HOME=f"{home}/.cache")
-os.makedirs(f"{home}/.config/Orvane", exist_ok=True)
 
 def place(path, data):
     os.makedirs(os.path.dirname(path), exist_ok=True)
@@ -137,6 +146,18 @@ def make_mixed(root):
     for i in range(5000 * scale):
         place(spot(rng.choice(projects), i, "small"), rng.randbytes(rng.randint(1, 20_000)))
 
+def make_home(root):
+    """npm projects that vendor the same libraries: 25 files each in vendor/, from 120 blobs whose
+    sizes are drawn at random from 40 KB, 120 KB, 600 KB and 2 MB. The draws are those of the
+    first tree of ../shared/bench/dedupe-home-mix.sh, so both benchmarks time the same files."""
+    rng, contents = random.Random(11), random.Random(17)
+    blobs = [contents.randbytes(rng.choice([40_000, 120_000, 600_000, 2_000_000])) for _ in range(120)]
+    for p in range(30):
+        project = f"{root}/proj{p}"
+        place(f"{project}/package.json", b"{}")
+        for b in rng.sample(range(len(blobs)), 25):
+            place(f"{project}/vendor/lib{b}.bin", blobs[b])
+
 def duplicates(root):
     """Every file of 32 KiB or more that has an identical twin, relative to the tree."""
     groups = {}
@@ -156,7 +177,7 @@ def wholly_shared(root, paths):
         count += bool(extents) and all("shared" in l for l in extents)
     return count
 
-def settings(root):
+def settings(root, home):
     with open(f"{home}/.config/Orvane/settings.json", "w") as out:
         json.dump({"projectRoots": [root]}, out)
 
@@ -185,7 +206,7 @@ def used():
 
 orvanes = [("orvane", orvane)] + ([("orvane before", baseline)] if baseline else [])
 
-def finders(tree):
+def finders(tree, env):
     tools = [(f"{name} dedupe", [binary, "dedupe", "--json"], env) for name, binary in orvanes]
     return tools + [
         ("jdupes -r", ["jdupes", "-r", tree], None),
@@ -196,7 +217,7 @@ def finders(tree):
         ("fdupes -r", ["fdupes", "-r", tree], None),
     ]
 
-def replacers(tree):
+def replacers(tree, env):
     tools = [(f"{name} clean", [binary, "dedupe", "clean", "--selected", "--yes"], env) for name, binary in orvanes]
     return tools + [
         ("duperemove -dr", ["duperemove", "-dr", tree], None),
@@ -236,22 +257,24 @@ def in_turn(tools, r):
 for mix in mixes:
     pristine, copy = f"{mnt}/{mix}", f"{mnt}/{mix}-work"
     print(f"making the {mix} tree…", file=sys.stderr)
-    {"vendored": make_vendored, "bigger": make_bigger, "mixed": make_mixed}[mix](pristine)
+    {"vendored": make_vendored, "bigger": make_bigger, "mixed": make_mixed, "home": make_home}[mix](pristine)
     subprocess.run(["sync"], check=True)
     dups = duplicates(pristine)
     files = sum(len(names) for _, _, names in os.walk(pristine))
     size = sum(os.path.getsize(os.path.join(f, n)) for f, _, names in os.walk(pristine) for n in names)
     load_before = os.getloadavg()
 
-    settings(pristine)
-    tools = finders(pristine)
+    mix_home = mnt if mix == "home" else home
+    env = home_env(mix_home)
+    settings(pristine, mix_home)
+    tools = finders(pristine, env)
     found = [[] for _ in tools]
     for r in range(runs):
         for t, (_, argv, tool_env) in in_turn(tools, r):
             found[t].append(timed(argv, tool_env))
 
-    settings(copy)
-    shared_tools = replacers(copy)
+    settings(copy, mix_home)
+    shared_tools = replacers(copy, env)
     replaced = [[] for _ in shared_tools]
     shared = {}
     for r in range(clone_runs):

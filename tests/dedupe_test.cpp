@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +25,10 @@
 
 #include <nlohmann/json.hpp>
 
+#include "CliCapture.h"
+#include "cli/CLI.h"
+
+#include "core/Road.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
@@ -38,6 +43,7 @@
 
 using namespace orvane;
 using namespace orvane::testing;
+using orvane::testing::capture;
 using ::testing::ElementsAre;
 using ::testing::HasSubstr;
 using ::testing::IsEmpty;
@@ -879,4 +885,41 @@ TEST(DedupeCommand, APartlySharedSetReportsAndRecordsWhatItFreed) {
   EXPECT_EQ(history[0]["name"], code + "/app/a.bin");
   EXPECT_EQ(history[0]["bytes"], freed);
   EXPECT_EQ(history[0]["partial"], true);
+}
+
+// A clean shares its sets side by side: one set after another leaves every processor but the one
+// the kernel compares on idle. A set's work waits at its start until another starts; run one
+// after another, none ever sees one start while it waits.
+TEST(DedupeCommand, SharesItsSetsSideBySide) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  CloneHome home(volume);
+  const std::string code = volume / "home/Code";
+  for (const char* project : {"app", "lib"}) writeFile(code + "/" + project + "/.git/HEAD", "ref: main\n");
+  for (unsigned set = 0; set < 3; ++set) {
+    const std::string contents = bytes(100000, 50 + set);
+    for (const char* project : {"app", "lib"}) writeFile(code + "/" + project + "/blob" + std::to_string(set), contents);
+  }
+  std::mutex lock;
+  std::condition_variable arrived;
+  int started = 0;
+  bool sawAnother = false;
+  Road::setSeams({.beforeWork = [&](const Road::Item&) {
+    std::unique_lock guard(lock);
+    const int mine = ++started;
+    arrived.notify_all();
+    if (!sawAnother && arrived.wait_for(guard, std::chrono::seconds(2), [&] { return started > mine; })) sawAnother = true;
+  }});
+  auto cleaned = capture([] {
+    return CLI::runCommand([] {
+      CLI::Args args({"clean", "--selected", "--yes"}, {"json", "selected", "dry-run", "yes"}, {}, 1);
+      return CLI::provider("dedupe", Dedupe::load, args);
+    });
+  });
+  Road::setSeams({});
+  EXPECT_EQ(cleaned.code, 0) << cleaned.out << cleaned.err;
+  EXPECT_TRUE(sawAnother) << "the sets were shared one after another";
+  for (unsigned set = 0; set < 3; ++set)
+    for (const char* project : {"app", "lib"})
+      EXPECT_TRUE(sharesExtents(code + "/" + project + "/blob" + std::to_string(set))) << project << set;
 }

@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/History.h"
+#include "core/Model.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Paths.h"
 
@@ -96,6 +97,34 @@ TEST(Road, CountsAndRecordsOnlyWhatWent) {
   EXPECT_EQ(entries[1].name, "part");
   EXPECT_EQ(entries[1].bytes, 300);
   EXPECT_TRUE(entries[1].partial);
+}
+
+// Which runs may do their items at once: deletions of their own paths and works marked
+// independent; anything else (tools, Trash moves, administrator commands, a closure that says
+// nothing) keeps the whole run in order.
+TEST(Road, OnlyDeletionsAndIndependentWorksRunTogether) {
+  auto independent = OrvAction::counting([] { return OrvAction::Outcome{}; });
+  independent.independent = true;
+  const OrvItem deletion{.action = OrvAction::removePaths({"/x/a"})};
+  const OrvItem sharing{.action = independent};
+  const OrvItem closure{.action = OrvAction::counting([] { return OrvAction::Outcome{}; })};
+  const OrvItem tool{.action = OrvAction::run({{"/usr/bin/true"}})};
+  const OrvItem trash{.action = OrvAction::trash({"/x/b"})};
+  const OrvItem admin{.action = OrvAction::admin({"/usr/bin/true"})};
+  const struct {
+    const char* name;
+    std::vector<OrvItem> items;
+    bool together;
+  } cases[] = {
+      {"deletions", {deletion, deletion}, true},
+      {"independent works", {sharing, sharing}, true},
+      {"both", {deletion, sharing}, true},
+      {"a closure", {sharing, closure}, false},
+      {"a tool", {deletion, tool}, false},
+      {"a move to the Trash", {deletion, trash}, false},
+      {"an administrator command", {sharing, admin}, false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(mayRunTogether(c.items), c.together) << c.name;
 }
 
 }  // namespace

@@ -184,19 +184,14 @@ int showPlan(const std::string& word, const std::vector<OrvItem>& items, const s
   return needConfirmation(args, "run them");
 }
 
-bool allRemovals(const std::vector<OrvItem>& items) {
-  for (const auto& item : items)
-    if (item.action.kind != OrvAction::Kind::removePaths) return false;
-  return true;
-}
-
 // The items go on the removal road, which counts and records each as it finishes. Plain
-// deletions touch only their own paths, so they run side by side. Tool commands may depend on each
-// other's effects, so they run in order; items that carry the same argument vectors (one image
-// shared by two groups, say) run them once and share the outcome; the key is the vectors
-// themselves, since two different commands can read the same.
+// deletions and independent works (sharing one duplicate set, say) touch only their own files, so
+// they run side by side. Tool commands may depend on each other's effects, so they run in order;
+// items that carry the same argument vectors (one image shared by two groups, say) run them once
+// and share the outcome; the key is the vectors themselves, since two different commands can read
+// the same.
 Road::Result perform(const std::vector<OrvItem>& items, bool quiet) {
-  Road::Plan plan{.parallel = allRemovals(items)};
+  Road::Plan plan{.parallel = mayRunTogether(items)};
   auto shared = std::make_shared<std::map<std::vector<std::vector<std::string>>, OrvAction::Outcome>>();
   for (const auto& item : items) {
     Road::Item road = Road::itemOf(item, "Developer");

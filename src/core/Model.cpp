@@ -1,5 +1,7 @@
 #include "core/Model.h"
 
+#include <algorithm>
+
 #include "core/OrvPane.h"
 #include "platform/Trash.h"
 
@@ -91,6 +93,13 @@ ByteCount freeableTotal(const std::vector<OrvItem>& items) {
   ByteCount sum = 0;
   for (const auto& item : items) sum += item.freeable.value_or(0);
   return sum;
+}
+
+bool mayRunTogether(const std::vector<OrvItem>& items) {
+  return std::all_of(items.begin(), items.end(), [](const OrvItem& item) {
+    const OrvAction& action = item.action;
+    return action.kind == OrvAction::Kind::removePaths || (action.kind == OrvAction::Kind::custom && action.independent);
+  });
 }
 
 ByteCount freedBy(const OrvItem& item, const OrvAction::Outcome& outcome) {

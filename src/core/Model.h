@@ -39,6 +39,9 @@ struct OrvAction {
   // frees is what they lost, measured before and after, as a delete counts what left the disk; the
   // item's own figure stays an estimate. Ignored where `frees` is given.
   std::vector<std::string> shrinks;
+  // custom: the work reads and changes only the item's own files, never another item's, and
+  // depends on no other item's effect, so a run may do it beside the other items.
+  bool independent = false;
 
   // What performing did.
   struct Outcome {
@@ -167,6 +170,9 @@ using Provider = std::function<ProviderResult()>;
 
 // Sum of freeable over items, absent counting 0.
 ByteCount freeableTotal(const std::vector<OrvItem>& items);
+
+// Whether a run may do the items' work at once: each deletes its own paths or is independent.
+bool mayRunTogether(const std::vector<OrvItem>& items);
 
 // What performing an item's action gave back: the bytes its deletes counted (or its moves to the
 // Trash moved), else (a tool that can't tell) the item's freeable bytes when it did its work.

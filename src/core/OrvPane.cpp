@@ -17,11 +17,6 @@ namespace {
 
 constexpr auto staleAge = std::chrono::seconds(2'592'000);  // 30 days
 
-bool allRemovePaths(const std::vector<OrvItem>& items) {
-  return std::all_of(items.begin(), items.end(),
-                     [](const OrvItem& item) { return item.action.kind == OrvAction::Kind::removePaths; });
-}
-
 // A provider that fails outright leaves the screen empty with the reason as its note, rather
 // than ending the program from a background thread.
 ProviderResult loadCatching(const Provider& provider) {
@@ -162,7 +157,7 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
   // work itself touches no member; `this` is for what it posts, which runs while the model lives.
   life_.start([this, items = std::move(items), override = std::move(override),
                completion = std::move(completion)](const LifeToken::Handle& life) {
-    Road::Plan plan{.parallel = !override && allRemovePaths(items)};
+    Road::Plan plan{.parallel = !override && mayRunTogether(items)};
     for (const auto& item : items) plan.items.push_back(override ? extraItem(item, *override) : Road::itemOf(item, "Developer"));
     const Road::Result result = Road::run(plan, [this, &life](std::size_t finished, std::size_t) {
       life.post([this, finished] { setProgress(static_cast<int>(finished)); });

@@ -36,6 +36,14 @@ std::vector<std::string> normalisedRoots() {
 
 ByteCount saving(const DupSet& set) { return static_cast<ByteCount>(set.paths.size() - 1) * set.alloc; }
 
+// Every file is in one set only, so the sets of a run share side by side: the kernel compares
+// one set's copies on one processor, and a run of one set after another leaves the others idle.
+OrvAction sharing(std::function<OrvAction::Outcome()> body) {
+  OrvAction action = OrvAction::counting(std::move(body));
+  action.independent = true;
+  return action;
+}
+
 class Loader {
  public:
   explicit Loader(std::vector<std::string> cloneRoots)
@@ -114,7 +122,7 @@ class Loader {
     item.freeable = (n - 1) * set.alloc;
     item.badges = {{std::to_string(n) + " copies", Badge::Tone::info}};
     item.selected = true;
-    item.action = OrvAction::counting([keep, copies] { return share(keep, copies); });
+    item.action = sharing([keep, copies] { return share(keep, copies); });
     item.revealPath = keep;
     item.restoreHint = "Nothing was deleted: " + std::to_string(n) +
                        " identical copies now share disk space as clones. Each file stays in place and un-shares "
@@ -138,7 +146,7 @@ class Loader {
     item.freeable = freeable;
     item.badges = {{std::to_string(files) + " files", Badge::Tone::info}};
     item.selected = true;
-    item.action = OrvAction::counting([rest = std::move(rest)] { return share(rest); });
+    item.action = sharing([rest = std::move(rest)] { return share(rest); });
     item.restoreHint = "Nothing was deleted: " + std::to_string(files) + " identical files now share disk space as clones.";
     return item;
   }
