@@ -296,6 +296,10 @@ TEST_F(GitReposLoad, CompactingFreesWhatTheGitFolderLost) {
   ASSERT_EQ(item.freeable, 210'153'472);
   EXPECT_NE(item.detail.find("savings are an estimate"), std::string::npos) << item.detail;
 
+  // The listing's figures came from the stand-in; git itself compacts, as a confined git may
+  // start git's own program only, not a script's shell.
+  std::filesystem::remove(tools + "/git");
+  std::filesystem::create_symlink("/usr/bin/git", tools + "/git");
   const long long before = testing::duBytes(path + "/.git");
   const Road::Result done = Road::run({.items = {Road::itemOf(item, "Developer")}});
   const long long after = testing::duBytes(path + "/.git");

@@ -411,8 +411,10 @@ class WorktreesOnDisks : public WorktreesLoad, public ::testing::WithParamInterf
       real = home / ".local/libexec/git";
       if (auto why = testing::unpackCurrentGit(real)) GTEST_SKIP() << *why;
     }
-    // The fixtures are built, and Orvane runs, with the same git.
-    testing::fakeTool(tools, "git", "exec '" + real + "' \"$@\"");
+    // The fixtures are built, and Orvane runs, with the same git: a link to it, since a git
+    // confined to its repository may start git's own program only, not a script's shell.
+    testing::makeDirs(tools);
+    std::filesystem::create_symlink(real, tools + "/git");
     path.emplace("PATH", tools + ":" + std::getenv("PATH"));
     Shell::setExtraSearchPaths({tools});
     testing::writeFile(fstab, "UUID=1 / ext4 defaults 0 1\nUUID=2 " + ssd + " ext4 nofail 0 2\n");
