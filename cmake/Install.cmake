@@ -6,7 +6,7 @@
 #   <prefix>/share/applications/<id>.desktop                 the application menu's entry
 #   <prefix>/share/icons/hicolor/{scalable,NxN}/apps/<id>.*  the icon
 #   <prefix>/share/metainfo/<id>.metainfo.xml                AppStream metadata for software centres
-#   <prefix>/share/man/man1/orvane.1.gz                      the manual page, from `orvane help`
+#   <prefix>/share/man/man1/orvane.1.gz                      the manual page, from the usage table
 #   <prefix>/share/doc/orvane/copyright                      copyright and licences (Debian's format)
 # and in the Debian package alone, /usr/share/doc/orvane/changelog.Debian.gz and
 # /usr/share/lintian/overrides/orvane.
@@ -88,19 +88,24 @@ configure_file(data/metainfo.xml.in "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.metain
 install(FILES "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
-# The manual page is the usage `orvane help` prints, set in roff, so the two never disagree. It is
-# written whenever the executable is linked, which keeps building the executable alone enough to
-# install. Man pages, like Debian's changelogs, are compressed with gzip -9n (no name or time
-# inside, so the same text gives the same bytes).
+# The manual page is set in roff from the table `orvane help` is printed from (cli/Usage.h), so
+# the two never disagree. Building the executable writes it, which keeps building the executable
+# alone enough to install. Man pages, like Debian's changelogs, are compressed with gzip -9n (no
+# name or time inside, so the same text gives the same bytes).
 find_program(ORVANE_GZIP gzip REQUIRED)
+add_executable(orvane_manual_page tools/manual_page.cpp)
+target_link_libraries(orvane_manual_page PRIVATE orvane_cli)
 set(ORVANE_MANUAL "${CMAKE_BINARY_DIR}/man/orvane.1.gz")
-add_custom_command(TARGET orvane POST_BUILD
+add_custom_command(OUTPUT "${ORVANE_MANUAL}"
+                   COMMAND "${CMAKE_COMMAND}" -E make_directory "${CMAKE_BINARY_DIR}/man"
                    COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
-                           "${CMAKE_COMMAND}" "-DORVANE=$<TARGET_FILE:orvane>" "-DVERSION=${PROJECT_VERSION}"
-                           "-DDATE=${ORVANE_RELEASE_DATE}" "-DGZIP=${ORVANE_GZIP}" "-DOUTPUT=${ORVANE_MANUAL}"
-                           -P "${CMAKE_SOURCE_DIR}/cmake/ManPage.cmake"
-                   BYPRODUCTS "${ORVANE_MANUAL}"
-                   COMMENT "Writing the manual page from orvane help" VERBATIM)
+                           $<TARGET_FILE:orvane_manual_page> "${PROJECT_VERSION}" "${ORVANE_RELEASE_DATE}"
+                           "${CMAKE_BINARY_DIR}/man/orvane.1"
+                   COMMAND "${ORVANE_GZIP}" -9n -f "${CMAKE_BINARY_DIR}/man/orvane.1"
+                   DEPENDS orvane_manual_page
+                   COMMENT "Writing the manual page from the usage table" VERBATIM)
+add_custom_target(orvane_manual ALL DEPENDS "${ORVANE_MANUAL}")
+add_dependencies(orvane orvane_manual)
 install(FILES "${ORVANE_MANUAL}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 # Debian's folder of the package's documents is named by the package, whatever the prefix.

@@ -11,6 +11,7 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev nlohmann-json3-dev lib
           desktop-file-utils appstream xvfb x11-utils  # the installed menu entry and metadata, checked and opened
           dpkg-dev file  # the Debian package: CPack finds its dependencies with dpkg-shlibdeps
           lintian        # and Debian's policy checks read it
+          groff-base     # the manual page, laid out as man shows it
           trash-cli)            # a peer whose Trash the tests check Orvane agrees with
 
 if ! command -v dpkg-query >/dev/null; then

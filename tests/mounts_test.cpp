@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <unistd.h>
+
 #include <filesystem>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/ScopedMount.h"
 #include "platform/Mounts.h"
 
 namespace orvane {
@@ -107,6 +110,73 @@ TEST(Mounts, AnFstabThatIsAFifoNamesNothing) {
   ASSERT_EQ(::mkfifo(f.sources.fstab.c_str(), 0600), 0);
   f.sources.unitFolders.clear();
   EXPECT_TRUE(platform::configuredMountPoints(f.sources).empty());
+}
+
+// Names as a mount table holds them: the kernel writes a blank, a tab, a newline and a backslash
+// in a mount point as three octal digits and every other byte as it is.
+std::string kernelEscaped(const std::string& name) {
+  std::string out;
+  for (char c : name) {
+    if (c == ' ') out += "\\040";
+    else if (c == '\t') out += "\\011";
+    else if (c == '\n') out += "\\012";
+    else if (c == '\\') out += "\\134";
+    else out += c;
+  }
+  return out;
+}
+
+// Folder names that a mount table writes escaped, or that a reader splitting at any white space
+// would cut short.
+const std::vector<std::pair<const char*, std::string>>& awkwardNames() {
+  static const std::vector<std::pair<const char*, std::string>> names = {
+      {"a blank", "usb stick"},
+      {"a tab", "tab\there"},
+      {"a newline", "two\nlines"},
+      {"a backslash", "back\\slash"},
+      {"a backslash before digits, as an escape is written", "not\\040a blank"},
+      {"a carriage return", "carriage\rreturn"},
+      {"a vertical tab and a form feed", "vertical\vtab\fform feed"},
+      {"a number sign", "#hash"},
+      {"bytes that aren't UTF-8", "latin\xE9"},
+  };
+  return names;
+}
+
+TEST(MountTable, NamesComeBackAsTheyAreOnDisk) {
+  TempDir root{"orvane-mount-table"};
+  std::string table = "proc /proc proc rw 0 0\n";
+  for (const auto& [what, name] : awkwardNames()) table += "/dev/sdb " + kernelEscaped(root / name) + " ext4 rw 0 0\n";
+  writeFile(root / "mounts", table);
+  std::vector<std::string> expected;
+  for (const auto& [what, name] : awkwardNames()) expected.push_back(root / name);
+  EXPECT_EQ(platform::mountPoints(root / "mounts"), expected);
+}
+
+// The same names mounted for real, read from the kernel's own table.
+TEST(MountTable, TheKernelsTableNamesEveryMountPointWhole) {
+  TempDir root{"orvane-mount-table"};
+  std::vector<std::unique_ptr<testing::ScopedMount>> mounts;
+  for (const auto& [what, name] : awkwardNames()) {
+    testing::makeDirs(root / name);
+    mounts.push_back(std::make_unique<testing::ScopedMount>(root / name));
+    if (!mounts.back()->available()) GTEST_SKIP() << mounts.back()->why();
+  }
+  const auto points = platform::mountPoints();
+  for (const auto& [what, name] : awkwardNames())
+    EXPECT_NE(std::find(points.begin(), points.end(), root / name), points.end()) << what;
+}
+
+// A table that is no small regular file names nothing, at once: a FIFO with no writer, a file too
+// large to be a mount table, a folder.
+TEST(MountTable, ATableThatIsNoSmallFileNamesNothing) {
+  TempDir root{"orvane-mount-table"};
+  ASSERT_EQ(::mkfifo((root / "fifo").c_str(), 0600), 0);
+  writeFile(root / "huge", "/dev/sdb /data ext4 rw 0 0\n");
+  ASSERT_EQ(::truncate((root / "huge").c_str(), 1LL << 40), 0);
+  testing::makeDirs(root / "folder");
+  for (const char* name : {"fifo", "huge", "folder", "missing"})
+    EXPECT_TRUE(platform::mountPoints(root / name).empty()) << name;
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include <cstdio>
 
 #include "cli/CLI.h"
-#include "platform/Names.h"
 
 namespace orvane::CLI {
 
@@ -41,10 +40,6 @@ std::optional<CommandRow> findCommand(const std::string& word) {
                     [word, loader](const Args& args) { return provider(word, loader, args); }};
 }
 
-std::string padRight(const std::string& text, std::size_t width) {
-  return text + std::string(width > text.size() ? width - text.size() : 0, ' ');
-}
-
 std::vector<std::string> sorted(const std::set<std::string>& words) { return {words.begin(), words.end()}; }
 
 }  // namespace
@@ -62,36 +57,6 @@ std::set<std::string> commands() {
   std::set<std::string> words = builtins();
   for (const auto& [word, loader] : providers()) words.insert(word);
   return words;
-}
-
-std::string usage() {
-  std::string text =
-      "Orvane: disk cleanup for developers.\n"
-      "\n"
-      "usage: orvane <command> [options]\n"
-      "\n"
-      "  status                            Disk total, used, free and purgeable space\n"
-      "  scan [path] [--top N] [--depth D] Largest items in a folder (default ~, top 20, depth 1)\n"
-      "  junk [--items]                    Smart Clean categories and their sizes\n"
-      "  clean --safe [--dry-run] [--yes]  Delete " + platform::facilityNames().cleanupKinds + " (never the Trash)\n"
-      "  trash [list]                      Items in the Trash with size and date deleted\n"
-      "  trash empty [--dry-run] [--yes]   Permanently delete everything in the Trash\n"
-      "  history [--limit N]               What Orvane removed (default last 20)\n";
-  std::string screens;
-  for (const auto& [word, loader] : providers()) {
-    if (!screens.empty()) screens += "\n";
-    screens += "  " + padRight(word, 34) + "Developer screen; --selected shows only pre-selected items";
-  }
-  return text + screens +
-         "\n"
-         "\n"
-         "  <screen> clean --selected [--dry-run] [--yes]\n" +
-         std::string(36, ' ') +
-         "Run the action of every pre-selected item\n"
-         "  help                              Show this help\n"
-         "\n"
-         "Every command accepts --json (sizes in bytes). Destructive commands only print\n"
-         "what they would do unless --yes is given; --dry-run never deletes anything.";
 }
 
 int help(const Args& args) {

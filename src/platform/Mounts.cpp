@@ -12,7 +12,6 @@
 #include <cstdlib>
 #include <map>
 #include <set>
-#include <sstream>
 
 #include "platform/Files.h"
 #include "platform/Listing.h"
@@ -31,44 +30,38 @@ const std::set<std::string>& pseudoFileSystems() {
   return kinds;
 }
 
-// The table writes blanks, tabs, newlines and backslashes in paths as three octal digits.
-std::string unescapeOctal(const std::string& text) {
-  std::string out;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\\' && i + 3 < text.size()) {
-      bool octal = true;
-      int value = 0;
-      for (std::size_t k = 1; k <= 3 && octal; ++k) {
-        char c = text[i + k];
-        octal = c >= '0' && c <= '7';
-        value = value * 8 + (c - '0');
-      }
-      if (octal && value > 0 && value < 256) {
-        out += static_cast<char>(value);
-        i += 3;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
+// One line of a mount table: where a file system is mounted and what kind it is.
+struct TableEntry {
+  std::string point;
+  std::string kind;
+};
+
+// A table in fstab's format (fstab itself, /proc/self/mounts) is read whole like any file found on
+// disk (a FIFO or a huge file in its place never holds the caller), and its lines are taken apart
+// by the C library's reader, which decodes the octal escapes of blanks, tabs, newlines and
+// backslashes in a name and keeps every other byte, carriage returns and other controls included.
+std::vector<TableEntry> tableEntries(const std::string& table) {
+  auto text = readFile(table);
+  std::vector<TableEntry> entries;
+  if (!text || text->empty()) return entries;
+  FILE* stream = ::fmemopen(text->data(), text->size(), "r");
+  if (!stream) return entries;
+  mntent entry;
+  std::string buffer(text->size() + 1, '\0');
+  while (::getmntent_r(stream, &entry, buffer.data(), static_cast<int>(buffer.size())))
+    entries.push_back({entry.mnt_dir, entry.mnt_type});
+  ::fclose(stream);
+  return entries;
 }
 
 }  // namespace
 
 std::vector<std::string> mountPoints(const std::string& table) {
-  std::istringstream in(readFile(table).value_or(""));
   std::vector<std::string> points;
   std::set<std::string> seen;
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string device, point, kind;
-    if (!(fields >> device >> point >> kind)) continue;
-    if (pseudoFileSystems().count(kind)) continue;
-    point = unescapeOctal(point);
-    if (seen.insert(point).second) points.push_back(point);
-  }
+  for (const auto& entry : tableEntries(table))
+    if (!entry.kind.empty() && !pseudoFileSystems().count(entry.kind) && seen.insert(entry.point).second)
+      points.push_back(entry.point);
   return points;
 }
 
@@ -91,19 +84,10 @@ void addOnce(std::vector<std::string>& to, const std::string& point) {
   if (!point.empty() && std::find(to.begin(), to.end(), point) == to.end()) to.push_back(point);
 }
 
-// fstab is read whole like any file found on disk (a FIFO there never holds the caller), and its
-// lines are taken apart by the C library's own reader, escapes included.
 std::vector<std::string> fstabPoints(const std::string& fstab) {
-  auto text = readFile(fstab);
   std::vector<std::string> points;
-  if (!text || text->empty()) return points;
-  FILE* stream = ::fmemopen(text->data(), text->size(), "r");
-  if (!stream) return points;
-  mntent entry;
-  std::string buffer(text->size() + 1, '\0');
-  while (::getmntent_r(stream, &entry, buffer.data(), static_cast<int>(buffer.size())))
-    if (!keepsNoFiles(entry.mnt_type)) addOnce(points, tidyMountPoint(entry.mnt_dir));
-  ::fclose(stream);
+  for (const auto& entry : tableEntries(fstab))
+    if (!keepsNoFiles(entry.kind)) addOnce(points, tidyMountPoint(entry.point));
   return points;
 }
 

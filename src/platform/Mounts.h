@@ -7,9 +7,9 @@
 
 namespace orvane::platform {
 
-// Mount points of the file systems that can hold a user's files, from a mount table in the
-// format of /proc/self/mounts (octal escapes decoded); pseudo file systems (proc, sysfs, cgroup,
-// devpts ...) are left out.
+// Mount points of the file systems that can hold a user's files, from a mount table in fstab's
+// format as /proc/self/mounts is (octal escapes decoded); pseudo file systems (proc, sysfs, cgroup,
+// devpts ...) are left out. A table that is no regular file of at most 16 MB names nothing.
 std::vector<std::string> mountPoints(const std::string& table = "/proc/self/mounts");
 
 // Where the system is told to mount file systems, and where it has mounted them now. Tests point
