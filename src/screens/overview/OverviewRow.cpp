@@ -104,13 +104,13 @@ ByteCount reclaimable(const std::vector<OverviewRow>& rows, const std::map<Pane,
     auto live = items.find(row.pane);
     if (live == items.end()) {
       const ByteCount bytes = row.bytes.value_or(0);
-      sum += bytes - (trashCounted ? std::min(std::max<ByteCount>(row.inTrash, 0), std::max<ByteCount>(bytes, 0)) : 0);
+      sum = plusBytes(sum, bytes - (trashCounted ? std::min(std::max<ByteCount>(row.inTrash, 0), std::max<ByteCount>(bytes, 0)) : 0));
       continue;
     }
     for (const CountedItem& item : live->second)
       if (!(trashCounted && item.inTrash)) pooled.push_back(item);
   }
-  return sum + countedOnce(pooled);
+  return plusBytes(sum, countedOnce(pooled));
 }
 
 ByteCount countedOnce(const std::vector<CountedItem>& items) {
@@ -130,7 +130,7 @@ ByteCount countedOnce(const std::vector<CountedItem>& items) {
     if (std::any_of(paths.begin(), paths.end(), [&](const std::string& path) { return counted.overlaps(path); }))
       continue;
     for (const auto& path : paths) counted.add(path);
-    sum += items[i].bytes;
+    sum = plusBytes(sum, items[i].bytes);
   }
   return sum;
 }

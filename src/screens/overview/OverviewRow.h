@@ -1,6 +1,7 @@
 #pragma once
 
 #include <array>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string>
@@ -75,6 +76,14 @@ std::vector<OverviewRow> sortRows(std::vector<OverviewRow> rows);
 
 // The rows of one section, in the given order.
 std::vector<OverviewRow> section(const std::vector<OverviewRow>& rows, bool junk);
+
+// A sum of figures that stops at the largest (or smallest) count rather than wrapping round: a
+// figure read back from the scan cache may be anything.
+inline ByteCount plusBytes(ByteCount sum, ByteCount bytes) {
+  ByteCount result = 0;
+  if (!__builtin_add_overflow(sum, bytes, &result)) return result;
+  return bytes > 0 ? std::numeric_limits<ByteCount>::max() : std::numeric_limits<ByteCount>::min();
+}
 
 // What the junk screens could free together, unmeasured ones counting 0. The rows whose items are
 // given count their items through countedOnce, all together; the others count their figure. Once

@@ -37,7 +37,7 @@ std::vector<StorageBar::Segment> storageSegments(const std::vector<OverviewRow>&
     if (segments.size() == maxScreenSegments) break;
     if (bytes <= threshold) continue;
     segments.push_back({row->title, bytes, DS::chart()[segments.size() % DS::chart().size()]});
-    shown += bytes;
+    shown = plusBytes(shown, bytes);
   }
   const ByteCount used = diskUsage(disk).used;
   segments.push_back({"Everything else", std::max<ByteCount>(used - shown, 0), otherColor});
