@@ -8,6 +8,7 @@
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Landlock.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
 #include "providers/developer/Toolchains.h"
 
@@ -245,6 +246,21 @@ TEST_F(RustupHome, RustupIsHeldToTheToolchainItUninstalls) {
   EXPECT_EQ(outcome.freed, before);
   EXPECT_FALSE(testing::exists(target));
   EXPECT_FALSE(testing::exists(hash));
+  expectTheRestAsItWas();
+}
+
+// The toolchain moved away after it was listed, with a link to the user's documents put at its
+// name: rustup, led through the link, may change nothing there, and the link goes as itself.
+TEST_F(RustupHome, ALinkPutAtTheToolchainsNameLeadsRustupNowhere) {
+  if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  standIn({"remove " + target + "/notes.txt", "write " + target + "/planted"});
+  testing::ScopedEnv steps("ORVANE_STANDIN_SCRIPT", home / "steps");
+  const OrvAction uninstall = action();
+  std::filesystem::rename(target, home / "moved");
+  std::filesystem::create_symlink(documents, target);
+  uninstall.execute();
+  EXPECT_FALSE(platform::lexists(target));
+  EXPECT_EQ(testing::duBytes(home / "moved/bin/data"), 64 * 1024);
   expectTheRestAsItWas();
 }
 

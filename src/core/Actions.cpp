@@ -89,8 +89,9 @@ std::optional<std::string> runAsAdministrator(const std::vector<std::string>& ar
     // links nor leaves its file system.
     result = Shell::run(*program.path, arguments, commandTimeout);
   } else {
-    // Through pkexec the command can't be confined: Landlock needs no_new_privs, which would keep
-    // pkexec from gaining the administrator's rights at all.
+    // Through pkexec the command can't be confined: an unprivileged process lays Landlock rules
+    // only under no_new_privs, which keeps set-user-ID pkexec from gaining the administrator's
+    // rights at all; and what asks for the password is polkit's agent, not a child of Orvane's.
     const auto pkexec = platform::systemProgram(pkexecPaths);
     if (!pkexec.path && pkexec.refusal.empty())
       return "Administrator rights are needed, and pkexec, which asks for them, isn't installed (there is no " +

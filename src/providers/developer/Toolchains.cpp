@@ -293,6 +293,10 @@ GroupPtr homebrew() {
   item.size = usage.size;
   item.freeable = usage.freeable;
   item.selected = true;
+  // Not confined as rustup is. brew is a shell script that starts Ruby, git and the system's
+  // programs, and cleanup changes brew's whole prefix (old kegs, their links, its locks) beside
+  // the cache: rules it could run under would allow executing the system's programs and writing
+  // throughout the prefix, where whoever can write already changes brew's own code.
   item.action = OrvAction::run({{*brew, "cleanup", "--prune=all", "-s"}});
   item.revealPath = cache;
   return makeToolGroup("brew", {std::move(item)});
