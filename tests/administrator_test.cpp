@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
@@ -17,6 +18,8 @@
 #include "core/Model.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "platform/Landlock.h"
+#include "platform/Paths.h"
 #include "platform/SystemProgram.h"
 
 namespace orvane {
@@ -209,6 +212,65 @@ TEST(Administrator, OnlyASystemProgramRunsAsAdministrator) {
   testing::writeFile(home / "stuck", "x");
   EXPECT_EQ(OrvAction::admin({"/bin/rm", "-f", home / "stuck"}).perform(), std::nullopt);
   EXPECT_FALSE(testing::exists(home / "stuck"));
+}
+
+// A Trash already root empties: a folder item, a file item and a link item that leads to the
+// user's documents, beside another item that stays.
+struct RootsTrash {
+  FixtureHome home;
+  const std::string files = home / ".local/share/Trash/files";
+  const std::string folder = files + "/folder", file = files + "/file", link = files + "/link";
+  const std::string other = files + "/other/keep", documents = home / "Documents";
+  const std::vector<std::string> items = {folder, file, link};
+
+  RootsTrash() {
+    testing::allocateFile(folder + "/sub/data", 16 * 1024);
+    testing::writeFile(folder + "/top.txt", "x");
+    testing::writeFile(file, "file");
+    testing::writeFile(other, "another item");
+    testing::writeFile(documents + "/notes.txt", "the user's notes\n");
+    std::filesystem::create_symlink(documents, link);
+  }
+
+  void expectGoneAndTheRestAsItWas() const {
+    for (const auto& item : items) EXPECT_FALSE(platform::lexists(item)) << item;
+    EXPECT_EQ(testing::readFile(other), "another item");
+    EXPECT_EQ(testing::readFile(documents + "/notes.txt"), "the user's notes\n");
+    EXPECT_FALSE(testing::exists(documents + "/planted"));
+  }
+};
+
+// Already root, the command runs held to the items it removes: beneath a folder item it does its
+// work, and what it tries beyond (the user's documents, through the link item too, another item,
+// another program) the kernel refuses. Orvane removes the items' own entries, the link as itself.
+TEST(Administrator, AsRootTheCommandChangesOnlyBeneathItsItems) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the road without pkexec is taken by root";
+  if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  RootsTrash trash;
+  TempDir programs;  // root's and private: a program of the system's
+  const std::string tool = programs / "standin";
+  std::filesystem::copy_file(ORVANE_STANDIN_TOOL, tool);
+  mode(tool, 0755);
+  testing::writeFile(trash.home / "steps", "removetree " + trash.folder + "\nremove " + trash.file + "\nremove " +
+                                               trash.link + "/notes.txt\nremove " + trash.other + "\nwrite " +
+                                               trash.documents + "/planted\n"
+                                               // Were it run, mkdir would fill the emptied folder again.
+                                               "run /usr/bin/mkdir -p " + trash.folder + "/ran\n");
+  testing::ScopedEnv steps("ORVANE_STANDIN_SCRIPT", trash.home / "steps");
+  std::vector<std::string> argv = {tool, "-rf", "--"};
+  argv.insert(argv.end(), trash.items.begin(), trash.items.end());
+  EXPECT_EQ(OrvAction::admin(argv, trash.items).perform(), std::nullopt);
+  trash.expectGoneAndTheRestAsItWas();
+}
+
+// The Trash's own command, held the same way, still removes every kind of item.
+TEST(Administrator, AsRootTheSystemsRmStillRemovesItsItems) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the road without pkexec is taken by root";
+  RootsTrash trash;
+  std::vector<std::string> argv = {"/bin/rm", "-rf", "--one-file-system", "--"};
+  argv.insert(argv.end(), trash.items.begin(), trash.items.end());
+  EXPECT_EQ(OrvAction::admin(argv, trash.items).perform(), std::nullopt);
+  trash.expectGoneAndTheRestAsItWas();
 }
 
 }  // namespace

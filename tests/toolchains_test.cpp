@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <limits>
 
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "platform/Landlock.h"
+#include "platform/Paths.h"
+#include "platform/Text.h"
 #include "providers/developer/Toolchains.h"
 
 namespace orvane {
@@ -150,8 +156,10 @@ TEST_F(ToolchainsLoad, RustToolchainsGoThroughRustupWhenItIsThere) {
   const OrvItem* s = item(without, stable);
   EXPECT_EQ(s->badges, (std::vector<Badge>{{"rustup", Badge::Tone::info}, {"default", Badge::Tone::ok}}));
   EXPECT_EQ(s->warning, "stable-x86_64-unknown-linux-gnu is your default rustup version");
+  // Without rustup Orvane does what rustup would: the toolchain goes with rustup's record of it.
   EXPECT_EQ(s->action.kind, OrvAction::Kind::removePaths);
-  EXPECT_EQ(s->action.paths, std::vector<std::string>{stable});
+  EXPECT_EQ(s->action.paths,
+            (std::vector<std::string>{stable, home / ".rustup/update-hashes/stable-x86_64-unknown-linux-gnu"}));
 
   std::string rustup = testing::fakeTool(tools, "rustup", "exit 0");
   Shell::setExtraSearchPaths({tools});
@@ -163,6 +171,136 @@ TEST_F(ToolchainsLoad, RustToolchainsGoThroughRustupWhenItIsThere) {
   testing::writeFile(home / ".rustup/settings.toml", "version = \"12\"\n");
   auto rust = find(Toolchains::load(), "rust");
   for (const auto& i : rust->items()) EXPECT_FALSE(i.warning.has_value());
+}
+
+// A rustup home of two toolchains, each with its update hash, beside the user's documents.
+struct RustupHome : ToolchainsLoad {
+  const std::string rustupHome = home / ".rustup";
+  const std::string name = "1.70.0-x86_64-unknown-linux-gnu";
+  const std::string target = rustupHome + "/toolchains/" + name;
+  const std::string hash = rustupHome + "/update-hashes/" + name;
+  const std::string sibling = rustupHome + "/toolchains/nightly-x86_64-unknown-linux-gnu";
+  const std::string siblingHash = rustupHome + "/update-hashes/nightly-x86_64-unknown-linux-gnu";
+  const std::string settings = "version = \"12\"\ndefault_toolchain = \"nightly-x86_64-unknown-linux-gnu\"\n";
+  const std::string documents = home / "Documents";
+
+  void SetUp() override {
+    version(".rustup/toolchains/" + name, 64);
+    testing::allocateFile(target + "/lib/rustlib/deep/file", 16 * 1024);
+    version(".rustup/toolchains/nightly-x86_64-unknown-linux-gnu", 32);
+    testing::writeFile(hash, "0123456789abcdef0123\n");
+    testing::writeFile(siblingHash, "fedcba9876543210fedc\n");
+    testing::writeFile(rustupHome + "/settings.toml", settings);
+    testing::writeFile(documents + "/notes.txt", "the user's notes\n");
+  }
+
+  // The stand-in installed as rustup, taking `steps` when run.
+  void standIn(const std::vector<std::string>& steps) {
+    testing::makeDirs(tools);
+    std::filesystem::copy_file(ORVANE_STANDIN_TOOL, tools + "/rustup");
+    std::string script;
+    for (const auto& step : steps) script += step + "\n";
+    testing::writeFile(home / "steps", script);
+    Shell::setExtraSearchPaths({tools});
+  }
+
+  OrvAction action() {
+    auto rust = find(Toolchains::load(), "rust");
+    EXPECT_TRUE(rust);
+    const OrvItem* found = rust ? item(rust, target) : nullptr;
+    EXPECT_TRUE(found);
+    return found ? found->action : OrvAction::nothing();
+  }
+
+  // What rustup must never touch: the other toolchain, its record, the settings, the documents.
+  void expectTheRestAsItWas() {
+    EXPECT_EQ(testing::duBytes(sibling + "/bin/data"), 32 * 1024);
+    EXPECT_EQ(testing::readFile(siblingHash), "fedcba9876543210fedc\n");
+    EXPECT_EQ(testing::readFile(rustupHome + "/settings.toml"), settings);
+    EXPECT_EQ(testing::readFile(documents + "/notes.txt"), "the user's notes\n");
+    EXPECT_FALSE(testing::exists(documents + "/planted"));
+  }
+};
+
+// rustup may change only beneath the toolchain it uninstalls and execute only itself: what it tries
+// beyond (the user's documents, the other toolchain, its settings, another program) the kernel
+// refuses, while the toolchain goes, with its record, and counts what left the disk.
+TEST_F(RustupHome, RustupIsHeldToTheToolchainItUninstalls) {
+  if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  standIn({
+      "removetree " + target,
+      "write " + documents + "/planted",
+      "remove " + documents + "/notes.txt",
+      "remove " + sibling + "/bin/data",
+      "remove " + siblingHash,
+      "write " + rustupHome + "/settings.toml",
+      // Were it run, mkdir would fill the emptied toolchain again, and the toolchain would stay.
+      "run /usr/bin/mkdir -p " + target + "/ran",
+  });
+  testing::ScopedEnv steps("ORVANE_STANDIN_SCRIPT", home / "steps");
+  const OrvAction uninstall = action();
+  EXPECT_EQ(uninstall.commands, (std::vector<std::vector<std::string>>{{tools + "/rustup", "toolchain", "uninstall", name}}));
+  const long long before = testing::duBytes(target);
+  const auto outcome = uninstall.execute();
+  EXPECT_EQ(outcome.failure, std::nullopt);
+  EXPECT_EQ(outcome.freed, before);
+  EXPECT_FALSE(testing::exists(target));
+  EXPECT_FALSE(testing::exists(hash));
+  expectTheRestAsItWas();
+}
+
+// The toolchain moved away after it was listed, with a link to the user's documents put at its
+// name: rustup, led through the link, may change nothing there, and the link goes as itself.
+TEST_F(RustupHome, ALinkPutAtTheToolchainsNameLeadsRustupNowhere) {
+  if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  standIn({"remove " + target + "/notes.txt", "write " + target + "/planted"});
+  testing::ScopedEnv steps("ORVANE_STANDIN_SCRIPT", home / "steps");
+  const OrvAction uninstall = action();
+  std::filesystem::rename(target, home / "moved");
+  std::filesystem::create_symlink(documents, target);
+  uninstall.execute();
+  EXPECT_FALSE(platform::lexists(target));
+  EXPECT_EQ(testing::duBytes(home / "moved/bin/data"), 64 * 1024);
+  expectTheRestAsItWas();
+}
+
+// Where the kernel can't hold rustup, it doesn't run: Orvane removes the toolchain and rustup's
+// record of it with its own delete, which never follows a link out of the folder.
+TEST_F(RustupHome, WithoutLandlockOrvaneUninstallsTheToolchainItself) {
+  standIn({"write " + home / "rustup ran"});
+  testing::ScopedEnv steps("ORVANE_STANDIN_SCRIPT", home / "steps");
+  testing::ScopedEnv none("ORVANE_LANDLOCK_ABI", "0");
+  const OrvAction uninstall = action();
+  EXPECT_EQ(uninstall.kind, OrvAction::Kind::removePaths);
+  const long long before = testing::duBytes(target);
+  const auto outcome = uninstall.execute();
+  EXPECT_EQ(outcome.failure, std::nullopt);
+  EXPECT_GE(outcome.freed.value_or(0), before);
+  EXPECT_FALSE(testing::exists(target));
+  EXPECT_FALSE(testing::exists(hash));
+  EXPECT_FALSE(testing::exists(home / "rustup ran"));
+  expectTheRestAsItWas();
+}
+
+// The rustup on this machine, held as above, still uninstalls: it empties the toolchain, fails
+// only on the toolchain's own entry, which Orvane removes, and works on the home the toolchain
+// was listed in, not the one Orvane's RUSTUP_HOME names.
+TEST_F(RustupHome, TheRealRustupStillUninstallsItsToolchain) {
+  if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  std::optional<std::string> rustup;
+  for (const auto& folder : splitNonEmpty(std::getenv("PATH") ? std::getenv("PATH") : "", ':'))
+    if (!rustup && ::access((folder + "/rustup").c_str(), X_OK) == 0) rustup = folder;
+  if (!rustup) GTEST_SKIP() << "rustup is not installed";
+  Shell::setExtraSearchPaths({*rustup});
+  testing::makeDirs(home / "elsewhere");
+  testing::ScopedEnv elsewhere("RUSTUP_HOME", home / "elsewhere");
+  const long long before = testing::duBytes(target);
+  const auto outcome = action().execute();
+  EXPECT_EQ(outcome.failure, std::nullopt);
+  EXPECT_EQ(outcome.freed, before);
+  EXPECT_FALSE(testing::exists(target));
+  EXPECT_FALSE(testing::exists(hash));
+  expectTheRestAsItWas();
 }
 
 TEST_F(ToolchainsLoad, XcodeArchivesAndCaches) {

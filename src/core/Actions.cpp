@@ -11,6 +11,7 @@
 #include "core/Road.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
+#include "platform/Landlock.h"
 #include "platform/Paths.h"
 #include "platform/SystemProgram.h"
 
@@ -67,7 +68,8 @@ const std::vector<std::string> pkexecPaths = {"/usr/bin/pkexec", "/bin/pkexec"};
 // which asks for the password. A shell line is never built, so no file name can become a command,
 // and what runs with the administrator's rights is a program of the system's, named by its full
 // path (pkexec would look a bare name up on the caller's PATH).
-std::optional<std::string> runAsAdministrator(const std::vector<std::string>& argv) {
+std::optional<std::string> runAsAdministrator(const std::vector<std::string>& argv,
+                                              const std::vector<std::string>& removes) {
   if (argv.empty()) return "Nothing to run as administrator.";
   const auto program = platform::systemProgram({argv.front()});
   if (!program.path) {
@@ -76,9 +78,20 @@ std::optional<std::string> runAsAdministrator(const std::vector<std::string>& ar
   }
   std::vector<std::string> arguments(argv.begin() + 1, argv.end());
   Shell::Result result;
-  if (::geteuid() == 0) {
+  if (::geteuid() == 0 && !removes.empty() && platform::Landlock::abi() > 0) {
+    // Already root: the command removes only what lies beneath its items, whatever takes their
+    // names or appears inside them while it runs, and Orvane removes the items' own entries.
+    result = Shell::runConfined(*program.path, arguments, commandTimeout, {.items = removes});
+  } else if (::geteuid() == 0) {
+    // Without Landlock it runs as it would through pkexec (below), as does a command that removes
+    // no files (tmutil's snapshots, on a Mac): refusing here would only take the Trash's delete
+    // from root where any user gets it unconfined, and the system's rm it runs neither follows
+    // links nor leaves its file system.
     result = Shell::run(*program.path, arguments, commandTimeout);
   } else {
+    // Through pkexec the command can't be confined: an unprivileged process lays Landlock rules
+    // only under no_new_privs, which keeps set-user-ID pkexec from gaining the administrator's
+    // rights at all; and what asks for the password is polkit's agent, not a child of Orvane's.
     const auto pkexec = platform::systemProgram(pkexecPaths);
     if (!pkexec.path && pkexec.refusal.empty())
       return "Administrator rights are needed, and pkexec, which asks for them, isn't installed (there is no " +
@@ -178,7 +191,7 @@ OrvAction::Outcome OrvAction::dispatch() const {
   switch (kind) {
     case Kind::removePaths: return removeEach(paths);
     case Kind::trash: return trashEach(paths);
-    case Kind::admin: return {.failure = runAsAdministrator(adminArgv)};
+    case Kind::admin: return {.failure = runAsAdministrator(adminArgv, adminRemoves)};
     case Kind::custom:
       if (counted) return counted();
       if (!frees.empty()) return checkingFrees(frees, [this] { return callback ? callback() : std::nullopt; });

@@ -21,10 +21,11 @@ OrvAction OrvAction::trash(std::vector<std::string> paths) {
   return action;
 }
 
-OrvAction OrvAction::admin(std::vector<std::string> argv) {
+OrvAction OrvAction::admin(std::vector<std::string> argv, std::vector<std::string> removes) {
   OrvAction action;
   action.kind = Kind::admin;
   action.adminArgv = std::move(argv);
+  action.adminRemoves = std::move(removes);
   return action;
 }
 

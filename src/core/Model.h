@@ -27,6 +27,9 @@ struct OrvAction {
   Kind kind = Kind::removePaths;
   std::vector<std::string> paths;                  // removePaths, trash
   std::vector<std::string> adminArgv;              // admin: one argument vector, never a shell string
+  // admin: the paths the command removes; where Orvane is already root the command runs confined
+  // to them (Shell::runConfined). A command that names none removes no files.
+  std::vector<std::string> adminRemoves;
   Callback callback;                               // custom
   // commands: executable path first. custom: what the closure runs, when it runs a command, for
   // plans to show; the closure alone decides whether it runs.
@@ -55,7 +58,7 @@ struct OrvAction {
 
   static OrvAction removePaths(std::vector<std::string> paths);
   static OrvAction trash(std::vector<std::string> paths);
-  static OrvAction admin(std::vector<std::string> argv);
+  static OrvAction admin(std::vector<std::string> argv, std::vector<std::string> removes = {});
   static OrvAction custom(Callback callback);
   static OrvAction counting(std::function<Outcome()> body);
   static OrvAction run(std::vector<std::vector<std::string>> commands);

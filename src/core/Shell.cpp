@@ -200,6 +200,68 @@ Result run(const std::string& executable, const std::vector<std::string>& argume
                                            .killGrace = killGrace}));
 }
 
+namespace {
+
+// An item a confined tool removes, held from before the tool starts.
+struct HeldItem {
+  std::string path;
+  std::shared_ptr<const platform::Landlock::Anchor> folder;  // the item, when it is a folder
+  std::shared_ptr<const platform::Landlock::Anchor> holder;  // else the folder it lies in
+
+  static HeldItem hold(const std::string& path) {
+    // A link is never held as a folder: what it leads to is not the item.
+    HeldItem item{.path = path, .folder = platform::Landlock::Anchor::open(path)};
+    if (!item.folder && platform::lexists(path)) item.holder = platform::Landlock::Anchor::open(platform::parentPath(path));
+    return item;
+  }
+
+  // Removes what the tool couldn't of the item (see runConfined); whether it is gone.
+  bool finish() const {
+    if (folder) return folder->removeIfEmptyAt(path);
+    if (holder) return holder->removeEntry(platform::lastComponent(path)) && !platform::lexists(path);
+    return !platform::lexists(path);
+  }
+};
+
+// `environment` with each of `settings` ("NAME=value") in place of what it had by that name.
+std::vector<std::string> withSettings(std::vector<std::string> environment, const std::vector<std::string>& settings) {
+  for (const auto& setting : settings) {
+    const std::string name = setting.substr(0, setting.find('='));
+    std::erase_if(environment, [&](const std::string& entry) { return hasName(entry, name); });
+    environment.push_back(setting);
+  }
+  return environment;
+}
+
+}  // namespace
+
+Result runConfined(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
+                   const Confinement& confinement) {
+  const std::string tool = platform::lastComponent(executable);
+  if (GitSafety::isGit(executable)) return {-1, "", "Git runs only where Orvane has checked its repository"};
+  std::vector<HeldItem> held;
+  platform::Landlock::Rules rules{.writableFiles = {"/dev/null"}, .programs = {executable}};
+  for (const auto& path : confinement.items) {
+    held.push_back(HeldItem::hold(path));
+    if (held.back().folder) rules.writable.push_back(held.back().folder);
+  }
+  auto made = platform::Landlock::Ruleset::make(rules);
+  if (!made.ruleset) return {-1, "", capitalized(tool) + " wasn't run: " + made.failure};
+  Result result = fromProcess(platform::runProcess({.executable = executable,
+                                                    .arguments = arguments,
+                                                    .environment = withSettings(childEnvironment({}), confinement.environment),
+                                                    .timeout = timeout,
+                                                    .killGrace = killGrace,
+                                                    .confinement = made.ruleset}));
+  if (result.code == -1 || result.timedOut) return result;
+  std::optional<std::string> left;
+  for (const auto& item : held)
+    if (!item.finish() && !left) left = item.path;
+  if (!left) return {0, result.out, "", false};
+  if (result.code == 0) result = {1, result.out, capitalized(tool) + " left " + *left, false};
+  return result;
+}
+
 std::optional<std::string> which(const std::string& name) {
   return ToolSearch::find(name, searchPaths(),
                           {.isExecutable = platform::isExecutableFile,

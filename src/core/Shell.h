@@ -25,6 +25,26 @@ struct Result {
 Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
            const std::vector<std::string>& withoutVariables = {});
 
+// What a tool that removes files may change (runConfined).
+struct Confinement {
+  // The paths it removes: folders it may change beneath, or files and links it is given.
+  std::vector<std::string> items;
+  // "NAME=value" entries set for the tool over those of Orvane's own environment.
+  std::vector<std::string> environment;
+};
+
+// Runs a tool that removes files confined by the kernel to the items it removes: it may create,
+// write, rename and remove only beneath those that are folders, each held from the moment it
+// starts (a link or another folder put at an item's name later is no place it may write), and may
+// execute its own program only. An item's own entry lies in the folder above it, where the tool
+// may change nothing, so Orvane removes it once the tool is done: a folder only when the tool
+// emptied it and only the folder that was held; a file or a link as the entry of the folder that
+// held it. Succeeds when every item is gone, whatever the tool said of their entries. Where the
+// kernel can't confine it (no Landlock) it doesn't run: code -1, and `err` says why. Not for git,
+// which runs only through run().
+Result runConfined(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
+                   const Confinement& confinement);
+
 std::optional<std::string> which(const std::string& name);
 const std::vector<std::string>& searchPaths();
 bool hasDeveloperTools();

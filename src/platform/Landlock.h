@@ -30,6 +30,9 @@ class Anchor {
   bool namedBy(const std::string& path) const;
   // Removes the folder at `path` when it is this one and empty; whether it is gone.
   bool removeIfEmptyAt(const std::string& path) const;
+  // Removes the entry `name` of this folder when it is no folder (a file, or a link, which is not
+  // followed); whether this folder has no entry by that name any more.
+  bool removeEntry(const std::string& name) const;
   int fd() const { return fd_; }
 
  private:

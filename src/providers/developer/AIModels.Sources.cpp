@@ -234,7 +234,8 @@ OrvAction ollamaAction(const std::optional<std::string>& tool, const std::string
   auto action = OrvAction::custom([tool = *tool, name, fallback]() -> std::optional<std::string> {
     // The tool deletes the model's data itself; only when it can't do we remove what is ours.
     // OLLAMA_HOST may point at another machine, whose copy is not what this screen lists: the
-    // tool talks to the local server, or fails and the files go directly.
+    // tool talks to the local server, or fails and the files go directly. It isn't confined as the
+    // tools that remove files themselves are: the server removes them, in its own process.
     if (Shell::run(tool, {"rm", name}, 120, {"OLLAMA_HOST"}).code == 0) return std::nullopt;
     return fallback.perform();
   });

@@ -53,6 +53,9 @@ OrvItem imageItem(const Image& image, const std::set<std::string>& inUse, const 
   std::vector<std::string> rmi = {docker, "rmi"};
   if (dangling) rmi.push_back(image.id);
   else rmi.insert(rmi.end(), image.refs.begin(), image.refs.end());
+  // Not confined as the tools that remove files themselves are: docker only asks its daemon, which
+  // removes the image in its own process, beyond the rules of any child Orvane starts. The same
+  // holds for volumes and the build cache below.
   item.action = OrvAction::run({rmi});
   if (!dangling) item.restoreHint = "docker pull " + image.refs.front();
   if (used) item.warning = item.name + " is used by a container; remove the container first";
@@ -85,6 +88,7 @@ OrvItem buildCacheItem(ByteCount reclaimable, const std::string& docker) {
 OrvItem colimaTrimItem(const std::string& colima) {
   OrvItem item{.id = "colima-fstrim", .name = "Release free space from the Colima disk",
                .detail = "Returns blocks freed inside the VM to " + platform::facilityNames().os + " (fstrim)"};
+  // Runs inside the VM, which no rule laid on colima's client reaches; fstrim removes no file.
   item.action = OrvAction::run({{colima, "ssh", "--", "sudo", "fstrim", "-av"}});
   return item;
 }

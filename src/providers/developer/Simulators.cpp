@@ -87,7 +87,8 @@ OrvItem deviceItem(const Device& device, const std::string& xcrun) {
   if (!device.isAvailable) item.badges.push_back({"runtime missing", Badge::Tone::danger});
   item.selected = !device.isAvailable;
   std::vector<std::string> shutdown = {xcrun, "simctl", "shutdown", device.udid};
-  // What the tool frees is what the device's folder lost.
+  // What the tool frees is what the device's folder lost. simctl only asks the simulator service,
+  // which deletes in its own process, so no rule laid on the child would hold the delete.
   item.action = OrvAction::run({shutdown, {xcrun, "simctl", "delete", device.udid}});
   item.action.shrinks = {device.folder};
   OrvAction erase = OrvAction::run({shutdown, {xcrun, "simctl", "erase", device.udid}});

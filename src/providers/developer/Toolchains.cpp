@@ -2,9 +2,12 @@
 #include <optional>
 
 #include "core/DiskScanner.h"
+#include "core/Road.h"
+#include "core/Safety.h"
 #include "core/Shell.h"
 #include "platform/Files.h"
 #include "platform/HomeLayout.h"
+#include "platform/Landlock.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/developer/Toolchains.h"
@@ -15,6 +18,7 @@ namespace orvane::Toolchains {
 namespace {
 
 constexpr double brewTimeout = 30;
+constexpr double rustupTimeout = 300;
 
 struct GroupInfo {
   const char* id;
@@ -109,15 +113,44 @@ CurrentTest rustupRule() {
   return [toolchain](const std::string& name) { return !toolchain.empty() && name == toolchain; };
 }
 
-// Toolchains go through rustup when it is there, so its own records stay right.
+// rustup's home: the folder its toolchains folder lies in.
+std::string rustupHome(const std::string& toolchain) { return platform::parentPath(platform::parentPath(toolchain)); }
+
+// The record rustup keeps of an installed toolchain beside it, which it removes first on uninstall.
+std::string updateHash(const std::string& toolchain) {
+  return rustupHome(toolchain) + "/update-hashes/" + platform::lastComponent(toolchain);
+}
+
+// rustup runs confined by the kernel to the toolchain's folder, executing itself only, and on the
+// home the toolchain was listed in (not one RUSTUP_HOME names elsewhere). Its update hash lies in
+// a folder beside the toolchains, where rustup may change nothing (removing one entry there would
+// allow removing them all), so Orvane removes it first through its guarded delete: rustup finds
+// it gone and goes on. Orvane removes the toolchain's emptied folder itself too (runConfined).
+std::optional<std::string> uninstall(const std::string& rustup, const std::string& name, const std::string& path) {
+  if (!OrvSafety::canRemove(path)) return "Refused to run rustup on " + path;
+  const Road::Done hash = Road::removeTree(updateHash(path));
+  if (hash.state == Road::Done::State::left) return hash.failure;
+  const auto result = Shell::runConfined(rustup, {"toolchain", "uninstall", name}, rustupTimeout,
+                                         {.items = {path}, .environment = {"RUSTUP_HOME=" + rustupHome(path)}});
+  if (result.code == 0) return std::nullopt;
+  const std::string text = Shell::failureText(result);
+  return text.empty() ? "rustup failed" : text;
+}
+
+// Toolchains go through rustup when it is there, so its own records stay right. Where the kernel
+// can't confine it, Orvane does what rustup would (the toolchain and its update hash go) with its
+// own guarded delete: a rustup reading the toolchain's folder while someone changes it could be
+// led out of it, and Orvane's delete never follows a link out of its folder.
 ActionMaker rustupAction() {
   auto rustup = Shell::which("rustup");
-  return [rustup](const std::string& name, const std::string& path) {
-    if (!rustup) return OrvAction::removePaths({path});
+  const bool confinable = platform::Landlock::abi() > 0;
+  return [rustup, confinable](const std::string& name, const std::string& path) {
+    if (!rustup || !confinable) return OrvAction::removePaths({path, updateHash(path)});
+    OrvAction action = OrvAction::custom([rustup = *rustup, name, path] { return uninstall(rustup, name, path); });
+    action.commands = {{*rustup, "toolchain", "uninstall", name}};
     // What rustup frees is what left of the toolchain's folder, not the figure it was listed with.
-    OrvAction uninstall = OrvAction::run({{*rustup, "toolchain", "uninstall", name}});
-    uninstall.shrinks = {path};
-    return uninstall;
+    action.shrinks = {path};
+    return action;
   };
 }
 
@@ -260,6 +293,10 @@ GroupPtr homebrew() {
   item.size = usage.size;
   item.freeable = usage.freeable;
   item.selected = true;
+  // Not confined as rustup is. brew is a shell script that starts Ruby, git and the system's
+  // programs, and cleanup changes brew's whole prefix (old kegs, their links, its locks) beside
+  // the cache: rules it could run under would allow executing the system's programs and writing
+  // throughout the prefix, where whoever can write already changes brew's own code.
   item.action = OrvAction::run({{*brew, "cleanup", "--prune=all", "-s"}});
   item.revealPath = cache;
   return makeToolGroup("brew", {std::move(item)});

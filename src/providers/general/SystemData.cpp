@@ -88,6 +88,8 @@ OrvItem snapshotItem(const std::string& tmutil, const std::string& line, const s
   const std::string rest = "macOS also deletes these automatically when space runs low";
   OrvItem item{.id = line, .name = name, .detail = rest,
                .badges = {{"Time Machine", Badge::Tone::info}}, .selected = false,
+               // Names nothing it removes, so it runs unconfined: the backup service deletes the
+               // snapshot, not the child.
                .action = OrvAction::admin({tmutil, "deletelocalsnapshots", stamp}),
                .restoreHint = "Time Machine makes a new snapshot at its next backup"};
   if (date) item.setDatedDetail({"", *date, " · " + rest});  // "3 days ago" starts with its digits

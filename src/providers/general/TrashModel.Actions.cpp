@@ -217,12 +217,13 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
     // One argument vector, each path checked against the Trash folders just above: no shell ever
     // sees a file name. rm stays off other file systems mounted inside (it tells them by device, so
     // unlike Orvane's own delete it can't see a bind mount of the same device). What each item
-    // holds is measured first: the administrator's delete can't count what it frees.
+    // holds is measured first: the administrator's delete can't count what it frees. Named as what
+    // rm removes, the paths also hold it to them where Orvane is already root.
     std::vector<ByteCount> bytes;
     for (const auto& path : paths) bytes.push_back(DiskScanner::usage(path).freeable);
     std::vector<std::string> argv = {"/bin/rm", "-rf", "--one-file-system", "--"};
     argv.insert(argv.end(), paths.begin(), paths.end());
-    const auto failure = OrvAction::admin(argv).perform();
+    const auto failure = OrvAction::admin(argv, paths).perform();
     Road::Plan made;
     for (std::size_t i = 0; i < paths.size(); ++i) {
       made.items.push_back({.name = platform::lastComponent(paths[i]),
