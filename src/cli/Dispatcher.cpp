@@ -2,6 +2,7 @@
 
 #include "cli/CLI.h"
 #include "platform/Names.h"
+#include "sources/SourceTable.h"
 
 namespace orvane::CLI {
 
@@ -48,6 +49,16 @@ std::string padRight(const std::string& text, std::size_t width) {
 std::vector<std::string> sorted(const std::set<std::string>& words) { return {words.begin(), words.end()}; }
 
 }  // namespace
+
+const std::map<std::string, Provider>& providers() {
+  static const std::map<std::string, Provider> words = [] {
+    std::map<std::string, Provider> table;
+    for (const Source* source : Sources::lists())
+      if (!source->command.empty()) table.emplace(source->command, source->loader);
+    return table;
+  }();
+  return words;
+}
 
 const std::set<std::string>& builtins() {
   static const std::set<std::string> words = [] {
