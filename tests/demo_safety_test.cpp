@@ -19,6 +19,7 @@
 #include "providers/general/TrashModel.h"
 #include "providers/general/TrashRemoval.h"
 #include "providers/general/Uninstaller.h"
+#include "sources/SourceTable.h"
 
 // Demonstration mode shows samples in the windows while the disk holds the user's real files.
 // Nothing a demonstration run does may delete, move or rewrite them: not the command line's
@@ -206,7 +207,7 @@ TEST_F(DemoSafetyChild, ARealScreensSelectionFailsAndStays) {
 }
 
 TEST_F(DemoSafetyChild, SampleSelectionSucceedsAndComesBackWithNewIds) {
-  OrvPane pane(Demo::provider(Pane::clean), "clean");
+  OrvPane pane(Sources::of(Pane::clean).samples, "clean");
   pane.load();
   ASSERT_TRUE(MainQueue::runUntil([&] { return pane.loaded() && !pane.loading(); }));
   EXPECT_DOUBLE_EQ(pane.scanTime(), 5 * 0.7 + 0.6);
@@ -281,9 +282,10 @@ TEST_F(DemoSafetyChild, DarurAdurShowsTheSampleHomeAndTrashesNothing) {
 // the Trash's own helpers would when a folder is missing.
 TEST(DemoSafety, BuildingTheSamplesMakesNothing) {
   testing::FixtureHome home;
-  for (Pane pane : {Pane::clean, Pane::large, Pane::apps, Pane::system, Pane::projects, Pane::worktrees, Pane::git,
-                    Pane::simulators, Pane::toolchains, Pane::ide, Pane::docker, Pane::ai, Pane::dedupe})
-    EXPECT_FALSE(Demo::provider(pane)().groups.empty() && !Demo::note(pane)) << rawValue(pane);
+  for (const Source* source : Sources::lists()) {
+    const ProviderResult samples = source->samples();
+    EXPECT_FALSE(samples.groups.empty() && !samples.note) << source->raw;
+  }
   EXPECT_FALSE(Demo::history().empty());
   EXPECT_FALSE(Demo::trash().empty());
   EXPECT_TRUE(Demo::lensTree());

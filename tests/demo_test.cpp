@@ -13,6 +13,7 @@
 #include "providers/developer/Simulators.h"
 #include "providers/general/SystemData.h"
 #include "providers/general/Uninstaller.h"
+#include "sources/SourceTable.h"
 
 namespace orvane {
 namespace {
@@ -79,7 +80,7 @@ const std::vector<PaneFigures> paneFigures = {
 TEST(DemoPanes, CountsTotalsAndGroupOrderOfEveryScreen) {
   for (const auto& expected : paneFigures) {
     SCOPED_TRACE(std::string(rawValue(expected.pane)));
-    auto groups = Demo::groups(expected.pane);
+    auto groups = Sources::samples(expected.pane).groups;
     auto items = itemsOf(groups);
     std::size_t selected = 0;
     ByteCount total = 0, selectedTotal = 0;
@@ -100,7 +101,7 @@ TEST(DemoPanes, EveryItemIsAnInertSampleInDisplayOrder) {
   std::set<std::string> ids;
   for (const auto& expected : paneFigures) {
     SCOPED_TRACE(std::string(rawValue(expected.pane)));
-    for (const auto& group : Demo::groups(expected.pane)) {
+    for (const auto& group : Sources::samples(expected.pane).groups) {
       EXPECT_EQ(group->id, group->title);
       EXPECT_FALSE(group->note());
       ByteCount previous = INT64_MAX;
@@ -122,14 +123,14 @@ TEST(DemoPanes, EveryItemIsAnInertSampleInDisplayOrder) {
 
 TEST(DemoPanes, ScreensWithoutSamplesGetNoGroups) {
   for (Pane pane : {Pane::overview, Pane::lens, Pane::trash, Pane::history}) {
-    auto result = Demo::provider(pane)();
+    auto result = Sources::samples(pane);
     EXPECT_TRUE(result.groups.empty()) << rawValue(pane);
     EXPECT_FALSE(result.note);
   }
 }
 
 TEST(DemoPanes, EachLoadBuildsTheSameValuesWithFreshIds) {
-  auto provider = Demo::provider(Pane::ide);
+  auto provider = Sources::of(Pane::ide).samples;
   auto first = itemsOf(provider().groups), second = itemsOf(provider().groups);
   ASSERT_EQ(names(first), names(second));
   for (std::size_t i = 0; i < first.size(); ++i) {
@@ -145,7 +146,7 @@ TEST(DemoPanes, EachLoadBuildsTheSameValuesWithFreshIds) {
 // Both groups are built in an order of their own; the group sorts them by freeable bytes.
 TEST(DemoPanes, GroupsShowTheirItemsLargestFirst) {
   auto byTitle = [](Pane pane, const std::string& title) {
-    for (const auto& group : Demo::groups(pane))
+    for (const auto& group : Sources::samples(pane).groups)
       if (group->title == title) return names(group->items());
     return std::vector<std::string>{};
   };
@@ -174,7 +175,7 @@ TEST(DemoPanes, ItemBuilderDefaultsFreeableToSizeAndKeepsAGivenZero) {
   auto empty = Demo::item("empty", "", 0);
   EXPECT_EQ(empty.size, 0);
   EXPECT_EQ(empty.freeable, 0);
-  auto git = Demo::groups(Pane::git).front()->items();
+  auto git = Sources::samples(Pane::git).groups.front()->items();
   EXPECT_EQ(git.front().size, 2'600'000'000);
   EXPECT_EQ(git.front().freeable, 1'300'000'000);
 }
@@ -196,12 +197,12 @@ TEST(DemoPanes, ProjectsUntouchedForMoreThanThirtyDaysAreBadgedAndPreselected) {
     ASSERT_TRUE(group->lastActive);
     EXPECT_NEAR(secondsBefore(*group->lastActive), c.days * 86'400, 5);
   }
-  auto ledger = Demo::groups(Pane::projects)[1];
+  auto ledger = Sources::samples(Pane::projects).groups[1];
   EXPECT_EQ(ledger->subtitle, "~/code/ledger-rs · last active 1 month ago");
 }
 
 TEST(DemoPanes, WorktreeDetailsBadgesAndWarnings) {
-  auto acme = Demo::groups(Pane::worktrees).front()->items();
+  auto acme = Sources::samples(Pane::worktrees).groups.front()->items();
   ASSERT_EQ(acme.size(), 6u);
   EXPECT_EQ(acme[0].detail, "Last commit 1 week ago · ~/code/acme-web/.worktrees/agent-3f9c21");
   EXPECT_EQ(acme[0].badges, (std::vector<Badge>{{"agent/checkout-redesign", Badge::Tone::info},
@@ -216,16 +217,11 @@ TEST(DemoPanes, WorktreeDetailsBadgesAndWarnings) {
 
 // ---- on this system -----------------------------------------------------------------------------
 
-const std::vector<Pane> allPanes = {Pane::overview, Pane::clean,      Pane::lens,       Pane::trash,     Pane::large,
-                                    Pane::apps,     Pane::system,     Pane::projects,   Pane::worktrees, Pane::git,
-                                    Pane::simulators, Pane::toolchains, Pane::ide,      Pane::docker,    Pane::ai,
-                                    Pane::dedupe,   Pane::history};
-
 // Every text the samples show, each with where it comes from.
 std::vector<std::pair<std::string, std::string>> sampleTexts() {
   std::vector<std::pair<std::string, std::string>> texts;
-  for (Pane pane : allPanes)
-    for (const auto& group : Demo::groups(pane)) {
+  for (Pane pane : allPanes())
+    for (const auto& group : Sources::samples(pane).groups) {
       const std::string where = std::string(rawValue(pane)) + " › " + group->title;
       for (const auto& text : {group->title, group->subtitle}) texts.emplace_back(where, text);
       for (const auto& item : group->items()) {
@@ -269,12 +265,12 @@ TEST(DemoOnLinux, SamplesNameNothingThatOnlyAMacHas) {
 TEST(DemoOnLinux, PathsFollowTheHomeLayoutTable) {
   const std::string home = Demo::home();
   auto detail = [](Pane pane, const std::string& name) {
-    for (const auto& item : itemsOf(Demo::groups(pane)))
+    for (const auto& item : itemsOf(Sources::samples(pane).groups))
       if (item.name == name) return item.detail;
     return std::string("(no " + name + ")");
   };
   auto subtitle = [](Pane pane, const std::string& title) {
-    for (const auto& group : Demo::groups(pane))
+    for (const auto& group : Sources::samples(pane).groups)
       if (group->title == title) return group->subtitle;
     return std::string("(no " + title + ")");
   };
@@ -316,11 +312,11 @@ TEST(DemoOnLinux, ScreensOfWhatLinuxCantHaveShowTheRealScreensNote) {
     SCOPED_TRACE(std::string(rawValue(pane)));
     ASSERT_TRUE(screen.note);
     EXPECT_TRUE(screen.groups.empty());
-    EXPECT_EQ(Demo::provider(pane)().note, screen.note);
+    EXPECT_EQ(Sources::samples(pane).note, screen.note);
   }
-  for (Pane pane : allPanes) {
+  for (Pane pane : allPanes()) {
     if (pane != Pane::simulators && pane != Pane::apps && pane != Pane::system) {
-      EXPECT_FALSE(Demo::provider(pane)().note) << rawValue(pane);
+      EXPECT_FALSE(Sources::samples(pane).note) << rawValue(pane);
     }
   }
 }

@@ -8,13 +8,13 @@
 #include "core/History.h"
 #include "core/MainQueue.h"
 #include "core/OrvPane.h"
-#include "core/Pane.h"
 #include "core/Parallel.h"
 #include "core/Removals.h"
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
 #include "platform/Format.h"
+#include "sources/Pane.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -325,7 +325,7 @@ TEST(Ago, ReadsAsPastTimeInFullWords) {
 }
 
 TEST(PaneRawValue, RoundTripsEveryPaneAndRefusesNearMisses) {
-  for (Pane pane : allPanes)
+  for (Pane pane : allPanes())
     EXPECT_EQ(paneFromRaw(rawValue(pane)), pane);
   EXPECT_EQ(paneFromRaw("dedupe"), Pane::dedupe);
   for (const char* text : {"Dedupe", "", "Overview", " dedupe", "dedupe ", "trash2"})

@@ -18,6 +18,7 @@
 #include "app/SidebarDelegate.h"
 #include "app/SidebarEntries.h"
 #include "app/SidebarModel.h"
+#include "sources/SourceTable.h"
 #include "ui/Prefs.h"
 #include "ui/ScanCacheWatch.h"
 #include "ui/design/Metrics.h"
@@ -151,7 +152,7 @@ void MainWindow::showDetail() {
   if (detail_) delete detail_;
   const Pane shown = pane_.value_or(Pane::overview);
   ScreenContext context{.pane = shown,
-                        .row = Catalogue::row(shown),
+                        .row = &Sources::of(shown),
                         .models = models_.get(),
                         .services = models_->services,
                         // A removal may finish after this window has gone.

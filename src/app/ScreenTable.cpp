@@ -7,43 +7,55 @@
 #include "screens/list/ListScreen.h"
 #include "screens/overview/OverviewView.h"
 #include "screens/trash/TrashView.h"
-#include "ui/Catalogue.h"
 
 namespace orvane {
 
 namespace {
 
-using Section = SidebarPlace::Section;
+// A screen of its own: what the table of sources can't hold (it is Qt-free), its widget, keyed by
+// its pane.
+struct OwnScreen {
+  Pane pane = Pane::overview;
+  ScreenFactory factory;
+  bool badge = false;  // the sidebar's row shows what the screen can free
+};
 
-// A catalogue pane: its row names it, the list screen shows it, its row badges what it can free.
-ScreenEntry listed(Pane pane, Section section) {
-  const OrvScreen* row = Catalogue::row(pane);
-  if (!row) qFatal("Pane %s has no catalogue row", std::string(rawValue(pane)).c_str());
-  return {pane, row->title, row->icon, screens::makeListScreen, {section, true}};
+// The panes that aren't cleanup lists, each with its screen.
+const std::vector<OwnScreen>& ownScreens() {
+  static const std::vector<OwnScreen> screens = {
+      {Pane::overview, screens::makeOverview, false},
+      {Pane::lens, screens::makeLensScreen, false},
+      {Pane::trash, screens::makeTrashScreen, true},
+      {Pane::history, screens::makeHistory, false},
+  };
+  return screens;
+}
+
+// A pane that is neither a cleanup list nor among the own screens gets no factory, so asking for
+// its screen stops the process.
+ScreenEntry entryOf(const Source& source) {
+  ScreenEntry entry{source.pane, source.title, source.symbol, nullptr, {source.section, false}};
+  for (const OwnScreen& own : ownScreens())
+    if (own.pane == source.pane) {
+      entry.factory = own.factory;
+      entry.sidebar.badge = own.badge;
+      return entry;
+    }
+  if (source.listed()) {
+    entry.factory = screens::makeListScreen;
+    entry.sidebar.badge = true;
+  }
+  return entry;
 }
 
 }  // namespace
 
 const std::vector<ScreenEntry>& screenTable() {
-  static const std::vector<ScreenEntry> table = {
-      {Pane::overview, "Overview", "gauge.with.dots.needle.33percent", screens::makeOverview, {Section::top, false}},
-      listed(Pane::clean, Section::cleanup),
-      {Pane::lens, "Darur Adur", "chart.pie", screens::makeLensScreen, {Section::cleanup, false}},
-      {Pane::trash, "Trash", "trash", screens::makeTrashScreen, {Section::cleanup, true}},
-      listed(Pane::large, Section::cleanup),
-      listed(Pane::apps, Section::cleanup),
-      listed(Pane::system, Section::cleanup),
-      listed(Pane::projects, Section::developer),
-      listed(Pane::worktrees, Section::developer),
-      listed(Pane::simulators, Section::developer),
-      listed(Pane::toolchains, Section::developer),
-      listed(Pane::ide, Section::developer),
-      listed(Pane::docker, Section::developer),
-      listed(Pane::git, Section::developer),
-      listed(Pane::ai, Section::developer),
-      listed(Pane::dedupe, Section::developer),
-      {Pane::history, "History", "clock.arrow.circlepath", screens::makeHistory, {Section::bottom, false}},
-  };
+  static const std::vector<ScreenEntry> table = [] {
+    std::vector<ScreenEntry> entries;
+    for (const Source& source : Sources::all()) entries.push_back(entryOf(source));
+    return entries;
+  }();
   return table;
 }
 

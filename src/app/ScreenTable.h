@@ -3,14 +3,15 @@
 #include <string>
 #include <vector>
 
+#include "sources/SourceTable.h"
 #include "ui/ScreenContext.h"
 
 namespace orvane {
 
-// Where a screen's row sits in the sidebar: the section under whose header it is listed, and
-// whether the row shows what its screen can free.
+// Where a screen's row sits in the sidebar: the section under whose header it is listed (its
+// row's in the table of sources), and whether the row shows what its screen can free.
 struct SidebarPlace {
-  enum class Section { top, cleanup, developer, bottom };
+  using Section = Source::Section;
   Section section = Section::top;
   bool badge = false;
 };
@@ -25,8 +26,9 @@ struct ScreenEntry {
   SidebarPlace sidebar;
 };
 
-// Every screen in sidebar order, each pane once. The catalogue's cleanup lists take their title
-// and symbol from their catalogue row and share the list screen's factory.
+// Every screen in the table of sources' order, each pane once, named by its row there. A cleanup
+// list is shown by the list screen, its sidebar row badged with what it can free; any other pane
+// by its own screen.
 const std::vector<ScreenEntry>& screenTable();
 
 // The entry of a pane. A pane without one is a programming error: the process stops, naming it.

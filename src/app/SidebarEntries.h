@@ -6,8 +6,8 @@
 #include <vector>
 
 #include "core/OrvPane.h"
-#include "core/Pane.h"
 #include "core/ScanCache.h"
+#include "sources/Pane.h"
 
 namespace orvane {
 

@@ -42,7 +42,8 @@ struct Args {
 int run(const std::vector<std::string>& words);
 std::string usage();
 
-// Screen word → provider loader, and the built-in words.
+// Screen word → provider loader (the cleanup lists of the table of sources that have a word),
+// and the built-in words.
 const std::map<std::string, Provider>& providers();
 const std::set<std::string>& builtins();
 // The built-in words and the screen words together (for the machine-readable help).

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "cli/CLI.h"
+#include "sources/SourceTable.h"
 
 namespace orvane::CLI {
 
@@ -43,6 +44,16 @@ std::optional<CommandRow> findCommand(const std::string& word) {
 std::vector<std::string> sorted(const std::set<std::string>& words) { return {words.begin(), words.end()}; }
 
 }  // namespace
+
+const std::map<std::string, Provider>& providers() {
+  static const std::map<std::string, Provider> words = [] {
+    std::map<std::string, Provider> table;
+    for (const Source* source : Sources::lists())
+      if (!source->command.empty()) table.emplace(source->command, source->loader);
+    return table;
+  }();
+  return words;
+}
 
 const std::set<std::string>& builtins() {
   static const std::set<std::string> words = [] {

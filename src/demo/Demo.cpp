@@ -73,10 +73,6 @@ GroupPtr project(const std::string& name, double days, const std::vector<Artefac
   return made;
 }
 
-Provider provider(Pane pane) {
-  return [pane] { return ProviderResult{groups(pane), note(pane)}; };
-}
-
 std::string Samples::shown(platform::HomePlace place, const std::string& below) {
   return ProviderKit::tildeForm(platform::joinPath(platform::shownFolder(place), below), home());
 }

@@ -7,7 +7,6 @@
 #include "core/DiskScanner.h"
 #include "core/History.h"
 #include "core/Model.h"
-#include "core/Pane.h"
 #include "core/Snapshots.h"
 #include "providers/general/TrashItem.h"
 
@@ -57,14 +56,22 @@ struct Artefact {
 // it carries a badge and has every artefact preselected.
 GroupPtr project(const std::string& name, double days, const std::vector<Artefact>& artefacts);
 
-// The screen's sample groups, built anew (new ids, dates relative to now); none for the overview,
-// Darur Adur, Trash and history screens.
-std::vector<GroupPtr> groups(Pane pane);
-// The note the screen shows on this system with its samples: what the real screen says of what
-// can't exist here (Xcode's simulators, app bundles, Time Machine and the rest of System Data).
-std::optional<std::string> note(Pane pane);
-// A provider that returns groups(pane) and note(pane).
-Provider provider(Pane pane);
+// Each cleanup screen's sample groups, built anew (new ids, dates relative to now). The table of
+// sources names each screen's builder; a screen of what can't exist here (app bundles, System
+// Data) has none, only the note its real screen shows.
+namespace Samples {
+std::vector<GroupPtr> clean();
+std::vector<GroupPtr> large();
+std::vector<GroupPtr> projects();
+std::vector<GroupPtr> worktrees();
+std::vector<GroupPtr> git();
+std::vector<GroupPtr> simulators();
+std::vector<GroupPtr> toolchains();
+std::vector<GroupPtr> ide();
+std::vector<GroupPtr> docker();
+std::vector<GroupPtr> ai();
+std::vector<GroupPtr> dedupe();
+}  // namespace Samples
 
 // --- history and Trash ---
 

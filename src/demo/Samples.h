@@ -6,7 +6,7 @@
 #include "demo/Demo.h"
 #include "platform/HomeLayout.h"
 
-// Shorthands the sample tables are written with, and the developer screens' tables.
+// Shorthands the sample tables are written with.
 namespace orvane::Demo::Samples {
 
 inline Badge info(std::string text) { return {std::move(text), Badge::Tone::info}; }
@@ -23,15 +23,5 @@ inline std::string inCode(const std::string& below) { return "~/" + std::string(
 // A path below one of the home's places, as the real screens write it ("~/.cache/pip"): the
 // home-layout table says where the place lives on this system.
 std::string shown(platform::HomePlace place, const std::string& below);
-
-std::vector<GroupPtr> projects();
-std::vector<GroupPtr> worktrees();
-std::vector<GroupPtr> git();
-std::vector<GroupPtr> simulators();
-std::vector<GroupPtr> toolchains();
-std::vector<GroupPtr> ide();
-std::vector<GroupPtr> docker();
-std::vector<GroupPtr> ai();
-std::vector<GroupPtr> dedupe();
 
 }  // namespace orvane::Demo::Samples

@@ -3,21 +3,21 @@
 #include <functional>
 #include <memory>
 
-#include "core/Pane.h"
+#include "sources/Pane.h"
 
 class QWidget;
 
 namespace orvane {
 
-struct OrvScreen;
 struct Services;
+struct Source;
 struct WindowModels;
 
 // What a screen is handed when the main window builds it. Screens reach the core only through
 // these models and callbacks.
 struct ScreenContext {
   Pane pane = Pane::overview;
-  const OrvScreen* row = nullptr;            // the catalogue row, for the cleanup list screens
+  const Source* row = nullptr;               // the pane's row in the table of sources
   WindowModels* models = nullptr;            // shared with every other screen of the window
   std::shared_ptr<const Services> services;  // the window's (models->services); set by every window
   std::function<void()> onChange;            // re-reads the disk figures after a removal

@@ -9,7 +9,7 @@
 #include "platform/Paths.h"
 #include "providers/general/JunkModel.h"
 #include "providers/general/Rules.h"
-#include "ui/Catalogue.h"
+#include "sources/SourceTable.h"
 
 namespace orvane {
 
@@ -43,18 +43,18 @@ CleanupSources sampleCleanups() {
   return {.smartClean =
               [] {
                 const auto titles = safeTitles();
-                return itemsOf(Demo::groups(Pane::clean), [&](const OrvGroup& group) { return titles.count(group.title) > 0; });
+                return itemsOf(Sources::samples(Pane::clean).groups, [&](const OrvGroup& group) { return titles.count(group.title) > 0; });
               },
           .derivedData = [] { return std::vector<OrvItem>{}; },
           .projectLeftovers =
               [](int days) {
                 const TimePoint cutoff = Clock::now() - std::chrono::hours(24) * days;
-                return itemsOf(Demo::groups(Pane::projects),
+                return itemsOf(Sources::samples(Pane::projects).groups,
                                [&](const OrvGroup& group) { return group.lastActive && *group.lastActive < cutoff; });
               },
           .mergedWorktrees =
               [] {
-                auto items = itemsOf(Demo::groups(Pane::worktrees), [](const OrvGroup&) { return true; });
+                auto items = itemsOf(Sources::samples(Pane::worktrees).groups, [](const OrvGroup&) { return true; });
                 std::erase_if(items, [](const OrvItem& item) { return !item.selected || item.warning; });
                 return items;
               }};
@@ -64,7 +64,7 @@ CleanupSources sampleCleanups() {
 
 std::shared_ptr<const Services> Services::real() {
   auto made = std::make_shared<Services>();
-  made->provider = [](const OrvScreen& screen) { return screen.provider; };
+  made->provider = [](const Source& source) { return source.loader; };
   made->history = [] { return History::all(); };
   made->clearHistory = [] { History::clear(); };
   made->home = platform::homeDir();
@@ -79,7 +79,7 @@ std::shared_ptr<const Services> Services::real() {
 // nothing online and no scheduler.
 std::shared_ptr<const Services> Services::samples() {
   auto made = std::make_shared<Services>();
-  made->provider = [](const OrvScreen& screen) { return Demo::provider(screen.pane); };
+  made->provider = [](const Source& source) { return source.samples; };
   made->history = [] { return Demo::history(); };
   made->clearHistory = [] {};
   made->home = Demo::sampleHome;

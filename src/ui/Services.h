@@ -13,7 +13,7 @@
 
 namespace orvane {
 
-struct OrvScreen;
+struct Source;
 
 // Where the items of each automatic cleanup come from: the scheduled rules (and Run Now) and the
 // tray's Quick Clean.
@@ -31,7 +31,7 @@ struct CleanupSources {
 // none of them looks at the demonstration switch. The core keeps its own guards below all this.
 struct Services {
   // --- what the screens show ---
-  std::function<Provider(const OrvScreen&)> provider;  // what a catalogue row's model runs
+  std::function<Provider(const Source&)> provider;     // what a cleanup list's model runs
   std::function<std::vector<HistoryEntry>()> history;  // the History screen's entries, in the order stored
   std::function<void()> clearHistory;                  // the History screen's Clear
   // The home folder the Darur Adur tree is shown in: the changes since the last scan are named

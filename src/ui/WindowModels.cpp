@@ -1,6 +1,7 @@
 #include "ui/WindowModels.h"
 
 #include "core/ScanCache.h"
+#include "sources/SourceTable.h"
 
 namespace orvane {
 
@@ -11,8 +12,8 @@ DiskReading::DiskReading(std::function<DiskInfo()> read)
 
 WindowModels::WindowModels(std::shared_ptr<const Services> services)
     : services(std::move(services)), disk(this->services->disk) {
-  for (const OrvScreen& screen : Catalogue::all())
-    panes[screen.pane] = std::make_unique<OrvPane>(this->services->provider(screen), std::string(rawValue(screen.pane)));
+  for (const Source* source : Sources::lists())
+    panes[source->pane] = std::make_unique<OrvPane>(this->services->provider(*source), source->raw);
 }
 
 void WindowModels::follow(const Removals::Change& change) {

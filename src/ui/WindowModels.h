@@ -8,7 +8,7 @@
 #include "core/OrvPane.h"
 #include "core/Signal.h"
 #include "providers/general/TrashModel.h"
-#include "ui/Catalogue.h"
+#include "sources/Pane.h"
 #include "ui/Services.h"
 
 namespace orvane {
@@ -34,9 +34,9 @@ class DiskReading {
   std::function<DiskInfo()> read_;
 };
 
-// The models of one main window that outlive a change of screen: one cleanup model per catalogue
-// row (keyed by its pane, cached under the pane's raw value), the Darur Adur model and the Trash
-// model. Every screen that shows a cleanup pane works on these instances, so a scan survives
+// The models of one main window that outlive a change of screen: one cleanup model per cleanup
+// list of the table of sources (keyed by its pane, cached under the pane's raw value), the Darur
+// Adur model and the Trash model. Every screen that shows a cleanup pane works on these instances, so a scan survives
 // switching screens. They go with the window: work of theirs still running then reports nothing.
 // The cleanup models run what the services' provider gives for their row.
 struct WindowModels {

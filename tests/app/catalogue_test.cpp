@@ -3,64 +3,66 @@
 #include <map>
 
 #include "app/SidebarEntries.h"
+#include "sources/SourceTable.h"
 #include "support/QtApp.h"
-#include "ui/Catalogue.h"
 
 using namespace orvane;
 
 namespace {
 
-std::vector<std::string> titles(const std::vector<OrvScreen>& rows) {
+// The titles of the cleanup lists the sidebar shows in a section.
+std::vector<std::string> titles(Source::Section section) {
   std::vector<std::string> result;
-  for (const OrvScreen& row : rows) result.push_back(row.title);
+  for (const Source* row : Sources::lists())
+    if (row->section == section) result.push_back(row->title);
   return result;
 }
 
 }  // namespace
 
 TEST(Catalogue, TwoTablesInTheirOrderWithOneRowPerCleanupPane) {
-  EXPECT_EQ(titles(Catalogue::cleanup()),
+  EXPECT_EQ(titles(Source::Section::cleanup),
             (std::vector<std::string>{"Smart Clean", "Large & Old Files", "Uninstaller", "System Data"}));
-  EXPECT_EQ(titles(Catalogue::developer()),
+  EXPECT_EQ(titles(Source::Section::developer),
             (std::vector<std::string>{"Projects", "Worktrees", "Simulators", "Toolchains", "IDE Leftovers", "Docker",
                                       "Git Repos", "AI Models", "Clone Dedupe"}));
-  ASSERT_EQ(Catalogue::all().size(), 13u);
-  EXPECT_EQ(Catalogue::all()[4].pane, Pane::projects);
+  ASSERT_EQ(Sources::lists().size(), 13u);
+  EXPECT_EQ(Sources::lists()[4]->pane, Pane::projects);
 
   std::map<Pane, int> rows;
-  for (const OrvScreen& row : Catalogue::all()) ++rows[row.pane];
-  for (Pane pane : allPanes) {
+  for (const Source* row : Sources::lists()) ++rows[row->pane];
+  for (Pane pane : allPanes()) {
     const bool own = pane == Pane::overview || pane == Pane::lens || pane == Pane::trash || pane == Pane::history;
     EXPECT_EQ(rows[pane], own ? 0 : 1) << rawValue(pane);
-    EXPECT_EQ(Catalogue::row(pane) != nullptr, !own) << rawValue(pane);
+    EXPECT_EQ(Sources::of(pane).listed(), !own) << rawValue(pane);
   }
 }
 
 TEST(Catalogue, RowsCarryTheirBarJunkFlagAndAction) {
   struct Expected {
     Pane pane;
-    OrvScreen::Bar bar;
+    Source::Bar bar;
     bool junk;
     const char* action;
   };
   const Expected rows[] = {
-      {Pane::large, OrvScreen::Bar::none, false, "Move to Trash"},
-      {Pane::apps, OrvScreen::Bar::none, false, "Uninstall Selected"},
-      {Pane::projects, OrvScreen::Bar::rootsAdvisor, true, "Delete Leftovers"},
-      {Pane::worktrees, OrvScreen::Bar::rootsNoFilter, true, "Remove Worktrees"},
-      {Pane::git, OrvScreen::Bar::rootsNoFilter, true, "Compact Selected"},
-      {Pane::dedupe, OrvScreen::Bar::rootsNoFilter, false, "Clone Duplicates"},
-      {Pane::ai, OrvScreen::Bar::none, true, "Delete Models"},
+      {Pane::large, Source::Bar::none, false, "Move to Trash"},
+      {Pane::apps, Source::Bar::none, false, "Uninstall Selected"},
+      {Pane::projects, Source::Bar::rootsAdvisor, true, "Delete Leftovers"},
+      {Pane::worktrees, Source::Bar::rootsNoFilter, true, "Remove Worktrees"},
+      {Pane::git, Source::Bar::rootsNoFilter, true, "Compact Selected"},
+      {Pane::dedupe, Source::Bar::rootsNoFilter, false, "Clone Duplicates"},
+      {Pane::ai, Source::Bar::none, true, "Delete Models"},
   };
   for (const Expected& expected : rows) {
-    const OrvScreen* row = Catalogue::row(expected.pane);
-    ASSERT_NE(row, nullptr);
+    const Source* row = &Sources::of(expected.pane);
+    ASSERT_TRUE(row->listed());
     EXPECT_EQ(row->bar, expected.bar) << row->title;
     EXPECT_EQ(row->junk, expected.junk) << row->title;
     EXPECT_EQ(row->action, expected.action);
   }
-  for (const OrvScreen& row : Catalogue::all()) EXPECT_NE(row.bar, OrvScreen::Bar::roots) << row.title;
-  const std::string& system = Catalogue::row(Pane::system)->blurb;
+  for (const Source* row : Sources::lists()) EXPECT_NE(row->bar, Source::Bar::roots) << row->title;
+  const std::string& system = Sources::of(Pane::system).blurb;
   EXPECT_NE(system.find("Linux keeps none of these"), std::string::npos) << system;
 }
 

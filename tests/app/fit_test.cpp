@@ -222,7 +222,7 @@ TEST(TextFitDemoChild, EveryScreenAtTheWindowsSize) {
   OrvaneApp shell({});  // the windows, the settings and the tray panel take its services, the samples
   keepTheDashboardIdle();
   const std::string at = std::string(" at ") + scale();
-  for (Pane pane : allPanes) {
+  for (Pane pane : allPanes()) {
     MainWindow window({.pane = pane});
     window.resize(1180, 780);
     window.show();

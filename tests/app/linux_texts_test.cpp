@@ -29,9 +29,9 @@
 #include "screens/overview/Recommendations.h"
 #include "screens/trash/TrashTexts.h"
 #include "screens/trash/TrashView.h"
+#include "sources/SourceTable.h"
 #include "support/QtApp.h"
 #include "ui/AccessSettings.h"
-#include "ui/Catalogue.h"
 #include "ui/Prefs.h"
 #include "ui/Reveal.h"
 #include "ui/Services.h"
@@ -134,10 +134,10 @@ TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
                                   &names.folderAccessAdvice, &names.computer, &names.cleanupKinds})
     add("facility names", *name);
   add("reveal", Reveal::entryTitle());
-  for (const OrvScreen& screen : Catalogue::all()) {
-    add("catalogue", screen.title);
-    add("catalogue", screen.blurb);
-    add("catalogue", screen.action);
+  for (const Source* screen : Sources::lists()) {
+    add("catalogue", screen->title);
+    add("catalogue", screen->blurb);
+    add("catalogue", screen->action);
   }
 
   // The texts files, including what only some states show.
@@ -209,7 +209,7 @@ TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
   // its provider handed over.
   MainWindow window(MainWindow::Start{});
   window.show();
-  for (Pane pane : allPanes) {
+  for (Pane pane : allPanes()) {
     const std::string raw(rawValue(pane));
     window.setPane(pane);
     if (OrvPane* model = window.models().pane(pane)) processEventsUntil([&] { return model->loaded(); });
@@ -241,8 +241,8 @@ TEST_F(LinuxTexts, SummariesOfWhatIsClearedNameNoXcode) {
   EXPECT_EQ(SettingsTexts::ruleSmartClean(), "Clear caches, logs and package-manager leftovers");
   EXPECT_EQ(TrayTexts::quickCleanCaption(),
             "Caches, logs and package-manager leftovers. Everything here is rebuilt automatically.");
-  const auto& screens = Catalogue::all();
-  auto smartClean = std::find_if(screens.begin(), screens.end(), [](const OrvScreen& s) { return s.title == "Smart Clean"; });
+  const auto& screens = Sources::all();
+  auto smartClean = std::find_if(screens.begin(), screens.end(), [](const Source& s) { return s.title == "Smart Clean"; });
   ASSERT_NE(smartClean, screens.end());
   EXPECT_EQ(smartClean->blurb,
             "Caches, logs and package-manager leftovers, and your Trash. Apps rebuild everything here on their own.");
@@ -282,8 +282,8 @@ TEST_F(LinuxTexts, XcodesRuleCategoryAndRecommendationOnlyWhereXcodeCan) {
             "Clear caches and stale build folders on a schedule. Never touches your files.");
   add("automation card", cards.front().explanation);
 
-  const auto& screens = Catalogue::all();
-  auto smartClean = std::find_if(screens.begin(), screens.end(), [](const OrvScreen& s) { return s.title == "Smart Clean"; });
+  const auto& screens = Sources::all();
+  auto smartClean = std::find_if(screens.begin(), screens.end(), [](const Source& s) { return s.title == "Smart Clean"; });
   ASSERT_NE(smartClean, screens.end());
   writeFile(home / "Library/Developer/Xcode/DerivedData/App-abc/out.o", "x");
   for (const auto& group : Services::real()->provider(*smartClean)().groups) add("Smart Clean group", group->title);

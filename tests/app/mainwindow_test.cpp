@@ -18,12 +18,11 @@
 #include "app/SidebarEntries.h"
 #include "app/SidebarModel.h"
 #include "core/ScanCache.h"
-#include "demo/Demo.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "screens/overview/StorageHeadline.h"
+#include "sources/SourceTable.h"
 #include "support/QtApp.h"
-#include "ui/Catalogue.h"
 #include "ui/Prefs.h"
 
 using namespace orvane;
@@ -229,13 +228,13 @@ TEST(ScreenTable, EveryPaneOnceWithItsFactory) {
     EXPECT_TRUE(entry.factory) << rawValue(entry.pane);
     EXPECT_FALSE(entry.title.empty()) << rawValue(entry.pane);
     EXPECT_FALSE(entry.symbol.empty()) << rawValue(entry.pane);
-    if (const OrvScreen* row = Catalogue::row(entry.pane)) {
-      EXPECT_EQ(entry.title, row->title);
-      EXPECT_EQ(entry.symbol, row->icon);
+    if (const Source& row = Sources::of(entry.pane); row.listed()) {
+      EXPECT_EQ(entry.title, row.title);
+      EXPECT_EQ(entry.symbol, row.symbol);
     }
   }
-  for (Pane pane : allPanes) EXPECT_EQ(seen[pane], 1) << rawValue(pane);
-  EXPECT_EQ(seen.size(), allPanes.size());
+  for (Pane pane : allPanes()) EXPECT_EQ(seen[pane], 1) << rawValue(pane);
+  EXPECT_EQ(seen.size(), allPanes().size());
 }
 
 TEST_F(WindowTest, TheAccessWarningShowsOnlyWhileTheTrashCannotBeListed) {
@@ -341,7 +340,7 @@ TEST_F(WindowTest, DemonstrationServicesShowSamplesAndCountAccessAsGranted) {
   EXPECT_TRUE(window->accessWarning()->isHidden());
   OrvPane* projects = window->models().pane(Pane::projects);
   loadAndWait(*projects);
-  EXPECT_EQ(projects->groups().size(), Demo::groups(Pane::projects).size());
+  EXPECT_EQ(projects->groups().size(), Sources::samples(Pane::projects).groups.size());
   ASSERT_GE(projects->total(), 1'000'000);
   // The scan's summary goes to the cache and the badge shows the live total.
   EXPECT_EQ(ScanCache::all().at("projects").bytes, projects->total());

@@ -24,8 +24,8 @@
 #include "screens/overview/RowTexts.h"
 #include "screens/overview/StorageCard.h"
 #include "screens/overview/StorageSegments.h"
+#include "sources/SourceTable.h"
 #include "support/QtApp.h"
-#include "ui/Catalogue.h"
 #include "ui/Prefs.h"
 #include "ui/WindowModels.h"
 #include "ui/design/Colors.h"
@@ -472,8 +472,8 @@ TEST_F(OverviewViewTest, ACachedScanKeepsItFromStartingByItself) {
 // than scroll to whatever control the focus would pass to.
 TEST_F(OverviewViewTest, ScanAllLeavesThePageWhereItWas) {
   // The row built first sorts last, far below the button: the next control in the focus chain.
-  for (const OrvScreen& screen : Catalogue::all())
-    ScanCache::save(std::string(rawValue(screen.pane)), screen.pane == Pane::clean ? 1 : 9'000'000'000, 3);
+  for (const Source* screen : Sources::lists())
+    ScanCache::save(screen->raw, screen->pane == Pane::clean ? 1 : 9'000'000'000, 3);
   auto view = showView();
   view->resize(900, 360);  // shorter than the page
   QApplication::setActiveWindow(view.get());

@@ -8,12 +8,11 @@
 
 #include <QImage>
 
-#include "ui/Catalogue.h"
 #include "app/ScreenTable.h"
 #include "app/SidebarEntries.h"
 #include "ui/Symbols.h"
-#include "demo/Demo.h"
 #include "providers/general/JunkModel.h"
+#include "sources/SourceTable.h"
 #include "support/QtApp.h"
 
 using namespace orvane;
@@ -135,10 +134,10 @@ Found providerSymbols() {
 
 Found catalogueAndSampleSymbols() {
   Found found;
-  for (const OrvScreen& screen : Catalogue::all()) found.emplace(screen.icon, "catalogue: " + screen.title);
+  for (const Source& screen : Sources::all()) found.emplace(screen.symbol, "sources: " + screen.title);
   for (const ScreenEntry& screen : screenTable()) found.emplace(screen.symbol, "screen: " + screen.title);
-  for (Pane pane : allPanes)
-    for (const GroupPtr& group : Demo::groups(pane)) found.emplace(group->icon, "sample: " + group->title);
+  for (Pane pane : allPanes())
+    for (const GroupPtr& group : Sources::samples(pane).groups) found.emplace(group->icon, "sample: " + group->title);
   for (const SidebarEntry& entry : sidebarEntries())
     if (entry.kind == SidebarEntry::Kind::row) found.emplace(entry.symbol, "sidebar: " + entry.title);
   return found;

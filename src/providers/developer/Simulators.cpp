@@ -21,7 +21,6 @@ namespace {
 using nlohmann::json;
 
 constexpr double toolTimeout = 60;
-const char* const noXcode = "Xcode isn't installed, so there are no iOS simulators.";
 
 struct Device {
   std::string udid;

@@ -265,7 +265,7 @@ ProviderResult load(const Places& places) {
   withItems = ProviderKit::byTotal(std::move(withItems));
   withItems.insert(withItems.end(), without.begin(), without.end());
   std::optional<std::string> note;
-  if (withItems.empty()) note = "Nothing large found in System Data.";
+  if (withItems.empty()) note = nothingFound;
   return {std::move(withItems), std::move(note)};
 }
 

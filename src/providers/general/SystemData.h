@@ -16,6 +16,8 @@ struct Places {
 
 ProviderResult load();
 ProviderResult load(const Places& places);
+// The note when none of the places holds anything.
+inline constexpr const char* nothingFound = "Nothing large found in System Data.";
 
 // The stamp inside "com.apple.TimeMachine.<stamp>.local", when the line is one and the stamp holds
 // only ASCII digits and hyphens (the stamp becomes an argument of an administrator command).

@@ -160,9 +160,7 @@ ProviderResult load() {
   std::optional<std::string> note;
   // The folders it looked in are the macOS ones; programs installed the Linux ways are removed with
   // the tool that installed them.
-  if (apps.empty())
-    note = "No app bundles (.app) found in /Applications or ~/Applications. Remove programs you installed with "
-           "your package manager, Flatpak or Snap with that tool.";
+  if (apps.empty()) note = noAppBundles;
   return {std::move(groups), std::move(note)};
 }
 

@@ -44,6 +44,10 @@ bool registered(const std::string& bid);
 std::vector<std::string> components(const std::string& text);
 
 ProviderResult load();
+// The note when no app bundle was found.
+inline constexpr const char* noAppBundles =
+    "No app bundles (.app) found in /Applications or ~/Applications. Remove programs you installed with your "
+    "package manager, Flatpak or Snap with that tool.";
 // Asks a running copy of the app to quit, then moves the app and its leftovers to the Trash; what
 // it frees is what moved. A leftover that stays fails the item after the rest went (partial).
 OrvAction::Outcome uninstall(const std::string& name, const std::string& path,

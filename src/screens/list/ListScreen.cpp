@@ -12,7 +12,7 @@
 #include "screens/list/ListModel.h"
 #include "screens/list/ListTexts.h"
 #include "screens/list/RootsBar.h"
-#include "ui/Catalogue.h"
+#include "sources/SourceTable.h"
 #include "ui/ScreenContext.h"
 #include "ui/ShownTicker.h"
 #include "ui/Symbols.h"
@@ -41,11 +41,11 @@ std::optional<ScanCache::Entry> cachedEntry(const OrvPane& pane) {
 
 }  // namespace
 
-ListScreen::Fields ListScreen::fieldsFor(const OrvScreen& row, OrvPane* pane, std::function<void()> onChange) {
+ListScreen::Fields ListScreen::fieldsFor(const Source& row, OrvPane* pane, std::function<void()> onChange) {
   return {.pane = pane,
           .title = row.title,
           .blurb = row.blurb,
-          .icon = row.icon,
+          .icon = row.symbol,
           .actionLabel = row.action,
           .screen = row.pane,
           .junk = row.junk,
@@ -252,7 +252,7 @@ void ListScreen::showContent(ListLayout::Content content) {
 QWidget* makeListScreen(const ScreenContext& context, QWidget* parent) {
   OrvPane* pane = context.models->pane(context.pane);
   auto fields = ListScreen::fieldsFor(*context.row, pane, context.onChange);
-  using Bar = OrvScreen::Bar;
+  using Bar = Source::Bar;
   if (context.row->bar != Bar::none) {
     fields.controls = new RootsBar(pane, {.staleFilter = context.row->bar == Bar::roots ||
                                                          context.row->bar == Bar::rootsAdvisor,

@@ -11,9 +11,9 @@
 #include <QWidget>
 
 #include "core/Model.h"
-#include "core/Pane.h"
 #include "screens/list/ListLayout.h"
 #include "screens/list/Selection.h"
+#include "sources/Pane.h"
 
 class QIcon;
 class QMenu;
@@ -27,7 +27,7 @@ class ActionFooter;
 class OrvPane;
 class ScreenHeader;
 class ShownTicker;
-struct OrvScreen;
+struct Source;
 struct ScreenContext;
 }  // namespace orvane
 
@@ -35,7 +35,7 @@ namespace orvane::screens {
 
 class ListModel;
 
-// The one screen every cleanup and developer screen of the catalogue is used through: the groups
+// The one screen every cleanup list of the table of sources is shown through: the groups
 // of one pane as expandable rows under a header that says how much can be freed, a footer with the
 // selection and the screen's action, and a confirmation before anything is removed. It owns no
 // data: groups, items and their selection live in the pane; the screen reads them, writes
@@ -48,12 +48,12 @@ class ListScreen : public QWidget {
     std::string blurb;
     std::string icon;
     std::string actionLabel;
-    std::optional<Pane> screen;  // which catalogue screen, for what its action does
+    std::optional<Pane> screen;  // which cleanup list, for what its action does
     bool junk = false;
     std::function<void()> onChange;  // after a removal started here has finished
     QWidget* controls = nullptr;     // shown above the header (the project-roots bar)
   };
-  static Fields fieldsFor(const OrvScreen& row, OrvPane* pane, std::function<void()> onChange);
+  static Fields fieldsFor(const Source& row, OrvPane* pane, std::function<void()> onChange);
 
   explicit ListScreen(Fields fields, QWidget* parent = nullptr);
 
@@ -140,7 +140,7 @@ class ListScreen : public QWidget {
 
 // A symbol in a button's text colour, so it reads in both appearances.
 
-// The catalogue's factory for every cleanup list pane.
+// The factory of every cleanup list pane.
 QWidget* makeListScreen(const ScreenContext& context, QWidget* parent);
 
 }  // namespace orvane::screens

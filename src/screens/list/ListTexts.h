@@ -7,9 +7,9 @@
 #include <QString>
 #include <QStringList>
 
-#include "core/Pane.h"
 #include "core/ScanCache.h"
 #include "core/Types.h"
+#include "sources/Pane.h"
 
 // The texts of the cleanup list screen, decided from values alone so they are tested without a
 // window. Counts in running texts take the locale's digit grouping; counts in titles and

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <set>
 
-#include "ui/Catalogue.h"
+#include "sources/SourceTable.h"
 
 namespace orvane::screens {
 
@@ -31,10 +31,10 @@ class CountedPaths {
   std::set<std::string> paths_;
 };
 
-OverviewRow screenRow(const OrvScreen& screen, const RowSources& sources) {
-  OverviewRow row{.pane = screen.pane, .title = screen.title, .icon = screen.icon, .junk = screen.junk};
+OverviewRow screenRow(const Source& screen, const RowSources& sources) {
+  OverviewRow row{.pane = screen.pane, .title = screen.title, .icon = screen.symbol, .junk = screen.junk};
   auto model = sources.panes.find(screen.pane);
-  auto cached = sources.cache.find(std::string(rawValue(screen.pane)));
+  auto cached = sources.cache.find(screen.raw);
   if (model != sources.panes.end() && model->second.loaded) {
     row.bytes = model->second.total;
     row.inTrash = model->second.inTrash;
@@ -53,9 +53,10 @@ OverviewRow screenRow(const OrvScreen& screen, const RowSources& sources) {
 // The Trash model's figures stand only while it could read the Trash; its age is always the
 // cache's, since the model keeps no date of its own.
 OverviewRow trashRow(const RowSources& sources) {
-  OverviewRow row{.pane = Pane::trash, .title = "Trash", .icon = "trash", .junk = true};
+  const Source& screen = Sources::of(Pane::trash);
+  OverviewRow row{.pane = screen.pane, .title = screen.title, .icon = screen.symbol, .junk = screen.junk};
   const TrashFigures& trash = sources.trash;
-  auto cached = sources.cache.find(std::string(rawValue(Pane::trash)));
+  auto cached = sources.cache.find(screen.raw);
   if (trash.loaded && !trash.denied) {
     row.bytes = trash.total;
     row.items = trash.items;
@@ -72,7 +73,7 @@ OverviewRow trashRow(const RowSources& sources) {
 
 std::vector<OverviewRow> buildRows(const RowSources& sources) {
   std::vector<OverviewRow> rows;
-  for (const OrvScreen& screen : Catalogue::all()) rows.push_back(screenRow(screen, sources));
+  for (const Source* screen : Sources::lists()) rows.push_back(screenRow(*screen, sources));
   rows.push_back(trashRow(sources));
   return rows;
 }

@@ -1,15 +1,14 @@
 #pragma once
 
-#include <array>
 #include <limits>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "core/Pane.h"
 #include "core/ScanCache.h"
 #include "core/Types.h"
+#include "sources/Pane.h"
 
 namespace orvane::screens {
 
@@ -66,7 +65,7 @@ struct RowSources {
   std::map<Pane, std::vector<CountedItem>> items;
 };
 
-// One row per catalogue screen in catalogue order, then the Trash. A loaded model gives live
+// One row per cleanup list in the table of sources' order, then the Trash. A loaded model gives live
 // figures checked now; otherwise the scan cache of earlier runs gives them, or nothing does.
 std::vector<OverviewRow> buildRows(const RowSources& sources);
 
@@ -99,11 +98,5 @@ ByteCount reclaimable(const std::vector<OverviewRow>& rows, const std::map<Pane,
 // frees: an item some of whose paths another counts is left out whole, since its bytes can't be
 // split by path.
 ByteCount countedOnce(const std::vector<CountedItem>& items);
-
-// The screens Scan All visits, one after another.
-inline constexpr std::array<Pane, 14> scanOrder{
-    Pane::clean, Pane::trash, Pane::system, Pane::simulators, Pane::toolchains, Pane::ide, Pane::docker,
-    Pane::ai,    Pane::apps,  Pane::large,  Pane::git,        Pane::projects,   Pane::worktrees, Pane::dedupe,
-};
 
 }  // namespace orvane::screens

@@ -10,9 +10,9 @@
 #include "screens/overview/RecommendationsSection.h"
 #include "screens/overview/RowTexts.h"
 #include "screens/overview/StorageCard.h"
+#include "sources/SourceTable.h"
 #include "ui/AccessProbe.h"
 #include "ui/AccessSettings.h"
-#include "ui/Catalogue.h"
 #include "ui/Prefs.h"
 #include "ui/ScanCacheWatch.h"
 #include "ui/WindowModels.h"
@@ -83,8 +83,7 @@ RowSources OverviewView::sources() const {
   for (const auto& [pane, model] : models_->panes) {
     sources.panes[pane] = {.loaded = model->loaded(), .loading = model->loading(), .total = model->total(),
                            .inTrash = model->trashTotal(), .items = model->itemCount(), .checked = model->checkedAt()};
-    const OrvScreen* screen = Catalogue::row(pane);
-    if (model->loaded() && screen && screen->junk) sources.items[pane] = countedItems(*model);
+    if (model->loaded() && Sources::of(pane).junk) sources.items[pane] = countedItems(*model);
   }
   const TrashModel& trash = models_->trash;
   sources.trash = {.loaded = trash.loaded(), .denied = trash.denied(), .loading = trash.loading(),

@@ -5,6 +5,7 @@
 #include "core/DiskUsage.h"
 #include "core/OrvPane.h"
 #include "platform/Format.h"
+#include "sources/SourceTable.h"
 #include "ui/Counted.h"
 
 namespace orvane::screens {
@@ -36,7 +37,7 @@ std::optional<PillSpec> rowPill(const OverviewRow& row) {
 }
 
 QString scanProgress(int step) {
-  const int total = static_cast<int>(scanOrder.size());
+  const int total = static_cast<int>(Sources::scanOrder().size());
   return QString("Checking %1 of %2…").arg(std::min(step + 1, total)).arg(total);
 }
 

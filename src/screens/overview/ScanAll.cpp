@@ -1,6 +1,6 @@
 #include "screens/overview/ScanAll.h"
 
-#include "screens/overview/OverviewRow.h"
+#include "sources/SourceTable.h"
 #include "ui/WindowModels.h"
 
 namespace orvane::screens {
@@ -27,10 +27,11 @@ std::shared_ptr<ScanAll> ScanAll::start(Seams seams, Observer observer) {
 // Steps without a load of their own pass in the same call; a step with one returns and is
 // continued by the load's completion.
 void ScanAll::visit(std::size_t index) {
-  for (; index < scanOrder.size(); ++index) {
+  const std::vector<Pane>& order = Sources::scanOrder();
+  for (; index < order.size(); ++index) {
     step_ = static_cast<int>(index);
     if (observer_.step) observer_.step(step_);
-    const Pane pane = scanOrder[index];
+    const Pane pane = order[index];
     if (pane == Pane::trash) continue;
     auto self = shared_from_this();
     if (seams_.loadPane(pane, [self, index] { self->visit(index + 1); })) return;

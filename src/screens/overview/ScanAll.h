@@ -4,7 +4,7 @@
 #include <functional>
 #include <memory>
 
-#include "core/Pane.h"
+#include "sources/Pane.h"
 
 namespace orvane {
 struct WindowModels;
@@ -12,7 +12,7 @@ struct WindowModels;
 
 namespace orvane::screens {
 
-// Scan All: the screens of scanOrder scanned strictly one after another, each step waiting until
+// Scan All: the screens of Sources::scanOrder scanned strictly one after another, each step waiting until
 // its screen's load has published; the Trash model loads alongside, so its step passes at once.
 // It runs to its end even when the dashboard that started it is gone: the loads it waits for
 // hold it, and the observer is the dashboard's to guard.
@@ -25,7 +25,7 @@ class ScanAll : public std::enable_shared_from_this<ScanAll> {
     std::function<void()> loadTrash;  // not waited for
   };
   struct Observer {
-    std::function<void(int step)> step;  // the index into scanOrder about to be scanned
+    std::function<void(int step)> step;  // the index into Sources::scanOrder about to be scanned
     std::function<void()> finished;
   };
 

@@ -25,7 +25,9 @@ OrvItem below(HomePlace place, const std::string& path, ByteCount size) {
 
 OrvItem download(const std::string& name, ByteCount size) { return item(name, "~/Downloads/" + name, size); }
 
-std::vector<GroupPtr> clean() {
+}  // namespace
+
+std::vector<GroupPtr> Samples::clean() {
   return {
       category("caches", {below(HomePlace::caches, "google-chrome", 1'840'000'000),
                           below(HomePlace::caches, "spotify", 920'000'000),
@@ -42,7 +44,7 @@ std::vector<GroupPtr> clean() {
   };
 }
 
-std::vector<GroupPtr> large() {
+std::vector<GroupPtr> Samples::large() {
   return {
       group("Large files (500 MB+)", "Big files in your home folder.", "doc.badge.clock",
             {item("ubuntu-24.04-live-server-amd64.iso", "~/Downloads · last opened 7 months ago", 2'700'000'000),
@@ -55,43 +57,6 @@ std::vector<GroupPtr> large() {
       group("Mobile app builds", "", "iphone.and.arrow.forward",
             {item("orbit-release.aab", inCode("orbit-mobile/dist"), 64'000'000)}),
   };
-}
-
-}  // namespace
-
-std::vector<GroupPtr> groups(Pane pane) {
-  switch (pane) {
-    case Pane::clean: return clean();
-    case Pane::large: return large();
-    case Pane::projects: return Samples::projects();
-    case Pane::worktrees: return Samples::worktrees();
-    case Pane::git: return Samples::git();
-    case Pane::simulators: return Samples::simulators();
-    case Pane::toolchains: return Samples::toolchains();
-    case Pane::ide: return Samples::ide();
-    case Pane::docker: return Samples::docker();
-    case Pane::ai: return Samples::ai();
-    case Pane::dedupe: return Samples::dedupe();
-    case Pane::apps:
-    case Pane::system:
-    case Pane::overview:
-    case Pane::lens:
-    case Pane::trash:
-    case Pane::history: return {};
-  }
-  return {};
-}
-
-// The real screens' notes on a Linux system, where what they look for has no place.
-std::optional<std::string> note(Pane pane) {
-  switch (pane) {
-    case Pane::simulators: return "Xcode isn't installed, so there are no iOS simulators.";
-    case Pane::apps:
-      return "No app bundles (.app) found in /Applications or ~/Applications. Remove programs you installed with "
-             "your package manager, Flatpak or Snap with that tool.";
-    case Pane::system: return "Nothing large found in System Data.";
-    default: return std::nullopt;
-  }
 }
 
 }  // namespace orvane::Demo
