@@ -4,7 +4,6 @@
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -109,37 +108,41 @@ TEST(SystemProgram, OnlyARootProgramThatNoOneElseCanChange) {
   EXPECT_EQ(none.refusal, "");
 }
 
-// Runs `body` in a child process as the user nobody (the user Orvane runs for), with HOME's tree
-// handed to it, in a private mount namespace where /usr/bin (and /bin, its link) shows the pkexec
-// of the folder `pkexecLayer` over the system's own or, when that is empty, no regular pkexec at all.
-// Returns what the body said, or why the child couldn't run.
-std::string asAnOrdinaryUser(const FixtureHome& home, const std::string& pkexecLayer,
-                             const std::function<std::string()>& body) {
-  enum : int { noNamespace = 3, noUser = 4 };
-  testing::sh("chown -R 65534:65534 '" + home.path() + "'");
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-      ::_exit(noNamespace);
-    if (!pkexecLayer.empty()) {
-      const std::string layers = "lowerdir=" + pkexecLayer + ":/usr/bin";
-      if (::mount("overlay", "/usr/bin", "overlay", MS_RDONLY, layers.c_str()) != 0) ::_exit(noNamespace);
-    } else {
-      for (const char* system : {"/usr/bin/pkexec", "/bin/pkexec"})
-        if (testing::exists(system) && ::mount("/dev/null", system, nullptr, MS_BIND, nullptr) != 0)
-          ::_exit(noNamespace);
-    }
-    if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
-        ::setresuid(nobody, nobody, nobody) != 0)
-      ::_exit(noUser);
-    testing::writeFile(home / "said", body());
-    ::_exit(0);
+enum : int { noNamespace = 3, noUser = 4 };
+constexpr const char* succeeded = "(succeeded)";  // what the delete said when it went
+
+// As the user nobody (the user Orvane runs for), in a private mount namespace where /usr/bin (and
+// /bin, its link) shows the pkexec of the folder `pkexecLayer` over the system's own or, when that is
+// empty, no regular pkexec at all, Orvane's tool search looking in `tools` first: asks for a delete as
+// administrator and writes what the answer said to `said`. Words: pkexecLayer, tools, said.
+const testing::Role adminAsAnOrdinaryUser{"admin-as-an-ordinary-user", [](const testing::Words& words) {
+  const std::string& pkexecLayer = words.at(0);
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return int{noNamespace};
+  if (!pkexecLayer.empty()) {
+    const std::string layers = "lowerdir=" + pkexecLayer + ":/usr/bin";
+    if (::mount("overlay", "/usr/bin", "overlay", MS_RDONLY, layers.c_str()) != 0) return int{noNamespace};
+  } else {
+    for (const char* system : {"/usr/bin/pkexec", "/bin/pkexec"})
+      if (testing::exists(system) && ::mount("/dev/null", system, nullptr, MS_BIND, nullptr) != 0)
+        return int{noNamespace};
   }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == noNamespace) return "(no mount namespace to lay out pkexec in)";
-  if (!WIFEXITED(status) || WEXITSTATUS(status) != 0)
-    return "(the child could not run: " + std::to_string(status) + ")";
+  if (::setgroups(0, nullptr) != 0 || ::setresgid(nobody, nobody, nobody) != 0 ||
+      ::setresuid(nobody, nobody, nobody) != 0)
+    return int{noUser};
+  Shell::setExtraSearchPaths({words.at(1)});
+  testing::writeFile(words.at(2),
+                     OrvAction::admin({"/bin/rm", "-rf", "--", "/nonexistent"}).perform().value_or(succeeded));
+  return 0;
+}};
+
+// What the administrator's delete said to nobody with HOME's tree handed over, or why it couldn't
+// be asked.
+std::string asAnOrdinaryUser(const FixtureHome& home, const std::string& pkexecLayer) {
+  testing::sh("chown -R 65534:65534 '" + home.path() + "'");
+  const auto run = testing::runCopy(adminAsAnOrdinaryUser, {pkexecLayer, home / "tools", home / "said"});
+  if (run.exitedWith(noNamespace)) return "(no mount namespace to lay out pkexec in)";
+  if (!run.exitedWith(0)) return "(the child could not run: " + std::to_string(run.status) + ")";
   return testing::readFile(home / "said");
 }
 
@@ -153,7 +156,6 @@ TEST(Administrator, PkexecComesFromTheSystemOnly) {
     std::string said;
     bool systemRan;
   };
-  const std::string succeeded = "(succeeded)";
   const char* installed = testing::exists("/usr/bin/pkexec") ? "/usr/bin/pkexec"
                           : testing::exists("/bin/pkexec")   ? "/bin/pkexec"
                                                              : nullptr;
@@ -183,11 +185,7 @@ TEST(Administrator, PkexecComesFromTheSystemOnly) {
       mode(testing::fakeTool(layer.path(), "pkexec", "printf '%s\\n' \"$@\" > '" + systemArguments + "'"),
            *c.systemPkexec);
     }
-    Shell::setExtraSearchPaths({home / "tools"});
-    const std::string said = asAnOrdinaryUser(home, c.systemPkexec ? layer.path() : "", [&] {
-      return OrvAction::admin({"/bin/rm", "-rf", "--", "/nonexistent"}).perform().value_or(succeeded);
-    });
-    Shell::setExtraSearchPaths({});
+    const std::string said = asAnOrdinaryUser(home, c.systemPkexec ? layer.path() : "");
     if (said == "(no mount namespace to lay out pkexec in)") GTEST_SKIP() << said;
     EXPECT_EQ(said, c.said);
     EXPECT_FALSE(testing::exists(lookAlikeRan));

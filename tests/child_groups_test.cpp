@@ -1,5 +1,5 @@
 // The children Orvane starts end with it. Each test ends a process that runs a child (a copy of
-// this test program, or the built orvane) with a signal from outside, and looks at what is left.
+// this test program playing Orvane's part, or the built orvane) with a signal from outside, and looks at what is left.
 // This test program is a child subreaper: whatever outlives the process under test becomes its
 // child, so a survivor is found, and cleared away, with certainty instead of by timing.
 
@@ -17,7 +17,6 @@
 
 #include <atomic>
 #include <chrono>
-#include <functional>
 #include <iostream>
 #include <optional>
 #include <string>
@@ -100,26 +99,46 @@ bool endedBy(std::optional<int> status, int signo) {
   return status && WIFSIGNALED(*status) && WTERMSIG(*status) == signo;
 }
 
-// A copy of this test program that runs `body`; it never returns into the test. SIGQUIT's core
-// is left unwritten.
-pid_t copyRunning(const std::function<void()>& body) {
-  const pid_t pid = ::fork();
-  if (pid != 0) return pid;
-  rlimit noCore{0, 0};
-  ::setrlimit(RLIMIT_CORE, &noCore);
-  try {
-    body();
-  } catch (...) {
-  }
-  ::_exit(0);
-}
-
 platform::ProcessResult runScript(const std::string& script) {
   return platform::runProcess({.executable = "/bin/sh",
                                .arguments = {"-c", script},
                                .environment = platform::currentEnvironment(),
                                .timeout = 600});
 }
+
+// The copies of this test program that stand in for Orvane. SIGQUIT's core is left unwritten.
+void withoutCore() {
+  rlimit noCore{0, 0};
+  ::setrlimit(RLIMIT_CORE, &noCore);
+}
+
+// Words: the script.
+const testing::Role scriptRunner{"script-runner", [](const testing::Words& words) {
+  withoutCore();
+  runScript(words.at(0));
+  return 0;
+}};
+
+// Started under nohup. Words: the script.
+const testing::Role scriptRunnerUnderNohup{"script-runner-under-nohup", [](const testing::Words& words) {
+  withoutCore();
+  ::signal(SIGHUP, SIG_IGN);
+  runScript(words.at(0));
+  return 0;
+}};
+
+// Runs a script while another thread waits for a file to show and then runs a second script.
+// Words: the first script, the file, the second script.
+const testing::Role twoScriptRunner{"two-script-runner", [](const testing::Words& words) {
+  withoutCore();
+  std::thread next([&] {
+    while (!testing::exists(words.at(1))) std::this_thread::sleep_for(10ms);
+    runScript(words.at(2));
+  });
+  runScript(words.at(0));
+  next.join();
+  return 0;
+}};
 
 TEST(ChildGroups, EachSignalThatEndsOrvaneEndsItsChildsGroupFirst) {
   Subreaper reaper;
@@ -147,7 +166,7 @@ TEST(ChildGroups, EachSignalThatEndsOrvaneEndsItsChildsGroupFirst) {
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(sigabbrev_np(c.signo)) + " with " + c.group);
     for (const char* name : {"/leader.pid", "/member.pid"}) ::unlink((at + name).c_str());
-    const pid_t orvane = copyRunning([&] { runScript(c.script); });
+    const pid_t orvane = testing::startCopy(scriptRunner, {c.script});
     auto leader = awaitPid(at + "/leader.pid");
     ASSERT_TRUE(leader) << "the child never started";
     std::vector<pid_t> group = {*leader};
@@ -193,9 +212,8 @@ TEST(ChildGroups, GitWaitingOnAFifoEndsWithOrvane) {
   for (const auto& git : gits) {
     SCOPED_TRACE(git);
     ::unlink((home / "git.pid").c_str());
-    const pid_t orvane = copyRunning([&] {
-      runScript(announce(home.path(), "git") + " && exec '" + git + "' -C '" + repo + "' for-each-ref");
-    });
+    const pid_t orvane = testing::startCopy(
+        scriptRunner, {announce(home.path(), "git") + " && exec '" + git + "' -C '" + repo + "' for-each-ref"});
     auto pid = awaitPid(home / "git.pid");
     ASSERT_TRUE(pid);
     ASSERT_TRUE(waitsToOpenAFifo(*pid)) << "git never waited on packed-refs";
@@ -213,14 +231,9 @@ TEST(ChildGroups, NothingStartsOnceOrvaneIsEnding) {
   TempDir dir;
   const std::string at = dir.path();
   // The first child notes the signal it was passed and holds on, so the ending lasts its grace.
-  const pid_t orvane = copyRunning([&] {
-    std::thread next([&] {
-      while (!testing::exists(at + "/passed")) std::this_thread::sleep_for(10ms);
-      runScript("touch '" + at + "/started'");
-    });
-    runScript("trap 'touch \"" + at + "/passed\"' TERM; " + announce(at, "leader") + "; while :; do sleep 1; done");
-    next.join();
-  });
+  const pid_t orvane = testing::startCopy(
+      twoScriptRunner, {"trap 'touch \"" + at + "/passed\"' TERM; " + announce(at, "leader") + "; while :; do sleep 1; done",
+                        at + "/passed", "touch '" + at + "/started'"});
   auto leader = awaitPid(at + "/leader.pid");
   ASSERT_TRUE(leader);
   ::kill(orvane, SIGTERM);
@@ -236,10 +249,7 @@ TEST(ChildGroups, NothingStartsOnceOrvaneIsEnding) {
 TEST(ChildGroups, ASignalOrvaneIgnoresStaysIgnored) {
   Subreaper reaper;
   TempDir dir;
-  const pid_t orvane = copyRunning([&] {
-    ::signal(SIGHUP, SIG_IGN);
-    runScript(announce(dir.path(), "leader") + " && exec sleep 1000");
-  });
+  const pid_t orvane = testing::startCopy(scriptRunnerUnderNohup, {announce(dir.path(), "leader") + " && exec sleep 1000"});
   auto leader = awaitPid(dir / "leader.pid");
   ASSERT_TRUE(leader);
   ::kill(orvane, SIGHUP);

@@ -152,7 +152,7 @@ TEST(OpenFiles, SeesOtherProcessesButNotThisOne) {
   writeFile(dir / "mine", "y");
   {
     HeldOpen held(dir / "held");
-    auto mine = platform::openForReading(dir / "mine");  // after the fork, so only this process has it
+    auto mine = platform::openForReading(dir / "mine");  // opened after the other process started: only this one has it
     auto keys = OpenFiles::snapshot();
     EXPECT_TRUE(keys.count(keyOf(dir / "held")));
     EXPECT_FALSE(keys.count(keyOf(dir / "mine")));

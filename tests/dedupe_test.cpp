@@ -593,6 +593,15 @@ TEST(DedupeReplace, AFileCutShortWhileSharingCountsOnlyWhatWasShared) {
   }
 }
 
+// Shares the copies with the file kept, again and again until killed, once it has written the
+// file `ready`. Words: ready, the file kept, then the copies.
+const Role endlessShare{"endless-share", [](const Words& words) {
+  const std::vector<std::string> copies(words.begin() + 2, words.end());
+  writeFile(words.at(0), "");
+  for (;;) Dedupe::cloneReplace(words.at(1), copies);
+  return 0;
+}};
+
 // Killing the run at any moment leaves every copy whole.
 TEST(DedupeReplace, KilledMidwayLosesNothing) {
   ReflinkVolume volume;
@@ -605,10 +614,17 @@ TEST(DedupeReplace, KilledMidwayLosesNothing) {
   }
   std::mt19937 random(5);
   for (int round = 0; round < 12; ++round) {
-    pid_t child = ::fork();
-    if (child == 0) {
-      for (;;) Dedupe::cloneReplace(trio.keep, copies);
-    }
+    const std::string ready = volume / "ready";
+    ::unlink(ready.c_str());
+    Words words = {ready, trio.keep};
+    words.insert(words.end(), copies.begin(), copies.end());
+    const pid_t child = startCopy(endlessShare, words);
+    // Timed from the first share, not from the start of a process that has yet to load.
+    const auto ended = [&] {
+      siginfo_t info{};
+      return ::waitid(P_PID, child, &info, WEXITED | WNOHANG | WNOWAIT) == 0 && info.si_pid == child;
+    };
+    while (!exists(ready) && !ended()) std::this_thread::sleep_for(std::chrono::microseconds(200));
     std::this_thread::sleep_for(std::chrono::microseconds(random() % 60000));
     ::kill(child, SIGKILL);
     ::waitpid(child, nullptr, 0);
@@ -644,29 +660,29 @@ struct PoolWitness {
 };
 thread_local PoolWitness poolWitness;
 
+// Three rounds of the deduplicator's loops, in which every thread that takes part leaves its witness.
+const Role witnessedLoops{"witnessed-loops", [](const Words&) {
+  PoolWitness::lock();  // made before the pool, so it outlasts the pool's end at exit
+  for (int round = 0; round < 3; ++round)
+    Dedupe::parallel<int>(64, [&](long, char* scratch) -> std::optional<int> {
+      scratch[0] = 1;  // every thread has a buffer of its own to write to
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      poolWitness.leave();
+      return 1;
+    });
+  return 0;
+}};
+
 }  // namespace
 
 // The deduplicator's loops run on the process's pool, whose workers outlive a loop but not the
 // process: at its exit each is joined, so its thread-local buffers are freed and nothing of it is
-// left running. A child copy of this program runs loops that leave a witness in every thread that
+// left running. A copy of this test program runs loops that leave a witness in every thread that
 // took part; each witness notes its thread's end.
 TEST(DedupePool, EveryThreadThatRanALoopEndsBeforeTheProcess) {
-  if (std::getenv("ORVANE_POOL_WITNESS")) {
-    PoolWitness::lock();  // made before the pool, so it outlasts the pool's end at exit
-    for (int round = 0; round < 3; ++round)
-      Dedupe::parallel<int>(64, [&](long, char* scratch) -> std::optional<int> {
-        scratch[0] = 1;  // every thread has a buffer of its own to write to
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        poolWitness.leave();
-        return 1;
-      });
-    return;
-  }
   TempDir dir;
-  ScopedEnv witness("ORVANE_POOL_WITNESS", dir / "witness");
-  const auto self = std::filesystem::read_symlink("/proc/self/exe").string();
-  const auto run = Shell::run(self, {"--gtest_filter=DedupePool.EveryThreadThatRanALoopEndsBeforeTheProcess"}, 60);
-  ASSERT_EQ(run.code, 0) << run.out << run.err;
+  const auto run = runCopy(witnessedLoops, {}, {.environment = {{"ORVANE_POOL_WITNESS", dir / "witness"}}});
+  ASSERT_TRUE(run.exitedWith(0)) << run.out;
   std::map<std::string, std::set<std::string>> seen;
   std::istringstream lines(readFile(dir / "witness"));
   for (std::string thread, id, what; lines >> thread >> id >> what;) seen[id].insert(what);

@@ -77,6 +77,23 @@ std::vector<std::string> groupIds(const ProviderResult& result) {
   return ids;
 }
 
+// The screen without a docker command: no images, volumes or build cache, and the disk of a virtual
+// machine left behind in its subtitle.
+bool toldNotInstalled(const std::string& expectedSubtitle) {
+  auto result = DockerDeep::load();
+  if (groupIds(result) != std::vector<std::string>{"docker-deep"} || result.note) return false;
+  const auto& deep = result.groups[0];
+  return deep->subtitle == expectedSubtitle && deep->items().empty() &&
+         deep->note() == "Docker isn't installed, so there are no images, volumes or build cache to clean.";
+}
+
+// The same in a copy whose tool search looks in the fake tools' folder. Words: that folder, the
+// expected subtitle.
+const Role toldNotInstalledWithTools{"told-not-installed", [](const Words& words) {
+  Shell::setExtraSearchPaths({words.at(0)});
+  return toldNotInstalled(words.at(1)) ? 0 : 1;
+}};
+
 TEST(DockerJson, JsonLinesKeepsObjectLines) {
   auto objects = DockerDeep::jsonLines("{\"a\":1}\n\nnot json\n[1,2]\n\"text\"\n{\"b\":2}\n{broken\n{\"c\":3}");
   ASSERT_EQ(objects.size(), 3u);
@@ -189,20 +206,13 @@ TEST_F(DockerTest, NotInstalledIsToldApartFromNotRunning) {
   allocateFile(colimaDisk(), 2 * 4096);
   std::filesystem::remove(tools / "docker");
   const std::string expectedSubtitle = "Colima disk: " + byteFormatter(allocated(colimaDisk()));
-  const auto check = [&] {
-    auto result = DockerDeep::load();
-    if (groupIds(result) != std::vector<std::string>{"docker-deep"} || result.note) return false;
-    const auto& deep = result.groups[0];
-    return deep->subtitle == expectedSubtitle && deep->items().empty() &&
-           deep->note() == "Docker isn't installed, so there are no images, volumes or build cache to clean.";
-  };
   auto installed = Shell::which("docker");
   if (!installed) {
-    EXPECT_TRUE(check());
+    EXPECT_TRUE(toldNotInstalled(expectedSubtitle));
     return;
   }
   bool passed = false;
-  auto why = withToolHidden(*installed, "docker", check, passed);
+  auto why = withToolHidden(*installed, "docker", toldNotInstalledWithTools, {tools.path(), expectedSubtitle}, passed);
   if (why) GTEST_SKIP() << *why;
   EXPECT_TRUE(passed);
 }

@@ -52,6 +52,23 @@ TEST(GitReposParse, OddLines) {
   for (const auto& c : cases) EXPECT_EQ(GitRepos::parse(c.report).looseSize, c.looseSize) << c.report;
 }
 
+// The repositories of the fixture home, listed with git-lfs hidden: none offers an LFS action.
+// Words: the folder of the fake git.
+const testing::Role listedWithoutLfs{"listed-without-lfs", [](const testing::Words& words) {
+  Shell::setExtraSearchPaths({words.at(0)});
+  auto result = GitRepos::load();
+  if (result.groups.size() != 1) return 1;
+  for (const auto& item : result.groups[0]->items())
+    if (!item.extra.empty()) return 1;
+  return 0;
+}};
+
+// With git hidden, the screen is empty and says why.
+const testing::Role listedWithoutGit{"listed-without-git", [](const testing::Words&) {
+  auto result = GitRepos::load();
+  return result.groups.empty() && result.note == "Git isn't installed. Install it with your package manager (for example, sudo apt install git) to inspect repositories." ? 0 : 1;
+}};
+
 // Repositories under a fixture home; a fake git answers count-objects from per-repository files
 // and hands everything else to the real git.
 struct GitReposLoad : ::testing::Test {
@@ -174,13 +191,7 @@ TEST_F(GitReposLoad, LargeFoldersAndLFS) {
   // Where git-lfs is installed, the listing without it runs with it hidden.
   if (testing::exists("/usr/bin/git-lfs")) {
     bool passed = false;
-    auto why = testing::withToolHidden("/usr/bin/git-lfs", "git-lfs", [&] {
-      auto result = GitRepos::load();
-      if (result.groups.size() != 1) return false;
-      for (const auto& item : result.groups[0]->items())
-        if (!item.extra.empty()) return false;
-      return true;
-    }, passed);
+    auto why = testing::withToolHidden("/usr/bin/git-lfs", "git-lfs", listedWithoutLfs, {tools}, passed);
     if (why) GTEST_SKIP() << *why;
     EXPECT_TRUE(passed) << "an LFS action is offered without git-lfs";
   }
@@ -323,10 +334,7 @@ TEST_F(GitReposLoad, CompactingFreesWhatTheGitFolderLost) {
 
 TEST_F(GitReposLoad, NotesWhenGitIsMissing) {
   bool passed = false;
-  auto why = testing::withToolHidden("/usr/bin/git", "git", [] {
-    auto result = GitRepos::load();
-    return result.groups.empty() && result.note == "Git isn't installed. Install it with your package manager (for example, sudo apt install git) to inspect repositories.";
-  }, passed);
+  auto why = testing::withToolHidden("/usr/bin/git", "git", listedWithoutGit, {}, passed);
   if (why) GTEST_SKIP() << *why;
   EXPECT_TRUE(passed);
 }

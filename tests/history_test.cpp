@@ -223,6 +223,13 @@ TEST(History, FilesThatDoNotParseAreMovedAside) {
   }
 }
 
+// Reads no records, records one and reads it back.
+const testing::Role freshRecord{"fresh-record", [](const testing::Words&) {
+  if (!History::all().empty()) return 1;
+  if (History::record("Developer", "fresh", 3, std::nullopt)) return 3;
+  return History::all().size() == 1 ? 0 : 2;
+}};
+
 // What is in the history's place is read only when it is a regular file of one link: a FIFO or a
 // link to /dev/zero never blocks or fills memory, and a link or a second name to a file elsewhere
 // (a list of records, as a reader would take them) is never read, nor written through. Each reads
@@ -239,11 +246,7 @@ TEST(History, SomethingOtherThanAFileInItsPlaceIsMovedAside) {
     else if (kind == "zero") std::filesystem::create_symlink("/dev/zero", History::path());
     else if (kind == "link to a history") std::filesystem::create_symlink(elsewhere, History::path());
     else std::filesystem::create_hard_link(elsewhere, History::path());
-    auto run = testing::runBounded([] {
-      if (!History::all().empty()) return 1;
-      if (History::record("Developer", "fresh", 3, std::nullopt)) return 3;
-      return History::all().size() == 1 ? 0 : 2;
-    });
+    auto run = testing::runBounded(freshRecord);
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(run.code, 0);
     EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(History::path())));
@@ -331,6 +334,18 @@ TEST(History, ThreadsRecordingAtOnceLoseNothing) {
   EXPECT_EQ(ids.size(), static_cast<std::size_t>(items));
 }
 
+// A run that records each item. Words: the prefix of the items' names, their number.
+const testing::Role recordingRun{"recording-run", [](const testing::Words& words) {
+  return Road::run(recordingPlan(words.at(0), std::stoi(words.at(1)))).unwritten ? 1 : 0;
+}};
+
+// Compacts the history, as other runs' ends do, until the file `stop` shows. Words: stop.
+const testing::Role compactor{"compactor", [](const testing::Words& words) {
+  while (!testing::exists(words.at(0)))
+    if (History::compact()) return 1;
+  return 0;
+}};
+
 // The command line and the app may record at the same moment, and a compaction may fold the
 // journal in while another run appends to it: the process lock alone cannot serialise them, and
 // an append between a compaction's read of the journal and its removal would be lost.
@@ -341,17 +356,9 @@ TEST(History, ProcessesRecordingAtOnceLoseNothing) {
     const int writers = 4, each = 400;
     const std::string stop = home / "writers-done";
     std::vector<pid_t> children;
-    for (int p = 0; p <= writers; ++p) {
-      const pid_t pid = ::fork();
-      ASSERT_GE(pid, 0);
-      if (pid == 0 && p == writers) {  // a compactor, as other runs' ends are
-        while (!testing::exists(stop))
-          if (History::compact()) ::_exit(1);
-        ::_exit(0);
-      }
-      if (pid == 0) ::_exit(Road::run(recordingPlan(std::to_string(p) + "-", each)).unwritten ? 1 : 0);
-      children.push_back(pid);
-    }
+    for (int p = 0; p < writers; ++p)
+      children.push_back(testing::startCopy(recordingRun, {std::to_string(p) + "-", std::to_string(each)}));
+    children.push_back(testing::startCopy(compactor, {stop}));
     for (std::size_t c = 0; c < children.size(); ++c) {
       if (c == children.size() - 1) testing::writeFile(stop, "");
       int status = 0;
@@ -361,6 +368,26 @@ TEST(History, ProcessesRecordingAtOnceLoseNothing) {
     EXPECT_EQ(recordedNames().size(), static_cast<std::size_t>(writers * each));
   }
 }
+
+// The names recorded, each followed by ";".
+std::string namesInOrder() {
+  std::string text;
+  for (const auto& entry : History::all()) text += entry.name + ";";
+  return text;
+}
+
+// Writes to `report` what a reader, an append, a compaction, a reader, a record and a reader
+// come to, a line each. Words: the report.
+const testing::Role journalUses{"journal-uses", [](const testing::Words& words) {
+  std::string seen = namesInOrder() + "\n";
+  seen += History::append({"Developer", "lost", 1, std::nullopt, false}).value_or("written") + "\n";
+  seen += History::compact().value_or("compacted") + "\n";
+  seen += namesInOrder() + "\n";
+  seen += History::record("Developer", "next", 2, std::nullopt).value_or("written") + "\n";
+  seen += namesInOrder();
+  testing::writeFile(words.at(0), seen);
+  return 0;
+}};
 
 // The journal is read and written only as a regular file of one link, opened without waiting.
 // Something else in its place is refused by writers and readers alike: a FIFO (which held the
@@ -393,23 +420,7 @@ TEST(History, AJournalThatIsNoRegularFileOfOneLinkIsNeverUsed) {
     else testing::makeDirs(journal);
 
     const std::string report = home / "report";
-    const auto names = [] {
-      std::string text;
-      for (const auto& entry : History::all()) text += entry.name + ";";
-      return text;
-    };
-    auto run = testing::runBounded(
-        [&] {
-          std::string seen = names() + "\n";
-          seen += History::append({"Developer", "lost", 1, std::nullopt, false}).value_or("written") + "\n";
-          seen += History::compact().value_or("compacted") + "\n";
-          seen += names() + "\n";
-          seen += History::record("Developer", "next", 2, std::nullopt).value_or("written") + "\n";
-          seen += names();
-          testing::writeFile(report, seen);
-          return 0;
-        },
-        20);
+    auto run = testing::runBounded(journalUses, {report}, 20);
     ASSERT_TRUE(run.finished) << "blocked or crashed";
     const std::string note = "its journal " + journal + " can't be used (" + c.reason + ")";
     EXPECT_EQ(testing::readFile(report), "\n" + note + "\n" + note + "\n\nwritten\nnext;");
@@ -545,11 +556,7 @@ TEST(History, ARecordThatCanNotBeWrittenSaysWhy) {
 TEST(History, AFileNestedDeeperThanOrvaneWritesIsSetAside) {
   FixtureHome home;
   testing::writeFile(History::path(), "[" + std::string(100'000, '[') + std::string(100'000, ']') + "]");
-  auto run = testing::runBounded([] {
-    if (!History::all().empty()) return 1;
-    if (History::record("Developer", "fresh", 3, std::nullopt)) return 2;
-    return History::all().size() == 1 ? 0 : 3;
-  });
+  auto run = testing::runBounded(freshRecord);
   EXPECT_TRUE(run.finished) << "crashed";
   EXPECT_EQ(run.code, 0);
   int aside = 0;

@@ -144,6 +144,21 @@ std::string randomBytes(std::size_t size, unsigned seed) {
   return text;
 }
 
+// Shares the one set of copies the settings' roots hold, and is signalled while the third range
+// is readied; that range is still shared.
+const testing::Role shareSignalledAtItsThirdRange{"share-signalled-at-its-third-range", [](const testing::Words&) {
+  Dedupe::setBeforeEachRange([](int, std::int64_t offset) {
+    if (offset == std::int64_t{32} << 20) ::kill(::getpid(), SIGTERM);
+  });
+  Road::Plan plan;
+  for (const auto& group : Dedupe::load().groups)
+    for (const auto& item : group->items())
+      if (item.selected) plan.items.push_back(Road::itemOf(item, "Developer"));
+  if (plan.items.size() != 1) return 3;
+  Road::run(plan);
+  return 0;  // not reached: the run ends of the signal
+}};
+
 // A share of clones goes range by range (16 MiB each); a signal between two ranges leaves the
 // ranges already shared shared, and the set is recorded as partial with what they freed.
 TEST(InterruptedRun, ADedupeIsRecordedWithWhatItShared) {
@@ -160,22 +175,7 @@ TEST(InterruptedRun, ADedupeIsRecordedWithWhatItShared) {
   testing::sh("sync");
   const long long copy = testing::allocated(code + "/app/b.bin");
 
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    // The signal comes while the third range is readied; that range is still shared.
-    Dedupe::setBeforeEachRange([](int, std::int64_t offset) {
-      if (offset == std::int64_t{32} << 20) ::kill(::getpid(), SIGTERM);
-    });
-    Road::Plan plan;
-    for (const auto& group : Dedupe::load().groups)
-      for (const auto& item : group->items())
-        if (item.selected) plan.items.push_back(Road::itemOf(item, "Developer"));
-    if (plan.items.size() != 1) ::_exit(3);
-    Road::run(plan);
-    ::_exit(0);  // not reached: the run ends of the signal
-  }
-  const auto status = awaitEnd(child);
+  const auto status = awaitEnd(testing::startCopy(shareSignalledAtItsThirdRange));
   ASSERT_TRUE(status);
   EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status " << *status;
 

@@ -3,14 +3,15 @@
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "core/DiskScanner.h"
 #include "fixtures/Fixtures.h"
@@ -171,36 +172,24 @@ TEST(Usage, MissingPathIsZero) {
   EXPECT_EQ(DiskScanner::size(dir / "missing"), 0);
 }
 
-// Runs `work` in a child process (after `prepare`) and returns the two numbers it wrote back.
-std::pair<ByteCount, ByteCount> inChild(const std::function<bool()>& prepare,
-                                        const std::function<std::pair<ByteCount, ByteCount>()>& work) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return {-1, -1};
-  pid_t child = ::fork();
-  if (child == 0) {
-    ::close(pipeEnds[0]);
-    if (!prepare()) ::_exit(2);
-    auto result = work();
-    ByteCount numbers[2] = {result.first, result.second};
-    if (::write(pipeEnds[1], numbers, sizeof numbers) != sizeof numbers) ::_exit(3);
-    ::_exit(0);
-  }
-  ::close(pipeEnds[1]);
-  ByteCount numbers[2] = {-1, -1};
-  if (::read(pipeEnds[0], numbers, sizeof numbers) != sizeof numbers) numbers[0] = numbers[1] = -1;
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(child, &status, 0);
-  return {numbers[0], numbers[1]};
-}
+// One of the scanner's figures for a path, printed, as the unprivileged user nobody sees it.
+// Words: the figure (size, freeable or listed), the path.
+const Role scannedAsNobody{"scanned-as-nobody", [](const Words& words) {
+  if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+    return 2;
+  const std::string& figure = words.at(0);
+  const std::string& path = words.at(1);
+  const ByteCount value = figure == "size"       ? DiskScanner::size(path)
+                          : figure == "freeable" ? DiskScanner::usage(path).freeable
+                                                 : ByteCount(DiskScanner::list(path).has_value());
+  std::printf("%lld\n", static_cast<long long>(value));
+  return 0;
+}};
 
-// Runs `work` in a child process as the unprivileged user "nobody".
-ByteCount asNobody(const std::function<ByteCount()>& work) {
-  auto dropPrivileges = [] {
-    return ::setgroups(0, nullptr) == 0 && ::setresgid(65534, 65534, 65534) == 0 &&
-           ::setresuid(65534, 65534, 65534) == 0;
-  };
-  return inChild(dropPrivileges, [&] { return std::pair{work(), ByteCount(0)}; }).first;
+// The figure, or -1 when the copy that reads it failed.
+ByteCount asNobody(const std::string& figure, const std::string& path) {
+  const auto run = runCopy(scannedAsNobody, {figure, path});
+  return run.exitedWith(0) ? std::stoll(run.out) : -1;
 }
 
 // As du: the folder that can't be read still has its own blocks, which go with it.
@@ -215,22 +204,34 @@ TEST(Usage, UnreadableFolderContributesOnlyItsOwnBlocks) {
   std::string tree = dir / "tree";
 
   const ByteCount seen = allocated(tree) + allocated(dir / "tree/readable") + allocated(dir / "tree/closed");
-  EXPECT_EQ(asNobody([&] { return DiskScanner::size(tree); }), seen);
-  EXPECT_EQ(asNobody([&] { return DiskScanner::usage(tree).freeable; }), seen);
-  EXPECT_EQ(asNobody([&] { return ByteCount(DiskScanner::list(tree + "/closed").has_value()); }), 0);
+  EXPECT_EQ(asNobody("size", tree), seen);
+  EXPECT_EQ(asNobody("freeable", tree), seen);
+  EXPECT_EQ(asNobody("listed", tree + "/closed"), 0);
 }
 
-// The demonstration switch is read once per process, so each mode is asked in its own child.
+// The total and free bytes of the disk, printed.
+const Role diskFigures{"disk-figures", [](const Words&) {
+  const auto info = DiskInfo::current();
+  std::printf("%lld %lld\n", static_cast<long long>(info.total), static_cast<long long>(info.free));
+  return 0;
+}};
+
+// Total and free bytes as a copy with ORVANE_DEMO set to `demo` (or unset) reads them; -1 each when
+// it failed.
+std::pair<ByteCount, ByteCount> diskFiguresWith(const std::optional<std::string>& demo) {
+  const auto run = runCopy(diskFigures, {}, {.environment = {{"ORVANE_DEMO", demo}}});
+  long long total = -1, available = -1;
+  if (run.exitedWith(0)) std::istringstream(run.out) >> total >> available;
+  return {total, available};
+}
+
+// The demonstration switch is read once per process, so each mode is asked in a process of its own.
 TEST(DiskInfo, FixedFiguresInDemonstrationModeElseTheRootVolume) {
-  auto current = [] {
-    auto info = DiskInfo::current();
-    return std::pair{info.total, info.free};
-  };
-  auto demo = inChild([] { return ::setenv("ORVANE_DEMO", "", 1) == 0; }, current);
+  auto demo = diskFiguresWith("");
   EXPECT_EQ(demo.first, 994'662'584'320);
   EXPECT_EQ(demo.second, 128'400'000'000);
 
-  auto real = inChild([] { return ::unsetenv("ORVANE_DEMO") == 0; }, current);
+  auto real = diskFiguresWith(std::nullopt);
   EXPECT_GT(real.first, 0);
   EXPECT_GT(real.second, 0);
   EXPECT_LE(real.second, real.first);

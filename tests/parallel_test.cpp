@@ -1,5 +1,4 @@
 // The process's thread pool and parallelFor on it.
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -16,6 +15,7 @@
 #include <vector>
 
 #include "core/Parallel.h"
+#include "fixtures/Copies.h"
 
 using namespace orvane;
 using namespace std::chrono_literals;
@@ -38,12 +38,16 @@ std::set<pid_t> threadsOfThisProcess() {
   return ids;
 }
 
+const orvane::testing::Role loopsOfTheCopy{"loops", [](const orvane::testing::Words&) {
+  return everyIndexOnce(500) && everyIndexOnce(10) ? 0 : 1;
+}};
+
 }  // namespace
 
 // Loops from several callers at once, loops inside loops, a loop after one whose body threw, and
-// a child forked from a process whose pool has workers (the child has none of them) each run
-// every index exactly once.
-TEST(ThreadPool, EveryIndexOnceForConcurrentCallersNestedLoopsAfterAThrowAndInAForkedChild) {
+// a process started by one whose pool has workers (it has a pool of its own) each run every index
+// exactly once.
+TEST(ThreadPool, EveryIndexOnceForConcurrentCallersNestedLoopsAfterAThrowAndInAChildProcess) {
   std::vector<std::thread> callers;
   std::atomic<int> good{0};
   for (int c = 0; c < 6; ++c)
@@ -64,11 +68,7 @@ TEST(ThreadPool, EveryIndexOnceForConcurrentCallersNestedLoopsAfterAThrowAndInAF
   }), std::runtime_error);
   EXPECT_TRUE(everyIndexOnce(300));
 
-  pid_t child = ::fork();
-  if (child == 0) ::_exit(everyIndexOnce(500) && everyIndexOnce(10) ? 0 : 1);
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+  EXPECT_TRUE(orvane::testing::runCopy(loopsOfTheCopy).exitedWith(0));
 }
 
 // The pool keeps its workers between loops rather than starting new ones for each: ninety loops

@@ -291,6 +291,17 @@ TEST(Files, WriteAtomicallyReplacesWholeAndLeavesNoTemporary) {
   EXPECT_FALSE(platform::readFile(dir / "missing/file").has_value());
 }
 
+// A whole-file read that must come to what the words say. Words: the path, the limit, the failure
+// expected (its number, or "none"), the contents expected.
+const Role wholeFileRead{"whole-file-read", [](const Words& words) {
+  auto read = platform::readWholeFile(words.at(0), std::stoull(words.at(1)));
+  const std::optional<int> failure = read.failure ? std::optional(static_cast<int>(*read.failure)) : std::nullopt;
+  const std::string expectedFailure = failure ? std::to_string(*failure) : "none";
+  bool matches = expectedFailure == words.at(2) && read.contents.has_value() == !failure &&
+                 read.contents.value_or("") == words.at(3);
+  return matches ? 0 : 1;
+}};
+
 // Whatever stands in a file's place, a whole-file read returns promptly with the contents or the
 // reason. Each read runs in a bounded child, so a reader that blocks or reads without end fails
 // here instead of hanging the suite.
@@ -326,12 +337,8 @@ TEST(Files, WholeFileReadsAreRegularFilesOnlyAndCapped) {
     SCOPED_TRACE(c.name);
     std::string path = dir / ("case-" + std::to_string(&c - cases));
     c.make(path);
-    auto run = testing::runBounded([&] {
-      auto read = platform::readWholeFile(path, c.limit);
-      bool matches = read.failure == c.failure && read.contents.has_value() == !c.failure &&
-                     read.contents.value_or("") == c.contents;
-      return matches ? 0 : 1;
-    });
+    const std::string failure = c.failure ? std::to_string(static_cast<int>(*c.failure)) : "none";
+    auto run = testing::runBounded(wholeFileRead, {path, std::to_string(c.limit), failure, c.contents});
     EXPECT_TRUE(run.finished) << "the read hung or grew without end";
     EXPECT_EQ(run.code, 0);
   }
@@ -340,6 +347,23 @@ TEST(Files, WholeFileReadsAreRegularFilesOnlyAndCapped) {
   ASSERT_TRUE(status.has_value());
   EXPECT_NE(status->find("Pid:"), std::string::npos);
 }
+
+// Both attempts at a lock, the one that gives up at once and the one that waits, must come to what
+// the words say. Words: the lock's stem, the refusal expected (its kind's number, or "none"), the
+// file and the reason it names.
+const Role lockAttempts{"lock-attempts", [](const Words& words) {
+  const std::string& stem = words.at(0);
+  const std::optional<int> refusal =
+      words.at(1) == "none" ? std::nullopt : std::optional(std::stoi(words.at(1)));
+  for (bool wait : {false, true}) {
+    auto attempt = wait ? platform::FileLock::take(stem) : platform::FileLock::tryTake(stem);
+    if (attempt.lock.operator bool() != !refusal || attempt.refusal.has_value() != refusal.has_value()) return 1;
+    if (refusal && (static_cast<int>(attempt.refusal->kind) != *refusal || attempt.refusal->file != words.at(2) ||
+                    attempt.refusal->reason != words.at(3)))
+      return 2;
+  }
+  return 0;
+}};
 
 // A lock is taken only on a regular file of the user's own; anything else in its place refuses
 // the lock, saying what is wrong, and is left as it is: no file is created through a link, and
@@ -373,16 +397,8 @@ TEST(Files, LocksAreTakenOnlyOnARegularFileOfTheUsersOwn) {
     fs::remove_all(dir.path());
     fs::create_directories(dir.path());
     c.make();
-    auto run = testing::runBounded([&] {
-      for (bool wait : {false, true}) {
-        auto attempt = wait ? platform::FileLock::take(stem) : platform::FileLock::tryTake(stem);
-        if (attempt.lock.operator bool() != !c.refusal || attempt.refusal.has_value() != c.refusal.has_value()) return 1;
-        if (c.refusal && (attempt.refusal->kind != *c.refusal || attempt.refusal->file != file ||
-                          attempt.refusal->reason != c.reason))
-          return 2;
-      }
-      return 0;
-    }, 10);
+    const std::string refusal = c.refusal ? std::to_string(static_cast<int>(*c.refusal)) : "none";
+    auto run = testing::runBounded(lockAttempts, {stem, refusal, file, c.reason}, 10);
     EXPECT_TRUE(run.finished) << "the lock attempt hung";
     EXPECT_EQ(run.code, 0);
     EXPECT_FALSE(fs::exists(dir / "elsewhere")) << "created through the link";
@@ -404,6 +420,13 @@ TEST(Files, LocksAreTakenOnlyOnARegularFileOfTheUsersOwn) {
   EXPECT_TRUE(platform::FileLock::tryTake(stem));
 }
 
+// Saves a setting and reads it back.
+const Role settingSaved{"setting-saved", [](const Words&) {
+  platform::Settings inChild;
+  inChild.set("onboarded", true);
+  return inChild.boolValue("onboarded") ? 0 : 1;
+}};
+
 // A FIFO or device in the settings file's place is set aside like a damaged file; the settings
 // still save, and a reader never blocks on it.
 TEST(Settings, SomethingOtherThanAFileInItsPlaceIsSetAside) {
@@ -414,11 +437,7 @@ TEST(Settings, SomethingOtherThanAFileInItsPlaceIsSetAside) {
     std::string path = settings.path();
     if (kind == "fifo") ASSERT_EQ(::mkfifo(path.c_str(), 0600), 0);
     else fs::create_symlink("/dev/zero", path);
-    auto run = testing::runBounded([&] {
-      platform::Settings inChild;
-      inChild.set("onboarded", true);
-      return inChild.boolValue("onboarded") ? 0 : 1;
-    });
+    auto run = testing::runBounded(settingSaved);
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(run.code, 0);
     EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path)));
@@ -491,21 +510,21 @@ TEST(Settings, UnparsableFileIsKeptAsideNotLost) {
   EXPECT_EQ(kept, 1);
 }
 
+// Writes keys "w<writer>-<i>" = i. Words: the writer, the number of keys.
+const Role settingsWriter{"settings-writer", [](const Words& words) {
+  platform::Settings settings;
+  for (int i = 0; i < std::stoi(words.at(1)); ++i) settings.set("w" + words.at(0) + "-" + std::to_string(i), i);
+  return 0;
+}};
+
 // Two processes writing different keys at the same time: each write re-reads under the lock, so
 // every key survives.
 TEST(Settings, ConcurrentWritersFromTwoProcessesLoseNothing) {
   FixtureHome home;
   const int perWriter = 60;
   std::vector<pid_t> children;
-  for (int writer = 0; writer < 2; ++writer) {
-    pid_t child = ::fork();
-    if (child == 0) {
-      platform::Settings settings;
-      for (int i = 0; i < perWriter; ++i) settings.set("w" + std::to_string(writer) + "-" + std::to_string(i), i);
-      ::_exit(0);
-    }
-    children.push_back(child);
-  }
+  for (int writer = 0; writer < 2; ++writer)
+    children.push_back(startCopy(settingsWriter, {std::to_string(writer), std::to_string(perWriter)}));
   for (pid_t child : children) {
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -516,6 +535,14 @@ TEST(Settings, ConcurrentWritersFromTwoProcessesLoseNothing) {
     for (int i = 0; i < perWriter; ++i)
       EXPECT_EQ(settings.intValue("w" + std::to_string(writer) + "-" + std::to_string(i)), i);
 }
+
+// Writes a large value again and again, until killed.
+const Role endlessSettingsWriter{"endless-settings-writer", [](const Words&) {
+  const std::string big(1 << 20, 'x');
+  platform::Settings writer;
+  for (int i = 0;; ++i) writer.set("big", big + std::to_string(i));
+  return 0;
+}};
 
 // A settings writer killed mid-write leaves its temporary beside the file; the next write clears
 // it, and the file stays whole throughout.
@@ -534,12 +561,7 @@ TEST(Settings, TemporariesOfKilledWritersGoAtTheNextWrite) {
   // write.
   std::set<std::string> seen;
   for (int kill = 0; kill < 5; ++kill) {
-    pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-      platform::Settings writer;
-      for (int i = 0;; ++i) writer.set("big", big + std::to_string(i));
-    }
+    const pid_t child = startCopy(endlessSettingsWriter);
     auto fresh = [&] {
       for (const auto& name : temporaries())
         if (seen.insert(name).second) return true;
@@ -623,6 +645,14 @@ TEST(JsonRead, NestingIsCountedOutsideStrings) {
   EXPECT_TRUE(platform::parseOwnJson(std::string(17, '[') + std::string(17, ']')).is_discarded());
 }
 
+// Reads a damaged file as empty, then saves the scan cache and reads it back.
+const Role damagedSettingsSetAside{"damaged-settings-set-aside", [](const Words&) {
+  platform::Settings inChild;
+  if (inChild.value("deep") || inChild.value("lowSpaceGB")) return 1;
+  inChild.set("scanCache", nlohmann::json{{"projects", {{"bytes", 1}, {"items", 1}, {"date", 0}}}});
+  return inChild.value("scanCache") ? 0 : 2;
+}};
+
 // A settings file with a value nested far deeper than Orvane writes reads as damaged: it is set
 // aside at the next write instead of being copied or written back, which recurses once per level
 // and overflowed the stack (the scan cache's save, seconds after every launch). Run in a bounded
@@ -633,12 +663,7 @@ TEST(Settings, AFileNestedDeeperThanOrvaneWritesIsSetAside) {
   const std::string text = R"({"lowSpaceGB":35,"deep":)" + deep + "}";
   platform::Settings settings;
   writeFile(settings.path(), text);
-  auto run = testing::runBounded([] {
-    platform::Settings inChild;
-    if (inChild.value("deep") || inChild.value("lowSpaceGB")) return 1;
-    inChild.set("scanCache", nlohmann::json{{"projects", {{"bytes", 1}, {"items", 1}, {"date", 0}}}});
-    return inChild.value("scanCache") ? 0 : 2;
-  });
+  auto run = testing::runBounded(damagedSettingsSetAside);
   EXPECT_TRUE(run.finished) << "crashed";
   EXPECT_EQ(run.code, 0);
   int kept = 0;

@@ -61,6 +61,13 @@ TEST(ProjectsDiscover, LooksSixLevelsDownAndKeepsDuplicatesAcrossRoots) {
             std::vector<std::string>{root / "1/2/3/4/5/6"});
 }
 
+// The project's last activity must be three days ago, its own time. Words: the project.
+const testing::Role activeThreeDaysAgo{"active-three-days-ago", [](const testing::Words& words) {
+  auto last = Projects::lastActive(words.at(0));
+  return last && std::chrono::abs(Clock::now() - *last - std::chrono::seconds(3 * 86400)) < std::chrono::seconds(5)
+             ? 0 : 1;
+}};
+
 // A .git in a project's place that is a FIFO or a link to /dev/zero is not read: the project's own
 // time stands in, and nothing blocks (bounded child, in case it regresses).
 TEST(ProjectsLastActive, AGitFileThatIsNoFileIsNotRead) {
@@ -72,11 +79,7 @@ TEST(ProjectsLastActive, AGitFileThatIsNoFileIsNotRead) {
   for (const std::string name : {"fifo", "zero"}) {
     SCOPED_TRACE(name);
     testing::setAge(root / name, 3 * day);
-    auto run = testing::runBounded([&] {
-      auto last = Projects::lastActive(root / name);
-      return last && std::chrono::abs(Clock::now() - *last - std::chrono::seconds(3 * 86400)) < std::chrono::seconds(5)
-                 ? 0 : 1;
-    });
+    auto run = testing::runBounded(activeThreeDaysAgo, {root / name});
     EXPECT_TRUE(run.finished);
     EXPECT_EQ(run.code, 0);
   }

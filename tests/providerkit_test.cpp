@@ -28,21 +28,21 @@ TEST(ProviderKitChildren, ListsVisibleNamesAndIsEmptyWhenUnlistable) {
   EXPECT_TRUE(ProviderKit::children(dir / "folder/a.txt").empty());
 }
 
+// Words: the folder.
+const testing::Role childrenAsNobody{"children-as-nobody", [](const testing::Words& words) {
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 2;
+  return ProviderKit::children(words.at(0)).empty() ? 0 : 1;
+}};
+
 TEST(ProviderKitChildren, UnreadableFolderIsEmpty) {
   TempDir dir;
   testing::writeFile(dir / "locked/a", "a");
   ::chmod((dir / "locked").c_str(), 0700);
   ::chmod(dir.path().c_str(), 0755);
-  // Root reads everything, so the listing runs in a child that has dropped to nobody.
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) ::_exit(2);
-    ::_exit(ProviderKit::children(dir / "locked").empty() ? 0 : 1);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  ASSERT_TRUE(WIFEXITED(status));
-  EXPECT_EQ(WEXITSTATUS(status), 0);
+  // Root reads everything, so the listing runs in a process that has dropped to nobody.
+  const auto run = testing::runCopy(childrenAsNobody, {dir / "locked"});
+  ASSERT_TRUE(WIFEXITED(run.status));
+  EXPECT_EQ(WEXITSTATUS(run.status), 0);
 }
 
 struct VersionCase {

@@ -21,24 +21,23 @@ Road::Item recorded(const std::string& name, std::function<Road::Done()> work) {
   return {.name = name, .work = std::move(work), .record = Road::Record{"Developer", name, std::nullopt}};
 }
 
+// A run of ten items that is killed (kill -9) before its seventh.
+const testing::Role killedRun{"killed-run", [](const testing::Words&) {
+  Road::Plan plan;
+  for (int i = 0; i < 10; ++i)
+    plan.items.push_back(recorded("item" + std::to_string(i), [] { return Road::Done::finished(100); }));
+  plan.beforeEach = [](std::size_t i) {
+    if (i == 6) ::kill(::getpid(), SIGKILL);
+  };
+  Road::run(plan);
+  return 0;
+}};
+
 // A run killed half-way (kill -9) keeps the record of every item it finished: each is written as
 // it completes, not once the run is over.
 TEST(Road, ARunKilledHalfWayKeepsTheRecordsOfWhatItFinished) {
   FixtureHome home;
-  const pid_t child = ::fork();
-  ASSERT_GE(child, 0);
-  if (child == 0) {
-    Road::Plan plan;
-    for (int i = 0; i < 10; ++i)
-      plan.items.push_back(recorded("item" + std::to_string(i), [] { return Road::Done::finished(100); }));
-    plan.beforeEach = [](std::size_t i) {
-      if (i == 6) ::kill(::getpid(), SIGKILL);
-    };
-    Road::run(plan);
-    ::_exit(0);
-  }
-  int status = 0;
-  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  const int status = testing::runCopy(killedRun).status;
   ASSERT_TRUE(WIFSIGNALED(status));
   const auto entries = History::all();
   ASSERT_EQ(entries.size(), 6u);

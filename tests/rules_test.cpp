@@ -203,6 +203,9 @@ TEST(RulesProjectLeftovers, OnlyTheUsersOwnIdleProjectsAndOnlyWhatTheScreenPrese
   }
 }
 
+// With git hidden, no worktree is found merged.
+const Role noMergedWorktrees{"no-merged-worktrees", [](const Words&) { return Rules::mergedWorktrees().empty() ? 0 : 1; }};
+
 // Repositories made with the real git under a project root, with a bare remote.
 struct RulesWorktrees : ::testing::Test {
   FixtureHome home;
@@ -300,7 +303,7 @@ TEST_F(RulesWorktrees, WithoutGitNothing) {
   const std::string app = repo("app");
   worktree(app, "merged", false);
   bool passed = false;
-  auto why = withToolHidden("/usr/bin/git", "git", [] { return Rules::mergedWorktrees().empty(); }, passed);
+  auto why = withToolHidden("/usr/bin/git", "git", noMergedWorktrees, {}, passed);
   if (why) GTEST_SKIP() << *why;
   EXPECT_TRUE(passed);
 }

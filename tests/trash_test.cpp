@@ -220,6 +220,16 @@ TEST(TrashFolders, RelativePathsStartWhereTheTrashFolderResides) {
   EXPECT_EQ(origins["shared.txt"], top + "/Documents/shared.txt");
 }
 
+// The listing of a Trash holding good.txt, with a record, and fifo.txt and zero.txt, whose records
+// are no files. Words: the home folder.
+const Role listingWithoutRecords{"listing-without-records", [](const Words& words) {
+  std::map<std::string, std::optional<std::string>> origins;
+  for (const auto& item : TrashListing::read().items) origins[item.name] = item.origin;
+  bool right = origins.size() == 3 && origins["good.txt"] == words.at(0) + "/Documents/good.txt" &&
+               !origins["fifo.txt"] && !origins["zero.txt"];
+  return right ? 0 : 1;
+}};
+
 // A FIFO or a link to /dev/zero in the place of a .trashinfo record reads as no record: the item
 // is listed without an origin, and the listing neither blocks nor fills memory (it runs in a
 // bounded child so that a regression fails here instead of hanging).
@@ -230,13 +240,7 @@ TEST(TrashFolders, RecordsThatAreNoFilesReadAsNoRecord) {
   ASSERT_EQ(::mkfifo((t.info() + "/fifo.txt.trashinfo").c_str(), 0600), 0);
   writeFile(t.files() + "/zero.txt", "x");
   ASSERT_EQ(::symlink("/dev/zero", (t.info() + "/zero.txt.trashinfo").c_str()), 0);
-  auto run = runBounded([&] {
-    std::map<std::string, std::optional<std::string>> origins;
-    for (const auto& item : TrashListing::read().items) origins[item.name] = item.origin;
-    bool right = origins.size() == 3 && origins["good.txt"] == t.home / "Documents/good.txt" &&
-                 !origins["fifo.txt"] && !origins["zero.txt"];
-    return right ? 0 : 1;
-  });
+  auto run = runBounded(listingWithoutRecords, {t.home.path()});
   EXPECT_TRUE(run.finished) << "the listing hung or grew without end";
   EXPECT_EQ(run.code, 0);
 }

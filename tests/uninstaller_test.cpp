@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,6 +16,8 @@
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "providers/general/Uninstaller.h"
+
+extern char** environ;
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -200,18 +203,11 @@ TEST(Uninstall, AsksARunningCopyToQuitThenTrashesAppAndLeftovers) {
   std::string binary = app + "/Contents/MacOS/sleeper";
   sh("cp /bin/sleep '" + binary + "'");
   writeFile(home / "Library/Caches/com.example.sleeper/c", "c");
-  pid_t pid = fork();
-  if (pid == 0) {
-    execl(binary.c_str(), binary.c_str(), "60", nullptr);
-    _exit(127);
-  }
+  // posix_spawn returns once the app's binary runs in the child, so it answers as the app at once.
+  pid_t pid = -1;
+  const char* argv[] = {binary.c_str(), "60", nullptr};
+  ASSERT_EQ(posix_spawn(&pid, binary.c_str(), nullptr, nullptr, const_cast<char* const*>(argv), environ), 0);
   std::thread reaper([pid] { waitpid(pid, nullptr, 0); });  // a zombie would still answer as alive
-  // Until the child has called exec, it still runs this test program, not the app's binary.
-  auto runsBinary = [&] {
-    std::error_code error;
-    return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error) == binary;
-  };
-  for (int i = 0; i < 500 && !runsBinary(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
   auto result = Uninstaller::load();
   ASSERT_FALSE(result.groups.empty());
   ASSERT_FALSE(result.groups[0]->items().empty());

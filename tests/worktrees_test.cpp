@@ -44,6 +44,12 @@ TEST(WorktreesParse, ReadsBlocksAndSkipsThoseWithoutAPath) {
   EXPECT_TRUE(Worktrees::parse("").empty());
 }
 
+// With git hidden, the screen is empty and says why.
+const testing::Role listedWithoutGit{"listed-without-git", [](const testing::Words&) {
+  auto result = Worktrees::load();
+  return result.groups.empty() && result.note == "Git isn't installed. Install it with your package manager (for example, sudo apt install git) to manage worktrees." ? 0 : 1;
+}};
+
 // A fixture home with a project root and git identity; repositories are made with real git.
 struct WorktreesLoad : ::testing::Test {
   FixtureHome home;
@@ -514,10 +520,7 @@ INSTANTIATE_TEST_SUITE_P(BothGits, WorktreesOnDisks,
 
 TEST_F(WorktreesLoad, NotesWhenGitIsMissing) {
   bool passed = false;
-  auto why = testing::withToolHidden("/usr/bin/git", "git", [] {
-    auto result = Worktrees::load();
-    return result.groups.empty() && result.note == "Git isn't installed. Install it with your package manager (for example, sudo apt install git) to manage worktrees.";
-  }, passed);
+  auto why = testing::withToolHidden("/usr/bin/git", "git", listedWithoutGit, {}, passed);
   if (why) GTEST_SKIP() << *why;
   EXPECT_TRUE(passed);
 }

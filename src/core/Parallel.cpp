@@ -1,7 +1,5 @@
 #include "core/Parallel.h"
 
-#include <unistd.h>
-
 #include <algorithm>
 #include <atomic>
 #include <condition_variable>
@@ -51,18 +49,6 @@ struct Loop {
   }
 };
 
-// The pool's own process, and threads of its own for each loop elsewhere: a child forked from a
-// process that used the pool has none of its workers, and maybe its lock held by a thread that is
-// gone, so it never touches either.
-void runOnFreshThreads(Loop& loop, std::size_t helpers) {
-  std::vector<std::thread> threads;
-  threads.reserve(helpers);
-  for (std::size_t t = 0; t < helpers; ++t) threads.emplace_back([&] { loop.work(); });
-  loop.work();
-  for (auto& thread : threads) thread.join();
-  loop.rethrow();
-}
-
 // Set when the process's pool is gone: a loop run during the exit's last steps runs alone.
 std::atomic<bool> sharedPoolGone{false};
 
@@ -78,11 +64,10 @@ struct ThreadPool::State {
   };
 
   State(int limit, std::chrono::milliseconds idleLife)
-      : limit(static_cast<std::size_t>(std::max(limit, 1))), idleLife(idleLife), owner(::getpid()) {}
+      : limit(static_cast<std::size_t>(std::max(limit, 1))), idleLife(idleLife) {}
 
   const std::size_t limit;
   const std::chrono::milliseconds idleLife;
-  const pid_t owner;
   std::atomic<bool> stopping{false};
   std::mutex lock;
   std::condition_variable wake, finished;
@@ -175,15 +160,7 @@ struct ThreadPool::State {
 ThreadPool::ThreadPool(int limit, std::chrono::milliseconds idleLife)
     : state_(std::make_unique<State>(limit, idleLife)) {}
 
-ThreadPool::~ThreadPool() {
-  // A forked child holds its parent's pool as it was at the fork: handles of workers that never
-  // ran here, and maybe a lock that one of them held. It lets all of it be.
-  if (::getpid() != state_->owner) {
-    static_cast<void>(state_.release());
-    return;
-  }
-  state_->stop();
-}
+ThreadPool::~ThreadPool() { state_->stop(); }
 
 void ThreadPool::run(std::size_t count, const std::function<void(std::size_t)>& body, int width) {
   if (count == 0) return;
@@ -192,8 +169,6 @@ void ThreadPool::run(std::size_t count, const std::function<void(std::size_t)>& 
   if (threads <= 1) {
     loop.work();
     loop.rethrow();
-  } else if (::getpid() != state_->owner) {
-    runOnFreshThreads(loop, threads - 1);
   } else {
     state_->run(loop, threads - 1);
   }

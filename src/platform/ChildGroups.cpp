@@ -21,13 +21,10 @@ namespace {
 
 constexpr int passedOn[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
-// What the handler touches: lock-free atomics only. `owner` is the process that installed it; a
-// copy made by fork() inherits the handler but neither the thread that acts on it nor the
-// children, so there the handler steps aside.
-std::atomic<pid_t> owner{0};
+// What the handler touches: lock-free atomics only.
 std::atomic<int> endingSignal{0};
 std::atomic<int> wakeFd{-1};
-static_assert(std::atomic<pid_t>::is_always_lock_free && std::atomic<int>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
 
 // The live children's groups. Never destroyed: the thread that ends the process may still use it
 // while static objects are torn down at exit.
@@ -35,7 +32,7 @@ struct Groups {
   std::mutex mutex;
   std::condition_variable emptied;
   std::vector<pid_t> live;
-  int wakeRead = -1;
+  bool watching = false;  // the handler and the thread that acts on it are in place
   int holds = 0;  // Holds taken and not yet released, in every thread
   std::condition_variable released;
 };
@@ -50,17 +47,10 @@ Groups& groups() {
 
 void onSignal(int signo) {
   const int saved = errno;
-  if (::getpid() != owner.load()) {
-    struct sigaction byDefault {};
-    byDefault.sa_handler = SIG_DFL;
-    ::sigaction(signo, &byDefault, nullptr);
-    ::raise(signo);  // delivered, with the default action, once this handler returns
-  } else {
-    int none = 0;
-    endingSignal.compare_exchange_strong(none, signo);  // the first signal names the ending
-    const char byte = 0;
-    [[maybe_unused]] ssize_t written = ::write(wakeFd.load(), &byte, 1);
-  }
+  int none = 0;
+  endingSignal.compare_exchange_strong(none, signo);  // the first signal names the ending
+  const char byte = 0;
+  [[maybe_unused]] ssize_t written = ::write(wakeFd.load(), &byte, 1);
   errno = saved;
 }
 
@@ -125,22 +115,9 @@ void endWhenSignalled(int wakeRead) {
   }
 }
 
-// A fork() taken while another thread holds the lock would leave the copy's lock held for ever.
-void lockBeforeFork() { groups().mutex.lock(); }
-void unlockAfterFork() { groups().mutex.unlock(); }
-
-// Once per process, the forked copies included (they begin with no children and no thread). Called
-// with the lock held.
+// Once per process; called with the lock held.
 void installHere(Groups& g) {
-  const pid_t self = ::getpid();
-  if (owner.load() == self) return;
-  static std::once_flag forkGuard;
-  std::call_once(forkGuard, [] { ::pthread_atfork(lockBeforeFork, unlockAfterFork, unlockAfterFork); });
-  g.live.clear();
-  g.holds = 0;
-  if (g.wakeRead >= 0) ::close(g.wakeRead);
-  if (const int inherited = wakeFd.exchange(-1); inherited >= 0) ::close(inherited);
-  g.wakeRead = -1;
+  if (g.watching) return;
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC | O_NONBLOCK) != 0) return;
   try {
@@ -151,10 +128,8 @@ void installHere(Groups& g) {
     ::close(fds[1]);
     return;
   }
-  g.wakeRead = fds[0];
   wakeFd.store(fds[1]);
-  endingSignal.store(0);
-  owner.store(self);
+  g.watching = true;
   struct sigaction handler {};
   handler.sa_handler = onSignal;
   handler.sa_flags = SA_RESTART;
@@ -163,16 +138,14 @@ void installHere(Groups& g) {
   for (int signo : passedOn) {
     struct sigaction current {};
     if (::sigaction(signo, nullptr, &current) != 0) continue;
-    // A forked copy finds its parent's handler, which is this one.
-    const bool mine = !(current.sa_flags & SA_SIGINFO) && current.sa_handler == onSignal;
-    if (!mine && ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL)) continue;
+    if ((current.sa_flags & SA_SIGINFO) || current.sa_handler != SIG_DFL) continue;
     ::sigaction(signo, &handler, nullptr);
   }
 }
 
 }  // namespace
 
-bool ending() { return endingSignal.load() != 0 && owner.load() == ::getpid(); }
+bool ending() { return endingSignal.load() != 0; }
 
 void waitForTheEnd() {
   releaseHoldsHere();  // whatever it held will not be recorded: the end need not wait for it

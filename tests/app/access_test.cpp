@@ -193,6 +193,20 @@ TEST(FolderSteps, EachFolderOnTheWayAsItIsOnDisk) {
   EXPECT_TRUE(top[0].enter && top[0].list && top[0].create);
 }
 
+// As nobody, in the home folder given, with XDG_DATA_HOME set as given: what the user is told and
+// the command given must be the ones expected. Words: the home folder, the text, the command, and
+// the value of XDG_DATA_HOME when it is set.
+const Role toldAsNobody{"told-as-nobody", [](const Words& words) {
+  if (words.size() > 3) ::setenv("XDG_DATA_HOME", words[3].c_str(), 1);
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 2;
+  const auto problem = accessProblem();
+  const QString text = problem ? problemText(*problem, words.at(0)) : QString();
+  const QString command = problem ? mendCommand(*problem, words.at(0), "nobody") : QString();
+  if (text == QString::fromStdString(words.at(1)) && command == QString::fromStdString(words.at(2))) return 0;
+  std::fprintf(stderr, "told: %s\ngiven: %s\n", qPrintable(text), qPrintable(command));
+  return 1;
+}};
+
 // Root reads everything, so each case runs in a child that has dropped to nobody, in a home
 // folder of nobody's where one folder on the way to the Trash is set wrong: what it is told and
 // the command it is given. A folder outside the home folder, reached through a link out of it, or
@@ -247,16 +261,9 @@ TEST(AccessDiagnosis, WhatAnotherUserMeetsInTheirHome) {
     SCOPED_TRACE(c.label);
     sh("rm -rf '" + local + "' && mkdir -p '" + c.made + "' && chown -R 65534:65534 '" + home.path() + "' && " +
        c.spoiled);
-    const BoundedRun run = runBounded([&] {
-      if (c.dataHome) ::setenv("XDG_DATA_HOME", c.dataHome->c_str(), 1);
-      if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 2;
-      const auto problem = accessProblem();
-      const QString text = problem ? problemText(*problem, home.path()) : QString();
-      const QString command = problem ? mendCommand(*problem, home.path(), "nobody") : QString();
-      if (text == QString::fromStdString(c.text) && command == QString::fromStdString(c.command)) return 0;
-      std::fprintf(stderr, "told: %s\ngiven: %s\n", qPrintable(text), qPrintable(command));
-      return 1;
-    });
+    Words words = {home.path(), c.text, c.command};
+    if (c.dataHome) words.push_back(*c.dataHome);
+    const BoundedRun run = runBounded(toldAsNobody, words);
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.code, 0);
     sh("chmod -R u+rwx '" + local + "'");
