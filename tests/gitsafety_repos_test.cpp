@@ -261,7 +261,7 @@ TEST_P(PlantedRepositories, RepositoriesAsGitWritesThemAreRun) {
 
   for (const auto& folder : {app, app + "-side", app + "/lib", app + "-side/lib", cloned, code + "/cloned-other",
                              code + "/partial", code + "/bare.git"}) {
-    auto refusal = GitSafety::settingsRefusal(folder);
+    auto refusal = GitSafety::Repository::find(folder).settingsRefusal();
     EXPECT_FALSE(refusal) << folder << ": " << refusal->reason << " in " << refusal->file;
   }
 

@@ -21,6 +21,18 @@ namespace {
 using testing::FixtureHome;
 using testing::TempDir;
 
+std::optional<GitSafety::Refusal> settingsRefusal(const std::string& folder) {
+  return GitSafety::Repository::find(folder).settingsRefusal();
+}
+
+// The removal guard's answer for `arguments` (which name their folder with -C), asked of the
+// repository found where they start, as start asks it.
+std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments) {
+  auto folder = GitSafety::startFolder(arguments, "/");
+  if (!folder) return "no folder";
+  return GitSafety::removalRefusal(arguments, GitSafety::Repository::find(*folder));
+}
+
 TEST(GitSafety, AllowlistLetsThroughOnlyKeysThatRunNothing) {
   using Value = std::optional<std::string>;
   const std::vector<std::pair<std::string, Value>> allowed = {
@@ -157,7 +169,7 @@ TEST(GitSafety, SettingsOfEveryFileThatAppliesAreRead) {
         testing::writeFile(dir / path, contents);
       }
     }
-    auto refusal = GitSafety::settingsRefusal(dir / c.folder);
+    auto refusal = settingsRefusal(dir / c.folder);
     ASSERT_EQ(refusal.has_value(), c.refused.has_value()) << (refusal ? refusal->reason : "");
     if (!refusal) continue;
     EXPECT_EQ(refusal->reason.rfind("repository settings not checked: ", 0), 0u) << refusal->reason;
@@ -233,7 +245,7 @@ TEST(GitSafety, FilesGitWouldWaitOnRefuseTheRepository) {
     if (c.viaLink) std::filesystem::create_symlink(fifo, dir / c.fifo);
 
     const std::string start = dir / c.start;
-    auto refusal = GitSafety::settingsRefusal(start);
+    auto refusal = settingsRefusal(start);
     ASSERT_EQ(refusal.has_value(), c.shown.has_value()) << (refusal ? refusal->reason : "");
     if (refusal) {
       EXPECT_EQ(refusal->reason, "repository files not checked: " + *c.shown + " is not a regular file");
@@ -311,14 +323,15 @@ TEST(GitSafety, WhatGitRewritesMustBeTheRepositorysOwn) {
       if (c.plant == Plant::text) testing::writeFile(at, c.contents);
     }
     const std::string start = code + "/" + c.start;
-    EXPECT_EQ(GitSafety::storeRefusal(start), c.refused);
-    auto common = GitSafety::commonFolder(*GitSafety::gitFolder(start));
+    const auto repository = GitSafety::Repository::find(start);
+    EXPECT_EQ(repository.storeRefusal(), c.refused);
+    auto common = repository.location().common;
     ASSERT_TRUE(common);
     for (const auto& command : {std::vector<std::string>{"gc", "--prune=now"}, {"worktree", "prune"}, {"lfs", "prune"},
                                 {"reflog", "expire", "--all"}, {"repack", "-ad"}}) {
       std::vector<std::string> arguments = {"-C", start};
       arguments.insert(arguments.end(), command.begin(), command.end());
-      EXPECT_EQ(GitSafety::removalRefusal(arguments, "/"),
+      EXPECT_EQ(removalRefusal(arguments),
                 c.refused ? std::optional("Refused to let git remove or rewrite " + *common + ": " + *c.refused) : std::nullopt)
           << command[0];
     }
@@ -345,8 +358,8 @@ TEST(GitSafety, WhatGitRewritesMustBeTheRepositorysOwn) {
   };
   for (const auto& n : named) {
     SCOPED_TRACE(n.checkout);
-    EXPECT_EQ(GitSafety::linkedWorktreeRefusal(common, n.checkout), n.why);
-    EXPECT_EQ(GitSafety::removalRefusal({"-C", code + "/repo", "worktree", "remove", "--force", n.checkout}, "/"),
+    EXPECT_EQ(GitSafety::Repository::find(code + "/repo").linkedWorktreeRefusal(n.checkout), n.why);
+    EXPECT_EQ(removalRefusal({"-C", code + "/repo", "worktree", "remove", "--force", n.checkout}),
               n.why ? std::optional("Refused to run git worktree remove: " + n.checkout + " is no worktree of " + common +
                                     " (" + *n.why + ")")
                     : std::nullopt);
@@ -420,7 +433,7 @@ TEST(GitSafety, CommandsThatRemoveOrRewritePassTheRemovalGuard) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[2] + " " + c.arguments.back());
-    EXPECT_EQ(GitSafety::removalRefusal(c.arguments, "/"), c.refused);
+    EXPECT_EQ(removalRefusal(c.arguments), c.refused);
   }
 }
 

@@ -16,6 +16,7 @@
 #include "core/DiskScanner.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ReflinkVolume.h"
+#include "platform/TreeWalk.h"
 
 namespace orvane {
 namespace {
@@ -283,6 +284,57 @@ TEST(PrivateSize, DecidedByTheVolumesAbilityToShare) {
     ::close(fd);
   }
   std::system(("umount '" + mountPoint + "'").c_str());
+}
+
+// A walk of a tree tells each entry what it is itself and on which mount, enters folders only (a
+// link to a folder is visited, never followed), and ends where its visitor or its budget says.
+TEST(TreeWalk, TellsEachEntryAndEntersOnlyFolders) {
+  TempDir dir;
+  writeFile(dir / "tree/a/b/file", "x");
+  writeFile(dir / "outside/secret", "x");
+  fs::create_directory_symlink(dir / "outside", dir / "tree/a/link");
+  ASSERT_EQ(::mkfifo((dir / "tree/fifo").c_str(), 0600), 0);
+
+  const auto mount = platform::mountAt(dir / "tree");
+  ASSERT_TRUE(mount);
+  std::map<std::string, EntryType> seen;
+  long budget = 100;
+  auto end = platform::walkTree(dir / "tree", budget, [&](const std::string& relative, const Entry& entry) {
+    seen[relative] = entry.type;
+    EXPECT_EQ(entry.mount, *mount) << relative;
+    return platform::Step::next;
+  });
+  EXPECT_EQ(end, platform::WalkEnd::done);
+  EXPECT_EQ(seen, (std::map<std::string, EntryType>{{"a", EntryType::folder},
+                                                     {"a/b", EntryType::folder},
+                                                     {"a/b/file", EntryType::regular},
+                                                     {"a/link", EntryType::link},
+                                                     {"fifo", EntryType::other}}));
+  EXPECT_EQ(budget, 95);
+
+  const struct {
+    std::string name;
+    long budget;
+    platform::Step atA;      // what the visitor says of folder a
+    platform::Step atOthers;
+    platform::WalkEnd end;
+    std::size_t visited;
+  } cases[] = {
+      {"a folder passed over", 100, platform::Step::skip, platform::Step::next, platform::WalkEnd::done, 2},
+      {"stopped", 100, platform::Step::stop, platform::Step::stop, platform::WalkEnd::stopped, 1},
+      {"out of budget", 3, platform::Step::next, platform::Step::next, platform::WalkEnd::tooMany, 3},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t visited = 0;
+    long left = c.budget;
+    auto ended = platform::walkTree(dir / "tree", left, [&](const std::string& relative, const Entry&) {
+      ++visited;
+      return relative == "a" ? c.atA : c.atOthers;
+    });
+    EXPECT_EQ(ended, c.end);
+    EXPECT_EQ(visited, c.visited);
+  }
 }
 
 }  // namespace

@@ -9,28 +9,13 @@ namespace orvane {
 
 namespace {
 
-// Adds one listed entry as du counts it: a folder by its own blocks (its content is walked
-// separately), a file with one link by its blocks, and a hard-linked file once however many of its
-// links lie in the tree, freeable only when all of them do.
-void addEntry(DiskScanner::Measured& into, const Entry& entry) {
-  if (entry.isDir) into.usage.folders += entry.size;
-  if (entry.isDir || entry.links < 2) {
-    into.usage.size += entry.size;
-    into.usage.freeable += entry.privateSize;
-    return;
-  }
-  auto change = into.open.meet(entry);
-  into.usage.size += entry.size - change.repeated;
-  into.usage.freeable += change.completed;
-}
-
 // The walk goes from descriptor to descriptor and never follows a link under the top path, so it
 // can't loop and can't wander out of the folder being measured.
 void walk(const platform::Directory& folder, DiskScanner::Measured& into) {
   auto entries = platform::listDirectory(folder.fd());
   if (!entries) return;
   for (const auto& entry : *entries) {
-    addEntry(into, entry);
+    into.add(entry);
     if (!entry.isDir) continue;
     auto child = folder.child(entry.name);
     if (child.valid()) walk(child, into);
@@ -38,6 +23,18 @@ void walk(const platform::Directory& folder, DiskScanner::Measured& into) {
 }
 
 }  // namespace
+
+void DiskScanner::Measured::add(const Entry& entry) {
+  if (entry.isDir) usage.folders += entry.size;
+  if (entry.isDir || entry.links < 2) {
+    usage.size += entry.size;
+    usage.freeable += entry.privateSize;
+    return;
+  }
+  auto change = open.meet(entry);
+  usage.size += entry.size - change.repeated;
+  usage.freeable += change.completed;
+}
 
 std::optional<std::vector<DiskScanner::Entry>> DiskScanner::list(const std::string& path) {
   return platform::listDirectory(path);
@@ -50,7 +47,7 @@ DiskScanner::Measured DiskScanner::measured(const std::string& path) {
   // A single file's clones are not looked at: it reports its whole allocation, unless another
   // link keeps it.
   if (!top->isDir) top->privateSize = top->size;
-  addEntry(result, *top);
+  result.add(*top);
   if (!top->isDir) return result;
   auto folder = platform::Directory::open(path);
   if (folder.valid()) walk(folder, result);

@@ -83,6 +83,11 @@ class DiskScanner {
   struct Measured {
     Usage usage;
     LinkTally open;
+
+    // Adds one listed entry as du counts it: a folder by its own blocks (its content is added
+    // entry by entry), a file with one link by its blocks, and a hard-linked file once however
+    // many of its links are added, freeable only when all of them are.
+    void add(const Entry& entry);
   };
   static Measured measured(const std::string& path);
   static Usage combined(std::vector<Measured> parts);

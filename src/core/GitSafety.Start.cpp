@@ -121,23 +121,16 @@ std::optional<std::string> startFolder(const std::vector<std::string>& arguments
   return real;
 }
 
-namespace {
-
-// removalRefusal, with or without its storeRefusal step, in the same order either way.
-std::optional<std::string> refusalOf(const std::vector<std::string>& arguments, const std::string& cwd,
-                                     bool checkStore) {
+std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const Repository& repository) {
   const std::vector<std::string> words = commandWords(arguments);
   const Rewrites what = rewrites(words);
   if (what == Rewrites::nothing) return std::nullopt;
-  auto folder = startFolder(arguments, cwd);
-  if (!folder) return "Refused to run git " + words[0] + ": the folder to run it in doesn't exist";
-  auto git = gitFolder(*folder);
-  auto common = git ? commonFolder(*git) : std::nullopt;
-  if (!common) return "Refused to run git " + words[0] + ": " + *folder + " holds no git repository";
+  const std::string& folder = repository.location().folder;
+  const auto& common = repository.location().common;
+  if (!common) return "Refused to run git " + words[0] + ": " + folder + " holds no git repository";
   if (!OrvSafety::canRemove(*common)) return refused(*common);
-  if (checkStore)
-    if (auto why = storeRefusal(*folder)) return refused(*common) + ": " + *why;
-  if (what == Rewrites::startingCheckout) return checkoutRefusal(*folder);
+  if (auto why = repository.storeRefusal()) return refused(*common) + ": " + *why;
+  if (what == Rewrites::startingCheckout) return checkoutRefusal(folder);
   if (what != Rewrites::namedCheckout) return std::nullopt;
   // Git also takes a worktree's unique last folder name; Orvane names worktrees by full path only,
   // so the guard judges the folder git will act on.
@@ -147,19 +140,9 @@ std::optional<std::string> refusalOf(const std::vector<std::string>& arguments, 
   if (auto refusal = checkoutRefusal(*named)) return refusal;
   // Git checks this itself before it removes a worktree; a repository planted beside the user's
   // could otherwise name the user's own checkout in one of its records.
-  if (auto why = linkedWorktreeRefusal(*common, *named))
+  if (auto why = repository.linkedWorktreeRefusal(*named))
     return "Refused to run git worktree " + words[1] + ": " + *named + " is no worktree of " + *common + " (" + *why + ")";
   return std::nullopt;
-}
-
-}  // namespace
-
-std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const std::string& cwd) {
-  return refusalOf(arguments, cwd, true);
-}
-
-std::optional<std::string> guardRefusal(const std::vector<std::string>& arguments, const std::string& cwd) {
-  return refusalOf(arguments, cwd, false);
 }
 
 namespace {
@@ -179,24 +162,17 @@ std::shared_ptr<const platform::Landlock::Anchor> hold(Held& held, const std::st
   return anchor;
 }
 
-// The worktree record a linked checkout's .git file leads to, links resolved; empty when none.
-std::string recordOf(const std::string& checkout) {
-  auto git = gitFolder(checkout);
-  auto record = git ? platform::resolvedPath(*git) : std::nullopt;
-  return record.value_or("");
-}
-
-Held holdFolders(Rewrites what, const std::vector<std::string>& words, const std::string& folder) {
+Held holdFolders(Rewrites what, const std::vector<std::string>& words, const Repository::Location& location) {
   Held held;
-  auto git = gitFolder(folder);
-  if (auto common = git ? commonFolder(*git) : std::nullopt) hold(held, *common);
-  if (what == Rewrites::startingCheckout) hold(held, folder);
+  if (location.common) hold(held, *location.common);
+  if (what == Rewrites::startingCheckout) hold(held, location.folder);
   if (what == Rewrites::namedCheckout)
     if (auto named = namedWorktree(words))
       if (auto checkout = platform::resolvedPath(*named)) {
         held.confined.checkout = hold(held, *checkout);
         held.confined.checkoutPath = *checkout;
-        held.confined.record = recordOf(*checkout);
+        // The worktree record its .git file leads to.
+        held.confined.record = Repository::Location::of(*checkout).gitFolder.value_or("");
       }
   held.confined.runsLfs = words.size() > 1 && words[0] == "lfs";
   return held;
@@ -219,10 +195,10 @@ std::optional<std::string> confinementMissing() {
   return "the kernel can't hold git to the folders it may change (no Landlock)";
 }
 
-std::optional<std::string> changedWhileRunning(const std::string& folder) {
+std::optional<std::string> changedWhileRunning(const Repository& again) {
   const std::string changed = "the repository changed while git ran, and git was kept inside it: ";
-  if (auto refusal = settingsRefusal(folder)) return changed + refusal->reason + " (" + refusal->file + ")";
-  if (auto why = storeRefusal(folder)) return changed + *why;
+  if (const auto& refusal = again.settingsRefusal()) return changed + refusal->reason + " (" + refusal->file + ")";
+  if (const auto& why = again.storeRefusal()) return changed + *why;
   return std::nullopt;
 }
 
@@ -236,31 +212,34 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd) {
     if (leadsElsewhere(option)) return {std::nullopt, "Orvane runs git only on the repository of the folder it starts in, not with " + option};
   auto folder = startFolder(arguments, cwd);
   if (!folder) return {std::nullopt, "Git wasn't run: the folder to run it in doesn't exist"};
-  // GIT_CEILING_DIRECTORIES is a list split at colons, so a parent with one can't stop git.
-  if (platform::parentPath(*folder).find(':') != std::string::npos)
-    return {std::nullopt, "Git wasn't run in " + *folder + ": a \":\" in the path above it keeps git from being held to it"};
-  const auto notRun = [](const std::string& folder, const Refusal& refusal) {
-    return Start{std::nullopt, "Git wasn't run in " + folder + ": " + refusal.reason + " (" + refusal.file + ")"};
-  };
   const auto words = commandWords(arguments);
   const Rewrites what = rewrites(words);
-  // Opened before the checks, so that what git may change is what they looked at.
+  auto location = Repository::Location::of(*folder);
+  // Opened before the repository is walked, so that what git may change is what the checks looked at.
   std::optional<Held> held;
-  if (what != Rewrites::nothing) held = holdFolders(what, words, *folder);
-  if (auto refusal = settingsRefusal(*folder)) return notRun(*folder, *refusal);
-  if (auto refusal = removalRefusal(arguments, cwd)) return {std::nullopt, *refusal};
+  if (what != Rewrites::nothing) held = holdFolders(what, words, location);
+  auto repository = std::make_shared<const Repository>(Repository::walk(std::move(location)));
+  const auto notRun = [&](const std::string& why) { return Start{std::nullopt, why, std::nullopt, repository}; };
+  const auto unread = [&](const Refusal& refusal) {
+    return notRun("Git wasn't run in " + *folder + ": " + refusal.reason + " (" + refusal.file + ")");
+  };
+  // GIT_CEILING_DIRECTORIES is a list split at colons, so a parent with one can't stop git.
+  if (platform::parentPath(*folder).find(':') != std::string::npos)
+    return notRun("Git wasn't run in " + *folder + ": a \":\" in the path above it keeps git from being held to it");
+  if (const auto& refusal = repository->settingsRefusal()) return unread(*refusal);
+  if (auto refusal = removalRefusal(arguments, *repository)) return notRun(*refusal);
   if (readsWorkTree(words))
-    if (auto refusal = workTreeRefusal(*folder)) return notRun(*folder, *refusal);
+    if (auto refusal = workTreeRefusal(*folder)) return unread(*refusal);
   // Git deletes the worktree it removes with whatever is mounted inside it.
   if (namesCheckout(words))
     if (auto named = namedWorktree(words); named && platform::isDirectory(*named))
-      if (auto refusal = workTreeRefusal(*named, {.refuseMounts = true})) return notRun(*folder, *refusal);
-  if (!held) return {folder, ""};
+      if (auto refusal = workTreeRefusal(*named, {.refuseMounts = true})) return unread(*refusal);
+  if (!held) return {folder, "", std::nullopt, repository};
   const bool subcommand = words.size() > 1 && (words[0] == "worktree" || words[0] == "reflog" || words[0] == "lfs");
   const std::string refused = "Refused to run git " + words[0] + (subcommand ? " " + words[1] : "") + ": ";
-  if (auto missing = confinementMissing()) return {std::nullopt, refused + *missing};
-  if (!stillNamed(*held)) return {std::nullopt, refused + "its folders changed while Orvane checked them"};
-  return {folder, "", std::move(held->confined)};
+  if (auto missing = confinementMissing()) return notRun(refused + *missing);
+  if (!stillNamed(*held)) return notRun(refused + "its folders changed while Orvane checked them");
+  return {folder, "", std::move(held->confined), repository};
 }
 
 std::vector<std::string> pinned(std::vector<std::string> environment, const std::string& folder) {

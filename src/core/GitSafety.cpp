@@ -215,17 +215,12 @@ bool allowedSetting(const std::string& key, const std::optional<std::string>& va
 
 bool isGit(const std::string& executable) { return platform::lastComponent(executable) == "git"; }
 
-std::vector<std::string> folderArguments(const std::vector<std::string>& arguments) {
-  std::vector<std::string> folders;
-  for (std::size_t i = 0; i + 1 < arguments.size() && arguments[i] == "-C"; i += 2) {
-    folders.push_back("-C");
-    folders.push_back(arguments[i + 1]);
-  }
-  return folders;
-}
-
 std::vector<std::string> listingArguments(const std::vector<std::string>& arguments) {
-  auto listing = folderArguments(arguments);
+  std::vector<std::string> listing;
+  for (std::size_t i = 0; i + 1 < arguments.size() && arguments[i] == "-C"; i += 2) {
+    listing.push_back("-C");
+    listing.push_back(arguments[i + 1]);
+  }
   for (const char* word : {"config", "--list", "--name-only", "-z"}) listing.push_back(word);
   return listing;
 }

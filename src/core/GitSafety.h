@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "core/GitSafety.Repository.h"
 #include "platform/Landlock.h"
 
 // Orvane runs git on repositories it finds on disk, which may come from anywhere (an archive
@@ -20,23 +21,8 @@ namespace orvane::GitSafety {
 // Whether git may run where a repository's configuration sets `key` (as GitConfig::parse gives
 // it) to `value`: the key is on the allowlist, and where a value could name a command it doesn't.
 // core.worktree and extensions.partialClone depend on the repository around them and are judged
-// by settingsRefusal.
+// by Repository::settingsRefusal.
 bool allowedSetting(const std::string& key, const std::optional<std::string>& value);
-
-// Why git may not run in a folder.
-struct Refusal {
-  std::string reason;  // for the user: "repository settings not checked: hook.x.command"
-  std::string file;    // the configuration file it comes from
-};
-
-// Why git must not run in `folder` (a checkout, a linked worktree, a submodule or a bare
-// repository): a key that isn't on the allowlist in a configuration file of the repository there,
-// of any of its worktrees or of any of its submodules (nested ones too, absorbed or not), includes
-// followed; or such a file that exists but can't be read; or, anywhere in those git folders or at
-// the top of their checkouts (.gitignore, .gitattributes, .gitmodules, .mailmap, .lfsconfig), an
-// entry that git would wait on when it opens it (a FIFO, a device, a link to one). Absent when git
-// may run there, and when no repository is there.
-std::optional<Refusal> settingsRefusal(const std::string& folder);
 
 struct WorkTreeWalk {
   bool refuseMounts = false;  // git removes the checkout: nothing in it may lie on another mount
@@ -48,48 +34,17 @@ struct WorkTreeWalk {
 // on another mount. Absent when git may read it.
 std::optional<Refusal> workTreeRefusal(const std::string& checkout, WorkTreeWalk options = {});
 
-// Why git must not remove or rewrite in the repository it finds in `folder`, said for the user:
-// what git would write is not all the repository's own. Its git folder is no link (and a .git
-// file is a linked worktree's, leading back); no entry that git rewrites in the shared folder
-// (objects, refs, logs, packed-refs, worktrees, the index, shallow, info, lfs and the files git
-// locks at its top) is a link or anything but a plain file or folder, at any depth, or lies on
-// another mount than the shared folder (nor is a checkout's .git folder mounted on its own); and
-// objects/info/alternates or http-alternates name no other repository. Absent when that holds.
-std::optional<std::string> storeRefusal(const std::string& folder);
-
-// Why `checkout` is not a linked worktree of the repository whose shared git folder is `common`:
-// a worktree is one only when its .git file leads to <common>/worktrees/<id> and that record's
-// gitdir leads back to it (either may be relative, as git writes them with
-// worktree.useRelativePaths). A checkout that is gone has nothing git could remove but its
-// record, and passes. Absent when it is one.
-std::optional<std::string> linkedWorktreeRefusal(const std::string& common, const std::string& checkout);
-
-// The git folder of the repository in `folder`: its ".git" folder, the folder its ".git" file
-// names, else the folder itself when it holds a repository's files (a bare repository). Absent
-// when there is none.
-std::optional<std::string> gitFolder(const std::string& folder);
-
-// The folder that all worktrees of a repository share (where its "commondir" file leads, else
-// `gitFolder` itself), links resolved. Absent when it doesn't exist.
-std::optional<std::string> commonFolder(const std::string& gitFolder);
-
-// The checkout folders of a repository's linked worktrees as the records in its shared git folder
-// name them, without asking git.
-std::vector<std::string> linkedCheckouts(const std::string& commonFolder);
-
 // The folder git starts in with `arguments` from `cwd`, the leading "-C" folders applied in turn,
 // links resolved. Absent when it doesn't exist.
 std::optional<std::string> startFolder(const std::vector<std::string>& arguments, const std::string& cwd);
 
 // For a git command that removes or rewrites (worktree remove, prune and move; gc, prune, repack,
-// maintenance, reflog expire and delete, lfs prune; clean): why the removal guard refuses what it
-// acts on, like a delete there: the repository's shared git folder, and the checkout it removes
-// or cleans; why storeRefusal refuses the repository; and for worktree remove and move, why the
-// named checkout is no linked worktree of it. Absent when all accept it or the command only reads.
-std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const std::string& cwd);
-// removalRefusal without its storeRefusal step, for a listing that asks storeRefusal once per
-// repository (it walks the whole git folder) and then judges each command of its items.
-std::optional<std::string> guardRefusal(const std::vector<std::string>& arguments, const std::string& cwd);
+// maintenance, reflog expire and delete, lfs prune; clean) run on `repository` (found where the
+// command starts): why the removal guard refuses what it acts on, like a delete there: the
+// repository's shared git folder, and the checkout it removes or cleans; why the repository's
+// storeRefusal refuses it; and for worktree remove and move, why the named checkout is no linked
+// worktree of it. Absent when all accept it or the command only reads.
+std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const Repository& repository);
 
 // What a command that removes or rewrites may change, for the kernel to enforce: the checks above
 // are made a moment before git starts, and git follows what it finds when it runs.
@@ -112,12 +67,15 @@ struct Start {
   std::optional<std::string> folder;  // where git starts, links resolved; absent when it may not
   std::string refusal;                // why not, for the user
   std::optional<Confined> confined;   // set for a command that removes or rewrites
+  // The repository of the folder git starts in, as the checks found it (whether git may start or
+  // not); null when no folder was found to look in.
+  std::shared_ptr<const Repository> repository;
 };
 // Git starts only in an existing folder, without options that lead it to another repository or
-// program folder, when settingsRefusal and removalRefusal have nothing against it, and, for a
-// command that may read the work tree below its top, workTreeRefusal neither (of the checkout a
-// worktree removal names too, which git checks for changes, and where no mount may lie). A
-// command that removes or rewrites starts only where the kernel can confine it
+// program folder, when the repository's settingsRefusal and removalRefusal have nothing against
+// it, and, for a command that may read the work tree below its top, workTreeRefusal neither (of
+// the checkout a worktree removal names too, which git checks for changes, and where no mount may
+// lie). A command that removes or rewrites starts only where the kernel can confine it
 // (confinementMissing), and only while the folders it may change are the ones that were checked.
 Start start(const std::vector<std::string>& arguments, const std::string& cwd);
 
@@ -126,11 +84,11 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd);
 // git runs. Absent when it can.
 std::optional<std::string> confinementMissing();
 
-// After a confined command that git ran from `folder`: why the repository there is no longer one
-// it could have started on (a link, a mount or a setting that appeared while it ran), said for
-// the user. The kernel kept git from following what appeared; this tells the user something did.
-// Absent when the checks still pass.
-std::optional<std::string> changedWhileRunning(const std::string& folder);
+// After a confined command: why the repository it ran on, found again, is no longer one git could
+// have started on (a link, a mount or a setting that appeared while it ran), said for the user.
+// The kernel kept git from following what appeared; this tells the user something did. Absent
+// when the checks still pass.
+std::optional<std::string> changedWhileRunning(const Repository& again);
 
 // After a confined git worktree remove: removes the checkout's own folder when git emptied it (and
 // nothing else; a folder put in its place is not touched). Whether the worktree is gone with its
@@ -153,11 +111,8 @@ struct Override {
 // Whether `executable` is git (its file name is "git").
 bool isGit(const std::string& executable);
 
-// The leading "-C <folder>" pairs of a git argument vector, which choose the repository; a
-// configuration listing run with them reads the same files as the command itself.
-std::vector<std::string> folderArguments(const std::vector<std::string>& arguments);
-
-// The arguments that list the configuration's keys (reading it runs nothing).
+// The arguments that list the configuration's keys (reading it runs nothing), with the leading
+// "-C <folder>" pairs of `arguments`, so that it reads the same files as the command itself.
 std::vector<std::string> listingArguments(const std::vector<std::string>& arguments);
 
 // The keys of `git config --list --name-only -z` output.

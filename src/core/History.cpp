@@ -1,10 +1,6 @@
 #include "core/History.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <deque>
@@ -156,7 +152,7 @@ enum class Stored {
 // Reads the file's records into `newest`. Read as it is written: a regular file of one link, never
 // through a link or from a FIFO, of any length, one record at a time.
 Stored readStored(const std::string& file, Newest& newest) {
-  const platform::OwnFile opened = platform::OwnFile::open(file, O_RDONLY);
+  const platform::OwnFile opened = platform::OwnFile::open(file, platform::OwnFile::Access::read);
   if (opened.missing()) return Stored::missing;
   if (!opened) return Stored::damaged;
   const auto read = platform::forEachElement(opened.fd(), readLimit, [&](std::string_view text, bool overlong) {
@@ -259,12 +255,12 @@ Unwritten appendLine(const Json& object) {
   std::error_code ignored;
   std::filesystem::create_directories(platform::parentPath(file), ignored);
   const std::string journal = journalPath(file);
-  const auto opened = platform::OwnFile::open(journal, O_WRONLY | O_APPEND | O_CREAT);
+  const auto opened = platform::OwnFile::open(journal, platform::OwnFile::Access::append);
   if (!opened) return opened.refused() ? journalNote(journal, opened.reason()) : opened.reason();
-  if (!platform::writeAll(opened.fd(), "\n" + encode(object) + "\n")) return std::string(std::strerror(errno ? errno : EIO));
   // A run that is being ended by a signal writes no compaction, which syncs the rest: the line is
   // on disk before the process ends.
-  if (platform::ChildGroups::ending()) ::fdatasync(opened.fd());
+  if (const int error = opened.append("\n" + encode(object) + "\n", platform::ChildGroups::ending()))
+    return std::string(std::strerror(error));
   return std::nullopt;
 }
 
@@ -280,7 +276,7 @@ Unwritten refuseJournal(const std::string& journal, const platform::OwnFile& ope
 // held, so no line is appended meanwhile.
 Unwritten compactLocked(const std::string& file) {
   const std::string journal = journalPath(file);
-  const auto opened = platform::OwnFile::open(journal, O_RDONLY);
+  const auto opened = platform::OwnFile::open(journal, platform::OwnFile::Access::read);
   if (!opened && !opened.missing()) return refuseJournal(journal, opened);
   Newest newest;
   // What can't be read as records is moved aside, never overwritten; when even that fails the
@@ -338,7 +334,7 @@ Unwritten record(const std::vector<Removal>& removals) {
 std::vector<HistoryEntry> all() {
   const std::string file = path();
   std::lock_guard guard(processLock());
-  const auto journal = platform::OwnFile::open(journalPath(file), O_RDONLY);
+  const auto journal = platform::OwnFile::open(journalPath(file), platform::OwnFile::Access::read);
   Newest newest;
   readStored(file, newest);
   std::size_t folded = 0;

@@ -173,10 +173,33 @@ Result runConfined(const std::string& git, const std::vector<std::string>& argum
                                                     .confinement = made.ruleset}));
   // Git empties the worktree and removes its record, and fails only on the folder's own entry.
   if (result.code != 0 && !result.timedOut && GitSafety::finishRemoval(confined)) result = {0, result.out, "", false};
-  if (auto changed = GitSafety::changedWhileRunning(folder)) {
+  result.afterwards = std::make_shared<const GitSafety::Repository>(GitSafety::Repository::find(folder));
+  if (auto changed = GitSafety::changedWhileRunning(*result.afterwards)) {
     result.err = capitalized(*changed) + (trim(result.err).empty() ? "" : "\n" + result.err);
     if (result.code == 0) result.code = 1;
   }
+  return result;
+}
+
+Result runPlain(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
+                std::vector<std::string> environment) {
+  return fromProcess(platform::runProcess({.executable = executable,
+                                           .arguments = arguments,
+                                           .environment = std::move(environment),
+                                           .timeout = timeout,
+                                           .killGrace = killGrace}));
+}
+
+// Git is checked here, where every git child starts, so that no caller can forget it.
+Result runGit(const std::string& git, const std::vector<std::string>& arguments, double timeout,
+              std::vector<std::string> environment) {
+  auto start = GitSafety::start(arguments, platform::resolvedPath(".").value_or("/"));
+  if (!start.folder) return {-1, "", start.refusal, false, start.repository};
+  environment = gitEnvironment(git, arguments, GitSafety::pinned(std::move(environment), *start.folder));
+  Result result = start.confined
+                      ? runConfined(git, arguments, timeout, std::move(environment), *start.folder, *start.confined)
+                      : runPlain(git, arguments, timeout, std::move(environment));
+  result.repository = start.repository;
   return result;
 }
 
@@ -185,19 +208,8 @@ Result runConfined(const std::string& git, const std::vector<std::string>& argum
 Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
            const std::vector<std::string>& withoutVariables) {
   auto environment = childEnvironment(withoutVariables);
-  if (GitSafety::isGit(executable)) {
-    // Checked here, where every git child starts, so that no caller can forget it.
-    auto start = GitSafety::start(arguments, platform::resolvedPath(".").value_or("/"));
-    if (!start.folder) return {-1, "", start.refusal};
-    environment = gitEnvironment(executable, arguments, GitSafety::pinned(std::move(environment), *start.folder));
-    if (start.confined)
-      return runConfined(executable, arguments, timeout, std::move(environment), *start.folder, *start.confined);
-  }
-  return fromProcess(platform::runProcess({.executable = executable,
-                                           .arguments = arguments,
-                                           .environment = std::move(environment),
-                                           .timeout = timeout,
-                                           .killGrace = killGrace}));
+  if (GitSafety::isGit(executable)) return runGit(executable, arguments, timeout, std::move(environment));
+  return runPlain(executable, arguments, timeout, std::move(environment));
 }
 
 namespace {

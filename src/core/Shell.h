@@ -1,10 +1,15 @@
 #pragma once
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 namespace orvane {
+
+namespace GitSafety {
+class Repository;
+}
 
 namespace Shell {
 
@@ -13,6 +18,11 @@ struct Result {
   std::string out;
   std::string err;
   bool timedOut = false;  // stopped at the time-out: whatever it would have said is unknown
+  // git: the repository of the folder it was asked to start in, as the checks before it found it
+  // (whether it started or not), and, after a git that removed or rewrote, as it was found again
+  // once git was done. Null where there was none to look at.
+  std::shared_ptr<const GitSafety::Repository> repository;
+  std::shared_ptr<const GitSafety::Repository> afterwards;
 };
 
 // Runs an executable with a fixed environment and no input, draining both outputs, and stops it

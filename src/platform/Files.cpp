@@ -118,8 +118,9 @@ std::string refusalOf(int error) {
   }
 }
 
-OwnFile OwnFile::open(const std::string& path, int flags) {
+OwnFile OwnFile::open(const std::string& path, Access access) {
   OwnFile file;
+  const int flags = access == Access::read ? O_RDONLY : O_WRONLY | O_APPEND | O_CREAT;
   const int fd = ::open(path.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
   if (fd < 0) {
     file.error_ = errno;
@@ -161,6 +162,13 @@ OwnFile::~OwnFile() {
 bool OwnFile::missing() const { return fd_ < 0 && error_ == ENOENT; }
 
 std::string OwnFile::reason() const { return refused() ? refusal_ : std::strerror(error_); }
+
+int OwnFile::append(std::string_view text, bool sync) const {
+  errno = 0;
+  if (!writeAll(fd_, std::string(text))) return errno ? errno : EIO;
+  if (sync && ::fdatasync(fd_) != 0) return errno;
+  return 0;
+}
 
 int forEachLine(int fd, std::size_t longest, const std::function<void(std::string_view)>& line) {
   constexpr std::size_t pieceSize = 65536;

@@ -34,9 +34,12 @@ std::optional<std::string> readFile(const std::string& path, std::size_t limit =
 // ever, with the history's lock held.
 class OwnFile {
  public:
-  // `flags` give the access and creation (O_RDONLY, or O_WRONLY | O_APPEND | O_CREAT); the open
-  // adds O_NOFOLLOW, O_NONBLOCK, O_NOCTTY and O_CLOEXEC, and creates the file with mode 0600.
-  static OwnFile open(const std::string& path, int flags);
+  enum class Access {
+    read,
+    append,  // written at its end only; created, with mode 0600, where nothing is at the name
+  };
+  // Opened without following a link at the name, without waiting, and never as a terminal.
+  static OwnFile open(const std::string& path, Access access);
 
   OwnFile() = default;
   OwnFile(OwnFile&& other) noexcept;
@@ -54,6 +57,9 @@ class OwnFile {
   bool refused() const { return !refusal_.empty(); }
   // Why it isn't open, for people: "it's a symbolic link, not a file", or the system's reason.
   std::string reason() const;
+  // Writes all of `text` at the end of a file opened to append, in one write where the system
+  // allows, and with `sync` waits until it is on disk. The errno of the step that failed, else 0.
+  int append(std::string_view text, bool sync) const;
 
  private:
   int fd_ = -1;

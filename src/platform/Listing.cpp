@@ -131,19 +131,29 @@ ByteCount privateSizeOf(int dirfd, const char* name, const struct statx& info, B
 // A folder's own blocks (its list of names: 4 KiB and up on ext4, more for a folder of thousands)
 // are freed with it, so they count as du counts them. Its link count only tells how many
 // subfolders it has, so it is never taken for hard links.
-bool fillFromStatx(int dirfd, const char* name, Entry& entry) {
+EntryType typeOfMode(unsigned mode) {
+  if (S_ISREG(mode)) return EntryType::regular;
+  if (S_ISDIR(mode)) return EntryType::folder;
+  if (S_ISLNK(mode)) return EntryType::link;
+  if (S_ISSOCK(mode)) return EntryType::socket;
+  return EntryType::other;
+}
+
+bool fillFromStatx(int dirfd, const char* name, Entry& entry, ListingOptions options = {}) {
   struct statx info;
   if (::statx(dirfd, name, statxFlags, statxMask, &info) != 0) return false;
   entry.fileID = info.stx_ino;
   entry.size = static_cast<ByteCount>(info.stx_blocks) * 512;
   entry.device = makedev(info.stx_dev_major, info.stx_dev_minor);
+  entry.type = typeOfMode(info.stx_mode);
+  entry.mount = info.stx_mask & (STATX_MNT_ID | mountIdUnique) ? info.stx_mnt_id : 0;
   if (S_ISDIR(info.stx_mode)) {
     entry.isDir = true;
     entry.privateSize = entry.size;
     return true;
   }
   entry.links = info.stx_nlink;
-  entry.privateSize = privateSizeOf(dirfd, name, info, entry.size);
+  entry.privateSize = options.privateSizes ? privateSizeOf(dirfd, name, info, entry.size) : entry.size;
   return true;
 }
 
@@ -163,19 +173,19 @@ std::optional<std::vector<Entry>> listDirectory(const std::string& path) {
   return entries;
 }
 
-std::optional<std::vector<Entry>> listDirectory(int dirfd) {
+std::optional<std::vector<Entry>> listDirectory(int dirfd, ListingOptions options) {
   std::vector<Entry> entries;
-  forEachEntry(dirfd, [&](Entry& entry) { entries.push_back(std::move(entry)); });
+  forEachEntry(dirfd, [&](Entry& entry) { entries.push_back(std::move(entry)); }, options);
   return entries;
 }
 
-void forEachEntry(int dirfd, const std::function<void(Entry&)>& visit) {
+void forEachEntry(int dirfd, const std::function<void(Entry&)>& visit, ListingOptions options) {
   Entry entry;
   forEachName(dirfd, listingBuffer(), listingBufferSize, [&](const char* name) {
     entry.name.assign(name);  // keeps the capacity of earlier names: no allocation
     entry.isDir = false;
     entry.links = 1;
-    if (fillFromStatx(dirfd, name, entry)) visit(entry);  // else gone or unreadable
+    if (fillFromStatx(dirfd, name, entry, options)) visit(entry);  // else gone or unreadable
   });
 }
 
@@ -225,6 +235,12 @@ std::optional<Entry> entryAt(const std::string& path) {
   Entry entry{.name = lastComponent(path)};
   if (!fillFromStatx(AT_FDCWD, path.c_str(), entry)) return std::nullopt;
   return entry;
+}
+
+std::optional<EntryType> typeAt(const std::string& path, bool follow) {
+  struct stat st;
+  if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return std::nullopt;
+  return typeOfMode(st.st_mode);
 }
 
 Directory Directory::open(const std::string& path) {

@@ -10,6 +10,15 @@
 
 namespace orvane {
 
+// What a directory entry is itself (a link is not followed).
+enum class EntryType : std::uint8_t {
+  regular,
+  folder,
+  link,
+  socket,
+  other,  // a FIFO or a device
+};
+
 // One directory entry from a bulk listing.
 struct Entry {
   std::string name;
@@ -19,21 +28,32 @@ struct Entry {
   std::uint64_t device = 0;    // the entry's device (inode numbers repeat across devices)
   std::uint32_t links = 1;     // hard-link count; 1 for directories
   ByteCount privateSize = 0;   // bytes not shared with clones; equal to size where blocks can't be shared
+  EntryType type = EntryType::regular;
+  // The mount it lies on: a bind mount shares its source's device, so only this tells it apart.
+  // 0 where the kernel's statx doesn't tell (before 5.8).
+  std::uint64_t mount = 0;
 };
 
 namespace platform {
+
+struct ListingOptions {
+  // Each regular file's bytes not shared with clones, for which every one on a volume that shares
+  // blocks is opened and its extents read; without, privateSize is its allocated size. A walk that
+  // doesn't count bytes leaves them out.
+  bool privateSizes = true;
+};
 
 // Lists one directory with getdents64 into a 64 KiB buffer and one statx per entry. The path
 // itself is followed when it is a link. Absent when it can't be opened.
 std::optional<std::vector<Entry>> listDirectory(const std::string& path);
 
 // Same listing from an open directory descriptor (which it does not close).
-std::optional<std::vector<Entry>> listDirectory(int dirfd);
+std::optional<std::vector<Entry>> listDirectory(int dirfd, ListingOptions options = {});
 
 // The same listing handed over one entry at a time, so a walk keeps only what it needs of each.
 // The entry is reused between calls (a visitor keeps a name by moving it out), and the visitor
 // must not list another folder on the same thread, whose buffer this listing reads from.
-void forEachEntry(int dirfd, const std::function<void(Entry&)>& visit);
+void forEachEntry(int dirfd, const std::function<void(Entry&)>& visit, ListingOptions options = {});
 
 // Whether the volume holding this descriptor can share blocks between files (Btrfs, XFS with
 // reflink); decided once per mounted volume.
@@ -45,6 +65,10 @@ ByteCount privateBytes(int fd, ByteCount allocated);
 // The path itself as an entry (a final link is not followed; its name is the last component).
 // Absent when nothing is there.
 std::optional<Entry> entryAt(const std::string& path);
+
+// What is at `path`, or with `follow` what a link there leads to. Absent when nothing is there (a
+// dangling link followed included).
+std::optional<EntryType> typeAt(const std::string& path, bool follow);
 
 // An open directory descriptor, closed when destroyed. Only `open` follows a link at its path;
 // `child` never follows one, so a walk through children stays inside the tree it started in.

@@ -1,10 +1,10 @@
 #include "providers/developer/GitRepos.h"
 
+#include <algorithm>
 #include <charconv>
 #include <limits>
 #include <map>
 
-#include "core/DiskScanner.h"
 #include "core/GitSafety.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
@@ -19,8 +19,10 @@ namespace orvane::GitRepos {
 
 namespace {
 
-// count-objects only looks at the object folder; settingsRefusal has made sure nothing there waits.
+// count-objects only looks at the object folder; the checks before it made sure nothing there waits.
 constexpr double countTimeout = 20;
+// git gc of a large repository takes its time; this is the time any tool's command gets.
+constexpr double compactTimeout = 300;
 constexpr std::int64_t looseThreshold = 50'000'000;
 constexpr std::int64_t preselectThreshold = 200'000'000;
 constexpr std::int64_t lfsThreshold = 100'000'000;
@@ -78,11 +80,34 @@ std::vector<Badge> badges(const Findings& f) {
   return result;
 }
 
-OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, const Findings& f) {
+// git gc and git lfs prune pack and prune in place: what they free is what the shared git folder
+// (or, with `part`, its lfs folder) lost while git ran, as Orvane's walks of the repository just
+// before git started and once it was done measured it, never the estimate the item was listed
+// with: git gc can pack 21 loose objects and win back 86 KB where the list guessed 210 MB.
+// Nothing of `folder` there any more: another cleaner came first, and git isn't run. A folder that
+// grew frees nothing.
+OrvAction compacting(std::vector<std::string> command, const std::string& folder, const std::string& part) {
+  OrvAction action = OrvAction::counting([command, folder, part]() -> OrvAction::Outcome {
+    if (!platform::lexists(folder)) return {.freed = 0, .acted = false};
+    const auto ran = Shell::run(command.front(), {command.begin() + 1, command.end()}, compactTimeout);
+    ByteCount freed = 0;
+    if (ran.repository && ran.afterwards)
+      freed = std::max<ByteCount>(0, ran.repository->usage(part).freeable - ran.afterwards->usage(part).freeable);
+    if (ran.code == 0) return {.freed = freed};
+    const std::string text = Shell::failureText(ran);
+    return {.failure = text.empty() ? "git failed" : text, .freed = freed, .partial = freed > 0};
+  });
+  action.commands = {std::move(command)};  // what the closure runs, for plans to show
+  action.shrinks = {folder};               // what it changes, for the screens that list it
+  return action;
+}
+
+OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, const Findings& f,
+                 const GitSafety::Repository& repository) {
   const std::vector<std::string> gc = {git, "-C", repo, "gc", "--prune=now", "--quiet"};
   // What git would write that isn't the repository's own says more than the guard's refusal.
-  const auto storeRefusal = GitSafety::storeRefusal(repo);
-  const bool guardRefuses = storeRefusal || GitSafety::guardRefusal({gc.begin() + 1, gc.end()}, "/");
+  const auto& storeRefusal = repository.storeRefusal();
+  const bool guardRefuses = storeRefusal || GitSafety::removalRefusal({gc.begin() + 1, gc.end()}, repository);
   const auto unconfined = GitSafety::confinementMissing();
   OrvItem item;
   item.id = repo;
@@ -92,14 +117,9 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   item.freeable = f.stats.looseSize + f.stats.garbageSize;
   item.badges = badges(f);
   item.selected = f.stats.looseSize >= preselectThreshold && !f.locked && !guardRefuses && !unconfined;
-  // git packs and prunes in place: what it frees is what .git lost, the figure listed an estimate.
-  item.action = OrvAction::run({gc});
-  item.action.shrinks = {repo + "/.git"};
-  if (hasLFS && platform::isDirectory(repo + "/.git/lfs")) {
-    OrvAction prune = OrvAction::run({{git, "-C", repo, "lfs", "prune"}});
-    prune.shrinks = {repo + "/.git/lfs"};
-    item.extra.push_back({"Prune Git LFS cache", std::move(prune)});
-  }
+  item.action = compacting(gc, repo + "/.git", "");
+  if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
+    item.extra.push_back({"Prune Git LFS cache", compacting({git, "-C", repo, "lfs", "prune"}, repo + "/.git/lfs", "lfs")});
   item.revealPath = repo;
   item.warning = storeRefusal ? item.name + ": " + *storeRefusal
                  : guardRefuses ? item.name + ": outside the folders Orvane may delete from"
@@ -111,14 +131,14 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
 
 // A repository whose settings keep git from running: listed so the user learns why it wasn't
 // inspected, never pre-selected, and its action only refuses.
-OrvItem refusedItem(const std::string& repo, const GitSafety::Refusal& refusal) {
+OrvItem refusedItem(const std::string& repo, const GitSafety::Refusal& refusal, const GitSafety::Repository& repository) {
   const std::string home = ProviderKit::home();
   OrvItem item;
   item.id = repo;
   item.name = platform::lastComponent(repo);
   item.detail = ProviderKit::tildeForm(repo, home) + " · git wasn't run on it; see " +
                 ProviderKit::tildeForm(refusal.file, home);
-  item.size = DiskScanner::usage(repo + "/.git").size;
+  item.size = repository.usage().size;
   item.badges = {{"not checked", Badge::Tone::danger}};
   item.selected = false;
   item.action = OrvAction::custom([reason = refusal.reason] { return std::optional<std::string>(reason); });
@@ -163,19 +183,22 @@ Stats parse(const std::string& report) {
 }
 
 std::optional<OrvItem> inspect(const std::string& repo, const std::string& git, bool hasLFS) {
-  if (auto refusal = GitSafety::settingsRefusal(repo)) return refusedItem(repo, *refusal);
   auto report = Shell::run(git, {"-C", repo, "count-objects", "-v"}, countTimeout);
+  // The repository as the checks before git found it, in one walk: whether git may run there,
+  // whether it may rewrite it, and what its git folder takes.
+  if (!report.repository) return std::nullopt;
+  const GitSafety::Repository& repository = *report.repository;
+  if (const auto& refusal = repository.settingsRefusal()) return refusedItem(repo, *refusal, repository);
   if (report.code != 0) return std::nullopt;
   Findings f;
   f.stats = parse(report.out);
-  std::string lfsFolder = repo + "/.git/lfs";
-  if (platform::isDirectory(lfsFolder)) f.lfs = DiskScanner::usage(lfsFolder).size;
+  if (platform::isDirectory(repo + "/.git/lfs")) f.lfs = repository.usage("lfs").size;
   bool needed = f.stats.looseSize >= looseThreshold || f.stats.garbageSize > 0 ||
                 f.stats.garbageCount > 0 || f.lfs >= lfsThreshold;
-  f.gitSize = DiskScanner::usage(repo + "/.git").size;
+  f.gitSize = repository.usage().size;
   if (!needed && f.gitSize < largeGitThreshold) return std::nullopt;
   f.locked = platform::exists(repo + "/.git/index.lock");
-  return makeItem(repo, git, hasLFS, f);
+  return makeItem(repo, git, hasLFS, f, repository);
 }
 
 ProviderResult load() {

@@ -25,18 +25,12 @@ struct Candidate {
   std::string repo;
   Entry entry;
   bool hasRemote = false;
-  std::optional<GitSafety::Refusal> refusal;  // git may not run on the repository; nothing was asked
-  std::string common;                         // the repository's shared git folder
-  std::optional<std::string> storeRefusal;    // why git may not rewrite the repository
+  // The repository as the checks before git listed its worktrees found it; when its settingsRefusal
+  // keeps git from running there, nothing was asked of git.
+  std::shared_ptr<const GitSafety::Repository> repository;
 };
 
 std::vector<std::string> lines(const std::string& text) { return splitNonEmpty(text, '\n'); }
-
-// Whether the removal guard refuses what a git command of an item would remove or rewrite; what
-// git would write that isn't the repository's own is the candidate's storeRefusal, asked once.
-bool guardRefuses(const std::vector<std::string>& command) {
-  return GitSafety::guardRefusal({command.begin() + 1, command.end()}, "/").has_value();
-}
 
 constexpr const char* outsideGuard = "outside the folders Orvane may delete from";
 constexpr const char* diskAway = "its folder can't be found; is its disk connected?";
@@ -44,8 +38,8 @@ constexpr const char* diskAway = "its folder can't be found; is its disk connect
 // Why an item's git command that removes or rewrites may not run: what git would write that isn't
 // the repository's own, else the removal guard.
 std::optional<std::string> rewriteRefusal(const Candidate& candidate, const std::vector<std::string>& command) {
-  if (candidate.storeRefusal) return candidate.storeRefusal;
-  if (guardRefuses(command)) return outsideGuard;
+  if (const auto& why = candidate.repository->storeRefusal()) return why;
+  if (GitSafety::removalRefusal({command.begin() + 1, command.end()}, *candidate.repository)) return outsideGuard;
   return GitSafety::confinementMissing();
 }
 
@@ -167,9 +161,9 @@ std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& 
 
 OrvItem item(const Candidate& candidate, const std::string& gitPath, const platform::MountLayout& disks) {
   const Entry& entry = candidate.entry;
-  if (candidate.refusal) return refusedItem(candidate, *candidate.refusal);
+  if (const auto& refusal = candidate.repository->settingsRefusal()) return refusedItem(candidate, *refusal);
   if (entry.prunable || !platform::exists(entry.path)) return vanishedItem(candidate, gitPath, disks);
-  if (auto why = GitSafety::linkedWorktreeRefusal(candidate.common, entry.path)) return foreignItem(candidate, *why);
+  if (auto why = candidate.repository->linkedWorktreeRefusal(entry.path)) return foreignItem(candidate, *why);
   if (auto refusal = GitSafety::workTreeRefusal(entry.path, {.refuseMounts = true})) return refusedItem(candidate, *refusal);
   std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", "--force"};
   if (entry.locked) remove.push_back("--force");
@@ -200,21 +194,20 @@ std::vector<Candidate> candidates(const std::vector<std::string>& repos, const s
   std::mutex lock;
   parallelFor(repos.size(), [&](std::size_t i) {
     const std::string& repo = repos[i];
-    const std::string common = GitSafety::commonFolder(repo + "/.git").value_or(repo + "/.git");
-    if (auto refusal = GitSafety::settingsRefusal(repo)) {
+    const auto listed = runGit(gitPath, repo, {"worktree", "list", "--porcelain"});
+    if (!listed.repository) return;
+    if (listed.repository->settingsRefusal()) {
       // Git may not be asked which worktrees there are; the repository's own records say.
-      auto paths = GitSafety::linkedCheckouts(common);
+      auto paths = listed.repository->linkedCheckouts();
       std::lock_guard<std::mutex> guard(lock);
-      for (auto& path : paths) result.push_back({repo, {.path = std::move(path)}, false, refusal, common});
+      for (auto& path : paths) result.push_back({repo, {.path = std::move(path)}, false, listed.repository});
       return;
     }
-    auto entries = parse(runGit(gitPath, repo, {"worktree", "list", "--porcelain"}).out);
+    auto entries = parse(listed.out);
     if (entries.size() < 2) return;
     bool hasRemote = !trim(runGit(gitPath, repo, {"remote"}).out, " \t\r\n").empty();
-    auto storeRefusal = GitSafety::storeRefusal(repo);
     std::lock_guard<std::mutex> guard(lock);
-    for (std::size_t e = 1; e < entries.size(); ++e)
-      result.push_back({repo, entries[e], hasRemote, std::nullopt, common, storeRefusal});
+    for (std::size_t e = 1; e < entries.size(); ++e) result.push_back({repo, entries[e], hasRemote, listed.repository});
   });
   return result;
 }
