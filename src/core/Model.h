@@ -47,6 +47,9 @@ struct OrvAction {
   static OrvAction removePaths(std::vector<std::string> paths);
   static OrvAction trash(std::vector<std::string> paths);
   static OrvAction admin(std::vector<std::string> argv);
+  // Why administrator work can't even be asked for here: not root, and no pkexec of the system's
+  // to ask for the password (the same words an admin action fails with); absent when it can.
+  static std::optional<std::string> administratorUnavailable();
   static OrvAction custom(Callback callback);
   static OrvAction counting(std::function<Outcome()> body);
   static OrvAction run(std::vector<std::vector<std::string>> commands);

@@ -182,14 +182,14 @@ Item itemOf(const OrvItem& item, const std::string& category) {
 std::string goneSentence(const Result& result, bool nothingFreed) {
   if (result.goneNames.empty()) return "";
   std::string line = result.goneNames.size() == 1 ? result.goneNames.front() + " was"
-                                                  : std::to_string(result.goneNames.size()) + " items were";
+                                                  : grouped(static_cast<long long>(result.goneNames.size())) + " items were";
   return line + (nothingFreed ? " already gone; nothing freed." : " already gone.");
 }
 
 std::string failedSentence(const Result& result) {
   const auto& failures = result.failures;
   if (failures.empty()) return "";
-  std::string line = std::to_string(failures.size()) + " failed: ";
+  std::string line = grouped(static_cast<long long>(failures.size())) + " failed: ";
   for (std::size_t i = 0; i < failures.size() && i < 3; ++i) line += (i ? " · " : "") + failures[i];
   return line;
 }

@@ -89,7 +89,7 @@ TEST_F(Captions, HeaderValueTitlesAndResultSymbol) {
   EXPECT_EQ(ListTexts::selectionTitle("Delete Leftovers", 3, 1'200'000'000), "Delete Leftovers 3 items (1.2 GB)?");
   EXPECT_EQ(ListTexts::selectionTitle("Clean", 1, 5), "Clean 1 item (5 bytes)?");
   EXPECT_EQ(ListTexts::selectionTitle("Clean", 0, 0), "Clean 0 items (0 bytes)?");
-  EXPECT_EQ(ListTexts::selectionTitle("Clean", 1234, 0), "Clean 1234 items (0 bytes)?") << "titles never group digits";
+  EXPECT_EQ(ListTexts::selectionTitle("Clean", 1234, 0), "Clean 1,234 items (0 bytes)?") << "titles group digits as headers do";
 
   EXPECT_EQ(ListTexts::resultSymbol("Freed 2 GB. 1 failed: x"), "exclamationmark.triangle");
   EXPECT_EQ(ListTexts::resultSymbol("Freed 2 GB."), "checkmark.circle");

@@ -309,3 +309,22 @@ TEST_F(Settings, TheLoginBoxShowsTheEntryAsItIsOnDisk) {
   EXPECT_FALSE(login->isChecked());
   EXPECT_FALSE(exists(entry));
 }
+
+// Two Settings windows open at once: turning the login item on or off in one shows in the other's
+// box, as the entry is on disk.
+TEST_F(Settings, EveryOpenWindowsLoginBoxFollowsAChange) {
+  realLogin = true;
+  open();
+  std::unique_ptr<SettingsWindow> first = std::move(window);
+  open();
+  auto* mine = control<QCheckBox>("login");
+  QCheckBox* theirs = first->findChild<QCheckBox*>("login");
+  ASSERT_TRUE(mine && theirs);
+  EXPECT_FALSE(theirs->isChecked());
+  mine->click();
+  EXPECT_TRUE(mine->isChecked());
+  EXPECT_TRUE(theirs->isChecked());
+  theirs->click();
+  EXPECT_FALSE(theirs->isChecked());
+  EXPECT_FALSE(mine->isChecked());
+}

@@ -109,7 +109,7 @@ TEST(TrashTexts, CountsInCaptionsAndTitles) {
   EXPECT_EQ(TrashTexts::caption(1234, false), "in the Trash · 1,234 items");
   EXPECT_EQ(TrashTexts::caption(2, true), "in the Trash · 2 items · measuring…");
   EXPECT_EQ(TrashTexts::emptyTitle(1, 5'000'000'000), "Empty the Trash (1 item, 5 GB)?");
-  EXPECT_EQ(TrashTexts::emptyTitle(1234, 5'000'000'000), "Empty the Trash (1234 items, 5 GB)?");
+  EXPECT_EQ(TrashTexts::emptyTitle(1234, 5'000'000'000), "Empty the Trash (1,234 items, 5 GB)?");
   EXPECT_EQ(TrashTexts::deleteTitle(1), "Delete 1 item immediately?");
   EXPECT_EQ(TrashTexts::deleteTitle(2), "Delete 2 items immediately?");
   EXPECT_EQ(TrashTexts::totalsLine(1234, 5'000'000'000, true), "1,234 items · 5 GB so far…");
@@ -407,3 +407,42 @@ TEST(TrashDemoChild, ShowsTheSampleItems) {
 }
 
 TEST(TrashDemo, ShowsTheSampleItems) { expectPassInDemoChild("TrashDemoChild.*", "ORVANE_TRASH_DEMO_CHILD", 1); }
+
+// Names shown as they are on disk: an '&' in a folder name shows as itself on the access advice's
+// button and gives it no Alt shortcut; a line break or a direction override in a name is drawn
+// visibly, as the command line writes it, in the row and where the item came from.
+TEST(TrashScreenTest, NamesShowAsTheyAreOnDisk) {
+  {
+    TrashHome t;
+    ScopedEnv dataHome("XDG_DATA_HOME", t.home / "R&D/share");
+    writeFile(t.home / "R&D/share/Trash", "not a folder");
+    TrashScreen s;
+    ASSERT_EQ(s.view->content(), TrashView::Content::denied);
+    auto* state = static_cast<EmptyState*>(s.view->deniedState());
+    ASSERT_TRUE(state->button());
+    EXPECT_EQ(state->button()->text(), "Open ~/R&&D/share") << "an '&' Qt shows as itself";
+    EXPECT_TRUE(state->button()->shortcut().isEmpty()) << "no Alt+D";
+  }
+  TrashHome t;
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"rtl\u202etxt.exe", "rtl\\u202etxt.exe"},
+      {"line1\nline2", "line1\\nline2"},
+      {"R&D", "R&D"},
+  };
+  // The records write a line break escaped, as every trasher does.
+  const auto recorded = [](std::string name) {
+    for (std::size_t at; (at = name.find('\n')) != std::string::npos;) name.replace(at, 1, "%0A");
+    return name;
+  };
+  for (const auto& c : cases) t.trash(c.name, t.home / (recorded(c.name) + "/" + recorded(c.name)));
+  TrashScreen s;
+  for (const auto& c : cases) {
+    const TrashItem& item = s.row(c.name);
+    const int at = static_cast<int>(&item - s.rows().data()) + 1;
+    EXPECT_EQ(s.view->list()->rows()->data(s.view->list()->rows()->index(at), Qt::DisplayRole).toString().toStdString(),
+              c.shown);
+    EXPECT_EQ(TrashTexts::originLine(item, t.home.path()).toStdString(), "From ~/" + c.shown);
+  }
+}

@@ -81,18 +81,34 @@ std::optional<TrashModel::Sort> TrashModel::sortFromRawValue(const std::string& 
   return std::nullopt;
 }
 
-TrashModel::TrashModel(LifeToken::Starter startWork) : life_(std::move(startWork)) {}
+TrashModel::TrashModel(LifeToken::Starter startWork, Administrator administrator)
+    : administrator_(std::move(administrator)), life_(std::move(startWork)) {}
 TrashModel::~TrashModel() = default;
 
 void TrashModel::setItems(std::vector<TrashItem> items) {
   items_ = std::move(items);
+  selectedFreeable_.reset();
   changed.emit("items");
 }
 
-void TrashModel::setSelection(std::set<std::string> selection) { assign(selection_, std::move(selection), "selection"); }
+void TrashModel::setSelection(std::set<std::string> selection) {
+  if (selection == selection_) return;
+  selectedFreeable_.reset();
+  assign(selection_, std::move(selection), "selection");
+}
 void TrashModel::setSort(Sort sort) { assign(sort_, sort, "sort"); }
 void TrashModel::setSearch(std::string search) { assign(search_, std::move(search), "search"); }
 void TrashModel::setOlderOnly(bool on) { assign(olderOnly_, on, "olderOnly"); }
+
+ByteCount TrashModel::selectedFreeable() const {
+  if (selectedFreeable_) return *selectedFreeable_;
+  ByteCount sum = 0;
+  if (!selection_.empty())
+    for (const auto& item : items_)
+      if (selection_.count(item.path)) sum += item.freeable.value_or(0);
+  selectedFreeable_ = sum;
+  return sum;
+}
 
 ByteCount TrashModel::total() const {
   ByteCount sum = 0;
@@ -106,8 +122,8 @@ std::vector<TrashItem> TrashModel::arrange(std::vector<TrashItem> items, const V
   const std::string needle = folded(view.search);
   for (auto& item : items) {
     if (view.olderOnly && !(item.trashed && *item.trashed < cutoff)) continue;
-    bool matches = contains(item.name, needle) || (item.origin && contains(*item.origin, needle));
-    if (!view.search.empty() && !matches) continue;
+    const bool matches = view.search.empty() || contains(item.name, needle) || (item.origin && contains(*item.origin, needle));
+    if (!matches) continue;
     shown.push_back(std::move(item));
   }
   auto order = [&view](const TrashItem& a, const TrashItem& b) {
@@ -155,9 +171,10 @@ void TrashModel::publish(std::vector<TrashItem> items, bool denied) {
   setItems(std::move(items));
   assign(denied_, denied, "denied");
   std::set<std::string> kept;
-  for (const auto& item : items_)
-    if (selection_.count(item.path)) kept.insert(item.path);
-  assign(selection_, std::move(kept), "selection");
+  if (!selection_.empty())
+    for (const auto& item : items_)
+      if (selection_.count(item.path)) kept.insert(item.path);
+  setSelection(std::move(kept));
   assign(loading_, false, "loading");
   assign(loaded_, true, "loaded");
 }
@@ -200,6 +217,7 @@ void TrashModel::apply(const Batch& batch) {
   for (auto& item : items_) {
     auto found = batch.find(item.path);
     if (found == batch.end()) continue;
+    selectedFreeable_.reset();
     item.size = found->second.first;
     item.freeable = found->second.second;
     changed.emit("items");

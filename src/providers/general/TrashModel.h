@@ -30,12 +30,6 @@ class TrashModel {
   static std::string rawValue(Sort sort);                          // "Size", "Date Deleted", "Name"
   static std::optional<Sort> sortFromRawValue(const std::string& text);
 
-  static std::vector<TrashDir> trashDirs() { return TrashFolders::dirs(); }
-  static std::map<std::string, PutBack> putBackInfo(const TrashDir& trash, const std::set<std::string>& names) {
-    return TrashFolders::putBackInfo(trash, names);
-  }
-  static bool isInTrash(const std::string& path) { return TrashFolders::isInTrash(path); }
-
   // What the list shows: the items deleted more than 30 days before `now` when olderOnly, those
   // whose name or origin contains `search` (case-insensitive), sorted stably by `sort`.
   struct View {
@@ -45,8 +39,14 @@ class TrashModel {
   };
   static std::vector<TrashItem> arrange(std::vector<TrashItem> items, const View& view, TimePoint now);
 
+  // How the administrator's delete runs: as OrvAction::admin does unless a test puts its own.
+  struct Administrator {
+    std::function<std::optional<std::string>()> unavailable;  // why no password can be asked for here
+    std::function<std::optional<std::string>(const std::vector<std::string>& argv)> run;
+  };
+
   // `startWork` runs the background work (a thread of its own when empty); tests hold it back.
-  explicit TrashModel(LifeToken::Starter startWork = {});
+  explicit TrashModel(LifeToken::Starter startWork = {}, Administrator administrator = {});
   ~TrashModel();
   TrashModel(const TrashModel&) = delete;
   TrashModel& operator=(const TrashModel&) = delete;
@@ -63,6 +63,8 @@ class TrashModel {
   bool denied() const { return denied_; }
   const std::vector<std::string>& needsAdmin() const { return needsAdmin_; }
   const std::vector<std::string>& blocked() const { return blocked_; }
+  // What to run in a terminal instead, when the administrator's delete couldn't ask for the password.
+  const std::optional<std::string>& adminCommand() const { return adminCommand_; }
   Sort sort() const { return sort_; }
   const std::string& search() const { return search_; }
   bool olderOnly() const { return olderOnly_; }
@@ -73,6 +75,9 @@ class TrashModel {
   void setOlderOnly(bool on);
 
   ByteCount total() const;                     // freeable of all items, unmeasured counting 0
+  // Freeable of the selected items, kept from one change of the items or the selection to the
+  // next: the footer shows it after every step of a run, which must not cost a pass over them.
+  ByteCount selectedFreeable() const;
   std::vector<TrashItem> visible() const;      // filtered by olderOnly and search, sorted by sort
   std::vector<TrashItem> selectedItems() const;  // in items order
 
@@ -80,10 +85,12 @@ class TrashModel {
   // batches at most four times a second. Ignored while a listing runs.
   void load();
 
-  // Deletes the items that lie directly inside a Trash folder, in parallel, clearing immutable
-  // attributes where needed; what resists lands in needsAdmin. `completion` runs on the main thread.
+  // Deletes the items that lie directly inside a Trash folder and are still what the list showed
+  // there (see TrashListing::stillListed), clearing immutable attributes where needed; what its
+  // permissions kept lands in needsAdmin. `completion` runs on the main thread.
   void deleteItems(std::vector<TrashItem> items, std::function<void()> completion);
   // Deletes needsAdmin as administrator (root directly, else pkexec), with one argument vector.
+  // Without a way to ask for the password, nothing runs and adminCommand says what would.
   void deleteWithAdmin(std::function<void()> completion);
   // Empties every Trash folder, records left without their items included. There is no file
   // manager to ask on Linux: Orvane's own delete does it.
@@ -114,9 +121,11 @@ class TrashModel {
   void travel(std::size_t count, std::function<Road::Plan(const LifeToken::Handle&)> plan,
               std::function<void()> afterwards, std::function<void(const Road::Result&)> finish);
   void forget(const std::vector<TrashItem>& items);  // drops them from the selection
+  void setNeedsAdmin(std::vector<TrashItem> items);
 
   std::vector<TrashItem> items_;
   std::set<std::string> selection_;
+  mutable std::optional<ByteCount> selectedFreeable_;  // absent once items or selection changed
   bool loading_ = false;
   bool loaded_ = false;
   bool sizing_ = false;
@@ -127,6 +136,9 @@ class TrashModel {
   bool denied_ = false;
   std::vector<std::string> needsAdmin_;
   std::vector<std::string> blocked_;
+  std::vector<TrashItem> adminItems_;  // needsAdmin as listed
+  std::optional<std::string> adminCommand_;
+  Administrator administrator_;
   Sort sort_ = Sort::size;
   std::string search_;
   bool olderOnly_ = false;

@@ -38,7 +38,9 @@ QString banner(TimePoint since, std::optional<ByteCount> rootDelta) {
   return "Since your scan " + QString::fromStdString(ago(since)) + deltaSuffix(rootDelta);
 }
 
-QString selectionLine(std::size_t count, ByteCount size) { return QString::number(count) + " selected · " + bytes(size); }
+QString selectionLine(std::size_t count, ByteCount size) {
+  return groupedText(static_cast<long long>(count)) + " selected · " + bytes(size);
+}
 
 QString confirmTitle(std::size_t count, ByteCount size) {
   return QString::fromStdString("Move " + counted(static_cast<long long>(count), "item", "items") + " (") + bytes(size) +
@@ -53,7 +55,7 @@ QString smallerItems(long count) { return countedText(count, "smaller item", "sm
 
 QString selectAllText(int selected, int count) {
   if (selected == 0) return "Select all";
-  return QString::number(selected) + " of " + QString::number(count) + " selected";
+  return groupedText(selected) + " of " + groupedText(count) + " selected";
 }
 
 QString deltaSuffix(std::optional<ByteCount> delta) {
@@ -64,7 +66,7 @@ QString deltaSuffix(std::optional<ByteCount> delta) {
 QString open() { return "Open"; }
 
 QString moveEntry(const std::set<NodePtr>& selection, const NodePtr& node) {
-  if (LensRules::movesSelection(selection, node)) return "Move " + QString::number(selection.size()) + " Selected Items to Trash";
+  if (LensRules::movesSelection(selection, node)) return "Move " + groupedText(static_cast<long long>(selection.size())) + " Selected Items to Trash";
   return moveToTrash();
 }
 

@@ -15,6 +15,7 @@
 #include "screens/lens/LensTexts.h"
 #include "screens/lens/LensView.h"
 #include "screens/lens/TreemapView.h"
+#include "ui/design/PlainText.h"
 #include "ui/Symbols.h"
 #include "ui/design/Band.h"
 #include "ui/design/Colors.h"
@@ -216,7 +217,7 @@ void LensView::refreshCrumbs(const NodePtr& folder) {
   }
   const auto chain = nodeAncestors(folder);
   for (const auto& node : chain) {
-    auto* crumb = new QPushButton(QString::fromStdString(node->name), crumbRow_);
+    auto* crumb = new QPushButton(buttonText(shownName(node->name)), crumbRow_);
     crumb->setFlat(true);
     crumb->setStyleSheet("QPushButton { border: none; padding: 2px 3px; }");
     crumb->setFont(orvane::font(TextStyle::body, node == folder ? QFont::DemiBold : QFont::Normal));

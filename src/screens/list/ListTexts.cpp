@@ -48,7 +48,7 @@ QString confirmMessage(const std::vector<std::string>& warnings) {
   constexpr std::size_t shown = 6;
   QString text = "Heads up:";
   for (std::size_t i = 0; i < warnings.size() && i < shown; ++i) text += "\n• " + QString::fromStdString(warnings[i]);
-  if (warnings.size() > shown) text += "\n• …and " + QString::number(warnings.size() - shown) + " more";
+  if (warnings.size() > shown) text += "\n• …and " + groupedText(static_cast<long long>(warnings.size() - shown)) + " more";
   return text + "\n\n" + closing;
 }
 

@@ -134,9 +134,11 @@ void TrashFooter::refresh() {
   messageText_->setText(text(trash_.message()));
   totalsText_->setText(TrashTexts::totalsLine(trash_.items().size(), trash_.total(), trash_.sizing()));
 
-  const auto chosen = trash_.selectedItems();
   selectionArea_->setVisible(!trash_.selection().empty());
-  selection_->setText(TrashTexts::selectionSummary(trash_.selection().size(), TrashTexts::freeable(chosen)));
+  selection_->setText(TrashTexts::selectionSummary(trash_.selection().size(), trash_.selectedFreeable()));
+  // Emptying the whole Trash is Orvane's own delete again: where no password can be asked for, it
+  // would only end where this did.
+  finder_->setVisible(!trash_.adminCommand());
   empty_->setEnabled(!trash_.items().empty() && !trash_.busy());
   setEnabled(!trash_.busy());
 }

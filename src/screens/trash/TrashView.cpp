@@ -153,6 +153,7 @@ QWidget* TrashView::buildContent() {
 
 void TrashView::observe(const std::string& property) {
   if (property == "items" || property == "search" || property == "olderOnly" || property == "sort") listStale_ = true;
+  if (property == "selection") selectionStale_ = true;
   refreshSoon_.request();
 }
 
@@ -199,8 +200,9 @@ void TrashView::refresh() {
     list_->rows()->reload();
     listStale_ = false;
   } else {
-    list_->rows()->refresh();
+    list_->rows()->refresh(selectionStale_);
   }
+  selectionStale_ = false;
   list_->spin(model_.sizing());
   footer_->refresh();
   refresh_->setEnabled(!model_.loading() && !model_.busy());
@@ -296,7 +298,7 @@ void TrashView::confirmed(const Confirm& confirm) {
 }
 
 void TrashView::showAccessAdvice() {
-  QMessageBox::information(this, "Orvane", TrashTexts::protectedAdvice());
+  QMessageBox::information(this, "Orvane", TrashTexts::protectedAdvice(model_.adminCommand()));
 }
 
 void TrashView::showEvent(QShowEvent* event) {

@@ -99,6 +99,7 @@ class TrashView : public QWidget {
   // Measuring publishes a change per folder in each batch; the screen redraws once per batch.
   Coalesced refreshSoon_{this, [this] { refresh(); }};
   bool listStale_ = true;
+  bool selectionStale_ = true;
 
   QLineEdit* search_ = nullptr;
   QCheckBox* olderOnly_ = nullptr;
