@@ -59,6 +59,7 @@ MainWindow::MainWindow(Start start, std::shared_ptr<const Services> services, QW
   // The window's one reading of the disk, taken again every ten seconds: the sidebar's bar and the
   // dashboard both take its figures.
   refresh_ = new QTimer(this);
+  refresh_->setObjectName("periodicCheck");
   refresh_->setInterval(10'000);
   connect(refresh_, &QTimer::timeout, this, [this] {
     refreshDisk();

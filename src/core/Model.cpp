@@ -8,6 +8,7 @@ OrvAction OrvAction::removePaths(std::vector<std::string> paths) {
   OrvAction action;
   action.kind = Kind::removePaths;
   action.paths = std::move(paths);
+  action.failureNamesItem = true;
   return action;
 }
 

@@ -33,6 +33,10 @@ struct OrvAction {
   // afterwards, and whatever is still there is deleted through the removal guard, so the bytes
   // reported are the bytes that left the disk (a counting closure checks its own paths).
   std::vector<std::string> frees;
+  // Its failure names the item already, as the guarded delete's does ("Couldn't delete cache: …"):
+  // the message that tells it puts no name of its own before it. removePaths, and a counting
+  // closure that wraps such a delete, say so.
+  bool failureNamesItem = false;
 
   // What performing did.
   struct Outcome {

@@ -169,9 +169,8 @@ Item itemOf(const OrvItem& item, const std::string& category) {
     const Removals::Change change = changeOf(item, outcome);
     if (outcome.failure) {
       // The removal and Trash works name the item themselves; a tool's failure is its own words.
-      const bool named = item.action.kind == OrvAction::Kind::removePaths;
-      return Done::leftBehind(named ? *outcome.failure : item.name + ": " + *outcome.failure, outcome.partial,
-                              outcome.partial ? outcome.freed.value_or(0) : 0, change);
+      return Done::leftBehind(item.action.failureNamesItem ? *outcome.failure : item.name + ": " + *outcome.failure,
+                              outcome.partial, outcome.partial ? outcome.freed.value_or(0) : 0, change);
     }
     if (wasAlreadyGone(outcome)) return Done::alreadyGone();
     return Done::finished(freedBy(item, outcome), change);

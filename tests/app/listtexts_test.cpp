@@ -109,7 +109,7 @@ TEST(ConfirmMessage, ListsSixWarningsAtMost) {
   const QString six = "Heads up:\n• w 1\n• w 2\n• w 3\n• w 4\n• w 5\n• w 6";
   EXPECT_EQ(ListTexts::confirmMessage(numbered("w", 6)), six + "\n\n" + closing);
   EXPECT_EQ(ListTexts::confirmMessage(numbered("w", 7)), six + "\n• …and 1 more\n\n" + closing);
-  EXPECT_EQ(ListTexts::confirmMessage(numbered("w", 1006)), six + "\n• …and 1000 more\n\n" + closing);
+  EXPECT_EQ(ListTexts::confirmMessage(numbered("w", 1006)), six + "\n• …and 1,000 more\n\n" + closing);
 }
 
 TEST(RowTexts, SizeColumnAndItsHoverText) {

@@ -235,6 +235,10 @@ TEST_F(Settings, RunNowShowsRunningThenTheResult) {
   EXPECT_EQ(status->text(), "Running…");
   pending("Auto-clean found nothing to remove.");
   EXPECT_EQ(status->text(), "Auto-clean found nothing to remove.");
+  // What stayed is named as the screens show it: a line break in its name is written out.
+  run->click();
+  pending("Auto-clean freed 0 bytes (0 items). 1 failed: line1\nline2: couldn't delete");
+  EXPECT_EQ(status->text(), "Auto-clean freed 0 bytes (0 items). 1 failed: line1\\nline2: couldn't delete");
 
   // A refused run answers at once with why; the line says so instead of waiting for ever.
   refuseRuns = true;

@@ -2,6 +2,9 @@
 
 #include <unistd.h>
 
+#include <map>
+#include <optional>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -13,6 +16,7 @@
 #include <QToolButton>
 
 #include "core/Demo.h"
+#include "core/Road.h"
 #include "core/LensModel.h"
 #include "demo/Demo.h"
 #include "fixtures/DemoChild.h"
@@ -444,5 +448,48 @@ TEST(TrashScreenTest, NamesShowAsTheyAreOnDisk) {
     EXPECT_EQ(s.view->list()->rows()->data(s.view->list()->rows()->index(at), Qt::DisplayRole).toString().toStdString(),
               c.shown);
     EXPECT_EQ(TrashTexts::originLine(item, t.home.path()).toStdString(), "From ~/" + c.shown);
+  }
+}
+
+// A step of a run shows its progress and nothing else moves: the window looks at no item for it,
+// however many are listed and selected, for a Put Back as for a Delete. Each run here goes on this
+// thread, letting the window take what each item told it before the next starts.
+TEST(TrashScreenTest, AStepOfARunLooksAtNoItem) {
+  enum class Action { putBack, remove };
+  for (Action action : {Action::putBack, Action::remove}) {
+    std::map<int, std::size_t> looked;  // items looked at from the run's start to its end, by count
+    for (int count : {120, 480}) {
+      SCOPED_TRACE(std::to_string(count) + (action == Action::putBack ? " put back" : " deleted"));
+      TrashHome t;
+      for (int i = 0; i < count; ++i) t.trash("f" + std::to_string(i), t.home / ("back/f" + std::to_string(i)));
+      HeldWork work;
+      TrashModel model(work.start());
+      TrashView view(model, [] {});
+      view.resize(1000, 700);
+      view.show();
+      model.load();
+      ASSERT_TRUE(processEventsUntil([&] {
+        work.release();
+        return model.loaded() && !model.loading() && !model.sizing();
+      }));
+      view.selectVisible(true);
+      ASSERT_TRUE(waitForUpdates(&view));
+      ASSERT_EQ(model.selection().size(), static_cast<std::size_t>(count));
+      std::optional<std::size_t> start, end;
+      auto watching = model.changed.connect([&](const std::string& property) {
+        if (property != "busy") return;
+        (model.busy() ? start : end) = model.itemsLookedAt();
+      });
+      Road::setSeams({.beforeWork = [&](const Road::Item&) { EXPECT_TRUE(waitForUpdates(&view)); }});
+      if (action == Action::putBack) model.putBack(model.selectedItems());
+      else model.deleteItems(model.selectedItems(), nullptr);
+      work.release();
+      ASSERT_TRUE(processEventsUntil([&] { return end.has_value(); }));
+      Road::setSeams({});
+      ASSERT_TRUE(start);
+      EXPECT_GE(model.progress(), 100) << "the run went by its steps";
+      looked[count] = *end - *start;
+    }
+    EXPECT_EQ(looked[120], looked[480]) << "a step looks at the items listed or selected";
   }
 }

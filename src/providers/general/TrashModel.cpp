@@ -87,6 +87,7 @@ TrashModel::~TrashModel() = default;
 
 void TrashModel::setItems(std::vector<TrashItem> items) {
   items_ = std::move(items);
+  total_.reset();
   selectedFreeable_.reset();
   changed.emit("items");
 }
@@ -103,17 +104,30 @@ void TrashModel::setOlderOnly(bool on) { assign(olderOnly_, on, "olderOnly"); }
 ByteCount TrashModel::selectedFreeable() const {
   if (selectedFreeable_) return *selectedFreeable_;
   ByteCount sum = 0;
-  if (!selection_.empty())
+  if (!selection_.empty()) {
+    lookedAt_ += items_.size();
     for (const auto& item : items_)
       if (selection_.count(item.path)) sum += item.freeable.value_or(0);
+  }
   selectedFreeable_ = sum;
   return sum;
 }
 
 ByteCount TrashModel::total() const {
+  if (total_) return *total_;
+  lookedAt_ += items_.size();
   ByteCount sum = 0;
   for (const auto& item : items_) sum += item.freeable.value_or(0);
+  total_ = sum;
   return sum;
+}
+
+int TrashModel::selectedAmong(const std::vector<TrashItem>& items) const {
+  if (selection_.empty()) return 0;
+  lookedAt_ += items.size();
+  int count = 0;
+  for (const auto& item : items) count += selection_.count(item.path) ? 1 : 0;
+  return count;
 }
 
 std::vector<TrashItem> TrashModel::arrange(std::vector<TrashItem> items, const View& view, TimePoint now) {
@@ -139,12 +153,14 @@ std::vector<TrashItem> TrashModel::arrange(std::vector<TrashItem> items, const V
 }
 
 std::vector<TrashItem> TrashModel::visible() const {
+  lookedAt_ += items_.size();
   return arrange(items_, {sort_, search_, olderOnly_}, Clock::now());
 }
 
 // In the list's sort order, hidden ones included, so a confirmation names them as the list shows them
 // rather than in the order the Trash folder happens to hold them.
 std::vector<TrashItem> TrashModel::selectedItems() const {
+  lookedAt_ += items_.size();
   std::vector<TrashItem> chosen;
   for (const auto& item : items_)
     if (selection_.count(item.path)) chosen.push_back(item);
@@ -217,6 +233,7 @@ void TrashModel::apply(const Batch& batch) {
   for (auto& item : items_) {
     auto found = batch.find(item.path);
     if (found == batch.end()) continue;
+    total_.reset();
     selectedFreeable_.reset();
     item.size = found->second.first;
     item.freeable = found->second.second;

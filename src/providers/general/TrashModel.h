@@ -74,10 +74,15 @@ class TrashModel {
   void setSearch(std::string search);
   void setOlderOnly(bool on);
 
-  ByteCount total() const;                     // freeable of all items, unmeasured counting 0
-  // Freeable of the selected items, kept from one change of the items or the selection to the
-  // next: the footer shows it after every step of a run, which must not cost a pass over them.
+  // Freeable of all items, unmeasured counting 0; and of the selected ones. Each is kept from one
+  // change of the items or the selection to the next: the header and the footer show them after
+  // every step of a run, which must not cost a pass over the items.
+  ByteCount total() const;
   ByteCount selectedFreeable() const;
+  int selectedAmong(const std::vector<TrashItem>& items) const;  // how many of `items` are selected
+  // Items looked at by the figures and lists here, added up since the model began: a test counts
+  // them to see that a step of a run looks at none, however many are listed and selected.
+  std::size_t itemsLookedAt() const { return lookedAt_; }
   std::vector<TrashItem> visible() const;      // filtered by olderOnly and search, sorted by sort
   std::vector<TrashItem> selectedItems() const;  // in items order
 
@@ -125,7 +130,9 @@ class TrashModel {
 
   std::vector<TrashItem> items_;
   std::set<std::string> selection_;
+  mutable std::optional<ByteCount> total_;             // absent once the items changed
   mutable std::optional<ByteCount> selectedFreeable_;  // absent once items or selection changed
+  mutable std::size_t lookedAt_ = 0;
   bool loading_ = false;
   bool loaded_ = false;
   bool sizing_ = false;

@@ -9,6 +9,7 @@
 #include "providers/developer/ProviderKit.h"
 #include "screens/lens/LensRules.h"
 #include "ui/Counted.h"
+#include "ui/design/PlainText.h"
 
 namespace orvane::screens::LensTexts {
 
@@ -72,7 +73,7 @@ QString moveEntry(const std::set<NodePtr>& selection, const NodePtr& node) {
 
 QString moveToTrash() { return "Move to Trash"; }
 
-QString cantMove(const std::string& why) { return "Can't be moved to the Trash. " + QString::fromStdString(why); }
+QString cantMove(const std::string& why) { return "Can't be moved to the Trash. " + shownName(why); }
 
 ChangeRow changeRow(const ScanChange& change, const std::string& home) {
   const ByteCount delta = change.after - change.before;

@@ -238,7 +238,7 @@ void LensView::refreshSelection() {
 
 void LensView::refreshFooter() {
   const auto& message = model_.message();
-  message_->setText(message ? QString::fromStdString(*message) : QString());
+  message_->setText(message ? shownName(*message) : QString());
   selectionLine_->setText(LensTexts::selectionLine(model_.selection().size(), model_.selectedSize()));
   move_->setEnabled(!model_.selection().empty());
 }

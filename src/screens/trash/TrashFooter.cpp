@@ -9,6 +9,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/Metrics.h"
+#include "ui/design/PlainText.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -30,9 +31,8 @@ QHBoxLayout* flatRow(QWidget* page) {
   return row;
 }
 
-QString text(const std::optional<std::string>& message) {
-  return message ? QString::fromStdString(*message) : QString();
-}
+// A message names items as found on disk: it shows them as the list does.
+QString text(const std::optional<std::string>& message) { return message ? shownName(*message) : QString(); }
 
 }  // namespace
 

@@ -106,12 +106,7 @@ void TrashListModel::refresh(bool selectionChanged) {
   if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
-void TrashListModel::countSelected() {
-  int count = 0;
-  if (!trash_.selection().empty())
-    for (const auto& item : items_) count += trash_.selection().count(item.path) ? 1 : 0;
-  selectedShown_ = count;
-}
+void TrashListModel::countSelected() { selectedShown_ = trash_.selectedAmong(items_); }
 
 int TrashListModel::selectedShown() const { return selectedShown_; }
 
