@@ -128,7 +128,13 @@ int main(int argc, char** argv) {
     ::setenv("HOME", home.c_str(), 1);
     ::setenv("XDG_DATA_HOME", (home + "/.local/share").c_str(), 1);
     ::setenv("XDG_CONFIG_HOME", (home + "/.config").c_str(), 1);
-    double idle = 0, putBack = 0, remove = 0, empty = 0;
+    // Each figure is printed as it is taken: a run of half a million items takes a while.
+    const auto show = [](double seconds) {
+      std::printf(" %10.3f", seconds);
+      std::fflush(stdout);
+    };
+    std::printf("%8d", count);
+    std::fflush(stdout);
     {
       MainWindow window({.pane = Pane::trash, .onboarding = false}, Services::real());
       window.resize(1200, 800);
@@ -139,34 +145,34 @@ int main(int argc, char** argv) {
       Heartbeat beat;
       beat.measure([] {}, ready, 0.5);
       // Two turns of the window's ten-second refresh.
-      idle = beat.measure([] {}, [] { return true; }, 21);
-      putBack = beat.measure(
+      show(beat.measure([] {}, [] { return true; }, 21));
+      show(beat.measure(
           [&] {
             view->selectVisible(true);
             view->footer()->putBackButton()->click();
           },
-          [&] { return ready() && model.items().empty(); }, 1);
+          [&] { return ready() && model.items().empty(); }, 1));
       if (!fillTrash(home, count)) return 1;
       model.load();
       beat.measure([] {}, ready, 0.5);
-      remove = beat.measure(
+      show(beat.measure(
           [&] {
             view->selectVisible(true);
             view->footer()->deleteButton()->click();
             confirmNow(view);
           },
-          [&] { return ready() && model.items().empty(); }, 1);
+          [&] { return ready() && model.items().empty(); }, 1));
       if (!fillTrash(home, count)) return 1;
       model.load();
       beat.measure([] {}, ready, 0.5);
-      empty = beat.measure(
+      show(beat.measure(
           [&] {
             view->footer()->emptyButton()->click();
             confirmNow(view);
           },
-          [&] { return ready() && model.items().empty(); }, 1);
+          [&] { return ready() && model.items().empty(); }, 1));
     }
-    std::printf("%8d %10.3f %10.3f %10.3f %10.3f\n", count, idle, putBack, remove, empty);
+    std::printf("\n");
     std::fflush(stdout);
     std::system(("rm -rf '" + home + "'").c_str());
   }

@@ -232,8 +232,20 @@ void TrashModel::travel(std::size_t count, std::function<Road::Plan(const LifeTo
   });
 }
 
-void TrashModel::forget(const std::vector<TrashItem>& items) {
+TrashModel::Chosen TrashModel::chosenNow(const std::vector<TrashItem>& items) const {
+  bool whole = items.size() == selection_.size();
+  if (whole && !allSelected())
+    for (const auto& item : items)
+      if (!selection_.count(item.path)) {
+        whole = false;
+        break;
+      }
+  return {whole, selectionChanges_};
+}
+
+void TrashModel::forget(const std::vector<TrashItem>& items, Chosen chosen) {
   if (selection_.empty()) return;
+  if (chosen.whole && chosen.changes == selectionChanges_) return setSelection({});
   auto kept = selection_;
   for (const auto& item : items) kept.erase(item.path);
   setSelection(std::move(kept));
@@ -250,6 +262,7 @@ void TrashModel::setNeedsAdmin(std::vector<TrashItem> items) {
 // still the item listed, is decided off the main thread, with the Trash folders read once.
 void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()> completion) {
   if (given.empty() || busy_) return;
+  const Chosen chosen = chosenNow(given);
   auto taken = std::make_shared<const std::vector<TrashItem>>(std::move(given));
   setNeedsAdmin({});
   assign(adminCommand_, std::optional<std::string>(), "adminCommand");
@@ -268,11 +281,11 @@ void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()>
       if (count % static_cast<int>(progressStep) == 0) life.post([this, count] { assign(progress_, count, "progress"); });
     });
   };
-  travel(taken->size(), plan, nullptr, [this, taken, completion = std::move(completion)](const Road::Result& result) {
+  travel(taken->size(), plan, nullptr, [this, taken, chosen, completion = std::move(completion)](const Road::Result& result) {
     const Leftovers left(*taken, result);
     setNeedsAdmin(left.admin);
     assign(message_, std::optional<std::string>(deleteMessage(result, left)), "message");
-    forget(*taken);
+    forget(*taken, chosen);
     load();
     if (completion) completion();
   });
@@ -370,7 +383,7 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
 
 void TrashModel::emptyWithFinder(std::function<void()> completion) {
   if (busy_) return;
-  auto targeted = std::make_shared<const std::vector<TrashItem>>(items_);
+  Items targeted = items_;
   setNeedsAdmin({});
   assign(adminCommand_, std::optional<std::string>(), "adminCommand");
   // After the records of the deleted items went: what is left without its item is an orphan.
@@ -391,12 +404,12 @@ void TrashModel::emptyWithFinder(std::function<void()> completion) {
          });
 }
 
-void TrashModel::putBack(const std::vector<TrashItem>& chosen) {
-  if (chosen.empty() || busy_) return;
-  // Shared rather than copied into each step: a Put Back of a hundred thousand items copies them
-  // once on the main thread.
-  auto given = std::make_shared<const std::vector<TrashItem>>(chosen);
-  auto listed = std::make_shared<const std::vector<TrashItem>>(items_);
+void TrashModel::putBack(std::vector<TrashItem> items) {
+  if (items.empty() || busy_) return;
+  const Chosen chosen = chosenNow(items);
+  // Shared rather than copied into each step: a Put Back of a hundred thousand items copies none.
+  auto given = std::make_shared<const std::vector<TrashItem>>(std::move(items));
+  Items listed = items_;  // shared, not copied
   auto plan = [given, listed](const LifeToken::Handle&) {
     // Each item's record is read before the move drops it, and the history entries the moves undo
     // are found for all at once: each is marked as its item goes back.
@@ -419,7 +432,7 @@ void TrashModel::putBack(const std::vector<TrashItem>& chosen) {
     for (std::size_t k = 0; k < ids.size(); ++k) made.items[datedIndex[k]].putBackOf = ids[k];
     return made;
   };
-  travel(given->size(), std::move(plan), nullptr, [this, given](const Road::Result& result) {
+  travel(given->size(), std::move(plan), nullptr, [this, given, chosen](const Road::Result& result) {
     std::string text = "Put back " + itemsCount(result.done) + ".";
     for (Unrestored reason : {Unrestored::noOrigin, Unrestored::folderFailed, Unrestored::otherVolume, Unrestored::moveFailed}) {
       std::vector<std::string> names;
@@ -444,7 +457,7 @@ void TrashModel::putBack(const std::vector<TrashItem>& chosen) {
            std::optional<std::string>(
                joinedSentences({withGone(text, result), changedSentence(changed), Road::failedSentence(refused)})),
            "message");
-    forget(*given);
+    forget(*given, chosen);
     load();
   });
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -51,7 +52,7 @@ class TrashModel {
   TrashModel(const TrashModel&) = delete;
   TrashModel& operator=(const TrashModel&) = delete;
 
-  const std::vector<TrashItem>& items() const { return items_; }
+  const std::vector<TrashItem>& items() const { return *items_; }
   const std::set<std::string>& selection() const { return selection_; }
   bool loading() const { return loading_; }
   bool loaded() const { return loaded_; }
@@ -104,7 +105,7 @@ class TrashModel {
   // history entry of each move to the Trash it undoes, where one surely recorded it.
   // All four take the removal road off the main thread, one at a time, with progress; each is
   // ignored while another runs.
-  void putBack(const std::vector<TrashItem>& chosen);
+  void putBack(std::vector<TrashItem> chosen);
 
   Signal changed;
 
@@ -125,14 +126,25 @@ class TrashModel {
   // main thread.
   void travel(std::size_t count, std::function<Road::Plan(const LifeToken::Handle&)> plan,
               std::function<void()> afterwards, std::function<void(const Road::Result&)> finish);
-  void forget(const std::vector<TrashItem>& items);  // drops them from the selection
+  // What a run holds of the selection at its start: the items a run acted on leave the selection
+  // when it ends, in one step where they were the whole selection and it hasn't changed since.
+  struct Chosen {
+    bool whole = false;
+    std::uint64_t changes = 0;
+  };
+  Chosen chosenNow(const std::vector<TrashItem>& items) const;
+  void forget(const std::vector<TrashItem>& items, Chosen chosen);  // drops them from the selection
+  bool allSelected() const { return !items_->empty() && selection_.size() == items_->size(); }
   void setNeedsAdmin(std::vector<TrashItem> items);
 
-  std::vector<TrashItem> items_;
+  // Shared with the runs that act on them as listed, so that starting one copies nothing; changed
+  // only in a copy of the model's own while a run holds them.
+  std::shared_ptr<std::vector<TrashItem>> items_ = std::make_shared<std::vector<TrashItem>>();
   std::set<std::string> selection_;
   mutable std::optional<ByteCount> total_;             // absent once the items changed
   mutable std::optional<ByteCount> selectedFreeable_;  // absent once items or selection changed
   mutable std::size_t lookedAt_ = 0;
+  std::uint64_t selectionChanges_ = 0;
   bool loading_ = false;
   bool loaded_ = false;
   bool sizing_ = false;

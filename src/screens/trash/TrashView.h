@@ -84,7 +84,7 @@ class TrashView : public QWidget {
   QWidget* buildContent();
   void observe(const std::string& property);
   void refresh();
-  void confirmed(const Confirm& confirm);
+  void confirmed(Confirm confirm);
   void showRowMenu(const TrashItem& item, QPoint global);
   void showAccessAdvice();
   EmptyState* makeDenied(std::optional<AccessProblem> problem);
