@@ -162,16 +162,16 @@ std::vector<TrashItem> TrashModel::visible() const {
   return arrange(*items_, {sort_, search_, olderOnly_}, Clock::now());
 }
 
-// In the list's sort order, hidden ones included, so a confirmation names them as the list shows them
-// rather than in the order the Trash folder happens to hold them.
+// In the order the Trash folders hold them, hidden ones included: what is done with them (a Put
+// Back, a delete, a confirmation that counts them) doesn't depend on the order, and sorting half a
+// million items would hold the window.
 std::vector<TrashItem> TrashModel::selectedItems() const {
   lookedAt_ += items_->size();
+  if (allSelected()) return *items_;
   std::vector<TrashItem> chosen;
-  if (allSelected()) chosen = *items_;
-  else
-    for (const auto& item : *items_)
-      if (selection_.count(item.path)) chosen.push_back(item);
-  return arrange(std::move(chosen), {sort_, "", false}, Clock::now());
+  for (const auto& item : *items_)
+    if (selection_.count(item.path)) chosen.push_back(item);
+  return chosen;
 }
 
 void TrashModel::load() {
