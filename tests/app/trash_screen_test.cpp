@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
 #include <map>
 #include <optional>
 
@@ -22,6 +23,7 @@
 #include "fixtures/DemoChild.h"
 #include "fixtures/TrashHome.h"
 #include "platform/Format.h"
+#include "platform/Text.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashModel.h"
 #include "screens/lens/ChangesSheet.h"
@@ -492,4 +494,38 @@ TEST(TrashScreenTest, AStepOfARunLooksAtNoItem) {
     }
     EXPECT_EQ(looked[120], looked[480]) << "a step looks at the items listed or selected";
   }
+}
+
+// Where no password can be asked for, the footer tells why and offers no Empty Whole Trash (it is
+// Orvane's own delete again and would end where this did), and How to Fix names pkexec and the
+// command to run, not a refusal of administrator rights or an immutable flag.
+TEST(TrashScreenTest, WithoutPkexecTheFooterSaysWhatToRunInstead) {
+  TrashHome t;
+  const std::string path = t.trash("build-cache", "/x/build-cache");
+  if (std::system(("chattr +i '" + t.files() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
+  struct Thaw {
+    std::string at;
+    ~Thaw() { std::system(("chattr -i '" + at + "' 2>/dev/null").c_str()); }
+  } thaw{t.files()};
+  const std::string noPkexec = "Administrator rights are needed, and pkexec, which asks for them, isn't installed.";
+  TrashModel model({}, {.unavailable = [&] { return std::optional<std::string>(noPkexec); },
+                        .run = [](const std::vector<std::string>&) { return std::optional<std::string>("ran"); }});
+  TrashView view(model, [] {});
+  view.resize(1000, 700);
+  view.show();
+  ASSERT_TRUE(processEventsUntil([&] { return model.loaded() && !model.loading() && !model.sizing(); }));
+  model.deleteItems(model.items(), nullptr);
+  ASSERT_TRUE(processEventsUntil([&] { return !model.busy() && !model.needsAdmin().empty(); }));
+  ASSERT_TRUE(waitForUpdates(&view));
+  ASSERT_TRUE(view.footer()->passwordButton());
+  view.footer()->passwordButton()->click();
+  ASSERT_TRUE(processEventsUntil([&] { return !model.busy() && !model.blocked().empty(); }));
+  ASSERT_TRUE(waitForUpdates(&view));
+  EXPECT_EQ(view.footer()->statusText().toStdString(), noPkexec);
+  EXPECT_TRUE(view.footer()->finderButton()->isHidden()) << "Empty Whole Trash would only say the same";
+  const std::string advice = TrashTexts::protectedAdvice(model.adminCommand()).toStdString();
+  EXPECT_NE(advice.find("pkexec"), std::string::npos) << advice;
+  EXPECT_NE(advice.find("sudo rm -rf --one-file-system -- " + shellWord(path)), std::string::npos) << advice;
+  for (const char* untrue : {"chattr", "refused"}) EXPECT_EQ(advice.find(untrue), std::string::npos) << untrue << ": " << advice;
+  EXPECT_TRUE(exists(path));
 }
