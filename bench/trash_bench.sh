@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The Trash screen's window with a large Trash: the longest time the window goes without answering,
-# idle on the Trash screen and while Put Back, Delete Immediately and Empty Trash run on every item.
+# idle on the Trash screen, as it first lists the items and as every item is selected, and while
+# Put Back, Delete Immediately and Empty Trash run on every item.
 #
 #   bench/trash_bench.sh                  # 100,000 and 500,000 items
 #   bench/trash_bench.sh 20000            # counts of your choice

@@ -1,7 +1,8 @@
 // The Trash screen's window under a large Trash: how long the main thread (the window) is held at
 // most while it sits idle on the Trash screen (the access check runs every ten seconds), and while
-// Put Back, Delete Immediately and Empty Trash run on every item. A timer ticks every millisecond
-// on the main thread; the longest time between two ticks is the window's longest gap.
+// Put Back, Delete Immediately and Empty Trash run on every item; also as it first lists them and as
+// every item is selected. A timer ticks every millisecond on the main thread; the longest time
+// between two ticks is the window's longest gap.
 //
 //   orvane_trash_window [FOLDER] [COUNT...]     default: $TMPDIR, 100000 500000
 #include <fcntl.h>
@@ -117,8 +118,8 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {100000, 500000};
 
-  std::printf("%8s %10s %10s %10s %10s   (longest gap of the window, seconds)\n", "items", "idle", "Put Back",
-              "Delete", "Empty");
+  std::printf("%8s %10s %10s %10s %10s %10s %10s   (longest gap of the window, seconds)\n", "items", "listing",
+              "idle", "select all", "Put Back", "Delete", "Empty");
   for (int count : counts) {
     std::string home = parent + "/orvane-trashwin-XXXXXX";
     if (!::mkdtemp(home.data()) || !fillTrash(home, count)) {
@@ -143,21 +144,19 @@ int main(int argc, char** argv) {
       auto ready = [&] { return model.loaded() && !model.loading() && !model.sizing() && !model.busy(); };
       auto* view = trashScreen(window);
       Heartbeat beat;
-      beat.measure([] {}, ready, 0.5);
+      show(beat.measure([] {}, ready, 0.5));
       // Two turns of the window's ten-second refresh.
       show(beat.measure([] {}, [] { return true; }, 21));
-      show(beat.measure(
-          [&] {
-            view->selectVisible(true);
-            view->footer()->putBackButton()->click();
-          },
+      // Selecting every item is a click of its own, with the window turning before the next one.
+      show(beat.measure([&] { view->selectVisible(true); }, [] { return true; }, 0.5));
+      show(beat.measure([&] { view->footer()->putBackButton()->click(); },
           [&] { return ready() && model.items().empty(); }, 1));
       if (!fillTrash(home, count)) return 1;
       model.load();
       beat.measure([] {}, ready, 0.5);
+      beat.measure([&] { view->selectVisible(true); }, [] { return true; }, 0.5);
       show(beat.measure(
           [&] {
-            view->selectVisible(true);
             view->footer()->deleteButton()->click();
             confirmNow(view);
           },
