@@ -15,7 +15,10 @@
 #include <filesystem>
 #include <nlohmann/json.hpp>
 
+#include "CliCapture.h"
+#include "cli/CLI.h"
 #include "core/CleanupLock.h"
+#include "core/Road.h"
 #include "core/History.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
@@ -694,20 +697,41 @@ TEST(TrashCommand, EmptyDropsRecordsLeftWithoutTheirItem) {
   }
 }
 
+// What stayed needs the administrator, in the words the Trash screen uses: "1 item needs", "11 items need".
 TEST(TrashCommand, LeftoversNeedTheAdministrator) {
   if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  for (int count : {1, 11}) {
+    SCOPED_TRACE(count);
+    Home h;
+    for (int i = 0; i < count; ++i) h.trashed("item" + std::string(i < 10 ? "0" : "") + std::to_string(i), "/x/y");
+    if (std::system(("chattr +i '" + h.trash() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported";
+    auto run = runOrvane({"trash", "empty", "--yes"});
+    std::system(("chattr -i '" + h.trash() + "'").c_str());
+    EXPECT_EQ(run.code, 1);
+    const std::string need = count == 1 ? "1 item needs" : "11 items need";
+    EXPECT_NE(run.out.find("Deleted 0 items, freed about 0 bytes.\n" + need + " administrator rights; delete them from "
+                           "the Orvane app or with sudo:\n  ~/.local/share/Trash/files/item"),
+              std::string::npos)
+        << run.out;
+    auto lines = std::count(run.out.begin(), run.out.end(), '\n');
+    EXPECT_EQ(lines, std::min(count, 10) + 2) << "at most ten paths and no ellipsis";
+    EXPECT_TRUE(History::all().empty());
+  }
+}
+
+// An item another cleaner removed while the Trash was being emptied is named as already gone, as
+// clean and the screens name it.
+TEST(TrashCommand, EmptyNamesWhatHadAlreadyGone) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
   Home h;
-  for (int i = 0; i < 11; ++i) h.trashed("item" + std::string(i < 10 ? "0" : "") + std::to_string(i), "/x/y");
-  if (std::system(("chattr +i '" + h.trash() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported";
-  auto run = runOrvane({"trash", "empty", "--yes"});
-  std::system(("chattr -i '" + h.trash() + "'").c_str());
-  EXPECT_EQ(run.code, 1);
-  EXPECT_NE(run.out.find("Deleted 0 items, freed about 0 bytes.\n11 items need administrator rights; delete them from "
-                         "the Orvane app or with sudo:\n  ~/.local/share/Trash/files/item"),
-            std::string::npos)
-      << run.out;
-  auto lines = std::count(run.out.begin(), run.out.end(), '\n');
-  EXPECT_EQ(lines, 12) << "ten paths and no ellipsis";
+  const std::string gone = h.trashed("gone.txt", h.home / "Desktop/gone.txt");
+  Road::setSeams({.beforeWork = [&](const Road::Item& item) {
+    if (item.name == "gone.txt") std::filesystem::remove(gone);
+  }});
+  const auto run = orvane::testing::capture([] { return CLI::run({"trash", "empty", "--yes"}); });
+  Road::setSeams({});
+  EXPECT_EQ(run.code, 0) << run.err;
+  EXPECT_NE(run.out.find("Deleted 0 items, freed about 0 bytes. gone.txt was already gone.\n"), std::string::npos) << run.out;
   EXPECT_TRUE(History::all().empty());
 }
 

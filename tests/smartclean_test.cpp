@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/Road.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/Results.h"
 #include "platform/HomeLayout.h"
@@ -566,4 +567,42 @@ TEST(SmartClean, DeletingCountsWhatLeftTheDiskFoldersIncluded) {
   EXPECT_EQ(outcome.failure, std::nullopt);
   EXPECT_EQ(outcome.freed.value_or(-1), expected);
   EXPECT_FALSE(exists(t.home / "Library/Caches/com.app"));
+}
+
+// A Smart Clean item whose delete fails is named once in the message: the delete's own words name
+// it, and the road puts no second name before them.
+TEST(SmartClean, AFailedItemIsNamedOnceInTheMessage) {
+  struct Case {
+    const char* group;
+    std::string name;
+    std::string file;                        // the item's file, in that folder
+    std::string (*folder)(const JunkHome&);  // where it lies, turned into a link by another process after the listing
+  };
+  const Case cases[] = {
+      {"caches", "com.stuck", "com.stuck/blob",
+       [](const JunkHome& t) { return t.home / "Library/Caches"; }},
+      {"trash", "late.txt", "late.txt",
+       [](const JunkHome& t) { return t.trashFiles(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.group);
+    JunkHome t;
+    TempDir outside;
+    const std::string& name = c.name;
+    allocateFile(c.folder(t) + "/" + c.file, 4096);
+    const auto result = SmartClean::load();
+    ASSERT_TRUE(findGroup(result, c.group));
+    const OrvItem item = findGroup(result, c.group)->items().at(0);
+    ASSERT_EQ(item.name, name);
+    const std::string folder = c.folder(t);
+    std::filesystem::rename(folder, outside / "moved");
+    std::filesystem::create_directory_symlink(outside / "moved", folder);
+    const Road::Result done = Road::run({.items = {Road::itemOf(item, "Smart Clean")}});
+    ASSERT_EQ(done.failures.size(), 1u);
+    const std::string message = Road::failedSentence(done);
+    std::size_t named = 0;
+    for (auto at = message.find(name); at != std::string::npos; at = message.find(name, at + 1)) ++named;
+    EXPECT_EQ(named, 1u) << message;
+    EXPECT_TRUE(exists(outside / ("moved/" + name))) << "what lies outside is never reached";
+  }
 }

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <ctime>
 #include <deque>
 #include <filesystem>
@@ -11,6 +13,7 @@
 
 #include "core/History.h"
 #include "core/MainQueue.h"
+#include "core/Road.h"
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/TrashHome.h"
@@ -18,6 +21,7 @@
 #include "platform/Format.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "platform/Trash.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashHistory.h"
@@ -593,11 +597,15 @@ TEST_F(TrashModelTest, NothingToDoCallsNoCompletion) {
   TrashModel model;
   bool called = false;
   model.deleteItems({}, [&] { called = true; });
-  model.deleteItems({TrashItem{elsewhere / "x", "x"}}, [&] { called = true; });
   MainQueue::drain();
   EXPECT_FALSE(called);
   EXPECT_FALSE(model.busy());
+  // What lies in no Trash folder is refused by the run's guard, off the main thread.
+  model.deleteItems({TrashItem{elsewhere / "x", "x"}}, [&] { called = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return called; }));
   EXPECT_TRUE(exists(elsewhere / "x"));
+  EXPECT_EQ(model.message(), "1 failed: Refused to delete " + (elsewhere / "x"));
+  EXPECT_TRUE(History::all().empty());
 }
 
 // Background work run at once on the calling thread, or held back while `hold` is set, so a test
@@ -733,7 +741,10 @@ TEST_F(TrashModelTest, WhatResistsNeedsTheAdministratorAndThenShowsAsBlocked) {
   ASSERT_TRUE(MainQueue::runUntil([&] { return adminDone; }));
   EXPECT_EQ(model.blocked(), (std::vector<std::string>{path}));
   EXPECT_TRUE(model.needsAdmin().empty());
-  EXPECT_EQ(model.message(), "Linux protects stuck from deletion by other apps.");
+  ASSERT_TRUE(model.message());
+  EXPECT_EQ(model.message()->rfind("Couldn't delete stuck even with administrator rights: ", 0), 0u) << *model.message();
+  EXPECT_NE(model.message()->find("Operation not permitted"), std::string::npos) << *model.message();
+  EXPECT_EQ(model.adminCommand(), std::nullopt);
   EXPECT_TRUE(History::all().empty());
 
   // Once the folder lets go, the administrator delete finishes the job and records the Trash path.
@@ -910,4 +921,222 @@ TEST_F(TrashModelTest, PutBackMarksTheEntryOfTheMoveItUndoes) {
   std::vector<bool> marks;
   for (const auto& entry : history) marks.push_back(entry.putBack);
   EXPECT_EQ(marks, (std::vector<bool>{false, false, true})) << "only the entry of this move";
+}
+
+// ---- Trash model: acting only on what the list showed ------------------------------------------
+
+namespace {
+
+// What another program does to the Trash while the list is open, with the file manager's own
+// naming (`gio trash`): the Trash name of the listed item ends up holding something else.
+struct Swap {
+  const char* what;
+  std::function<void(TrashHome&)> change;
+};
+
+std::vector<Swap> swaps() {
+  return {
+      {"the item was deleted and a newer one of that name trashed",
+       [](TrashHome& t) {
+         std::filesystem::remove(t.files() + "/report.pdf");
+         std::filesystem::remove(t.info() + "/report.pdf.trashinfo");
+         writeFile(t.home / "new/report.pdf", "newer");
+         sh("gio trash '" + (t.home / "new/report.pdf") + "'");
+       }},
+      {"the item was renamed in the Trash and a newer one of that name trashed",
+       [](TrashHome& t) {
+         std::filesystem::rename(t.files() + "/report.pdf", t.files() + "/aside.pdf");
+         std::filesystem::rename(t.info() + "/report.pdf.trashinfo", t.info() + "/aside.pdf.trashinfo");
+         writeFile(t.home / "new/report.pdf", "newer");
+         sh("gio trash '" + (t.home / "new/report.pdf") + "'");
+       }},
+      {"the same file was put back elsewhere and trashed again",
+       [](TrashHome& t) {
+         makeDirs(t.home / "new");
+         std::filesystem::rename(t.files() + "/report.pdf", t.home / "new/report.pdf");
+         std::filesystem::remove(t.info() + "/report.pdf.trashinfo");
+         sh("gio trash '" + (t.home / "new/report.pdf") + "'");
+       }},
+  };
+}
+
+}  // namespace
+
+// The user chose the row they saw; whatever now holds its Trash name is left alone by Delete
+// Immediately, Empty Trash and Put Back, and the message says so.
+TEST_F(TrashModelTest, ActionsLeaveAloneWhatTookTheNameOfTheListedItem) {
+  if (!Shell::which("gio")) GTEST_SKIP() << "gio is not installed";
+  enum class Action { remove, empty, putBack };
+  for (const Swap& swap : swaps()) {
+    for (Action action : {Action::remove, Action::empty, Action::putBack}) {
+      SCOPED_TRACE(std::string(swap.what) + ", action " + std::to_string(static_cast<int>(action)));
+      History::clear();
+      TrashHome t;
+      writeFile(t.home / "old/report.pdf", "old");
+      sh("gio trash '" + (t.home / "old/report.pdf") + "'");
+      TrashModel model;
+      loadFully(model);
+      const TrashItem listed = *find(model, "report.pdf");
+      ASSERT_EQ(listed.origin, t.home / "old/report.pdf");
+      swap.change(t);
+      ASSERT_TRUE(exists(t.files() + "/report.pdf"));
+      bool done = false;
+      switch (action) {
+        case Action::remove: model.deleteItems({listed}, [&] { done = true; }); break;
+        case Action::empty: model.emptyWithFinder([&] { done = true; }); break;
+        case Action::putBack:
+          model.putBack({listed});
+          done = true;
+          break;
+      }
+      ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.busy(); }));
+      EXPECT_TRUE(exists(t.files() + "/report.pdf")) << "what now holds the name stays in the Trash";
+      EXPECT_FALSE(exists(t.home / "old/report.pdf"));
+      EXPECT_FALSE(exists(t.home / "old/report 2.pdf"));
+      EXPECT_TRUE(History::all().empty());
+      ASSERT_TRUE(model.message());
+      EXPECT_NE(model.message()->find("report.pdf was left alone: the Trash holds something else under its name now, "
+                                      "or it was trashed again, since it was listed."),
+                std::string::npos)
+          << *model.message();
+      ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading(); }));
+    }
+  }
+}
+
+// The item as listed still goes, however often the list is read again meanwhile: a folder partly
+// deleted before is still the item listed.
+TEST_F(TrashModelTest, TheListedItemItselfStillGoes) {
+  TrashHome t;
+  for (int i = 0; i < 3; ++i) writeFile(t.files() + "/folder/f" + std::to_string(i), "x");
+  writeFile(t.info() + "/folder.trashinfo", "[Trash Info]\nPath=" + (t.home / "folder") + "\n");
+  TrashModel model;
+  loadFully(model);
+  const TrashItem listed = *find(model, "folder");
+  std::filesystem::remove(t.files() + "/folder/f0");
+  bool done = false;
+  model.deleteItems({listed}, [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  EXPECT_FALSE(exists(t.files() + "/folder"));
+  EXPECT_EQ(History::all().size(), 1u);
+}
+
+// A delete, an empty and a Put Back read the Trash folders off the main thread: the home Trash,
+// which reading them makes again where it is missing, is not made on the calling thread; and a
+// run reads the mount table once, not once per item.
+TEST_F(TrashModelTest, ActionsReadTheTrashFoldersOncePerRunOffTheMainThread) {
+  enum class Action { remove, empty, putBack };
+  for (Action action : {Action::remove, Action::empty, Action::putBack}) {
+    SCOPED_TRACE(static_cast<int>(action));
+    HeldTrash held(40, "back");
+    auto& [t, work, model] = held;
+    writeFile(t.mounts / "table", "");
+    work.hold = true;
+    const std::string trash = t.home / ".local/share/Trash";
+    std::filesystem::rename(trash, trash + ".away");
+    switch (action) {
+      case Action::remove: model.deleteItems(model.items(), nullptr); break;
+      case Action::empty: model.emptyWithFinder(nullptr); break;
+      case Action::putBack: model.putBack(model.items()); break;
+    }
+    EXPECT_FALSE(exists(trash)) << "the calling thread read the Trash folders";
+    std::filesystem::rename(trash + ".away", trash);
+    const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(::inotify_add_watch(watch, (t.mounts / "table").c_str(), IN_OPEN), 0);
+    work.release();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));
+    int opens = 0;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+      for (char* at = buffer; at < buffer + got; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+        ++opens;
+    ::close(watch);
+    EXPECT_LE(opens, 3) << "the mount table is read per run (the run, its orphan records, the listing after), not per item";
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading(); }));
+    EXPECT_TRUE(model.items().empty()) << *model.message();
+  }
+}
+
+// Every item the delete finished is in the history before the next one starts: a run killed at
+// any moment has a record of everything that went.
+TEST_F(TrashModelTest, EachItemIsRecordedBeforeTheNextStarts) {
+  HeldTrash held(60, "x");
+  auto& [t, work, model] = held;
+  std::atomic<int> started = 0, behind = 0;
+  Road::setSeams({.beforeWork = [&](const Road::Item&) {
+    int gone = 0;
+    for (int i = 0; i < 60; ++i) gone += exists(t.files() + "/f" + std::to_string(i)) ? 0 : 1;
+    if (static_cast<int>(History::all().size()) != gone) ++behind;
+    ++started;
+  }});
+  bool done = false;
+  model.deleteItems(model.items(), [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  Road::setSeams({});
+  EXPECT_EQ(started, 60);
+  EXPECT_EQ(behind, 0) << "items had gone without their record when another started";
+  EXPECT_EQ(History::all().size(), 60u);
+}
+
+// What stayed for a reason the administrator can't overcome is told by that reason, as the
+// command line tells it; only a permission counts as needing administrator rights.
+TEST_F(TrashModelTest, WhatStayedIsToldByTheRoadsReason) {
+  TrashHome t;
+  makeDirs(t.files() + "/mounted");
+  writeFile(t.info() + "/mounted.trashinfo", "[Trash Info]\nPath=" + (t.home / "mounted") + "\n");
+  if (std::system(("mount -t tmpfs none '" + t.files() + "/mounted' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "no tmpfs mount here";
+  struct Unmount {
+    std::string at;
+    ~Unmount() { std::system(("umount '" + at + "' 2>/dev/null").c_str()); }
+  } unmount{t.files() + "/mounted"};
+  TrashModel model;
+  loadFully(model);
+  for (bool whole : {false, true}) {
+    SCOPED_TRACE(whole ? "Empty Whole Trash" : "Delete");
+    bool done = false;
+    if (whole) model.emptyWithFinder([&] { done = true; });
+    else model.deleteItems({*find(model, "mounted")}, [&] { done = true; });
+    ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+    EXPECT_TRUE(model.needsAdmin().empty());
+    ASSERT_TRUE(model.message());
+    EXPECT_EQ(model.message()->find("administrator"), std::string::npos) << *model.message();
+    EXPECT_NE(model.message()->find("another file system is mounted there"), std::string::npos) << *model.message();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading(); }));
+  }
+}
+
+// Where no password can be asked for, Delete with Password runs nothing and says why, with what
+// to run instead; How to Fix names pkexec and that command, and Empty Whole Trash isn't offered.
+TEST_F(TrashModelTest, WithoutPkexecDeleteWithPasswordSaysWhyAndWhatToRun) {
+  TrashHome t;
+  auto path = t.trash("build-cache", "/x/build-cache");
+  if (std::system(("chattr +i '" + t.files() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
+  struct Thaw {
+    std::string at;
+    ~Thaw() { std::system(("chattr -i '" + at + "' 2>/dev/null").c_str()); }
+  } thaw{t.files()};
+  const std::string noPkexec =
+      "Administrator rights are needed, and pkexec, which asks for them, isn't installed (there is no /usr/bin/pkexec "
+      "or /bin/pkexec).";
+  bool ran = false;
+  TrashModel model({}, {.unavailable = [&] { return std::optional<std::string>(noPkexec); },
+                        .run = [&](const std::vector<std::string>&) {
+                          ran = true;
+                          return std::optional<std::string>();
+                        }});
+  loadFully(model);
+  bool done = false;
+  model.deleteItems({*find(model, "build-cache")}, [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  ASSERT_EQ(model.needsAdmin(), (std::vector<std::string>{path}));
+  done = false;
+  model.deleteWithAdmin([&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  EXPECT_FALSE(ran);
+  EXPECT_EQ(model.message(), noPkexec);
+  EXPECT_EQ(model.blocked(), (std::vector<std::string>{path}));
+  EXPECT_EQ(model.adminCommand(), "sudo rm -rf --one-file-system -- " + shellWord(path));
+  EXPECT_TRUE(exists(path));
 }

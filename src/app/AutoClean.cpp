@@ -79,7 +79,7 @@ Report report(const Tally& tally) {
   }
   std::string counts = counted(tally.items, "item", "items");
   if (tally.partial > 0)
-    counts += tally.items == 1 ? ", only in part" : ", " + std::to_string(tally.partial) + " of them only in part";
+    counts += tally.items == 1 ? ", only in part" : ", " + grouped(tally.partial) + " of them only in part";
   const std::string freed = "Auto-clean freed " + byteFormatter(tally.bytes) + " (" + counts + ").";
   return {withAftermath(History::withUnwritten(freed, tally.unwritten), tally), true};
 }

@@ -4,11 +4,16 @@
 
 #include <cstdio>
 
+#include <map>
+
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QStandardPaths>
 
 #include "entry/Launch.h"
 #include "platform/FolderEntry.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "ui/AppInfo.h"
 
 namespace orvane::LoginItem {
@@ -92,9 +97,76 @@ std::optional<std::string> entryText(const std::string& program) {
 
 std::string currentProgram() { return QCoreApplication::applicationFilePath().toStdString(); }
 
+namespace {
+
+// A string value with its escapes read (\s, \n, \t, \r, \\).
+std::string unescaped(const std::string& value) {
+  std::string out;
+  for (std::size_t i = 0; i < value.size(); ++i) {
+    if (value[i] != '\\' || i + 1 == value.size()) {
+      out += value[i];
+      continue;
+    }
+    switch (value[++i]) {
+      case 's': out += ' '; break;
+      case 'n': out += '\n'; break;
+      case 't': out += '\t'; break;
+      case 'r': out += '\r'; break;
+      default: out += value[i];
+    }
+  }
+  return out;
+}
+
+// The keys of the [Desktop Entry] group, the first of each kept; blanks around '=' dropped.
+std::map<std::string, std::string> desktopEntryKeys(const std::string& text) {
+  std::map<std::string, std::string> keys;
+  bool inGroup = false;
+  for (const std::string& raw : splitNonEmpty(text, '\n')) {
+    const std::string line = trim(raw);
+    if (line.empty() || line.front() == '#') continue;
+    if (line.front() == '[') {
+      inGroup = line == "[Desktop Entry]";
+      continue;
+    }
+    const auto equals = line.find('=');
+    if (!inGroup || equals == std::string::npos) continue;
+    keys.emplace(trim(line.substr(0, equals)), trim(line.substr(equals + 1)));
+  }
+  return keys;
+}
+
+bool runnable(const std::string& program) {
+  if (program.empty()) return false;
+  const QString path = QString::fromStdString(program);
+  if (!path.startsWith('/')) return !QStandardPaths::findExecutable(path).isEmpty();
+  const QFileInfo info(path);
+  return info.isFile() && info.isExecutable();
+}
+
+}  // namespace
+
+bool startsAtLogin(const std::string& text) {
+  const auto keys = desktopEntryKeys(text);
+  const auto value = [&keys](const char* key) {
+    const auto found = keys.find(key);
+    return found == keys.end() ? std::optional<std::string>() : std::optional<std::string>(found->second);
+  };
+  if (value("Exec").value_or("").empty()) return false;
+  if (value("Hidden") == "true" || value("X-GNOME-Autostart-enabled") == "false") return false;
+  if (const auto tryExec = value("TryExec"); tryExec && !runnable(unescaped(*tryExec))) return false;
+  return true;
+}
+
 bool enabled() {
-  return platform::folderEntryPresent(autostartFolder(), entryName()) ||
-         platform::folderEntryPresent(autostartFolder(), olderEntryName);
+  for (const std::string& name : {entryName(), std::string(olderEntryName)})
+    if (const auto text = platform::readFolderEntry(autostartFolder(), name); text && startsAtLogin(*text)) return true;
+  return false;
+}
+
+Signal& changed() {
+  static Signal signal;
+  return signal;
 }
 
 namespace {
@@ -113,8 +185,10 @@ std::optional<std::string> write(bool on, const std::string& program) {
 // The entry under the older name goes once the new one is in place (or the item is turned off),
 // so the application never starts twice at login and no entry is left behind.
 std::optional<std::string> set(bool on, const std::string& program) {
-  if (auto error = write(on, program)) return error;
-  return platform::removeFolderEntry(autostartFolder(), olderEntryName);
+  auto error = write(on, program);
+  if (!error) error = platform::removeFolderEntry(autostartFolder(), olderEntryName);
+  changed().emit("entry");
+  return error;
 }
 
 void logFailure(const std::string& error) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "core/Signal.h"
+
 // Starting Orvane at login: an XDG autostart entry whose Exec line starts the application with
 // Launch::loginArgument, so that it comes up quietly in the tray.
 namespace orvane::LoginItem {
@@ -28,8 +30,17 @@ std::optional<std::string> entryText(const std::string& program);
 // The executable this process runs (the command line's binary, which opens the desktop face).
 std::string currentProgram();
 
-// Whether the entry is in place: a regular file in a real autostart folder of the user's.
+// Whether the session starts the entry, as freedesktop's autostart rules read its text: a
+// [Desktop Entry] with an Exec, not Hidden=true, not X-GNOME-Autostart-enabled=false, and a
+// TryExec, where there is one, naming a program that is there and may run.
+bool startsAtLogin(const std::string& text);
+
+// Whether the entry is in place and the session starts it: a regular file of one link in a real
+// autostart folder of the user's, whose text startsAtLogin.
 bool enabled();
+
+// Told (on the main thread) after set() changed the entry, so every Settings window's box shows it.
+Signal& changed();
 
 // Writes the entry (whole, through a temporary file renamed over it) or removes it; absent on
 // success, else why not. An autostart folder that is a link or someone else's, or an entry that is

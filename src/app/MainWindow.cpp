@@ -52,10 +52,11 @@ MainWindow::MainWindow(Start start, std::shared_ptr<const Services> services, QW
   // The window's one reading of the disk, taken again every ten seconds: the sidebar's bar and the
   // dashboard both take its figures.
   refresh_ = new QTimer(this);
+  refresh_->setObjectName("periodicCheck");
   refresh_->setInterval(10'000);
   connect(refresh_, &QTimer::timeout, this, [this] {
     refreshDisk();
-    refreshAccess();
+    checkAccessLater();
   });
   refresh_->start();
 }
@@ -133,6 +134,16 @@ void MainWindow::refreshDisk() {
 void MainWindow::refreshAccess() {
   fda_ = models_->services->access();
   accessWarning_->setVisible(!fda_);
+}
+
+void MainWindow::checkAccessLater() {
+  if (accessAsked_) return;
+  accessAsked_ = true;
+  accessCheck_.run(models_->services->access, [this](bool granted) {
+    accessAsked_ = false;
+    fda_ = granted;
+    accessWarning_->setVisible(!fda_);
+  });
 }
 
 void MainWindow::setPane(std::optional<Pane> pane) {

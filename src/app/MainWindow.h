@@ -10,6 +10,7 @@
 #include <QPointer>
 
 #include "core/DiskScanner.h"
+#include "core/LifeToken.h"
 #include "core/ScanCache.h"
 #include "app/OrvaneApp.h"
 #include "ui/WindowModels.h"
@@ -52,6 +53,9 @@ class MainWindow : public QMainWindow {
 
   void refreshDisk();                       // handed to the screens as onChange
   void refreshAccess();
+  // The periodic check: asked off the main thread (a Trash folder on a slow disk must not stop the
+  // window), shown once it answers; skipped while the last one is still out.
+  void checkAccessLater();
   void refreshBadges();
   void openOnboarding();
   // Makes the window's parts again in the application's palette, after the desktop's light or dark
@@ -98,6 +102,8 @@ class MainWindow : public QMainWindow {
   std::vector<Signal::Connection> paneConnections_;
   Connection cacheObserver_;
   Connection removalsObserver_;
+  bool accessAsked_ = false;
+  LifeToken accessCheck_;  // last: what it posts is dropped before anything above goes
 };
 
 }  // namespace orvane

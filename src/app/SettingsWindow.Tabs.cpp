@@ -1,3 +1,5 @@
+#include <memory>
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -87,6 +89,13 @@ QWidget* SettingsWindow::buildGeneral() {
     loginProblem->setText(error ? SettingsTexts::loginFailed(on, *error) : QString());
     loginProblem->setVisible(error.has_value());
   });
+  // Another Settings window changed the entry: this box shows it too. The connection ends with
+  // the box.
+  auto following = std::make_shared<Signal::Connection>(LoginItem::changed().connect([this, login](const std::string&) {
+    const QSignalBlocker quiet(login);
+    login->setChecked(seams_.loginEnabled());
+  }));
+  connect(login, &QObject::destroyed, [following] { following->disconnect(); });
   menuBar_ = toggle(page, Prefs::Key::menuBarEnabled, SettingsTexts::trayIcon());
   showFree_ = toggle(page, Prefs::Key::menuBarShowsFree, SettingsTexts::trayShowsFree());
   for (QCheckBox* box : {menuBar_, showFree_}) {

@@ -17,6 +17,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Metrics.h"
+#include "ui/design/PlainText.h"
 
 namespace orvane {
 
@@ -166,7 +167,7 @@ void SettingsWindow::runNow() {
   runStatus_->setText(SettingsTexts::running());
   QPointer<SettingsWindow> self(this);
   seams_.runRules(false, [self](const std::string& message) {
-    if (self) self->runStatus_->setText(QString::fromStdString(message));
+    if (self) self->runStatus_->setText(shownName(message));
   });
 }
 

@@ -16,6 +16,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/Metrics.h"
+#include "ui/design/PlainText.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane {
@@ -133,7 +134,7 @@ void TrayPanel::showState() {
 }
 
 void TrayPanel::setStatus(const std::string& message) {
-  status_->setText(text(message));
+  status_->setText(shownName(message));
   status_->show();
   fitContent();
 }

@@ -72,7 +72,7 @@ int showPlan(const std::vector<TrashEntry>& entries, ByteCount total, const Args
 
 void reportEmptied(ByteCount freed, long long deleted, const std::vector<std::string>& leftovers,
                    const std::vector<std::string>& lines, bool administrator, const History::Unwritten& unwritten,
-                   const Args& args) {
+                   const std::string& alreadyGone, const Args& args) {
   if (args.has("json")) {
     nlohmann::json object = {{"dryRun", false}, {"confirmed", true}, {"freed", freed}, {"deleted", deleted},
                              {"needsAdmin", leftovers}};
@@ -81,11 +81,12 @@ void reportEmptied(ByteCount freed, long long deleted, const std::vector<std::st
     return;
   }
   const std::string summary = "Deleted " + plural(deleted, "item") + ", freed about " + byteFormatter(freed) + ".";
-  printLine(escapeControl(History::withUnwritten(summary, unwritten)));
+  printLine(escapeControl(joinedSentences({History::withUnwritten(summary, unwritten), alreadyGone})));
   if (leftovers.empty()) return;
-  std::string count = plural(static_cast<long long>(leftovers.size()), "item");
-  printLine(administrator ? count + " need administrator rights; delete them from the Orvane app or with sudo:"
-                          : count + " could not be fully deleted:");
+  const auto count = static_cast<long long>(leftovers.size());
+  printLine(administrator ? plural(count, "item") + " " + std::string(agreeing(count, "needs", "need")) +
+                                " administrator rights; delete them from the Orvane app or with sudo:"
+                          : plural(count, "item") + " could not be fully deleted:");
   for (std::size_t i = 0; i < lines.size() && i < listedLeftovers; ++i) printLine("  " + escapeControl(lines[i]));
 }
 
@@ -120,7 +121,8 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
   }
   // After the records of the deleted items went: what is left without its item is an orphan.
   const ByteCount freed = result.bytes + TrashRemoval::removeOrphanRecords();
-  reportEmptied(freed, result.done, leftovers, lines, administrator, result.unwritten, args);
+  reportEmptied(freed, result.done, leftovers, lines, administrator, result.unwritten,
+                Road::goneSentence(result, false), args);
   return leftovers.empty() && !result.unwritten ? 0 : 1;
 }
 

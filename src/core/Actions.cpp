@@ -64,6 +64,20 @@ Outcome trashEach(const std::vector<std::string>& paths) {
 // dialog. Where /bin is a link to /usr/bin both name the same file.
 const std::vector<std::string> pkexecPaths = {"/usr/bin/pkexec", "/bin/pkexec"};
 
+}  // namespace
+
+std::optional<std::string> OrvAction::administratorUnavailable() {
+  if (::geteuid() == 0) return std::nullopt;
+  const auto pkexec = platform::systemProgram(pkexecPaths);
+  if (!pkexec.path && pkexec.refusal.empty())
+    return "Administrator rights are needed, and pkexec, which asks for them, isn't installed (there is no " +
+           pkexecPaths[0] + " or " + pkexecPaths[1] + ").";
+  if (!pkexec.path) return "Administrator rights are needed, and pkexec isn't run to ask for them: " + pkexec.refusal + ".";
+  return std::nullopt;
+}
+
+namespace {
+
 // Administrator work runs as an argument vector: directly when already root, else through pkexec,
 // which asks for the password. A shell line is never built, so no file name can become a command,
 // and what runs with the administrator's rights is a program of the system's, named by its full
@@ -92,12 +106,8 @@ std::optional<std::string> runAsAdministrator(const std::vector<std::string>& ar
     // Through pkexec the command can't be confined: an unprivileged process lays Landlock rules
     // only under no_new_privs, which keeps set-user-ID pkexec from gaining the administrator's
     // rights at all; and what asks for the password is polkit's agent, not a child of Orvane's.
+    if (auto unavailable = OrvAction::administratorUnavailable()) return unavailable;
     const auto pkexec = platform::systemProgram(pkexecPaths);
-    if (!pkexec.path && pkexec.refusal.empty())
-      return "Administrator rights are needed, and pkexec, which asks for them, isn't installed (there is no " +
-             pkexecPaths[0] + " or " + pkexecPaths[1] + ").";
-    if (!pkexec.path)
-      return "Administrator rights are needed, and pkexec isn't run to ask for them: " + pkexec.refusal + ".";
     arguments.insert(arguments.begin(), *program.path);
     result = Shell::run(*pkexec.path, arguments, commandTimeout);
     // pkexec says 126 when the user dismissed the dialog and 127 when not authorised.

@@ -11,6 +11,7 @@ OrvAction OrvAction::removePaths(std::vector<std::string> paths) {
   OrvAction action;
   action.kind = Kind::removePaths;
   action.paths = std::move(paths);
+  action.failureNamesItem = true;
   return action;
 }
 

@@ -45,6 +45,10 @@ struct OrvAction {
   // custom: the work reads and changes only the item's own files, never another item's, and
   // depends on no other item's effect, so a run may do it beside the other items.
   bool independent = false;
+  // Its failure names the item already, as the guarded delete's does ("Couldn't delete cache: …"):
+  // the message that tells it puts no name of its own before it. removePaths, and a counting
+  // closure that wraps such a delete, say so.
+  bool failureNamesItem = false;
 
   // What performing did.
   struct Outcome {
@@ -59,6 +63,9 @@ struct OrvAction {
   static OrvAction removePaths(std::vector<std::string> paths);
   static OrvAction trash(std::vector<std::string> paths);
   static OrvAction admin(std::vector<std::string> argv, std::vector<std::string> removes = {});
+  // Why administrator work can't even be asked for here: not root, and no pkexec of the system's
+  // to ask for the password (the same words an admin action fails with); absent when it can.
+  static std::optional<std::string> administratorUnavailable();
   static OrvAction custom(Callback callback);
   static OrvAction counting(std::function<Outcome()> body);
   static OrvAction run(std::vector<std::vector<std::string>> commands);

@@ -186,9 +186,8 @@ Item itemOf(const OrvItem& item, const std::string& category) {
     const Removals::Change change = changeOf(item, outcome);
     if (outcome.failure) {
       // The removal and Trash works name the item themselves; a tool's failure is its own words.
-      const bool named = item.action.kind == OrvAction::Kind::removePaths;
-      return Done::leftBehind(named ? *outcome.failure : item.name + ": " + *outcome.failure, outcome.partial,
-                              outcome.partial ? outcome.freed.value_or(0) : 0, change);
+      return Done::leftBehind(item.action.failureNamesItem ? *outcome.failure : item.name + ": " + *outcome.failure,
+                              outcome.partial, outcome.partial ? outcome.freed.value_or(0) : 0, change);
     }
     if (wasAlreadyGone(outcome)) return Done::alreadyGone();
     return Done::finished(freedBy(item, outcome), change);
@@ -199,14 +198,14 @@ Item itemOf(const OrvItem& item, const std::string& category) {
 std::string goneSentence(const Result& result, bool nothingFreed) {
   if (result.goneNames.empty()) return "";
   std::string line = result.goneNames.size() == 1 ? result.goneNames.front() + " was"
-                                                  : std::to_string(result.goneNames.size()) + " items were";
+                                                  : grouped(static_cast<long long>(result.goneNames.size())) + " items were";
   return line + (nothingFreed ? " already gone; nothing freed." : " already gone.");
 }
 
 std::string failedSentence(const Result& result) {
   const auto& failures = result.failures;
   if (failures.empty()) return "";
-  std::string line = std::to_string(failures.size()) + " failed: ";
+  std::string line = grouped(static_cast<long long>(failures.size())) + " failed: ";
   for (std::size_t i = 0; i < failures.size() && i < 3; ++i) line += (i ? " · " : "") + failures[i];
   return line;
 }

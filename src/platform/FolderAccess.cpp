@@ -47,6 +47,15 @@ FolderStep stepAt(const std::string& path) {
 
 }  // namespace
 
+bool canList(const std::string& path) {
+  // Opening without waiting: a FIFO put where the folder should be never holds the caller.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool enter = ::faccessat(fd, ".", X_OK, AT_EACCESS) == 0;
+  ::close(fd);
+  return enter;
+}
+
 std::vector<FolderStep> folderSteps(const std::string& top, const std::string& path) {
   std::vector<FolderStep> steps{stepAt(top)};
   const std::string prefix = top == "/" ? top : top + "/";

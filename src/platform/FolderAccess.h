@@ -21,4 +21,9 @@ struct FolderStep {
 // Nothing is created or changed.
 std::vector<FolderStep> folderSteps(const std::string& top, const std::string& path);
 
+// Whether this process may list the folder at `path` (a link followed), found without reading a
+// single entry: the folder opens for reading, and the user may pass through it to look at what
+// it holds. The same for a folder of ten entries and one of a million.
+bool canList(const std::string& path);
+
 }  // namespace orvane::platform

@@ -107,6 +107,24 @@ std::optional<std::string> removeFolderEntry(const std::string& folder, const st
   return std::nullopt;
 }
 
+std::optional<std::string> readFolderEntry(const std::string& folder, const std::string& name) {
+  OpenedFolder opened = openFolder(folder, false);
+  if (opened.refusal || opened.missing) return std::nullopt;
+  Descriptor dir(opened.fd);
+  Descriptor fd(::openat(dir.get(), name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+  struct stat st;
+  if (fd.get() < 0 || ::fstat(fd.get(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_nlink != 1) return std::nullopt;
+  std::string text;
+  char buffer[65536];
+  for (;;) {
+    const ssize_t got = ::read(fd.get(), buffer, sizeof buffer);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) return std::nullopt;
+    if (got == 0) return text;
+    text.append(buffer, static_cast<std::size_t>(got));
+  }
+}
+
 bool folderEntryPresent(const std::string& folder, const std::string& name) {
   OpenedFolder opened = openFolder(folder, false);
   if (opened.refusal) return false;

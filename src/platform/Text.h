@@ -18,7 +18,10 @@ std::string joinedSentences(std::initializer_list<std::string_view> sentences);
 // The word that agrees with a count in English, noun or verb: `one` for exactly 1, `many` for
 // every other count, 0 included.
 std::string_view agreeing(long long count, std::string_view one, std::string_view many);
-// The count in digits and the noun that agrees with it: "0 items", "1 item", "2 items".
+// A count in digits, thousands grouped with commas as every text of Orvane writes one: "999",
+// "5,000", "-1,204". Headers, confirmations, messages and the command line's text all take it.
+std::string grouped(long long count);
+// The grouped count and the noun that agrees with it: "0 items", "1 item", "5,000 items".
 std::string counted(long long count, std::string_view one, std::string_view many);
 
 // `text` with ASCII letters in lower case (other bytes, UTF-8 included, unchanged).

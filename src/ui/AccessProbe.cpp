@@ -1,15 +1,14 @@
 #include "ui/AccessProbe.h"
 
-#include "core/DiskScanner.h"
 #include "platform/Clone.h"
 #include "platform/Paths.h"
 #include "providers/general/TrashFolders.h"
 
 namespace orvane {
 
-bool fullDiskAccess() {
-  return DiskScanner::list(TrashFolders::homeTrash().dir).has_value();
-}
+// Opened, never listed: the window asks every ten seconds, and a Trash of half a million items
+// takes seconds to list.
+bool fullDiskAccess() { return platform::canList(TrashFolders::homeTrash().dir); }
 
 std::optional<AccessProblem> diagnose(const std::vector<platform::FolderStep>& steps, unsigned uid) {
   using Kind = platform::FolderStep::Kind;

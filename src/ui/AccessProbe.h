@@ -10,7 +10,8 @@ namespace orvane {
 
 // Whether Orvane may read the user's files. Linux has no such permission; what stands for it is
 // whether the home Trash folder can be listed (a folder that cannot be listed for any reason
-// counts as no access). Demonstration mode never asks: its services count access as granted.
+// counts as no access), found without listing it. Demonstration mode never asks: its services
+// count access as granted.
 bool fullDiskAccess();
 
 // Why the home Trash folder can't be listed: the first folder on its way that is in the user's way,

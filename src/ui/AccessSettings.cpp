@@ -9,13 +9,14 @@
 #include "platform/Text.h"
 #include "providers/developer/ProviderKit.h"
 #include "ui/Reveal.h"
+#include "ui/design/PlainText.h"
 
 namespace orvane {
 
 namespace {
 
 QString shown(const std::string& path, const std::string& home) {
-  return QString::fromStdString(ProviderKit::displayPath(path, home));
+  return shownName(ProviderKit::displayPath(path, home));
 }
 
 // The path as a shell argument: "~/" stays outside the quotes so the shell still expands it.
@@ -132,7 +133,7 @@ QString mendCommand(const AccessProblem& problem, const std::string& home, const
 QString mendIntro() { return "To mend it, run this in a terminal:"; }
 
 QString openFolderTitle(const AccessProblem& problem, const std::string& home) {
-  return "Open " + shown(platform::parentPath(problem.path), home);
+  return buttonText("Open " + shown(platform::parentPath(problem.path), home));
 }
 
 }  // namespace orvane

@@ -1,14 +1,13 @@
 #include "ui/Counted.h"
 
-#include <QLocale>
-
 #include "platform/Text.h"
 
 namespace orvane {
 
 QString countedText(long long count, std::string_view one, std::string_view many) {
-  const std::string_view noun = agreeing(count, one, many);
-  return QLocale().toString(count) + ' ' + QString::fromUtf8(noun.data(), static_cast<qsizetype>(noun.size()));
+  return QString::fromStdString(counted(count, one, many));
 }
+
+QString groupedText(long long count) { return QString::fromStdString(grouped(count)); }
 
 }  // namespace orvane

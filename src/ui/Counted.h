@@ -6,8 +6,10 @@
 
 namespace orvane {
 
-// A count as the user's locale writes it ("1,204" where digits are grouped) and the noun that
-// agrees with it: "0 items", "1 item", "1,204 items".
+// A count as every text of Orvane writes it (platform's `grouped`: "1,204") and the noun that
+// agrees with it: "0 items", "1 item", "1,204 items". One way for headers, confirmations and
+// messages alike, whatever the locale.
 QString countedText(long long count, std::string_view one, std::string_view many);
+QString groupedText(long long count);
 
 }  // namespace orvane

@@ -5,6 +5,8 @@
 #include <array>
 #include <functional>
 
+#include <QLocale>
+
 #include "app/AutoClean.h"
 #include "cli/CLI.h"
 #include "core/History.h"
@@ -101,4 +103,25 @@ TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
   };
   for (const Case& c : cases)
     for (long n = 0; n < 3; ++n) EXPECT_EQ(c.text(n), c.expected[static_cast<std::size_t>(n)]) << c.what << " with " << n;
+}
+
+// A count reads the same wherever it stands: grouped in the header, and so in the confirmation, the
+// selection line, the message and the command line, whatever the locale.
+TEST(CountedTexts, EveryCountIsGroupedTheSameWay) {
+  const std::pair<long long, const char*> numbers[] = {
+      {0, "0"}, {999, "999"}, {1000, "1,000"}, {20000, "20,000"}, {1234567, "1,234,567"}, {-5000, "-5,000"}};
+  for (const auto& [number, text] : numbers) EXPECT_EQ(grouped(number), text);
+  QLocale::setDefault(QLocale::c());
+  const std::pair<std::string, std::string> texts[] = {
+      {plain(TrashTexts::caption(5000, false)), "in the Trash · 5,000 items"},
+      {plain(TrashTexts::deleteTitle(5000)), "Delete 5,000 items immediately?"},
+      {plain(TrashTexts::emptyTitle(5000, 5'000'000'000)), "Empty the Trash (5,000 items, 5 GB)?"},
+      {plain(TrashTexts::selectionSummary(20000, 0)), "20,000 selected · 0 bytes"},
+      {plain(TrashTexts::headerText(20000, 500000)), "20,000 of 500,000 selected"},
+      {plain(LensTexts::selectionLine(20000, 0)), "20,000 selected · 0 bytes"},
+      {plain(countedText(5000, "item", "items")), "5,000 items"},
+      {CLI::plural(5000, "item"), "5,000 items"},
+  };
+  for (const auto& [shown, expected] : texts) EXPECT_EQ(shown, expected);
+  QLocale::setDefault(QLocale::system());
 }

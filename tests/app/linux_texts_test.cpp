@@ -158,7 +158,8 @@ TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
   for (const QString& text :
        {TrashTexts::deleteMessage(2), TrashTexts::emptyMessage(), TrashTexts::wholeTitle(), TrashTexts::wholeMessage(),
         TrashTexts::wholeButton(), TrashTexts::emptyStateTitle(), TrashTexts::emptyStateMessage(),
-        TrashTexts::protectedHelp(), TrashTexts::protectedHelpTip(), TrashTexts::protectedAdvice()})
+        TrashTexts::protectedHelp(), TrashTexts::protectedHelpTip(), TrashTexts::protectedAdvice(std::nullopt),
+        TrashTexts::protectedAdvice("sudo rm -rf --one-file-system -- a")})
     add("trash", text);
   for (bool clones : {true, false})
     add("advisor", AdvisorTexts::explain({.duplicatedTotal = 700'000'000, .uniqueTotal = 600'000'000,

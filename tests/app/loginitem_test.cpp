@@ -123,10 +123,12 @@ TEST_F(LoginEntry, TheEntryIsValidForAwkwardProgramPaths) {
 TEST_F(LoginEntry, TheOlderNameIsReadAndRetired) {
   const std::string older = home / ".config/autostart/orvane.desktop";
   EXPECT_EQ(LoginItem::olderEntryPath(), older);
+  // The entry's TryExec names a program that is there, or the session would skip it.
+  const std::string program = fakeTool(programs.path(), "orvane", "exit 0");
   for (bool on : {true, false}) {
     writeFile(older, "[Desktop Entry]\nType=Application\nName=Orvane\nExec=/opt/old/orvane -AppleLaunchedAsLoginItem\n");
     EXPECT_TRUE(LoginItem::enabled()) << on;
-    EXPECT_EQ(LoginItem::set(on, "/usr/bin/orvane"), std::nullopt) << on;
+    EXPECT_EQ(LoginItem::set(on, program), std::nullopt) << on;
     EXPECT_FALSE(exists(older)) << on;
     EXPECT_EQ(exists(LoginItem::entryPath()), on);
     EXPECT_EQ(LoginItem::enabled(), on);
@@ -211,4 +213,31 @@ TEST_F(LoginEntry, RewritingReplacesTheEntryWhole) {
   EXPECT_EQ(st.st_mode & 0777, 0644u);
   for (const auto& file : std::filesystem::directory_iterator(home / ".config/autostart"))
     EXPECT_EQ(file.path(), entry) << "no temporary file left behind";
+}
+
+// The box is on only for an entry the session starts: one it skips (hidden, turned off, its
+// TryExec program moved away, no Exec at all) reads as off.
+TEST_F(LoginEntry, OnOnlyForAnEntryTheSessionStarts) {
+  const std::string program = fakeTool(programs.path(), "orvane", "exit 0");
+  const std::string good = *LoginItem::entryText(program);
+  const struct {
+    const char* what;
+    std::string text;
+    bool starts;
+  } cases[] = {
+      {"as Orvane writes it", good, true},
+      {"Hidden=true", good + "Hidden=true\n", false},
+      {"X-GNOME-Autostart-enabled=false", "[Desktop Entry]\nExec=" + program + "\nX-GNOME-Autostart-enabled=false\n", false},
+      {"a TryExec naming a moved program", "[Desktop Entry]\nTryExec=" + (programs / "moved") + "\nExec=x\n", false},
+      {"a TryExec naming a folder", "[Desktop Entry]\nTryExec=" + programs.path() + "\nExec=x\n", false},
+      {"a TryExec found on the search path", "[Desktop Entry]\nTryExec=sh\nExec=x\n", true},
+      {"an empty file", "", false},
+      {"no Exec", "[Desktop Entry]\nType=Application\nName=Orvane\n", false},
+      {"Hidden in another group only", "[Desktop Entry]\nExec=x\n[Desktop Action a]\nHidden=true\n", true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(LoginItem::startsAtLogin(c.text), c.starts) << c.what;
+    writeFile(LoginItem::entryPath(), c.text);
+    EXPECT_EQ(LoginItem::enabled(), c.starts) << c.what;
+  }
 }

@@ -1,13 +1,19 @@
 #include <gtest/gtest.h>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 #include <limits>
+#include <atomic>
 #include <map>
+#include <mutex>
+#include <thread>
 
 #include <QDialog>
 #include <QLabel>
 #include <QListView>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
 #include <QWindow>
 
 #include "app/DiskBar.h"
@@ -20,9 +26,11 @@
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
+#include "providers/general/TrashFolders.h"
 #include "screens/overview/StorageHeadline.h"
 #include "sources/SourceTable.h"
 #include "support/QtApp.h"
+#include "ui/AccessProbe.h"
 #include "ui/Prefs.h"
 
 using namespace orvane;
@@ -250,6 +258,56 @@ TEST_F(WindowTest, TheAccessWarningShowsOnlyWhileTheTrashCannotBeListed) {
   EXPECT_EQ(window->accessWarning()->text(), "Access to your Trash folder is off");  // as the sheet it opens says
   window->accessWarning()->click();
   EXPECT_TRUE(window->onboardingOpen());
+}
+
+// The check the window makes every ten seconds, on every screen, lists nothing: it opens the home
+// Trash folder without reading an entry of it (a Trash of half a million items takes seconds to
+// read), and it asks off the window's thread, showing the answer once it comes.
+TEST_F(WindowTest, ThePeriodicAccessCheckListsNothingAndAsksOffTheWindowsThread) {
+  const std::string files = TrashFolders::homeTrash().dir;
+  for (int i = 0; i < 3; ++i) writeFile(files + "/f" + std::to_string(i), "x");
+  const int watch = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+  ASSERT_GE(watch, 0);
+  ASSERT_GE(::inotify_add_watch(watch, files.c_str(), IN_OPEN | IN_ACCESS), 0);
+  EXPECT_TRUE(fullDiskAccess());
+  uint32_t seen = 0;
+  alignas(inotify_event) char buffer[4096];
+  for (ssize_t got; (got = ::read(watch, buffer, sizeof buffer)) > 0;)
+    for (char* at = buffer; at < buffer + got; at += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(at)->len)
+      seen |= reinterpret_cast<inotify_event*>(at)->mask;
+  ::close(watch);
+  EXPECT_TRUE(seen & IN_OPEN) << "the folder is opened";
+  EXPECT_FALSE(seen & IN_ACCESS) << "and never read";
+
+  // What the window asked, and on which thread; shared with the check, which may outlive the test.
+  struct Asked {
+    std::mutex lock;
+    std::vector<std::thread::id> threads;
+    std::atomic<bool> granted = true;
+    std::size_t count() {
+      const std::lock_guard hold(lock);
+      return threads.size();
+    }
+  };
+  auto asked = std::make_shared<Asked>();
+  auto services = std::make_shared<Services>(*Services::real());
+  services->access = [asked] {
+    const std::lock_guard hold(asked->lock);
+    asked->threads.push_back(std::this_thread::get_id());
+    return asked->granted.load();
+  };
+  // On the Trash screen: the dashboard asks again itself each time it redraws, which costs an open.
+  open({.pane = Pane::trash}, services);
+  const std::size_t first = asked->count();  // what the window asked as it opened
+  asked->granted = false;
+  auto* periodic = window->findChild<QTimer*>("periodicCheck");
+  ASSERT_TRUE(periodic);
+  periodic->start(1);
+  ASSERT_TRUE(processEventsUntil([&] { return asked->count() > first && !window->fullDiskAccess(); }));
+  periodic->stop();
+  EXPECT_FALSE(window->accessWarning()->isHidden()) << "the answer shows";
+  const std::lock_guard hold(asked->lock);
+  for (std::size_t i = first; i < asked->threads.size(); ++i) EXPECT_NE(asked->threads[i], std::this_thread::get_id());
 }
 
 // The welcome sheet is the window's dialog: window-modal and transient for the window, so that

@@ -1,18 +1,25 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <limits>
 #include <map>
 #include <set>
 
+#include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
 #include <QDialog>
 #include <QHelpEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
+#include <QPaintDevice>
+#include <QPaintEngine>
 #include <QPointer>
 #include <QPushButton>
+#include <QTabBar>
 #include <QTextDocument>
+#include <QToolButton>
 #include <QToolTip>
 
 #include "app/MainWindow.h"
@@ -42,15 +49,81 @@ using namespace orvane::testing;
 namespace {
 
 // Names a crafted file or folder may have: markup tags, an entity, and a line that closes a quote
-// and runs a command once rendered. Each is one name (no "/"), found by its word in whatever text
-// shows it.
+// and runs a command once rendered; an '&' Qt would take for a keyboard mnemonic, a right-to-left
+// override that draws "rtlexe.txt" for it, and a line break that draws only the line after it.
+// Each is one name (no "/"), found by its word in whatever text shows it; `shown` is how every
+// text shows it: as it is, with the characters that don't show written as the command line
+// writes them.
 struct Name {
-  QString full, word;
+  QString full, word, shown;
 };
-const std::vector<Name> names = {{"<b>orvbold", "orvbold"},
-                                 {"<i>orvtilt", "orvtilt"},
-                                 {"orvamp&amp;b", "orvamp"},
-                                 {"<i>&#39;;touch${IFS}orvtouch;&#39;<", "orvtouch"}};
+const std::vector<Name> names = {{"<b>orvbold", "orvbold", "<b>orvbold"},
+                                 {"<i>orvtilt", "orvtilt", "<i>orvtilt"},
+                                 {"orvamp&amp;b", "orvamp", "orvamp&amp;b"},
+                                 {"<i>&#39;;touch${IFS}orvtouch;&#39;<", "orvtouch", "<i>&#39;;touch${IFS}orvtouch;&#39;<"},
+                                 {"orvR&D", "orvR", "orvR&D"},
+                                 {"orvrtl\u202etxt.exe", "orvrtl", "orvrtl\\u202etxt.exe"},
+                                 {"orvline1\norvline2", "orvline1", "orvline1\\norvline2"}};
+
+// The three names whose look Qt changes unless told: the '&', the override and the line break.
+bool drawnDifferently(const Name& name) { return name.word == "orvR" || name.word == "orvrtl" || name.word == "orvline1"; }
+
+// The texts a widget paints, run by run as they reach the paint engine, which draws nothing: what
+// the user sees of a button (its '&' taken for a mnemonic or not), a row a delegate paints, or a
+// treemap tile, whatever text the widget holds.
+class PaintedTexts : public QPaintDevice {
+ public:
+  explicit PaintedTexts(QSize size) : size_(size) {}
+  ~PaintedTexts() override = default;
+  QPaintEngine* paintEngine() const override { return &engine_; }
+  const QStringList& texts() const { return engine_.texts; }
+
+ protected:
+  int metric(PaintDeviceMetric metric) const override {
+    switch (metric) {
+      case PdmWidth: return size_.width();
+      case PdmHeight: return size_.height();
+      case PdmWidthMM: return size_.width() * 254 / 960;
+      case PdmHeightMM: return size_.height() * 254 / 960;
+      case PdmNumColors: return std::numeric_limits<int>::max();
+      case PdmDepth: return 32;
+      case PdmDpiX:
+      case PdmDpiY:
+      case PdmPhysicalDpiX:
+      case PdmPhysicalDpiY: return 96;
+      case PdmDevicePixelRatio: return 1;
+      case PdmDevicePixelRatioScaled: return static_cast<int>(devicePixelRatioFScale());
+      default: return 0;
+    }
+  }
+
+ private:
+  struct Engine : QPaintEngine {
+    Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+    bool begin(QPaintDevice*) override { return true; }
+    bool end() override { return true; }
+    void updateState(const QPaintEngineState&) override {}
+    void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+    void drawPath(const QPainterPath&) override {}
+    void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+    void drawTextItem(const QPointF&, const QTextItem& item) override { texts << item.text(); }
+    Type type() const override { return User; }
+    QStringList texts;
+  };
+  mutable Engine engine_;
+  QSize size_;
+};
+
+// What Qt shows of a text where '&' marks a mnemonic: "&&" is an '&', a single '&' goes.
+QString withoutMnemonics(const QString& text) {
+  QString shown;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == '&' && i + 1 < text.size()) ++i;
+    else if (text[i] == '&') continue;
+    shown += text[i];
+  }
+  return shown;
+}
 
 // What the user reads of a text a widget shows in `format`.
 QString readable(Qt::TextFormat format, const QString& text) {
@@ -65,15 +138,46 @@ QString readable(Qt::TextFormat format, const QString& text) {
 struct Walk {
   std::map<std::string, std::set<std::string>> seen;  // per screen, the kinds of text a name showed in
 
+  std::map<std::string, std::set<QString>> painted;     // per screen, the words of the names painted whole
+
   void text(const std::string& screen, const std::string& kind, const QWidget* widget, Qt::TextFormat format,
             const QString& text) {
     for (const Name& name : names) {
       if (!text.contains(name.word)) continue;
       seen[screen].insert(kind);
-      EXPECT_TRUE(readable(format, text).contains(name.full))
+      EXPECT_TRUE(readable(format, text).contains(name.shown))
           << screen << ", " << kind << " " << widget->metaObject()->className() << " "
           << widget->objectName().toStdString() << ": " << text.toStdString() << "\nreads "
           << readable(format, text).toStdString();
+    }
+  }
+
+  // Each run of text `top` paints that holds a name's word holds the name as shown from there on,
+  // up to where the run ends cut short ("…") when the name doesn't fit.
+  void paint(const std::string& screen, QWidget* top) {
+    PaintedTexts device(top->size());
+    top->render(&device);
+    for (const QString& run : device.texts())
+      for (const Name& name : names) {
+        const qsizetype at = run.indexOf(name.word);
+        if (at < 0) continue;
+        QString tail = run.mid(at);
+        const qsizetype cut = tail.indexOf(QChar(0x2026));
+        if (cut >= 0) tail.truncate(cut);
+        const QString whole = name.shown.mid(name.shown.indexOf(name.word));
+        const bool fits = cut >= 0 ? whole.startsWith(tail) : tail.startsWith(whole);
+        EXPECT_TRUE(fits) << screen << ", painted in " << top->metaObject()->className() << " "
+                          << top->objectName().toStdString() << ": " << run.toStdString() << "\nwhere "
+                          << whole.toStdString() << " was due";
+        if (fits && cut < 0) painted[screen].insert(name.word);
+      }
+  }
+
+  // The entries of a menu where Qt reads '&' as a mnemonic.
+  void actions(const std::string& screen, const QWidget* owner, const QList<QAction*>& entries) {
+    for (const QAction* entry : entries) {
+      if (entry->menu()) actions(screen, owner, entry->menu()->actions());
+      text(screen, "menu entry", owner, Qt::PlainText, withoutMnemonics(entry->text()));
     }
   }
 
@@ -113,13 +217,29 @@ struct Walk {
 
   // Every window shown now: its labels, message boxes, tooltips and item rows.
   void everything(const std::string& screen) {
-    for (QWidget* top : QApplication::topLevelWidgets()) {
-      if (!top->isVisible() || top->objectName() == "qtooltip_label") continue;
+    std::vector<QPointer<QWidget>> tops;
+    for (QWidget* top : QApplication::topLevelWidgets()) tops.emplace_back(top);
+    for (QWidget* top : tops) {
+      if (!top || !top->isVisible() || top->objectName() == "qtooltip_label") continue;
       const std::string kind = qobject_cast<QMessageBox*>(top) ? "message box" : "label";
       for (QLabel* label : top->findChildren<QLabel*>())
         if (label->window() == top && label->isVisible()) text(screen, kind, label, label->textFormat(), label->text());
-      for (QWidget* widget : top->findChildren<QWidget*>()) {
-        if (widget->window() != top || !widget->isVisible()) continue;
+      paint(screen, top);
+      if (auto* menu = qobject_cast<QMenu*>(top)) actions(screen, menu, menu->actions());
+      for (QAbstractButton* button : top->findChildren<QAbstractButton*>())
+        if (button->window() == top && button->isVisible())
+          text(screen, "button", button, Qt::PlainText, withoutMnemonics(button->text()));
+      for (QTabBar* tabs : top->findChildren<QTabBar*>())
+        for (int i = 0; tabs->window() == top && tabs->isVisible() && i < tabs->count(); ++i)
+          text(screen, "tab", tabs, Qt::PlainText, withoutMnemonics(tabs->tabText(i)));
+      // A help event may rebuild what it reaches (the path bar fits its buttons again): each widget
+      // is looked at only while it is still there.
+      std::vector<QPointer<QWidget>> widgets;
+      for (QWidget* widget : top->findChildren<QWidget*>()) widgets.emplace_back(widget);
+      for (QWidget* widget : widgets) {
+        if (!widget || widget->window() != top || !widget->isVisible()) continue;
+        if (auto* button = qobject_cast<QToolButton*>(widget); button && button->menu())
+          actions(screen, button, button->menu()->actions());
         if (!widget->toolTip().isEmpty()) tooltip(screen, widget, widget->rect().center());
         if (auto* view = qobject_cast<QAbstractItemView*>(widget)) items(screen, view);
         // Views that draw their own items (the treemap) answer help events by position.
@@ -176,9 +296,14 @@ TEST(PlainText, EveryScreenShowsNamesAsTheyAre) {
   TrashHome t;
   const FixtureHome& home = t.home;
   keepTheDashboardIdle();
+  // A Trash record writes a line break in its path escaped, as every trasher does.
+  const auto recorded = [](std::string path) {
+    for (std::size_t at; (at = path.find('\n')) != std::string::npos;) path.replace(at, 1, "%0A");
+    return path;
+  };
   for (const Name& name : names) {
     const std::string n = name.full.toStdString();
-    t.trash(n, home / ("Documents/" + n + "/" + n));
+    t.trash(n, recorded(home / ("Documents/" + n + "/" + n)));
     writeFile(home / (".cache/" + n + "/data"), "cache");
     writeFile(home / ("Downloads/" + n + ".deb"), "deb");
     writeFile(home / ("code/" + n + "/package.json"), "{}");
@@ -186,7 +311,11 @@ TEST(PlainText, EveryScreenShowsNamesAsTheyAre) {
     allocateFile(home / ("Documents/" + n + "/" + n + ".bin"), 2 << 20);  // Darur Adur lists from 1 MiB
     (void)History::record("Trash", home / ("Documents/" + n), 1000, std::nullopt);
   }
-  OrvSettings::setRoots({home.path(), home / ("code/" + names[0].full.toStdString())});  // a chip of the roots bar names it
+  // A chip of the roots bar names each, or the list its "more" button opens.
+  std::vector<std::string> roots = {home.path()};
+  for (const Name& name : names)
+    if (name.word == "orvbold" || drawnDifferently(name)) roots.push_back(home / ("code/" + name.full.toStdString()));
+  OrvSettings::setRoots(roots);
   MainWindow window({}, Services::real());
   window.resize(1200, 900);
   window.show();
@@ -203,16 +332,31 @@ TEST(PlainText, EveryScreenShowsNamesAsTheyAre) {
     if (entry.pane == Pane::trash) {
       ASSERT_TRUE(processEventsUntil([&] { return window.models().trash.loaded(); }));
     }
-    // The named folders lie in Documents, where Darur Adur is opened.
+    // The named folders lie in Documents, where Darur Adur is opened; opened in turn, each names
+    // a button of the path bar.
+    std::vector<NodePtr> opened;
     if (auto* lens = dynamic_cast<LensView*>(detail)) {
       lens->scanHome();
       ASSERT_TRUE(processEventsUntil([&] { return !window.models().lens.scanning() && window.models().lens.current(); }));
       for (const NodePtr& child : window.models().lens.current()->children)
         if (child->name == "Documents") lens->openFolder(child);
+      for (const NodePtr& child : window.models().lens.current()->children)
+        for (const Name& name : names)
+          if (drawnDifferently(name) && child->name == name.full.toStdString()) opened.push_back(child);
     }
     ASSERT_TRUE(waitForUpdates(detail));
     ASSERT_TRUE(waitForLayout(&window));
     walk.everything(entry.title);
+    for (const NodePtr& folder : opened) {
+      auto* lens = dynamic_cast<LensView*>(detail);
+      const NodePtr documents = window.models().lens.current();
+      lens->openFolder(folder);
+      ASSERT_TRUE(waitForUpdates(detail));
+      ASSERT_TRUE(waitForLayout(&window));
+      walk.everything(entry.title);
+      lens->openFolder(documents);
+      ASSERT_TRUE(waitForUpdates(detail));
+    }
     if (QPointer<QMessageBox> box = askToRemoveANamedItem(window, entry.pane)) {
       ASSERT_TRUE(waitForLayout(box));
       walk.everything(entry.title);
@@ -289,7 +433,7 @@ TEST(PlainText, EveryScreenShowsNamesAsTheyAre) {
   using Kinds = std::set<std::string>;
   const std::map<std::string, Kinds> expected = {
       {"Smart Clean", {"item", "message box"}},
-      {"Darur Adur", {"item", "tooltip"}},
+      {"Darur Adur", {"item", "tooltip", "button"}},
       {"Trash", {"item"}},
       {"Projects", {"item", "label", "tooltip"}},
       {"History", {"item", "tooltip"}},
@@ -299,4 +443,9 @@ TEST(PlainText, EveryScreenShowsNamesAsTheyAre) {
   };
   for (const auto& [screen, kinds] : expected)
     for (const std::string& kind : kinds) EXPECT_TRUE(walk.seen[screen].count(kind)) << screen << ": no " << kind;
+  // And each painted the names Qt would draw differently, whole, as they are.
+  for (const std::string screen : {"Smart Clean", "Darur Adur", "Trash", "Projects", "History"})
+    for (const Name& name : names)
+      if (drawnDifferently(name))
+        EXPECT_TRUE(walk.painted[screen].count(name.word)) << screen << ": " << name.shown.toStdString() << " not painted";
 }

@@ -45,6 +45,9 @@ struct Face {
   std::string (*folder)(const orvane::testing::TrashHome& home);  // where its four items lie
   Seen (*run)(const std::string& folder);
   const char* gone;  // how it says that "vanish" had gone
+  // How it says it left "swapped" alone, where it acts only on the item it listed and a link now
+  // holds that name; none where it deletes the link in its place.
+  const char* swapped = nullptr;
 };
 
 std::vector<OrvItem> removalItems(const std::string& folder) {
@@ -137,7 +140,7 @@ const Face faces[] = {
     {"Darur Adur", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, darurAdur,
      "vanish was already gone"},
     {"Trash screen", [](const orvane::testing::TrashHome& h) { return h.files(); }, trashScreen,
-     "vanish was already gone"},
+     "vanish was already gone", "swapped was left alone: the Trash holds something else under its name now"},
     {"Quick Clean", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, quickClean,
      "vanish was already gone"},
     {"a rule", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, rule,
@@ -191,15 +194,20 @@ TEST(RoadFaces, EveryFaceCountsRecordsAndTellsTheSame) {
     const ByteCount link = measured;
     EXPECT_GE(link, 0) << "the swapped item was never worked on";
 
-    EXPECT_NE(seen.message.find(byteFormatter(removable + link)), std::string::npos) << seen.message;
+    const ByteCount swapped = face.swapped ? 0 : link;
+    EXPECT_NE(seen.message.find(byteFormatter(removable + swapped)), std::string::npos) << seen.message;
     EXPECT_NE(seen.message.find(face.gone), std::string::npos) << seen.message;
+    if (face.swapped) EXPECT_NE(seen.message.find(face.swapped), std::string::npos) << seen.message;
     EXPECT_EQ(seen.left, std::vector<std::string>{"stuck"}) << seen.message;
     std::map<std::string, ByteCount> records;
     for (const auto& entry : History::all()) {
       EXPECT_FALSE(entry.partial) << entry.name;
       records[leafOf(entry.name)] = entry.bytes;
     }
-    EXPECT_EQ(records, (std::map<std::string, ByteCount>{{"removable", removable}, {"swapped", link}}));
+    std::map<std::string, ByteCount> recorded = {{"removable", removable}};
+    if (!face.swapped) recorded["swapped"] = link;
+    EXPECT_EQ(records, recorded);
+    EXPECT_EQ(std::filesystem::is_symlink(folder + "/swapped"), face.swapped != nullptr) << "the link stays where it was left alone";
     EXPECT_TRUE(orvane::testing::exists(outside + "/swapped/data")) << "the link's target stays";
   }
 }

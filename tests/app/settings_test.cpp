@@ -236,6 +236,10 @@ TEST_F(Settings, RunNowShowsRunningThenTheResult) {
   EXPECT_EQ(status->text(), "Running…");
   pending("Auto-clean found nothing to remove.");
   EXPECT_EQ(status->text(), "Auto-clean found nothing to remove.");
+  // What stayed is named as the screens show it: a line break in its name is written out.
+  run->click();
+  pending("Auto-clean freed 0 bytes (0 items). 1 failed: line1\nline2: couldn't delete");
+  EXPECT_EQ(status->text(), "Auto-clean freed 0 bytes (0 items). 1 failed: line1\\nline2: couldn't delete");
 
   // A refused run answers at once with why; the line says so instead of waiting for ever.
   refuseRuns = true;
@@ -309,4 +313,23 @@ TEST_F(Settings, TheLoginBoxShowsTheEntryAsItIsOnDisk) {
   login->click();
   EXPECT_FALSE(login->isChecked());
   EXPECT_FALSE(exists(entry));
+}
+
+// Two Settings windows open at once: turning the login item on or off in one shows in the other's
+// box, as the entry is on disk.
+TEST_F(Settings, EveryOpenWindowsLoginBoxFollowsAChange) {
+  realLogin = true;
+  open();
+  std::unique_ptr<SettingsWindow> first = std::move(window);
+  open();
+  auto* mine = control<QCheckBox>("login");
+  QCheckBox* theirs = first->findChild<QCheckBox*>("login");
+  ASSERT_TRUE(mine && theirs);
+  EXPECT_FALSE(theirs->isChecked());
+  mine->click();
+  EXPECT_TRUE(mine->isChecked());
+  EXPECT_TRUE(theirs->isChecked());
+  theirs->click();
+  EXPECT_FALSE(theirs->isChecked());
+  EXPECT_FALSE(mine->isChecked());
 }

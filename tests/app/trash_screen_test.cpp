@@ -2,6 +2,10 @@
 
 #include <unistd.h>
 
+#include <cstdlib>
+#include <map>
+#include <optional>
+
 #include <QAbstractButton>
 #include <QApplication>
 #include <QLabel>
@@ -13,11 +17,13 @@
 #include <QToolButton>
 
 #include "core/Demo.h"
+#include "core/Road.h"
 #include "core/LensModel.h"
 #include "demo/Demo.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/TrashHome.h"
 #include "platform/Format.h"
+#include "platform/Text.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashModel.h"
 #include "screens/lens/ChangesSheet.h"
@@ -109,7 +115,7 @@ TEST(TrashTexts, CountsInCaptionsAndTitles) {
   EXPECT_EQ(TrashTexts::caption(1234, false), "in the Trash · 1,234 items");
   EXPECT_EQ(TrashTexts::caption(2, true), "in the Trash · 2 items · measuring…");
   EXPECT_EQ(TrashTexts::emptyTitle(1, 5'000'000'000), "Empty the Trash (1 item, 5 GB)?");
-  EXPECT_EQ(TrashTexts::emptyTitle(1234, 5'000'000'000), "Empty the Trash (1234 items, 5 GB)?");
+  EXPECT_EQ(TrashTexts::emptyTitle(1234, 5'000'000'000), "Empty the Trash (1,234 items, 5 GB)?");
   EXPECT_EQ(TrashTexts::deleteTitle(1), "Delete 1 item immediately?");
   EXPECT_EQ(TrashTexts::deleteTitle(2), "Delete 2 items immediately?");
   EXPECT_EQ(TrashTexts::totalsLine(1234, 5'000'000'000, true), "1,234 items · 5 GB so far…");
@@ -408,3 +414,119 @@ TEST(TrashDemoChild, ShowsTheSampleItems) {
 }
 
 TEST(TrashDemo, ShowsTheSampleItems) { expectPassInDemoChild("TrashDemoChild.*", "ORVANE_TRASH_DEMO_CHILD", 1); }
+
+// Names shown as they are on disk: an '&' in a folder name shows as itself on the access advice's
+// button and gives it no Alt shortcut; a line break or a direction override in a name is drawn
+// visibly, as the command line writes it, in the row and where the item came from.
+TEST(TrashScreenTest, NamesShowAsTheyAreOnDisk) {
+  {
+    TrashHome t;
+    ScopedEnv dataHome("XDG_DATA_HOME", t.home / "R&D/share");
+    writeFile(t.home / "R&D/share/Trash", "not a folder");
+    TrashScreen s;
+    ASSERT_EQ(s.view->content(), TrashView::Content::denied);
+    auto* state = static_cast<EmptyState*>(s.view->deniedState());
+    ASSERT_TRUE(state->button());
+    EXPECT_EQ(state->button()->text(), "Open ~/R&&D/share") << "an '&' Qt shows as itself";
+    EXPECT_TRUE(state->button()->shortcut().isEmpty()) << "no Alt+D";
+  }
+  TrashHome t;
+  const struct {
+    std::string name, shown;
+  } cases[] = {
+      {"rtl\u202etxt.exe", "rtl\\u202etxt.exe"},
+      {"line1\nline2", "line1\\nline2"},
+      {"R&D", "R&D"},
+  };
+  // The records write a line break escaped, as every trasher does.
+  const auto recorded = [](std::string name) {
+    for (std::size_t at; (at = name.find('\n')) != std::string::npos;) name.replace(at, 1, "%0A");
+    return name;
+  };
+  for (const auto& c : cases) t.trash(c.name, t.home / (recorded(c.name) + "/" + recorded(c.name)));
+  TrashScreen s;
+  for (const auto& c : cases) {
+    const TrashItem& item = s.row(c.name);
+    const int at = static_cast<int>(&item - s.rows().data()) + 1;
+    EXPECT_EQ(s.view->list()->rows()->data(s.view->list()->rows()->index(at), Qt::DisplayRole).toString().toStdString(),
+              c.shown);
+    EXPECT_EQ(TrashTexts::originLine(item, t.home.path()).toStdString(), "From ~/" + c.shown);
+  }
+}
+
+// A step of a run shows its progress and nothing else moves: the window looks at no item for it,
+// however many are listed and selected, for a Put Back as for a Delete. Each run here goes on this
+// thread, letting the window take what each item told it before the next starts.
+TEST(TrashScreenTest, AStepOfARunLooksAtNoItem) {
+  enum class Action { putBack, remove };
+  for (Action action : {Action::putBack, Action::remove}) {
+    std::map<int, std::size_t> looked;  // items looked at from the run's start to its end, by count
+    for (int count : {120, 480}) {
+      SCOPED_TRACE(std::to_string(count) + (action == Action::putBack ? " put back" : " deleted"));
+      TrashHome t;
+      for (int i = 0; i < count; ++i) t.trash("f" + std::to_string(i), t.home / ("back/f" + std::to_string(i)));
+      HeldWork work;
+      TrashModel model(work.start());
+      TrashView view(model, [] {});
+      view.resize(1000, 700);
+      view.show();
+      model.load();
+      ASSERT_TRUE(processEventsUntil([&] {
+        work.release();
+        return model.loaded() && !model.loading() && !model.sizing();
+      }));
+      view.selectVisible(true);
+      ASSERT_TRUE(waitForUpdates(&view));
+      ASSERT_EQ(model.selection().size(), static_cast<std::size_t>(count));
+      std::optional<std::size_t> start, end;
+      auto watching = model.changed.connect([&](const std::string& property) {
+        if (property != "busy") return;
+        (model.busy() ? start : end) = model.itemsLookedAt();
+      });
+      Road::setSeams({.beforeWork = [&](const Road::Item&) { EXPECT_TRUE(waitForUpdates(&view)); }});
+      if (action == Action::putBack) model.putBack(model.selectedItems());
+      else model.deleteItems(model.selectedItems(), nullptr);
+      work.release();
+      ASSERT_TRUE(processEventsUntil([&] { return end.has_value(); }));
+      Road::setSeams({});
+      ASSERT_TRUE(start);
+      EXPECT_GE(model.progress(), 100) << "the run went by its steps";
+      looked[count] = *end - *start;
+    }
+    EXPECT_EQ(looked[120], looked[480]) << "a step looks at the items listed or selected";
+  }
+}
+
+// Where no password can be asked for, the footer tells why and offers no Empty Whole Trash (it is
+// Orvane's own delete again and would end where this did), and How to Fix names pkexec and the
+// command to run, not a refusal of administrator rights or an immutable flag.
+TEST(TrashScreenTest, WithoutPkexecTheFooterSaysWhatToRunInstead) {
+  TrashHome t;
+  const std::string path = t.trash("build-cache", "/x/build-cache");
+  if (std::system(("chattr +i '" + t.files() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
+  struct Thaw {
+    std::string at;
+    ~Thaw() { std::system(("chattr -i '" + at + "' 2>/dev/null").c_str()); }
+  } thaw{t.files()};
+  const std::string noPkexec = "Administrator rights are needed, and pkexec, which asks for them, isn't installed.";
+  TrashModel model({}, {.unavailable = [&] { return std::optional<std::string>(noPkexec); },
+                        .run = [](const std::vector<std::string>&) { return std::optional<std::string>("ran"); }});
+  TrashView view(model, [] {});
+  view.resize(1000, 700);
+  view.show();
+  ASSERT_TRUE(processEventsUntil([&] { return model.loaded() && !model.loading() && !model.sizing(); }));
+  model.deleteItems(model.items(), nullptr);
+  ASSERT_TRUE(processEventsUntil([&] { return !model.busy() && !model.needsAdmin().empty(); }));
+  ASSERT_TRUE(waitForUpdates(&view));
+  ASSERT_TRUE(view.footer()->passwordButton());
+  view.footer()->passwordButton()->click();
+  ASSERT_TRUE(processEventsUntil([&] { return !model.busy() && !model.blocked().empty(); }));
+  ASSERT_TRUE(waitForUpdates(&view));
+  EXPECT_EQ(view.footer()->statusText().toStdString(), noPkexec);
+  EXPECT_TRUE(view.footer()->finderButton()->isHidden()) << "Empty Whole Trash would only say the same";
+  const std::string advice = TrashTexts::protectedAdvice(model.adminCommand()).toStdString();
+  EXPECT_NE(advice.find("pkexec"), std::string::npos) << advice;
+  EXPECT_NE(advice.find("sudo rm -rf --one-file-system -- " + shellWord(path)), std::string::npos) << advice;
+  for (const char* untrue : {"chattr", "refused"}) EXPECT_EQ(advice.find(untrue), std::string::npos) << untrue << ": " << advice;
+  EXPECT_TRUE(exists(path));
+}

@@ -125,25 +125,31 @@ TEST_F(Panel, QuickCleanStatesAndResult) {
 }
 
 // An item that fails frees nothing and is not recorded, and the panel says what stayed and why,
-// as the cleanup screens do.
+// as the cleanup screens do, naming it as they show it: a line break or a direction override in
+// the name written out, not obeyed.
 TEST_F(Panel, AFailingItemIsNamedWithWhy) {
-  panel = std::make_unique<TrayPanel>(TrayPanel::Seams{
-      .disk = [] { return DiskInfo{}; },
-      .sources = [] {
-        OrvItem item;
-        item.name = "stuck";
-        item.freeable = 5000;
-        item.action = OrvAction::custom([] { return std::optional<std::string>("couldn't delete"); });
-        return AutoClean::Sources{.smartClean = [item] { return std::vector<OrvItem>{item}; }};
-      },
-      .startWork = work.start()});
-  panel->refresh();
-  release();
-  EXPECT_EQ(panel->quick(), 5000);
-  panel->clean();
-  release();
-  EXPECT_EQ(panel->statusLabel()->text().toStdString(), "Freed " + byteFormatter(0) + ". 1 failed: stuck: couldn't delete");
-  EXPECT_TRUE(History::all().empty());
+  const std::pair<std::string, std::string> names[] = {
+      {"stuck", "stuck"}, {"line1\nline2", "line1\\nline2"}, {"rtl\u202etxt.exe", "rtl\\u202etxt.exe"}};
+  for (const auto& [name, shown] : names) {
+    SCOPED_TRACE(shown);
+    panel = std::make_unique<TrayPanel>(TrayPanel::Seams{
+        .disk = [] { return DiskInfo{}; },
+        .sources = [name] {
+          OrvItem item;
+          item.name = name;
+          item.freeable = 5000;
+          item.action = OrvAction::custom([] { return std::optional<std::string>("couldn't delete"); });
+          return AutoClean::Sources{.smartClean = [item] { return std::vector<OrvItem>{item}; }};
+        },
+        .startWork = work.start()});
+    panel->refresh();
+    release();
+    EXPECT_EQ(panel->quick(), 5000);
+    panel->clean();
+    release();
+    EXPECT_EQ(panel->statusLabel()->text().toStdString(), "Freed " + byteFormatter(0) + ". 1 failed: " + shown + ": couldn't delete");
+    EXPECT_TRUE(History::all().empty());
+  }
 }
 
 // Only the newest measurement counts: an older one that comes back late is dropped.

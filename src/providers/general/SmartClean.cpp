@@ -22,6 +22,7 @@ OrvAction removal(const std::string& path) {
     return outcome;
   });
   action.frees = {path};
+  action.failureNamesItem = true;  // the delete's failure names the item, and the item is named by its path
   return action;
 }
 
@@ -38,6 +39,7 @@ OrvAction trashRemoval(const std::string& path) {
     return {.failure = done.failure, .freed = done.bytes, .partial = done.partial, .acted = done.partial};
   });
   action.frees = {path};
+  action.failureNamesItem = true;  // the delete's failure names the item, and the item is named by its path
   return action;
 }
 

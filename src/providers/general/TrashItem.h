@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -17,6 +18,10 @@ struct TrashItem {
   std::optional<ByteCount> size;     // absent for a folder until measured
   std::optional<ByteCount> freeable; // 0 for a file with other hard links
   bool sample = false;               // a demonstration sample: its path is made up, nothing is on disk
+  // What was under `path` when it was listed: the file manager gives a newer item the same Trash
+  // name once the first is gone, so an action checks these before it touches anything there.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 
   bool operator==(const TrashItem&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/DiskScanner.h"
+#include "platform/Listing.h"
 #include "platform/Paths.h"
 #include "providers/general/TrashFolders.h"
 
@@ -17,6 +18,8 @@ TrashItem makeItem(const TrashDir& trash, const Entry& entry, const PutBack* rec
   // that kept it apart from another item, or be shortened to fit with ".trashinfo".
   item.name = record && record->name ? *record->name : entry.name;
   item.isDir = entry.isDir;
+  item.device = entry.device;
+  item.inode = entry.fileID;
   item.trashed = TrashFolders::dateAdded(record, item.path);
   if (record) item.origin = TrashFolders::origin(trash, *record, entry.name);
   if (!entry.isDir) {
@@ -54,6 +57,21 @@ Result read() {
     }
   }
   return result;
+}
+
+bool stillListed(const TrashItem& item, const std::vector<TrashDir>& trashes) {
+  if (item.sample) return true;
+  const auto trash = TrashFolders::folderOf(item.path, trashes);
+  if (!trash) return false;
+  const auto entry = platform::entryAt(item.path);
+  if (!entry || entry->device != item.device || entry->fileID != item.inode) return false;
+  const auto records = TrashFolders::putBackInfo(*trash, {entry->name});
+  const auto found = records.find(entry->name);
+  const TrashItem now = makeItem(*trash, *entry, found == records.end() ? nullptr : &found->second);
+  // Without a recorded date the date shown is the inode's change time, which a delete that stopped
+  // half-way changes too: only a recorded date tells one record from another.
+  const bool dated = found != records.end() && found->second.deleted;
+  return now.name == item.name && now.origin == item.origin && (!dated || now.trashed == item.trashed);
 }
 
 }  // namespace orvane::TrashListing

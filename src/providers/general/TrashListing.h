@@ -1,7 +1,9 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "providers/general/TrashFolders.h"
 #include "providers/general/TrashItem.h"
 
 namespace orvane::TrashListing {
@@ -14,5 +16,11 @@ struct Result {
 // Lists every Trash folder of the user with each entry's date deleted and original location.
 // ".DS_Store" and ".localized" are left out; folders get no size (measuring is the caller's).
 Result read();
+
+// Whether `item.path` still holds the item as it was listed: the same file (device and inode)
+// under the same record (the name, original location and date deleted it gives). False for a path
+// that holds nothing now, or lies directly inside none of `trashes`. A demonstration sample always
+// holds.
+bool stillListed(const TrashItem& item, const std::vector<TrashDir>& trashes);
 
 }  // namespace orvane::TrashListing

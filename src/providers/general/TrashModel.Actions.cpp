@@ -14,6 +14,7 @@
 #include "platform/Rename.h"
 #include "platform/Text.h"
 #include "providers/general/TrashHistory.h"
+#include "providers/general/TrashListing.h"
 #include "providers/general/TrashModel.h"
 #include "providers/general/TrashRemoval.h"
 
@@ -29,6 +30,19 @@ std::string itemsCount(long long count) { return counted(count, "item", "items")
 std::string needAdmin(long long count) {
   return itemsCount(count) + " " + std::string(agreeing(count, "needs", "need")) + " administrator rights to delete.";
 }
+
+// The failure of an item whose Trash name now holds another item, or the same one under another
+// record, than the list showed: the user chose what the list showed, so it is left alone.
+std::string changedFailure(const std::string& name) {
+  return name + " changed in the Trash after it was listed";
+}
+
+bool leftForChange(const Road::Done& done, const TrashItem& item) {
+  return done.state == Road::Done::State::left && done.failure == changedFailure(item.name);
+}
+
+// "report.pdf was left alone: …", "3 items were left alone (a, b, c): …"; empty for none.
+std::string changedSentence(const std::vector<std::string>& names);
 
 // Why an item couldn't go back; each reason closes its own sentence of the message.
 enum class Unrestored { noOrigin, folderFailed, otherVolume, moveFailed };
@@ -85,6 +99,7 @@ Road::Done putBackItem(const TrashItem& item, const std::vector<TrashDir>& trash
   if (!item.origin || !TrashFolders::isInTrash(item.path, trashes))
     return Road::Done::leftBehind(reasonText(Unrestored::noOrigin));
   if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
+  if (!TrashListing::stillListed(item, trashes)) return Road::Done::leftBehind(changedFailure(item.name));
   auto moved = moveBack(item.path, *item.origin);
   if (const auto* reason = std::get_if<Unrestored>(&moved)) {
     if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
@@ -95,20 +110,41 @@ Road::Done putBackItem(const TrashItem& item, const std::vector<TrashDir>& trash
   return Road::Done::finished(0, {.gone = {item.path}, .changed = {*item.origin}, .back = {target}});
 }
 
+std::string changedSentence(const std::vector<std::string>& names) {
+  if (names.empty()) return "";
+  if (names.size() == 1)
+    return names.front() + " was left alone: the Trash holds something else under its name now, or it was "
+                           "trashed again, since it was listed.";
+  return itemsCount(static_cast<long long>(names.size())) + " were left alone (" + namesList(names) +
+         "): the Trash holds something else under their names now, or they were trashed again, since they were listed.";
+}
+
 // A sample of a demonstration run has no work: the road answers it without touching the disk.
 Road::Item roadItem(const TrashItem& item, std::function<Road::Done()> work) {
   return {.name = item.name, .work = item.sample ? nullptr : std::move(work), .expected = item.freeable.value_or(0)};
 }
 
-// Deleting for good is recorded under "Trash" by where the item came from. One item's folder is
-// split among the workers, and `onUnit` runs after each of its units; many items go side by side.
-Road::Plan deletePlan(const std::vector<TrashItem>& items, std::function<void()> onUnit = nullptr) {
-  const bool many = items.size() > 1;
-  auto trashes = std::make_shared<const std::vector<TrashDir>>(TrashFolders::dirs());
-  Road::Plan plan{.parallel = many};
-  for (const auto& item : items) {
-    Road::Item road = roadItem(item, [path = item.path, trashes, many, onUnit] {
-      return TrashRemoval::removeItem(path, *trashes, !many, onUnit);
+// The Trash folders as they are at the start of a run, read once for all its items, off the main
+// thread: reading them reads the mount table, which a run of a hundred thousand items must not
+// read for each.
+using Trashes = std::shared_ptr<const std::vector<TrashDir>>;
+Trashes currentTrashes() { return std::make_shared<const std::vector<TrashDir>>(TrashFolders::dirs()); }
+
+// Deleting for good is recorded under "Trash" by where the item came from. Each item is deleted
+// only while its Trash name still holds what the list showed. The items go one at a time, each
+// recorded before the next starts, so a run killed half-way has a record of everything it
+// finished; a folder is split among the workers, and `onUnit` runs after each of its units.
+using Items = std::shared_ptr<const std::vector<TrashItem>>;
+
+Road::Plan deletePlan(const Items& items, const Trashes& trashes, std::function<void()> onUnit = nullptr) {
+  Road::Plan plan;
+  plan.items.reserve(items->size());
+  for (const auto& item : *items) {
+    Road::Item road = roadItem(item, [&item, items, trashes, onUnit]() -> Road::Done {
+      if (!TrashFolders::isInTrash(item.path, *trashes)) return Road::Done::leftBehind("Refused to delete " + item.path);
+      if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
+      if (!TrashListing::stillListed(item, *trashes)) return Road::Done::leftBehind(changedFailure(item.name));
+      return TrashRemoval::removeItem(item.path, *trashes, item.isDir, onUnit);
     });
     road.record = Road::Record{"Trash", item.origin.value_or(item.path), std::nullopt};
     plan.items.push_back(std::move(road));
@@ -116,20 +152,31 @@ Road::Plan deletePlan(const std::vector<TrashItem>& items, std::function<void()>
   return plan;
 }
 
-// The items a delete left, which the administrator may delete still.
-std::vector<std::string> leftPaths(const std::vector<TrashItem>& items, const Road::Result& result) {
-  std::vector<std::string> left;
-  for (std::size_t i = 0; i < items.size(); ++i)
-    if (result.items[i].state == Road::Done::State::left && result.items[i].error != 0) left.push_back(items[i].path);
-  return left;
-}
+// What a delete left, sorted by why: what the administrator may delete still (its permissions
+// stopped it), what changed since it was listed, and what stayed for a reason of its own (a
+// file system mounted inside, the guard, demonstration mode), in the road's words.
+struct Leftovers {
+  std::vector<TrashItem> admin;
+  std::vector<std::string> changed;
+  Road::Result others;
 
-// What stayed for another reason than its delete (the guard, demonstration mode), in the road's words.
-std::string refusedSentence(const Road::Result& result, const std::function<bool(const Road::Done&)>& told) {
-  Road::Result refused;
-  for (const auto& done : result.items)
-    if (done.state == Road::Done::State::left && !told(done)) refused.failures.push_back(done.failure);
-  return Road::failedSentence(refused);
+  Leftovers(const std::vector<TrashItem>& items, const Road::Result& result) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const Road::Done& done = result.items[i];
+      if (done.state != Road::Done::State::left) continue;
+      if (leftForChange(done, items[i])) changed.push_back(items[i].name);
+      else if (done.needsAdministrator()) admin.push_back(items[i]);
+      else others.failures.push_back(done.failure);
+    }
+  }
+  bool empty() const { return admin.empty() && changed.empty() && others.failures.empty(); }
+  std::string rest() const { return joinedSentences({changedSentence(changed), Road::failedSentence(others)}); }
+};
+
+std::vector<std::string> pathsOf(const std::vector<TrashItem>& items) {
+  std::vector<std::string> paths;
+  for (const auto& item : items) paths.push_back(item.path);
+  return paths;
 }
 
 std::string withGone(const std::string& text, const Road::Result& result) {
@@ -142,6 +189,23 @@ std::string deletedLine(const Road::Result& result) {
                       "Deleted " + itemsCount(result.done) + ", freed about " + byteFormatter(result.bytes) + ".",
                       result.unwritten),
                   result);
+}
+
+// What a delete of the Trash screen says: what went, then what stayed and why. A run in which
+// nothing went says only why.
+std::string deleteMessage(const Road::Result& result, const Leftovers& left, const std::string& adminPrefix = "") {
+  const std::string admin = left.admin.empty() ? "" : adminPrefix + needAdmin(static_cast<long long>(left.admin.size()));
+  if (left.empty()) return deletedLine(result);
+  if (result.done == 0 && result.gone == 0)
+    return History::withUnwritten(joinedSentences({admin, left.rest()}), result.unwritten);
+  return joinedSentences({deletedLine(result), admin, left.rest()});
+}
+
+// The command that deletes the items as administrator in a terminal, each path one word.
+std::string terminalCommand(const std::vector<std::string>& paths) {
+  std::string command = "sudo rm -rf --one-file-system --";
+  for (const auto& path : paths) command += " " + shellWord(path);
+  return command;
 }
 
 }  // namespace
@@ -168,98 +232,151 @@ void TrashModel::travel(std::size_t count, std::function<Road::Plan(const LifeTo
   });
 }
 
-void TrashModel::forget(const std::vector<TrashItem>& items) {
-  auto kept = selection_;
-  for (const auto& item : items) kept.erase(item.path);
-  assign(selection_, std::move(kept), "selection");
+TrashModel::Chosen TrashModel::chosenNow(const std::vector<TrashItem>& items) const {
+  bool whole = items.size() == selection_.size();
+  if (whole && !allSelected())
+    for (const auto& item : items)
+      if (!selection_.count(item.path)) {
+        whole = false;
+        break;
+      }
+  return {whole, selectionChanges_};
 }
 
+void TrashModel::forget(const std::vector<TrashItem>& items, Chosen chosen) {
+  if (selection_.empty()) return;
+  if (chosen.whole && chosen.changes == selectionChanges_) return setSelection({});
+  auto kept = selection_;
+  for (const auto& item : items) kept.erase(item.path);
+  setSelection(std::move(kept));
+}
+
+// What the ordinary delete left for the administrator, as it was listed, so that the
+// administrator's delete too acts only on what the user chose.
+void TrashModel::setNeedsAdmin(std::vector<TrashItem> items) {
+  adminItems_ = std::move(items);
+  assign(needsAdmin_, pathsOf(adminItems_), "needsAdmin");
+}
+
+// The items go to the road as the list showed them: whether each is still in a Trash folder, and
+// still the item listed, is decided off the main thread, with the Trash folders read once.
 void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()> completion) {
-  std::vector<TrashItem> taken;
-  for (auto& item : given)
-    if (item.sample || isInTrash(item.path)) taken.push_back(std::move(item));
-  if (taken.empty() || busy_) return;
-  assign(needsAdmin_, std::vector<std::string>(), "needsAdmin");
+  if (given.empty() || busy_) return;
+  const Chosen chosen = chosenNow(given);
+  auto taken = std::make_shared<const std::vector<TrashItem>>(std::move(given));
+  setNeedsAdmin({});
+  assign(adminCommand_, std::optional<std::string>(), "adminCommand");
   auto plan = [this, taken](const LifeToken::Handle& life) {
-    if (taken.size() > 1 || taken.front().sample) return deletePlan(taken);
-    const int total = static_cast<int>(TrashRemoval::units({taken.front().path}).size()) + 1;
+    const Trashes trashes = currentTrashes();
+    const TrashItem& first = taken->front();
+    if (taken->size() > 1 || first.sample || !TrashFolders::isInTrash(first.path, *trashes))
+      return deletePlan(taken, trashes);
+    // A run of one item tells its progress itself, by the units of its folder.
+    const int total = static_cast<int>(TrashRemoval::units({first.path}).size()) + 1;
     life.post([this, total] { assign(progressTotal_, total, "progressTotal"); });
     auto done = std::make_shared<std::atomic<int>>(0);
-    return deletePlan(taken, [this, life, done] {
+    Items alone = std::make_shared<const std::vector<TrashItem>>(std::vector<TrashItem>{first});
+    return deletePlan(alone, trashes, [this, life, done] {
       const int count = ++*done;
       if (count % static_cast<int>(progressStep) == 0) life.post([this, count] { assign(progress_, count, "progress"); });
     });
   };
-  travel(taken.size(), plan, nullptr,
-         [this, taken, completion = std::move(completion)](const Road::Result& result) {
-           const std::vector<std::string> left = leftPaths(taken, result);
-           assign(needsAdmin_, left, "needsAdmin");
-           const std::string admin = needAdmin(static_cast<long long>(left.size()));
-           const std::string refused = refusedSentence(result, [](const Road::Done& done) { return done.error != 0; });
-           std::string text;
-           if (left.empty()) text = joinedSentences({deletedLine(result), refused});
-           else if (result.done == 0 && result.gone == 0 && refused.empty()) text = History::withUnwritten(admin, result.unwritten);
-           else text = joinedSentences({deletedLine(result), admin, refused});
-           assign(message_, std::optional<std::string>(text), "message");
-           forget(taken);
-           load();
-           if (completion) completion();
-         });
+  travel(taken->size(), plan, nullptr, [this, taken, chosen, completion = std::move(completion)](const Road::Result& result) {
+    const Leftovers left(*taken, result);
+    setNeedsAdmin(left.admin);
+    assign(message_, std::optional<std::string>(deleteMessage(result, left)), "message");
+    forget(*taken, chosen);
+    load();
+    if (completion) completion();
+  });
 }
 
 void TrashModel::deleteWithAdmin(std::function<void()> completion) {
-  std::vector<std::string> paths;
-  for (const auto& path : needsAdmin_)
-    if (isInTrash(path)) paths.push_back(path);
-  if (paths.empty() || busy_) return;
-  auto plan = [paths](const LifeToken::Handle&) {
-    auto trashes = std::make_shared<const std::vector<TrashDir>>(TrashFolders::dirs());
-    // One argument vector, each path checked against the Trash folders just above: no shell ever
-    // sees a file name. rm stays off other file systems mounted inside (it tells them by device, so
-    // unlike Orvane's own delete it can't see a bind mount of the same device). What each item
-    // holds is measured first: the administrator's delete can't count what it frees. Named as what
-    // rm removes, the paths also hold it to them where Orvane is already root.
-    std::vector<ByteCount> bytes;
-    for (const auto& path : paths) bytes.push_back(DiskScanner::usage(path).freeable);
+  if (adminItems_.empty() || busy_) return;
+  auto items = std::make_shared<const std::vector<TrashItem>>(adminItems_);
+  // Why no password could be asked for, when none could: the plan finds it, the message tells it.
+  auto unasked = std::make_shared<std::optional<std::string>>();
+  auto plan = [items, unasked, administrator = administrator_](const LifeToken::Handle&) {
+    const Trashes trashes = currentTrashes();
+    // Only what is still the item listed, directly inside a Trash folder, goes into the one argument
+    // vector: no shell ever sees a file name. rm stays off other file systems mounted inside (it
+    // tells them by device, so unlike Orvane's own delete it can't see a bind mount of the same
+    // device). What each item holds is measured first: the administrator's delete can't count
+    // what it frees. Where no password can be asked for, nothing runs. Named as what rm removes,
+    // the paths also hold it to them where Orvane is already root.
+    const std::optional<std::string> unavailable = administrator.unavailable ? administrator.unavailable()
+                                                                             : OrvAction::administratorUnavailable();
+    std::vector<bool> chosen(items->size(), false);
+    std::vector<ByteCount> bytes(items->size(), 0);
     std::vector<std::string> argv = {"/bin/rm", "-rf", "--one-file-system", "--"};
-    argv.insert(argv.end(), paths.begin(), paths.end());
-    const auto failure = OrvAction::admin(argv, paths).perform();
+    for (std::size_t i = 0; i < items->size(); ++i) {
+      const TrashItem& item = (*items)[i];
+      if (!TrashFolders::isInTrash(item.path, *trashes) || !TrashListing::stillListed(item, *trashes)) continue;
+      chosen[i] = true;
+      bytes[i] = DiskScanner::usage(item.path).freeable;
+      argv.push_back(item.path);
+    }
+    *unasked = unavailable;
+    std::optional<std::string> failure = unavailable;
+    if (!failure && argv.size() > 4)
+      failure = administrator.run ? administrator.run(argv) : OrvAction::admin(argv, {argv.begin() + 4, argv.end()}).perform();
     Road::Plan made;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
-      made.items.push_back({.name = platform::lastComponent(paths[i]),
-                            .work = [path = paths[i], freed = bytes[i], failure, trashes] {
-                              if (platform::lexists(path)) return Road::Done::leftBehind(failure.value_or("protected"));
-                              TrashFolders::forgetRecord(path, *trashes);
-                              return Road::Done::finished(freed, {.gone = {path}});
+    for (std::size_t i = 0; i < items->size(); ++i) {
+      const TrashItem& item = (*items)[i];
+      made.items.push_back({.name = item.name,
+                            .work = [&item, items, picked = static_cast<bool>(chosen[i]), freed = bytes[i], failure, unavailable,
+                                     trashes]() -> Road::Done {
+                              if (!picked) {
+                                if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
+                                return Road::Done::leftBehind(changedFailure(item.name));
+                              }
+                              if (unavailable) return Road::Done::leftBehind(*unavailable);
+                              if (platform::lexists(item.path)) return Road::Done::leftBehind(failure.value_or("protected"));
+                              TrashFolders::forgetRecord(item.path, *trashes);
+                              return Road::Done::finished(freed, {.gone = {item.path}});
                             },
-                            .record = Road::Record{"Trash", paths[i], std::nullopt}});
+                            .record = Road::Record{"Trash", item.path, std::nullopt}});
     }
     return made;
   };
-  travel(paths.size(), plan, nullptr, [this, paths, completion = std::move(completion)](const Road::Result& result) {
-    std::vector<std::string> left;
-    bool cancelled = true;
-    for (std::size_t i = 0; i < paths.size(); ++i) {
+  travel(items->size(), plan, nullptr, [this, items, unasked, completion = std::move(completion)](const Road::Result& result) {
+    std::vector<std::string> left, changed;
+    std::string failure;
+    for (std::size_t i = 0; i < items->size(); ++i) {
       const auto& done = result.items[i];
       if (done.state != Road::Done::State::left) continue;
-      left.push_back(paths[i]);
-      cancelled = cancelled && done.failure == "Cancelled";
+      if (leftForChange(done, (*items)[i])) {
+        changed.push_back((*items)[i].name);
+        continue;
+      }
+      left.push_back((*items)[i].path);
+      if (failure.empty()) failure = done.failure;
     }
-    if (cancelled && left.size() == paths.size()) {
-      assign(message_, std::optional<std::string>("Cancelled. Nothing was deleted."), "message");
-    } else if (!left.empty()) {
-      assign(needsAdmin_, std::vector<std::string>(), "needsAdmin");
+    std::string text;
+    if (!left.empty() && failure == "Cancelled" && result.done == 0) {
+      text = joinedSentences({"Cancelled. Nothing was deleted.", changedSentence(changed)});
+    } else if (!left.empty() && *unasked) {
+      // No password could be asked for: what would have run is the user's to run in a terminal.
+      setNeedsAdmin({});
       assign(blocked_, left, "blocked");
-      std::string what = left.size() == 1 ? platform::lastComponent(left.front()) : std::to_string(left.size()) + " apps";
-      assign(message_, std::optional<std::string>(platform::facilityNames().os + " protects " + what +
-                                                  " from deletion by other apps."),
-             "message");
+      assign(adminCommand_, std::optional<std::string>(terminalCommand(left)), "adminCommand");
+      text = joinedSentences({failure, changedSentence(changed)});
+    } else if (!left.empty()) {
+      // Even the administrator's delete stopped: the system's own reason, as rm gave it.
+      setNeedsAdmin({});
+      assign(blocked_, left, "blocked");
+      const std::string what = left.size() == 1 ? platform::lastComponent(left.front())
+                                                : itemsCount(static_cast<long long>(left.size()));
+      text = joinedSentences({"Couldn't delete " + what + " even with administrator rights: " + failure,
+                              changedSentence(changed)});
     } else {
-      assign(needsAdmin_, std::vector<std::string>(), "needsAdmin");
-      const std::string text = "Deleted " + counted(result.done, "protected item", "protected items") + ".";
-      assign(message_, std::optional<std::string>(withGone(History::withUnwritten(text, result.unwritten), result)),
-             "message");
+      setNeedsAdmin({});
+      text = withGone(History::withUnwritten("Deleted " + counted(result.done, "protected item", "protected items") + ".",
+                                             result.unwritten),
+                      result);
+      text = joinedSentences({text, changedSentence(changed)});
     }
+    assign(message_, std::optional<std::string>(text), "message");
     load();
     if (completion) completion();
   });
@@ -267,41 +384,37 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
 
 void TrashModel::emptyWithFinder(std::function<void()> completion) {
   if (busy_) return;
-  std::vector<TrashItem> targeted;
-  for (const auto& item : items_)
-    if (item.sample || isInTrash(item.path)) targeted.push_back(item);
+  Items targeted = items_;
+  setNeedsAdmin({});
+  assign(adminCommand_, std::optional<std::string>(), "adminCommand");
   // After the records of the deleted items went: what is left without its item is an orphan.
-  travel(targeted.size(), [targeted](const LifeToken::Handle&) { return deletePlan(targeted); },
+  travel(targeted->size(), [targeted](const LifeToken::Handle&) { return deletePlan(targeted, currentTrashes()); },
          [] { TrashRemoval::removeOrphanRecords(); },
          [this, targeted, completion = std::move(completion)](const Road::Result& result) {
-           const std::vector<std::string> left = leftPaths(targeted, result);
-           const std::string refused = refusedSentence(result, [](const Road::Done& done) { return done.error != 0; });
-           if (left.empty() && refused.empty()) {
+           const Leftovers left(*targeted, result);
+           if (left.empty()) {
              assign(blocked_, std::vector<std::string>(), "blocked");
              const std::string text = History::withUnwritten("Emptied the Trash.", result.unwritten);
              assign(message_, std::optional<std::string>(withGone(text, result)), "message");
-           } else if (left.empty()) {
-             assign(message_, std::optional<std::string>(joinedSentences({deletedLine(result), refused})), "message");
            } else {
-             assign(needsAdmin_, left, "needsAdmin");
-             const std::string text = "Couldn't empty the Trash: " + needAdmin(static_cast<long long>(left.size()));
-             assign(message_, std::optional<std::string>(History::withUnwritten(text, result.unwritten)), "message");
+             setNeedsAdmin(left.admin);
+             assign(message_, std::optional<std::string>(deleteMessage(result, left, "Couldn't empty the Trash: ")), "message");
            }
            load();
            if (completion) completion();
          });
 }
 
-void TrashModel::putBack(const std::vector<TrashItem>& chosen) {
-  if (chosen.empty() || busy_) return;
-  // Shared rather than copied into each step: a Put Back of a hundred thousand items copies them
-  // once on the main thread.
-  auto given = std::make_shared<const std::vector<TrashItem>>(chosen);
-  auto listed = std::make_shared<const std::vector<TrashItem>>(items_);
+void TrashModel::putBack(std::vector<TrashItem> items) {
+  if (items.empty() || busy_) return;
+  const Chosen chosen = chosenNow(items);
+  // Shared rather than copied into each step: a Put Back of a hundred thousand items copies none.
+  auto given = std::make_shared<const std::vector<TrashItem>>(std::move(items));
+  Items listed = items_;  // shared, not copied
   auto plan = [given, listed](const LifeToken::Handle&) {
     // Each item's record is read before the move drops it, and the history entries the moves undo
     // are found for all at once: each is marked as its item goes back.
-    auto trashes = std::make_shared<const std::vector<TrashDir>>(TrashFolders::dirs());
+    const Trashes trashes = currentTrashes();
     std::vector<TrashHistory::Restored> dated;
     std::vector<std::size_t> datedIndex;
     for (std::size_t i = 0; i < given->size(); ++i) {
@@ -320,7 +433,7 @@ void TrashModel::putBack(const std::vector<TrashItem>& chosen) {
     for (std::size_t k = 0; k < ids.size(); ++k) made.items[datedIndex[k]].putBackOf = ids[k];
     return made;
   };
-  travel(given->size(), std::move(plan), nullptr, [this, given](const Road::Result& result) {
+  travel(given->size(), std::move(plan), nullptr, [this, given, chosen](const Road::Result& result) {
     std::string text = "Put back " + itemsCount(result.done) + ".";
     for (Unrestored reason : {Unrestored::noOrigin, Unrestored::folderFailed, Unrestored::otherVolume, Unrestored::moveFailed}) {
       std::vector<std::string> names;
@@ -329,13 +442,23 @@ void TrashModel::putBack(const std::vector<TrashItem>& chosen) {
           names.push_back((*given)[i].name);
       if (!names.empty()) text += " Couldn't restore: " + namesList(names) + " (" + reasonText(reason) + ").";
     }
-    const std::string refused = refusedSentence(result, [](const Road::Done& done) {
+    std::vector<std::string> changed;
+    Road::Result refused;
+    for (std::size_t i = 0; i < result.items.size(); ++i) {
+      const Road::Done& done = result.items[i];
+      if (done.state != Road::Done::State::left) continue;
+      bool told = false;
       for (Unrestored reason : {Unrestored::noOrigin, Unrestored::folderFailed, Unrestored::otherVolume, Unrestored::moveFailed})
-        if (done.failure == reasonText(reason)) return true;
-      return false;
-    });
-    assign(message_, std::optional<std::string>(joinedSentences({withGone(text, result), refused})), "message");
-    forget(*given);
+        told = told || done.failure == reasonText(reason);
+      if (told) continue;
+      if (leftForChange(done, (*given)[i])) changed.push_back((*given)[i].name);
+      else refused.failures.push_back(done.failure);
+    }
+    assign(message_,
+           std::optional<std::string>(
+               joinedSentences({withGone(text, result), changedSentence(changed), Road::failedSentence(refused)})),
+           "message");
+    forget(*given, chosen);
     load();
   });
 }

@@ -81,23 +81,58 @@ std::optional<TrashModel::Sort> TrashModel::sortFromRawValue(const std::string& 
   return std::nullopt;
 }
 
-TrashModel::TrashModel(LifeToken::Starter startWork) : life_(std::move(startWork)) {}
+TrashModel::TrashModel(LifeToken::Starter startWork, Administrator administrator)
+    : administrator_(std::move(administrator)), life_(std::move(startWork)) {}
 TrashModel::~TrashModel() = default;
 
 void TrashModel::setItems(std::vector<TrashItem> items) {
-  items_ = std::move(items);
+  items_ = std::make_shared<std::vector<TrashItem>>(std::move(items));
+  total_.reset();
+  selectedFreeable_.reset();
   changed.emit("items");
 }
 
-void TrashModel::setSelection(std::set<std::string> selection) { assign(selection_, std::move(selection), "selection"); }
+void TrashModel::setSelection(std::set<std::string> selection) {
+  if (selection == selection_) return;
+  selectedFreeable_.reset();
+  ++selectionChanges_;
+  assign(selection_, std::move(selection), "selection");
+}
 void TrashModel::setSort(Sort sort) { assign(sort_, sort, "sort"); }
 void TrashModel::setSearch(std::string search) { assign(search_, std::move(search), "search"); }
 void TrashModel::setOlderOnly(bool on) { assign(olderOnly_, on, "olderOnly"); }
 
-ByteCount TrashModel::total() const {
+// The selection holds only listed items (a listing keeps what is still listed), so a selection as
+// large as the list is all of it: selecting everything costs no pass over the items.
+ByteCount TrashModel::selectedFreeable() const {
+  if (selectedFreeable_) return *selectedFreeable_;
+  if (allSelected()) return *(selectedFreeable_ = total());
   ByteCount sum = 0;
-  for (const auto& item : items_) sum += item.freeable.value_or(0);
+  if (!selection_.empty()) {
+    lookedAt_ += items_->size();
+    for (const auto& item : *items_)
+      if (selection_.count(item.path)) sum += item.freeable.value_or(0);
+  }
+  selectedFreeable_ = sum;
   return sum;
+}
+
+ByteCount TrashModel::total() const {
+  if (total_) return *total_;
+  lookedAt_ += items_->size();
+  ByteCount sum = 0;
+  for (const auto& item : *items_) sum += item.freeable.value_or(0);
+  total_ = sum;
+  return sum;
+}
+
+int TrashModel::selectedAmong(const std::vector<TrashItem>& items) const {
+  if (selection_.empty()) return 0;
+  if (allSelected()) return static_cast<int>(items.size());
+  lookedAt_ += items.size();
+  int count = 0;
+  for (const auto& item : items) count += selection_.count(item.path) ? 1 : 0;
+  return count;
 }
 
 std::vector<TrashItem> TrashModel::arrange(std::vector<TrashItem> items, const View& view, TimePoint now) {
@@ -106,8 +141,8 @@ std::vector<TrashItem> TrashModel::arrange(std::vector<TrashItem> items, const V
   const std::string needle = folded(view.search);
   for (auto& item : items) {
     if (view.olderOnly && !(item.trashed && *item.trashed < cutoff)) continue;
-    bool matches = contains(item.name, needle) || (item.origin && contains(*item.origin, needle));
-    if (!view.search.empty() && !matches) continue;
+    const bool matches = view.search.empty() || contains(item.name, needle) || (item.origin && contains(*item.origin, needle));
+    if (!matches) continue;
     shown.push_back(std::move(item));
   }
   auto order = [&view](const TrashItem& a, const TrashItem& b) {
@@ -123,16 +158,20 @@ std::vector<TrashItem> TrashModel::arrange(std::vector<TrashItem> items, const V
 }
 
 std::vector<TrashItem> TrashModel::visible() const {
-  return arrange(items_, {sort_, search_, olderOnly_}, Clock::now());
+  lookedAt_ += items_->size();
+  return arrange(*items_, {sort_, search_, olderOnly_}, Clock::now());
 }
 
-// In the list's sort order, hidden ones included, so a confirmation names them as the list shows them
-// rather than in the order the Trash folder happens to hold them.
+// In the order the Trash folders hold them, hidden ones included: what is done with them (a Put
+// Back, a delete, a confirmation that counts them) doesn't depend on the order, and sorting half a
+// million items would hold the window.
 std::vector<TrashItem> TrashModel::selectedItems() const {
+  lookedAt_ += items_->size();
+  if (allSelected()) return *items_;
   std::vector<TrashItem> chosen;
-  for (const auto& item : items_)
+  for (const auto& item : *items_)
     if (selection_.count(item.path)) chosen.push_back(item);
-  return arrange(std::move(chosen), {sort_, "", false}, Clock::now());
+  return chosen;
 }
 
 void TrashModel::load() {
@@ -141,7 +180,7 @@ void TrashModel::load() {
     setItems(DemoSamples::trash());
     assign(denied_, false, "denied");
     assign(loaded_, true, "loaded");
-    ScanCache::save("trash", total(), static_cast<long>(items_.size()));
+    ScanCache::save("trash", total(), static_cast<long>(items_->size()));
     return;
   }
   assign(loading_, true, "loading");
@@ -155,9 +194,10 @@ void TrashModel::publish(std::vector<TrashItem> items, bool denied) {
   setItems(std::move(items));
   assign(denied_, denied, "denied");
   std::set<std::string> kept;
-  for (const auto& item : items_)
-    if (selection_.count(item.path)) kept.insert(item.path);
-  assign(selection_, std::move(kept), "selection");
+  if (!selection_.empty())
+    for (const auto& item : *items_)
+      if (selection_.count(item.path)) kept.insert(item.path);
+  setSelection(std::move(kept));
   assign(loading_, false, "loading");
   assign(loaded_, true, "loaded");
 }
@@ -167,7 +207,7 @@ void TrashModel::publish(std::vector<TrashItem> items, bool denied) {
 void TrashModel::measureFolders() {
   assign(sizing_, true, "sizing");
   std::vector<std::string> folders;
-  for (const auto& item : items_)
+  for (const auto& item : *items_)
     if (item.isDir && !item.size) folders.push_back(item.path);
   life_.start([this, folders = std::move(folders)](const LifeToken::Handle& life) {
     std::mutex lock;
@@ -190,16 +230,20 @@ void TrashModel::measureFolders() {
     life.post([this, rest = std::move(pending)] {
       apply(rest);
       assign(sizing_, false, "sizing");
-      if (!denied_) ScanCache::save("trash", total(), static_cast<long>(items_.size()));
+      if (!denied_) ScanCache::save("trash", total(), static_cast<long>(items_->size()));
     });
   });
 }
 
 void TrashModel::apply(const Batch& batch) {
   if (batch.empty()) return;
-  for (auto& item : items_) {
+  // A run may hold the items as they were listed: they are changed in a copy of their own then.
+  if (items_.use_count() > 1) items_ = std::make_shared<std::vector<TrashItem>>(*items_);
+  for (auto& item : *items_) {
     auto found = batch.find(item.path);
     if (found == batch.end()) continue;
+    total_.reset();
+    selectedFreeable_.reset();
     item.size = found->second.first;
     item.freeable = found->second.second;
     changed.emit("items");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <map>
 #include <memory>
@@ -30,12 +31,6 @@ class TrashModel {
   static std::string rawValue(Sort sort);                          // "Size", "Date Deleted", "Name"
   static std::optional<Sort> sortFromRawValue(const std::string& text);
 
-  static std::vector<TrashDir> trashDirs() { return TrashFolders::dirs(); }
-  static std::map<std::string, PutBack> putBackInfo(const TrashDir& trash, const std::set<std::string>& names) {
-    return TrashFolders::putBackInfo(trash, names);
-  }
-  static bool isInTrash(const std::string& path) { return TrashFolders::isInTrash(path); }
-
   // What the list shows: the items deleted more than 30 days before `now` when olderOnly, those
   // whose name or origin contains `search` (case-insensitive), sorted stably by `sort`.
   struct View {
@@ -45,13 +40,19 @@ class TrashModel {
   };
   static std::vector<TrashItem> arrange(std::vector<TrashItem> items, const View& view, TimePoint now);
 
+  // How the administrator's delete runs: as OrvAction::admin does unless a test puts its own.
+  struct Administrator {
+    std::function<std::optional<std::string>()> unavailable;  // why no password can be asked for here
+    std::function<std::optional<std::string>(const std::vector<std::string>& argv)> run;
+  };
+
   // `startWork` runs the background work (a thread of its own when empty); tests hold it back.
-  explicit TrashModel(LifeToken::Starter startWork = {});
+  explicit TrashModel(LifeToken::Starter startWork = {}, Administrator administrator = {});
   ~TrashModel();
   TrashModel(const TrashModel&) = delete;
   TrashModel& operator=(const TrashModel&) = delete;
 
-  const std::vector<TrashItem>& items() const { return items_; }
+  const std::vector<TrashItem>& items() const { return *items_; }
   const std::set<std::string>& selection() const { return selection_; }
   bool loading() const { return loading_; }
   bool loaded() const { return loaded_; }
@@ -63,6 +64,8 @@ class TrashModel {
   bool denied() const { return denied_; }
   const std::vector<std::string>& needsAdmin() const { return needsAdmin_; }
   const std::vector<std::string>& blocked() const { return blocked_; }
+  // What to run in a terminal instead, when the administrator's delete couldn't ask for the password.
+  const std::optional<std::string>& adminCommand() const { return adminCommand_; }
   Sort sort() const { return sort_; }
   const std::string& search() const { return search_; }
   bool olderOnly() const { return olderOnly_; }
@@ -72,7 +75,15 @@ class TrashModel {
   void setSearch(std::string search);
   void setOlderOnly(bool on);
 
-  ByteCount total() const;                     // freeable of all items, unmeasured counting 0
+  // Freeable of all items, unmeasured counting 0; and of the selected ones. Each is kept from one
+  // change of the items or the selection to the next: the header and the footer show them after
+  // every step of a run, which must not cost a pass over the items.
+  ByteCount total() const;
+  ByteCount selectedFreeable() const;
+  int selectedAmong(const std::vector<TrashItem>& items) const;  // how many of `items` are selected
+  // Items looked at by the figures and lists here, added up since the model began: a test counts
+  // them to see that a step of a run looks at none, however many are listed and selected.
+  std::size_t itemsLookedAt() const { return lookedAt_; }
   std::vector<TrashItem> visible() const;      // filtered by olderOnly and search, sorted by sort
   std::vector<TrashItem> selectedItems() const;  // in items order
 
@@ -80,10 +91,12 @@ class TrashModel {
   // batches at most four times a second. Ignored while a listing runs.
   void load();
 
-  // Deletes the items that lie directly inside a Trash folder, in parallel, clearing immutable
-  // attributes where needed; what resists lands in needsAdmin. `completion` runs on the main thread.
+  // Deletes the items that lie directly inside a Trash folder and are still what the list showed
+  // there (see TrashListing::stillListed), clearing immutable attributes where needed; what its
+  // permissions kept lands in needsAdmin. `completion` runs on the main thread.
   void deleteItems(std::vector<TrashItem> items, std::function<void()> completion);
   // Deletes needsAdmin as administrator (root directly, else pkexec), with one argument vector.
+  // Without a way to ask for the password, nothing runs and adminCommand says what would.
   void deleteWithAdmin(std::function<void()> completion);
   // Empties every Trash folder, records left without their items included. There is no file
   // manager to ask on Linux: Orvane's own delete does it.
@@ -92,7 +105,7 @@ class TrashModel {
   // history entry of each move to the Trash it undoes, where one surely recorded it.
   // All four take the removal road off the main thread, one at a time, with progress; each is
   // ignored while another runs.
-  void putBack(const std::vector<TrashItem>& chosen);
+  void putBack(std::vector<TrashItem> chosen);
 
   Signal changed;
 
@@ -113,10 +126,25 @@ class TrashModel {
   // main thread.
   void travel(std::size_t count, std::function<Road::Plan(const LifeToken::Handle&)> plan,
               std::function<void()> afterwards, std::function<void(const Road::Result&)> finish);
-  void forget(const std::vector<TrashItem>& items);  // drops them from the selection
+  // What a run holds of the selection at its start: the items a run acted on leave the selection
+  // when it ends, in one step where they were the whole selection and it hasn't changed since.
+  struct Chosen {
+    bool whole = false;
+    std::uint64_t changes = 0;
+  };
+  Chosen chosenNow(const std::vector<TrashItem>& items) const;
+  void forget(const std::vector<TrashItem>& items, Chosen chosen);  // drops them from the selection
+  bool allSelected() const { return !items_->empty() && selection_.size() == items_->size(); }
+  void setNeedsAdmin(std::vector<TrashItem> items);
 
-  std::vector<TrashItem> items_;
+  // Shared with the runs that act on them as listed, so that starting one copies nothing; changed
+  // only in a copy of the model's own while a run holds them.
+  std::shared_ptr<std::vector<TrashItem>> items_ = std::make_shared<std::vector<TrashItem>>();
   std::set<std::string> selection_;
+  mutable std::optional<ByteCount> total_;             // absent once the items changed
+  mutable std::optional<ByteCount> selectedFreeable_;  // absent once items or selection changed
+  mutable std::size_t lookedAt_ = 0;
+  std::uint64_t selectionChanges_ = 0;
   bool loading_ = false;
   bool loaded_ = false;
   bool sizing_ = false;
@@ -127,6 +155,9 @@ class TrashModel {
   bool denied_ = false;
   std::vector<std::string> needsAdmin_;
   std::vector<std::string> blocked_;
+  std::vector<TrashItem> adminItems_;  // needsAdmin as listed
+  std::optional<std::string> adminCommand_;
+  Administrator administrator_;
   Sort sort_ = Sort::size;
   std::string search_;
   bool olderOnly_ = false;

@@ -2,6 +2,7 @@
 
 #include "platform/Format.h"
 #include "screens/history/HistoryTexts.h"
+#include "ui/design/PlainText.h"
 
 namespace orvane::screens {
 
@@ -48,7 +49,7 @@ QVariant HistoryModel::entryData(const Row& row, int role) const {
   const HistoryEntry& entry = items[row.item];
   switch (role) {
     case Qt::DisplayRole: return displayName(entry.name, home_);
-    case Qt::ToolTipRole: return QString::fromStdString(entry.name);
+    case Qt::ToolTipRole: return shownName(entry.name);
     case timeRole: return timeOfDay(entry.date);
     case categoryRole: return QString::fromStdString(entry.category);
     case restoreRole: return restoreText(entry);

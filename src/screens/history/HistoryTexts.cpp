@@ -7,6 +7,7 @@
 #include "platform/Format.h"
 #include "providers/developer/ProviderKit.h"
 #include "ui/Counted.h"
+#include "ui/design/PlainText.h"
 
 namespace orvane::screens {
 
@@ -33,7 +34,7 @@ QString timeOfDay(TimePoint date) {
 // A sibling of the home folder ("/home/ann2" beside "/home/ann") is not inside it, so it keeps its
 // name rather than reading "~2".
 QString displayName(const std::string& name, const std::string& home) {
-  return QString::fromStdString(ProviderKit::displayPath(name, home));
+  return shownName(ProviderKit::displayPath(name, home));
 }
 
 QString summaryLine(const std::vector<HistoryEntry>& entries) {
@@ -51,7 +52,7 @@ QString dayTotal(const std::vector<HistoryEntry>& entries) {
 
 QString restoreText(const HistoryEntry& entry) {
   if (entry.putBack) return "Put back from the Trash";
-  return QString::fromStdString(entry.restore.value_or(""));
+  return shownName(entry.restore.value_or(""));  // it may name where the item went
 }
 
 QString historyTitle() { return "History"; }

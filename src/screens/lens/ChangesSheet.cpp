@@ -19,6 +19,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/Metrics.h"
+#include "ui/design/PlainText.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
@@ -33,7 +34,7 @@ class ChangesModel : public QAbstractListModel {
       : QAbstractListModel(parent), rows_(rows) {}
   int rowCount(const QModelIndex& parent) const override { return parent.isValid() ? 0 : static_cast<int>(rows_.size()); }
   QVariant data(const QModelIndex& index, int role) const override {
-    if (role == Qt::DisplayRole) return QString::fromStdString(rows_[index.row()].path);
+    if (role == Qt::DisplayRole) return shownName(rows_[index.row()].path);
     return {};
   }
   const LensTexts::ChangeRow& row(int at) const { return rows_[at]; }
@@ -80,7 +81,7 @@ class ChangeDelegate : public QStyledItemDelegate {
     painter->setFont(body);
     painter->setPen(Colors::label(palette));
     painter->drawText(path, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(body).elidedText(QString::fromStdString(row.path), Qt::ElideLeft, path.width()));
+                      QFontMetrics(body).elidedText(shownName(row.path), Qt::ElideLeft, path.width()));
   }
 };
 

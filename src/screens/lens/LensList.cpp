@@ -20,6 +20,7 @@
 #include "ui/design/Fonts.h"
 #include "ui/design/ListRows.h"
 #include "ui/design/Metrics.h"
+#include "ui/design/PlainText.h"
 #include "ui/design/RangeSelection.h"
 
 namespace orvane::screens {
@@ -73,7 +74,7 @@ class LensRowDelegate : public QStyledItemDelegate {
     painter->setFont(body);
     painter->setPen(Colors::label(palette));
     painter->drawText(parts.name, Qt::AlignLeft | Qt::AlignVCenter,
-                      QFontMetrics(body).elidedText(QString::fromStdString(node->name), Qt::ElideMiddle, parts.name.width()));
+                      QFontMetrics(body).elidedText(shownName(node->name), Qt::ElideMiddle, parts.name.width()));
 
     const ByteCount measure = LensRules::measure(*node, rows.realSpace());
     const double length = LensRules::barWidth(measure, rows.scale());
@@ -156,7 +157,7 @@ QVariant LensListModel::data(const QModelIndex& index, int role) const {
       const auto tick = allTick();
       return LensTexts::selectAllText(tick.selected, tick.selectable);
     }
-    case Kind::item: return QString::fromStdString((*items_)[index.row() - 1]->name);
+    case Kind::item: return shownName((*items_)[index.row() - 1]->name);
     case Kind::smaller: return LensTexts::smallerItems(folder_->smallCount);
   }
   return {};

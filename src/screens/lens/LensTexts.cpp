@@ -9,6 +9,7 @@
 #include "providers/developer/ProviderKit.h"
 #include "screens/lens/LensRules.h"
 #include "ui/Counted.h"
+#include "ui/design/PlainText.h"
 
 namespace orvane::screens::LensTexts {
 
@@ -38,7 +39,9 @@ QString banner(TimePoint since, std::optional<ByteCount> rootDelta) {
   return "Since your scan " + QString::fromStdString(ago(since)) + deltaSuffix(rootDelta);
 }
 
-QString selectionLine(std::size_t count, ByteCount size) { return QString::number(count) + " selected · " + bytes(size); }
+QString selectionLine(std::size_t count, ByteCount size) {
+  return groupedText(static_cast<long long>(count)) + " selected · " + bytes(size);
+}
 
 QString confirmTitle(std::size_t count, ByteCount size) {
   return QString::fromStdString("Move " + counted(static_cast<long long>(count), "item", "items") + " (") + bytes(size) +
@@ -53,7 +56,7 @@ QString smallerItems(long count) { return countedText(count, "smaller item", "sm
 
 QString selectAllText(int selected, int count) {
   if (selected == 0) return "Select all";
-  return QString::number(selected) + " of " + QString::number(count) + " selected";
+  return groupedText(selected) + " of " + groupedText(count) + " selected";
 }
 
 QString deltaSuffix(std::optional<ByteCount> delta) {
@@ -64,13 +67,13 @@ QString deltaSuffix(std::optional<ByteCount> delta) {
 QString open() { return "Open"; }
 
 QString moveEntry(const std::set<NodePtr>& selection, const NodePtr& node) {
-  if (LensRules::movesSelection(selection, node)) return "Move " + QString::number(selection.size()) + " Selected Items to Trash";
+  if (LensRules::movesSelection(selection, node)) return "Move " + groupedText(static_cast<long long>(selection.size())) + " Selected Items to Trash";
   return moveToTrash();
 }
 
 QString moveToTrash() { return "Move to Trash"; }
 
-QString cantMove(const std::string& why) { return "Can't be moved to the Trash. " + QString::fromStdString(why); }
+QString cantMove(const std::string& why) { return "Can't be moved to the Trash. " + shownName(why); }
 
 ChangeRow changeRow(const ScanChange& change, const std::string& home) {
   const ByteCount delta = change.after - change.before;

@@ -15,6 +15,7 @@
 #include "screens/lens/LensTexts.h"
 #include "screens/lens/LensView.h"
 #include "screens/lens/TreemapView.h"
+#include "ui/design/PlainText.h"
 #include "ui/Symbols.h"
 #include "ui/design/Band.h"
 #include "ui/design/Colors.h"
@@ -225,7 +226,7 @@ void LensView::refreshCrumbs(const NodePtr& folder) {
   }
   const auto chain = nodeAncestors(folder);
   for (const auto& node : chain) {
-    auto* crumb = new QPushButton(QString::fromStdString(node->name), crumbRow_);
+    auto* crumb = new QPushButton(buttonText(shownName(node->name)), crumbRow_);
     crumb->setFlat(true);
     crumb->setStyleSheet("QPushButton { border: none; padding: 2px 3px; }");
     crumb->setFont(orvane::font(TextStyle::body, node == folder ? QFont::DemiBold : QFont::Normal));
@@ -246,7 +247,7 @@ void LensView::refreshSelection() {
 
 void LensView::refreshFooter() {
   const auto& message = model_.message();
-  message_->setText(message ? QString::fromStdString(*message) : QString());
+  message_->setText(message ? shownName(*message) : QString());
   selectionLine_->setText(LensTexts::selectionLine(model_.selection().size(), model_.selectedSize()));
   move_->setEnabled(!model_.selection().empty() && !model_.moving());
 }

@@ -10,6 +10,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/Metrics.h"
+#include "ui/design/PlainText.h"
 
 namespace orvane::screens {
 
@@ -51,7 +52,7 @@ NodePtr TreemapView::nodeAt(QPointF point) const {
 }
 
 QString TreemapView::tooltipOf(const FSNode& node) const {
-  return QString::fromStdString(node.name) + " — " + QString::fromStdString(byteFormatter(metric_ ? metric_(node) : 0));
+  return shownName(node.name) + " — " + QString::fromStdString(byteFormatter(metric_ ? metric_(node) : 0));
 }
 
 void TreemapView::paintEvent(QPaintEvent*) {
@@ -73,7 +74,7 @@ void TreemapView::paintEvent(QPaintEvent*) {
     painter.setPen(Colors::onFill());
     painter.setFont(nameFont);
     const QFontMetricsF nameMetrics(nameFont);
-    const QString name = nameMetrics.elidedText(QString::fromStdString(nodes_[i]->name), Qt::ElideRight, text.width());
+    const QString name = nameMetrics.elidedText(shownName(nodes_[i]->name), Qt::ElideRight, text.width());
     painter.drawText(QRectF(text.left(), text.top(), text.width(), nameMetrics.height()), Qt::AlignLeft | Qt::AlignTop,
                      name);
     painter.setFont(sizeFont);

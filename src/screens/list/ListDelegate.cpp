@@ -133,7 +133,7 @@ void ListDelegate::paintGroup(QPainter& painter, const QStyleOptionViewItem& opt
     right -= width + gap;
   }
   paintTextBlock(painter, QRect(x, row.top(), std::max(0, right - x), row.height()),
-                 {.first = QString::fromStdString(group.title),
+                 {.first = index.data(Qt::DisplayRole).toString(),
                   .firstFont = font(TextStyle::headline),
                   .badges = &group.badges(),
                   .second = index.data(ListModel::DetailRole).toString()},
@@ -158,7 +158,7 @@ void ListDelegate::paintItem(QPainter& painter, const QStyleOptionViewItem& opti
   const int x = box.right() + 1 + gap;
   const int right = sizeArea.left() - Metrics::spacingMedium;
   paintTextBlock(painter, QRect(x, row.top(), std::max(0, right - x), row.height()),
-                 {.first = QString::fromStdString(item->name),
+                 {.first = index.data(Qt::DisplayRole).toString(),
                   .firstFont = font(TextStyle::body),
                   .badges = &item->badges,
                   .second = index.data(ListModel::DetailRole).toString(),

@@ -2,6 +2,7 @@
 
 #include "platform/Format.h"
 #include "screens/list/RowTexts.h"
+#include "ui/design/PlainText.h"
 
 namespace orvane::screens {
 
@@ -105,15 +106,15 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const Kind rowKind = kind(index);
   if (role == KindRole) return static_cast<int>(rowKind);
-  if (rowKind == Kind::paneNote) return role == Qt::DisplayRole ? QString::fromStdString(*note_) : QVariant();
+  if (rowKind == Kind::paneNote) return role == Qt::DisplayRole ? shownName(*note_) : QVariant();
   const OrvGroup& group = *groups_[groupOf(index)];
   if (rowKind == Kind::groupNote) return role == Qt::DisplayRole ? *RowTexts::groupBodyNote(group) : QVariant();
   if (rowKind == Kind::group) {
     const Selection::Summary& counts = summaries_[groupOf(index)];
     const auto check = RowTexts::groupCheck(counts.selected, counts.items);
     switch (role) {
-      case Qt::DisplayRole: return QString::fromStdString(group.title);
-      case DetailRole: return QString::fromStdString(group.subtitleAt(now_()));
+      case Qt::DisplayRole: return shownName(group.title);  // a project's name, found on disk
+      case DetailRole: return shownName(group.subtitleAt(now_()));
       case IdRole: return QString::fromStdString(group.id);
       case SymbolRole: return QString::fromStdString(check.symbol);
       case SizeRole:
@@ -128,7 +129,7 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
   const OrvItem* shown = item(index);
   if (!shown) return {};
   switch (role) {
-    case Qt::DisplayRole: return QString::fromStdString(shown->name);
+    case Qt::DisplayRole: return shownName(shown->name);
     case DetailRole: return RowTexts::detailText(shown->detailAt(now_()), home_);
     case IdRole: return QString::fromStdString(shown->id);
     case SizeRole: return RowTexts::sizeText(shown->size, shown->freeable).text;

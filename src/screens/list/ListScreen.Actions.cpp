@@ -21,6 +21,7 @@
 #include "ui/design/LinkButton.h"
 #include "ui/design/Metrics.h"
 #include "ui/design/SymbolLabel.h"
+#include "ui/design/PlainText.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane::screens {
@@ -125,7 +126,7 @@ QWidget* ListScreen::footerLeadingWidget(bool allSelected) {
     const std::string symbol = ListTexts::resultSymbol(*pane.message());
     auto* icon = symbolLabel(symbol, Metrics::symbolInline, Colors::secondary(palette()), box);
     row->addWidget(icon, 0, Qt::AlignTop);
-    auto* text = textLabel(QString::fromStdString(*pane.message()),
+    auto* text = textLabel(shownName(*pane.message()),  // it names what stayed, as the rows do
                            {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2}, box);
     text->setObjectName("message");
     row->addWidget(text, 1);
@@ -147,7 +148,7 @@ QMenu* ListScreen::contextMenu(const OrvItem& item) {
     menu->addSeparator();
   }
   for (const auto& extra : item.extra)
-    menu->addAction(QString::fromStdString(extra.label), this, [this, item, extra] { ask(item, extra.action, extra.label); });
+    menu->addAction(buttonText(QString::fromStdString(extra.label)), this, [this, item, extra] { ask(item, extra.action, extra.label); });
   menu->addAction(ListTexts::removeItem(), this, [this, item] { ask(item, item.action, ListTexts::removeLabel().toStdString()); });
   return menu;
 }

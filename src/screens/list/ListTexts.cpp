@@ -6,6 +6,7 @@
 #include "platform/Format.h"
 #include "platform/Text.h"
 #include "ui/Counted.h"
+#include "ui/design/PlainText.h"
 
 namespace orvane::screens::ListTexts {
 
@@ -34,7 +35,7 @@ QString caption(const CaptionInput& input) {
 QString headerValue(bool loaded, ByteCount total) { return loaded ? sized(total) : QString("Scanning…"); }
 
 QString singleTitle(const std::string& label, const std::string& itemName) {
-  return QString::fromStdString(label + ": " + itemName + "?");
+  return QString::fromStdString(label + ": ") + shownName(itemName) + "?";
 }
 
 QString selectionTitle(const std::string& actionLabel, int count, ByteCount bytes) {
@@ -94,13 +95,13 @@ QString confirmMessage(const std::vector<std::string>& warnings, const Effects& 
   if (warnings.empty()) return closing;
   constexpr std::size_t shown = 6;
   QString text = "Heads up:";
-  for (std::size_t i = 0; i < warnings.size() && i < shown; ++i) text += "\n• " + QString::fromStdString(warnings[i]);
-  if (warnings.size() > shown) text += "\n• …and " + QString::number(warnings.size() - shown) + " more";
+  for (std::size_t i = 0; i < warnings.size() && i < shown; ++i) text += "\n• " + shownName(warnings[i]);
+  if (warnings.size() > shown) text += "\n• …and " + groupedText(static_cast<long long>(warnings.size() - shown)) + " more";
   return closing.isEmpty() ? text : text + "\n\n" + closing;
 }
 
 QString allClearMessage(const std::optional<std::string>& note, const std::string& blurb) {
-  if (note) return QString::fromStdString(*note);
+  if (note) return shownName(*note);
   return "Nothing to clean here right now. " + QString::fromStdString(blurb);
 }
 

@@ -27,6 +27,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/Metrics.h"
+#include "ui/design/PlainText.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -282,7 +283,7 @@ QWidget* RootsBar::chip(const std::string& path) {
   auto* label = new QLabel(RootsTexts::chipLabel(path, home_), chip);
   label->setObjectName("chipLabel");
   label->setFont(orvane::font(TextStyle::callout));
-  label->setToolTip(QString::fromStdString(path));
+  label->setToolTip(shownName(path));
   row->addWidget(label);
   auto* removeRoot = new QPushButton(chip);
   removeRoot->setObjectName("removeRoot");

@@ -10,6 +10,7 @@
 #include "platform/Paths.h"
 #include "screens/list/RootsBar.h"
 #include "screens/list/RootsTexts.h"
+#include "ui/design/PlainText.h"
 
 namespace orvane::screens {
 
@@ -32,7 +33,8 @@ class RootsModel : public QAbstractListModel {
     if (!index.isValid() || index.row() >= rowCount()) return {};
     const std::string& root = roots_[static_cast<std::size_t>(index.row())];
     if (role == Qt::DisplayRole) return RootsTexts::chipLabel(root, home_);
-    if (role == Qt::ToolTipRole || role == Qt::UserRole) return QString::fromStdString(root);
+    if (role == Qt::ToolTipRole) return shownName(root);
+    if (role == Qt::UserRole) return QString::fromStdString(root);
     return {};
   }
 

@@ -1,24 +1,26 @@
 #include "screens/list/RootsTexts.h"
 
-#include <QLocale>
 #include <QStringList>
+
+#include "ui/Counted.h"
+#include "ui/design/PlainText.h"
 
 namespace orvane::screens::RootsTexts {
 
 QString chipLabel(const std::string& path, const std::string& home) {
   if (path == home) return "Home";
-  if (!home.empty() && path.rfind(home, 0) == 0) return QString::fromStdString("~" + path.substr(home.size()));
-  return QString::fromStdString(path);
+  if (!home.empty() && path.rfind(home, 0) == 0) return shownName("~" + path.substr(home.size()));
+  return shownName(path);
 }
 
 QString moreLabel(std::size_t hidden) {
-  return "and " + QLocale().toString(static_cast<qulonglong>(hidden)) + " more";
+  return "and " + groupedText(static_cast<long long>(hidden)) + " more";
 }
 
 QString additionMessage(const ProjectRoots::Addition& addition) {
   QStringList lines;
   for (const auto& refused : addition.refused)
-    lines << QString::fromStdString(ProjectRoots::refusalText(refused.path, refused.refusal));
+    lines << shownName(ProjectRoots::refusalText(refused.path, refused.refusal));
   return lines.join("\n");
 }
 

@@ -1,6 +1,7 @@
 #include "screens/list/RowTexts.h"
 
 #include "platform/Format.h"
+#include "ui/design/PlainText.h"
 #include "ui/design/RangeSelection.h"
 
 namespace orvane::screens::RowTexts {
@@ -22,12 +23,12 @@ QString sizeTooltip(const std::optional<ByteCount>& size, const std::optional<By
 }
 
 QString detailText(const std::string& detail, const std::string& home) {
-  if (home.empty()) return QString::fromStdString(detail);
+  if (home.empty()) return shownName(detail);
   const std::string from = home + "/";
   std::string text = detail;
   for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + 2))
     text.replace(at, from.size(), "~/");
-  return QString::fromStdString(text);
+  return shownName(text);
 }
 
 GroupCheck groupCheck(const std::vector<OrvItem>& items) {
@@ -51,7 +52,7 @@ GroupCheck groupCheck(int selected, int count) {
 bool groupToggleTarget(const GroupCheck& check) { return check.state != GroupCheck::State::all; }
 
 std::optional<QString> groupBodyNote(const OrvGroup& group) {
-  if (group.note()) return QString::fromStdString(*group.note());
+  if (group.note()) return shownName(*group.note());
   if (group.items().empty()) return QString("Nothing to clean here.");
   return std::nullopt;
 }

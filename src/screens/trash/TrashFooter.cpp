@@ -9,6 +9,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/Metrics.h"
+#include "ui/design/PlainText.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -30,9 +31,8 @@ QHBoxLayout* flatRow(QWidget* page) {
   return row;
 }
 
-QString text(const std::optional<std::string>& message) {
-  return message ? QString::fromStdString(*message) : QString();
-}
+// A message names items as found on disk: it shows them as the list does.
+QString text(const std::optional<std::string>& message) { return message ? shownName(*message) : QString(); }
 
 }  // namespace
 
@@ -134,9 +134,11 @@ void TrashFooter::refresh() {
   messageText_->setText(text(trash_.message()));
   totalsText_->setText(TrashTexts::totalsLine(trash_.items().size(), trash_.total(), trash_.sizing()));
 
-  const auto chosen = trash_.selectedItems();
   selectionArea_->setVisible(!trash_.selection().empty());
-  selection_->setText(TrashTexts::selectionSummary(trash_.selection().size(), TrashTexts::freeable(chosen)));
+  selection_->setText(TrashTexts::selectionSummary(trash_.selection().size(), trash_.selectedFreeable()));
+  // Emptying the whole Trash is Orvane's own delete again: where no password can be asked for, it
+  // would only end where this did.
+  finder_->setVisible(!trash_.adminCommand());
   empty_->setEnabled(!trash_.items().empty() && !trash_.busy());
   setEnabled(!trash_.busy());
 }

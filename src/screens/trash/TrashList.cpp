@@ -13,6 +13,7 @@
 #include "platform/Paths.h"
 #include "screens/trash/FileIcons.h"
 #include "screens/trash/TrashTexts.h"
+#include "ui/design/PlainText.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/ListRows.h"
@@ -69,7 +70,7 @@ class TrashRowDelegate : public QStyledItemDelegate {
     painter->setFont(body);
     painter->setPen(Colors::label(palette));
     painter->drawText(parts.name, Qt::AlignLeft | Qt::AlignBottom,
-                      QFontMetrics(body).elidedText(QString::fromStdString(item.name), Qt::ElideMiddle, parts.name.width()));
+                      QFontMetrics(body).elidedText(shownName(item.name), Qt::ElideMiddle, parts.name.width()));
     painter->setFont(caption);
     painter->setPen(Colors::secondary(palette));
     painter->drawText(parts.origin, Qt::AlignLeft | Qt::AlignTop,
@@ -96,18 +97,18 @@ TrashListModel::TrashListModel(const TrashModel& trash, QObject* parent) : QAbst
 void TrashListModel::reload() {
   beginResetModel();
   items_ = trash_.visible();
+  countSelected();
   endResetModel();
 }
 
-void TrashListModel::refresh() {
+void TrashListModel::refresh(bool selectionChanged) {
+  if (selectionChanged) countSelected();
   if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
-int TrashListModel::selectedShown() const {
-  int count = 0;
-  for (const auto& item : items_) count += trash_.selection().count(item.path) ? 1 : 0;
-  return count;
-}
+void TrashListModel::countSelected() { selectedShown_ = trash_.selectedAmong(items_); }
+
+int TrashListModel::selectedShown() const { return selectedShown_; }
 
 int TrashListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : 1 + static_cast<int>(items_.size());
@@ -116,7 +117,7 @@ int TrashListModel::rowCount(const QModelIndex& parent) const {
 QVariant TrashListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole) return {};
   if (isHeader(index.row())) return TrashTexts::headerText(selectedShown(), static_cast<int>(items_.size()));
-  return QString::fromStdString(items_[index.row() - 1].name);
+  return shownName(items_[index.row() - 1].name);
 }
 
 TrashList::TrashList(const TrashModel& trash, Actions actions, QWidget* parent)
@@ -129,6 +130,10 @@ TrashList::TrashList(const TrashModel& trash, Actions actions, QWidget* parent)
   setSelectionMode(QAbstractItemView::NoSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setFrameShape(QFrame::NoFrame);
+  // The header row is taller than the items, so the rows can't be laid out as uniform: laid out in
+  // batches between turns of the event loop, half a million rows never hold the window.
+  setLayoutMode(QListView::Batched);
+  setBatchSize(2000);
   spinner_ = new QTimer(this);
   spinner_->setInterval(50);
   connect(spinner_, &QTimer::timeout, this, [this] { viewport()->update(); });

@@ -24,8 +24,8 @@ class TrashListModel : public QAbstractListModel {
 
   // Takes the model's visible items again.
   void reload();
-  // Repaints the rows in place (the selection changed).
-  void refresh();
+  // Repaints the rows in place; `selectionChanged` counts the selected rows again.
+  void refresh(bool selectionChanged = true);
 
   const TrashModel& trash() const { return trash_; }
   const std::vector<TrashItem>& items() const { return items_; }
@@ -38,6 +38,10 @@ class TrashListModel : public QAbstractListModel {
  private:
   const TrashModel& trash_;
   std::vector<TrashItem> items_;
+  // How many rows are selected, counted when the rows or the selection change: the header row
+  // shows it at every repaint, and a run repaints at every step.
+  int selectedShown_ = 0;
+  void countSelected();
 };
 
 class TrashList : public QListView {

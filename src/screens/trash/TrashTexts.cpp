@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "providers/developer/ProviderKit.h"
+#include "ui/design/PlainText.h"
 #include "ui/AccessSettings.h"
 #include "ui/Counted.h"
 
@@ -81,7 +82,11 @@ QString deleteWithPassword() { return "Delete with Password…"; }
 QString protectedHelp() { return "How to Fix…"; }
 QString protectedHelpTip() { return "What keeps these items from being deleted, and how to mend it"; }
 
-QString protectedAdvice() {
+QString protectedAdvice(const std::optional<std::string>& command) {
+  if (command)
+    return QString::fromStdString(
+        "Orvane asks for the administrator's password through pkexec, which it can't use here. Install it (sudo apt "
+        "install pkexec) and delete the items again, or delete them yourself in a terminal:\n" + *command);
   return QString::fromStdString(platform::facilityNames().os) +
          " refused the deletion even with administrator rights. Check whether the item is marked immutable "
          "(lsattr shows an \"i\"; sudo chattr -i removes it) or its disk is mounted read-only, then try again.";
@@ -89,18 +94,20 @@ QString protectedAdvice() {
 
 QString originLine(const TrashItem& item, const std::string& home) {
   if (!item.origin) return "Original location unknown";
-  return "From " + QString::fromStdString(ProviderKit::displayPath(platform::parentPath(*item.origin), home));
+  return "From " + shownName(ProviderKit::displayPath(platform::parentPath(*item.origin), home));
 }
 
 QString totalsLine(std::size_t count, ByteCount total, bool sizing) {
   return items(count) + " · " + bytes(total) + (sizing ? " so far…" : "");
 }
 
-QString selectionSummary(std::size_t count, ByteCount size) { return QString::number(count) + " selected · " + bytes(size); }
+QString selectionSummary(std::size_t count, ByteCount size) {
+  return groupedText(static_cast<long long>(count)) + " selected · " + bytes(size);
+}
 
 QString headerText(int selected, int rows) {
-  if (selected >= 1) return QString::number(selected) + " of " + QString::number(rows) + " selected";
-  return "Select all " + QString::number(rows);
+  if (selected >= 1) return groupedText(selected) + " of " + groupedText(rows) + " selected";
+  return "Select all " + groupedText(rows);
 }
 
 Status statusOf(const StatusInputs& inputs) {

@@ -17,7 +17,7 @@ namespace orvane::screens::TrashTexts {
 QString caption(std::size_t count, bool sizing);
 // "Delete 1 item immediately?", "Delete 2 items immediately?"
 QString deleteTitle(std::size_t count);
-// "Empty the Trash (1 item, 5 GB)?", "(1234 items, …)": plain digits in a title.
+// "Empty the Trash (1 item, 5 GB)?", "(1,234 items, …)": counts grouped as everywhere.
 QString emptyTitle(std::size_t count, ByteCount total);
 // "It's deleted permanently. …" for one item, "They're …" for more.
 QString deleteMessage(std::size_t count);
@@ -53,7 +53,9 @@ QString deleting();
 QString deleteWithPassword();
 QString protectedHelp();          // the button beside a deletion even root could not do
 QString protectedHelpTip();
-QString protectedAdvice();        // what that button shows
+// What that button shows: how to mend what stopped even the administrator's delete, or, where no
+// password could be asked for (`command` present), how to get pkexec and what to run instead.
+QString protectedAdvice(const std::optional<std::string>& command);
 // "From ~/Desktop", "From ~", or "Original location unknown".
 QString originLine(const TrashItem& item, const std::string& home);
 // "1 item · 2 MB", "1,234 items · 5 GB", then " so far…" while folders are measured.

@@ -153,6 +153,7 @@ QWidget* TrashView::buildContent() {
 
 void TrashView::observe(const std::string& property) {
   if (property == "items" || property == "search" || property == "olderOnly" || property == "sort") listStale_ = true;
+  if (property == "selection") selectionStale_ = true;
   refreshSoon_.request();
 }
 
@@ -199,8 +200,9 @@ void TrashView::refresh() {
     list_->rows()->reload();
     listStale_ = false;
   } else {
-    list_->rows()->refresh();
+    list_->rows()->refresh(selectionStale_);
   }
+  selectionStale_ = false;
   list_->spin(model_.sizing());
   footer_->refresh();
   refresh_->setEnabled(!model_.loading() && !model_.busy());
@@ -274,29 +276,30 @@ void TrashView::ask(Confirm confirm) {
       question = {TrashTexts::wholeTitle(), TrashTexts::wholeMessage(), TrashTexts::emptyButton()};
       break;
   }
-  confirm_ = confirm;
+  confirm_ = std::move(confirm);
   confirmation_ = orvane::confirm(
       this, question,
       [this] {
-        auto answered = confirm_;
+        // Moved, not copied: what was asked about may be the whole Trash.
+        auto answered = std::move(confirm_);
         confirm_.reset();
-        if (answered) confirmed(*answered);
+        if (answered) confirmed(std::move(*answered));
       },
       [this] { confirm_.reset(); });
 }
 
 // The operation starts and the alert is gone at once; `onChange` runs when it ends, even when
 // this screen has been left by then, so it carries no pointer to the screen.
-void TrashView::confirmed(const Confirm& confirm) {
+void TrashView::confirmed(Confirm confirm) {
   switch (confirm.kind) {
-    case Confirm::Kind::remove: model_.deleteItems(confirm.items, onChange_); break;
+    case Confirm::Kind::remove: model_.deleteItems(std::move(confirm.items), onChange_); break;
     case Confirm::Kind::empty: model_.deleteItems(model_.items(), onChange_); break;
     case Confirm::Kind::finder: model_.emptyWithFinder(onChange_); break;
   }
 }
 
 void TrashView::showAccessAdvice() {
-  QMessageBox::information(this, "Orvane", TrashTexts::protectedAdvice());
+  QMessageBox::information(this, "Orvane", TrashTexts::protectedAdvice(model_.adminCommand()));
 }
 
 void TrashView::showEvent(QShowEvent* event) {

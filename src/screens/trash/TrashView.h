@@ -84,7 +84,7 @@ class TrashView : public QWidget {
   QWidget* buildContent();
   void observe(const std::string& property);
   void refresh();
-  void confirmed(const Confirm& confirm);
+  void confirmed(Confirm confirm);
   void showRowMenu(const TrashItem& item, QPoint global);
   void showAccessAdvice();
   EmptyState* makeDenied(std::optional<AccessProblem> problem);
@@ -99,6 +99,7 @@ class TrashView : public QWidget {
   // Measuring publishes a change per folder in each batch; the screen redraws once per batch.
   Coalesced refreshSoon_{this, [this] { refresh(); }};
   bool listStale_ = true;
+  bool selectionStale_ = true;
 
   QLineEdit* search_ = nullptr;
   QCheckBox* olderOnly_ = nullptr;

@@ -8,6 +8,7 @@
 #include <QShortcut>
 
 #include "platform/Format.h"
+#include "ui/Counted.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Metrics.h"
 #include "ui/design/TextLabel.h"
@@ -15,7 +16,7 @@
 namespace orvane {
 
 QString ActionFooter::summary(int selectedCount, ByteCount selectedBytes) {
-  return QLocale().toString(selectedCount) + " selected · " + QString::fromStdString(byteFormatter(selectedBytes));
+  return groupedText(selectedCount) + " selected · " + QString::fromStdString(byteFormatter(selectedBytes));
 }
 
 ActionFooter::ActionFooter(Options options, QWidget* parent)

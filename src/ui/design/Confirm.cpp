@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "ui/design/PlainText.h"
+
 namespace orvane {
 
 namespace {
@@ -28,7 +30,8 @@ QMessageBox* confirm(QWidget* parent, const Confirmation& confirmation, std::fun
     const int widestLine = metrics.boundingRect(QRect(), 0, confirmation.message).width();
     message->setMinimumWidth(std::min(widestLine, messageWidth));
   }
-  QPushButton* destructive = box->addButton(confirmation.destructive, QMessageBox::DestructiveRole);
+  // "Erase Contents & Settings" reads as written, with no Alt shortcut.
+  QPushButton* destructive = box->addButton(buttonText(confirmation.destructive), QMessageBox::DestructiveRole);
   destructive->setObjectName("destructive");
   QPushButton* cancel = box->addButton(QMessageBox::Cancel);
   box->setDefaultButton(cancel);

@@ -4,6 +4,8 @@
 #include <QEvent>
 #include <QLabel>
 
+#include "platform/Text.h"
+
 namespace orvane {
 
 namespace {
@@ -24,6 +26,13 @@ class PlainTextRule : public QObject {
 };
 
 }  // namespace
+
+QString shownName(std::string_view name) { return QString::fromStdString(escapeControl(name)); }
+
+QString buttonText(const QString& text) {
+  QString escaped = text;
+  return escaped.replace('&', "&&");
+}
 
 void installPlainTextRule(QCoreApplication* application) {
   const QString name = "plainTextRule";

@@ -1,8 +1,22 @@
 #pragma once
 
+#include <string_view>
+
+#include <QString>
+
 class QCoreApplication;
 
 namespace orvane {
+
+// A name found on disk (a file, a folder, a path) as the window shows it: every character that
+// doesn't show, a line break, a direction override or another control character, written as the
+// command line writes it (escapeControl: "\n", "\u202e"), so what is drawn is the name on disk and
+// not another one it was made to look like.
+QString shownName(std::string_view name);
+
+// A text for a place where Qt reads '&' as a keyboard mnemonic (a button, a menu entry): every '&'
+// doubled, so "R&D" shows as itself and gives no Alt shortcut.
+QString buttonText(const QString& text);
 
 // Every label of the application shows its text as plain text unless it asks for rich text
 // itself: a name found on disk ("<b>x</b>", "&amp;") or a command built from one reads exactly as
