@@ -46,7 +46,7 @@ std::vector<std::string> components(const std::string& text);
 ProviderResult load();
 // Asks a running copy of the app to quit, then moves the app and its leftovers to the Trash; what
 // it frees is what moved. A leftover that stays fails the item after the rest went (partial).
-OrvAction::Outcome uninstall(const std::string& name, const std::string& path,
+Road::Done uninstall(const std::string& name, const std::string& path,
                              const std::optional<std::string>& bundleID, const std::vector<std::string>& leftovers);
 
 }  // namespace orvane::Uninstaller
