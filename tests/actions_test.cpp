@@ -146,8 +146,8 @@ TEST(TrashAction, MovesALinkItselfDanglingOrNot) {
   ASSERT_EQ(::symlink("/nonexistent", (home / "p/dangling").c_str()), 0);
   ASSERT_EQ(::symlink((home / "Documents/target.txt").c_str(), (home / "p/live").c_str()), 0);
   auto outcome = OrvAction::trash({home / "p/dangling", home / "p/live", home / "p/gone", home / "Downloads/big.iso"}).execute();
-  EXPECT_EQ(outcome.failure, std::nullopt);
-  EXPECT_TRUE(outcome.acted);
+  EXPECT_EQ(outcome.failed(), std::nullopt);
+  EXPECT_TRUE(outcome.went());
   for (const char* name : {"p/dangling", "p/live", "Downloads/big.iso"}) EXPECT_FALSE(exists(home / name)) << name;
   EXPECT_EQ(std::filesystem::read_symlink(files + "/dangling"), "/nonexistent");
   EXPECT_EQ(std::filesystem::read_symlink(files + "/live"), home / "Documents/target.txt");
@@ -156,7 +156,7 @@ TEST(TrashAction, MovesALinkItselfDanglingOrNot) {
 
   ASSERT_EQ(::symlink("/nonexistent", (home / "p/alone").c_str()), 0);
   outcome = OrvAction::trash({home / "p/alone"}).execute();
-  EXPECT_TRUE(outcome.acted) << "a dangling link alone is moved too, not skipped as done";
+  EXPECT_TRUE(outcome.went()) << "a dangling link alone is moved too, not skipped as done";
   EXPECT_TRUE(std::filesystem::is_symlink(files + "/alone"));
 }
 
@@ -189,7 +189,7 @@ TEST(TrashAction, PassesTheRemovalGuardLikeADelete) {
     auto outcome = OrvAction::trash({path}).execute();
     std::string failure = c.failure;
     if (auto at = failure.find("<path>"); at != std::string::npos) failure.replace(at, 6, path);
-    EXPECT_EQ(outcome.failure.value_or(""), failure);
+    EXPECT_EQ(outcome.failed().value_or(""), failure);
     EXPECT_EQ(exists(path), !failure.empty());
   }
   EXPECT_TRUE(exists(outside / "photos/holiday.jpg"));
@@ -328,9 +328,9 @@ TEST(TrashAction, MovesWhatLiesInsideADiskMountedBelowMnt) {
 TEST(RemovePathsAction, CountsOnlyWhatItRemoved) {
   FixtureHome home;
   auto gone = OrvAction::removePaths({home / "p/already-gone"}).execute();
-  EXPECT_EQ(gone.failure, std::nullopt);
-  EXPECT_EQ(gone.freed, 0);
-  EXPECT_FALSE(gone.acted);
+  EXPECT_EQ(gone.failed(), std::nullopt);
+  EXPECT_EQ(gone.bytes, 0);
+  EXPECT_FALSE(gone.went());
 
   std::string item = home / "p/node_modules";
   for (int i = 0; i < 5; ++i) allocateFile(item + "/pkg" + std::to_string(i) + "/index.js", 8192);
@@ -339,9 +339,9 @@ TEST(RemovePathsAction, CountsOnlyWhatItRemoved) {
     GTEST_SKIP() << "chattr +i not supported here";
   long long before = duBytes(item);
   auto partly = OrvAction::removePaths({item}).execute();
-  EXPECT_EQ(partly.failure, "node_modules was only partly deleted: " + item + "/pkg2/stuck: Operation not permitted");
+  EXPECT_EQ(partly.failed(), "node_modules was only partly deleted: " + item + "/pkg2/stuck: Operation not permitted");
   EXPECT_TRUE(partly.partial);
-  EXPECT_EQ(partly.freed, before - duBytes(item));
+  EXPECT_EQ(partly.bytes, before - duBytes(item));
 }
 
 // A tool may succeed and leave the files it was expected to remove (another server, a tool that
@@ -369,8 +369,8 @@ TEST(CommandsAction, WhatTheToolWasExpectedToFreeIsCheckedAfterwards) {
     auto action = OrvAction::run({{fakeTool(tools.path(), "tool", c.body), path}});
     action.frees = {path};
     auto outcome = action.execute();
-    EXPECT_EQ(outcome.failure, c.failure);
-    EXPECT_EQ(outcome.freed, c.failure ? 0 : before);
+    EXPECT_EQ(outcome.failed(), c.failure);
+    EXPECT_EQ(outcome.bytes, c.failure ? 0 : before);
     EXPECT_EQ(exists(path), c.failure.has_value());
   }
 }

@@ -311,8 +311,8 @@ TEST_F(AIModelsTest, OllamaRemoval) {
     ASSERT_TRUE(a);
     if (!c.tool && a->action.kind == OrvAction::Kind::custom) GTEST_SKIP() << "an ollama is installed";
     auto outcome = a->action.execute();
-    EXPECT_EQ(outcome.failure, std::nullopt);
-    EXPECT_EQ(outcome.freed.value_or(-1), expected);
+    EXPECT_EQ(outcome.failed(), std::nullopt);
+    EXPECT_EQ(outcome.bytes, expected);
     EXPECT_FALSE(exists(own));
     EXPECT_FALSE(exists(ownBlob));
     EXPECT_TRUE(exists(models + "/blobs/sha256-" + hex('1')));  // shared: never ours to delete

@@ -323,8 +323,8 @@ TEST(DedupeReplace, SharesInPlaceLeavingEverythingElseAlone) {
   const ByteCount expectedFreed = allocated(trio.copy1) + allocated(trio.copy2);
 
   auto outcome = Dedupe::share(trio.keep, {trio.copy1, trio.copy2});
-  EXPECT_EQ(outcome.failure, std::nullopt);
-  EXPECT_EQ(outcome.freed, expectedFreed);
+  EXPECT_EQ(outcome.failed(), std::nullopt);
+  EXPECT_EQ(outcome.bytes, expectedFreed);
   EXPECT_EQ(describe(trio.copy1), before1);
   EXPECT_EQ(describe(trio.copy2), before2);
   EXPECT_EQ(describe(trio.keep), keptBefore);
@@ -335,8 +335,8 @@ TEST(DedupeReplace, SharesInPlaceLeavingEverythingElseAlone) {
   // Now that they share blocks, a new scan offers nothing; sharing again succeeds and frees nothing.
   EXPECT_THAT(Dedupe::scan({volume.path()}), IsEmpty());
   outcome = Dedupe::share(trio.keep, {trio.copy1, trio.copy2});
-  EXPECT_EQ(outcome.failure, std::nullopt);
-  EXPECT_EQ(outcome.freed, 0);
+  EXPECT_EQ(outcome.failed(), std::nullopt);
+  EXPECT_EQ(outcome.bytes, 0);
 }
 
 TEST(DedupeReplace, EachCopyThatIsNotExactlyAsExpectedIsLeftAlone) {
@@ -370,8 +370,8 @@ TEST(DedupeReplace, EachCopyThatIsNotExactlyAsExpectedIsLeftAlone) {
     const std::string before = regular ? describe(trio.copy1) + quietly(trio.copy1) : "";
 
     auto outcome = Dedupe::share(trio.keep, {trio.copy1, trio.copy2});
-    EXPECT_EQ(outcome.failure, "copy1.bin: " + c.reason) << c.name;
-    EXPECT_EQ(outcome.freed, allocated(trio.copy2)) << c.name << ": only the other copy's blocks";
+    EXPECT_EQ(outcome.failed(), "copy1.bin: " + c.reason) << c.name;
+    EXPECT_EQ(outcome.bytes, allocated(trio.copy2)) << c.name << ": only the other copy's blocks";
     if (regular) {
       EXPECT_EQ(describe(trio.copy1) + quietly(trio.copy1), before) << c.name;
       EXPECT_FALSE(sharesExtents(trio.copy1)) << c.name;
@@ -407,7 +407,7 @@ TEST(DedupeReplace, AWriterRacingTheRunNeverLosesAByte) {
       copy = FileHandle();  // only the mapping is left
     }
     // Shared once before the writer starts, so its writes go to a file whose blocks are shared.
-    ASSERT_EQ(Dedupe::share(trio.keep, {trio.copy1}).failure, std::nullopt);
+    ASSERT_EQ(Dedupe::share(trio.keep, {trio.copy1}).failed(), std::nullopt);
     std::atomic<int> writes{0};
     std::atomic<bool> stop{false};
     std::thread writer([&] {
@@ -456,16 +456,16 @@ TEST(DedupeReplace, FailureSummariesAndFreedBytesOfPartSharedSets) {
   auto trio = makeTrio(volume.path());
   const std::string dir = volume.path();
   auto outcome = Dedupe::share(trio.keep, {trio.copy1, dir + "/gone1", dir + "/gone2"});
-  EXPECT_EQ(outcome.failure, "2 of 3 copies skipped: gone1: missing; gone2: missing");
-  EXPECT_EQ(outcome.freed, allocated(trio.copy1));
+  EXPECT_EQ(outcome.failed(), "2 of 3 copies skipped: gone1: missing; gone2: missing");
+  EXPECT_EQ(outcome.bytes, allocated(trio.copy1));
   EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {dir + "/g1", dir + "/g2", trio.copy1, dir + "/g3", dir + "/g4"}),
             "4 of 5 copies skipped: g1: missing; g2: missing; g3: missing");
 
   auto other = makeTrio(volume / "other", 40000, 21);
   std::vector<Dedupe::DupSet> sets = {{{trio.keep, trio.copy2}, 0, 0}, {{other.keep, other.copy1, dir + "/nothing"}, 0, 0}};
   outcome = Dedupe::share(sets);
-  EXPECT_EQ(outcome.failure, "1 of 2 sets not fully shared: nothing: missing");
-  EXPECT_EQ(outcome.freed, allocated(trio.copy2) + allocated(other.copy1));
+  EXPECT_EQ(outcome.failed(), "1 of 2 sets not fully shared: nothing: missing");
+  EXPECT_EQ(outcome.bytes, allocated(trio.copy2) + allocated(other.copy1));
   EXPECT_EQ(ownBytes(trio.copy2), 0);
 }
 
@@ -486,9 +486,9 @@ TEST(DedupeReplace, EveryCopyOfALargeSetKeepsItsOutcome) {
     else if (i != 0 && i != 17) expected += allocated(copies.back());
   }
   auto outcome = Dedupe::share(trio.keep, copies);
-  EXPECT_EQ(outcome.failure, "3 of 40 copies skipped: copy0.bin: no longer identical; copy17.bin: no longer identical; "
+  EXPECT_EQ(outcome.failed(), "3 of 40 copies skipped: copy0.bin: no longer identical; copy17.bin: no longer identical; "
                              "copy33.bin: owned by another user");
-  EXPECT_EQ(outcome.freed, expected);
+  EXPECT_EQ(outcome.bytes, expected);
   for (int i = 0; i < 40; ++i) {
     EXPECT_EQ(ownBytes(copies[static_cast<std::size_t>(i)]) == 0, i != 0 && i != 17 && i != 33) << i;
   }
@@ -510,8 +510,8 @@ TEST(DedupeReplace, ManySetsAtOnceEachKeepItsOutcome) {
     sets.push_back({{keep, copy}, 0, 0});
   }
   auto outcome = Dedupe::share(sets);
-  EXPECT_EQ(outcome.failure, "1 of 600 sets not fully shared: copy300: missing");
-  EXPECT_EQ(outcome.freed, expected);
+  EXPECT_EQ(outcome.failed(), "1 of 600 sets not fully shared: copy300: missing");
+  EXPECT_EQ(outcome.bytes, expected);
   EXPECT_EQ(ownBytes(volume / "copy599"), 0);
 }
 
@@ -521,9 +521,9 @@ TEST(DedupeReplace, VolumeWithoutClones) {
   auto trio = makeTrio(dir.path());
   auto ino = inode(trio.copy1);
   auto outcome = Dedupe::share(trio.keep, {trio.copy1, trio.copy2});
-  EXPECT_EQ(outcome.failure,
+  EXPECT_EQ(outcome.failed(),
             "2 of 2 copies skipped: copy1.bin: volume doesn't support clones; copy2.bin: volume doesn't support clones");
-  EXPECT_EQ(outcome.freed, 0);
+  EXPECT_EQ(outcome.bytes, 0);
   EXPECT_EQ(inode(trio.copy1), ino);
   EXPECT_EQ(readFile(trio.copy1), trio.contents);
 }
@@ -582,8 +582,8 @@ TEST(DedupeReplace, AFileCutShortWhileSharingCountsOnlyWhatWasShared) {
     });
     auto outcome = Dedupe::share(trio.keep, {trio.copy1});
     Dedupe::setBeforeEachRange(nullptr);
-    EXPECT_EQ(outcome.failure, "copy1.bin: changed while sharing; skipped") << c.name;
-    EXPECT_EQ(outcome.freed, c.freed) << c.name;
+    EXPECT_EQ(outcome.failed(), "copy1.bin: changed while sharing; skipped") << c.name;
+    EXPECT_EQ(outcome.bytes, c.freed) << c.name;
     EXPECT_EQ(outcome.partial, c.freed > 0) << c.name;
     const std::string cut = trio.contents.substr(0, static_cast<std::size_t>(c.cutTo));
     EXPECT_TRUE(readFile(c.cutKept ? trio.keep : trio.copy1) == cut) << c.name;

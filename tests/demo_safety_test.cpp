@@ -163,7 +163,7 @@ TEST_F(DemoSafetyChild, EveryRealActionIsRefused) {
       }),
       OrvAction::counting([path = real.cache()] {
         std::filesystem::remove_all(path);
-        return OrvAction::Outcome{.freed = 1};
+        return Road::Done::finished(1);
       }),
   };
   for (const auto& action : actions) EXPECT_EQ(action.perform(), Demo::refusal());

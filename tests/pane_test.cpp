@@ -237,18 +237,37 @@ TEST_F(PaneTest, ItemsAlreadyGoneAreSaidSoAndFreeNothing) {
 
 TEST(PerformResultLine, SaysWhatWentWhatWasGoneAndWhatFailed) {
   const struct {
-    PerformSummary summary;
+    Road::Result summary;
     std::string line;
   } cases[] = {
-      {{.freed = 1'500'000}, "Freed " + byteFormatter(1'500'000) + "."},
+      {{.bytes = 1'500'000}, "Freed " + byteFormatter(1'500'000) + "."},
       {{}, "Done."},  // a tool that can't tell what it freed
-      {{.gone = {"build"}}, "build was already gone; nothing freed."},
-      {{.gone = {"a", "b", "c"}}, "3 items were already gone; nothing freed."},
-      {{.freed = 2'000, .gone = {"build"}}, "Freed " + byteFormatter(2'000) + ". build was already gone."},
-      {{.gone = {"build"}, .failures = {"x: no"}}, "build was already gone; nothing freed. 1 failed: x: no"},
+      {{.goneNames = {"build"}}, "build was already gone; nothing freed."},
+      {{.goneNames = {"a", "b", "c"}}, "3 items were already gone; nothing freed."},
+      {{.bytes = 2'000, .goneNames = {"build"}}, "Freed " + byteFormatter(2'000) + ". build was already gone."},
+      {{.goneNames = {"build"}, .failures = {"x: no"}}, "build was already gone; nothing freed. 1 failed: x: no"},
       {{.failures = {"a", "b", "c", "d"}}, "Done. 4 failed: a · b · c"},
+      // What moved to the Trash still takes its space there: it is told as moved, never as freed.
+      {{.bytes = 4'096, .moved = 4'096}, "Moved " + byteFormatter(4'096) + " to the Trash."},
+      {{.bytes = 6'000, .moved = 4'000},
+       "Freed " + byteFormatter(2'000) + " and moved " + byteFormatter(4'000) + " to the Trash."},
   };
   for (const auto& c : cases) EXPECT_EQ(resultLine(c.summary), c.line);
+}
+
+// A move to the Trash through the pane: its closing message says what moved there, which the
+// Trash still holds, rather than claiming it freed it.
+TEST_F(PaneTest, AMoveToTheTrashIsToldAsAMove) {
+  const std::string path = home / "Downloads/old.iso";
+  allocateFile(path, 64 * 1024);
+  const ByteCount bytes = duBytes(path);
+  OrvPane pane(fixed({}), std::nullopt);
+  bool completed = false;
+  pane.perform({item("old.iso", bytes, true, OrvAction::trash({path}))}, std::nullopt, [&] { completed = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
+  EXPECT_EQ(*pane.message(), "Moved " + byteFormatter(bytes) + " to the Trash.");
+  EXPECT_FALSE(exists(path));
+  MainQueue::runUntil([&] { return pane.loaded(); });
 }
 
 // The data folder full: the items go, and the pane's closing message says the history wasn't

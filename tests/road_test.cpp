@@ -6,6 +6,7 @@
 
 #include <csignal>
 #include <set>
+#include <stdexcept>
 
 #include "core/History.h"
 #include "core/Model.h"
@@ -71,13 +72,37 @@ TEST(Road, TheJournalFoldsInOnceAndSurvivesACutLine) {
 }
 
 // What each kind of item comes to, counted and recorded: only what went, parts included.
+// Why an item stayed reaches the faces as a value and in the work's own words: the road puts the
+// item's name before a tool's failure in its message only, so no face has to take it off again,
+// and a failure that names the item (the guarded delete's) is not named twice.
+TEST(Road, AFailureKeepsItsOwnWordsAndItsReason) {
+  FixtureHome home;
+  testing::writeFile(home / "Library/x", "x");
+  OrvItem tool{.id = "model", .name = "model", .freeable = 10,
+               .action = OrvAction::custom([] { return std::optional<std::string>("server unreachable"); })};
+  OrvItem refused{.id = "lib", .name = "lib", .freeable = 10, .action = OrvAction::removePaths({home / "Library"})};
+  OrvItem thrower{.id = "plist", .name = "plist", .freeable = 10,
+                  .action = OrvAction::custom([]() -> std::optional<std::string> { throw std::runtime_error("bad plist"); })};
+  const Road::Result result = Road::run({.items = {Road::itemOf(tool, "Developer"), Road::itemOf(refused, "Developer"),
+                                                   Road::itemOf(thrower, "Developer")}});
+  ASSERT_EQ(result.items.size(), 3u);
+  EXPECT_EQ(result.items[0].failure, "server unreachable");
+  EXPECT_EQ(result.items[0].why, Road::Done::Why::toolFailed);
+  EXPECT_EQ(result.items[1].failure, "Refused to delete " + (home / "Library"));
+  EXPECT_EQ(result.items[1].why, Road::Done::Why::refused);
+  EXPECT_EQ(result.items[2].failure, "Failed: bad plist");
+  EXPECT_EQ(result.items[2].why, Road::Done::Why::threw);
+  EXPECT_EQ(result.failures, (std::vector<std::string>{"model: server unreachable", "Refused to delete " + (home / "Library"),
+                                                       "plist: Failed: bad plist"}));
+}
+
 TEST(Road, CountsAndRecordsOnlyWhatWent) {
   FixtureHome home;
   Road::Plan plan;
   plan.items.push_back(recorded("whole", [] { return Road::Done::finished(1000, {.gone = {"/x/whole"}}); }));
   plan.items.push_back(recorded("vanished", [] { return Road::Done::alreadyGone(); }));
-  plan.items.push_back(recorded("part", [] { return Road::Done::leftBehind("part was only partly deleted", true, 300); }));
-  plan.items.push_back(recorded("stuck", [] { return Road::Done::leftBehind("Couldn't delete stuck: Permission denied"); }));
+  plan.items.push_back(recorded("part", [] { return Road::Done::leftBehind(Road::Done::Why::deleteStopped, "part was only partly deleted", true, 300); }));
+  plan.items.push_back(recorded("stuck", [] { return Road::Done::leftBehind(Road::Done::Why::deleteStopped, "Couldn't delete stuck: Permission denied"); }));
   std::vector<std::size_t> progress;
   const auto result = Road::run(plan, [&](std::size_t finished, std::size_t) { progress.push_back(finished); });
   EXPECT_EQ(result.done, 1);
@@ -102,11 +127,11 @@ TEST(Road, CountsAndRecordsOnlyWhatWent) {
 // independent; anything else (tools, Trash moves, administrator commands, a closure that says
 // nothing) keeps the whole run in order.
 TEST(Road, OnlyDeletionsAndIndependentWorksRunTogether) {
-  auto independent = OrvAction::counting([] { return OrvAction::Outcome{}; });
+  auto independent = OrvAction::counting([] { return Road::Done::unmeasured(); });
   independent.independent = true;
   const OrvItem deletion{.action = OrvAction::removePaths({"/x/a"})};
   const OrvItem sharing{.action = independent};
-  const OrvItem closure{.action = OrvAction::counting([] { return OrvAction::Outcome{}; })};
+  const OrvItem closure{.action = OrvAction::counting([] { return Road::Done::unmeasured(); })};
   const OrvItem tool{.action = OrvAction::run({{"/usr/bin/true"}})};
   const OrvItem trash{.action = OrvAction::trash({"/x/b"})};
   const OrvItem admin{.action = OrvAction::admin({"/usr/bin/true"})};

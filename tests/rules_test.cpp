@@ -68,8 +68,8 @@ TEST(RulesSmartClean, SafeCategoriesOnlyEachPathSizedAndGuarded) {
   for (const auto& item : items) {
     if (item.id != home / "Library/Caches/com.app") continue;
     auto outcome = item.action.execute();
-    EXPECT_FALSE(outcome.failure);
-    EXPECT_GT(outcome.freed.value_or(0), 0);
+    EXPECT_FALSE(outcome.failed());
+    EXPECT_GT(outcome.bytes, 0);
   }
   EXPECT_FALSE(exists(home / "Library/Caches/com.app"));
   EXPECT_EQ(readFile(outside / "precious"), "keep me");
@@ -81,7 +81,7 @@ TEST(RulesSmartClean, ARefusedPathStays) {
   writeFile(home / "Library/Caches/repo/.git/HEAD", "ref: refs/heads/main\n");
   for (const auto& item : Rules::smartClean()) {
     if (item.id != home / "Library/Caches/repo") continue;
-    EXPECT_TRUE(item.action.execute().failure);
+    EXPECT_TRUE(item.action.execute().failed());
   }
   EXPECT_TRUE(exists(home / "Library/Caches/repo/.git/HEAD"));
 }
@@ -103,7 +103,7 @@ TEST(RulesDerivedData, EveryEntryHiddenOnesIncluded) {
   for (const auto& item : items) {
     if (item.name != "App-abc") continue;
     EXPECT_GE(*item.size, allocated(item.id + "/Build/out.o"));
-    EXPECT_FALSE(item.action.execute().failure);
+    EXPECT_FALSE(item.action.execute().failed());
   }
   EXPECT_FALSE(exists(folder + "/App-abc"));
   EXPECT_TRUE(exists(folder + "/.DS_Store"));
@@ -265,8 +265,8 @@ TEST_F(RulesWorktrees, MergedCleanWorktreesOnlyAndTheirRemovalAsksAgain) {
   ASSERT_EQ(items.size(), 1u);
   writeFile(merged + "/new-notes.txt", "unsaved work");
   auto refused = items[0].action.execute();
-  EXPECT_TRUE(refused.failure);
-  EXPECT_FALSE(refused.acted);
+  EXPECT_TRUE(refused.failed());
+  EXPECT_FALSE(refused.went());
   EXPECT_EQ(readFile(merged + "/new-notes.txt"), "unsaved work");
 
   // Its status can't be read any more: left in place too.
@@ -274,15 +274,15 @@ TEST_F(RulesWorktrees, MergedCleanWorktreesOnlyAndTheirRemovalAsksAgain) {
   const std::string index = app + "/.git/worktrees/merged/index";
   const std::string saved = readFile(index);
   writeFile(index, "garbage");
-  EXPECT_TRUE(items[0].action.execute().failure);
+  EXPECT_TRUE(items[0].action.execute().failed());
   EXPECT_TRUE(exists(merged + "/README"));
 
   // Clean again: it goes, without force, and what it freed is counted.
   writeFile(index, saved);
   auto removed = items[0].action.execute();
-  EXPECT_FALSE(removed.failure) << removed.failure.value_or("");
+  EXPECT_FALSE(removed.failed()) << removed.failed().value_or("");
   EXPECT_FALSE(exists(merged));
-  EXPECT_GT(removed.freed.value_or(0), 0);
+  EXPECT_GT(removed.bytes, 0);
   EXPECT_TRUE(exists(ahead + "/work.txt"));
 }
 

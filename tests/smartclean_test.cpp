@@ -528,8 +528,8 @@ TEST(SmartClean, DeletingATrashedItemDropsItsRecordAndRefusalsSaySo) {
   ASSERT_EQ(findGroup(result, "trash")->items().size(), 2u);
   for (const OrvItem& item : findGroup(result, "trash")->items()) {
     auto outcome = item.action.execute();
-    EXPECT_EQ(outcome.failure, std::nullopt) << item.id;
-    EXPECT_EQ(outcome.freed.value_or(-1), item.id.ends_with("far") ? farBytes : 4096) << item.id;
+    EXPECT_EQ(outcome.failed(), std::nullopt) << item.id;
+    EXPECT_EQ(outcome.bytes, item.id.ends_with("far") ? farBytes : 4096) << item.id;
     EXPECT_FALSE(exists(item.id));
   }
   EXPECT_FALSE(exists(t.home / ".local/share/Trash/info/old.txt.trashinfo"));
@@ -564,8 +564,8 @@ TEST(SmartClean, DeletingCountsWhatLeftTheDiskFoldersIncluded) {
   auto result = SmartClean::load();
   const OrvItem& item = findGroup(result, "caches")->items().at(0);
   auto outcome = item.action.execute();
-  EXPECT_EQ(outcome.failure, std::nullopt);
-  EXPECT_EQ(outcome.freed.value_or(-1), expected);
+  EXPECT_EQ(outcome.failed(), std::nullopt);
+  EXPECT_EQ(outcome.bytes, expected);
   EXPECT_FALSE(exists(t.home / "Library/Caches/com.app"));
 }
 

@@ -242,8 +242,8 @@ TEST_F(RustupHome, RustupIsHeldToTheToolchainItUninstalls) {
   EXPECT_EQ(uninstall.commands, (std::vector<std::vector<std::string>>{{tools + "/rustup", "toolchain", "uninstall", name}}));
   const long long before = testing::duBytes(target);
   const auto outcome = uninstall.execute();
-  EXPECT_EQ(outcome.failure, std::nullopt);
-  EXPECT_EQ(outcome.freed, before);
+  EXPECT_EQ(outcome.failed(), std::nullopt);
+  EXPECT_EQ(outcome.bytes, before);
   EXPECT_FALSE(testing::exists(target));
   EXPECT_FALSE(testing::exists(hash));
   expectTheRestAsItWas();
@@ -274,8 +274,8 @@ TEST_F(RustupHome, WithoutLandlockOrvaneUninstallsTheToolchainItself) {
   EXPECT_EQ(uninstall.kind, OrvAction::Kind::removePaths);
   const long long before = testing::duBytes(target);
   const auto outcome = uninstall.execute();
-  EXPECT_EQ(outcome.failure, std::nullopt);
-  EXPECT_GE(outcome.freed.value_or(0), before);
+  EXPECT_EQ(outcome.failed(), std::nullopt);
+  EXPECT_GE(outcome.bytes, before);
   EXPECT_FALSE(testing::exists(target));
   EXPECT_FALSE(testing::exists(hash));
   EXPECT_FALSE(testing::exists(home / "rustup ran"));
@@ -296,8 +296,8 @@ TEST_F(RustupHome, TheRealRustupStillUninstallsItsToolchain) {
   testing::ScopedEnv elsewhere("RUSTUP_HOME", home / "elsewhere");
   const long long before = testing::duBytes(target);
   const auto outcome = action().execute();
-  EXPECT_EQ(outcome.failure, std::nullopt);
-  EXPECT_EQ(outcome.freed, before);
+  EXPECT_EQ(outcome.failed(), std::nullopt);
+  EXPECT_EQ(outcome.bytes, before);
   EXPECT_FALSE(testing::exists(target));
   EXPECT_FALSE(testing::exists(hash));
   expectTheRestAsItWas();

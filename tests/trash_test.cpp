@@ -1124,7 +1124,7 @@ TEST_F(TrashModelTest, WithoutPkexecDeleteWithPasswordSaysWhyAndWhatToRun) {
   TrashModel model({}, {.unavailable = [&] { return std::optional<std::string>(noPkexec); },
                         .run = [&](const std::vector<std::string>&) {
                           ran = true;
-                          return std::optional<std::string>();
+                          return Road::Done::unmeasured();
                         }});
   loadFully(model);
   bool done = false;

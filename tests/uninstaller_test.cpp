@@ -229,9 +229,9 @@ TEST(Uninstall, SucceedsWhenTheAppIsGoneAndCountsTheLeftoversThatMoved) {
   const ByteCount cache = duBytes(home / "Library/Caches/com.example.gone");
   const auto outcome = Uninstaller::uninstall("Gone", home / "Applications/Gone.app", "com.example.gone",
                                               {home / "Library/Caches/com.example.gone", home / "Library/Logs/missing"});
-  EXPECT_EQ(outcome.failure, std::nullopt);
-  EXPECT_TRUE(outcome.acted);
-  EXPECT_EQ(outcome.freed, cache);
+  EXPECT_EQ(outcome.failed(), std::nullopt);
+  EXPECT_TRUE(outcome.went());
+  EXPECT_EQ(outcome.bytes, cache);
   EXPECT_FALSE(exists(home / "Library/Caches/com.example.gone"));
 }
 
@@ -302,8 +302,8 @@ TEST(Uninstall, CountsAndRecordsWhatMovedAndNamesWhatStayed) {
                             (c.linkedFolder ? 0 : settingsBytes) + (c.immutable ? 0 : dataBytes);
     EXPECT_EQ(done.bytes, total);
     EXPECT_EQ(done.partial, c.stayed ? 1 : 0);
-    const std::string line = resultLine({.freed = done.bytes, .gone = done.goneNames, .failures = done.failures});
-    EXPECT_EQ(line, "Freed " + byteFormatter(total) + "." +
+    const std::string line = resultLine(done);
+    EXPECT_EQ(line, "Moved " + byteFormatter(total) + " to the Trash." +
                         (c.stayed ? std::string(" 1 failed: Widgetizer: ") + c.stayed : std::string()));
     const auto records = History::all();
     ASSERT_EQ(records.size(), 1u);

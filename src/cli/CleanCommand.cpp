@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cerrno>
 
 #include "cli/CLI.h"
 #include "cli/Junk.h"
@@ -94,11 +93,9 @@ void report(ByteCount freed, long count, long gone, const std::vector<Failed>& f
 // folder, never following a link.
 Road::Done removeJunk(const std::string& path) {
   const auto removal = DiskScanner::removeReporting(path);
-  if (!removal) return Road::Done::leftBehind("refused: not at least two levels below the home folder");
-  // Someone else was first: it was missing, or went while this delete was on its way to it.
-  if (removal->removed == 0 && (removal->error == ENOENT || removal->complete())) return Road::Done::alreadyGone();
-  if (!removal->complete()) return Road::unfinished(path, *removal);
-  return Road::Done::finished(removal->freed, {.gone = {path}});
+  if (!removal)
+    return Road::Done::leftBehind(Road::Done::Why::refused, "refused: not at least two levels below the home folder");
+  return Road::doneOf(path, *removal);
 }
 
 // The items go on the removal road: the bytes are those the deletes counted as they went, so an

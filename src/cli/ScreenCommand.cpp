@@ -192,7 +192,7 @@ int showPlan(const std::string& word, const std::vector<OrvItem>& items, const s
 // the same.
 Road::Result perform(const std::vector<OrvItem>& items, bool quiet) {
   Road::Plan plan{.parallel = mayRunTogether(items)};
-  auto shared = std::make_shared<std::map<std::vector<std::vector<std::string>>, OrvAction::Outcome>>();
+  auto shared = std::make_shared<std::map<std::vector<std::vector<std::string>>, Road::Done>>();
   for (const auto& item : items) {
     Road::Item road = Road::itemOf(item, "Developer");
     if (item.action.kind == OrvAction::Kind::commands) {
@@ -200,7 +200,7 @@ Road::Result perform(const std::vector<OrvItem>& items, bool quiet) {
       once.action = OrvAction::counting([shared, action = item.action] {
         auto ran = shared->find(action.commands);
         if (ran != shared->end()) return ran->second;
-        return (*shared)[action.commands] = action.execute();
+        return (*shared)[action.commands] = action.act();  // within the counting action's own gate
       });
       road.work = Road::itemOf(once, "Developer").work;
     }
@@ -242,10 +242,8 @@ Tally tallyOf(const std::vector<OrvItem>& items, const Road::Result& result) {
   for (std::size_t i = 0; i < items.size(); ++i) {
     const Road::Done& done = result.items[i];
     if (done.state != Road::Done::State::left) continue;
-    // The road names the item in a tool's failure; this list names it once already.
-    const std::string prefix = items[i].name + ": ";
-    std::string message = done.failure.starts_with(prefix) ? done.failure.substr(prefix.size()) : done.failure;
-    tally.failures.push_back({items[i].name, std::move(message), done.partial});
+    // The failure is the work's own words: this list names the item before it.
+    tally.failures.push_back({items[i].name, done.failure, done.partial});
   }
   return tally;
 }

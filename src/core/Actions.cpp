@@ -3,9 +3,7 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <exception>
 
-#include "core/Demo.h"
 #include "core/DiskScanner.h"
 #include "core/Model.h"
 #include "core/Road.h"
@@ -21,42 +19,55 @@ namespace {
 
 constexpr double commandTimeout = 300;
 
-using Outcome = OrvAction::Outcome;
+using Done = Road::Done;
+using State = Road::Done::State;
+using Why = Road::Done::Why;
 
 // The freed bytes are what this process's deletes counted: a path another cleaner removed first
 // adds nothing, and one that stopped half-way adds the part that went. Each path takes the road's
 // own delete, guard included.
-Outcome removeEach(const std::vector<std::string>& paths) {
-  Outcome outcome{.freed = 0, .acted = false};
+Done removeEach(const std::vector<std::string>& paths) {
+  ByteCount freed = 0;
+  bool acted = false;
   for (const auto& path : paths) {
-    const Road::Done done = Road::removeTree(path);
-    *outcome.freed += done.bytes;
-    if (done.state == Road::Done::State::gone) continue;
-    outcome.acted = outcome.acted || done.state == Road::Done::State::done || done.partial;
-    if (done.state == Road::Done::State::left) {
-      outcome.failure = done.failure;
-      break;
+    Done done = Road::removeTree(path);
+    freed += done.bytes;
+    if (done.state == State::gone) continue;
+    acted = acted || done.went();
+    if (done.state == State::left) {
+      done.bytes = freed;
+      done.partial = acted;
+      return done;
     }
   }
-  outcome.partial = outcome.failure && outcome.acted;
-  return outcome;
+  return acted ? Done::finished(freed) : Done::alreadyGone();
 }
 
 // Each path takes the road's move to the Trash, guard included; what moved is what counts.
-Outcome trashEach(const std::vector<std::string>& paths) {
-  Outcome outcome{.freed = 0, .acted = false};
+Done trashEach(const std::vector<std::string>& paths) {
+  ByteCount moved = 0;
+  bool acted = false;
   for (const auto& path : paths) {
-    const Road::Done done = Road::moveToTrash(path);
-    if (done.state == Road::Done::State::gone) continue;
-    if (done.state == Road::Done::State::left) {
-      outcome.failure = done.failure;
-      break;
+    Done done = Road::moveToTrash(path);
+    if (done.state == State::gone) continue;
+    if (done.state == State::left) {
+      done.bytes = moved;
+      done.partial = acted;
+      done.moved = true;
+      return done;
     }
-    outcome.acted = true;
-    *outcome.freed += done.bytes;
+    acted = true;
+    moved += done.bytes;
   }
-  outcome.partial = outcome.failure && outcome.acted;
-  return outcome;
+  if (!acted) return Done::alreadyGone();
+  Done done = Done::finished(moved);
+  done.moved = true;
+  return done;
+}
+
+// What a tool or a closure that can't count said: done, or left with its own words.
+Done toldBy(const std::optional<std::string>& failure) {
+  return failure ? Done::leftBehind(Why::toolFailed, *failure) : Done::unmeasured();
 }
 
 // Only the system's own pkexec asks for the password: never one found on a search path, where a
@@ -82,13 +93,12 @@ namespace {
 // which asks for the password. A shell line is never built, so no file name can become a command,
 // and what runs with the administrator's rights is a program of the system's, named by its full
 // path (pkexec would look a bare name up on the caller's PATH).
-std::optional<std::string> runAsAdministrator(const std::vector<std::string>& argv,
-                                              const std::vector<std::string>& removes) {
-  if (argv.empty()) return "Nothing to run as administrator.";
+Done runAsAdministrator(const std::vector<std::string>& argv, const std::vector<std::string>& removes) {
+  if (argv.empty()) return Done::leftBehind(Why::refused, "Nothing to run as administrator.");
   const auto program = platform::systemProgram({argv.front()});
   if (!program.path) {
     const std::string why = program.refusal.empty() ? "there is no such program" : program.refusal;
-    return "Refused to run " + argv.front() + " as administrator: " + why + ".";
+    return Done::leftBehind(Why::refused, "Refused to run " + argv.front() + " as administrator: " + why + ".");
   }
   std::vector<std::string> arguments(argv.begin() + 1, argv.end());
   Shell::Result result;
@@ -106,16 +116,16 @@ std::optional<std::string> runAsAdministrator(const std::vector<std::string>& ar
     // Through pkexec the command can't be confined: an unprivileged process lays Landlock rules
     // only under no_new_privs, which keeps set-user-ID pkexec from gaining the administrator's
     // rights at all; and what asks for the password is polkit's agent, not a child of Orvane's.
-    if (auto unavailable = OrvAction::administratorUnavailable()) return unavailable;
+    if (auto unavailable = OrvAction::administratorUnavailable()) return Done::leftBehind(Why::unavailable, *unavailable);
     const auto pkexec = platform::systemProgram(pkexecPaths);
     arguments.insert(arguments.begin(), *program.path);
     result = Shell::run(*pkexec.path, arguments, commandTimeout);
     // pkexec says 126 when the user dismissed the dialog and 127 when not authorised.
-    if (result.code == 126 || result.code == 127) return "Cancelled";
+    if (result.code == 126 || result.code == 127) return Done::leftBehind(Why::cancelled, "Cancelled");
   }
-  if (result.code == 0) return std::nullopt;
+  if (result.code == 0) return Done::unmeasured();
   auto text = Shell::failureText(result);
-  return text.empty() ? std::string("Cancelled") : text;
+  return text.empty() ? Done::leftBehind(Why::cancelled, "Cancelled") : Done::leftBehind(Why::toolFailed, text);
 }
 
 std::optional<std::string> runEach(const std::vector<std::vector<std::string>>& commands) {
@@ -138,13 +148,13 @@ std::optional<std::string> runEach(const std::vector<std::vector<std::string>>& 
 // is still there is deleted through the guard, and only what left the disk counts. When none of
 // it is there any more (another cleaner came first) the tool isn't run at all: it would only fail
 // on what it can't find, or act on something the user never saw listed.
-Outcome checkingFrees(const std::vector<std::string>& paths, const std::function<std::optional<std::string>()>& body) {
+Done checkingFrees(const std::vector<std::string>& paths, const std::function<Done()>& body) {
   std::vector<std::optional<ByteCount>> before;
   for (const auto& path : paths)
     before.push_back(platform::lexists(path) ? std::optional(DiskScanner::usage(path).freeable) : std::nullopt);
   bool acted = std::any_of(before.begin(), before.end(), [](const auto& b) { return b.has_value(); });
-  if (!acted) return {.freed = 0, .acted = false};
-  auto failure = body();
+  if (!acted) return Done::alreadyGone();
+  Done ran = body();
   ByteCount gone = 0;
   std::vector<std::string> left;
   for (std::size_t i = 0; i < paths.size(); ++i) {
@@ -152,11 +162,15 @@ Outcome checkingFrees(const std::vector<std::string>& paths, const std::function
     if (platform::lexists(paths[i])) left.push_back(paths[i]);
     else gone += *before[i];
   }
-  if (failure) return {.failure = failure, .freed = gone, .partial = gone > 0};
-  Outcome rest = removeEach(left);
-  *rest.freed += gone;
-  rest.partial = rest.failure && (gone > 0 || rest.partial);
-  rest.acted = true;
+  if (ran.state == State::left) {
+    ran.bytes = gone;
+    ran.partial = gone > 0;
+    return ran;
+  }
+  Done rest = removeEach(left);
+  if (rest.state != State::left) return Done::finished(rest.bytes + gone);
+  rest.bytes += gone;
+  rest.partial = gone > 0 || rest.partial;
   return rest;
 }
 
@@ -164,7 +178,7 @@ Outcome checkingFrees(const std::vector<std::string>& paths, const std::function
 // lost while it ran, never the estimate its item was listed with: git gc can pack 21 loose objects
 // and win back 86 KB where the list guessed 210 MB. Nothing of them there any more: another cleaner
 // came first, and the tool isn't run. A folder that grew frees nothing.
-Outcome measuringShrink(const std::vector<std::string>& folders, const std::function<std::optional<std::string>()>& body) {
+Done measuringShrink(const std::vector<std::string>& folders, const std::function<std::optional<std::string>()>& body) {
   const auto measure = [&folders] {
     ByteCount sum = 0;
     for (const auto& folder : folders)
@@ -172,47 +186,44 @@ Outcome measuringShrink(const std::vector<std::string>& folders, const std::func
     return sum;
   };
   if (std::none_of(folders.begin(), folders.end(), [](const auto& folder) { return platform::lexists(folder); }))
-    return {.freed = 0, .acted = false};
+    return Done::alreadyGone();
   const ByteCount before = measure();
   auto failure = body();
   const ByteCount freed = std::max<ByteCount>(0, before - measure());
-  if (failure) return {.failure = failure, .freed = freed, .partial = freed > 0};
-  return {.freed = freed};
+  if (failure) return Done::leftBehind(Why::toolFailed, *failure, freed > 0, freed);
+  return Done::finished(freed);
 }
 
 }  // namespace
 
-OrvAction::Outcome OrvAction::execute() const {
-  // The lowest gate of every item's action: in demonstration mode only an action that can touch
-  // nothing (the samples' own) runs, so no later caller can delete through a real item.
-  if (Demo::on() && !touchesNothing()) return {.failure = Demo::refusal(), .acted = false};
-  // Actions run on worker threads, where an escaping exception would end the program; a
-  // provider's closure that throws fails its item instead.
-  try {
-    return dispatch();
-  } catch (const std::exception& error) {
-    return {.failure = std::string("Failed: ") + error.what()};
-  } catch (...) {
-    return {.failure = std::string("Failed for an unknown reason")};
-  }
+std::optional<std::string> OrvAction::perform() const {
+  const Done done = execute();
+  return done.state == State::left ? std::optional(done.failure) : std::nullopt;
 }
 
-OrvAction::Outcome OrvAction::dispatch() const {
+// The lowest gate of every item's action: in demonstration mode only an action that can touch
+// nothing (the samples' own) runs, so no later caller can delete through a real item.
+Done OrvAction::execute() const {
+  if (touchesNothing()) return act();
+  return Road::guarded([this] { return act(); });
+}
+
+Done OrvAction::act() const {
   switch (kind) {
     case Kind::removePaths: return removeEach(paths);
     case Kind::trash: return trashEach(paths);
-    case Kind::admin: return {.failure = runAsAdministrator(adminArgv, adminRemoves)};
+    case Kind::admin: return runAsAdministrator(adminArgv, adminRemoves);
     case Kind::custom:
       if (counted) return counted();
-      if (!frees.empty()) return checkingFrees(frees, [this] { return callback ? callback() : std::nullopt; });
+      if (!frees.empty()) return checkingFrees(frees, [this] { return toldBy(callback ? callback() : std::nullopt); });
       if (!shrinks.empty()) return measuringShrink(shrinks, [this] { return callback ? callback() : std::nullopt; });
-      return {.failure = callback ? callback() : std::nullopt};
+      return toldBy(callback ? callback() : std::nullopt);
     case Kind::commands:
-      if (!frees.empty()) return checkingFrees(frees, [this] { return runEach(commands); });
+      if (!frees.empty()) return checkingFrees(frees, [this] { return toldBy(runEach(commands)); });
       if (!shrinks.empty()) return measuringShrink(shrinks, [this] { return runEach(commands); });
-      return {.failure = runEach(commands)};
+      return toldBy(runEach(commands));
   }
-  return {};
+  return Done::unmeasured();
 }
 
 }  // namespace orvane

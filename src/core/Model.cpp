@@ -37,7 +37,7 @@ OrvAction OrvAction::custom(Callback callback) {
   return action;
 }
 
-OrvAction OrvAction::counting(std::function<Outcome()> body) {
+OrvAction OrvAction::counting(std::function<Road::Done()> body) {
   OrvAction action;
   action.kind = Kind::custom;
   action.counted = std::move(body);
@@ -104,24 +104,17 @@ bool mayRunTogether(const std::vector<OrvItem>& items) {
   });
 }
 
-ByteCount freedBy(const OrvItem& item, const OrvAction::Outcome& outcome) {
-  if (outcome.freed) return *outcome.freed;
-  return outcome.failure || !outcome.acted ? 0 : item.freeable.value_or(0);
-}
-
-bool wasAlreadyGone(const OrvAction::Outcome& outcome) { return !outcome.failure && !outcome.acted; }
-
-Removals::Change changeOf(const OrvItem& item, const OrvAction::Outcome& outcome) {
+Removals::Change changeOf(const OrvItem& item, const Road::Done& done) {
   Removals::Change change;
-  const bool whole = !outcome.failure;  // done, or already gone before it ran
-  if (!whole && !outcome.partial) return change;
+  const bool whole = done.state != Road::Done::State::left;  // done, or already gone before it ran
+  if (!whole && !done.partial) return change;
   // A tool that works in place leaves its folders there, smaller: what lists them measures again.
   if (item.action.frees.empty() && !item.action.shrinks.empty()) {
     change.changed = item.action.shrinks;
     return change;
   }
   (whole ? change.gone : change.changed) = Removals::pathsOf(item);
-  if (item.action.kind == OrvAction::Kind::trash && outcome.acted)
+  if (item.action.kind == OrvAction::Kind::trash && done.went())
     for (const auto& path : item.action.paths) change.changed.push_back(platform::trashFolderFor(path) + "/files");
   return change;
 }

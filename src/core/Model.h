@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Done.h"
 #include "core/Removals.h"
 #include "core/Signal.h"
 #include "core/Types.h"
@@ -50,15 +51,8 @@ struct OrvAction {
   // closure that wraps such a delete, say so.
   bool failureNamesItem = false;
 
-  // What performing did.
-  struct Outcome {
-    std::optional<std::string> failure;  // a user-facing message
-    std::optional<ByteCount> freed;      // counted while deleting; absent when the action can't tell
-    bool partial = false;                // failed after part of it had gone (freed is that part)
-    bool acted = true;                   // false when nothing was left to act on (another cleaner came first)
-  };
   // custom, when the closure can tell what it freed (it wraps another action's outcome)
-  std::function<Outcome()> counted;
+  std::function<Road::Done()> counted;
 
   static OrvAction removePaths(std::vector<std::string> paths);
   static OrvAction trash(std::vector<std::string> paths);
@@ -67,7 +61,7 @@ struct OrvAction {
   // to ask for the password (the same words an admin action fails with); absent when it can.
   static std::optional<std::string> administratorUnavailable();
   static OrvAction custom(Callback callback);
-  static OrvAction counting(std::function<Outcome()> body);
+  static OrvAction counting(std::function<Road::Done()> body);
   static OrvAction run(std::vector<std::vector<std::string>> commands);
   // Does nothing and succeeds: the action of demonstration samples, the only kind that runs in
   // demonstration mode.
@@ -75,12 +69,13 @@ struct OrvAction {
 
   bool touchesNothing() const { return kind == Kind::custom && !callback && !counted; }
 
-  // Performs the action on the calling thread: absent on success, else a user-facing message.
-  std::optional<std::string> perform() const { return execute().failure; }
-  Outcome execute() const;
-
- private:
-  Outcome dispatch() const;
+  // Performs the action on the calling thread: absent unless it was left, else a user-facing message.
+  std::optional<std::string> perform() const;
+  // Performs it through the road's gate (refused in demonstration mode unless it touches nothing;
+  // a closure that throws leaves it), for whoever performs an action off the road.
+  Road::Done execute() const;
+  // Performs it without the gate: for the road, whose every item's work passes the gate already.
+  Road::Done act() const;
 };
 
 // A text that tells a time relative to now ("Last commit " "5 seconds ago" " · ~/src/app"): the
@@ -184,13 +179,7 @@ ByteCount freeableTotal(const std::vector<OrvItem>& items);
 // Whether a run may do the items' work at once: each deletes its own paths or is independent.
 bool mayRunTogether(const std::vector<OrvItem>& items);
 
-// What performing an item's action gave back: the bytes its deletes counted (or its moves to the
-// Trash moved), else (a tool that can't tell) the item's freeable bytes when it did its work.
-ByteCount freedBy(const OrvItem& item, const OrvAction::Outcome& outcome);
-// Whether nothing of the item was left to act on: none of its paths existed any more (another
-// cleaner, an automatic cleanup or a Quick Clean came first). Nothing was freed or recorded.
-bool wasAlreadyGone(const OrvAction::Outcome& outcome);
 // What performing the item changed on disk, for the open screens.
-Removals::Change changeOf(const OrvItem& item, const OrvAction::Outcome& outcome);
+Removals::Change changeOf(const OrvItem& item, const Road::Done& done);
 
 }  // namespace orvane

@@ -32,11 +32,14 @@ ProviderResult loadCatching(const Provider& provider) {
 // A screen's extra action on an item (the other thing its menu offers) is no removal of the item:
 // it is neither counted, nor recorded, nor announced.
 Road::Item extraItem(const OrvItem& item, const OrvAction& action) {
-  return {.name = item.name, .work = [item, action] {
-            const OrvAction::Outcome outcome = action.execute();
-            if (outcome.failure) return Road::Done::leftBehind(item.name + ": " + *outcome.failure);
-            if (wasAlreadyGone(outcome)) return Road::Done::alreadyGone();
-            return Road::Done::finished(0);
+  // The road gates the work: the action runs ungated.
+  return {.name = item.name, .work = [action] {
+            const Road::Done done = action.act();
+            if (done.state == Road::Done::State::gone) return done;
+            if (done.state == Road::Done::State::done) return Road::Done::finished(0);
+            Road::Done left = Road::Done::leftBehind(done.why, done.failure);
+            left.namesItem = false;  // the message puts the item's name before it, whatever the failure says
+            return left;
           }};
 }
 
@@ -162,9 +165,7 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
     const Road::Result result = Road::run(plan, [this, &life](std::size_t finished, std::size_t) {
       life.post([this, finished] { setProgress(static_cast<int>(finished)); });
     });
-    PerformSummary summary{.freed = result.bytes, .gone = result.goneNames, .failures = result.failures,
-                           .unwritten = result.unwritten};
-    life.post([this, line = resultLine(summary), completion] {
+    life.post([this, line = resultLine(result), completion] {
       assign(busy_, false, "busy");
       assign(message_, std::optional<std::string>(line), "message");
       assign(loaded_, false, "loaded");
@@ -174,13 +175,17 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
   });
 }
 
-std::string resultLine(const PerformSummary& summary) {
+std::string resultLine(const Road::Result& result) {
+  // What moved to the Trash still takes its space there: it is told as moved, never as freed.
+  const ByteCount freed = result.bytes - result.moved;
   std::string line;
-  if (summary.freed > 0) line = "Freed " + byteFormatter(summary.freed) + ".";
-  else if (summary.gone.empty() || summary.unwritten) line = "Done.";
-  if (!line.empty()) line = History::withUnwritten(line, summary.unwritten);
-  const Road::Result told{.goneNames = summary.gone, .failures = summary.failures};
-  return joinedSentences({line, Road::goneSentence(told, summary.freed < 1), Road::failedSentence(told)});
+  if (freed > 0 && result.moved > 0)
+    line = "Freed " + byteFormatter(freed) + " and moved " + byteFormatter(result.moved) + " to the Trash.";
+  else if (result.moved > 0) line = "Moved " + byteFormatter(result.moved) + " to the Trash.";
+  else if (freed > 0) line = "Freed " + byteFormatter(freed) + ".";
+  else if (result.goneNames.empty() || result.unwritten) line = "Done.";
+  if (!line.empty()) line = History::withUnwritten(line, result.unwritten);
+  return joinedSentences({line, Road::goneSentence(result, result.bytes < 1), Road::failedSentence(result)});
 }
 
 std::string ago(TimePoint date) { return ago(date, Clock::now()); }

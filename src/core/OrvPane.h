@@ -7,6 +7,7 @@
 
 #include "core/LifeToken.h"
 #include "core/Model.h"
+#include "core/Road.h"
 
 namespace orvane {
 
@@ -76,17 +77,11 @@ class OrvPane {
   LifeToken life_;
 };
 
-// What a perform did, for the line it ends with.
-struct PerformSummary {
-  ByteCount freed = 0;
-  std::vector<std::string> gone;      // names of the items none of whose paths existed any more
-  std::vector<std::string> failures;  // user-facing messages
-  std::optional<std::string> unwritten;  // why the history couldn't be written, when it couldn't
-};
-// "Freed 1.2 GB.", "Done." when nothing was counted, "cache was already gone; nothing freed." when
+// The line a perform ends with: "Freed 1.2 GB.", "Moved 1.2 GB to the Trash." for what moved
+// there (and still takes its space), "Done." when nothing was counted, "cache was already gone; nothing freed." when
 // an item had gone before its action ran, then the first three failures. The first sentence says
 // so when the history couldn't be written.
-std::string resultLine(const PerformSummary& summary);
+std::string resultLine(const Road::Result& result);
 
 // Relative time in full English words, always in the past ("3 days ago", "1 second ago"), from
 // `now` (the clock when absent).

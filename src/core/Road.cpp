@@ -39,20 +39,12 @@ Installed<Seams>& installed() {
 // the record of everything it finished.
 Done perform(const Item& item, History::Unwritten& unwritten) {
   if (!item.work) return Done::finished(item.expected);
-  if (Demo::on()) return Done::leftBehind(Demo::refusal());
-  if (auto beforeWork = installed().get().beforeWork) beforeWork(item);
-  Done done;
-  // Works run on worker threads, where an escaping exception would end the program; one that
-  // throws leaves its item instead.
-  try {
-    done = item.work();
-  } catch (const std::exception& error) {
-    return Done::leftBehind(std::string("Failed: ") + error.what());
-  } catch (...) {
-    return Done::leftBehind("Failed for an unknown reason");
-  }
-  const bool went = done.state == State::done || (done.state == State::left && done.partial);
-  if (went && item.record)
+  // The tests' seam changes the disk as another process would, behind the gate like the work.
+  Done done = guarded([&item] {
+    if (auto beforeWork = installed().get().beforeWork) beforeWork(item);
+    return item.work();
+  });
+  if (done.went() && item.record)
     unwritten = History::append({item.record->category, item.record->name, done.bytes, item.record->restore,
                                  done.state == State::left});
   if (done.state == State::done && item.putBackOf) unwritten = History::appendPutBack(*item.putBackOf);
@@ -68,11 +60,37 @@ std::string removalFailure(const std::string& path, const platform::Removal& rem
 }
 
 Done unfinished(const std::string& path, const platform::Removal& removal) {
-  Done done = Done::leftBehind(removalFailure(path, removal), removal.partial(), removal.freed,
+  Done done = Done::leftBehind(Done::Why::deleteStopped, removalFailure(path, removal), removal.partial(), removal.freed,
                                {.changed = removal.partial() ? std::vector<std::string>{path} : std::vector<std::string>{}});
   done.error = removal.error;
   done.cause = removal.reason(path);
   return done;
+}
+
+Done doneOf(const std::string& path, const platform::Removal& removal) {
+  // Someone else was first: it was missing, or went while this delete was on its way to it.
+  if (removal.removed == 0 && (removal.error == ENOENT || removal.complete())) return Done::alreadyGone();
+  if (!removal.complete()) return unfinished(path, removal);
+  return Done::finished(removal.freed, {.gone = {path}});
+}
+
+std::string failureLine(const std::string& name, const Done& done) {
+  return done.namesItem ? done.failure : name + ": " + done.failure;
+}
+
+Done guarded(const std::function<Done()>& work) {
+  if (Demo::on()) return Done::leftBehind(Done::Why::demonstration, Demo::refusal());
+  // Works run on worker threads, where an escaping exception would end the program.
+  Done threw;
+  try {
+    return work();
+  } catch (const std::exception& error) {
+    threw = Done::leftBehind(Done::Why::threw, std::string("Failed: ") + error.what());
+  } catch (...) {
+    threw = Done::leftBehind(Done::Why::threw, "Failed for an unknown reason");
+  }
+  threw.namesItem = false;
+  return threw;
 }
 
 bool Done::needsAdministrator() const { return error == EPERM || error == EACCES; }
@@ -83,10 +101,14 @@ Done Done::finished(ByteCount bytes, Removals::Change change) {
   return {.state = State::done, .bytes = bytes, .change = std::move(change)};
 }
 
+Done Done::unmeasured(Removals::Change change) {
+  return {.state = State::done, .measured = false, .change = std::move(change)};
+}
+
 Done Done::alreadyGone() { return {.state = State::gone}; }
 
-Done Done::leftBehind(std::string failure, bool partial, ByteCount partBytes, Removals::Change change) {
-  return {.state = State::left, .bytes = partBytes, .partial = partial, .failure = std::move(failure),
+Done Done::leftBehind(Why why, std::string failure, bool partial, ByteCount partBytes, Removals::Change change) {
+  return {.state = State::left, .bytes = partBytes, .partial = partial, .why = why, .failure = std::move(failure),
           .change = std::move(change)};
 }
 
@@ -130,10 +152,11 @@ Result run(const Plan& plan, const Progress& progress) {
         ++result.left;
         if (done.partial) ++result.partial;
         result.leftNames.push_back(item.name);
-        result.failures.push_back(done.failure);
+        result.failures.push_back(failureLine(item.name, done));
         break;
     }
     result.bytes += done.bytes;
+    if (done.moved) result.moved += done.bytes;
   }
   if (result.recorded() > 0) History::keepFirst(result.unwritten, History::compact());
   Removals::announce(result.change);
@@ -143,13 +166,11 @@ Result run(const Plan& plan, const Progress& progress) {
 Done removeTree(const std::string& path) {
   if (!platform::lexists(path)) return Done::alreadyGone();  // not even a dangling link left
   auto base = OrvSafety::acceptingBase(path);
-  if (!base) return Done::leftBehind("Refused to delete " + path);
+  if (!base) return Done::leftBehind(Done::Why::refused, "Refused to delete " + path);
   const std::string standard = platform::standardizePath(path);
-  const platform::Removal removal = platform::removeTree(standard, *base);
-  // Someone else was first: it was missing, or went while this delete was on its way to it.
-  if (removal.removed == 0 && (removal.error == ENOENT || removal.complete())) return Done::alreadyGone();
-  if (!removal.complete()) return unfinished(standard, removal);
-  return Done::finished(removal.freed, {.gone = {path}});
+  Done done = doneOf(standard, platform::removeTree(standard, *base));
+  if (done.state == State::done) done.change.gone = {path};
+  return done;
 }
 
 // A move to the Trash passes the same guard as a delete (which also lets it into disks mounted
@@ -159,17 +180,18 @@ Done removeTree(const std::string& path) {
 Done moveToTrash(const std::string& path) {
   // Not only a run's items call it (the Apps screen's uninstall, a public call, moves each of its
   // paths through it), so the move itself refuses in demonstration mode too.
-  if (Demo::on()) return Done::leftBehind(Demo::refusal());
+  if (Demo::on()) return Done::leftBehind(Done::Why::demonstration, Demo::refusal());
   if (!platform::lexists(path)) return Done::alreadyGone();  // a dangling link is still a name to move
   auto base = OrvSafety::forTrash(path).base;
-  if (!base) return Done::leftBehind("Refused to move " + path + " to the Trash");
+  if (!base) return Done::leftBehind(Done::Why::refused, "Refused to move " + path + " to the Trash");
   auto moved = platform::trashItemBeneath(platform::standardizePath(path), *base);
   if (!moved) {
     if (!platform::lexists(path)) return Done::alreadyGone();
-    return Done::leftBehind("Couldn't move " + platform::lastComponent(path) + " to the Trash");
+    return Done::leftBehind(Done::Why::notMoved, "Couldn't move " + platform::lastComponent(path) + " to the Trash");
   }
-  return Done::finished(DiskScanner::usage(*moved).freeable,
-                        {.gone = {path}, .changed = {platform::parentPath(*moved)}});
+  Done done = Done::finished(DiskScanner::usage(*moved).freeable, {.gone = {path}, .changed = {platform::parentPath(*moved)}});
+  done.moved = true;
+  return done;
 }
 
 Item itemOf(const OrvItem& item, const std::string& category) {
@@ -182,15 +204,13 @@ Item itemOf(const OrvItem& item, const std::string& category) {
   road.record = Record{category, item.revealPath.value_or(item.name), restore};
   if (item.action.touchesNothing()) return road;
   road.work = [item] {
-    const OrvAction::Outcome outcome = item.action.execute();
-    const Removals::Change change = changeOf(item, outcome);
-    if (outcome.failure) {
-      // The removal and Trash works name the item themselves; a tool's failure is its own words.
-      return Done::leftBehind(item.action.failureNamesItem ? *outcome.failure : item.name + ": " + *outcome.failure,
-                              outcome.partial, outcome.partial ? outcome.freed.value_or(0) : 0, change);
-    }
-    if (wasAlreadyGone(outcome)) return Done::alreadyGone();
-    return Done::finished(freedBy(item, outcome), change);
+    // The road gates the work: the action runs ungated.
+    Done done = item.action.act();
+    done.change = changeOf(item, done);
+    // A tool's failure is its own words, which the road's messages put after the item's name.
+    if (done.state == State::left) done.namesItem = item.action.failureNamesItem;
+    if (done.state == State::done && !done.measured) done.bytes = item.freeable.value_or(0);
+    return done;
   };
   return road;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "core/Done.h"
 #include "core/History.h"
 #include "core/Removals.h"
 #include "core/Types.h"
@@ -22,33 +23,6 @@ struct OrvItem;
 // the change to the open screens once the run is over, and in demonstration mode lets nothing
 // touch the disk. The faces only word what it returns.
 namespace Road {
-
-// What one item's work did.
-struct Done {
-  enum class State {
-    done,  // it went (or moved) whole
-    gone,  // nothing of it was there any more: another cleaner or a process came first
-    left,  // it stayed, in full or in part (`partial`), for `failure`
-  };
-  State state = State::done;
-  ByteCount bytes = 0;      // what left the disk, or what moved to the Trash or back out of it
-  bool partial = false;     // left after part of it went; `bytes` is that part
-  std::string failure;      // left: why, in words for the user
-  int error = 0;            // left by a delete: the errno where it stopped
-  std::string cause;        // left by a delete: its reason alone ("<path>: Permission denied")
-  Removals::Change change;  // what it changed on disk, for the open screens
-
-  // Permissions are what the administrator can overcome; a mount or a moved folder is not.
-  bool needsAdministrator() const;
-  // Why it was left, for a list that names the item already: the delete's own reason where a
-  // delete stopped, else the failure (a refusal, a work that threw).
-  const std::string& reason() const { return cause.empty() ? failure : cause; }
-
-  static Done finished(ByteCount bytes, Removals::Change change = {});
-  static Done alreadyGone();
-  static Done leftBehind(std::string failure, bool partial = false, ByteCount partBytes = 0,
-                         Removals::Change change = {});
-};
 
 // How the history records an item that went.
 struct Record {
@@ -83,9 +57,10 @@ struct Result {
   long left = 0;            // stayed, in full or in part
   long partial = 0;         // of `left`, those that went in part
   ByteCount bytes = 0;      // what left the disk (or moved), parts included
+  ByteCount moved = 0;      // of `bytes`, what moved to the Trash and still takes its space there
   std::vector<std::string> goneNames;  // in order
   std::vector<std::string> leftNames;  // in order
-  std::vector<std::string> failures;   // why each left item stayed, in order
+  std::vector<std::string> failures;   // why each left item stayed, named, in order
   History::Unwritten unwritten;        // why the history couldn't be written, when it couldn't
   Removals::Change change;             // what the run changed on disk, announced once
 
@@ -107,6 +82,11 @@ using Progress = std::function<void(std::size_t finished, std::size_t total)>;
 // nothing is recorded) and one without is done with its expected bytes.
 Result run(const Plan& plan, const Progress& progress = {});
 
+// The one gate of every work that may touch the disk: in demonstration mode it refuses, and a work
+// that throws leaves its item instead of ending the program from a worker thread. The road puts
+// every item's work through it; OrvAction::execute, for whoever performs an action off the road.
+Done guarded(const std::function<Done()>& work);
+
 // The works of the core. A delete through the removal guard (never following a link out of the
 // item's folder), counting what its delete freed.
 Done removeTree(const std::string& path);
@@ -119,6 +99,12 @@ Done moveToTrash(const std::string& path);
 std::string removalFailure(const std::string& path, const platform::Removal& removal);
 // What a delete that stopped left: named, with its errno and reason, and the part that went.
 Done unfinished(const std::string& path, const platform::Removal& removal);
+// What a delete of `path` did, the one reading of a removal every delete shares: gone when it
+// removed nothing because nothing was there (missing, or gone while this delete was on its way to
+// it), unfinished where it stopped, else finished with what it freed.
+Done doneOf(const std::string& path, const platform::Removal& removal);
+// The line a left item takes in a message: its failure, named where the failure doesn't name it.
+std::string failureLine(const std::string& name, const Done& done);
 // A cleanup screen's item, through its action.
 Item itemOf(const OrvItem& item, const std::string& category);
 

@@ -2,6 +2,7 @@
 
 #include <list>
 #include <mutex>
+#include <system_error>
 
 #include "core/GitSafety.h"
 #include "core/ToolSearch.h"
@@ -227,10 +228,14 @@ struct HeldItem {
     return item;
   }
 
-  // Removes what the tool couldn't of the item (see runConfined); whether it is gone.
-  bool finish() const {
+  // Removes what the tool couldn't of the item (see runConfined); whether it is gone. Where the
+  // item's own entry stays, `error` is why.
+  bool finish(int& error) const {
     if (folder) return folder->removeIfEmptyAt(path);
-    if (holder) return holder->removeEntry(platform::lastComponent(path)) && !platform::lexists(path);
+    if (holder) {
+      error = holder->removeEntry(platform::lastComponent(path));
+      return error == 0 && !platform::lexists(path);
+    }
     return !platform::lexists(path);
   }
 };
@@ -267,9 +272,18 @@ Result runConfined(const std::string& executable, const std::vector<std::string>
                                                     .confinement = made.ruleset}));
   if (result.code == -1 || result.timedOut) return result;
   std::optional<std::string> left;
-  for (const auto& item : held)
-    if (!item.finish() && !left) left = item.path;
+  int error = 0;
+  for (const auto& item : held) {
+    int kept = 0;
+    if (!item.finish(kept) && !left) {
+      left = item.path;
+      error = kept;
+    }
+  }
   if (!left) return {0, result.out, "", false};
+  // The tool may not remove a file item's own entry (its folder lies outside the rules): what kept
+  // Orvane from removing it is the reason, not the tool's refusal.
+  if (error != 0) return {1, result.out, *left + ": " + std::error_code(error, std::generic_category()).message(), false};
   if (result.code == 0) result = {1, result.out, capitalized(tool) + " left " + *left, false};
   return result;
 }

@@ -190,11 +190,12 @@ bool Anchor::removeIfEmptyAt(const std::string& path) const {
   return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
 }
 
-bool Anchor::removeEntry(const std::string& name) const {
+int Anchor::removeEntry(const std::string& name) const {
   // One name of this folder, never a path through others (whose links unlinkat would follow).
-  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return false;
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos) return EINVAL;
   // Without AT_REMOVEDIR a folder by that name stays (EISDIR), whatever it holds.
-  return ::unlinkat(fd_, name.c_str(), 0) == 0 || errno == ENOENT;
+  if (::unlinkat(fd_, name.c_str(), 0) == 0 || errno == ENOENT) return 0;
+  return errno;
 }
 
 Ruleset::Made Ruleset::make(const Rules& rules) {

@@ -31,8 +31,8 @@ class Anchor {
   // Removes the folder at `path` when it is this one and empty; whether it is gone.
   bool removeIfEmptyAt(const std::string& path) const;
   // Removes the entry `name` of this folder when it is no folder (a file, or a link, which is not
-  // followed); whether this folder has no entry by that name any more.
-  bool removeEntry(const std::string& name) const;
+  // followed): 0 once this folder has no entry by that name any more, else the errno that kept it.
+  int removeEntry(const std::string& name) const;
   int fd() const { return fd_; }
 
  private:

@@ -115,7 +115,7 @@ TEST(Schedule, LowSpaceWarnsBelowTheThresholdAtMostEverySixHours) {
 TEST(AutoCleanPerform, CountsAndRecordsOnlyWhatWent) {
   FixtureHome home;
   OrvItem gone = customItem("gone", 500);
-  gone.action = OrvAction::counting([] { return OrvAction::Outcome{.freed = 0, .acted = false}; });
+  gone.action = OrvAction::counting([] { return Road::Done::alreadyGone(); });
   const std::vector<OrvItem> items = {customItem("a", 1000), customItem("b", 2000), customItem("c", std::nullopt),
                                       customItem("d", 4000, "couldn't delete"), gone};
   auto tally = AutoClean::perform(items, "Auto-clean · Smart Clean");
@@ -168,7 +168,7 @@ TEST(AutoCleanPerform, ItemsThatStoppedPartWayCountAsHistoryRecordsThem) {
   auto stuck = [](ByteCount went) {
     OrvItem item = customItem("stuck", 5000);
     item.action = OrvAction::counting([went] {
-      return OrvAction::Outcome{.failure = "stuck was only partly deleted", .freed = went, .partial = true};
+      return Road::Done::leftBehind(Road::Done::Why::deleteStopped, "stuck was only partly deleted", true, went);
     });
     return item;
   };
@@ -291,7 +291,7 @@ TEST_F(Scheduler, ADueTickCleansRecordsAndNotifiesOnce) {
 TEST_F(Scheduler, APartialRemovalIsNotifiedAsHistoryRecordsIt) {
   OrvItem partly = customItem("node_modules", 9000);
   partly.action = OrvAction::counting([] {
-    return OrvAction::Outcome{.failure = "node_modules was only partly deleted", .freed = 6000, .partial = true};
+    return Road::Done::leftBehind(Road::Done::Why::deleteStopped, "node_modules was only partly deleted", true, 6000);
   });
   sources.smartClean = [partly] { return std::vector<OrvItem>{partly}; };
   Prefs::setBool(Prefs::Key::ruleSmartClean, true);

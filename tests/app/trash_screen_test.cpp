@@ -510,7 +510,9 @@ TEST(TrashScreenTest, WithoutPkexecTheFooterSaysWhatToRunInstead) {
   } thaw{t.files()};
   const std::string noPkexec = "Administrator rights are needed, and pkexec, which asks for them, isn't installed.";
   TrashModel model({}, {.unavailable = [&] { return std::optional<std::string>(noPkexec); },
-                        .run = [](const std::vector<std::string>&) { return std::optional<std::string>("ran"); }});
+                        .run = [](const std::vector<std::string>&) {
+                          return Road::Done::leftBehind(Road::Done::Why::toolFailed, "ran");
+                        }});
   TrashView view(model, [] {});
   view.resize(1000, 700);
   view.show();

@@ -38,7 +38,7 @@ ByteCount saving(const DupSet& set) { return static_cast<ByteCount>(set.paths.si
 
 // Every file is in one set only, so the sets of a run share side by side: the kernel compares
 // one set's copies on one processor, and a run of one set after another leaves the others idle.
-OrvAction sharing(std::function<OrvAction::Outcome()> body) {
+OrvAction sharing(std::function<Road::Done()> body) {
   OrvAction action = OrvAction::counting(std::move(body));
   action.independent = true;
   return action;

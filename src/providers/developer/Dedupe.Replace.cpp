@@ -291,9 +291,9 @@ std::string failureSummary(const std::vector<std::string>& failures, std::size_t
 }
 
 // What the caller records: the bytes freed, and a failure after some copies were shared is partial.
-OrvAction::Outcome outcome(Reason failure, ByteCount freed) {
-  const bool partial = failure && freed > 0;
-  return {.failure = std::move(failure), .freed = freed, .partial = partial};
+Road::Done outcome(Reason failure, ByteCount freed) {
+  if (!failure) return Road::Done::finished(freed);
+  return Road::Done::leftBehind(Road::Done::Why::toolFailed, std::move(*failure), freed > 0, freed);
 }
 
 // The kept file, opened once for the whole set and checked through its descriptor.
@@ -321,7 +321,7 @@ static_assert(kCopiesPerCall <= platform::kShareDestinations);
 
 // Every set through one pool, in groups of its copies, so that a set of many copies and many sets
 // of few spread alike over the workers. Each set's kept file is opened once, before its copies.
-std::vector<OrvAction::Outcome> shareBatch(const std::vector<SetRef>& sets) {
+std::vector<Road::Done> shareBatch(const std::vector<SetRef>& sets) {
   using Kept = std::pair<FileHandle, FileStatus>;
   auto kept = parallel<Kept>(static_cast<long>(sets.size()), [&](long i, char*) -> std::optional<Kept> {
     const SetRef& set = sets[static_cast<std::size_t>(i)];
@@ -346,7 +346,7 @@ std::vector<OrvAction::Outcome> shareBatch(const std::vector<SetRef>& sets) {
     const Kept& keep = *kept[task.set];
     return shareCopies(sets[task.set].copies + task.from, task.count, keep.first.get(), keep.second);
   });
-  std::vector<OrvAction::Outcome> outcomes(sets.size());
+  std::vector<Road::Done> outcomes(sets.size());
   std::vector<std::vector<std::string>> failures(sets.size());
   std::vector<ByteCount> freed(sets.size(), 0);
   for (std::size_t t = 0; t < tasks.size(); ++t) {
@@ -371,8 +371,8 @@ std::vector<OrvAction::Outcome> shareBatch(const std::vector<SetRef>& sets) {
 // The kept files of a batch stay open while its copies are shared: batches bound how many.
 constexpr std::size_t kBatchSets = 256;
 
-std::vector<OrvAction::Outcome> shareSets(const std::vector<SetRef>& sets) {
-  std::vector<OrvAction::Outcome> outcomes;
+std::vector<Road::Done> shareSets(const std::vector<SetRef>& sets) {
+  std::vector<Road::Done> outcomes;
   for (std::size_t from = 0; from < sets.size(); from += kBatchSets) {
     auto batch = shareBatch({sets.begin() + static_cast<long>(from),
                              sets.begin() + static_cast<long>(std::min(sets.size(), from + kBatchSets))});
@@ -389,19 +389,19 @@ void noteListing(const std::string& folder, const std::vector<std::string>& pref
 
 void setBeforeEachRange(std::function<void(int, std::int64_t)> hook) { beforeEachRange() = std::move(hook); }
 
-OrvAction::Outcome share(const std::string& keep, const std::vector<std::string>& copies) {
+Road::Done share(const std::string& keep, const std::vector<std::string>& copies) {
   return shareSets({{&keep, copies.data(), copies.size()}}).front();
 }
 
-OrvAction::Outcome share(const std::vector<DupSet>& sets) {
+Road::Done share(const std::vector<DupSet>& sets) {
   std::vector<SetRef> refs;
   for (const auto& set : sets)
     if (!set.paths.empty()) refs.push_back({&set.paths.front(), set.paths.data() + 1, set.paths.size() - 1});
   ByteCount freed = 0;
   std::vector<std::string> failures;
   for (auto& result : shareSets(refs)) {
-    freed += result.freed.value_or(0);
-    if (result.failure) failures.push_back(*result.failure);
+    freed += result.bytes;
+    if (auto failed = result.failed()) failures.push_back(*failed);
   }
   if (failures.empty()) return outcome(std::nullopt, freed);
   std::string text =
@@ -411,9 +411,9 @@ OrvAction::Outcome share(const std::vector<DupSet>& sets) {
 }
 
 std::optional<std::string> cloneReplace(const std::string& keep, const std::vector<std::string>& copies) {
-  return share(keep, copies).failure;
+  return share(keep, copies).failed();
 }
 
-std::optional<std::string> cloneReplace(const std::vector<DupSet>& sets) { return share(sets).failure; }
+std::optional<std::string> cloneReplace(const std::vector<DupSet>& sets) { return share(sets).failed(); }
 
 }  // namespace orvane::Dedupe

@@ -33,9 +33,9 @@ void sortBySaving(std::vector<DupSet>& sets);
 // was wholly shared; `freed` counts the copies' own bytes in the ranges the kernel reported
 // shared, also when only some of them were (the outcome is then partial). A file whose size
 // changes meanwhile is "changed while sharing; skipped".
-OrvAction::Outcome share(const std::string& keep, const std::vector<std::string>& copies);
+Road::Done share(const std::string& keep, const std::vector<std::string>& copies);
 // The same for whole sets (first path kept), several sets at once.
-OrvAction::Outcome share(const std::vector<DupSet>& sets);
+Road::Done share(const std::vector<DupSet>& sets);
 
 // `share` without the freed bytes: absent on full success, else a summary text.
 std::optional<std::string> cloneReplace(const std::string& keep, const std::vector<std::string>& copies);

@@ -87,15 +87,15 @@ std::vector<Badge> badges(const Findings& f) {
 // Nothing of `folder` there any more: another cleaner came first, and git isn't run. A folder that
 // grew frees nothing.
 OrvAction compacting(std::vector<std::string> command, const std::string& folder, const std::string& part) {
-  OrvAction action = OrvAction::counting([command, folder, part]() -> OrvAction::Outcome {
-    if (!platform::lexists(folder)) return {.freed = 0, .acted = false};
+  OrvAction action = OrvAction::counting([command, folder, part]() -> Road::Done {
+    if (!platform::lexists(folder)) return Road::Done::alreadyGone();
     const auto ran = Shell::run(command.front(), {command.begin() + 1, command.end()}, compactTimeout);
     ByteCount freed = 0;
     if (ran.repository && ran.afterwards)
       freed = std::max<ByteCount>(0, ran.repository->usage(part).freeable - ran.afterwards->usage(part).freeable);
-    if (ran.code == 0) return {.freed = freed};
+    if (ran.code == 0) return Road::Done::finished(freed);
     const std::string text = Shell::failureText(ran);
-    return {.failure = text.empty() ? "git failed" : text, .freed = freed, .partial = freed > 0};
+    return Road::Done::leftBehind(Road::Done::Why::toolFailed, text.empty() ? "git failed" : text, freed > 0, freed);
   });
   action.commands = {std::move(command)};  // what the closure runs, for plans to show
   action.shrinks = {folder};               // what it changes, for the screens that list it

@@ -256,17 +256,17 @@ std::vector<Entry> parse(const std::string& porcelain) {
 }
 
 OrvAction removalWhileClean(const std::string& git, const std::string& repository, const std::string& path) {
-  return OrvAction::counting([git, repository, path]() -> OrvAction::Outcome {
-    if (!platform::lexists(path)) return {.freed = 0, .acted = false};  // removed since it was listed
+  return OrvAction::counting([git, repository, path]() -> Road::Done {
+    if (!platform::lexists(path)) return Road::Done::alreadyGone();  // removed since it was listed
     auto remotes = runGit(git, repository, {"remote"});
     const bool hasRemote = remotes.code == 0 && !trim(remotes.out, " \t\r\n").empty();
     if (!hasRemote || !inspect(git, path, true).clean())
-      return {.failure = platform::lastComponent(path) +
-                         " changed since it was listed, or git couldn't read its status; it was left in place",
-              .acted = false};
+      return Road::Done::leftBehind(Road::Done::Why::changed,
+                                    platform::lastComponent(path) +
+                                        " changed since it was listed, or git couldn't read its status; it was left in place");
     OrvAction remove = OrvAction::run({{git, "-C", repository, "worktree", "remove", path}});
     remove.frees = {path};
-    return remove.execute();
+    return remove.act();  // within the counting action's own gate
   });
 }
 

@@ -16,10 +16,10 @@ namespace {
 // The guarded delete, which counts what left the disk, followed by the Trash record's removal.
 OrvAction removal(const std::string& path) {
   OrvAction action = OrvAction::counting([path] {
-    auto outcome = OrvAction::removePaths({path}).execute();
+    Road::Done done = OrvAction::removePaths({path}).act();  // within the counting action's own gate
     // An item of a freedesktop Trash leaves its .trashinfo behind unless we drop it too.
-    if (!outcome.failure) TrashFolders::forgetRecord(path);
-    return outcome;
+    if (done.state != Road::Done::State::left) TrashFolders::forgetRecord(path);
+    return done;
   });
   action.frees = {path};
   action.failureNamesItem = true;  // the delete's failure names the item, and the item is named by its path
@@ -29,15 +29,7 @@ OrvAction removal(const std::string& path) {
 // An item of the Trash goes as the Trash screen deletes it, by the same work: through the Trash's
 // own guard, which reaches the Trash folders of mounted volumes too, then its record goes.
 OrvAction trashRemoval(const std::string& path) {
-  OrvAction action = OrvAction::counting([path]() -> OrvAction::Outcome {
-    const Road::Done done = TrashRemoval::removeItem(path, TrashFolders::dirs(), true);
-    switch (done.state) {
-      case Road::Done::State::gone: return {.freed = 0, .acted = false};  // another cleaner was first
-      case Road::Done::State::done: return {.freed = done.bytes};
-      case Road::Done::State::left: break;
-    }
-    return {.failure = done.failure, .freed = done.bytes, .partial = done.partial, .acted = done.partial};
-  });
+  OrvAction action = OrvAction::counting([path] { return TrashRemoval::removeItem(path, TrashFolders::dirs(), true); });
   action.frees = {path};
   action.failureNamesItem = true;  // the delete's failure names the item, and the item is named by its path
   return action;

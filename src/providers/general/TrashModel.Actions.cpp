@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cerrno>
 #include <memory>
+#include <mutex>
 #include <filesystem>
 #include <variant>
 
@@ -37,9 +38,11 @@ std::string changedFailure(const std::string& name) {
   return name + " changed in the Trash after it was listed";
 }
 
-bool leftForChange(const Road::Done& done, const TrashItem& item) {
-  return done.state == Road::Done::State::left && done.failure == changedFailure(item.name);
-}
+using Why = Road::Done::Why;
+
+Road::Done changedSince(const TrashItem& item) { return Road::Done::leftBehind(Why::changed, changedFailure(item.name)); }
+
+bool leftForChange(const Road::Done& done) { return done.state == Road::Done::State::left && done.why == Why::changed; }
 
 // "report.pdf was left alone: …", "3 items were left alone (a, b, c): …"; empty for none.
 std::string changedSentence(const std::vector<std::string>& names);
@@ -56,6 +59,18 @@ std::string reasonText(Unrestored reason) {
   }
   return "";
 }
+
+Why whyOf(Unrestored reason) {
+  switch (reason) {
+    case Unrestored::noOrigin: return Why::noOrigin;
+    case Unrestored::folderFailed: return Why::noFolder;
+    case Unrestored::otherVolume: return Why::otherVolume;
+    case Unrestored::moveFailed: return Why::notMoved;
+  }
+  return Why::notMoved;
+}
+
+Road::Done unrestored(Unrestored reason) { return Road::Done::leftBehind(whyOf(reason), reasonText(reason)); }
 
 std::string namesList(const std::vector<std::string>& names) {
   std::string text;
@@ -97,13 +112,13 @@ std::variant<std::string, Unrestored> moveBack(const std::string& from, const st
 // move it undoes, but adds no record of its own.
 Road::Done putBackItem(const TrashItem& item, const std::vector<TrashDir>& trashes) {
   if (!item.origin || !TrashFolders::isInTrash(item.path, trashes))
-    return Road::Done::leftBehind(reasonText(Unrestored::noOrigin));
+    return unrestored(Unrestored::noOrigin);
   if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
-  if (!TrashListing::stillListed(item, trashes)) return Road::Done::leftBehind(changedFailure(item.name));
+  if (!TrashListing::stillListed(item, trashes)) return changedSince(item);
   auto moved = moveBack(item.path, *item.origin);
   if (const auto* reason = std::get_if<Unrestored>(&moved)) {
     if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
-    return Road::Done::leftBehind(reasonText(*reason));
+    return unrestored(*reason);
   }
   TrashFolders::forgetRecord(item.path, trashes);
   const std::string& target = std::get<std::string>(moved);
@@ -141,9 +156,9 @@ Road::Plan deletePlan(const Items& items, const Trashes& trashes, std::function<
   plan.items.reserve(items->size());
   for (const auto& item : *items) {
     Road::Item road = roadItem(item, [&item, items, trashes, onUnit]() -> Road::Done {
-      if (!TrashFolders::isInTrash(item.path, *trashes)) return Road::Done::leftBehind("Refused to delete " + item.path);
+      if (!TrashFolders::isInTrash(item.path, *trashes)) return Road::Done::leftBehind(Why::refused, "Refused to delete " + item.path);
       if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
-      if (!TrashListing::stillListed(item, *trashes)) return Road::Done::leftBehind(changedFailure(item.name));
+      if (!TrashListing::stillListed(item, *trashes)) return changedSince(item);
       return TrashRemoval::removeItem(item.path, *trashes, item.isDir, onUnit);
     });
     road.record = Road::Record{"Trash", item.origin.value_or(item.path), std::nullopt};
@@ -164,7 +179,7 @@ struct Leftovers {
     for (std::size_t i = 0; i < items.size(); ++i) {
       const Road::Done& done = result.items[i];
       if (done.state != Road::Done::State::left) continue;
-      if (leftForChange(done, items[i])) changed.push_back(items[i].name);
+      if (leftForChange(done)) changed.push_back(items[i].name);
       else if (done.needsAdministrator()) admin.push_back(items[i]);
       else others.failures.push_back(done.failure);
     }
@@ -308,30 +323,43 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
                                                                              : OrvAction::administratorUnavailable();
     std::vector<bool> chosen(items->size(), false);
     std::vector<ByteCount> bytes(items->size(), 0);
-    std::vector<std::string> argv = {"/bin/rm", "-rf", "--one-file-system", "--"};
+    // The one rm of the run is the road's work: the first chosen item's work runs it for all, the
+    // others read what it did, so it passes the road's gate and runs when the road runs.
+    struct Run {
+      std::vector<std::string> argv = {"/bin/rm", "-rf", "--one-file-system", "--"};
+      std::once_flag once;
+      Road::Done ran;
+    };
+    auto run = std::make_shared<Run>();
     for (std::size_t i = 0; i < items->size(); ++i) {
       const TrashItem& item = (*items)[i];
       if (!TrashFolders::isInTrash(item.path, *trashes) || !TrashListing::stillListed(item, *trashes)) continue;
       chosen[i] = true;
       bytes[i] = DiskScanner::usage(item.path).freeable;
-      argv.push_back(item.path);
+      run->argv.push_back(item.path);
     }
     *unasked = unavailable;
-    std::optional<std::string> failure = unavailable;
-    if (!failure && argv.size() > 4)
-      failure = administrator.run ? administrator.run(argv) : OrvAction::admin(argv, {argv.begin() + 4, argv.end()}).perform();
+    auto rm = [run, administrator] {
+      std::call_once(run->once, [&] {
+        run->ran = administrator.run ? administrator.run(run->argv) : OrvAction::admin(run->argv, {run->argv.begin() + 4, run->argv.end()}).act();
+      });
+      return run->ran;
+    };
     Road::Plan made;
     for (std::size_t i = 0; i < items->size(); ++i) {
       const TrashItem& item = (*items)[i];
       made.items.push_back({.name = item.name,
-                            .work = [&item, items, picked = static_cast<bool>(chosen[i]), freed = bytes[i], failure, unavailable,
+                            .work = [&item, items, picked = static_cast<bool>(chosen[i]), freed = bytes[i], rm, unavailable,
                                      trashes]() -> Road::Done {
                               if (!picked) {
                                 if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
-                                return Road::Done::leftBehind(changedFailure(item.name));
+                                return changedSince(item);
                               }
-                              if (unavailable) return Road::Done::leftBehind(*unavailable);
-                              if (platform::lexists(item.path)) return Road::Done::leftBehind(failure.value_or("protected"));
+                              if (unavailable) return Road::Done::leftBehind(Why::unavailable, *unavailable);
+                              const Road::Done ran = rm();
+                              if (platform::lexists(item.path))
+                                return ran.state == Road::Done::State::left ? Road::Done::leftBehind(ran.why, ran.failure)
+                                                                            : Road::Done::leftBehind(Why::toolFailed, "protected");
                               TrashFolders::forgetRecord(item.path, *trashes);
                               return Road::Done::finished(freed, {.gone = {item.path}});
                             },
@@ -342,18 +370,22 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
   travel(items->size(), plan, nullptr, [this, items, unasked, completion = std::move(completion)](const Road::Result& result) {
     std::vector<std::string> left, changed;
     std::string failure;
+    Why why = Why::none;
     for (std::size_t i = 0; i < items->size(); ++i) {
       const auto& done = result.items[i];
       if (done.state != Road::Done::State::left) continue;
-      if (leftForChange(done, (*items)[i])) {
+      if (leftForChange(done)) {
         changed.push_back((*items)[i].name);
         continue;
       }
       left.push_back((*items)[i].path);
-      if (failure.empty()) failure = done.failure;
+      if (why == Why::none) {
+        failure = done.failure;
+        why = done.why;
+      }
     }
     std::string text;
-    if (!left.empty() && failure == "Cancelled" && result.done == 0) {
+    if (!left.empty() && why == Why::cancelled && result.done == 0) {
       text = joinedSentences({"Cancelled. Nothing was deleted.", changedSentence(changed)});
     } else if (!left.empty() && *unasked) {
       // No password could be asked for: what would have run is the user's to run in a terminal.
@@ -438,7 +470,7 @@ void TrashModel::putBack(std::vector<TrashItem> items) {
     for (Unrestored reason : {Unrestored::noOrigin, Unrestored::folderFailed, Unrestored::otherVolume, Unrestored::moveFailed}) {
       std::vector<std::string> names;
       for (std::size_t i = 0; i < result.items.size(); ++i)
-        if (result.items[i].state == Road::Done::State::left && result.items[i].failure == reasonText(reason))
+        if (result.items[i].state == Road::Done::State::left && result.items[i].why == whyOf(reason))
           names.push_back((*given)[i].name);
       if (!names.empty()) text += " Couldn't restore: " + namesList(names) + " (" + reasonText(reason) + ").";
     }
@@ -449,9 +481,9 @@ void TrashModel::putBack(std::vector<TrashItem> items) {
       if (done.state != Road::Done::State::left) continue;
       bool told = false;
       for (Unrestored reason : {Unrestored::noOrigin, Unrestored::folderFailed, Unrestored::otherVolume, Unrestored::moveFailed})
-        told = told || done.failure == reasonText(reason);
+        told = told || done.why == whyOf(reason);
       if (told) continue;
-      if (leftForChange(done, (*given)[i])) changed.push_back((*given)[i].name);
+      if (leftForChange(done)) changed.push_back((*given)[i].name);
       else refused.failures.push_back(done.failure);
     }
     assign(message_,

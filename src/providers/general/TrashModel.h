@@ -43,7 +43,7 @@ class TrashModel {
   // How the administrator's delete runs: as OrvAction::admin does unless a test puts its own.
   struct Administrator {
     std::function<std::optional<std::string>()> unavailable;  // why no password can be asked for here
-    std::function<std::optional<std::string>(const std::vector<std::string>& argv)> run;
+    std::function<Road::Done(const std::vector<std::string>& argv)> run;
   };
 
   // `startWork` runs the background work (a thread of its own when empty); tests hold it back.

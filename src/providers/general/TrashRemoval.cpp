@@ -95,14 +95,14 @@ std::vector<platform::Removal> removeAll(const std::vector<std::string>& targets
 
 Road::Done removeItem(const std::string& path, const std::vector<TrashDir>& trashes, bool splitUnits,
                       const std::function<void()>& onUnitDone) {
-  if (!TrashFolders::isInTrash(path, trashes)) return Road::Done::leftBehind("Refused to delete " + path);
+  if (!TrashFolders::isInTrash(path, trashes))
+    return Road::Done::leftBehind(Road::Done::Why::refused, "Refused to delete " + path);
   if (!platform::lexists(path)) return Road::Done::alreadyGone();
   const platform::Removal removal =
       splitUnits ? removeAll({path}, onUnitDone).front() : removeBelow(path, platform::parentPath(path));
-  if (removal.complete() && removal.removed == 0) return Road::Done::alreadyGone();  // another process was first
-  if (!removal.complete()) return Road::unfinished(path, removal);
-  TrashFolders::forgetRecord(path, trashes);
-  return Road::Done::finished(removal.freed, {.gone = {path}});
+  Road::Done done = Road::doneOf(path, removal);
+  if (done.state == Road::Done::State::done) TrashFolders::forgetRecord(path, trashes);
+  return done;
 }
 
 ByteCount removeOrphanRecords() {

@@ -168,7 +168,7 @@ ProviderResult load() {
 // leftover swapped for a link since it was listed moves as that link, and one that stays counts
 // nothing and is named with why. The failure is worded to follow the app's name, which the road
 // puts before it.
-OrvAction::Outcome uninstall(const std::string& name, const std::string& path,
+Road::Done uninstall(const std::string& name, const std::string& path,
                              const std::optional<std::string>& bundleID, const std::vector<std::string>& leftovers) {
   using State = Road::Done::State;
   if (bundleID) {
@@ -178,16 +178,18 @@ OrvAction::Outcome uninstall(const std::string& name, const std::string& path,
       auto deadline = std::chrono::steady_clock::now() + quitWait;
       while (anyAlive(copies) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (anyAlive(copies)) return {.failure = "It's still running. Quit " + name + ", then try again.", .acted = false};
+      if (anyAlive(copies))
+        return Road::Done::leftBehind(Road::Done::Why::refused, "It's still running. Quit " + name + ", then try again.");
     }
   }
-  OrvAction::Outcome outcome{.freed = 0, .acted = false};
-  const Road::Done app = Road::moveToTrash(path);
+  bool acted = false;
+  ByteCount moved = 0;
+  Road::Done app = Road::moveToTrash(path);
   // While the app stays, its support files stay with it.
-  if (app.state == State::left) return {.failure = app.failure, .freed = 0, .acted = false};
+  if (app.state == State::left) return app;
   if (app.state == State::done) {
-    outcome.acted = true;
-    *outcome.freed += app.bytes;
+    acted = true;
+    moved += app.bytes;
   }
   std::vector<std::string> stuck;
   for (const auto& leftover : leftovers) {
@@ -196,17 +198,19 @@ OrvAction::Outcome uninstall(const std::string& name, const std::string& path,
     if (done.state == State::left)
       stuck.push_back(ProviderKit::displayPath(leftover, platform::homeDir()) + ": " + done.failure);
     if (done.state != State::done) continue;
-    outcome.acted = true;
-    *outcome.freed += done.bytes;
+    acted = true;
+    moved += done.bytes;
   }
+  Road::Done outcome = acted ? Road::Done::finished(moved) : Road::Done::alreadyGone();
+  outcome.moved = true;
   if (stuck.empty()) return outcome;
   std::string failure = (app.state == State::done ? "Moved to the Trash, but " : "") +
                         counted(static_cast<long long>(stuck.size()), "leftover location", "leftover locations") +
                         (app.state == State::done ? " stayed: " : " couldn't be moved: ");
   for (std::size_t i = 0; i < stuck.size(); ++i) failure += (i ? " · " : "") + stuck[i];
-  outcome.failure = failure;
-  outcome.partial = outcome.acted;
-  return outcome;
+  Road::Done left = Road::Done::leftBehind(Road::Done::Why::notMoved, failure, acted, moved);
+  left.moved = true;
+  return left;
 }
 
 }  // namespace orvane::Uninstaller
