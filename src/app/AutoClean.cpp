@@ -4,6 +4,7 @@
 #include "core/CleanupLock.h"
 #include "core/History.h"
 #include "core/Road.h"
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 #include "ui/Prefs.h"

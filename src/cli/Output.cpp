@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "cli/CLI.h"
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"

@@ -7,6 +7,7 @@
 #include "core/History.h"
 #include "core/Parallel.h"
 #include "core/Road.h"
+#include "core/Wording.h"
 #include "platform/Delete.h"
 #include "platform/Format.h"
 #include "platform/Mounts.h"

@@ -9,6 +9,7 @@
 #include "core/Road.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
+#include "core/Wording.h"
 #include "platform/Landlock.h"
 #include "platform/Paths.h"
 #include "platform/SystemProgram.h"

@@ -12,6 +12,7 @@
 #include "core/NodePath.h"
 #include "core/Road.h"
 #include "core/Safety.h"
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Listing.h"
 #include "platform/Paths.h"

@@ -8,6 +8,7 @@
 #include "core/History.h"
 #include "core/Road.h"
 #include "core/ScanCache.h"
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 

@@ -11,6 +11,7 @@
 #include "core/Model.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
+#include "core/Wording.h"
 #include "platform/ChildGroups.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"

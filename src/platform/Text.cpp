@@ -26,33 +26,6 @@ std::string joined(const std::vector<std::string>& pieces, std::string_view sepa
   return text;
 }
 
-std::string joinedSentences(std::initializer_list<std::string_view> sentences) {
-  std::string text;
-  for (const std::string_view sentence : sentences) {
-    if (sentence.empty()) continue;
-    if (!text.empty()) text += ' ';
-    text += sentence;
-  }
-  return text;
-}
-
-std::string_view agreeing(long long count, std::string_view one, std::string_view many) { return count == 1 ? one : many; }
-
-std::string grouped(long long count) {
-  const std::string digits = std::to_string(count);
-  const std::size_t sign = count < 0 ? 1 : 0;
-  std::string text = digits.substr(0, sign);
-  for (std::size_t i = sign; i < digits.size(); ++i) {
-    if (i > sign && (digits.size() - i) % 3 == 0) text += ',';
-    text += digits[i];
-  }
-  return text;
-}
-
-std::string counted(long long count, std::string_view one, std::string_view many) {
-  return grouped(count) + " " + std::string(agreeing(count, one, many));
-}
-
 std::string lowercased(std::string text) {
   for (auto& c : text)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');

@@ -12,17 +12,6 @@ std::vector<std::string> splitNonEmpty(std::string_view text, char separator);
 
 // The pieces with `separator` between them ("a", "b" and ", " give "a, b").
 std::string joined(const std::vector<std::string>& pieces, std::string_view separator);
-// The sentences that aren't empty, a space between them: a message and what follows it.
-std::string joinedSentences(std::initializer_list<std::string_view> sentences);
-
-// The word that agrees with a count in English, noun or verb: `one` for exactly 1, `many` for
-// every other count, 0 included.
-std::string_view agreeing(long long count, std::string_view one, std::string_view many);
-// A count in digits, thousands grouped with commas as every text of Orvane writes one: "999",
-// "5,000", "-1,204". Headers, confirmations, messages and the command line's text all take it.
-std::string grouped(long long count);
-// The grouped count and the noun that agrees with it: "0 items", "1 item", "5,000 items".
-std::string counted(long long count, std::string_view one, std::string_view many);
 
 // `text` with ASCII letters in lower case (other bytes, UTF-8 included, unchanged).
 std::string lowercased(std::string text);

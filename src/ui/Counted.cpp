@@ -1,5 +1,6 @@
 #include "ui/Counted.h"
 
+#include "core/Wording.h"
 #include "platform/Text.h"
 
 namespace orvane {

@@ -23,6 +23,7 @@
 #include "core/History.h"
 #include "core/Removals.h"
 #include "core/ScanCache.h"
+#include "core/Wording.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"

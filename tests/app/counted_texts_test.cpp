@@ -10,6 +10,7 @@
 #include "app/AutoClean.h"
 #include "cli/CLI.h"
 #include "core/History.h"
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 #include "screens/history/HistoryTexts.h"

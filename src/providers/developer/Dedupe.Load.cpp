@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "core/Safety.h"
+#include "core/Wording.h"
 #include "platform/Clone.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"

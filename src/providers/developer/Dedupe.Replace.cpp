@@ -7,6 +7,7 @@
 #include <mutex>
 #include <set>
 
+#include "core/Wording.h"
 #include "platform/ChildGroups.h"
 #include "platform/Clone.h"
 #include "platform/OpenFiles.h"

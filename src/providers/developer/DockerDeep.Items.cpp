@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
 #include "providers/developer/DockerDeep.Items.h"

@@ -9,6 +9,7 @@
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"

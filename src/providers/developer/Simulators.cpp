@@ -9,6 +9,7 @@
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
 #include "core/Shell.h"
+#include "core/Wording.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"

@@ -9,6 +9,7 @@
 #include "core/History.h"
 #include "core/Model.h"
 #include "core/Road.h"
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"

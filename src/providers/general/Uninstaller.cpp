@@ -12,6 +12,7 @@
 #include "core/OrvPane.h"
 #include "core/Parallel.h"
 #include "core/Road.h"
+#include "core/Wording.h"
 #include "platform/FileDates.h"
 #include "platform/Paths.h"
 #include "platform/Processes.h"

@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "core/OrvPane.h"
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
 #include "platform/Text.h"

@@ -8,6 +8,7 @@
 
 #include "core/DiskScanner.h"
 #include "core/Snapshots.h"
+#include "core/Wording.h"
 
 // The Darur Adur screen's texts, made from figures alone. Counts in running text take the
 // locale's digit grouping; counts inside sentences and titles are plain digits.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/OrvPane.h"
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Text.h"
 #include "ui/Counted.h"

@@ -1,5 +1,6 @@
 #include "screens/trash/TrashTexts.h"
 
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"

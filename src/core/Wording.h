@@ -1,0 +1,23 @@
+#pragma once
+
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+// English as the messages of every face word it: counts, the nouns that agree with them, and
+// sentences put together.
+namespace orvane {
+
+// The sentences that aren't empty, a space between them: a message and what follows it.
+std::string joinedSentences(std::initializer_list<std::string_view> sentences);
+
+// The word that agrees with a count in English, noun or verb: `one` for exactly 1, `many` for
+// every other count, 0 included.
+std::string_view agreeing(long long count, std::string_view one, std::string_view many);
+// A count in digits, thousands grouped with commas as every text of Orvane writes one: "999",
+// "5,000", "-1,204". Headers, confirmations, messages and the command line's text all take it.
+std::string grouped(long long count);
+// The grouped count and the noun that agrees with it: "0 items", "1 item", "5,000 items".
+std::string counted(long long count, std::string_view one, std::string_view many);
+
+}  // namespace orvane
