@@ -488,16 +488,27 @@ TEST_F(TrashModelTest, UnreadableHomeTrashStillListsOtherVolumes) {
   EXPECT_EQ(ScanCache::all().at("trash").bytes, 1234) << "no summary without access";
 }
 
+// Chosen one by one or all at once (the screen's "select all", which holds no set of paths): a
+// reload keeps what is still listed and never selects an item the user hasn't seen.
 TEST_F(TrashModelTest, SelectionKeepsOnlyListedPathsAfterAReload) {
-  TrashHome t;
-  auto a = t.trash("a", "/x/a"), b = t.trash("b", "/x/b");
-  TrashModel model;
-  loadFully(model);
-  model.setSelection({a, b});
-  std::filesystem::remove(b);
-  loadFully(model);
-  EXPECT_EQ(model.selection(), (std::set<std::string>{a}));
-  EXPECT_EQ(model.selectedItems().size(), 1u);
+  for (bool all : {false, true}) {
+    SCOPED_TRACE(all ? "all at once" : "one by one");
+    TrashHome t;
+    auto a = t.trash("a", "/x/a"), b = t.trash("b", "/x/b");
+    TrashModel model;
+    loadFully(model);
+    if (all) model.selectAll();
+    else model.setSelection({a, b});
+    EXPECT_EQ(model.selectedCount(), 2u);
+    EXPECT_TRUE(model.isSelected(a) && model.isSelected(b));
+    std::filesystem::remove(b);
+    auto c = t.trash("c", "/x/c");
+    loadFully(model);
+    EXPECT_EQ(model.selection(), (std::set<std::string>{a}));
+    EXPECT_EQ(model.selectedCount(), 1u);
+    EXPECT_FALSE(model.isSelected(c)) << "trashed after the selection was made";
+    EXPECT_EQ(model.selectedItems().size(), 1u);
+  }
 }
 
 TEST(TrashView, FiltersAndSorts) {

@@ -162,6 +162,29 @@ TEST(TrashScreenTest, ShiftClicksRunFromTheAnchor) {
   EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"r1", "r2"})) << "anchor 3 lies past the one row";
 }
 
+// Selecting everything shown, with nothing hidden, selects every item at once: the rows, the footer
+// and a row's own checkbox see it like any selection, and unticking one row leaves the others.
+TEST(TrashScreenTest, SelectingEverythingThenUntickingOneRow) {
+  TrashHome t;
+  sixItems(t);
+  TrashScreen s;
+  s.model.setSort(TrashModel::Sort::name);
+  ASSERT_TRUE(waitForUpdates(s.view.get()));
+  s.view->selectVisible(true);
+  ASSERT_TRUE(waitForUpdates(s.view.get()));
+  EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"r0", "r1", "r2", "r3", "r4", "r5"}));
+  EXPECT_EQ(s.model.selectedCount(), 6u);
+  EXPECT_EQ(s.view->footer()->selectionLabel()->text(),
+            TrashTexts::selectionSummary(6, s.model.selectedFreeable()));
+  EXPECT_EQ(s.view->targets(s.row("r3")).size(), 6u) << "a selected row acts on the whole selection";
+
+  s.view->setSelected(false, 2, false);
+  EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"r0", "r1", "r3", "r4", "r5"}));
+  EXPECT_FALSE(s.model.isSelected(s.rows()[2].path));
+  s.view->selectVisible(false);
+  EXPECT_EQ(s.model.selectedCount(), 0u);
+}
+
 // The selection outlives the search: hidden selected items stay selected, count in the footer
 // and go with a selected row's targets; an unselected row's targets are the row alone.
 TEST(TrashScreenTest, TargetsIncludeSelectedItemsTheSearchHides) {

@@ -236,12 +236,13 @@ void TrashModel::travel(std::size_t count, std::function<Road::Plan(const LifeTo
   life_.start([this, plan = std::move(plan), afterwards = std::move(afterwards),
                finish = std::move(finish)](const LifeToken::Handle& life) {
     // A run of one item tells its progress itself, by the units of its folder.
-    const Road::Result result = Road::run(plan(life), [this, &life](std::size_t finished, std::size_t total) {
+    Road::Result result = Road::run(plan(life), [this, &life](std::size_t finished, std::size_t total) {
       if (total > 1 && (finished % progressStep == 0 || finished == total))
         life.post([this, finished] { assign(progress_, static_cast<int>(finished), "progress"); });
     });
     if (afterwards) afterwards();
-    life.post([this, result, finish] {
+    // Moved, not copied: the result holds an entry and the paths of every item of the run.
+    life.post([this, result = std::move(result), finish = std::move(finish)] {
       assign(busy_, false, "busy");
       finish(result);
     });
@@ -249,7 +250,7 @@ void TrashModel::travel(std::size_t count, std::function<Road::Plan(const LifeTo
 }
 
 TrashModel::Chosen TrashModel::chosenNow(const std::vector<TrashItem>& items) const {
-  bool whole = items.size() == selection_.size();
+  bool whole = items.size() == selectedCount();
   if (whole && !allSelected())
     for (const auto& item : items)
       if (!selection_.count(item.path)) {
@@ -260,9 +261,9 @@ TrashModel::Chosen TrashModel::chosenNow(const std::vector<TrashItem>& items) co
 }
 
 void TrashModel::forget(const std::vector<TrashItem>& items, Chosen chosen) {
-  if (selection_.empty()) return;
+  if (selectedCount() == 0) return;
   if (chosen.whole && chosen.changes == selectionChanges_) return setSelection({});
-  auto kept = selection_;
+  auto kept = selection();
   for (const auto& item : items) kept.erase(item.path);
   setSelection(std::move(kept));
 }

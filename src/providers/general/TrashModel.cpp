@@ -86,13 +86,41 @@ TrashModel::TrashModel(LifeToken::Starter startWork, Administrator administrator
 TrashModel::~TrashModel() = default;
 
 void TrashModel::setItems(std::vector<TrashItem> items) {
+  selection();  // a whole selection is of the items it was made for, not of the new ones
   items_ = std::make_shared<std::vector<TrashItem>>(std::move(items));
   total_.reset();
   selectedFreeable_.reset();
   changed.emit("items");
 }
 
+const std::set<std::string>& TrashModel::selection() const {
+  if (whole_) {
+    for (const auto& item : *items_) selection_.insert(item.path);
+    whole_ = false;
+  }
+  return selection_;
+}
+
+void TrashModel::selectAll() {
+  if (whole_ || items_->empty()) return;
+  if (selection_.size() == items_->size()) return;  // already all of them
+  selection_.clear();
+  whole_ = true;
+  selectedFreeable_.reset();
+  ++selectionChanges_;
+  changed.emit("selection");
+}
+
 void TrashModel::setSelection(std::set<std::string> selection) {
+  if (whole_) {
+    whole_ = false;
+    selection_.clear();
+    selectedFreeable_.reset();
+    ++selectionChanges_;
+    selection_ = std::move(selection);
+    changed.emit("selection");
+    return;
+  }
   if (selection == selection_) return;
   selectedFreeable_.reset();
   ++selectionChanges_;
@@ -108,7 +136,7 @@ ByteCount TrashModel::selectedFreeable() const {
   if (selectedFreeable_) return *selectedFreeable_;
   if (allSelected()) return *(selectedFreeable_ = total());
   ByteCount sum = 0;
-  if (!selection_.empty()) {
+  if (selectedCount() > 0) {
     lookedAt_ += items_->size();
     for (const auto& item : *items_)
       if (selection_.count(item.path)) sum += item.freeable.value_or(0);
@@ -127,7 +155,7 @@ ByteCount TrashModel::total() const {
 }
 
 int TrashModel::selectedAmong(const std::vector<TrashItem>& items) const {
-  if (selection_.empty()) return 0;
+  if (selectedCount() == 0) return 0;
   if (allSelected()) return static_cast<int>(items.size());
   lookedAt_ += items.size();
   int count = 0;

@@ -53,7 +53,11 @@ class TrashModel {
   TrashModel& operator=(const TrashModel&) = delete;
 
   const std::vector<TrashItem>& items() const { return *items_; }
-  const std::set<std::string>& selection() const { return selection_; }
+  // The selected paths. Where every item was selected at once (selectAll) the set is only made
+  // when asked for: the screen asks isSelected and selectedCount instead.
+  const std::set<std::string>& selection() const;
+  bool isSelected(const std::string& listedPath) const { return whole_ || selection_.count(listedPath) > 0; }
+  std::size_t selectedCount() const { return whole_ ? items_->size() : selection_.size(); }
   bool loading() const { return loading_; }
   bool loaded() const { return loaded_; }
   bool sizing() const { return sizing_; }
@@ -71,6 +75,8 @@ class TrashModel {
   bool olderOnly() const { return olderOnly_; }
 
   void setSelection(std::set<std::string> selection);
+  // Selects every listed item without a set of their paths: half a million would hold the window.
+  void selectAll();
   void setSort(Sort sort);
   void setSearch(std::string search);
   void setOlderOnly(bool on);
@@ -134,13 +140,15 @@ class TrashModel {
   };
   Chosen chosenNow(const std::vector<TrashItem>& items) const;
   void forget(const std::vector<TrashItem>& items, Chosen chosen);  // drops them from the selection
-  bool allSelected() const { return !items_->empty() && selection_.size() == items_->size(); }
+  bool allSelected() const { return !items_->empty() && selectedCount() == items_->size(); }
   void setNeedsAdmin(std::vector<TrashItem> items);
 
   // Shared with the runs that act on them as listed, so that starting one copies nothing; changed
   // only in a copy of the model's own while a run holds them.
   std::shared_ptr<std::vector<TrashItem>> items_ = std::make_shared<std::vector<TrashItem>>();
-  std::set<std::string> selection_;
+  // Every item of items_ is selected while whole_ holds; selection_ is then empty until asked for.
+  mutable std::set<std::string> selection_;
+  mutable bool whole_ = false;
   mutable std::optional<ByteCount> total_;             // absent once the items changed
   mutable std::optional<ByteCount> selectedFreeable_;  // absent once items or selection changed
   mutable std::size_t lookedAt_ = 0;

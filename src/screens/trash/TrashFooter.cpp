@@ -134,8 +134,8 @@ void TrashFooter::refresh() {
   messageText_->setText(text(trash_.message()));
   totalsText_->setText(TrashTexts::totalsLine(trash_.items().size(), trash_.total(), trash_.sizing()));
 
-  selectionArea_->setVisible(!trash_.selection().empty());
-  selection_->setText(TrashTexts::selectionSummary(trash_.selection().size(), trash_.selectedFreeable()));
+  selectionArea_->setVisible(trash_.selectedCount() > 0);
+  selection_->setText(TrashTexts::selectionSummary(trash_.selectedCount(), trash_.selectedFreeable()));
   // Emptying the whole Trash is Orvane's own delete again: where no password can be asked for, it
   // would only end where this did.
   finder_->setVisible(!trash_.adminCommand());

@@ -62,7 +62,7 @@ class TrashRowDelegate : public QStyledItemDelegate {
                  const TrashItem& item) const {
     const auto parts = TrashList::partsOf(option.rect);
     const QPalette& palette = option.palette;
-    ListRows::paintCheckbox(painter, parts.checkbox, rows.trash().selection().count(item.path) > 0, true, option.widget);
+    ListRows::paintCheckbox(painter, parts.checkbox, rows.trash().isSelected(item.path), true, option.widget);
     // The row never waits for its icon: the area stays clear until the lookup is back.
     if (auto icon = icons_->icon(item.path, item.isDir)) icon->paint(painter, parts.icon);
 
@@ -178,7 +178,7 @@ void TrashList::mousePressEvent(QMouseEvent* event) {
     }
   } else if (partsOf(row).checkbox.adjusted(-4, -8, 4, 8).contains(at)) {
     const TrashItem& item = rows_->items()[index.row() - 1];
-    actions_.toggle(!rows_->trash().selection().count(item.path), index.row() - 1);
+    actions_.toggle(!rows_->trash().isSelected(item.path), index.row() - 1);
   }
   event->accept();
 }

@@ -216,10 +216,18 @@ void TrashView::refresh() {
 QString TrashView::caption() const { return TrashTexts::caption(model_.items().size(), model_.sizing()); }
 
 std::vector<TrashItem> TrashView::targets(const TrashItem& item) const {
-  return TrashTexts::targets(item, model_.selectedItems(), model_.selection().count(item.path) > 0);
+  return TrashTexts::targets(item, model_.selectedItems(), model_.isSelected(item.path));
 }
 
 void TrashView::selectVisible(bool on) {
+  anchor_.reset();
+  // Every item shown is every item listed: the model selects them all, or none, without a set of
+  // their paths made here.
+  if (list_->rows()->items().size() == model_.items().size()) {
+    if (on) model_.selectAll();
+    else model_.setSelection({});
+    return;
+  }
   auto selection = model_.selection();
   for (const auto& item : list_->rows()->items()) {
     if (on) selection.insert(item.path);
