@@ -17,6 +17,7 @@
 #include "core/Shell.h"
 #include "fixtures/CurrentGit.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/Results.h"
 #include "fixtures/ScopedMount.h"
 #include "platform/Landlock.h"
 #include "providers/developer/GitRepos.h"
@@ -165,13 +166,6 @@ class GitConfinement : public ::testing::TestWithParam<Flavour> {
     for (const auto& entry : std::filesystem::directory_iterator(markers)) names.push_back(entry.path().filename());
     return names;
   }
-
-  static const OrvItem* itemWithId(const std::vector<GroupPtr>& groups, const std::string& id) {
-    for (const auto& group : groups)
-      for (const auto& item : group->items())
-        if (item.id == id) return &item;
-    return nullptr;
-  }
 };
 
 TEST_P(GitConfinement, ARacerAtGcPidNeverLeadsGitOutOfTheRepository) {
@@ -216,7 +210,7 @@ TEST_P(GitConfinement, ARacerAtGcPidNeverLeadsGitOutOfTheRepository) {
     const std::string gitFolder = planted + "/.git";
     c.plant(gitFolder);
     auto repos = GitRepos::load();
-    const OrvItem* item = itemWithId(repos.groups, planted);
+    const OrvItem* item = testing::itemWithId(repos.groups, planted);
     ASSERT_TRUE(item);
     ASSERT_EQ(item->warning, item->name + ": unreachable objects are deleted right away");
 
@@ -265,7 +259,7 @@ TEST_P(GitConfinement, AMountInsideWhatGitRewritesIsRefused) {
     testing::ScopedMount mount(planted + "/" + c.at, c.from);
     if (!mount.available()) GTEST_SKIP() << mount.why();
     auto repos = GitRepos::load();
-    const OrvItem* item = itemWithId(repos.groups, planted);
+    const OrvItem* item = testing::itemWithId(repos.groups, planted);
     ASSERT_EQ(item != nullptr, c.listed);
     if (item) {
       EXPECT_FALSE(item->selected);
@@ -288,7 +282,7 @@ TEST_P(GitConfinement, AMountInsideWhatGitRewritesIsRefused) {
     testing::ScopedMount mount(side + "/docs", documents);
     if (!mount.available()) GTEST_SKIP() << mount.why();
     auto worktrees = Worktrees::load();
-    const OrvItem* item = itemWithId(worktrees.groups, side);
+    const OrvItem* item = testing::itemWithId(worktrees.groups, side);
     ASSERT_TRUE(item);
     EXPECT_FALSE(item->selected);
     const std::string why = "docs is another file system mounted there";
@@ -324,7 +318,7 @@ TEST_P(GitConfinement, OverridesOutrankTheConfigurationOrvaneWasStartedWith) {
   auto asked = Shell::run(*Shell::which("git"), {"-C", app, "config", "core.hooksPath"}, 60);
   EXPECT_EQ(asked.out, "/dev/null\n") << asked.err;
   auto worktrees = Worktrees::load();
-  const OrvItem* side = itemWithId(worktrees.groups, code + "/app-side");
+  const OrvItem* side = testing::itemWithId(worktrees.groups, code + "/app-side");
   ASSERT_TRUE(side);
   EXPECT_EQ(ran(), std::vector<std::string>{});
   EXPECT_EQ(side->action.perform(), std::nullopt);
@@ -359,7 +353,7 @@ TEST_P(GitConfinement, GitsOwnProgramsStillDoTheirWork) {
   }
 
   auto repos = GitRepos::load();
-  const OrvItem* repo = itemWithId(repos.groups, app);
+  const OrvItem* repo = testing::itemWithId(repos.groups, app);
   ASSERT_TRUE(repo);
   EXPECT_EQ(repo->action.perform(), std::nullopt);
   EXPECT_NE(git(app, "count-objects -v").find("count: 0\n"), std::string::npos);
@@ -371,7 +365,7 @@ TEST_P(GitConfinement, GitsOwnProgramsStillDoTheirWork) {
   }
 
   auto worktrees = Worktrees::load();
-  const OrvItem* item = itemWithId(worktrees.groups, side);
+  const OrvItem* item = testing::itemWithId(worktrees.groups, side);
   ASSERT_TRUE(item);
   EXPECT_EQ(item->action.perform(), std::nullopt);
   EXPECT_FALSE(testing::exists(side));
@@ -394,7 +388,7 @@ TEST_P(GitConfinement, WithoutLandlockNothingIsRewrittenAndTheScreensSaySo) {
 
   testing::ScopedEnv none("ORVANE_LANDLOCK_ABI", "0");
   auto repos = GitRepos::load();
-  const OrvItem* repo = itemWithId(repos.groups, app);
+  const OrvItem* repo = testing::itemWithId(repos.groups, app);
   ASSERT_TRUE(repo);
   EXPECT_FALSE(repo->selected);
   EXPECT_EQ(repo->warning, "app: " + missing);
@@ -403,7 +397,7 @@ TEST_P(GitConfinement, WithoutLandlockNothingIsRewrittenAndTheScreensSaySo) {
   EXPECT_EQ(git(app, "count-objects -v"), objects);
 
   auto worktrees = Worktrees::load();
-  const OrvItem* side = itemWithId(worktrees.groups, code + "/app-side");
+  const OrvItem* side = testing::itemWithId(worktrees.groups, code + "/app-side");
   ASSERT_TRUE(side);
   EXPECT_FALSE(side->selected);
   EXPECT_EQ(side->warning, "app-side: " + missing);

@@ -14,6 +14,7 @@
 #include "core/Shell.h"
 #include "fixtures/CurrentGit.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/Results.h"
 #include "platform/Text.h"
 #include "providers/developer/GitRepos.h"
 #include "providers/developer/Worktrees.h"
@@ -139,13 +140,6 @@ class PlantedRepositories : public ::testing::TestWithParam<Flavour> {
     }
     return lines;
   }
-
-  static const OrvItem* itemWithId(const std::vector<GroupPtr>& groups, const std::string& id) {
-    for (const auto& group : groups)
-      for (const auto& item : group->items())
-        if (item.id == id) return &item;
-    return nullptr;
-  }
 };
 
 TEST_P(PlantedRepositories, RepositoriesThatConfigureCommandsAreNeverRun) {
@@ -212,7 +206,7 @@ TEST_P(PlantedRepositories, RepositoriesThatConfigureCommandsAreNeverRun) {
   for (const auto& p : planted) {
     SCOPED_TRACE(p.repo);
     const std::string why = "repository settings not checked: " + p.key;
-    for (const OrvItem* item : {itemWithId(worktrees.groups, p.repo + "-side"), itemWithId(repos.groups, p.repo)}) {
+    for (const OrvItem* item : {testing::itemWithId(worktrees.groups, p.repo + "-side"), testing::itemWithId(repos.groups, p.repo)}) {
       ASSERT_TRUE(item);
       EXPECT_EQ(item->warning, item->name + ": " + why);
       EXPECT_FALSE(item->selected);
@@ -229,10 +223,10 @@ TEST_P(PlantedRepositories, RepositoriesThatConfigureCommandsAreNeverRun) {
     for (const auto& p : planted) EXPECT_EQ(line.find(p.repo), std::string::npos) << "git was started: " << line;
 
   // The repository that configures nothing is run as ever: listed, inspected and cleaned.
-  const OrvItem* appSide = itemWithId(worktrees.groups, app + "-side");
+  const OrvItem* appSide = testing::itemWithId(worktrees.groups, app + "-side");
   ASSERT_TRUE(appSide);
   EXPECT_TRUE(appSide->selected) << appSide->warning.value_or("");
-  const OrvItem* appRepo = itemWithId(repos.groups, app);
+  const OrvItem* appRepo = testing::itemWithId(repos.groups, app);
   ASSERT_TRUE(appRepo);
   EXPECT_EQ(appRepo->action.perform(), std::nullopt);
   EXPECT_NE(git(app, "count-objects -v").find("count: 0\n"), std::string::npos);
@@ -267,12 +261,12 @@ TEST_P(PlantedRepositories, RepositoriesAsGitWritesThemAreRun) {
 
   auto worktrees = Worktrees::load();
   for (const auto& id : {app + "-side", code + "/cloned-other"}) {
-    const OrvItem* item = itemWithId(worktrees.groups, id);
+    const OrvItem* item = testing::itemWithId(worktrees.groups, id);
     ASSERT_TRUE(item) << id;
     EXPECT_TRUE(item->selected) << item->warning.value_or("");
   }
   auto repos = GitRepos::load();
-  const OrvItem* repo = itemWithId(repos.groups, app);
+  const OrvItem* repo = testing::itemWithId(repos.groups, app);
   ASSERT_TRUE(repo);
   EXPECT_EQ(repo->action.perform(), std::nullopt);
   EXPECT_NE(git(app, "count-objects -v").find("count: 0\n"), std::string::npos);
@@ -347,7 +341,7 @@ TEST_P(PlantedRepositories, PlantedLinksNeverLeadGitIntoTheUsersRepository) {
   for (const auto& p : planted) {
     SCOPED_TRACE(p.name);
     const std::string folder = code + "/downloads/" + p.name;
-    const OrvItem* item = itemWithId(repos.groups, folder);
+    const OrvItem* item = testing::itemWithId(repos.groups, folder);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->warning, p.name + ": " + p.reason);
     EXPECT_FALSE(item->selected);
@@ -397,7 +391,7 @@ TEST_P(PlantedRepositories, ExtensionsThatNameAPlaceAreRefused) {
     SCOPED_TRACE(p.name);
     const std::string folder = code + "/downloads/" + p.name;
     const std::string why = "repository settings not checked: extensions.refstorage";
-    const OrvItem* item = itemWithId(repos.groups, folder);
+    const OrvItem* item = testing::itemWithId(repos.groups, folder);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->warning, p.name + ": " + why);
     EXPECT_FALSE(item->selected);
@@ -446,7 +440,7 @@ TEST_P(PlantedRepositories, PlantedWorktreeRecordsNeverNameTheUsersCheckouts) {
   ASSERT_TRUE(group);
   for (const auto& r : records) {
     SCOPED_TRACE(r.checkout);
-    const OrvItem* item = itemWithId({*group}, r.checkout);
+    const OrvItem* item = testing::itemWithId({*group}, r.checkout);
     ASSERT_TRUE(item);
     EXPECT_FALSE(item->selected);
     const std::string reason = "not a worktree of this repository: " + r.why;
@@ -465,7 +459,7 @@ TEST_P(PlantedRepositories, PlantedWorktreeRecordsNeverNameTheUsersCheckouts) {
   // with the current git, also when git wrote them relative to each other.
   const OrvItem* side = nullptr;
   for (const auto& g : worktrees.groups)
-    if (g->id == app) side = itemWithId({g}, app + "-side");
+    if (g->id == app) side = testing::itemWithId({g}, app + "-side");
   ASSERT_TRUE(side);
   EXPECT_TRUE(side->selected) << side->warning.value_or("");
   if (GetParam().current) {
@@ -475,7 +469,7 @@ TEST_P(PlantedRepositories, PlantedWorktreeRecordsNeverNameTheUsersCheckouts) {
     git(relative + "-near", "push -q origin near");
     ASSERT_EQ(testing::readFile(relative + "-near/.git"), "gitdir: ../relative/.git/worktrees/relative-near\n");
     const auto listed = Worktrees::load();
-    const OrvItem* near = itemWithId(listed.groups, relative + "-near");
+    const OrvItem* near = testing::itemWithId(listed.groups, relative + "-near");
     ASSERT_TRUE(near);
     EXPECT_TRUE(near->selected) << near->warning.value_or("");
     EXPECT_EQ(near->action.perform(), std::nullopt);
@@ -505,7 +499,7 @@ TEST_P(PlantedRepositories, MissingWorktreesArePrunedOnlyWhenDeletedByHand) {
   std::filesystem::remove_all(gone);
 
   auto worktrees = Worktrees::load();
-  const OrvItem* goneItem = itemWithId(worktrees.groups, gone);
+  const OrvItem* goneItem = testing::itemWithId(worktrees.groups, gone);
   ASSERT_TRUE(goneItem);
   EXPECT_TRUE(goneItem->selected) << goneItem->warning.value_or("");
   EXPECT_EQ(goneItem->detail, "Folder is gone; git still tracks it");
@@ -513,7 +507,7 @@ TEST_P(PlantedRepositories, MissingWorktreesArePrunedOnlyWhenDeletedByHand) {
   if (!media.empty()) disconnected.push_back(media);
   for (const auto& path : disconnected) {
     SCOPED_TRACE(path);
-    const OrvItem* item = itemWithId(worktrees.groups, path);
+    const OrvItem* item = testing::itemWithId(worktrees.groups, path);
     ASSERT_TRUE(item);
     EXPECT_FALSE(item->selected);
     EXPECT_EQ(item->warning, item->name + ": its folder can't be found; is its disk connected?");
@@ -532,7 +526,7 @@ TEST_P(PlantedRepositories, MissingWorktreesArePrunedOnlyWhenDeletedByHand) {
   git(app, "worktree add -q -b back '" + code + "/back'");
   std::filesystem::rename(code + "/back", code + "/back-away");
   const auto relisted = Worktrees::load();
-  const OrvItem* back = itemWithId(relisted.groups, code + "/back");
+  const OrvItem* back = testing::itemWithId(relisted.groups, code + "/back");
   ASSERT_TRUE(back);
   std::filesystem::rename(code + "/back-away", code + "/back");
   ASSERT_TRUE(back->action.perform());
@@ -584,12 +578,12 @@ TEST_P(PlantedRepositories, FilesGitWouldWaitOnNeverHoldTheListing) {
     SCOPED_TRACE(p.name);
     const std::string repo = code + "/" + p.name;
     const std::string why = "repository files not checked: " + expand(p.shown, p.name + "-side") + " is not a regular file";
-    const OrvItem* side = itemWithId(worktrees.groups, repo + "-side");
+    const OrvItem* side = testing::itemWithId(worktrees.groups, repo + "-side");
     ASSERT_TRUE(side);
     EXPECT_FALSE(side->selected);
     EXPECT_EQ(side->warning, side->name + ": " + why);
     EXPECT_EQ(side->action.perform(), why);
-    const OrvItem* item = itemWithId(repos.groups, repo);
+    const OrvItem* item = testing::itemWithId(repos.groups, repo);
     ASSERT_TRUE(item);
     const std::string expected = p.wholeRepository ? why : "unreachable objects are deleted right away";
     EXPECT_EQ(item->warning, item->name + ": " + expected);
