@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Demo.h"
-#include "core/DiskScanner.h"
+#include "core/Safety.h"
 #include "core/History.h"
 #include "core/LensModel.h"
 #include "core/MainQueue.h"
@@ -173,7 +173,11 @@ TEST_F(DemoSafetyChild, EveryRealActionIsRefused) {
 TEST_F(DemoSafetyChild, RemovalEntryPointsRefuse) {
   EXPECT_EQ(Road::moveToTrash(real.cache()).failure, Demo::refusal());
   EXPECT_EQ(Uninstaller::uninstall("Cache", real.cache(), std::nullopt, {real.xdgCache()}).failure, Demo::refusal());
-  EXPECT_FALSE(DiskScanner::remove(real.cache()));
+  // The safe clean's delete: a guard of its own, on the road like every other.
+  const Road::Plan safeClean{.items = {{.name = "blob", .work = [&] {
+    return Road::removeTree(real.cache(), OrvSafety::deepInHome(real.cache()), "refused");
+  }}}};
+  EXPECT_FALSE(Road::run(safeClean).done > 0);
   EXPECT_FALSE(TrashRemoval::remove(real.trashed()));
   auto removals = TrashRemoval::removeAll({real.trashed()});
   ASSERT_EQ(removals.size(), 1u);

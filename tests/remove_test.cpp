@@ -9,6 +9,8 @@
 #include <thread>
 
 #include "core/DiskScanner.h"
+#include "core/Road.h"
+#include "core/Safety.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ScopedMount.h"
 #include "platform/Delete.h"
@@ -18,6 +20,12 @@ namespace {
 
 using namespace orvane::testing;
 namespace fs = std::filesystem;
+
+// A delete as the command line's safe clean makes it: its own guard, then the road's delete; true
+// when the item went whole.
+bool remove(const std::string& path) {
+  return Road::removeTree(path, OrvSafety::deepInHome(path), "refused").state == Road::Done::State::done;
+}
 
 struct GuardCase {
   const char* name;
@@ -50,11 +58,11 @@ TEST(Remove, GuardDecidesWhatMayBeDeleted) {
     writeFile(outside / "p/a/file", "x");
     std::string path = c.path.starts_with("/") ? c.path : home.path() + "/" + c.path;
     std::string target = c.target.starts_with("/") ? c.target : home / c.target;
-    EXPECT_EQ(DiskScanner::remove(path), c.removed);
+    EXPECT_EQ(remove(path), c.removed);
     EXPECT_EQ(exists(target), !c.removed);
   }
   fs::remove_all(sibling);
-  EXPECT_FALSE(DiskScanner::remove(home / "p/missing"));  // nothing deleted is no success
+  EXPECT_FALSE(remove(home / "p/missing"));  // nothing deleted is no success
 }
 
 TEST(Remove, LinkInsideTreeIsRemovedAsItself) {
@@ -66,8 +74,8 @@ TEST(Remove, LinkInsideTreeIsRemovedAsItself) {
   fs::create_symlink(outside / "keep/precious", home / "p/tree/fileLink");
   fs::create_directory_symlink(outside / "keep", home / "p/topLink");
 
-  EXPECT_TRUE(DiskScanner::remove(home / "p/tree"));
-  EXPECT_TRUE(DiskScanner::remove(home / "p/topLink"));
+  EXPECT_TRUE(remove(home / "p/tree"));
+  EXPECT_TRUE(remove(home / "p/topLink"));
   EXPECT_FALSE(exists(home / "p/tree"));
   EXPECT_FALSE(exists(home / "p/topLink"));
   EXPECT_EQ(readFile(outside / "keep/precious"), "data");
@@ -80,7 +88,7 @@ TEST(Remove, PathThroughLinkedComponentIsNotFollowed) {
   makeDirs(home / "p");
   fs::create_directory_symlink(outside.path(), home / "p/link");
 
-  EXPECT_FALSE(DiskScanner::remove(home / "p/link/x"));
+  EXPECT_FALSE(remove(home / "p/link/x"));
   EXPECT_EQ(readFile(outside / "x/precious"), "data");
   EXPECT_NE(platform::removeTree(home / "p/link/x", home.path()).error, 0);
   EXPECT_EQ(readFile(outside / "x/precious"), "data");
@@ -93,7 +101,7 @@ TEST(Remove, HomeGivenThroughLinkStillWorks) {
   fs::create_directory_symlink(home.path(), other / "homeLink");
   ScopedEnv linkedHome("HOME", other / "homeLink");
 
-  EXPECT_TRUE(DiskScanner::remove(other / "homeLink/p/a"));
+  EXPECT_TRUE(remove(other / "homeLink/p/a"));
   EXPECT_FALSE(exists(home / "p/a"));
 }
 
@@ -104,7 +112,7 @@ TEST(Remove, DeepTreeIsDeletedWithBoundedDescriptors) {
     path += "/d";
     writeFile(path + "/file", "x");
   }
-  EXPECT_TRUE(DiskScanner::remove(home / "p/deep"));
+  EXPECT_TRUE(remove(home / "p/deep"));
   EXPECT_FALSE(exists(home / "p/deep"));
 }
 
@@ -146,16 +154,17 @@ TEST(Remove, NeverEntersAnotherMount) {
     if (!mount.available()) GTEST_SKIP() << mount.why();
     if (!c.bind) writeFile(at + "/precious", "data");
 
-    auto removal = DiskScanner::removeReporting(item);
-    ASSERT_TRUE(removal.has_value());
-    EXPECT_EQ(removal->error, EXDEV);
-    EXPECT_EQ(removal->failedPath, at);
+    const auto reach = OrvSafety::deepInHome(item);
+    ASSERT_TRUE(reach.has_value());
+    const auto removal = platform::removeTree(reach->path, reach->base);
+    EXPECT_EQ(removal.error, EXDEV);
+    EXPECT_EQ(removal.failedPath, at);
     EXPECT_EQ(readFile(at + "/precious"), "data");
     EXPECT_EQ(readFile(home / "source/precious"), "data");
     if (!c.at.empty()) {
       EXPECT_FALSE(exists(item + "/a/sibling")) << "the rest of the item still goes";
     }
-    EXPECT_FALSE(DiskScanner::remove(item));
+    EXPECT_FALSE(remove(item));
   }
 }
 
@@ -249,7 +258,7 @@ TEST(Remove, FolderSwappedForLinkDuringDeleteNeverLeadsOut) {
       std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
   });
-  bool removed = DiskScanner::remove(home / "p/big");
+  bool removed = remove(home / "p/big");
   done = true;
   swapper.join();
 

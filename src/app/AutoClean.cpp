@@ -22,6 +22,11 @@ std::vector<OrvItem> rulesItems(const Sources& sources, const Rule& rule) {
   return sources.mergedWorktrees();
 }
 
+// The road's own sentences about what had gone and what stayed, after the face's first one.
+std::string withAftermath(const std::string& line, const Road::Result& result) {
+  return joinedSentences({History::withUnwritten(line, result.unwritten), Road::aftermath(result)});
+}
+
 }  // namespace
 
 std::vector<OrvItem> gather(const std::function<std::vector<OrvItem>()>& source) {
@@ -44,51 +49,35 @@ const std::vector<Rule>& rules() {
   return table;
 }
 
-Tally perform(const std::vector<OrvItem>& items, const std::string& category) {
+Road::Result perform(const std::vector<OrvItem>& items, const std::string& category) {
   Road::Plan plan;
   for (const auto& item : items) plan.items.push_back(Road::itemOf(item, category));
-  const Road::Result result = Road::run(plan);
-  return {.items = result.recorded(), .partial = result.partial, .bytes = result.bytes, .unwritten = result.unwritten,
-          .gone = result.goneNames, .failures = result.failures};
+  return Road::run(plan);
 }
 
-Tally runRules(const Sources& sources) {
-  Tally total;
-  for (const Rule& rule : rules()) {
-    if (!Prefs::boolValue(rule.key)) continue;
-    const Tally tally = perform(gather([&] { return rulesItems(sources, rule); }), rule.category);
-    total.items += tally.items;
-    total.partial += tally.partial;
-    total.bytes += tally.bytes;
-    History::keepFirst(total.unwritten, tally.unwritten);
-    total.gone.insert(total.gone.end(), tally.gone.begin(), tally.gone.end());
-    total.failures.insert(total.failures.end(), tally.failures.begin(), tally.failures.end());
-  }
+Road::Result runRules(const Sources& sources) {
+  Road::Result total;
+  for (const Rule& rule : rules())
+    if (Prefs::boolValue(rule.key)) total.add(perform(gather([&] { return rulesItems(sources, rule); }), rule.category));
   return total;
 }
 
-// The road's own sentences about what had gone and what stayed, after the face's first one.
-std::string withAftermath(std::string line, const Tally& tally) {
-  const Road::Result told{.goneNames = tally.gone, .failures = tally.failures};
-  return joinedSentences({line, Road::aftermath(told)});
-}
-
-Report report(const Tally& tally) {
-  if (tally.items < 1) {
-    const char* none = tally.failures.empty() ? "Auto-clean found nothing to remove." : "Auto-clean removed nothing.";
-    return {withAftermath(History::withUnwritten(none, tally.unwritten), tally), !tally.failures.empty()};
+Report report(const Road::Result& result) {
+  const long items = result.recorded();
+  if (items < 1) {
+    const char* none = result.left == 0 ? "Auto-clean found nothing to remove." : "Auto-clean removed nothing.";
+    return {withAftermath(none, result), result.left > 0};
   }
-  std::string counts = counted(tally.items, "item", "items");
-  if (tally.partial > 0)
-    counts += tally.items == 1 ? ", only in part" : ", " + grouped(tally.partial) + " of them only in part";
-  const std::string freed = "Auto-clean freed " + byteFormatter(tally.bytes) + " (" + counts + ").";
-  return {withAftermath(History::withUnwritten(freed, tally.unwritten), tally), true};
+  std::string counts = counted(items, "item", "items");
+  if (result.partial > 0)
+    counts += items == 1 ? ", only in part" : ", " + grouped(result.partial) + " of them only in part";
+  return {withAftermath("Auto-clean freed " + byteFormatter(result.bytes) + " (" + counts + ").", result), true};
 }
 
-std::string resultMessage(const Tally& tally) { return report(tally).message; }
+std::string resultMessage(const Road::Result& result) { return report(result).message; }
 
-std::string quickCleanMessage(const Tally& tally) {
-  return withAftermath(History::withUnwritten("Freed " + byteFormatter(tally.bytes) + ".", tally.unwritten), tally);
+std::string quickCleanMessage(const Road::Result& result) {
+  return withAftermath("Freed " + byteFormatter(result.bytes) + ".", result);
 }
 
 Asked permit(const Services& services) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/Model.h"
+#include "core/Road.h"
 #include "platform/Files.h"
 #include "ui/Services.h"
 
@@ -29,24 +30,14 @@ struct Rule {
 const std::vector<Rule>& rules();
 inline constexpr const char* quickCleanCategory = "Quick Clean";
 
-// What a run did, counted as History records it.
-struct Tally {
-  long items = 0;       // items History recorded: removed whole, or part-way before a failure
-  long partial = 0;     // of those, the ones that stopped part-way
-  ByteCount bytes = 0;  // what left the disk, parts of items that stopped half-way included
-  std::optional<std::string> unwritten;  // why the history couldn't be written, when it couldn't
-  std::vector<std::string> gone;         // names of the items that had already gone
-  std::vector<std::string> failures;     // why each item that stayed (in full or in part) stayed
-};
-
 // Performs the items in order on the removal road. What the core's delete counted is what is
-// tallied and recorded (the item's freeable bytes for a tool that can't tell); an item another
+// counted and recorded (the item's freeable bytes for a tool that can't tell); an item another
 // cleaner removed first counts nothing and is not recorded; a failing item is skipped, counted and
 // recorded only for the part that went, and its reason kept for the message.
-Tally perform(const std::vector<OrvItem>& items, const std::string& category);
+Road::Result perform(const std::vector<OrvItem>& items, const std::string& category);
 
-// Every switched-on rule, each key read when the run reaches it.
-Tally runRules(const Sources& sources);
+// Every switched-on rule, each key read when the run reaches it; their results told as one.
+Road::Result runRules(const Sources& sources);
 
 // What a run of the rules tells the user. Both count what History recorded, items that stopped
 // part-way included, so the message, the notification and the History screen agree.
@@ -56,9 +47,9 @@ struct Report {
   bool notifies = false;  // a scheduled run posts the message only when History gained something or an item stayed
 };
 // Each message says so when the history couldn't be written.
-Report report(const Tally& tally);
-std::string resultMessage(const Tally& tally);       // report(tally).message
-std::string quickCleanMessage(const Tally& tally);   // "Freed X."
+Report report(const Road::Result& result);
+std::string resultMessage(const Road::Result& result);      // report(result).message
+std::string quickCleanMessage(const Road::Result& result);  // "Freed X."
 
 // Leave for one run: holds the cross-process cleanup lock until the last copy is gone (no lock
 // where the services take none: demonstration mode changes nothing on disk).

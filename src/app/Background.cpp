@@ -69,12 +69,12 @@ bool Background::runRules(bool notify, Completion completion) {
   Prefs::setDate(Prefs::Key::lastRuleRun, seams_.now());
   life_.run(
       [sources = seams_.sources(), permit = std::move(*asked.permit)]() mutable {
-        const AutoClean::Tally tally = AutoClean::runRules(sources);
+        Road::Result result = AutoClean::runRules(sources);
         permit = {};  // the next run may start as soon as this one's removals are on disk and recorded
-        return tally;
+        return result;
       },
-      [this, notify, completion = std::move(completion)](const AutoClean::Tally& tally) {
-        finish(AutoClean::report(tally), notify, completion);
+      [this, notify, completion = std::move(completion)](const Road::Result& result) {
+        finish(AutoClean::report(result), notify, completion);
       });
   return true;
 }

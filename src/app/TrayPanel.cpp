@@ -183,13 +183,13 @@ void TrayPanel::clean() {
   showState();
   life_.run(
       [sources = seams_.sources(), permit = std::move(*asked.permit)]() mutable {
-        const AutoClean::Tally tally = AutoClean::perform(AutoClean::gather(sources.smartClean), AutoClean::quickCleanCategory);
+        Road::Result result = AutoClean::perform(AutoClean::gather(sources.smartClean), AutoClean::quickCleanCategory);
         permit = {};  // the next run may start as soon as this one's removals are on disk and recorded
-        return tally;
+        return result;
       },
-      [this](const AutoClean::Tally& tally) {
+      [this](const Road::Result& result) {
         working_ = false;
-        setStatus(AutoClean::quickCleanMessage(tally));
+        setStatus(AutoClean::quickCleanMessage(result));
         showState();
         refresh();
       });

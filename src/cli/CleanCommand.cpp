@@ -3,7 +3,7 @@
 #include "cli/CLI.h"
 #include "cli/Junk.h"
 #include "core/CleanupLock.h"
-#include "core/DiskScanner.h"
+#include "core/Safety.h"
 #include "core/History.h"
 #include "core/Road.h"
 #include "platform/Format.h"
@@ -54,48 +54,37 @@ int showPlan(const Plan& plan, const Args& args) {
   return needConfirmation(args, "delete them");
 }
 
-// One item that did not fully go, and why.
-struct Failed {
-  std::string path;
-  std::string reason;
-  bool partial = false;
-
-  std::string line() const { return leftoverLine(path, reason, partial); }
-  nlohmann::json json() const { return {{"path", path}, {"error", reason}, {"partial", partial}}; }
-};
-
-void report(ByteCount freed, long count, long gone, const std::vector<Failed>& failed,
-            const History::Unwritten& unwritten, const Args& args) {
+void report(const Road::Result& result, const Args& args) {
+  const auto stayed = result.stayed();
   if (args.has("json")) {
     nlohmann::json paths = nlohmann::json::array(), errors = nlohmann::json::array();
-    for (const auto& failure : failed) {
-      paths.push_back(failure.path);
-      errors.push_back(failure.json());
+    for (const auto& item : stayed) {
+      paths.push_back(item.name);
+      errors.push_back({{"path", item.name}, {"error", item.done.reason()}, {"partial", item.done.partial}});
     }
-    nlohmann::json object = {{"dryRun", false}, {"confirmed", true}, {"freed", freed}, {"deleted", count},
+    nlohmann::json object = {{"dryRun", false}, {"confirmed", true}, {"freed", result.bytes}, {"deleted", result.done},
                              {"failed", paths}, {"errors", errors}};
-    if (gone > 0) object["alreadyGone"] = gone;
-    addUnwritten(object, unwritten);
+    if (result.gone > 0) object["alreadyGone"] = result.gone;
+    addUnwritten(object, result.unwritten);
     emit(object);
     return;
   }
-  const std::string summary = "Freed " + byteFormatter(freed) + " from " + plural(count, "item") + ".";
-  printLine(escapeControl(History::withUnwritten(summary, unwritten)));
-  if (gone > 0) printLine(plural(gone, "item") + " had already gone since the scan; nothing freed for " +
-                          (gone == 1 ? "it." : "them."));
-  if (failed.empty()) return;
-  printLine(plural(static_cast<long long>(failed.size()), "item") + " could not be fully deleted (in use or protected):");
-  for (std::size_t i = 0; i < failed.size() && i < listedFailures; ++i) printLine("  " + escapeControl(failed[i].line()));
-  if (failed.size() > listedFailures) printLine("  …");
+  const std::string summary = "Freed " + byteFormatter(result.bytes) + " from " + plural(result.done, "item") + ".";
+  printLine(escapeControl(History::withUnwritten(summary, result.unwritten)));
+  if (result.gone > 0)
+    printLine(plural(result.gone, "item") + " had already gone since the scan; nothing freed for " +
+              (result.gone == 1 ? "it." : "them."));
+  if (stayed.empty()) return;
+  printLine(plural(static_cast<long long>(stayed.size()), "item") + " could not be fully deleted (in use or protected):");
+  for (std::size_t i = 0; i < stayed.size() && i < listedFailures; ++i)
+    printLine("  " + escapeControl(leftoverLine(stayed[i].name, stayed[i].done.reason(), stayed[i].done.partial)));
+  if (stayed.size() > listedFailures) printLine("  …");
 }
 
-// The delete of one item through the command line's guard: at least two levels below the home
-// folder, never following a link.
+// An item is deleted on the road, through the command line's own guard: it deletes only what an
+// app rebuilds, so nothing but the home folder's depths, never a project root.
 Road::Done removeJunk(const std::string& path) {
-  const auto removal = DiskScanner::removeReporting(path);
-  if (!removal)
-    return Road::Done::leftBehind(Road::Done::Why::refused, "refused: not at least two levels below the home folder");
-  return Road::doneOf(path, *removal);
+  return Road::removeTree(path, OrvSafety::deepInHome(path), "refused: not at least two levels below the home folder");
 }
 
 // The items go on the removal road: the bytes are those the deletes counted as they went, so an
@@ -111,14 +100,8 @@ int deleteItems(const Plan& plan, const Args& args) {
   Road::Result result;
   busy("Cleaning " + plural(static_cast<long long>(plan.items.size()), "item") + "…", args.has("json"), nullptr,
        [&] { result = Road::run(road); });
-  std::vector<Failed> failed;
-  for (std::size_t i = 0; i < plan.items.size(); ++i) {
-    const Road::Done& done = result.items[i];
-    if (done.state == Road::Done::State::left)
-      failed.push_back({plan.items[i].path, done.reason(), done.partial});
-  }
-  report(result.bytes, result.done, result.gone, failed, result.unwritten, args);
-  return failed.empty() && !result.unwritten ? 0 : 1;
+  report(result, args);
+  return result.left == 0 && !result.unwritten ? 0 : 1;
 }
 
 }  // namespace

@@ -222,61 +222,38 @@ Road::Result perform(const std::vector<OrvItem>& items, bool quiet) {
   return Road::run(plan);
 }
 
-struct Failure {
-  std::string name;
-  std::string message;
-  bool partial = false;  // part of the item went before the failure
-};
-
-struct Tally {
-  ByteCount freed = 0;
-  std::vector<Failure> failures;
-  std::vector<std::string> gone;  // items none of whose paths existed any more: nothing done, nothing freed
-  History::Unwritten unwritten;
-};
-
 // The road wrote the history as each item finished; a failure that still freed something was
 // recorded with what it freed, marked partial.
-Tally tallyOf(const std::vector<OrvItem>& items, const Road::Result& result) {
-  Tally tally{.freed = result.bytes, .gone = result.goneNames, .unwritten = result.unwritten};
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const Road::Done& done = result.items[i];
-    if (done.state != Road::Done::State::left) continue;
-    // The failure is the work's own words: this list names the item before it.
-    tally.failures.push_back({items[i].name, done.failure, done.partial});
-  }
-  return tally;
-}
-
-void report(const std::string& word, const Tally& tally, long long done, bool json) {
+void report(const std::string& word, const Road::Result& result, bool json) {
+  const auto stayed = result.stayed();
   if (json) {
     nlohmann::json failed = nlohmann::json::array();
-    for (const auto& failure : tally.failures) {
-      nlohmann::json entry = {{"name", failure.name}, {"error", failure.message}};
-      if (failure.partial) entry["partial"] = true;
+    for (const auto& item : stayed) {
+      nlohmann::json entry = {{"name", item.name}, {"error", item.done.failure}};
+      if (item.done.partial) entry["partial"] = true;
       failed.push_back(entry);
     }
-    nlohmann::json object = {{"provider", word}, {"dryRun", false}, {"confirmed", true}, {"freed", tally.freed},
-                             {"done", done}, {"failed", failed}};
-    if (!tally.gone.empty()) object["alreadyGone"] = tally.gone;
-    addUnwritten(object, tally.unwritten);
+    nlohmann::json object = {{"provider", word}, {"dryRun", false}, {"confirmed", true}, {"freed", result.bytes},
+                             {"done", result.done}, {"failed", failed}};
+    if (!result.goneNames.empty()) object["alreadyGone"] = result.goneNames;
+    addUnwritten(object, result.unwritten);
     emit(object);
     return;
   }
-  std::string counts = plural(done, "item") + " done";
-  if (!tally.gone.empty()) counts += ", " + std::to_string(tally.gone.size()) + " already gone";
-  const std::string summary = "Freed " + byteFormatter(tally.freed) + " (" + counts + ").";
-  printLine(escapeControl(History::withUnwritten(summary, tally.unwritten)));
-  for (const auto& name : tally.gone) printLine(escapeControl("  already gone, nothing freed: " + name));
-  for (const auto& failure : tally.failures)
-    printLine(escapeControl("  failed: " + failure.name + ": " + failure.message));
+  std::string counts = plural(result.done, "item") + " done";
+  if (result.gone > 0) counts += ", " + std::to_string(result.gone) + " already gone";
+  const std::string summary = "Freed " + byteFormatter(result.bytes) + " (" + counts + ").";
+  printLine(escapeControl(History::withUnwritten(summary, result.unwritten)));
+  for (const auto& name : result.goneNames) printLine(escapeControl("  already gone, nothing freed: " + name));
+  // The failure is the work's own words: this list names the item before it.
+  for (const auto& item : stayed) printLine(escapeControl("  failed: " + item.name + ": " + item.done.failure));
 }
 
 int act(const std::string& word, const std::vector<OrvItem>& items, const Args& args) {
-  bool json = args.has("json");
-  Tally tally = tallyOf(items, perform(items, json));
-  report(word, tally, static_cast<long long>(items.size() - tally.failures.size() - tally.gone.size()), json);
-  return tally.failures.empty() && !tally.unwritten ? 0 : 1;
+  const bool json = args.has("json");
+  const Road::Result result = perform(items, json);
+  report(word, result, json);
+  return result.left == 0 && !result.unwritten ? 0 : 1;
 }
 
 int cleanScreen(const std::string& word, const ProviderResult& result, const Args& args) {

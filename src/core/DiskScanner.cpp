@@ -1,8 +1,6 @@
 #include "core/DiskScanner.h"
 
 #include "core/Demo.h"
-#include "platform/Delete.h"
-#include "platform/Paths.h"
 #include "platform/Volume.h"
 
 namespace orvane {
@@ -74,24 +72,6 @@ ByteCount DiskScanner::size(const std::string& path) { return measured(path).usa
 // (~/p/link/x with link → /), so the delete itself walks down from the real home folder and
 // refuses to pass through a link at any depth. "." joins ".." among the refused components:
 // "~/Library/." names the Library folder itself, one level below home.
-std::optional<platform::Removal> DiskScanner::removeReporting(const std::string& path) {
-  if (Demo::on()) return std::nullopt;  // demonstration runs change nothing on disk
-  std::string home = platform::homeDir();
-  if (home.empty() || path.compare(0, home.size() + 1, home + "/") != 0) return std::nullopt;
-  auto parts = platform::splitPath(path.substr(home.size() + 1));
-  if (parts.size() < 2 || platform::hasDotComponent(path)) return std::nullopt;
-  auto realHome = platform::resolvedPath(home);
-  if (!realHome) return std::nullopt;
-  std::string below;
-  for (const auto& part : parts) below += "/" + part;
-  return platform::removeTree(*realHome + below, *realHome);
-}
-
-bool DiskScanner::remove(const std::string& path) {
-  auto removal = removeReporting(path);
-  return removal && removal->complete();
-}
-
 DiskInfo DiskInfo::current() {
   if (Demo::on()) return Demo::sampleDisk();
   auto volume = platform::rootVolume();

@@ -9,7 +9,6 @@
 
 #include "core/LinkTally.h"
 #include "core/Types.h"
-#include "platform/Delete.h"
 #include "platform/Listing.h"
 #include "platform/Volume.h"
 
@@ -91,11 +90,6 @@ class DiskScanner {
   };
   static Measured measured(const std::string& path);
   static Usage combined(std::vector<Measured> parts);
-  // Guarded recursive delete: at least two components below the home folder, no "." or ".."
-  // component; never follows a symbolic link at any depth.
-  static bool remove(const std::string& path);
-  // The same delete, telling what it did (bytes freed, where it stopped); absent when refused.
-  static std::optional<platform::Removal> removeReporting(const std::string& path);
 
   static const std::set<std::string>& rootSkips();
 

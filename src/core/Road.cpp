@@ -3,6 +3,7 @@
 #include <atomic>
 #include <cerrno>
 #include <exception>
+#include <iterator>
 
 #include "core/Demo.h"
 #include "core/DiskScanner.h"
@@ -113,6 +114,28 @@ Done Done::leftBehind(Why why, std::string failure, bool partial, ByteCount part
           .change = std::move(change)};
 }
 
+std::vector<Result::Stayed> Result::stayed() const {
+  std::vector<Stayed> stayed;
+  for (const Done& done : items)
+    if (done.state == State::left && stayed.size() < leftNames.size()) stayed.push_back({leftNames[stayed.size()], done});
+  return stayed;
+}
+
+void Result::add(Result later) {
+  std::move(later.items.begin(), later.items.end(), std::back_inserter(items));
+  done += later.done;
+  gone += later.gone;
+  left += later.left;
+  partial += later.partial;
+  bytes += later.bytes;
+  moved += later.moved;
+  std::move(later.goneNames.begin(), later.goneNames.end(), std::back_inserter(goneNames));
+  std::move(later.leftNames.begin(), later.leftNames.end(), std::back_inserter(leftNames));
+  std::move(later.failures.begin(), later.failures.end(), std::back_inserter(failures));
+  History::keepFirst(unwritten, std::move(later.unwritten));
+  Road::add(change, later.change);
+}
+
 Result run(const Plan& plan, const Progress& progress) {
   namespace Ending = platform::ChildGroups;
   const std::size_t total = plan.items.size();
@@ -166,10 +189,14 @@ Result run(const Plan& plan, const Progress& progress) {
 
 Done removeTree(const std::string& path) {
   if (!platform::lexists(path)) return Done::alreadyGone();  // not even a dangling link left
-  auto base = OrvSafety::acceptingBase(path);
-  if (!base) return Done::leftBehind(Done::Why::refused, "Refused to delete " + path);
-  const std::string standard = platform::standardizePath(path);
-  Done done = doneOf(standard, platform::removeTree(standard, *base));
+  std::optional<OrvSafety::Reach> reach;
+  if (auto base = OrvSafety::acceptingBase(path)) reach = OrvSafety::Reach{*base, platform::standardizePath(path)};
+  return removeTree(path, reach, "Refused to delete " + path);
+}
+
+Done removeTree(const std::string& path, const std::optional<OrvSafety::Reach>& reach, const std::string& refusal) {
+  if (!reach) return Done::leftBehind(Done::Why::refused, refusal);
+  Done done = doneOf(reach->path, platform::removeTree(reach->path, reach->base));
   if (done.state == State::done) done.change.gone = {path};
   return done;
 }

@@ -9,6 +9,7 @@
 #include "core/Done.h"
 #include "core/History.h"
 #include "core/Removals.h"
+#include "core/Safety.h"
 #include "core/Types.h"
 #include "platform/Delete.h"
 
@@ -65,6 +66,17 @@ struct Result {
   Removals::Change change;             // what the run changed on disk, announced once
 
   long recorded() const { return done + partial; }
+
+  // An item that stayed, under the name the plan gave it.
+  struct Stayed {
+    const std::string& name;
+    const Done& done;
+  };
+  // The items that stayed, in the plan's order: for a face that words each one its own way.
+  std::vector<Stayed> stayed() const;
+  // Adds the result of a later run: a face that runs several plans (the rules, one after another)
+  // tells them as one.
+  void add(Result later);
 };
 
 // What tests put between a plan and the work of each of its items, whichever face made the plan:
@@ -90,6 +102,9 @@ Done guarded(const std::function<Done()>& work);
 // The works of the core. A delete through the removal guard (never following a link out of the
 // item's folder), counting what its delete freed.
 Done removeTree(const std::string& path);
+// The same delete where a narrower guard of the caller's own decided: `reach` is where it let the
+// delete reach the item, absent when it refused, and then the item stays with `refusal`.
+Done removeTree(const std::string& path, const std::optional<OrvSafety::Reach>& reach, const std::string& refusal);
 // A move to the Trash through the Trash guard (OrvSafety::forTrash), counting what moved: the item
 // as it is in the Trash, so a folder swapped for a link since it was listed counts as the link.
 // Refused in demonstration mode.

@@ -25,6 +25,18 @@ bool canRemove(const std::string& path);
 // The base (home folder or root) under which canRemove accepted the path; absent when refused.
 std::optional<std::string> acceptingBase(const std::string& path);
 
+// Where a guard lets a delete reach an item: the folder the delete may not leave, and the item's
+// path as reached from it.
+struct Reach {
+  std::string base;
+  std::string path;
+};
+// The narrower guard of the command line's safe clean, which deletes only what an app rebuilds in
+// the user's own folders: inside the home folder (no project root), at least two components below
+// it, no "." or ".." component. The item is reached from the home folder's real path, so a home
+// given through a link still works. Absent when refused.
+std::optional<Reach> deepInHome(const std::string& path);
+
 // The folders below which Linux mounts other disks.
 const std::vector<std::string>& mountPrefixes();  // /media, /run/media, /mnt
 // The disk of `mountPoints` that holds `path` when that disk is mounted below a mount prefix and

@@ -120,7 +120,7 @@ TEST(AutoCleanPerform, CountsAndRecordsOnlyWhatWent) {
   const std::vector<OrvItem> items = {customItem("a", 1000), customItem("b", 2000), customItem("c", std::nullopt),
                                       customItem("d", 4000, "couldn't delete"), gone};
   auto tally = AutoClean::perform(items, "Auto-clean · Smart Clean");
-  EXPECT_EQ(tally.items, 3);
+  EXPECT_EQ(tally.recorded(), 3);
   EXPECT_EQ(tally.bytes, 3000);
   auto message = AutoClean::resultMessage(tally);
   // It says, as the cleanup screens do, what had gone and what stayed and why.
@@ -132,7 +132,7 @@ TEST(AutoCleanPerform, CountsAndRecordsOnlyWhatWent) {
   EXPECT_EQ(history[0].bytes, 1000);
   EXPECT_EQ(history[0].restore, "comes back");
   EXPECT_EQ(history[2].bytes, 0);
-  EXPECT_EQ(AutoClean::resultMessage({.items = 1, .bytes = 5}), "Auto-clean freed " + byteFormatter(5) + " (1 item).");
+  EXPECT_EQ(AutoClean::resultMessage({.done = 1, .bytes = 5}), "Auto-clean freed " + byteFormatter(5) + " (1 item).");
   EXPECT_EQ(AutoClean::resultMessage({}), "Auto-clean found nothing to remove.");
 }
 
@@ -140,18 +140,18 @@ TEST(AutoCleanPerform, CountsAndRecordsOnlyWhatWent) {
 // recorded with the part that went, so it counts too.
 TEST(AutoCleanReport, CountsWhatHistoryRecordsPartialItemsIncluded) {
   const struct {
-    AutoClean::Tally tally;
+    Road::Result tally;
     std::string message;
     bool notifies;
   } cases[] = {
       {{}, "Auto-clean found nothing to remove.", false},
-      {{.items = 1, .bytes = 5}, "Auto-clean freed " + byteFormatter(5) + " (1 item).", true},
-      {{.items = 3, .bytes = 3000}, "Auto-clean freed " + byteFormatter(3000) + " (3 items).", true},
-      {{.items = 2, .partial = 2, .bytes = 700},
+      {{.done = 1, .bytes = 5}, "Auto-clean freed " + byteFormatter(5) + " (1 item).", true},
+      {{.done = 3, .bytes = 3000}, "Auto-clean freed " + byteFormatter(3000) + " (3 items).", true},
+      {{.left = 2, .partial = 2, .bytes = 700},
        "Auto-clean freed " + byteFormatter(700) + " (2 items, 2 of them only in part).", true},
-      {{.items = 4, .partial = 1, .bytes = 9000},
+      {{.done = 3, .left = 1, .partial = 1, .bytes = 9000},
        "Auto-clean freed " + byteFormatter(9000) + " (4 items, 1 of them only in part).", true},
-      {{.items = 1, .partial = 1, .bytes = 0},  // the part that went held no data, yet History has its entry
+      {{.left = 1, .partial = 1, .bytes = 0},  // the part that went held no data, yet History has its entry
        "Auto-clean freed " + byteFormatter(0) + " (1 item, only in part).", true},
   };
   for (const auto& c : cases) {
@@ -174,7 +174,7 @@ TEST(AutoCleanPerform, ItemsThatStoppedPartWayCountAsHistoryRecordsThem) {
     return item;
   };
   const auto tally = AutoClean::perform({stuck(300), stuck(400)}, "Auto-clean · Smart Clean");
-  EXPECT_EQ(tally.items, 2);
+  EXPECT_EQ(tally.recorded(), 2);
   EXPECT_EQ(tally.partial, 2);
   EXPECT_EQ(tally.bytes, 700);
   const auto history = History::all();
@@ -191,7 +191,7 @@ TEST(AutoCleanPerform, SaysWhenTheHistoryCanNotBeWritten) {
   FullFolder full(home / ".local/share/Orvane");
   if (!full.available()) GTEST_SKIP() << full.why();
   const auto tally = AutoClean::perform({customItem("a", 8000), customItem("b", 2000)}, AutoClean::quickCleanCategory);
-  EXPECT_EQ(tally.items, 2);
+  EXPECT_EQ(tally.recorded(), 2);
   EXPECT_EQ(tally.unwritten, "No space left on device");
   const std::string note = ", but the history couldn't be written: No space left on device.";
   EXPECT_EQ(AutoClean::resultMessage(tally), "Auto-clean freed " + byteFormatter(10'000) + " (2 items)" + note);

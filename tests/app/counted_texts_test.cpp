@@ -95,10 +95,10 @@ TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
        {"All clear", "1 app", "2 apps"}},
 
       {"an automatic cleanup",
-       [](long n) { return AutoClean::resultMessage({.items = n, .bytes = 5}); },
+       [](long n) { return AutoClean::resultMessage({.done = n, .bytes = 5}); },
        {"Auto-clean found nothing to remove.", "Auto-clean freed 5 bytes (1 item).", "Auto-clean freed 5 bytes (2 items)."}},
       {"an automatic cleanup that stopped part-way",
-       [](long n) { return AutoClean::resultMessage({.items = n, .partial = n, .bytes = 5}); },
+       [](long n) { return AutoClean::resultMessage({.left = n, .partial = n, .bytes = 5}); },
        {"Auto-clean found nothing to remove.", "Auto-clean freed 5 bytes (1 item, only in part).",
         "Auto-clean freed 5 bytes (2 items, 2 of them only in part)."}},
   };

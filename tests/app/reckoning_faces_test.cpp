@@ -243,7 +243,7 @@ Outcome trashScreen(TrashHome& home) {
 Outcome autoClean(TrashHome& home, const std::string& category) {
   const std::string path = makeItem(home, "work/cache");
   const ByteCount bytes = duBytes(path);
-  const AutoClean::Tally tally = AutoClean::perform({listedItem(path, OrvAction::removePaths({path}), bytes)}, category);
+  const Road::Result tally = AutoClean::perform({listedItem(path, OrvAction::removePaths({path}), bytes)}, category);
   const std::string message = category == AutoClean::quickCleanCategory ? AutoClean::quickCleanMessage(tally)
                                                                          : AutoClean::report(tally).message;
   return {message, bytes};

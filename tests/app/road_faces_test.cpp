@@ -120,7 +120,7 @@ Seen trashScreen(const std::string&) {
 }
 
 Seen autoClean(const std::string& folder, const std::string& category) {
-  const AutoClean::Tally tally = AutoClean::perform(removalItems(folder), category);
+  const Road::Result tally = AutoClean::perform(removalItems(folder), category);
   const std::string message = category == AutoClean::quickCleanCategory ? AutoClean::quickCleanMessage(tally)
                                                                          : AutoClean::report(tally).message;
   return {message, message.find("stuck") != std::string::npos ? std::vector<std::string>{"stuck"}
