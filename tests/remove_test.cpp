@@ -8,7 +8,6 @@
 #include <filesystem>
 #include <thread>
 
-#include "core/DiskScanner.h"
 #include "core/Road.h"
 #include "core/Safety.h"
 #include "fixtures/Fixtures.h"
@@ -103,6 +102,19 @@ TEST(Remove, HomeGivenThroughLinkStillWorks) {
 
   EXPECT_TRUE(remove(other / "homeLink/p/a"));
   EXPECT_FALSE(exists(home / "p/a"));
+}
+
+// The safe clean deletes only what apps rebuild in the home folder: a project root, which the
+// cleanup screens' guard takes as a base, is none for it.
+TEST(Remove, AProjectRootIsNoBaseForTheSafeClean) {
+  if (::access("/media", W_OK) != 0) GTEST_SKIP() << "/media can't be written here, so no disk root can be made";
+  FixtureHome home;
+  TempDir root("orvane-root", "/media");
+  writeFile(root / "a/b/file", "x");
+  OrvSettings::setRoots({root.path()});
+  ASSERT_TRUE(OrvSafety::canRemove(root / "a/b"));
+  EXPECT_FALSE(remove(root / "a/b"));
+  EXPECT_TRUE(exists(root / "a/b/file"));
 }
 
 TEST(Remove, DeepTreeIsDeletedWithBoundedDescriptors) {

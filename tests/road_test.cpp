@@ -123,6 +123,42 @@ TEST(Road, CountsAndRecordsOnlyWhatWent) {
   EXPECT_TRUE(entries[1].partial);
 }
 
+// A face that runs several plans (the rules, one after another) tells them as one result: every
+// item, name, count and failure in run order, and the first reason the history couldn't be written.
+// A face that words each item that stayed finds it under its own name, whatever went around it.
+TEST(Road, RunsAddUpToOneResultAndNameWhatStayed) {
+  FixtureHome home;
+  const auto part = [] { return Road::Done::leftBehind(Road::Done::Why::deleteStopped, "part was only partly deleted", true, 300); };
+  const auto stuck = [] { return Road::Done::leftBehind(Road::Done::Why::refused, "Refused to delete stuck"); };
+  Road::Result result = Road::run({.items = {recorded("whole", [] { return Road::Done::finished(1000); }),
+                                             recorded("vanished", [] { return Road::Done::alreadyGone(); }), recorded("part", part)}});
+  result.add(Road::run({.items = {recorded("stuck", stuck), recorded("moved", [] {
+                                    Road::Done done = Road::Done::finished(50);
+                                    done.moved = true;
+                                    return done;
+                                  })}}));
+  EXPECT_EQ(result.items.size(), 5u);
+  EXPECT_EQ(result.done, 2);
+  EXPECT_EQ(result.gone, 1);
+  EXPECT_EQ(result.left, 2);
+  EXPECT_EQ(result.partial, 1);
+  EXPECT_EQ(result.bytes, 1350);
+  EXPECT_EQ(result.moved, 50);
+  EXPECT_EQ(result.recorded(), 3);
+  EXPECT_EQ(Road::aftermath(result), "vanished was already gone. 2 failed: part was only partly deleted · Refused to delete stuck");
+  const auto stayed = result.stayed();
+  ASSERT_EQ(stayed.size(), 2u);
+  EXPECT_EQ(stayed[0].name, "part");
+  EXPECT_TRUE(stayed[0].done.partial);
+  EXPECT_EQ(stayed[1].name, "stuck");
+  EXPECT_EQ(stayed[1].done.why, Road::Done::Why::refused);
+
+  Road::Result unwritten;
+  unwritten.add({.unwritten = "No space left on device"});
+  unwritten.add({.unwritten = "Read-only file system"});
+  EXPECT_EQ(unwritten.unwritten, "No space left on device");
+}
+
 // Which runs may do their items at once: deletions of their own paths and works marked
 // independent; anything else (tools, Trash moves, administrator commands, a closure that says
 // nothing) keeps the whole run in order.

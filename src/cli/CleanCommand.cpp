@@ -3,9 +3,9 @@
 #include "cli/CLI.h"
 #include "cli/Junk.h"
 #include "core/CleanupLock.h"
-#include "core/Safety.h"
 #include "core/History.h"
 #include "core/Road.h"
+#include "core/Safety.h"
 #include "platform/Format.h"
 
 namespace orvane::CLI {
