@@ -54,6 +54,7 @@ int showPlan(const Plan& plan, const Args& args) {
   return needConfirmation(args, "delete them");
 }
 
+// What stayed is named by its path, which is each item's name on the road.
 void report(const Road::Result& result, const Args& args) {
   const auto stayed = result.stayed();
   if (args.has("json")) {
