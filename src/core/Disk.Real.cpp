@@ -19,7 +19,9 @@ class RealDisk final : public Disk {
                                platform::RemoveOptions options) const override {
     return platform::removeTree(path, trustedBase, options);
   }
-  ByteCount removeOrphanRecords(const std::string& trash) const override { return platform::removeOrphanRecords(trash); }
+  ByteCount removeOrphanRecords(const std::string& trash) const override {
+    return platform::removeOrphanRecords(trash);
+  }
   void holdEndings() const override { platform::ChildGroups::watch(); }
 
   History::Unwritten writeHistory(const std::function<History::Unwritten()>& write) const override { return write(); }
