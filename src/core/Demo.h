@@ -9,7 +9,8 @@
 
 namespace orvane::Demo {
 
-// True when ORVANE_DEMO is in the environment (any value), read once per process.
+// True when ORVANE_DEMO is in the environment (any value), read once per process. It chooses the
+// process's disk (Disk::current), which code below the faces asks instead of this.
 bool on();
 
 // The made-up home folder the sample Darur Adur tree and its changes lie in.

@@ -11,7 +11,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/Demo.h"
+#include "core/Disk.h"
 #include "platform/ChildGroups.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
@@ -246,8 +246,7 @@ namespace {
 
 // Appends one line to the journal under both locks. Each line goes out in one write that starts
 // with a line break, so a line left cut off by a crash never swallows the next one.
-Unwritten appendLine(const Json& object) {
-  if (Demo::on()) return std::nullopt;
+Unwritten appendLocked(const Json& object) {
   const std::string file = path();
   std::lock_guard guard(processLock());
   auto fileLock = platform::FileLock::take(file);
@@ -262,6 +261,10 @@ Unwritten appendLine(const Json& object) {
   if (const int error = opened.append("\n" + encode(object) + "\n", platform::ChildGroups::ending()))
     return std::string(std::strerror(error));
   return std::nullopt;
+}
+
+Unwritten appendLine(const Json& object) {
+  return Disk::current()->writeHistory([&object] { return appendLocked(object); });
 }
 
 // A journal that is no file of Orvane's is never read (its lines could be anyone's) and never
@@ -307,12 +310,13 @@ Unwritten append(const Removal& removal) {
 Unwritten appendPutBack(const std::string& id) { return appendLine(Json{{"putBackOf", id}}); }
 
 Unwritten compact() {
-  if (Demo::on()) return std::nullopt;
-  const std::string file = path();
-  std::lock_guard guard(processLock());
-  auto fileLock = platform::FileLock::take(file);
-  if (!fileLock) return lockNote(*fileLock.refusal);
-  return compactLocked(file);
+  return Disk::current()->writeHistory([] {
+    const std::string file = path();
+    std::lock_guard guard(processLock());
+    auto fileLock = platform::FileLock::take(file);
+    if (!fileLock) return Unwritten(lockNote(*fileLock.refusal));
+    return compactLocked(file);
+  });
 }
 
 Unwritten record(const std::string& category, const std::string& name, ByteCount bytes,
@@ -321,7 +325,7 @@ Unwritten record(const std::string& category, const std::string& name, ByteCount
 }
 
 Unwritten record(const std::vector<Removal>& removals) {
-  if (Demo::on() || removals.empty()) return std::nullopt;
+  if (removals.empty()) return std::nullopt;
   Unwritten unwritten;
   for (const auto& removal : removals) keepFirst(unwritten, append(removal));
   keepFirst(unwritten, compact());
@@ -344,15 +348,16 @@ std::vector<HistoryEntry> all() {
 
 // The lock file stays: removing it would let two processes hold "the" lock on different files.
 void clear() {
-  // Demonstration runs show the sample history; the real one is not theirs to clear.
-  if (Demo::on()) return;
-  const std::string file = path();
-  std::lock_guard guard(processLock());
-  auto fileLock = platform::FileLock::take(file);
-  if (!fileLock) return;
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
-  std::filesystem::remove(journalPath(file), ignored);
+  (void)Disk::current()->writeHistory([] {
+    const std::string file = path();
+    std::lock_guard guard(processLock());
+    if (auto fileLock = platform::FileLock::take(file)) {
+      std::error_code ignored;
+      std::filesystem::remove(file, ignored);
+      std::filesystem::remove(journalPath(file), ignored);
+    }
+    return Unwritten();
+  });
 }
 
 std::string withUnwritten(const std::string& sentence, const Unwritten& unwritten) {

@@ -6,12 +6,11 @@
 #include <mutex>
 #include <stop_token>
 
-#include "core/Demo.h"
+#include "core/Disk.h"
 #include "core/History.h"
 #include "core/Model.h"
 #include "core/NodePath.h"
 #include "core/Road.h"
-#include "core/Safety.h"
 #include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Listing.h"
@@ -77,13 +76,12 @@ void LensModel::setRealSpace(bool on) { assign(realSpace_, on, "realSpace"); }
 
 void LensModel::scan(const std::string& path) {
   if (scanning_) return;
-  if (Demo::on()) {
-    // The sample home stands in for whatever was asked: no scanner, no timer, no snapshot.
+  if (auto sample = Disk::current()->sampleScan()) {
+    // The sample stands in for whatever was asked: no scanner, no timer, no snapshot.
     setSelection({});
     assign(message_, std::optional<std::string>(), "message");
-    NodePtr tree = Demo::sampleTree();
     samples_ = true;
-    publish(tree->itemCount, 3.8, false, tree, Demo::sampleChanges());
+    publish(sample->tree->itemCount, sample->elapsed, false, sample->tree, std::move(sample->changes));
     return;
   }
   samples_ = false;
@@ -305,10 +303,7 @@ void LensModel::dropDetached() {
 }
 
 std::optional<std::string> LensModel::trashRefusal(const FSNode& node) {
-  if (Demo::on()) return std::nullopt;
-  auto verdict = OrvSafety::forTrash(nodePath(node));
-  if (verdict.base) return std::nullopt;
-  return verdict.refusal;
+  return Disk::current()->trashRefusal(nodePath(node));
 }
 
 // A node already taken off (a move made here, then announced to every screen) is not taken twice.

@@ -4,7 +4,7 @@
 #include <exception>
 #include <utility>
 
-#include "core/Demo.h"
+#include "core/Disk.h"
 #include "core/History.h"
 #include "core/Road.h"
 #include "core/ScanCache.h"
@@ -110,7 +110,7 @@ void OrvPane::load(std::function<void()> then) {
               changed.emit("groups");
               assign(note_, std::move(result.note), "note");
               double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-              assign(scanTime_, Demo::on() ? static_cast<double>(groups_.size()) * 0.7 + 0.6 : elapsed, "scanTime");
+              assign(scanTime_, Disk::current()->scanTime(groups_.size(), elapsed), "scanTime");
               checkedAt_ = Clock::now();
               assign(loading_, false, "loading");
               assign(loaded_, true, "loaded");

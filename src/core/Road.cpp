@@ -5,7 +5,7 @@
 #include <exception>
 #include <iterator>
 
-#include "core/Demo.h"
+#include "core/Disk.h"
 #include "core/DiskScanner.h"
 #include "core/HistoryTally.h"
 #include "core/Installed.h"
@@ -35,6 +35,38 @@ void add(Removals::Change& into, const Removals::Change& change) {
 Installed<Seams>& installed() {
   static Installed<Seams> seams;
   return seams;
+}
+
+// A move to the Trash passes the same guard as a delete (which also lets it into disks mounted
+// below /media, /run/media and /mnt) and reaches the item the same way, through folders opened
+// without following links: the Trash is no road around the guard. What it frees once the Trash
+// is emptied is measured where it landed, which is what really moved.
+Done trashMove(const std::string& path) {
+  if (!platform::lexists(path)) return Done::alreadyGone();  // a dangling link is still a name to move
+  auto base = OrvSafety::forTrash(path).base;
+  if (!base) return Done::leftBehind(Done::Why::refused, "Refused to move " + path + " to the Trash");
+  auto moved = platform::trashItemBeneath(platform::standardizePath(path), *base);
+  if (!moved) {
+    if (!platform::lexists(path)) return Done::alreadyGone();
+    return Done::leftBehind(Done::Why::notMoved, "Couldn't move " + platform::lastComponent(path) + " to the Trash");
+  }
+  Done done = Done::finished(DiskScanner::usage(*moved).freeable, {.gone = {path}, .changed = {platform::parentPath(*moved)}});
+  done.moved = true;
+  return done;
+}
+
+// Works run on worker threads, where an escaping exception would end the program.
+Done catching(const std::function<Done()>& work) {
+  Done threw;
+  try {
+    return work();
+  } catch (const std::exception& error) {
+    threw = Done::leftBehind(Done::Why::threw, std::string("Failed: ") + error.what());
+  } catch (...) {
+    threw = Done::leftBehind(Done::Why::threw, "Failed for an unknown reason");
+  }
+  threw.namesItem = false;
+  return threw;
 }
 
 // The work of one item, its record written the moment it is done: a run stopped half-way keeps
@@ -80,20 +112,7 @@ std::string failureLine(const std::string& name, const Done& done) {
   return done.namesItem ? done.failure : name + ": " + done.failure;
 }
 
-Done guarded(const std::function<Done()>& work) {
-  if (Demo::on()) return Done::leftBehind(Done::Why::demonstration, Demo::refusal());
-  // Works run on worker threads, where an escaping exception would end the program.
-  Done threw;
-  try {
-    return work();
-  } catch (const std::exception& error) {
-    threw = Done::leftBehind(Done::Why::threw, std::string("Failed: ") + error.what());
-  } catch (...) {
-    threw = Done::leftBehind(Done::Why::threw, "Failed for an unknown reason");
-  }
-  threw.namesItem = false;
-  return threw;
-}
+Done guarded(const std::function<Done()>& work) { return Disk::current()->change([&work] { return catching(work); }); }
 
 bool Done::needsAdministrator() const { return error == EPERM || error == EACCES; }
 
@@ -145,7 +164,7 @@ Result run(const Plan& plan, const Progress& progress) {
   std::atomic<std::size_t> finished = 0;
   // A SIGINT or SIGTERM in the middle of an item ends the process only once the item has stopped
   // and its record (the part that went) is written; no item starts after it.
-  if (!Demo::on()) Ending::watch();
+  Disk::current()->holdEndings();
   auto one = [&](std::size_t i) {
     const Ending::Hold hold;
     if (Ending::ending()) return;
@@ -196,30 +215,15 @@ Done removeTree(const std::string& path) {
 
 Done removeTree(const std::string& path, const std::optional<OrvSafety::Reach>& reach, const std::string& refusal) {
   if (!reach) return Done::leftBehind(Done::Why::refused, refusal);
-  Done done = doneOf(reach->path, platform::removeTree(reach->path, reach->base));
+  Done done = doneOf(reach->path, Disk::current()->removeTree(reach->path, reach->base, {}));
   if (done.state == State::done) done.change.gone = {path};
   return done;
 }
 
-// A move to the Trash passes the same guard as a delete (which also lets it into disks mounted
-// below /media, /run/media and /mnt) and reaches the item the same way, through folders opened
-// without following links: the Trash is no road around the guard. What it frees once the Trash
-// is emptied is measured where it landed, which is what really moved.
 Done moveToTrash(const std::string& path) {
   // Not only a run's items call it (the Apps screen's uninstall, a public call, moves each of its
-  // paths through it), so the move itself refuses in demonstration mode too.
-  if (Demo::on()) return Done::leftBehind(Done::Why::demonstration, Demo::refusal());
-  if (!platform::lexists(path)) return Done::alreadyGone();  // a dangling link is still a name to move
-  auto base = OrvSafety::forTrash(path).base;
-  if (!base) return Done::leftBehind(Done::Why::refused, "Refused to move " + path + " to the Trash");
-  auto moved = platform::trashItemBeneath(platform::standardizePath(path), *base);
-  if (!moved) {
-    if (!platform::lexists(path)) return Done::alreadyGone();
-    return Done::leftBehind(Done::Why::notMoved, "Couldn't move " + platform::lastComponent(path) + " to the Trash");
-  }
-  Done done = Done::finished(DiskScanner::usage(*moved).freeable, {.gone = {path}, .changed = {platform::parentPath(*moved)}});
-  done.moved = true;
-  return done;
+  // paths through it), so the move itself passes the disk's gate too.
+  return Disk::current()->change([&path] { return trashMove(path); });
 }
 
 Item itemOf(const OrvItem& item, const std::string& category) {

@@ -94,8 +94,9 @@ using Progress = std::function<void(std::size_t finished, std::size_t total)>;
 // nothing is recorded) and one without is done with its expected bytes.
 Result run(const Plan& plan, const Progress& progress = {});
 
-// The one gate of every work that may touch the disk: in demonstration mode it refuses, and a work
-// that throws leaves its item instead of ending the program from a worker thread. The road puts
+// The one gate of every work that may touch the disk: the process's disk (Disk::change) runs it,
+// or refuses it in demonstration mode, and a work that throws leaves its item instead of ending
+// the program from a worker thread. The road puts
 // every item's work through it; OrvAction::execute, for whoever performs an action off the road.
 Done guarded(const std::function<Done()>& work);
 

@@ -2,13 +2,11 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <mutex>
 
 #include <nlohmann/json.hpp>
 
-#include "core/Demo.h"
+#include "core/Disk.h"
 #include "platform/Format.h"
-#include "platform/Settings.h"
 
 namespace orvane::ScanCache {
 
@@ -18,10 +16,6 @@ using nlohmann::json;
 using Entries = std::map<std::string, Entry>;
 
 const std::string settingsKey = "scanCache";
-
-// Saves come from the main thread; the locks only keep a stray caller from corrupting the maps.
-std::mutex demoMutex;
-Entries demoEntries;
 
 SignalOf<> changed;
 
@@ -79,25 +73,15 @@ bool encodes(const json& value) {
 }  // namespace
 
 std::map<std::string, Entry> all() {
-  if (Demo::on()) {
-    std::lock_guard guard(demoMutex);
-    return demoEntries;
-  }
-  const auto stored = platform::Settings::shared().value(settingsKey);
+  const auto stored = Disk::current()->stored(settingsKey);
   return stored ? decode(*stored) : Entries{};
 }
 
 void save(const std::string& key, ByteCount bytes, long items, ByteCount inTrash) {
-  const Entry entry{bytes, items, Clock::now(), inTrash};
-  if (Demo::on()) {
-    std::lock_guard guard(demoMutex);
-    demoEntries[key] = entry;
-  } else {
-    auto entries = all();
-    entries[key] = entry;
-    const json value = encode(entries);
-    if (encodes(value)) platform::Settings::shared().set(settingsKey, value);
-  }
+  auto entries = all();
+  entries[key] = {bytes, items, Clock::now(), inTrash};
+  const json value = encode(entries);
+  if (encodes(value)) Disk::current()->store(settingsKey, value);
   changed.emit();  // posts `OrvaneScanCacheChanged`
 }
 

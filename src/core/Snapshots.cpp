@@ -4,7 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/Demo.h"
+#include "core/Disk.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
 #include "platform/JsonRead.h"
@@ -123,9 +123,9 @@ std::string encode(const File& file) {
   return object.dump(-1, ' ', false, json::error_handler_t::replace);
 }
 
-std::optional<Comparison> compareAndSave(const FSNode& root) {
-  // Demonstration runs report the sample changes and neither read nor write a snapshot.
-  if (Demo::on()) return Demo::sampleChanges();
+namespace {
+
+std::optional<Comparison> compareWithSaved(const FSNode& root) {
   std::string path = location(root.name);
   auto previous = read(path);
 
@@ -134,6 +134,12 @@ std::optional<Comparison> compareAndSave(const FSNode& root) {
   platform::writeFileAtomically(path, encode({Clock::now(), now}));  // on failure the old file stays
   if (!previous) return std::nullopt;
   return Comparison{previous->date, changes(previous->sizes, now, utf8(root.name))};
+}
+
+}  // namespace
+
+std::optional<Comparison> compareAndSave(const FSNode& root) {
+  return Disk::current()->changesSince([&root] { return compareWithSaved(root); });
 }
 
 }  // namespace orvane::Snapshots

@@ -5,7 +5,7 @@
 #include <chrono>
 #include <mutex>
 
-#include "core/Demo.h"
+#include "core/Disk.h"
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
 #include "core/ScanCache.h"
@@ -204,7 +204,7 @@ std::vector<TrashItem> TrashModel::selectedItems() const {
 
 void TrashModel::load() {
   if (loading_) return;
-  if (Demo::on()) {
+  if (Disk::current()->showsSamples()) {
     setItems(DemoSamples::trash());
     assign(denied_, false, "denied");
     assign(loaded_, true, "loaded");

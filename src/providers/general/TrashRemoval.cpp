@@ -2,12 +2,11 @@
 
 #include <cerrno>
 
-#include "core/Demo.h"
+#include "core/Disk.h"
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
-#include "platform/Trash.h"
 #include "providers/general/TrashFolders.h"
 
 namespace orvane::TrashRemoval {
@@ -26,7 +25,7 @@ std::optional<std::string> trashFolderAbove(const std::string& path) {
 // What the user put in the Trash may carry protection flags; inside a trashed item they are
 // cleared so that emptying the Trash works without the administrator.
 platform::Removal removeBelow(const std::string& path, const std::string& base) {
-  platform::Removal removal = platform::removeTree(path, base, {.clearProtection = true});
+  platform::Removal removal = Disk::current()->removeTree(path, base, {.clearProtection = true});
   // Gone before this delete reached it: removed by the units before, or by another process.
   if (removal.error == ENOENT && removal.removed == 0) return {};
   return removal;
@@ -35,7 +34,6 @@ platform::Removal removeBelow(const std::string& path, const std::string& base) 
 }  // namespace
 
 bool remove(const std::string& path) {
-  if (Demo::on()) return false;  // demonstration runs change nothing on disk
   auto base = trashFolderAbove(path);
   return base && platform::lexists(path) && removeBelow(path, *base).complete();
 }
@@ -60,11 +58,6 @@ std::vector<std::string> units(const std::vector<std::string>& targets) {
 
 std::vector<platform::Removal> removeAll(const std::vector<std::string>& targets,
                                          const std::function<void()>& onUnitDone) {
-  if (Demo::on()) {  // demonstration runs change nothing on disk: all stay
-    std::vector<platform::Removal> untouched;
-    for (const auto& target : targets) untouched.push_back({.error = EPERM, .failedPath = target});
-    return untouched;
-  }
   // Each unit is deleted below the Trash folder of its target, found once per target here.
   std::vector<std::string> work, workBase;
   std::vector<std::size_t> owner;
@@ -106,10 +99,10 @@ Road::Done removeItem(const std::string& path, const std::vector<TrashDir>& tras
 }
 
 ByteCount removeOrphanRecords() {
-  if (Demo::on()) return 0;
+  const auto disk = Disk::current();
   ByteCount freed = 0;
   for (const auto& trash : TrashFolders::dirs())
-    if (trash.records == TrashDir::Records::trashInfo) freed += platform::removeOrphanRecords(platform::parentPath(trash.dir));
+    if (trash.records == TrashDir::Records::trashInfo) freed += disk->removeOrphanRecords(platform::parentPath(trash.dir));
   return freed;
 }
 
