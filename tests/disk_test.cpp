@@ -209,6 +209,8 @@ TEST(Disk, TheModelsShowTheSamplesOfTheDiskTheyAreHanded) {
   EXPECT_DOUBLE_EQ(model.elapsed(), 3.8);
   EXPECT_EQ(LensModel::trashRefusal(FSNode("/etc", true, 0, 0)), std::nullopt);
   EXPECT_FALSE(exists(home / ".local/share/Orvane/snapshots"));
+  EXPECT_EQ(DiskInfo::current().total, Demo::sampleDisk().total);
+  EXPECT_EQ(DiskInfo::current().free, Demo::sampleDisk().free);
 }
 
 }  // namespace

@@ -51,6 +51,7 @@ class DemonstrationDisk final : public Disk {
   }
   // A figure that grows with the list, as a real scan's would.
   double scanTime(std::size_t groups, double) const override { return static_cast<double>(groups) * 0.7 + 0.6; }
+  DiskInfo volume() const override { return Demo::sampleDisk(); }
   bool showsSamples() const override { return true; }
 
  private:

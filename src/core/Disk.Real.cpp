@@ -6,6 +6,7 @@
 #include "platform/ChildGroups.h"
 #include "platform/Settings.h"
 #include "platform/Trash.h"
+#include "platform/Volume.h"
 
 namespace orvane {
 
@@ -40,6 +41,10 @@ class RealDisk final : public Disk {
   }
   std::optional<SampleScan> sampleScan() const override { return std::nullopt; }
   double scanTime(std::size_t, double elapsed) const override { return elapsed; }
+  DiskInfo volume() const override {
+    auto figures = platform::rootVolume();
+    return figures ? DiskInfo::from(*figures) : DiskInfo{};
+  }
   bool showsSamples() const override { return false; }
 };
 

@@ -1,6 +1,6 @@
 #include "core/DiskScanner.h"
 
-#include "core/Demo.h"
+#include "core/Disk.h"
 #include "platform/Volume.h"
 
 namespace orvane {
@@ -72,11 +72,7 @@ ByteCount DiskScanner::size(const std::string& path) { return measured(path).usa
 // (~/p/link/x with link → /), so the delete itself walks down from the real home folder and
 // refuses to pass through a link at any depth. "." joins ".." among the refused components:
 // "~/Library/." names the Library folder itself, one level below home.
-DiskInfo DiskInfo::current() {
-  if (Demo::on()) return Demo::sampleDisk();
-  auto volume = platform::rootVolume();
-  return volume ? from(*volume) : DiskInfo{};
-}
+DiskInfo DiskInfo::current() { return Disk::current()->volume(); }
 
 DiskInfo DiskInfo::from(const platform::VolumeFigures& volume) {
   return {.total = volume.total, .free = volume.free, .used = volume.used};
