@@ -272,11 +272,14 @@ void report(const std::string& word, const Tally& tally, long long done, bool js
     printLine(escapeControl("  failed: " + failure.name + ": " + failure.message));
 }
 
-int act(const std::string& word, const std::vector<OrvItem>& items, const Args& args) {
-  bool json = args.has("json");
-  Tally tally = tallyOf(items, perform(items, json));
+int reported(const std::string& word, const std::vector<OrvItem>& items, const Road::Result& result, bool json) {
+  Tally tally = tallyOf(items, result);
   report(word, tally, static_cast<long long>(items.size() - tally.failures.size() - tally.gone.size()), json);
   return tally.failures.empty() && !tally.unwritten ? 0 : 1;
+}
+
+int act(const std::string& word, const std::vector<OrvItem>& items, const Args& args) {
+  return reported(word, items, perform(items, args.has("json")), args.has("json"));
 }
 
 int cleanScreen(const std::string& word, const ProviderResult& result, const Args& args) {
@@ -288,6 +291,12 @@ int cleanScreen(const std::string& word, const ProviderResult& result, const Arg
 }
 
 }  // namespace
+
+int reportClean(const std::string& word, const std::vector<OrvItem>& items, const Road::Result& result,
+                const std::optional<std::string>& note, const Args& args) {
+  if (items.empty()) return showPlan(word, items, note, args);
+  return reported(word, items, result, args.has("json"));
+}
 
 std::string badgeText(const std::vector<Badge>& badges) {
   std::vector<std::string> bracketed;
