@@ -994,7 +994,8 @@ TEST(DedupeCommand, SharingWhileScanningDoesWhatTheListingOffers) {
   };
   const File files[] = {
       {"app/small.bin", 500000, 1},        {"lib/small.bin", 500000, 1},        {"web/vendor/small.bin", 500000, 1},
-      {"app/large.bin", 3000000, 2},       {"lib/large.bin", 3000000, 2},       {"web/large-near.bin", 3000000, 2, true},
+      {"app/large.bin", 5000000, 2},       {"lib/large.bin", 5000000, 2},       {"web/large-near.bin", 5000000, 2, true},
+      {"app/mid.bin", 3000000, 7},         {"lib/mid.bin", 3000000, 7},
       {"app/same-length.bin", 2000000, 3}, {"lib/same-length.bin", 2000000, 4}, {"web/alone.bin", 700000, 5},
       {"web/pair-a.bin", 40000, 6},        {"web/pair-b.bin", 40000, 6},
   };
@@ -1007,11 +1008,11 @@ TEST(DedupeCommand, SharingWhileScanningDoesWhatTheListingOffers) {
   const auto listing = runOrvane({"dedupe", "--json"}, CloneHome::environment(volume));
   ASSERT_EQ(listing.code, 0) << listing.err;
   const auto listed = listedItems(nlohmann::json::parse(listing.out));
-  ASSERT_EQ(listed.size(), 3u) << listing.out;
+  ASSERT_EQ(listed.size(), 4u) << listing.out;
 
   const auto cleaned = sharingClean();
   ASSERT_EQ(cleaned.code, 0) << cleaned.out << cleaned.err;
-  EXPECT_THAT(cleaned.out, HasSubstr("(3 items done)"));
+  EXPECT_THAT(cleaned.out, HasSubstr("(4 items done)"));
   EXPECT_EQ(recordedItems(), listed);
   for (const File& file : files) {
     const std::string path = code + "/" + file.path;

@@ -25,9 +25,16 @@ constexpr ByteCount kHeadBytes = 65536;
 // head. Reading one without a twin in full costs little more than its head at this length.
 constexpr ByteCount kWholeBytes = kScratchBytes;
 
-// What the first look reads: all of a file up to kWholeBytes, else the head. The rule depends
-// on the length alone, so files that may be equal are always read alike.
-ByteCount firstLook(ByteCount length) { return length <= kWholeBytes ? length : std::min(length, kHeadBytes); }
+// A clean that shares as it scans reads more of a file at once: a file of this length with a twin
+// of its length is nearly always shared, and its head and rest read apart are two requests, the
+// rest of the first of a set read only once a second one turns up, after other files.
+constexpr ByteCount kSharingWholeBytes = 4 * kScratchBytes;
+
+// What the first look reads: all of a file up to `whole`, else the head. The rule depends on the
+// length alone, so files that may be equal are always read alike.
+ByteCount firstLook(ByteCount length, ByteCount whole = kWholeBytes) {
+  return length <= whole ? length : std::min(length, kHeadBytes);
+}
 
 // The grouping key of every stage: allocated size first, then length, then a digest.
 struct Key {
@@ -331,7 +338,7 @@ class SharingScan : Scan {
     }
     const Sized& item = positions_[static_cast<std::size_t>(pos)];
     platform::Hash128 hasher;
-    const ByteCount looked = firstLook(item.len);
+    const ByteCount looked = firstLook(item.len, kSharingWholeBytes);
     if (!feed(item, 0, looked, hasher, scratch)) return;
     if (item.len == looked) return arrive(pos, hasher.finish());
     Key head = lengthKey(pos);
@@ -358,7 +365,7 @@ class SharingScan : Scan {
 
   void readOn(long pos, platform::Hash128& hasher, char* scratch) {
     const Sized& item = positions_[static_cast<std::size_t>(pos)];
-    if (feed(item, firstLook(item.len), item.len, hasher, scratch)) arrive(pos, hasher.finish());
+    if (feed(item, firstLook(item.len, kSharingWholeBytes), item.len, hasher, scratch)) arrive(pos, hasher.finish());
   }
 
   // A file whose whole digest is known: the first of its set, or shared with that first at once.
