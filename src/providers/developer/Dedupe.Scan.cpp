@@ -9,6 +9,7 @@
 #include "platform/ChildGroups.h"
 #include "platform/Clone.h"
 #include "platform/Hash128.h"
+#include "platform/Paths.h"
 #include "providers/developer/Dedupe.h"
 #include "providers/developer/DedupeWalk.h"
 
@@ -386,10 +387,11 @@ class SharingScan : Scan {
       }
       keeper = set->keeper;
     }
+    const std::string copy = path(positions_[static_cast<std::size_t>(pos)].idx);
+    // Worded as share() words a copy it didn't get to.
     Road::Done done = platform::ChildGroups::ending()
-                          ? Road::Done::leftBehind(Road::Done::Why::toolFailed, kStopped)
-                          : share(path(positions_[static_cast<std::size_t>(keeper)].idx),
-                                  {path(positions_[static_cast<std::size_t>(pos)].idx)});
+                          ? Road::Done::leftBehind(Road::Done::Why::toolFailed, platform::lastComponent(copy) + ": " + kStopped)
+                          : share(path(positions_[static_cast<std::size_t>(keeper)].idx), {copy});
     std::lock_guard<std::mutex> guard(lock_);
     set->copies.push_back(std::move(done));
   }
