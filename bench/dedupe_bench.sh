@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Times Orvane's duplicate finder against `jdupes -r`, `jdupes -Q`, `rmlint` and `fdupes -r`, and its
-# clone replacement against `duperemove -dr` and `jdupes -B`, on generated trees on an XFS loop
+# clone replacement against `duperemove -dqr` and `jdupes -B`, on generated trees on an XFS loop
 # image with reflink, every run from a dropped page cache.
 #
 #   bench/dedupe_bench.sh                          # every mix, 5 find and 5 replace rounds
@@ -220,7 +220,7 @@ def finders(tree, env):
 def replacers(tree, env):
     tools = [(f"{name} clean", [binary, "dedupe", "clean", "--selected", "--yes"], env) for name, binary in orvanes]
     return tools + [
-        ("duperemove -dr", ["duperemove", "-dr", tree], None),
+        ("duperemove -dqr", ["duperemove", "-dqr", tree], None),
         ("jdupes -B", ["jdupes", "-r", "-B", tree], None),
     ]
 

@@ -28,6 +28,8 @@
 #include "CliCapture.h"
 #include "cli/CLI.h"
 
+#include "core/CleanupLock.h"
+#include "core/History.h"
 #include "core/Road.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
@@ -876,7 +878,8 @@ TEST(DedupeCommand, ListsThenTurnsSetsIntoClones) {
 }
 
 // One copy of the set can't be shared (another user owns it): the others are, and the run says
-// how much that freed and records it, instead of "Freed 0 bytes" and nothing.
+// how much that freed and records it, instead of "Freed 0 bytes" and nothing. The listed clean
+// (what the screen runs) keeps the set's first path, so the copy that fails is known.
 TEST(DedupeCommand, APartlySharedSetReportsAndRecordsWhatItFreed) {
   ReflinkVolume volume;
   if (!volume.available()) GTEST_SKIP() << volume.why();
@@ -890,7 +893,12 @@ TEST(DedupeCommand, APartlySharedSetReportsAndRecordsWhatItFreed) {
   const auto env = CloneHome::environment(volume);
   const ByteCount freed = allocated(code + "/app/c.bin");
 
-  auto cleaned = runOrvane({"dedupe", "clean", "--selected", "--yes"}, env);
+  auto cleaned = capture([] {
+    return CLI::runCommand([] {
+      CLI::Args args({"clean", "--selected", "--yes"}, {"json", "selected", "dry-run", "yes"}, {}, 1);
+      return CLI::provider("dedupe", Dedupe::load, args);
+    });
+  });
   EXPECT_EQ(cleaned.code, 1);
   EXPECT_THAT(cleaned.out, HasSubstr("Freed " + byteFormatter(freed) + " (0 items done).\n"
                                      "  failed: a.bin: b.bin: owned by another user\n"));
@@ -939,3 +947,122 @@ TEST(DedupeCommand, SharesItsSetsSideBySide) {
     for (const char* project : {"app", "lib"})
       EXPECT_TRUE(sharesExtents(code + "/" + project + "/blob" + std::to_string(set))) << project << set;
 }
+
+// ---------------------------------------------------------------- sharing while scanning
+
+namespace {
+
+// The items a listing shows, by the path the history records for each: its freeable bytes.
+std::map<std::string, ByteCount> listedItems(const nlohmann::json& listing) {
+  std::map<std::string, ByteCount> items;
+  for (const auto& group : listing["groups"])
+    for (const auto& item : group["items"]) items[item["path"]] = item["freeable"];
+  return items;
+}
+
+std::map<std::string, ByteCount> recordedItems() {
+  std::map<std::string, ByteCount> items;
+  for (const auto& entry : History::all()) items[entry.name] = entry.bytes;
+  return items;
+}
+
+Captured sharingClean() {
+  return capture([] {
+    return CLI::runCommand([] {
+      CLI::Args args({"clean", "--selected", "--yes"}, {"json", "selected", "dry-run", "yes"}, {}, 1);
+      return CLI::dedupe(Dedupe::load, args);
+    });
+  });
+}
+
+}  // namespace
+
+// `dedupe clean --selected --yes` shares while it scans; what it shares and records is what the
+// listing offers, set for set: files read whole at the first look and files read on after it,
+// files of one length and first look that differ further on, and files of one length that differ
+// at once. Each set is one record, under the path the listing shows, with the bytes it freed.
+TEST(DedupeCommand, SharingWhileScanningDoesWhatTheListingOffers) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  CloneHome home(volume);
+  const std::string code = volume / "home/Code";
+  struct File {
+    const char* path;
+    std::size_t size;
+    unsigned seed;
+    bool tailDiffers = false;
+  };
+  const File files[] = {
+      {"app/small.bin", 500000, 1},        {"lib/small.bin", 500000, 1},        {"web/vendor/small.bin", 500000, 1},
+      {"app/large.bin", 5000000, 2},       {"lib/large.bin", 5000000, 2},       {"web/large-near.bin", 5000000, 2, true},
+      {"app/mid.bin", 3000000, 7},         {"lib/mid.bin", 3000000, 7},
+      {"app/same-length.bin", 2000000, 3}, {"lib/same-length.bin", 2000000, 4}, {"web/alone.bin", 700000, 5},
+      {"web/pair-a.bin", 40000, 6},        {"web/pair-b.bin", 40000, 6},
+  };
+  for (const File& file : files) {
+    std::string contents = bytes(file.size, file.seed);
+    if (file.tailDiffers) contents.back() ^= 1;
+    writeFile(code + "/" + file.path, contents);
+  }
+  sh("sync");
+  const auto listing = runOrvane({"dedupe", "--json"}, CloneHome::environment(volume));
+  ASSERT_EQ(listing.code, 0) << listing.err;
+  const auto listed = listedItems(nlohmann::json::parse(listing.out));
+  ASSERT_EQ(listed.size(), 4u) << listing.out;
+
+  const auto cleaned = sharingClean();
+  ASSERT_EQ(cleaned.code, 0) << cleaned.out << cleaned.err;
+  EXPECT_THAT(cleaned.out, HasSubstr("(4 items done)"));
+  EXPECT_EQ(recordedItems(), listed);
+  for (const File& file : files) {
+    const std::string path = code + "/" + file.path;
+    std::string contents = bytes(file.size, file.seed);
+    if (file.tailDiffers) contents.back() ^= 1;
+    EXPECT_EQ(quietly(path), contents) << file.path;
+    const bool twin = file.seed != 3 && file.seed != 4 && file.seed != 5 && !file.tailDiffers;
+    EXPECT_EQ(ownBytes(path) == 0, twin) << file.path;
+  }
+}
+
+// The clean holds the cleanup lock while it scans and shares, not only once a scan is over; a copy
+// changed between its reading and its sharing is left alone, and the set is recorded with what
+// its other copy freed. Which file the others share with is whichever was read first, so the copy
+// that changes is the one being shared when the change comes.
+TEST(DedupeCommand, SharingWhileScanningHoldsTheLockAndLeavesAChangedCopyAlone) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  CloneHome home(volume);
+  const std::string code = volume / "home/Code";
+  const std::string contents = bytes(300000, 44);
+  for (const char* name : {"a.bin", "b.bin", "c.bin"}) writeFile(code + "/app/" + name, contents);
+  sh("sync");
+  std::optional<bool> lockHeld;
+  std::string changed;
+  // Copies are shared on several threads at once: only the first to get here changes its copy.
+  std::mutex first;
+  Dedupe::setBeforeEachRange([&](int copy, std::int64_t) {
+    std::lock_guard<std::mutex> guard(first);
+    if (lockHeld) return;
+    lockHeld = CleanupLock::tryTake().busy;
+    changed = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(copy)).string();
+    FileHandle writer(::open(changed.c_str(), O_WRONLY));
+    ::pwrite(writer.get(), "!", 1, 1000);
+  });
+  const auto cleaned = sharingClean();
+  Dedupe::setBeforeEachRange({});
+
+  ASSERT_TRUE(lockHeld) << "nothing was shared";
+  EXPECT_TRUE(*lockHeld) << "the cleanup lock was free while the clean shared";
+  EXPECT_EQ(cleaned.code, 1) << cleaned.out;
+  EXPECT_THAT(cleaned.out, HasSubstr("(0 items done)"));
+  EXPECT_THAT(cleaned.out, HasSubstr(platform::lastComponent(changed) + ": no longer identical"));
+  ASSERT_THAT(changed, ::testing::StartsWith(code + "/app/"));
+  EXPECT_NE(quietly(changed), contents);
+  EXPECT_FALSE(sharesExtents(changed));
+  const auto entries = History::all();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, code + "/app/a.bin");
+  EXPECT_TRUE(entries[0].partial);
+  EXPECT_EQ(entries[0].bytes, allocated(code + "/app/a.bin"));
+}
+

@@ -187,5 +187,41 @@ TEST(InterruptedRun, ADedupeIsRecordedWithWhatItShared) {
   EXPECT_EQ(testing::readFile(code + "/app/b.bin"), contents);
 }
 
+// The clean that shares while it scans, signalled while the third range of its one set is readied.
+const testing::Role sharingScanSignalledAtItsThirdRange{"sharing-scan-signalled-at-its-third-range",
+                                                        [](const testing::Words&) {
+  Dedupe::setBeforeEachRange([](int, std::int64_t offset) {
+    if (offset == std::int64_t{32} << 20) ::kill(::getpid(), SIGTERM);
+  });
+  Dedupe::cleanWhileScanning();
+  return 0;  // not reached: the run ends of the signal
+}};
+
+// The same for the clean that shares while it scans: its set in flight, shared in part when the
+// signal came, is recorded with what that part freed before the process ends.
+TEST(InterruptedRun, ASetSharedWhileScanningIsRecordedWithWhatItShared) {
+  testing::ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  testing::ScopedEnv home("HOME", volume / "home"), config("XDG_CONFIG_HOME", volume / "home/.config"),
+      data("XDG_DATA_HOME", volume / "home/.local/share");
+  const std::string code = volume / "home/Code";
+  testing::makeDirs(code);
+  OrvSettings::setRoots({code + "/"});
+  const std::string contents = randomBytes(std::size_t{80} << 20, 8);
+  for (const char* name : {"a.bin", "b.bin"}) testing::writeFile(code + "/app/" + name, contents);
+  testing::sh("sync");
+
+  const auto status = awaitEnd(testing::startCopy(sharingScanSignalledAtItsThirdRange));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status " << *status;
+
+  const auto entries = History::all();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, code + "/app/a.bin");
+  EXPECT_TRUE(entries[0].partial);
+  EXPECT_EQ(entries[0].bytes, std::int64_t{48} << 20) << "three ranges of 16 MiB";
+  for (const char* name : {"a.bin", "b.bin"}) EXPECT_EQ(testing::readFile(code + "/app/" + name), contents);
+}
+
 }  // namespace
 }  // namespace orvane

@@ -12,6 +12,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/DiskScanner.h"
+#include "core/Road.h"
 #include "core/Model.h"
 #include "core/Types.h"
 #include "platform/Files.h"
@@ -62,6 +63,12 @@ int clean(const Args& args);
 int trash(const Args& args);
 int history(const Args& args);
 int provider(const std::string& word, const Provider& loader, const Args& args);
+// The dedupe screen's word: `dedupe clean --selected --yes` shares as it scans; the rest as provider().
+int dedupe(const Provider& loader, const Args& args);
+// What `<screen> clean --selected --yes` reports once the items ran on the road, for a screen whose
+// clean runs them its own way; with no items, what it shows for nothing to do, and the note.
+int reportClean(const std::string& word, const std::vector<OrvItem>& items, const Road::Result& result,
+                const std::optional<std::string>& note, const Args& args);
 
 // Output. Results go to standard output, everything else to standard error.
 enum class Align { left, right };

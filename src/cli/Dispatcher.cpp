@@ -37,6 +37,8 @@ std::optional<CommandRow> findCommand(const std::string& word) {
   auto screen = providers().find(word);
   if (screen == providers().end()) return std::nullopt;
   Provider loader = screen->second;
+  if (word == "dedupe") return CommandRow{{"json", "selected", "dry-run", "yes"}, {}, 1,
+                                          [loader](const Args& args) { return dedupe(loader, args); }};
   return CommandRow{{"json", "selected", "dry-run", "yes"}, {}, 1,
                     [word, loader](const Args& args) { return provider(word, loader, args); }};
 }

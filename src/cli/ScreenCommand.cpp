@@ -249,11 +249,13 @@ void report(const std::string& word, const Road::Result& result, bool json) {
   for (const auto& item : stayed) printLine(escapeControl("  failed: " + item.name + ": " + item.done.failure));
 }
 
-int act(const std::string& word, const std::vector<OrvItem>& items, const Args& args) {
-  const bool json = args.has("json");
-  const Road::Result result = perform(items, json);
+int reported(const std::string& word, const Road::Result& result, bool json) {
   report(word, result, json);
   return result.left == 0 && !result.unwritten ? 0 : 1;
+}
+
+int act(const std::string& word, const std::vector<OrvItem>& items, const Args& args) {
+  return reported(word, perform(items, args.has("json")), args.has("json"));
 }
 
 int cleanScreen(const std::string& word, const ProviderResult& result, const Args& args) {
@@ -265,6 +267,12 @@ int cleanScreen(const std::string& word, const ProviderResult& result, const Arg
 }
 
 }  // namespace
+
+int reportClean(const std::string& word, const std::vector<OrvItem>& items, const Road::Result& result,
+                const std::optional<std::string>& note, const Args& args) {
+  if (items.empty()) return showPlan(word, items, note, args);
+  return reported(word, result, args.has("json"));
+}
 
 std::string badgeText(const std::vector<Badge>& badges) {
   std::vector<std::string> bracketed;

@@ -23,6 +23,7 @@ namespace orvane::Road {
 namespace {
 
 using State = Done::State;
+namespace Ending = platform::ChildGroups;
 
 const std::string trashHint = "In the Trash until emptied";
 
@@ -83,6 +84,37 @@ Done perform(const Item& item, History::Unwritten& unwritten) {
                                  done.state == State::left});
   if (done.state == State::done && item.putBackOf) unwritten = History::appendPutBack(*item.putBackOf);
   return done;
+}
+
+// What a run's items did, counted, and the history compacted once for them all.
+Result tallied(const std::vector<Item>& items, std::vector<Done> dones, const std::vector<History::Unwritten>& unwritten) {
+  const std::size_t total = items.size();
+  Result result;
+  result.items = std::move(dones);
+  for (std::size_t i = 0; i < total; ++i) {
+    const Done& done = result.items[i];
+    const Item& item = items[i];
+    History::keepFirst(result.unwritten, unwritten[i]);
+    add(result.change, done.change);
+    switch (done.state) {
+      case State::done: ++result.done; break;
+      case State::gone:
+        ++result.gone;
+        result.goneNames.push_back(item.name);
+        break;
+      case State::left:
+        ++result.left;
+        if (done.partial) ++result.partial;
+        result.leftNames.push_back(item.name);
+        result.failures.push_back(failureLine(item.name, done));
+        break;
+    }
+    result.bytes += done.bytes;
+    if (done.moved) result.moved += done.bytes;
+  }
+  if (result.recorded() > 0) History::keepFirst(result.unwritten, History::compact());
+  Removals::announce(result.change);
+  return result;
 }
 
 }  // namespace
@@ -156,10 +188,8 @@ void Result::add(Result later) {
 }
 
 Result run(const Plan& plan, const Progress& progress) {
-  namespace Ending = platform::ChildGroups;
   const std::size_t total = plan.items.size();
-  Result result;
-  result.items.resize(total);
+  std::vector<Done> dones(total);
   std::vector<History::Unwritten> unwritten(total);
   std::atomic<std::size_t> finished = 0;
   // A SIGINT or SIGTERM in the middle of an item ends the process only once the item has stopped
@@ -169,7 +199,7 @@ Result run(const Plan& plan, const Progress& progress) {
     const Ending::Hold hold;
     if (Ending::ending()) return;
     if (plan.beforeEach) plan.beforeEach(i);
-    result.items[i] = perform(plan.items[i], unwritten[i]);
+    dones[i] = perform(plan.items[i], unwritten[i]);
     const std::size_t count = ++finished;
     if (progress) progress(count, total);
   };
@@ -180,30 +210,35 @@ Result run(const Plan& plan, const Progress& progress) {
   }
   // The records of the items in flight are written: nothing is left to tell.
   if (Ending::ending()) Ending::waitForTheEnd();
-  for (std::size_t i = 0; i < total; ++i) {
-    const Done& done = result.items[i];
-    const Item& item = plan.items[i];
-    History::keepFirst(result.unwritten, unwritten[i]);
-    add(result.change, done.change);
-    switch (done.state) {
-      case State::done: ++result.done; break;
-      case State::gone:
-        ++result.gone;
-        result.goneNames.push_back(item.name);
-        break;
-      case State::left:
-        ++result.left;
-        if (done.partial) ++result.partial;
-        result.leftNames.push_back(item.name);
-        result.failures.push_back(failureLine(item.name, done));
-        break;
-    }
-    result.bytes += done.bytes;
-    if (done.moved) result.moved += done.bytes;
-  }
-  if (result.recorded() > 0) History::keepFirst(result.unwritten, History::compact());
-  Removals::announce(result.change);
-  return result;
+  return tallied(plan.items, std::move(dones), unwritten);
+}
+
+struct Stream::Hold {
+  Ending::Hold held;
+};
+
+Stream::Stream() {
+  Disk::current()->holdEndings();
+  hold_ = std::make_unique<Hold>();
+}
+
+Stream::~Stream() = default;
+
+Done Stream::add(Item item) {
+  History::Unwritten unwritten;
+  Done done = perform(item, unwritten);
+  std::lock_guard<std::mutex> guard(lock_);
+  items_.push_back(std::move(item));
+  dones_.push_back(done);
+  unwritten_.push_back(std::move(unwritten));
+  return done;
+}
+
+Result Stream::finish() {
+  if (Ending::ending()) Ending::waitForTheEnd();
+  hold_.reset();
+  std::lock_guard<std::mutex> guard(lock_);
+  return tallied(items_, std::move(dones_), unwritten_);
 }
 
 Done removeTree(const std::string& path) {

@@ -2,6 +2,8 @@
 
 #include <cstddef>
 #include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -93,6 +95,33 @@ using Progress = std::function<void(std::size_t finished, std::size_t total)>;
 // happened. In demonstration mode an item with work is refused (nothing on disk changes and
 // nothing is recorded) and one without is done with its expected bytes.
 Result run(const Plan& plan, const Progress& progress = {});
+
+// A run whose items come while another task goes on: a clean that shares the duplicates its scan
+// finds while the scan reads on. Each item is done by the thread that adds it and recorded the moment
+// it is done, as run() does its own. The thread that opens the stream holds back a signal's end
+// until finish(), so that the items in flight when it comes are recorded; that task sees
+// ChildGroups::ending() and starts nothing more.
+class Stream {
+ public:
+  Stream();
+  ~Stream();
+  Stream(const Stream&) = delete;
+  Stream& operator=(const Stream&) = delete;
+
+  // Does the item and records it; any thread, any number at once.
+  Done add(Item item);
+  // On the opening thread, once nothing more is added: what run() returns for the items added, in
+  // their order, with the history compacted once. When a signal came, the process ends here.
+  Result finish();
+
+ private:
+  struct Hold;
+  std::unique_ptr<Hold> hold_;
+  std::mutex lock_;
+  std::vector<Item> items_;
+  std::vector<Done> dones_;
+  std::vector<History::Unwritten> unwritten_;
+};
 
 // The one gate of every work that may touch the disk: the process's disk (Disk::change) runs it,
 // or refuses it in demonstration mode, and a work that throws leaves its item instead of ending

@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <future>
 #include <map>
+#include <mutex>
 #include <unordered_set>
 
 #include "core/Safety.h"
@@ -64,6 +65,29 @@ class Loader {
     return ProviderKit::byTotal(std::move(groups));
   }
 
+  // The item a listed set becomes; its first path stays.
+  OrvItem setItem(const DupSet& set) const {
+    const auto n = static_cast<ByteCount>(set.paths.size());
+    std::vector<std::string> examples;
+    for (std::size_t i = 0; i < std::min<std::size_t>(3, set.paths.size()); ++i) examples.push_back(shown(set.paths[i]));
+    const std::string& keep = set.paths.front();
+    std::vector<std::string> copies(set.paths.begin() + 1, set.paths.end());
+    OrvItem item;
+    item.id = "dedupe:" + keep;
+    item.name = platform::lastComponent(keep);
+    item.detail = std::to_string(n) + " copies · e.g. " + joined(examples, ", ") + (n > 3 ? ", \u2026" : "");
+    item.size = n * set.alloc;
+    item.freeable = (n - 1) * set.alloc;
+    item.badges = {{std::to_string(n) + " copies", Badge::Tone::info}};
+    item.selected = true;
+    item.action = sharing([keep, copies] { return share(keep, copies); });
+    item.revealPath = keep;
+    item.restoreHint = "Nothing was deleted: " + std::to_string(n) +
+                       " identical copies now share disk space as clones. Each file stays in place and un-shares "
+                       "automatically when edited.";
+    return item;
+  }
+
  private:
   std::optional<std::string> rootOf(const std::string& path) const {
     for (const auto& root : roots_)
@@ -107,28 +131,6 @@ class Loader {
   std::string place(const std::vector<std::string>& owners) const {
     if (owners.size() == 1) return tilde(owners.front());
     return "Identical files across " + std::to_string(owners.size()) + " folders";
-  }
-
-  OrvItem setItem(const DupSet& set) const {
-    const auto n = static_cast<ByteCount>(set.paths.size());
-    std::vector<std::string> examples;
-    for (std::size_t i = 0; i < std::min<std::size_t>(3, set.paths.size()); ++i) examples.push_back(shown(set.paths[i]));
-    const std::string& keep = set.paths.front();
-    std::vector<std::string> copies(set.paths.begin() + 1, set.paths.end());
-    OrvItem item;
-    item.id = "dedupe:" + keep;
-    item.name = platform::lastComponent(keep);
-    item.detail = std::to_string(n) + " copies · e.g. " + joined(examples, ", ") + (n > 3 ? ", \u2026" : "");
-    item.size = n * set.alloc;
-    item.freeable = (n - 1) * set.alloc;
-    item.badges = {{std::to_string(n) + " copies", Badge::Tone::info}};
-    item.selected = true;
-    item.action = sharing([keep, copies] { return share(keep, copies); });
-    item.revealPath = keep;
-    item.restoreHint = "Nothing was deleted: " + std::to_string(n) +
-                       " identical copies now share disk space as clones. Each file stays in place and un-shares "
-                       "automatically when edited.";
-    return item;
   }
 
   static OrvItem restItem(const std::vector<std::string>& owners, std::vector<DupSet> rest) {
@@ -177,18 +179,47 @@ std::optional<std::string> note(std::size_t skipped, bool empty) {
   return empty ? std::string(kNothingFound) + " " + text : text;
 }
 
+std::vector<std::string> cloneRootsOf(const std::vector<std::string>& roots) {
+  std::vector<std::string> cloneRoots;
+  for (const auto& root : roots)
+    if (platform::volumeCanClone(root)) cloneRoots.push_back(root);
+  return cloneRoots;
+}
+
+std::string cloneOnly() { return "Duplicate files can only share space on " + platform::facilityNames().cloneFileSystem + "."; }
+
 }  // namespace
 
 ProviderResult load() {
   auto roots = normalisedRoots();
-  std::vector<std::string> cloneRoots;
-  for (const auto& root : roots)
-    if (platform::volumeCanClone(root)) cloneRoots.push_back(root);
-  if (cloneRoots.empty())
-    return {{}, "Duplicate files can only share space on " + platform::facilityNames().cloneFileSystem + "."};
+  auto cloneRoots = cloneRootsOf(roots);
+  if (cloneRoots.empty()) return {{}, cloneOnly()};
   auto groups = Loader(cloneRoots).groups(cloneRoots);
   auto text = note(roots.size() - cloneRoots.size(), groups.empty());
   return {std::move(groups), text};
+}
+
+SharingRun cleanWhileScanning() {
+  auto roots = normalisedRoots();
+  auto cloneRoots = cloneRootsOf(roots);
+  if (cloneRoots.empty()) return {{}, {}, cloneOnly()};
+  const Loader loader(cloneRoots);
+  Road::Stream road;
+  std::mutex lock;
+  std::vector<OrvItem> items;
+  scanSharing(cloneRoots, [&](const DupSet& set, Road::Done done) {
+    OrvItem item = loader.setItem(set);
+    Road::Item step = Road::itemOf(item, "Developer");
+    // The copies were shared as the scan went; what is left is to record the set as its item's work.
+    step.work = [done = std::move(done)] { return done; };
+    // The items and the road's own list keep the same order.
+    std::lock_guard<std::mutex> guard(lock);
+    items.push_back(std::move(item));
+    road.add(std::move(step));
+  });
+  auto result = road.finish();
+  auto text = note(roots.size() - cloneRoots.size(), items.empty());
+  return {std::move(items), std::move(result), std::move(text)};
 }
 
 }  // namespace orvane::Dedupe

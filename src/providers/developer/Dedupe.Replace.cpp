@@ -411,6 +411,16 @@ Road::Done share(const std::vector<DupSet>& sets) {
   return outcome(text, freed);
 }
 
+Road::Done combined(const std::vector<Road::Done>& copies) {
+  ByteCount freed = 0;
+  std::vector<std::string> failures;
+  for (const auto& copy : copies) {
+    freed += copy.bytes;
+    if (auto failed = copy.failed()) failures.push_back(*failed);
+  }
+  return outcome(failures.empty() ? Reason() : failureSummary(failures, copies.size()), freed);
+}
+
 std::optional<std::string> cloneReplace(const std::string& keep, const std::vector<std::string>& copies) {
   return share(keep, copies).failed();
 }

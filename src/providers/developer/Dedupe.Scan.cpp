@@ -1,11 +1,15 @@
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <tuple>
 #include <unordered_map>
 
+#include "platform/ChildGroups.h"
 #include "platform/Clone.h"
 #include "platform/Hash128.h"
+#include "platform/Paths.h"
 #include "providers/developer/Dedupe.h"
 #include "providers/developer/DedupeWalk.h"
 
@@ -22,9 +26,16 @@ constexpr ByteCount kHeadBytes = 65536;
 // head. Reading one without a twin in full costs little more than its head at this length.
 constexpr ByteCount kWholeBytes = kScratchBytes;
 
-// What the first look reads: all of a file up to kWholeBytes, else the head. The rule depends
-// on the length alone, so files that may be equal are always read alike.
-ByteCount firstLook(ByteCount length) { return length <= kWholeBytes ? length : std::min(length, kHeadBytes); }
+// A clean that shares as it scans reads more of a file at once: a file of this length with a twin
+// of its length is nearly always shared, and its head and rest read apart are two requests, the
+// rest of the first of a set read only once a second one turns up, after other files.
+constexpr ByteCount kSharingWholeBytes = 4 * kScratchBytes;
+
+// What the first look reads: all of a file up to `whole`, else the head. The rule depends on the
+// length alone, so files that may be equal are always read alike.
+ByteCount firstLook(ByteCount length, ByteCount whole = kWholeBytes) {
+  return length <= whole ? length : std::min(length, kHeadBytes);
+}
 
 // The grouping key of every stage: allocated size first, then length, then a digest.
 struct Key {
@@ -100,7 +111,7 @@ class Scan {
     return sets;
   }
 
- private:
+ protected:
   const Candidate& file(long idx) const { return walked_.files[static_cast<std::size_t>(idx)]; }
   std::string path(long idx) const { return walked_.path(file(idx)); }
 
@@ -266,7 +277,179 @@ class Scan {
   std::vector<long> readAlone_;  // positions read in full that matched no other file
 };
 
+// The scan of a clean that shares while it reads. Files are read once, in the order of the disk, and
+// each is shared the moment its digest is known with the first file of its set read before it: the
+// pages both were just read into are still cached for the kernel's comparison, and the sharing
+// overlaps the reads still to come, where sharing after the whole scan waits for its last read.
+// A file longer than its first look reads on from there once a second file of its length shows the
+// same first look; the first such file then reads on too. A set is handed on once no file of its
+// length is left to read, as none can join it then.
+class SharingScan : Scan {
+ public:
+  SharingScan(Walked walked, const SharedSet& shared) : Scan(std::move(walked)), shared_(shared) {}
+
+  void run() {
+    positions_ = sameLength(recheck(sameAlloc()));
+    lengthOf_.resize(positions_.size());
+    std::unordered_map<Key, std::size_t, KeyHash> lengths;
+    for (std::size_t pos = 0; pos < positions_.size(); ++pos) {
+      auto [it, fresh] = lengths.try_emplace(lengthKey(static_cast<long>(pos)), lengths_.size());
+      if (fresh) lengths_.emplace_back();
+      lengthOf_[pos] = it->second;
+      ++lengths_[it->second].pending;
+    }
+    std::vector<long> order(positions_.size());
+    for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<long>(i);
+    order = diskOrder(std::move(order));
+    parallel<bool>(static_cast<long>(order.size()), [&](long i, char* scratch) -> std::optional<bool> {
+      const long pos = order[static_cast<std::size_t>(i)];
+      look(pos, scratch);
+      finished(pos);
+      return std::nullopt;
+    });
+  }
+
+ private:
+  // The files of one length whose first look matched: the first of them, and its running hash
+  // until a second one asks for it to read on.
+  struct HeadMatch {
+    long first = -1;
+    std::optional<platform::Hash128> rest;
+  };
+  // One set as it grows: its first file, every member, and what sharing each later one did.
+  struct Growing {
+    long keeper = -1;
+    std::vector<long> members;
+    std::vector<Road::Done> copies;
+  };
+  struct Length {
+    long pending = 0;         // files still to read
+    std::vector<Key> sets;    // the digests of its sets, in the order they began
+  };
+
+  Key lengthKey(long pos) const {
+    const Sized& item = positions_[static_cast<std::size_t>(pos)];
+    return {file(item.idx).dev, item.len, {}};
+  }
+
+  void look(long pos, char* scratch) {
+    if (platform::ChildGroups::ending()) {
+      stopped_ = true;
+      return;
+    }
+    const Sized& item = positions_[static_cast<std::size_t>(pos)];
+    platform::Hash128 hasher;
+    const ByteCount looked = firstLook(item.len, kSharingWholeBytes);
+    if (!feed(item, 0, looked, hasher, scratch)) return;
+    if (item.len == looked) return arrive(pos, hasher.finish());
+    Key head = lengthKey(pos);
+    head.digest = hasher.finish();
+    long first = -1;
+    std::optional<platform::Hash128> firstRest;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      HeadMatch& match = heads_[head];
+      if (match.first < 0) {
+        match.first = pos;
+        match.rest = std::move(hasher);
+        return;
+      }
+      if (match.rest) {
+        first = match.first;
+        firstRest = std::move(match.rest);
+        match.rest.reset();
+      }
+    }
+    readOn(pos, hasher, scratch);
+    if (first >= 0) readOn(first, *firstRest, scratch);
+  }
+
+  void readOn(long pos, platform::Hash128& hasher, char* scratch) {
+    const Sized& item = positions_[static_cast<std::size_t>(pos)];
+    if (feed(item, firstLook(item.len, kSharingWholeBytes), item.len, hasher, scratch)) arrive(pos, hasher.finish());
+  }
+
+  // A file whose whole digest is known: the first of its set, or shared with that first at once.
+  void arrive(long pos, const Digest& digest) {
+    Key key = lengthKey(pos);
+    key.digest = digest;
+    long keeper = -1;
+    Growing* set = nullptr;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      auto [it, fresh] = sets_.try_emplace(key);
+      set = &it->second;
+      set->members.push_back(pos);
+      if (fresh) {
+        set->keeper = pos;
+        lengths_[lengthOf_[static_cast<std::size_t>(pos)]].sets.push_back(key);
+        return;
+      }
+      keeper = set->keeper;
+    }
+    const std::string copy = path(positions_[static_cast<std::size_t>(pos)].idx);
+    // Worded as share() words a copy it didn't get to.
+    Road::Done done = platform::ChildGroups::ending()
+                          ? Road::Done::leftBehind(Road::Done::Why::toolFailed, platform::lastComponent(copy) + ": " + kStopped)
+                          : share(path(positions_[static_cast<std::size_t>(keeper)].idx), {copy});
+    std::lock_guard<std::mutex> guard(lock_);
+    set->copies.push_back(std::move(done));
+  }
+
+  // One file of a length is done with; the last one hands on the length's sets.
+  void finished(long pos) {
+    std::vector<Growing> sets;
+    {
+      std::lock_guard<std::mutex> guard(lock_);
+      Length& length = lengths_[lengthOf_[static_cast<std::size_t>(pos)]];
+      if (--length.pending > 0) return;
+      for (const Key& key : length.sets) {
+        auto found = sets_.find(key);
+        sets.push_back(std::move(found->second));
+        sets_.erase(found);
+      }
+    }
+    for (const Growing& set : sets) handOn(set);
+  }
+
+  void handOn(const Growing& grown) {
+    const Sized& kept = positions_[static_cast<std::size_t>(grown.keeper)];
+    if (grown.members.size() < 2) {
+      // Read in full without a twin: let go from the cache, as a read without caching would have.
+      if (kept.len > kHeadBytes)
+        if (auto handle = platform::openForReading(path(kept.idx))) platform::dropCachedPages(handle.get());
+      return;
+    }
+    DupSet set{{}, file(kept.idx).alloc, kept.len};
+    for (long pos : grown.members) {
+      const long idx = positions_[static_cast<std::size_t>(pos)].idx;
+      set.paths.push_back(path(idx));
+      set.alloc = std::min(set.alloc, file(idx).alloc);
+    }
+    std::sort(set.paths.begin(), set.paths.end());
+    Road::Done done = combined(grown.copies);
+    // Members not read before the signal came were never shared with the rest.
+    if (stopped_ && done.state == Road::Done::State::done)
+      done = Road::Done::leftBehind(Road::Done::Why::toolFailed, kStopped, done.bytes > 0, done.bytes);
+    shared_(set, std::move(done));
+  }
+
+  static constexpr const char* kStopped = "Orvane was stopped before it finished";
+
+  const SharedSet& shared_;
+  std::mutex lock_;
+  std::vector<std::size_t> lengthOf_;  // per position, its index in lengths_
+  std::vector<Length> lengths_;
+  std::unordered_map<Key, HeadMatch, KeyHash> heads_;
+  std::unordered_map<Key, Growing, KeyHash> sets_;
+  std::atomic<bool> stopped_ = false;
+};
+
 }  // namespace
+
+void scanSharing(const std::vector<std::string>& roots, const SharedSet& shared) {
+  SharingScan(walk(roots), shared).run();
+}
 
 void sortBySaving(std::vector<DupSet>& sets) {
   auto saving = [](const DupSet& set) { return static_cast<ByteCount>(set.paths.size() - 1) * set.alloc; };

@@ -10,6 +10,7 @@
 
 #include "core/Model.h"
 #include "core/Parallel.h"
+#include "core/Road.h"
 #include "core/Types.h"
 
 namespace orvane::Dedupe {
@@ -24,6 +25,30 @@ struct DupSet {
 
 // Sets of identical regular files below the roots, largest saving first. Only reads.
 std::vector<DupSet> scan(const std::vector<std::string>& roots);
+
+// What a clean that shares as it scans hands on for each set, once every member was read and shared:
+// the set as scan() lists it, and what sharing it did. The file the others now share with is the
+// one read first, which need not be the set's first path: all hold the same bytes.
+using SharedSet = std::function<void(const DupSet& set, Road::Done done)>;
+
+// Finds what scan() finds and shares it while it reads on: each file the moment its digest is known,
+// with the first file of its set read before it, through share(). A set goes to `shared` (on a scan
+// thread) once no file of its length is left to read. Once this process is ending of a signal it
+// reads no more files; the sets shared so far still go to `shared`, marked stopped.
+void scanSharing(const std::vector<std::string>& roots, const SharedSet& shared);
+
+// `dedupe clean --selected --yes`: shares what load() lists, every set being selected, as
+// scanSharing() finds it, and records each set on the removal road as load()'s item would be.
+struct SharingRun {
+  std::vector<OrvItem> items;  // one per set, in the order they were done
+  Road::Result result;         // of the items, in the same order
+  std::optional<std::string> note;
+};
+SharingRun cleanWhileScanning();
+
+// One set's outcome from those of its copies, each shared alone through share(): their freed
+// bytes, and their failures summed up as share() sums up those of one call.
+Road::Done combined(const std::vector<Road::Done>& copies);
 
 // Stable sort by (copies − 1) × alloc, largest first.
 void sortBySaving(std::vector<DupSet>& sets);
