@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -57,7 +59,13 @@ struct TrashScreen {
     settle();
   }
   void settle() {
-    EXPECT_TRUE(processEventsUntil([&] { return model.loaded() && !model.loading() && !model.sizing() && !model.busy(); }));
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return model.loaded() && !model.loading() && !model.sizing() && !model.busy() && !model.arranging(); }));
+    EXPECT_TRUE(waitForUpdates(view.get()));
+  }
+  // The rows follow an arrangement the model makes off the main thread.
+  void arranged() {
+    EXPECT_TRUE(processEventsUntil([&] { return !model.arranging(); }));
     EXPECT_TRUE(waitForUpdates(view.get()));
   }
   const std::vector<TrashItem>& rows() const { return view->list()->rows()->items(); }
@@ -74,7 +82,7 @@ struct TrashScreen {
   void search(const std::string& text) {
     view->searchField()->setText(QString::fromStdString(text));
     Q_EMIT view->searchField()->textEdited(view->searchField()->text());
-    EXPECT_TRUE(waitForUpdates(view.get()));
+    arranged();
   }
 };
 
@@ -145,7 +153,7 @@ TEST(TrashScreenTest, ShiftClicksRunFromTheAnchor) {
   sixItems(t);
   TrashScreen s;
   s.model.setSort(TrashModel::Sort::name);
-  ASSERT_TRUE(waitForUpdates(s.view.get()));
+  s.arranged();
   ASSERT_EQ(s.rows().size(), 6u);
   ASSERT_EQ(s.rows()[0].name, "r0");
 
@@ -169,7 +177,7 @@ TEST(TrashScreenTest, SelectingEverythingThenUntickingOneRow) {
   sixItems(t);
   TrashScreen s;
   s.model.setSort(TrashModel::Sort::name);
-  ASSERT_TRUE(waitForUpdates(s.view.get()));
+  s.arranged();
   s.view->selectVisible(true);
   ASSERT_TRUE(waitForUpdates(s.view.get()));
   EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"r0", "r1", "r2", "r3", "r4", "r5"}));
@@ -518,6 +526,60 @@ TEST(TrashScreenTest, AStepOfARunLooksAtNoItem) {
     }
     EXPECT_EQ(looked[120], looked[480]) << "a step looks at the items listed or selected";
   }
+}
+
+// The rows are arranged (copied, filtered and sorted) by background work, never on the window's
+// thread, for a listing as for a change of the sort: until the work is let go the rows stay as
+// they were. Rows of an earlier listing select nothing: the Trash may hold other items by now, and
+// "select all" over the old rows would take an item the user never saw.
+TEST(TrashScreenTest, TheRowsAreArrangedOffTheWindowsThread) {
+  TrashHome t;
+  for (const char* name : {"a", "b", "c"}) t.trash(name, t.home / (std::string("back/") + name));
+  HeldWork work;
+  TrashModel model(work.start());
+  TrashView view(model, [] {});
+  view.resize(1000, 700);
+  view.show();
+  model.load();
+  const auto rowNames = [&] {
+    std::vector<std::string> names;
+    for (const auto& item : view.list()->rows()->items()) names.push_back(item.name);
+    return names;
+  };
+  // Lets go of the work held so far, not of what its answers start.
+  const auto releaseOnce = [&] {
+    std::deque<std::function<void()>> held;
+    held.swap(work.jobs);
+    for (auto& job : held) job();
+    runQueuedEvents();
+    EXPECT_TRUE(waitForUpdates(&view));
+  };
+  releaseOnce();  // the listing
+  ASSERT_EQ(model.items().size(), 3u);
+  EXPECT_TRUE(model.arranging());
+  EXPECT_EQ(rowNames(), std::vector<std::string>{}) << "arranged on the window's thread";
+  releaseOnce();  // the arrangement
+  ASSERT_FALSE(model.arranging());
+  model.setSort(TrashModel::Sort::name);
+  ASSERT_TRUE(waitForUpdates(&view));
+  EXPECT_EQ(rowNames().size(), 3u);
+  releaseOnce();
+  EXPECT_EQ(rowNames(), (std::vector<std::string>{"a", "b", "c"}));
+
+  // "a" goes and "d" comes: as many items as rows, but not the same.
+  sh("rm '" + t.files() + "/a'");
+  t.trash("d", t.home / "back/d");
+  model.load();
+  releaseOnce();
+  ASSERT_EQ(model.items().size(), 3u);
+  ASSERT_EQ(rowNames(), (std::vector<std::string>{"a", "b", "c"}));
+  view.selectVisible(true);
+  view.setSelected(true, 1, false);
+  EXPECT_EQ(model.selectedCount(), 0u) << "rows of an earlier listing selected";
+  releaseOnce();
+  ASSERT_EQ(rowNames(), (std::vector<std::string>{"b", "c", "d"}));
+  view.selectVisible(true);
+  EXPECT_EQ(model.selectedCount(), 3u);
 }
 
 // Where no password can be asked for, the footer tells why and offers no Empty Whole Trash (it is
