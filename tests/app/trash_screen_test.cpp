@@ -193,6 +193,33 @@ TEST(TrashScreenTest, SelectingEverythingThenUntickingOneRow) {
   EXPECT_EQ(s.model.selectedCount(), 0u);
 }
 
+// Unticking a row after "select all", and ticking it again, looks at no other item: the window
+// makes no set of every path to take one out, however many are listed.
+TEST(TrashScreenTest, UntickingOneRowOfEveryItemLooksAtNoOther) {
+  std::map<int, std::size_t> looked;
+  for (int count : {60, 240}) {
+    SCOPED_TRACE(count);
+    TrashHome t;
+    for (int i = 0; i < count; ++i) t.trash("f" + std::to_string(i), t.home / ("back/f" + std::to_string(i)));
+    TrashScreen s;
+    s.view->selectVisible(true);
+    ASSERT_TRUE(waitForUpdates(s.view.get()));
+    const std::size_t before = s.model.itemsLookedAt();
+    const ByteCount all = s.model.selectedFreeable();
+    s.view->setSelected(false, 3, false);
+    ASSERT_TRUE(waitForUpdates(s.view.get()));
+    EXPECT_EQ(s.model.selectedCount(), static_cast<std::size_t>(count - 1));
+    EXPECT_FALSE(s.model.isSelected(s.rows()[3].path));
+    EXPECT_EQ(s.model.selectedFreeable(), all - s.rows()[3].freeable.value_or(0));
+    EXPECT_EQ(s.view->list()->rows()->selectedShown(), count - 1);
+    s.view->setSelected(true, 3, false);
+    ASSERT_TRUE(waitForUpdates(s.view.get()));
+    EXPECT_EQ(s.model.selectedCount(), static_cast<std::size_t>(count));
+    looked[count] = s.model.itemsLookedAt() - before;
+  }
+  EXPECT_EQ(looked[60], looked[240]) << "unticking a row looks at the other items";
+}
+
 // The selection outlives the search: hidden selected items stay selected, count in the footer
 // and go with a selected row's targets; an unselected row's targets are the row alone.
 TEST(TrashScreenTest, TargetsIncludeSelectedItemsTheSearchHides) {

@@ -258,7 +258,7 @@ TrashModel::Chosen TrashModel::chosenNow(const std::vector<TrashItem>& items) co
   bool whole = items.size() == selectedCount();
   if (whole && !allSelected())
     for (const auto& item : items)
-      if (!selection_.count(item.path)) {
+      if (!isSelected(item.path)) {
         whole = false;
         break;
       }

@@ -133,16 +133,20 @@ void TrashModel::arranged(Items shown, std::uint64_t listing) {
 
 const std::set<std::string>& TrashModel::selection() const {
   if (whole_) {
-    for (const auto& item : *items_) selection_.insert(item.path);
+    lookedAt_ += items_->size();
+    for (const auto& item : *items_)
+      if (!unticked_.count(item.path)) selection_.insert(item.path);
     whole_ = false;
+    unticked_.clear();
   }
   return selection_;
 }
 
 void TrashModel::selectAll() {
-  if (whole_ || items_->empty()) return;
-  if (selection_.size() == items_->size()) return;  // already all of them
+  if ((whole_ && unticked_.empty()) || items_->empty()) return;
+  if (!whole_ && selection_.size() == items_->size()) return;  // already all of them
   selection_.clear();
+  unticked_.clear();
   whole_ = true;
   selectedFreeable_.reset();
   ++selectionChanges_;
@@ -152,6 +156,7 @@ void TrashModel::selectAll() {
 void TrashModel::setSelection(std::set<std::string> selection) {
   if (whole_) {
     whole_ = false;
+    unticked_.clear();
     selection_.clear();
     selectedFreeable_.reset();
     ++selectionChanges_;
@@ -164,6 +169,20 @@ void TrashModel::setSelection(std::set<std::string> selection) {
   ++selectionChanges_;
   assign(selection_, std::move(selection), "selection");
 }
+void TrashModel::setSelected(std::span<const TrashItem> items, bool on) {
+  bool changedAny = false;
+  for (const auto& item : items) {
+    if (whole_ && on) changedAny = unticked_.erase(item.path) > 0 || changedAny;
+    else if (whole_) changedAny = unticked_.emplace(item.path, item.freeable.value_or(0)).second || changedAny;
+    else if (on) changedAny = selection_.insert(item.path).second || changedAny;
+    else changedAny = selection_.erase(item.path) > 0 || changedAny;
+  }
+  if (!changedAny) return;
+  selectedFreeable_.reset();
+  ++selectionChanges_;
+  changed.emit("selection");
+}
+
 void TrashModel::setSort(Sort sort) {
   if (sort == sort_) return;
   assign(sort_, sort, "sort");
@@ -185,6 +204,11 @@ void TrashModel::setOlderOnly(bool on) {
 ByteCount TrashModel::selectedFreeable() const {
   if (selectedFreeable_) return *selectedFreeable_;
   if (allSelected()) return *(selectedFreeable_ = total());
+  if (whole_) {
+    ByteCount sum = total();
+    for (const auto& [path, freeable] : unticked_) sum -= freeable;
+    return *(selectedFreeable_ = std::max<ByteCount>(sum, 0));
+  }
   ByteCount sum = 0;
   if (selectedCount() > 0) {
     lookedAt_ += items_->size();
@@ -207,9 +231,11 @@ ByteCount TrashModel::total() const {
 int TrashModel::selectedAmong(const std::vector<TrashItem>& items) const {
   if (selectedCount() == 0) return 0;
   if (allSelected()) return static_cast<int>(items.size());
+  // As many as listed are every item listed: the selection holds only listed items.
+  if (items.size() == items_->size()) return static_cast<int>(selectedCount());
   lookedAt_ += items.size();
   int count = 0;
-  for (const auto& item : items) count += selection_.count(item.path) ? 1 : 0;
+  for (const auto& item : items) count += isSelected(item.path) ? 1 : 0;
   return count;
 }
 
@@ -254,7 +280,7 @@ TrashModel::Items TrashModel::chosen() const {
   lookedAt_ += items_->size();
   std::vector<TrashItem> chosen;
   for (const auto& item : *items_)
-    if (selection_.count(item.path)) chosen.push_back(item);
+    if (isSelected(item.path)) chosen.push_back(item);
   return std::make_shared<const std::vector<TrashItem>>(std::move(chosen));
 }
 
@@ -337,6 +363,7 @@ void TrashModel::apply(const Batch& batch) {
     selectedFreeable_.reset();
     item.size = found->second.first;
     item.freeable = found->second.second;
+    if (auto unticked = unticked_.find(item.path); unticked != unticked_.end()) unticked->second = found->second.second;
     changedAny = true;
     changed.emit("items");
   }

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -56,11 +57,13 @@ class TrashModel {
 
   const std::vector<TrashItem>& items() const { return *items_; }
   Items listed() const { return items_; }  // the items, shared rather than copied
-  // The selected paths. Where every item was selected at once (selectAll) the set is only made
-  // when asked for: the screen asks isSelected and selectedCount instead.
+  // The selected paths. Where every item was selected at once (selectAll), and rows were unticked
+  // since, the set is only made when asked for: the screen asks isSelected and selectedCount.
   const std::set<std::string>& selection() const;
-  bool isSelected(const std::string& listedPath) const { return whole_ || selection_.count(listedPath) > 0; }
-  std::size_t selectedCount() const { return whole_ ? items_->size() : selection_.size(); }
+  bool isSelected(const std::string& listedPath) const {
+    return whole_ ? !unticked_.count(listedPath) : selection_.count(listedPath) > 0;
+  }
+  std::size_t selectedCount() const { return whole_ ? items_->size() - unticked_.size() : selection_.size(); }
   bool loading() const { return loading_; }
   bool loaded() const { return loaded_; }
   bool sizing() const { return sizing_; }
@@ -78,6 +81,9 @@ class TrashModel {
   bool olderOnly() const { return olderOnly_; }
 
   void setSelection(std::set<std::string> selection);
+  // Ticks or unticks listed items (rows of the current listing), changing the selection in place:
+  // unticking one row of half a million selected copies no set of their paths.
+  void setSelected(std::span<const TrashItem> items, bool on);
   // Selects every listed item without a set of their paths: half a million would hold the window.
   void selectAll();
   void setSort(Sort sort);
@@ -168,9 +174,12 @@ class TrashModel {
   // Shared with the runs that act on them as listed, so that starting one copies nothing; changed
   // only in a copy of the model's own while a run holds them.
   std::shared_ptr<std::vector<TrashItem>> items_ = std::make_shared<std::vector<TrashItem>>();
-  // Every item of items_ is selected while whole_ holds; selection_ is then empty until asked for.
+  // Every item of items_ but those unticked since is selected while whole_ holds; selection_ is
+  // then empty until asked for. Each unticked item keeps what it frees, so that what the selection
+  // frees is the total less theirs.
   mutable std::set<std::string> selection_;
   mutable bool whole_ = false;
+  mutable std::map<std::string, ByteCount> unticked_;
   mutable std::optional<ByteCount> total_;             // absent once the items changed
   mutable std::optional<ByteCount> selectedFreeable_;  // absent once items or selection changed
   mutable std::size_t lookedAt_ = 0;

@@ -251,12 +251,9 @@ void TrashView::setSelected(bool on, int row, bool shift) {
   if (!list_->rows()->current()) return;
   const auto& rows = list_->rows()->items();
   const auto range = RangeSelection::rangeFor(row, anchor_, shift, static_cast<int>(rows.size()));
-  auto selection = model_.selection();
-  for (int i = range.first; i <= range.last && i < static_cast<int>(rows.size()); ++i) {
-    if (on) selection.insert(rows[i].path);
-    else selection.erase(rows[i].path);
-  }
-  model_.setSelection(std::move(selection));
+  const int last = std::min(range.last, static_cast<int>(rows.size()) - 1);
+  if (range.first >= 0 && range.first <= last)
+    model_.setSelected(std::span(rows).subspan(range.first, static_cast<std::size_t>(last - range.first + 1)), on);
   anchor_ = row;
 }
 
