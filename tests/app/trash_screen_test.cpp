@@ -220,6 +220,34 @@ TEST(TrashScreenTest, UntickingOneRowOfEveryItemLooksAtNoOther) {
   EXPECT_EQ(looked[60], looked[240]) << "unticking a row looks at the other items";
 }
 
+// Put Back and Delete Immediately of every item hand the run the items as the model shares them:
+// from the click to the run's end the window copies none, however many there are.
+TEST(TrashScreenTest, ARunOfEveryItemStartsWithoutACopyOfThem) {
+  enum class Action { putBack, remove };
+  for (Action action : {Action::putBack, Action::remove}) {
+    std::map<int, std::size_t> looked;
+    for (int count : {60, 240}) {
+      SCOPED_TRACE(std::to_string(count) + (action == Action::putBack ? " put back" : " deleted"));
+      TrashHome t;
+      for (int i = 0; i < count; ++i) t.trash("f" + std::to_string(i), t.home / ("back/f" + std::to_string(i)));
+      TrashScreen s;
+      s.view->selectVisible(true);
+      ASSERT_TRUE(waitForUpdates(s.view.get()));
+      const std::size_t before = s.model.itemsLookedAt();
+      TrashFooter* footer = s.view->footer();
+      (action == Action::putBack ? footer->putBackButton() : footer->deleteButton())->click();
+      if (action == Action::remove) {
+        ASSERT_TRUE(s.view->confirmation());
+        s.view->confirmation()->findChild<QPushButton*>("destructive")->click();
+      }
+      ASSERT_TRUE(processEventsUntil([&] { return !s.model.busy() && s.model.items().empty(); }));
+      s.settle();
+      looked[count] = s.model.itemsLookedAt() - before;
+    }
+    EXPECT_EQ(looked[60], looked[240]) << "the items were copied for the run";
+  }
+}
+
 // The selection outlives the search: hidden selected items stay selected, count in the footer
 // and go with a selected row's targets; an unselected row's targets are the row alone.
 TEST(TrashScreenTest, TargetsIncludeSelectedItemsTheSearchHides) {
