@@ -96,10 +96,10 @@ void TrashModel::setItems(std::vector<TrashItem> items) {
   total_.reset();
   selectedFreeable_.reset();
   changed.emit("items");
-  arrange();
+  arrangeShown();
 }
 
-void TrashModel::arrange() {
+void TrashModel::arrangeShown() {
   if (arranging_) {
     rearrange_ = true;
     return;
@@ -128,7 +128,7 @@ void TrashModel::arranged(Items shown, std::uint64_t listing) {
     apply(std::exchange(heldSizes_, {}));  // arranges again itself
     if (!sizing_ && !denied_) ScanCache::save("trash", total(), static_cast<long>(items_->size()));
   }
-  if (rearrange_) arrange();
+  if (rearrange_) arrangeShown();
 }
 
 const std::set<std::string>& TrashModel::selection() const {
@@ -186,17 +186,17 @@ void TrashModel::setSelected(std::span<const TrashItem> items, bool on) {
 void TrashModel::setSort(Sort sort) {
   if (sort == sort_) return;
   assign(sort_, sort, "sort");
-  arrange();
+  arrangeShown();
 }
 void TrashModel::setSearch(std::string search) {
   if (search == search_) return;
   assign(search_, std::move(search), "search");
-  arrange();
+  arrangeShown();
 }
 void TrashModel::setOlderOnly(bool on) {
   if (on == olderOnly_) return;
   assign(olderOnly_, on, "olderOnly");
-  arrange();
+  arrangeShown();
 }
 
 // The selection holds only listed items (a listing keeps what is still listed), so a selection as
@@ -367,7 +367,7 @@ void TrashModel::apply(const Batch& batch) {
     changedAny = true;
     changed.emit("items");
   }
-  if (changedAny) arrange();
+  if (changedAny) arrangeShown();
 }
 
 }  // namespace orvane

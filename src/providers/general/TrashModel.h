@@ -153,7 +153,7 @@ class TrashModel {
   void apply(const std::map<std::string, std::pair<ByteCount, ByteCount>>& batch);
   // Arranges the items for the list off the main thread; one arrangement at a time, the newest
   // wish taken when it is back.
-  void arrange();
+  void arrangeShown();
   void arranged(Items shown, std::uint64_t listing);
   // Runs a plan on the removal road off the main thread, made there too (making it reads the disk),
   // showing its progress; `afterwards` runs on the road's thread once it is done, `finish` on the

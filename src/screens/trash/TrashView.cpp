@@ -56,7 +56,7 @@ TrashView::TrashView(TrashModel& model, std::function<void()> onChange,
   column->setSpacing(0);
   column->addWidget(buildToolbarRow());
   column->addWidget(buildContent(), 1);
-  // The selection goes to a run as the model shares it: every item of half a million is no copy.
+  // The selection goes to a run as the model shares it: a run of half a million items copies none.
   footer_ = new TrashFooter(model_,
                             {.putBack = [this] { model_.putBackShared(model_.chosen()); },
                              .remove = [this] { ask({.kind = Confirm::Kind::remove, .chosen = model_.chosen()}); },
