@@ -2,7 +2,8 @@
 // most while it sits idle on the Trash screen (the access check runs every ten seconds), and while
 // Put Back, Delete Immediately and Empty Trash run on every item; also as it first lists them and as
 // every item is selected. A timer ticks every millisecond on the main thread; the longest time
-// between two ticks is the window's longest gap.
+// between two ticks is the window's longest gap. The last column is how long the whole count took,
+// making its Trash three times included.
 //
 //   orvane_trash_window [FOLDER] [COUNT...]     default: $TMPDIR, 100000 500000
 #include <fcntl.h>
@@ -42,14 +43,16 @@ bool writeSmall(const std::string& path, const std::string& contents) {
 }
 
 // `count` files trashed from ~/back as a file manager records them; files already back in ~/back
-// (after a Put Back) are moved into the Trash again.
+// (after a Put Back) are moved into the Trash again. The files are empty: half a million of them
+// then take no room beyond their names, and deleting one frees no block the file system must
+// discard.
 bool fillTrash(const std::string& home, int count) {
   const std::string trash = home + "/.local/share/Trash";
   if (std::system(("mkdir -p '" + trash + "/files' '" + trash + "/info' '" + home + "/back'").c_str()) != 0) return false;
   for (int i = 0; i < count; ++i) {
     const std::string name = "f" + std::to_string(i);
     const std::string back = home + "/back/" + name, inTrash = trash + "/files/" + name;
-    if (::rename(back.c_str(), inTrash.c_str()) != 0 && !writeSmall(inTrash, "x")) return false;
+    if (::rename(back.c_str(), inTrash.c_str()) != 0 && !writeSmall(inTrash, "")) return false;
     if (!writeSmall(trash + "/info/" + name + ".trashinfo",
                     "[Trash Info]\nPath=" + back + "\nDeletionDate=2026-01-02T03:04:05\n"))
       return false;
@@ -118,9 +121,11 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {100000, 500000};
 
-  std::printf("%8s %10s %10s %10s %10s %10s %10s   (longest gap of the window, seconds)\n", "items", "listing",
-              "idle", "select all", "Put Back", "Delete", "Empty");
+  std::printf("%8s %10s %10s %10s %10s %10s %10s %8s   (longest gap of the window, seconds; took: the whole count)\n",
+              "items", "listing", "idle", "select all", "Put Back", "Delete", "Empty", "took");
   for (int count : counts) {
+    QElapsedTimer took;
+    took.start();
     std::string home = parent + "/orvane-trashwin-XXXXXX";
     if (!::mkdtemp(home.data()) || !fillTrash(home, count)) {
       std::fprintf(stderr, "couldn't make a Trash of %d items in %s\n", count, parent.c_str());
@@ -141,7 +146,9 @@ int main(int argc, char** argv) {
       window.resize(1200, 800);
       window.show();
       TrashModel& model = window.models().trash;
-      auto ready = [&] { return model.loaded() && !model.loading() && !model.sizing() && !model.busy(); };
+      auto ready = [&] {
+        return model.loaded() && !model.loading() && !model.sizing() && !model.busy() && !model.arranging();
+      };
       auto* view = trashScreen(window);
       Heartbeat beat;
       show(beat.measure([] {}, ready, 0.5));
@@ -171,9 +178,9 @@ int main(int argc, char** argv) {
           },
           [&] { return ready() && model.items().empty(); }, 1));
     }
-    std::printf("\n");
+    if (std::system(("rm -rf '" + home + "'").c_str()) != 0) std::fprintf(stderr, "couldn't remove %s\n", home.c_str());
+    std::printf(" %7.0fs\n", took.elapsed() / 1e3);
     std::fflush(stdout);
-    std::system(("rm -rf '" + home + "'").c_str());
   }
   joinBackgroundWork();
   return 0;

@@ -7,7 +7,9 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
+#include "core/Discard.h"
 #include "core/LensModel.h"
 #include "core/LifeToken.h"
 #include "core/MainQueue.h"
@@ -150,4 +152,34 @@ TEST_F(LifeTokenTest, ALensModelGoneMidScanLetsItsThreadsEnd) {
   // join below never returns.
   model.reset();
   joinBackgroundWork();
+}
+
+// What a holder lets go of is freed on another thread only where it is worth one: many items, and
+// nobody else holding them; a few are freed at once, and what another holder keeps stays.
+TEST_F(LifeTokenTest, DiscardFreesLargeHoldingsOffTheCallingThread) {
+  struct Case {
+    std::size_t count;
+    bool sharedElsewhere;
+    bool freedHere, freedElsewhere;
+  };
+  const Case cases[] = {
+      {discardedOffThread, false, false, true},
+      {discardedOffThread - 1, false, true, false},
+      {discardedOffThread, true, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.count) + (c.sharedElsewhere ? " shared" : ""));
+    const auto here = std::this_thread::get_id();
+    std::optional<std::thread::id> freedOn;
+    auto held = std::shared_ptr<const int>(new int(0), [&](const int* value) {
+      freedOn = std::this_thread::get_id();
+      delete value;
+    });
+    std::shared_ptr<const int> other = c.sharedElsewhere ? held : nullptr;
+    discard(std::move(held), c.count);
+    joinBackgroundWork();
+    EXPECT_EQ(freedOn == here, c.freedHere);
+    EXPECT_EQ(freedOn && *freedOn != here, c.freedElsewhere);
+    EXPECT_EQ(!freedOn, c.sharedElsewhere) << "another holder keeps it";
+  }
 }

@@ -657,6 +657,25 @@ struct HeldTrash {
   }
 };
 
+// The window lists the Trash again as each run's removals come in, which may be before the run's
+// own end: a listing then would find the run's "select all" still standing and make a set of
+// every path on the main thread. A listing asked for while a run is on its way is left to the
+// run, which lists when it ends, after its items left the selection.
+TEST_F(TrashModelTest, AListingAskedForDuringARunIsLeftToTheRunsEnd) {
+  HeldTrash held(3, "back");
+  auto& [t, work, model] = held;
+  work.hold = true;
+  model.selectAll();
+  model.putBack(model.items());
+  ASSERT_TRUE(model.busy());
+  model.load();
+  EXPECT_FALSE(model.loading()) << "listed while the run was on its way";
+  work.release();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy() && !model.loading() && model.items().empty(); }));
+  EXPECT_EQ(model.selectedCount(), 0u);
+  EXPECT_TRUE(exists(t.home / "back/f2"));
+}
+
 TEST_F(TrashModelTest, DeletingCountsOnlyWhatItDeletedAndNamesWhatHadGone) {
   HeldTrash held(30, "x");
   auto& [t, work, model] = held;

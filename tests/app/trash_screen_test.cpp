@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <deque>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -57,7 +59,13 @@ struct TrashScreen {
     settle();
   }
   void settle() {
-    EXPECT_TRUE(processEventsUntil([&] { return model.loaded() && !model.loading() && !model.sizing() && !model.busy(); }));
+    EXPECT_TRUE(processEventsUntil(
+        [&] { return model.loaded() && !model.loading() && !model.sizing() && !model.busy() && !model.arranging(); }));
+    EXPECT_TRUE(waitForUpdates(view.get()));
+  }
+  // The rows follow an arrangement the model makes off the main thread.
+  void arranged() {
+    EXPECT_TRUE(processEventsUntil([&] { return !model.arranging(); }));
     EXPECT_TRUE(waitForUpdates(view.get()));
   }
   const std::vector<TrashItem>& rows() const { return view->list()->rows()->items(); }
@@ -74,7 +82,7 @@ struct TrashScreen {
   void search(const std::string& text) {
     view->searchField()->setText(QString::fromStdString(text));
     Q_EMIT view->searchField()->textEdited(view->searchField()->text());
-    EXPECT_TRUE(waitForUpdates(view.get()));
+    arranged();
   }
 };
 
@@ -145,7 +153,7 @@ TEST(TrashScreenTest, ShiftClicksRunFromTheAnchor) {
   sixItems(t);
   TrashScreen s;
   s.model.setSort(TrashModel::Sort::name);
-  ASSERT_TRUE(waitForUpdates(s.view.get()));
+  s.arranged();
   ASSERT_EQ(s.rows().size(), 6u);
   ASSERT_EQ(s.rows()[0].name, "r0");
 
@@ -169,7 +177,7 @@ TEST(TrashScreenTest, SelectingEverythingThenUntickingOneRow) {
   sixItems(t);
   TrashScreen s;
   s.model.setSort(TrashModel::Sort::name);
-  ASSERT_TRUE(waitForUpdates(s.view.get()));
+  s.arranged();
   s.view->selectVisible(true);
   ASSERT_TRUE(waitForUpdates(s.view.get()));
   EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"r0", "r1", "r2", "r3", "r4", "r5"}));
@@ -183,6 +191,61 @@ TEST(TrashScreenTest, SelectingEverythingThenUntickingOneRow) {
   EXPECT_FALSE(s.model.isSelected(s.rows()[2].path));
   s.view->selectVisible(false);
   EXPECT_EQ(s.model.selectedCount(), 0u);
+}
+
+// Unticking a row after "select all", and ticking it again, looks at no other item: the window
+// makes no set of every path to take one out, however many are listed.
+TEST(TrashScreenTest, UntickingOneRowOfEveryItemLooksAtNoOther) {
+  std::map<int, std::size_t> looked;
+  for (int count : {60, 240}) {
+    SCOPED_TRACE(count);
+    TrashHome t;
+    for (int i = 0; i < count; ++i) t.trash("f" + std::to_string(i), t.home / ("back/f" + std::to_string(i)));
+    TrashScreen s;
+    s.view->selectVisible(true);
+    ASSERT_TRUE(waitForUpdates(s.view.get()));
+    const std::size_t before = s.model.itemsLookedAt();
+    const ByteCount all = s.model.selectedFreeable();
+    s.view->setSelected(false, 3, false);
+    ASSERT_TRUE(waitForUpdates(s.view.get()));
+    EXPECT_EQ(s.model.selectedCount(), static_cast<std::size_t>(count - 1));
+    EXPECT_FALSE(s.model.isSelected(s.rows()[3].path));
+    EXPECT_EQ(s.model.selectedFreeable(), all - s.rows()[3].freeable.value_or(0));
+    EXPECT_EQ(s.view->list()->rows()->selectedShown(), count - 1);
+    s.view->setSelected(true, 3, false);
+    ASSERT_TRUE(waitForUpdates(s.view.get()));
+    EXPECT_EQ(s.model.selectedCount(), static_cast<std::size_t>(count));
+    looked[count] = s.model.itemsLookedAt() - before;
+  }
+  EXPECT_EQ(looked[60], looked[240]) << "unticking a row looks at the other items";
+}
+
+// Put Back and Delete Immediately of every item hand the run the items as the model shares them:
+// from the click to the run's end the window copies none, however many there are.
+TEST(TrashScreenTest, ARunOfEveryItemStartsWithoutACopyOfThem) {
+  enum class Action { putBack, remove };
+  for (Action action : {Action::putBack, Action::remove}) {
+    std::map<int, std::size_t> looked;
+    for (int count : {60, 240}) {
+      SCOPED_TRACE(std::to_string(count) + (action == Action::putBack ? " put back" : " deleted"));
+      TrashHome t;
+      for (int i = 0; i < count; ++i) t.trash("f" + std::to_string(i), t.home / ("back/f" + std::to_string(i)));
+      TrashScreen s;
+      s.view->selectVisible(true);
+      ASSERT_TRUE(waitForUpdates(s.view.get()));
+      const std::size_t before = s.model.itemsLookedAt();
+      TrashFooter* footer = s.view->footer();
+      (action == Action::putBack ? footer->putBackButton() : footer->deleteButton())->click();
+      if (action == Action::remove) {
+        ASSERT_TRUE(s.view->confirmation());
+        s.view->confirmation()->findChild<QPushButton*>("destructive")->click();
+      }
+      ASSERT_TRUE(processEventsUntil([&] { return !s.model.busy() && s.model.items().empty(); }));
+      s.settle();
+      looked[count] = s.model.itemsLookedAt() - before;
+    }
+    EXPECT_EQ(looked[60], looked[240]) << "the items were copied for the run";
+  }
 }
 
 // The selection outlives the search: hidden selected items stay selected, count in the footer
@@ -518,6 +581,60 @@ TEST(TrashScreenTest, AStepOfARunLooksAtNoItem) {
     }
     EXPECT_EQ(looked[120], looked[480]) << "a step looks at the items listed or selected";
   }
+}
+
+// The rows are arranged (copied, filtered and sorted) by background work, never on the window's
+// thread, for a listing as for a change of the sort: until the work is let go the rows stay as
+// they were. Rows of an earlier listing select nothing: the Trash may hold other items by now, and
+// "select all" over the old rows would take an item the user never saw.
+TEST(TrashScreenTest, TheRowsAreArrangedOffTheWindowsThread) {
+  TrashHome t;
+  for (const char* name : {"a", "b", "c"}) t.trash(name, t.home / (std::string("back/") + name));
+  HeldWork work;
+  TrashModel model(work.start());
+  TrashView view(model, [] {});
+  view.resize(1000, 700);
+  view.show();
+  model.load();
+  const auto rowNames = [&] {
+    std::vector<std::string> names;
+    for (const auto& item : view.list()->rows()->items()) names.push_back(item.name);
+    return names;
+  };
+  // Lets go of the work held so far, not of what its answers start.
+  const auto releaseOnce = [&] {
+    std::deque<std::function<void()>> held;
+    held.swap(work.jobs);
+    for (auto& job : held) job();
+    runQueuedEvents();
+    EXPECT_TRUE(waitForUpdates(&view));
+  };
+  releaseOnce();  // the listing
+  ASSERT_EQ(model.items().size(), 3u);
+  EXPECT_TRUE(model.arranging());
+  EXPECT_EQ(rowNames(), std::vector<std::string>{}) << "arranged on the window's thread";
+  releaseOnce();  // the arrangement
+  ASSERT_FALSE(model.arranging());
+  model.setSort(TrashModel::Sort::name);
+  ASSERT_TRUE(waitForUpdates(&view));
+  EXPECT_EQ(rowNames().size(), 3u);
+  releaseOnce();
+  EXPECT_EQ(rowNames(), (std::vector<std::string>{"a", "b", "c"}));
+
+  // "a" goes and "d" comes: as many items as rows, but not the same.
+  sh("rm '" + t.files() + "/a'");
+  t.trash("d", t.home / "back/d");
+  model.load();
+  releaseOnce();
+  ASSERT_EQ(model.items().size(), 3u);
+  ASSERT_EQ(rowNames(), (std::vector<std::string>{"a", "b", "c"}));
+  view.selectVisible(true);
+  view.setSelected(true, 1, false);
+  EXPECT_EQ(model.selectedCount(), 0u) << "rows of an earlier listing selected";
+  releaseOnce();
+  ASSERT_EQ(rowNames(), (std::vector<std::string>{"b", "c", "d"}));
+  view.selectVisible(true);
+  EXPECT_EQ(model.selectedCount(), 3u);
 }
 
 // Where no password can be asked for, the footer tells why and offers no Empty Whole Trash (it is

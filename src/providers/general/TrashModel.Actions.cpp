@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <variant>
 
+#include "core/Discard.h"
 #include "core/DiskScanner.h"
 #include "core/History.h"
 #include "core/Model.h"
@@ -241,10 +242,14 @@ void TrashModel::travel(std::size_t count, std::function<Road::Plan(const LifeTo
         life.post([this, finished] { assign(progress_, static_cast<int>(finished), "progress"); });
     });
     if (afterwards) afterwards();
-    // Moved, not copied: the result holds an entry and the paths of every item of the run.
-    life.post([this, result = std::move(result), finish = std::move(finish)] {
+    // Moved, not copied: the result holds an entry and the paths of every item of the run. It is
+    // freed off the main thread once read, as are the items `finish` holds.
+    life.post([this, done = std::make_shared<Road::Result>(std::move(result)), finish = std::move(finish)]() mutable {
       assign(busy_, false, "busy");
-      finish(result);
+      finish(*done);
+      const std::size_t count = done->items.size();
+      discard(std::make_shared<std::function<void(const Road::Result&)>>(std::move(finish)), count);
+      discard(std::move(done), count);
     });
   });
 }
@@ -253,7 +258,7 @@ TrashModel::Chosen TrashModel::chosenNow(const std::vector<TrashItem>& items) co
   bool whole = items.size() == selectedCount();
   if (whole && !allSelected())
     for (const auto& item : items)
-      if (!selection_.count(item.path)) {
+      if (!isSelected(item.path)) {
         whole = false;
         break;
       }
@@ -278,9 +283,12 @@ void TrashModel::setNeedsAdmin(std::vector<TrashItem> items) {
 // The items go to the road as the list showed them: whether each is still in a Trash folder, and
 // still the item listed, is decided off the main thread, with the Trash folders read once.
 void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()> completion) {
-  if (given.empty() || busy_) return;
-  const Chosen chosen = chosenNow(given);
-  auto taken = std::make_shared<const std::vector<TrashItem>>(std::move(given));
+  deleteShared(std::make_shared<const std::vector<TrashItem>>(std::move(given)), std::move(completion));
+}
+
+void TrashModel::deleteShared(Items taken, std::function<void()> completion) {
+  if (!taken || taken->empty() || busy_) return;
+  const Chosen chosen = chosenNow(*taken);
   setNeedsAdmin({});
   assign(adminCommand_, std::optional<std::string>(), "adminCommand");
   auto plan = [this, taken](const LifeToken::Handle& life) {
@@ -440,10 +448,13 @@ void TrashModel::emptyWithFinder(std::function<void()> completion) {
 }
 
 void TrashModel::putBack(std::vector<TrashItem> items) {
-  if (items.empty() || busy_) return;
-  const Chosen chosen = chosenNow(items);
-  // Shared rather than copied into each step: a Put Back of a hundred thousand items copies none.
-  auto given = std::make_shared<const std::vector<TrashItem>>(std::move(items));
+  putBackShared(std::make_shared<const std::vector<TrashItem>>(std::move(items)));
+}
+
+// Shared rather than copied into each step: a Put Back of a hundred thousand items copies none.
+void TrashModel::putBackShared(Items given) {
+  if (!given || given->empty() || busy_) return;
+  const Chosen chosen = chosenNow(*given);
   Items listed = items_;  // shared, not copied
   auto plan = [given, listed](const LifeToken::Handle&) {
     // Each item's record is read before the move drops it, and the history entries the moves undo

@@ -4,7 +4,9 @@
 #include <cctype>
 #include <chrono>
 #include <mutex>
+#include <utility>
 
+#include "core/Discard.h"
 #include "core/Disk.h"
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
@@ -87,24 +89,64 @@ TrashModel::~TrashModel() = default;
 
 void TrashModel::setItems(std::vector<TrashItem> items) {
   selection();  // a whole selection is of the items it was made for, not of the new ones
-  items_ = std::make_shared<std::vector<TrashItem>>(std::move(items));
+  auto old = std::exchange(items_, std::make_shared<std::vector<TrashItem>>(std::move(items)));
+  const std::size_t count = old->size();
+  discard(std::move(old), count);
+  ++listing_;
   total_.reset();
   selectedFreeable_.reset();
   changed.emit("items");
+  arrangeShown();
+}
+
+void TrashModel::arrangeShown() {
+  if (arranging_) {
+    rearrange_ = true;
+    return;
+  }
+  rearrange_ = false;
+  // The worker lets go of the items before it answers: once the answer is here the model holds
+  // them alone again, and a size batch changes them in place.
+  life_.run(
+      [items = Items(items_), view = View{sort_, search_, olderOnly_}, listing = listing_]() mutable {
+        Items shown = std::make_shared<const std::vector<TrashItem>>(TrashModel::arrange(*items, view, Clock::now()));
+        items.reset();
+        return std::make_pair(std::move(shown), listing);
+      },
+      [this](std::pair<Items, std::uint64_t> done) { arranged(std::move(done.first), done.second); });
+  assign(arranging_, true, "arranging");
+}
+
+void TrashModel::arranged(Items shown, std::uint64_t listing) {
+  auto old = std::exchange(shown_, std::move(shown));
+  shownListing_ = listing;
+  assign(arranging_, false, "arranging");
+  changed.emit("shown");
+  const std::size_t count = old->size();
+  discard(std::move(old), count);
+  if (!heldSizes_.empty()) {
+    apply(std::exchange(heldSizes_, {}));  // arranges again itself
+    if (!sizing_ && !denied_) ScanCache::save("trash", total(), static_cast<long>(items_->size()));
+  }
+  if (rearrange_) arrangeShown();
 }
 
 const std::set<std::string>& TrashModel::selection() const {
   if (whole_) {
-    for (const auto& item : *items_) selection_.insert(item.path);
+    lookedAt_ += items_->size();
+    for (const auto& item : *items_)
+      if (!unticked_.count(item.path)) selection_.insert(item.path);
     whole_ = false;
+    unticked_.clear();
   }
   return selection_;
 }
 
 void TrashModel::selectAll() {
-  if (whole_ || items_->empty()) return;
-  if (selection_.size() == items_->size()) return;  // already all of them
+  if ((whole_ && unticked_.empty()) || items_->empty()) return;
+  if (!whole_ && selection_.size() == items_->size()) return;  // already all of them
   selection_.clear();
+  unticked_.clear();
   whole_ = true;
   selectedFreeable_.reset();
   ++selectionChanges_;
@@ -114,6 +156,7 @@ void TrashModel::selectAll() {
 void TrashModel::setSelection(std::set<std::string> selection) {
   if (whole_) {
     whole_ = false;
+    unticked_.clear();
     selection_.clear();
     selectedFreeable_.reset();
     ++selectionChanges_;
@@ -126,15 +169,46 @@ void TrashModel::setSelection(std::set<std::string> selection) {
   ++selectionChanges_;
   assign(selection_, std::move(selection), "selection");
 }
-void TrashModel::setSort(Sort sort) { assign(sort_, sort, "sort"); }
-void TrashModel::setSearch(std::string search) { assign(search_, std::move(search), "search"); }
-void TrashModel::setOlderOnly(bool on) { assign(olderOnly_, on, "olderOnly"); }
+void TrashModel::setSelected(std::span<const TrashItem> items, bool on) {
+  bool changedAny = false;
+  for (const auto& item : items) {
+    if (whole_ && on) changedAny = unticked_.erase(item.path) > 0 || changedAny;
+    else if (whole_) changedAny = unticked_.emplace(item.path, item.freeable.value_or(0)).second || changedAny;
+    else if (on) changedAny = selection_.insert(item.path).second || changedAny;
+    else changedAny = selection_.erase(item.path) > 0 || changedAny;
+  }
+  if (!changedAny) return;
+  selectedFreeable_.reset();
+  ++selectionChanges_;
+  changed.emit("selection");
+}
+
+void TrashModel::setSort(Sort sort) {
+  if (sort == sort_) return;
+  assign(sort_, sort, "sort");
+  arrangeShown();
+}
+void TrashModel::setSearch(std::string search) {
+  if (search == search_) return;
+  assign(search_, std::move(search), "search");
+  arrangeShown();
+}
+void TrashModel::setOlderOnly(bool on) {
+  if (on == olderOnly_) return;
+  assign(olderOnly_, on, "olderOnly");
+  arrangeShown();
+}
 
 // The selection holds only listed items (a listing keeps what is still listed), so a selection as
 // large as the list is all of it: selecting everything costs no pass over the items.
 ByteCount TrashModel::selectedFreeable() const {
   if (selectedFreeable_) return *selectedFreeable_;
   if (allSelected()) return *(selectedFreeable_ = total());
+  if (whole_) {
+    ByteCount sum = total();
+    for (const auto& [path, freeable] : unticked_) sum -= freeable;
+    return *(selectedFreeable_ = std::max<ByteCount>(sum, 0));
+  }
   ByteCount sum = 0;
   if (selectedCount() > 0) {
     lookedAt_ += items_->size();
@@ -157,9 +231,11 @@ ByteCount TrashModel::total() const {
 int TrashModel::selectedAmong(const std::vector<TrashItem>& items) const {
   if (selectedCount() == 0) return 0;
   if (allSelected()) return static_cast<int>(items.size());
+  // As many as listed are every item listed: the selection holds only listed items.
+  if (items.size() == items_->size()) return static_cast<int>(selectedCount());
   lookedAt_ += items.size();
   int count = 0;
-  for (const auto& item : items) count += selection_.count(item.path) ? 1 : 0;
+  for (const auto& item : items) count += isSelected(item.path) ? 1 : 0;
   return count;
 }
 
@@ -194,16 +270,24 @@ std::vector<TrashItem> TrashModel::visible() const {
 // Back, a delete, a confirmation that counts them) doesn't depend on the order, and sorting half a
 // million items would hold the window.
 std::vector<TrashItem> TrashModel::selectedItems() const {
+  if (!allSelected()) return *chosen();
   lookedAt_ += items_->size();
-  if (allSelected()) return *items_;
+  return *items_;
+}
+
+TrashModel::Items TrashModel::chosen() const {
+  if (allSelected()) return items_;
+  lookedAt_ += items_->size();
   std::vector<TrashItem> chosen;
   for (const auto& item : *items_)
-    if (selection_.count(item.path)) chosen.push_back(item);
-  return chosen;
+    if (isSelected(item.path)) chosen.push_back(item);
+  return std::make_shared<const std::vector<TrashItem>>(std::move(chosen));
 }
 
 void TrashModel::load() {
-  if (loading_) return;
+  // A run lists again when it ends. A listing that came back before its end (the window follows
+  // each run's removals) would find its whole selection still made and make a set of every path.
+  if (loading_ || busy_) return;
   if (Disk::current()->showsSamples()) {
     setItems(DemoSamples::trash());
     assign(denied_, false, "denied");
@@ -265,8 +349,13 @@ void TrashModel::measureFolders() {
 
 void TrashModel::apply(const Batch& batch) {
   if (batch.empty()) return;
+  if (arranging_ && items_.use_count() > 1) {
+    for (const auto& [path, sizes] : batch) heldSizes_[path] = sizes;
+    return;
+  }
   // A run may hold the items as they were listed: they are changed in a copy of their own then.
   if (items_.use_count() > 1) items_ = std::make_shared<std::vector<TrashItem>>(*items_);
+  bool changedAny = false;
   for (auto& item : *items_) {
     auto found = batch.find(item.path);
     if (found == batch.end()) continue;
@@ -274,8 +363,11 @@ void TrashModel::apply(const Batch& batch) {
     selectedFreeable_.reset();
     item.size = found->second.first;
     item.freeable = found->second.second;
+    if (auto unticked = unticked_.find(item.path); unticked != unticked_.end()) unticked->second = found->second.second;
+    changedAny = true;
     changed.emit("items");
   }
+  if (changedAny) arrangeShown();
 }
 
 }  // namespace orvane

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -46,6 +47,8 @@ class TrashModel {
     std::function<Road::Done(const std::vector<std::string>& argv)> run;
   };
 
+  using Items = std::shared_ptr<const std::vector<TrashItem>>;
+
   // `startWork` runs the background work (a thread of its own when empty); tests hold it back.
   explicit TrashModel(LifeToken::Starter startWork = {}, Administrator administrator = {});
   ~TrashModel();
@@ -53,11 +56,14 @@ class TrashModel {
   TrashModel& operator=(const TrashModel&) = delete;
 
   const std::vector<TrashItem>& items() const { return *items_; }
-  // The selected paths. Where every item was selected at once (selectAll) the set is only made
-  // when asked for: the screen asks isSelected and selectedCount instead.
+  Items listed() const { return items_; }  // the items, shared rather than copied
+  // The selected paths. Where every item was selected at once (selectAll), and rows were unticked
+  // since, the set is only made when asked for: the screen asks isSelected and selectedCount.
   const std::set<std::string>& selection() const;
-  bool isSelected(const std::string& listedPath) const { return whole_ || selection_.count(listedPath) > 0; }
-  std::size_t selectedCount() const { return whole_ ? items_->size() : selection_.size(); }
+  bool isSelected(const std::string& listedPath) const {
+    return whole_ ? !unticked_.count(listedPath) : selection_.count(listedPath) > 0;
+  }
+  std::size_t selectedCount() const { return whole_ ? items_->size() - unticked_.size() : selection_.size(); }
   bool loading() const { return loading_; }
   bool loaded() const { return loaded_; }
   bool sizing() const { return sizing_; }
@@ -75,6 +81,9 @@ class TrashModel {
   bool olderOnly() const { return olderOnly_; }
 
   void setSelection(std::set<std::string> selection);
+  // Ticks or unticks listed items (rows of the current listing), changing the selection in place:
+  // unticking one row of half a million selected copies no set of their paths.
+  void setSelected(std::span<const TrashItem> items, bool on);
   // Selects every listed item without a set of their paths: half a million would hold the window.
   void selectAll();
   void setSort(Sort sort);
@@ -92,15 +101,29 @@ class TrashModel {
   std::size_t itemsLookedAt() const { return lookedAt_; }
   std::vector<TrashItem> visible() const;      // filtered by olderOnly and search, sorted by sort
   std::vector<TrashItem> selectedItems() const;  // in items order
+  // The selected items as selectedItems, shared with the model where they are all of them: a run
+  // of every item starts without a copy of half a million.
+  Items chosen() const;
+
+  // What the list shows: visible() as last arranged. Arranging (a copy, a filter and a sort of
+  // every item) runs off the main thread whenever the items, the sort, the search or the filter
+  // change; "shown" is announced when an arrangement arrives, and arranging() holds while one is
+  // on its way. Each listing has its number: rows of an earlier one than listing() may show items
+  // no longer listed, which the selection must not take.
+  const Items& shown() const { return shown_; }
+  bool arranging() const { return arranging_; }
+  std::uint64_t listing() const { return listing_; }
+  std::uint64_t shownListing() const { return shownListing_; }
 
   // Lists every Trash folder, then measures the folders in the background, publishing sizes in
-  // batches at most four times a second. Ignored while a listing runs.
+  // batches at most four times a second. Ignored while a listing or a run is on its way.
   void load();
 
   // Deletes the items that lie directly inside a Trash folder and are still what the list showed
   // there (see TrashListing::stillListed), clearing immutable attributes where needed; what its
   // permissions kept lands in needsAdmin. `completion` runs on the main thread.
   void deleteItems(std::vector<TrashItem> items, std::function<void()> completion);
+  void deleteShared(Items items, std::function<void()> completion);
   // Deletes needsAdmin as administrator (root directly, else pkexec), with one argument vector.
   // Without a way to ask for the password, nothing runs and adminCommand says what would.
   void deleteWithAdmin(std::function<void()> completion);
@@ -112,6 +135,7 @@ class TrashModel {
   // All four take the removal road off the main thread, one at a time, with progress; each is
   // ignored while another runs.
   void putBack(std::vector<TrashItem> chosen);
+  void putBackShared(Items chosen);
 
   Signal changed;
 
@@ -127,6 +151,10 @@ class TrashModel {
   void publish(std::vector<TrashItem> items, bool denied);
   void measureFolders();
   void apply(const std::map<std::string, std::pair<ByteCount, ByteCount>>& batch);
+  // Arranges the items for the list off the main thread; one arrangement at a time, the newest
+  // wish taken when it is back.
+  void arrangeShown();
+  void arranged(Items shown, std::uint64_t listing);
   // Runs a plan on the removal road off the main thread, made there too (making it reads the disk),
   // showing its progress; `afterwards` runs on the road's thread once it is done, `finish` on the
   // main thread.
@@ -146,12 +174,22 @@ class TrashModel {
   // Shared with the runs that act on them as listed, so that starting one copies nothing; changed
   // only in a copy of the model's own while a run holds them.
   std::shared_ptr<std::vector<TrashItem>> items_ = std::make_shared<std::vector<TrashItem>>();
-  // Every item of items_ is selected while whole_ holds; selection_ is then empty until asked for.
+  // Every item of items_ but those unticked since is selected while whole_ holds; selection_ is
+  // then empty until asked for. Each unticked item keeps what it frees, so that what the selection
+  // frees is the total less theirs.
   mutable std::set<std::string> selection_;
   mutable bool whole_ = false;
+  mutable std::map<std::string, ByteCount> unticked_;
   mutable std::optional<ByteCount> total_;             // absent once the items changed
   mutable std::optional<ByteCount> selectedFreeable_;  // absent once items or selection changed
   mutable std::size_t lookedAt_ = 0;
+  Items shown_ = std::make_shared<const std::vector<TrashItem>>();
+  bool arranging_ = false;
+  bool rearrange_ = false;  // the items or the view changed while an arrangement was on its way
+  std::uint64_t listing_ = 0, shownListing_ = 0;  // setItems calls so far; the one shown_ is of
+  // Size batches that came while an arrangement held the items: applied once it is back rather
+  // than to a copy of every item made here.
+  std::map<std::string, std::pair<ByteCount, ByteCount>> heldSizes_;
   std::uint64_t selectionChanges_ = 0;
   bool loading_ = false;
   bool loaded_ = false;

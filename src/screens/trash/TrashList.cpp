@@ -1,5 +1,7 @@
 #include "screens/trash/TrashList.h"
 
+#include <utility>
+
 #include <QContextMenuEvent>
 #include <QMouseEvent>
 #include <QPainter>
@@ -8,6 +10,7 @@
 #include <QTime>
 #include <QTimer>
 
+#include "core/Discard.h"
 #include "core/OrvPane.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
@@ -94,11 +97,16 @@ class TrashRowDelegate : public QStyledItemDelegate {
 
 TrashListModel::TrashListModel(const TrashModel& trash, QObject* parent) : QAbstractListModel(parent), trash_(trash) {}
 
+// Sharing the arranged rows costs nothing however many there are; the rows replaced are freed off
+// the main thread.
 void TrashListModel::reload() {
   beginResetModel();
-  items_ = trash_.visible();
+  auto old = std::exchange(items_, trash_.shown());
+  listing_ = trash_.shownListing();
   countSelected();
   endResetModel();
+  const std::size_t count = old->size();
+  discard(std::move(old), count);
 }
 
 void TrashListModel::refresh(bool selectionChanged) {
@@ -106,18 +114,18 @@ void TrashListModel::refresh(bool selectionChanged) {
   if (rowCount() > 0) Q_EMIT dataChanged(index(0), index(rowCount() - 1));
 }
 
-void TrashListModel::countSelected() { selectedShown_ = trash_.selectedAmong(items_); }
+void TrashListModel::countSelected() { selectedShown_ = trash_.selectedAmong(*items_); }
 
 int TrashListModel::selectedShown() const { return selectedShown_; }
 
 int TrashListModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : 1 + static_cast<int>(items_.size());
+  return parent.isValid() ? 0 : 1 + static_cast<int>(items_->size());
 }
 
 QVariant TrashListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole) return {};
-  if (isHeader(index.row())) return TrashTexts::headerText(selectedShown(), static_cast<int>(items_.size()));
-  return shownName(items_[index.row() - 1].name);
+  if (isHeader(index.row())) return TrashTexts::headerText(selectedShown(), static_cast<int>(items_->size()));
+  return shownName((*items_)[index.row() - 1].name);
 }
 
 TrashList::TrashList(const TrashModel& trash, Actions actions, QWidget* parent)

@@ -22,13 +22,16 @@ class TrashListModel : public QAbstractListModel {
  public:
   TrashListModel(const TrashModel& trash, QObject* parent = nullptr);
 
-  // Takes the model's visible items again.
+  // Takes the items the model last arranged, shared with it.
   void reload();
   // Repaints the rows in place; `selectionChanged` counts the selected rows again.
   void refresh(bool selectionChanged = true);
 
   const TrashModel& trash() const { return trash_; }
-  const std::vector<TrashItem>& items() const { return items_; }
+  const std::vector<TrashItem>& items() const { return *items_; }
+  // Whether the rows are of the items listed now: selecting by rows of an earlier listing could
+  // select what is no longer listed.
+  bool current() const { return listing_ == trash_.listing(); }
   int selectedShown() const;
   static bool isHeader(int row) { return row == 0; }
 
@@ -37,7 +40,8 @@ class TrashListModel : public QAbstractListModel {
 
  private:
   const TrashModel& trash_;
-  std::vector<TrashItem> items_;
+  TrashModel::Items items_ = std::make_shared<const std::vector<TrashItem>>();
+  std::uint64_t listing_ = 0;
   // How many rows are selected, counted when the rows or the selection change: the header row
   // shows it at every repaint, and a run repaints at every step.
   int selectedShown_ = 0;

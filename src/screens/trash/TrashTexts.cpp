@@ -119,11 +119,6 @@ Status statusOf(const StatusInputs& inputs) {
   return inputs.loaded ? Status::totals : Status::nothing;
 }
 
-std::vector<TrashItem> targets(const TrashItem& row, const std::vector<TrashItem>& selectedItems, bool rowSelected) {
-  if (rowSelected) return selectedItems;
-  return {row};
-}
-
 ByteCount freeable(const std::vector<TrashItem>& items) {
   ByteCount sum = 0;
   for (const auto& item : items) sum += item.freeable.value_or(0);

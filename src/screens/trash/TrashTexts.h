@@ -76,10 +76,6 @@ struct StatusInputs {
 };
 Status statusOf(const StatusInputs& inputs);
 
-// The items a row's "Put Back" and "Delete Immediately…" act on: the whole selection (hidden items
-// included, in model order) when the row is selected, else the row's item alone.
-std::vector<TrashItem> targets(const TrashItem& row, const std::vector<TrashItem>& selectedItems, bool rowSelected);
-
 // The sum of what deleting the items frees; an unmeasured folder counts 0.
 ByteCount freeable(const std::vector<TrashItem>& items);
 

@@ -56,9 +56,10 @@ TrashView::TrashView(TrashModel& model, std::function<void()> onChange,
   column->setSpacing(0);
   column->addWidget(buildToolbarRow());
   column->addWidget(buildContent(), 1);
+  // The selection goes to a run as the model shares it: a run of half a million items copies none.
   footer_ = new TrashFooter(model_,
-                            {.putBack = [this] { model_.putBack(model_.selectedItems()); },
-                             .remove = [this] { ask({Confirm::Kind::remove, model_.selectedItems()}); },
+                            {.putBack = [this] { model_.putBackShared(model_.chosen()); },
+                             .remove = [this] { ask({.kind = Confirm::Kind::remove, .chosen = model_.chosen()}); },
                              .empty = [this] { ask({Confirm::Kind::empty, {}}); },
                              .emptyWithFinder = [this] { ask({Confirm::Kind::finder, {}}); },
                              .deleteWithPassword = [this] { model_.deleteWithAdmin(onChange_); },
@@ -152,7 +153,8 @@ QWidget* TrashView::buildContent() {
 }
 
 void TrashView::observe(const std::string& property) {
-  if (property == "items" || property == "search" || property == "olderOnly" || property == "sort") listStale_ = true;
+  // The rows follow the arrangement the model makes off the main thread, not the items themselves.
+  if (property == "shown") listStale_ = true;
   if (property == "selection") selectionStale_ = true;
   refreshSoon_.request();
 }
@@ -215,12 +217,19 @@ void TrashView::refresh() {
 
 QString TrashView::caption() const { return TrashTexts::caption(model_.items().size(), model_.sizing()); }
 
-std::vector<TrashItem> TrashView::targets(const TrashItem& item) const {
-  return TrashTexts::targets(item, model_.selectedItems(), model_.isSelected(item.path));
+std::vector<TrashItem> TrashView::targets(const TrashItem& item) const { return *sharedTargets(item); }
+
+// What a row's "Put Back" and "Delete Immediately…" act on: the whole selection (hidden items
+// included, in model order) when the row is selected, shared as the model holds it rather than
+// copied; else the row's item alone.
+TrashModel::Items TrashView::sharedTargets(const TrashItem& item) const {
+  if (model_.isSelected(item.path)) return model_.chosen();
+  return std::make_shared<const std::vector<TrashItem>>(std::vector<TrashItem>{item});
 }
 
 void TrashView::selectVisible(bool on) {
   anchor_.reset();
+  if (!list_->rows()->current()) return;
   // Every item shown is every item listed: the model selects them all, or none, without a set of
   // their paths made here.
   if (list_->rows()->items().size() == model_.items().size()) {
@@ -238,14 +247,13 @@ void TrashView::selectVisible(bool on) {
 }
 
 void TrashView::setSelected(bool on, int row, bool shift) {
+  // Rows of an earlier listing wait for their arrangement: what they show may be gone.
+  if (!list_->rows()->current()) return;
   const auto& rows = list_->rows()->items();
   const auto range = RangeSelection::rangeFor(row, anchor_, shift, static_cast<int>(rows.size()));
-  auto selection = model_.selection();
-  for (int i = range.first; i <= range.last && i < static_cast<int>(rows.size()); ++i) {
-    if (on) selection.insert(rows[i].path);
-    else selection.erase(rows[i].path);
-  }
-  model_.setSelection(std::move(selection));
+  const int last = std::min(range.last, static_cast<int>(rows.size()) - 1);
+  if (range.first >= 0 && range.first <= last)
+    model_.setSelected(std::span(rows).subspan(range.first, static_cast<std::size_t>(last - range.first + 1)), on);
   anchor_ = row;
 }
 
@@ -255,8 +263,8 @@ std::vector<std::pair<QString, bool>> TrashView::rowMenuEntries(const TrashItem&
           {TrashTexts::deleteImmediately(), true}};
 }
 
-void TrashView::putBackRow(const TrashItem& item) { model_.putBack(targets(item)); }
-void TrashView::deleteRow(const TrashItem& item) { ask({Confirm::Kind::remove, targets(item)}); }
+void TrashView::putBackRow(const TrashItem& item) { model_.putBackShared(sharedTargets(item)); }
+void TrashView::deleteRow(const TrashItem& item) { ask({.kind = Confirm::Kind::remove, .chosen = sharedTargets(item)}); }
 
 void TrashView::showRowMenu(const TrashItem& item, QPoint global) {
   const auto entries = rowMenuEntries(item);
@@ -274,7 +282,7 @@ void TrashView::ask(Confirm confirm) {
   Confirmation question;
   switch (confirm.kind) {
     case Confirm::Kind::remove:
-      question = {TrashTexts::deleteTitle(confirm.items.size()), TrashTexts::deleteMessage(confirm.items.size()), TrashTexts::deleteButton()};
+      question = {TrashTexts::deleteTitle(confirm.count()), TrashTexts::deleteMessage(confirm.count()), TrashTexts::deleteButton()};
       break;
     case Confirm::Kind::empty:
       question = {TrashTexts::emptyTitle(model_.items().size(), model_.total()), TrashTexts::emptyMessage(),
@@ -300,8 +308,11 @@ void TrashView::ask(Confirm confirm) {
 // this screen has been left by then, so it carries no pointer to the screen.
 void TrashView::confirmed(Confirm confirm) {
   switch (confirm.kind) {
-    case Confirm::Kind::remove: model_.deleteItems(std::move(confirm.items), onChange_); break;
-    case Confirm::Kind::empty: model_.deleteItems(model_.items(), onChange_); break;
+    case Confirm::Kind::remove:
+      if (confirm.chosen) model_.deleteShared(std::move(confirm.chosen), onChange_);
+      else model_.deleteItems(std::move(confirm.items), onChange_);
+      break;
+    case Confirm::Kind::empty: model_.deleteShared(model_.listed(), onChange_); break;
     case Confirm::Kind::finder: model_.emptyWithFinder(onChange_); break;
   }
 }

@@ -41,7 +41,10 @@ class TrashView : public QWidget {
     enum class Kind { remove, empty, finder };
     Kind kind = Kind::remove;
     std::vector<TrashItem> items;  // remove only
+    // remove only, in place of `items`: the selection as the model shares it, which may be every item
+    TrashModel::Items chosen;
     std::string identity() const;  // "delete", "empty", "finder"
+    std::size_t count() const { return chosen ? chosen->size() : items.size(); }
   };
   enum class Content { denied, loading, empty, list };
 
@@ -54,7 +57,7 @@ class TrashView : public QWidget {
   Content content() const;
   std::optional<int> anchor() const { return anchor_; }
 
-  std::vector<TrashItem> targets(const TrashItem& item) const;
+  std::vector<TrashItem> targets(const TrashItem& item) const;  // what a row's menu acts on
   void selectVisible(bool on);
   // A row's checkbox changed to `on`: with Shift held, every row from the anchor takes it too.
   void setSelected(bool on, int row, bool shift);
@@ -80,6 +83,7 @@ class TrashView : public QWidget {
   void showEvent(QShowEvent* event) override;
 
  private:
+  TrashModel::Items sharedTargets(const TrashItem& item) const;
   QWidget* buildToolbarRow();
   QWidget* buildContent();
   void observe(const std::string& property);
