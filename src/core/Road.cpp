@@ -289,8 +289,9 @@ std::string goneSentence(const Result& result, bool nothingFreed) {
   return line + (nothingFreed ? " already gone; nothing freed." : " already gone.");
 }
 
-std::string failedSentence(const Result& result) {
-  const auto& failures = result.failures;
+std::string failedSentence(const Result& result) { return failedSentence(result.failures); }
+
+std::string failedSentence(const std::vector<std::string>& failures) {
   if (failures.empty()) return "";
   std::string line = grouped(static_cast<long long>(failures.size())) + " failed: ";
   for (std::size_t i = 0; i < failures.size() && i < 3; ++i) line += (i ? " · " : "") + failures[i];

@@ -158,6 +158,8 @@ Item itemOf(const OrvItem& item, const std::string& category);
 // everything went. `nothingFreed` adds "nothing freed" to what had gone.
 std::string goneSentence(const Result& result, bool nothingFreed);
 std::string failedSentence(const Result& result);
+// The same of failures told apart from a run's result (e.g. those a face sorts out of it).
+std::string failedSentence(const std::vector<std::string>& failures);
 std::string aftermath(const Result& result);
 
 }  // namespace Road

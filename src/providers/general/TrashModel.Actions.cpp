@@ -175,7 +175,7 @@ Road::Plan deletePlan(const Items& items, const Trashes& trashes, std::function<
 struct Leftovers {
   std::vector<TrashItem> admin;
   std::vector<std::string> changed;
-  Road::Result others;
+  std::vector<std::string> others;
 
   Leftovers(const std::vector<TrashItem>& items, const Road::Result& result) {
     for (std::size_t i = 0; i < items.size(); ++i) {
@@ -183,10 +183,10 @@ struct Leftovers {
       if (done.state != Road::Done::State::left) continue;
       if (leftForChange(done)) changed.push_back(items[i].name);
       else if (done.needsAdministrator()) admin.push_back(items[i]);
-      else others.failures.push_back(done.failure);
+      else others.push_back(done.failure);
     }
   }
-  bool empty() const { return admin.empty() && changed.empty() && others.failures.empty(); }
+  bool empty() const { return admin.empty() && changed.empty() && others.empty(); }
   std::string rest() const { return joinedSentences({changedSentence(changed), Road::failedSentence(others)}); }
 };
 
@@ -488,7 +488,7 @@ void TrashModel::putBackShared(Items given) {
       if (!names.empty()) text += " Couldn't restore: " + namesList(names) + " (" + reasonText(reason) + ").";
     }
     std::vector<std::string> changed;
-    Road::Result refused;
+    std::vector<std::string> refused;
     for (std::size_t i = 0; i < result.items.size(); ++i) {
       const Road::Done& done = result.items[i];
       if (done.state != Road::Done::State::left) continue;
@@ -497,7 +497,7 @@ void TrashModel::putBackShared(Items given) {
         told = told || done.why == whyOf(reason);
       if (told) continue;
       if (leftForChange(done)) changed.push_back((*given)[i].name);
-      else refused.failures.push_back(done.failure);
+      else refused.push_back(done.failure);
     }
     assign(message_,
            std::optional<std::string>(
