@@ -159,34 +159,6 @@ const testing::Role shareSignalledAtItsThirdRange{"share-signalled-at-its-third-
   return 0;  // not reached: the run ends of the signal
 }};
 
-// A share of clones goes range by range (16 MiB each); a signal between two ranges leaves the
-// ranges already shared shared, and the set is recorded as partial with what they freed.
-TEST(InterruptedRun, ADedupeIsRecordedWithWhatItShared) {
-  testing::ReflinkVolume volume;
-  if (!volume.available()) GTEST_SKIP() << volume.why();
-  testing::ScopedEnv home("HOME", volume / "home"), config("XDG_CONFIG_HOME", volume / "home/.config"),
-      data("XDG_DATA_HOME", volume / "home/.local/share");
-  const std::string code = volume / "home/Code";
-  testing::makeDirs(code);
-  OrvSettings::setRoots({code + "/"});
-  const std::string contents = randomBytes(std::size_t{80} << 20, 7);
-  testing::writeFile(code + "/app/.git/HEAD", "ref: main\n");
-  for (const char* name : {"a.bin", "b.bin"}) testing::writeFile(code + "/app/" + name, contents);
-  testing::sh("sync");
-  const long long copy = testing::allocated(code + "/app/b.bin");
-
-  const auto status = awaitEnd(testing::startCopy(shareSignalledAtItsThirdRange));
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status " << *status;
-
-  const auto entries = History::all();
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_TRUE(entries[0].partial);
-  EXPECT_EQ(entries[0].bytes, std::int64_t{48} << 20) << "three ranges of 16 MiB";
-  EXPECT_LT(entries[0].bytes, copy);
-  EXPECT_EQ(testing::readFile(code + "/app/b.bin"), contents);
-}
-
 // The clean that shares while it scans, signalled while the third range of its one set is readied.
 const testing::Role sharingScanSignalledAtItsThirdRange{"sharing-scan-signalled-at-its-third-range",
                                                         [](const testing::Words&) {
@@ -197,30 +169,42 @@ const testing::Role sharingScanSignalledAtItsThirdRange{"sharing-scan-signalled-
   return 0;  // not reached: the run ends of the signal
 }};
 
-// The same for the clean that shares while it scans: its set in flight, shared in part when the
-// signal came, is recorded with what that part freed before the process ends.
-TEST(InterruptedRun, ASetSharedWhileScanningIsRecordedWithWhatItShared) {
-  testing::ReflinkVolume volume;
-  if (!volume.available()) GTEST_SKIP() << volume.why();
-  testing::ScopedEnv home("HOME", volume / "home"), config("XDG_CONFIG_HOME", volume / "home/.config"),
-      data("XDG_DATA_HOME", volume / "home/.local/share");
-  const std::string code = volume / "home/Code";
-  testing::makeDirs(code);
-  OrvSettings::setRoots({code + "/"});
-  const std::string contents = randomBytes(std::size_t{80} << 20, 8);
-  for (const char* name : {"a.bin", "b.bin"}) testing::writeFile(code + "/app/" + name, contents);
-  testing::sh("sync");
+// A share of clones goes range by range (16 MiB each); a signal between two ranges leaves the
+// ranges already shared shared, and the set is recorded as partial with what they freed: by the
+// clean of the listed sets, and by the clean that shares while it scans, whose set in flight is
+// recorded before the process ends.
+TEST(InterruptedRun, ADedupeIsRecordedWithWhatItShared) {
+  const struct {
+    const char* clean;
+    const testing::Role& role;
+  } cases[] = {{"listed", shareSignalledAtItsThirdRange}, {"sharing while scanning", sharingScanSignalledAtItsThirdRange}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.clean);
+    testing::ReflinkVolume volume;
+    if (!volume.available()) GTEST_SKIP() << volume.why();
+    testing::ScopedEnv home("HOME", volume / "home"), config("XDG_CONFIG_HOME", volume / "home/.config"),
+        data("XDG_DATA_HOME", volume / "home/.local/share");
+    const std::string code = volume / "home/Code";
+    testing::makeDirs(code);
+    OrvSettings::setRoots({code + "/"});
+    const std::string contents = randomBytes(std::size_t{80} << 20, 7);
+    testing::writeFile(code + "/app/.git/HEAD", "ref: main\n");
+    for (const char* name : {"a.bin", "b.bin"}) testing::writeFile(code + "/app/" + name, contents);
+    testing::sh("sync");
+    const long long copy = testing::allocated(code + "/app/b.bin");
 
-  const auto status = awaitEnd(testing::startCopy(sharingScanSignalledAtItsThirdRange));
-  ASSERT_TRUE(status);
-  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status " << *status;
+    const auto status = awaitEnd(testing::startCopy(c.role));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status " << *status;
 
-  const auto entries = History::all();
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].name, code + "/app/a.bin");
-  EXPECT_TRUE(entries[0].partial);
-  EXPECT_EQ(entries[0].bytes, std::int64_t{48} << 20) << "three ranges of 16 MiB";
-  for (const char* name : {"a.bin", "b.bin"}) EXPECT_EQ(testing::readFile(code + "/app/" + name), contents);
+    const auto entries = History::all();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, code + "/app/a.bin");
+    EXPECT_TRUE(entries[0].partial);
+    EXPECT_EQ(entries[0].bytes, std::int64_t{48} << 20) << "three ranges of 16 MiB";
+    EXPECT_LT(entries[0].bytes, copy);
+    for (const char* name : {"a.bin", "b.bin"}) EXPECT_EQ(testing::readFile(code + "/app/" + name), contents);
+  }
 }
 
 }  // namespace

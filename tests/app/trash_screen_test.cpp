@@ -193,17 +193,27 @@ TEST(TrashScreenTest, SelectingEverythingThenUntickingOneRow) {
   EXPECT_EQ(s.model.selectedCount(), 0u);
 }
 
+// A Trash of `count` files on the screen, every one selected.
+struct EveryItemSelected {
+  TrashHome t;
+  std::unique_ptr<TrashScreen> screen;
+
+  explicit EveryItemSelected(int count) {
+    for (int i = 0; i < count; ++i) t.trash("f" + std::to_string(i), t.home / ("back/f" + std::to_string(i)));
+    screen = std::make_unique<TrashScreen>();
+    screen->view->selectVisible(true);
+    EXPECT_TRUE(waitForUpdates(screen->view.get()));
+  }
+};
+
 // Unticking a row after "select all", and ticking it again, looks at no other item: the window
 // makes no set of every path to take one out, however many are listed.
 TEST(TrashScreenTest, UntickingOneRowOfEveryItemLooksAtNoOther) {
   std::map<int, std::size_t> looked;
   for (int count : {60, 240}) {
     SCOPED_TRACE(count);
-    TrashHome t;
-    for (int i = 0; i < count; ++i) t.trash("f" + std::to_string(i), t.home / ("back/f" + std::to_string(i)));
-    TrashScreen s;
-    s.view->selectVisible(true);
-    ASSERT_TRUE(waitForUpdates(s.view.get()));
+    const EveryItemSelected trash(count);
+    TrashScreen& s = *trash.screen;
     const std::size_t before = s.model.itemsLookedAt();
     const ByteCount all = s.model.selectedFreeable();
     s.view->setSelected(false, 3, false);
@@ -228,11 +238,8 @@ TEST(TrashScreenTest, ARunOfEveryItemStartsWithoutACopyOfThem) {
     std::map<int, std::size_t> looked;
     for (int count : {60, 240}) {
       SCOPED_TRACE(std::to_string(count) + (action == Action::putBack ? " put back" : " deleted"));
-      TrashHome t;
-      for (int i = 0; i < count; ++i) t.trash("f" + std::to_string(i), t.home / ("back/f" + std::to_string(i)));
-      TrashScreen s;
-      s.view->selectVisible(true);
-      ASSERT_TRUE(waitForUpdates(s.view.get()));
+      const EveryItemSelected trash(count);
+      TrashScreen& s = *trash.screen;
       const std::size_t before = s.model.itemsLookedAt();
       TrashFooter* footer = s.view->footer();
       (action == Action::putBack ? footer->putBackButton() : footer->deleteButton())->click();
