@@ -547,6 +547,19 @@ TEST(TrashScreenTest, NamesShowAsTheyAreOnDisk) {
   }
 }
 
+// The Trash screen listing what it finds, its model's background work held until let go.
+struct HeldScreen {
+  HeldWork work;
+  TrashModel model{work.start()};
+  TrashView view{model, [] {}};
+
+  HeldScreen() {
+    view.resize(1000, 700);
+    view.show();
+    model.load();
+  }
+};
+
 // A step of a run shows its progress and nothing else moves: the window looks at no item for it,
 // however many are listed and selected, for a Put Back as for a Delete. Each run here goes on this
 // thread, letting the window take what each item told it before the next starts.
@@ -558,12 +571,8 @@ TEST(TrashScreenTest, AStepOfARunLooksAtNoItem) {
       SCOPED_TRACE(std::to_string(count) + (action == Action::putBack ? " put back" : " deleted"));
       TrashHome t;
       for (int i = 0; i < count; ++i) t.trash("f" + std::to_string(i), t.home / ("back/f" + std::to_string(i)));
-      HeldWork work;
-      TrashModel model(work.start());
-      TrashView view(model, [] {});
-      view.resize(1000, 700);
-      view.show();
-      model.load();
+      HeldScreen screen;
+      auto& [work, model, view] = screen;
       ASSERT_TRUE(processEventsUntil([&] {
         work.release();
         return model.loaded() && !model.loading() && !model.sizing();
@@ -597,12 +606,8 @@ TEST(TrashScreenTest, AStepOfARunLooksAtNoItem) {
 TEST(TrashScreenTest, TheRowsAreArrangedOffTheWindowsThread) {
   TrashHome t;
   for (const char* name : {"a", "b", "c"}) t.trash(name, t.home / (std::string("back/") + name));
-  HeldWork work;
-  TrashModel model(work.start());
-  TrashView view(model, [] {});
-  view.resize(1000, 700);
-  view.show();
-  model.load();
+  HeldScreen screen;
+  auto& [work, model, view] = screen;
   const auto rowNames = [&] {
     std::vector<std::string> names;
     for (const auto& item : view.list()->rows()->items()) names.push_back(item.name);
