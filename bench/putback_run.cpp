@@ -3,7 +3,6 @@
 // thousand items is seen to leave the window free and to grow linearly.
 //
 //   orvane_putback_run [FOLDER] [COUNT...]     default: $TMPDIR, 20000 100000
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -12,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "TrashFixture.h"
 #include "core/MainQueue.h"
 #include "providers/general/TrashModel.h"
 
@@ -20,29 +20,6 @@ namespace {
 using Steady = std::chrono::steady_clock;
 
 double since(Steady::time_point start) { return std::chrono::duration<double>(Steady::now() - start).count(); }
-
-bool writeSmall(const std::string& path, const std::string& contents) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written = ::write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
-  ::close(fd);
-  return written;
-}
-
-// A home of its own whose Trash holds `count` files trashed from one folder, as a file manager
-// records them.
-bool makeTrash(const std::string& home, int count) {
-  const std::string trash = home + "/.local/share/Trash";
-  if (std::system(("mkdir -p '" + trash + "/files' '" + trash + "/info' '" + home + "/back'").c_str()) != 0) return false;
-  for (int i = 0; i < count; ++i) {
-    const std::string name = "f" + std::to_string(i);
-    if (!writeSmall(trash + "/files/" + name, "x") ||
-        !writeSmall(trash + "/info/" + name + ".trashinfo",
-                    "[Trash Info]\nPath=" + home + "/back/" + name + "\nDeletionDate=2026-01-02T03:04:05\n"))
-      return false;
-  }
-  return true;
-}
 
 }  // namespace
 
@@ -57,7 +34,7 @@ int main(int argc, char** argv) {
   std::printf("%8s %14s %12s %10s %s\n", "items", "main thread s", "total s", "µs/item", "result");
   for (int count : counts) {
     std::string home = parent + "/orvane-putback-XXXXXX";
-    if (!::mkdtemp(home.data()) || !makeTrash(home, count)) {
+    if (!::mkdtemp(home.data()) || !orvane::bench::fillTrash(home, count, "x")) {
       std::fprintf(stderr, "couldn't make a Trash of %d items in %s\n", count, parent.c_str());
       return 1;
     }

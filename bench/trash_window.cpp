@@ -6,7 +6,6 @@
 // making its Trash three times included.
 //
 //   orvane_trash_window [FOLDER] [COUNT...]     default: $TMPDIR, 100000 500000
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -25,6 +24,7 @@
 
 #include "app/MainWindow.h"
 #include "app/OrvaneApp.h"
+#include "TrashFixture.h"
 #include "core/LifeToken.h"
 #include "screens/trash/TrashFooter.h"
 #include "screens/trash/TrashView.h"
@@ -34,31 +34,9 @@ using namespace orvane;
 
 namespace {
 
-bool writeSmall(const std::string& path, const std::string& contents) {
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  const bool written = ::write(fd, contents.data(), contents.size()) == static_cast<ssize_t>(contents.size());
-  ::close(fd);
-  return written;
-}
-
-// `count` files trashed from ~/back as a file manager records them; files already back in ~/back
-// (after a Put Back) are moved into the Trash again. The files are empty: half a million of them
-// then take no room beyond their names, and deleting one frees no block the file system must
-// discard.
-bool fillTrash(const std::string& home, int count) {
-  const std::string trash = home + "/.local/share/Trash";
-  if (std::system(("mkdir -p '" + trash + "/files' '" + trash + "/info' '" + home + "/back'").c_str()) != 0) return false;
-  for (int i = 0; i < count; ++i) {
-    const std::string name = "f" + std::to_string(i);
-    const std::string back = home + "/back/" + name, inTrash = trash + "/files/" + name;
-    if (::rename(back.c_str(), inTrash.c_str()) != 0 && !writeSmall(inTrash, "")) return false;
-    if (!writeSmall(trash + "/info/" + name + ".trashinfo",
-                    "[Trash Info]\nPath=" + back + "\nDeletionDate=2026-01-02T03:04:05\n"))
-      return false;
-  }
-  return true;
-}
+// The files are empty: half a million of them then take no room beyond their names, and deleting
+// one frees no block the file system must discard.
+bool fillTrash(const std::string& home, int count) { return bench::fillTrash(home, count, ""); }
 
 // The longest time the main thread went without turning its event loop, from now until `done`
 // holds and `settle` more seconds have passed.
