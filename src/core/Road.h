@@ -125,8 +125,8 @@ class Stream {
 
 // The one gate of every work that may touch the disk: the process's disk (Disk::change) runs it,
 // or refuses it in demonstration mode, and a work that throws leaves its item instead of ending
-// the program from a worker thread. The road puts
-// every item's work through it; OrvAction::execute, for whoever performs an action off the road.
+// the program from a worker thread. The road puts every item's work through it; OrvAction::execute,
+// for whoever performs an action off the road.
 Done guarded(const std::function<Done()>& work);
 
 // The works of the core. A delete through the removal guard (never following a link out of the

@@ -126,7 +126,7 @@ void TrashModel::arranged(Items shown, std::uint64_t listing) {
   discard(std::move(old), count);
   if (!heldSizes_.empty()) {
     apply(std::exchange(heldSizes_, {}));  // arranges again itself
-    if (!sizing_ && !denied_) ScanCache::save("trash", total(), static_cast<long>(items_->size()));
+    if (!sizing_ && !denied_) saveFigure();
   }
   if (rearrange_) arrangeShown();
 }
@@ -261,11 +261,6 @@ std::vector<TrashItem> TrashModel::arrange(std::vector<TrashItem> items, const V
   return shown;
 }
 
-std::vector<TrashItem> TrashModel::visible() const {
-  lookedAt_ += items_->size();
-  return arrange(*items_, {sort_, search_, olderOnly_}, Clock::now());
-}
-
 // In the order the Trash folders hold them, hidden ones included: what is done with them (a Put
 // Back, a delete, a confirmation that counts them) doesn't depend on the order, and sorting half a
 // million items would hold the window.
@@ -292,7 +287,7 @@ void TrashModel::load() {
     setItems(DemoSamples::trash());
     assign(denied_, false, "denied");
     assign(loaded_, true, "loaded");
-    ScanCache::save("trash", total(), static_cast<long>(items_->size()));
+    saveFigure();
     return;
   }
   assign(loading_, true, "loading");
@@ -301,6 +296,8 @@ void TrashModel::load() {
     measureFolders();
   });
 }
+
+void TrashModel::saveFigure() const { ScanCache::save("trash", total(), static_cast<long>(items_->size())); }
 
 void TrashModel::publish(std::vector<TrashItem> items, bool denied) {
   setItems(std::move(items));
@@ -342,7 +339,7 @@ void TrashModel::measureFolders() {
     life.post([this, rest = std::move(pending)] {
       apply(rest);
       assign(sizing_, false, "sizing");
-      if (!denied_) ScanCache::save("trash", total(), static_cast<long>(items_->size()));
+      if (!denied_) saveFigure();
     });
   });
 }

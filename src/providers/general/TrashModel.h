@@ -99,16 +99,15 @@ class TrashModel {
   // Items looked at by the figures and lists here, added up since the model began: a test counts
   // them to see that a step of a run looks at none, however many are listed and selected.
   std::size_t itemsLookedAt() const { return lookedAt_; }
-  std::vector<TrashItem> visible() const;      // filtered by olderOnly and search, sorted by sort
   std::vector<TrashItem> selectedItems() const;  // in items order
   // The selected items as selectedItems, shared with the model where they are all of them: a run
   // of every item starts without a copy of half a million.
   Items chosen() const;
 
-  // What the list shows: visible() as last arranged. Arranging (a copy, a filter and a sort of
-  // every item) runs off the main thread whenever the items, the sort, the search or the filter
-  // change; "shown" is announced when an arrangement arrives, and arranging() holds while one is
-  // on its way. Each listing has its number: rows of an earlier one than listing() may show items
+  // What the list shows: the items filtered by olderOnly and search and sorted by sort, as last
+  // arranged. Arranging (a copy, a filter and a sort of every item) runs off the main thread
+  // whenever the items, the sort, the search or the filter change; "shown" is announced when an
+  // arrangement arrives, and arranging() holds while one is on its way. Each listing has its number: rows of an earlier one than listing() may show items
   // no longer listed, which the selection must not take.
   const Items& shown() const { return shown_; }
   bool arranging() const { return arranging_; }
@@ -149,6 +148,8 @@ class TrashModel {
   }
   void setItems(std::vector<TrashItem> items);
   void publish(std::vector<TrashItem> items, bool denied);
+  // Keeps the Trash's figure for the dashboard's next start.
+  void saveFigure() const;
   void measureFolders();
   void apply(const std::map<std::string, std::pair<ByteCount, ByteCount>>& batch);
   // Arranges the items for the list off the main thread; one arrangement at a time, the newest
