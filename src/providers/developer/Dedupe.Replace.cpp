@@ -291,6 +291,21 @@ std::string failureSummary(const std::vector<std::string>& failures, std::size_t
   return text;
 }
 
+// What several shares freed in all, and the failures of those that didn't wholly go.
+struct Summed {
+  ByteCount freed = 0;
+  std::vector<std::string> failures;
+};
+
+Summed summed(const std::vector<Road::Done>& shares) {
+  Summed sum;
+  for (const auto& done : shares) {
+    sum.freed += done.bytes;
+    if (auto failed = done.failed()) sum.failures.push_back(*failed);
+  }
+  return sum;
+}
+
 // What the caller records: the bytes freed, and a failure after some copies were shared is partial.
 Road::Done outcome(Reason failure, ByteCount freed) {
   if (!failure) return Road::Done::finished(freed);
@@ -398,27 +413,17 @@ Road::Done share(const std::vector<DupSet>& sets) {
   std::vector<SetRef> refs;
   for (const auto& set : sets)
     if (!set.paths.empty()) refs.push_back({&set.paths.front(), set.paths.data() + 1, set.paths.size() - 1});
-  ByteCount freed = 0;
-  std::vector<std::string> failures;
-  for (auto& result : shareSets(refs)) {
-    freed += result.bytes;
-    if (auto failed = result.failed()) failures.push_back(*failed);
-  }
-  if (failures.empty()) return outcome(std::nullopt, freed);
-  std::string text =
-      std::to_string(failures.size()) + " of " + counted(static_cast<long long>(sets.size()), "set", "sets") + " not fully shared: ";
-  for (std::size_t i = 0; i < std::min<std::size_t>(2, failures.size()); ++i) text += (i ? "; " : "") + failures[i];
-  return outcome(text, freed);
+  const Summed sum = summed(shareSets(refs));
+  if (sum.failures.empty()) return outcome(std::nullopt, sum.freed);
+  std::string text = std::to_string(sum.failures.size()) + " of " +
+                     counted(static_cast<long long>(sets.size()), "set", "sets") + " not fully shared: ";
+  for (std::size_t i = 0; i < std::min<std::size_t>(2, sum.failures.size()); ++i) text += (i ? "; " : "") + sum.failures[i];
+  return outcome(text, sum.freed);
 }
 
 Road::Done combined(const std::vector<Road::Done>& copies) {
-  ByteCount freed = 0;
-  std::vector<std::string> failures;
-  for (const auto& copy : copies) {
-    freed += copy.bytes;
-    if (auto failed = copy.failed()) failures.push_back(*failed);
-  }
-  return outcome(failures.empty() ? Reason() : failureSummary(failures, copies.size()), freed);
+  const Summed sum = summed(copies);
+  return outcome(sum.failures.empty() ? Reason() : failureSummary(sum.failures, copies.size()), sum.freed);
 }
 
 std::optional<std::string> cloneReplace(const std::string& keep, const std::vector<std::string>& copies) {
