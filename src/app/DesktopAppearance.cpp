@@ -1,12 +1,13 @@
 #include "app/DesktopAppearance.h"
 
-#include <QApplication>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusServiceWatcher>
 #include <QDBusVariant>
+
+#include "ui/design/PaletteFollow.h"
 
 namespace orvane {
 
@@ -90,9 +91,7 @@ void DesktopAppearance::settingChanged(const QString& space, const QString& key,
 }
 
 void applyDesktopChoice(std::optional<Appearance> choice, const QPalette& platform) {
-  if (choice) return applyAppearance(*choice);
-  applyDefaultStyle();
-  QApplication::setPalette(platform);
+  setApplicationPalette(choice ? palette(*choice) : platform);
 }
 
 }  // namespace orvane

@@ -55,7 +55,8 @@ class DesktopAppearance : public QObject {
 };
 
 // The palette the desktop's choice gives: ours in light or dark, or the platform's own (today's
-// behaviour without a portal) when the desktop states no preference.
+// behaviour without a portal) when the desktop states no preference. Only the palette changes:
+// the style, and so every widget, stays as it is, a dialog or a menu open on the windows included.
 void applyDesktopChoice(std::optional<Appearance> choice, const QPalette& platform);
 
 }  // namespace orvane

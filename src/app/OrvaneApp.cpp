@@ -7,7 +7,6 @@
 #include <QApplication>
 #include <QDBusConnection>
 #include <QSystemTrayIcon>
-#include <QTabWidget>
 
 #include "app/Appearance.h"
 #include "app/DesktopAppearance.h"
@@ -103,24 +102,6 @@ MainWindow* OrvaneApp::openMainWindow() {
   return window;
 }
 
-void OrvaneApp::restyle() {
-  // The new palette reaches the widgets there are through posted events: delivered first, the
-  // windows' palettes are the new one's when their parts are made again from them.
-  QCoreApplication::sendPostedEvents();
-  for (const QPointer<MainWindow>& window : windows_)
-    if (window) window->restyle();
-  if (tray_) tray_->restyle();
-  if (!settings_) return;
-  // A new settings window in the old one's place, on the same tab.
-  const QString tab = settingsWindow()->tabs()->currentWidget()->objectName();
-  const QRect frame = settings_->geometry();
-  const bool shown = settings_->isVisible();
-  delete settings_.data();
-  if (!shown) return;
-  SettingsWindow* window = openSettings(tab.toStdString());
-  window->setGeometry(frame);
-}
-
 void OrvaneApp::activate(const std::string& token) {
   // Wayland lets a window take the focus only with the token of the start that asked for it; Qt
   // reads it from the environment when it activates the window.
@@ -183,11 +164,9 @@ int run(int argc, char** argv) {
   const QPalette platform = QApplication::palette();
   std::unique_ptr<DesktopAppearance> desktop;
   if (!request.appearance) {
-    desktop = std::make_unique<DesktopAppearance>(QDBusConnection::sessionBus(),
-                                                  [platform](std::optional<Appearance> choice) {
-                                                    applyDesktopChoice(choice, platform);
-                                                    if (auto* app = OrvaneApp::instance()) app->restyle();
-                                                  });
+    desktop = std::make_unique<DesktopAppearance>(
+        QDBusConnection::sessionBus(),
+        [platform](std::optional<Appearance> choice) { applyDesktopChoice(choice, platform); });
     // No choice keeps the platform's palette as it is, as without a portal.
     if (const std::optional<Appearance> choice = desktop->choice()) applyAppearance(*choice);
   }

@@ -17,6 +17,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Metrics.h"
+#include "ui/design/PaletteFollow.h"
 #include "ui/design/PlainText.h"
 
 namespace orvane {
@@ -92,10 +93,17 @@ SettingsWindow::SettingsWindow(Seams seams, QWidget* parent)
     QWidget* page = (this->*builders[i])();
     page->setObjectName(tabTable[i].name);
     Symbols::tag(page, tabTable[i].symbol);
-    const QPixmap symbol =
-        Symbols::tinted(tabTable[i].symbol, Metrics::symbolRow, Colors::label(palette()), devicePixelRatioF());
-    tabs_->addTab(page, QIcon(symbol), tabTable[i].title());
+    tabs_->addTab(page, tabTable[i].title());
   }
+  // Each tab's symbol in the text colour, taken again when the appearance changes.
+  followPalette(tabs_, "symbols", [](QWidget* widget) {
+    auto* tabs = static_cast<QTabWidget*>(widget);
+    for (int i = 0; i < tabs->count(); ++i) {
+      const std::string symbol = tabs->widget(i)->property("symbol").toString().toStdString();
+      tabs->setTabIcon(i, QIcon(Symbols::tinted(symbol, Metrics::symbolRow, Colors::label(normalPalette(tabs)),
+                                                tabs->devicePixelRatioF())));
+    }
+  });
   refreshEnabled();
 }
 

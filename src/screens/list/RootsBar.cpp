@@ -278,8 +278,7 @@ QWidget* RootsBar::chip(const std::string& path) {
   auto* row = new QHBoxLayout(chip);
   row->setContentsMargins(Metrics::chipEdge, Metrics::chipPadding, Metrics::chipEdge, Metrics::chipPadding);
   row->setSpacing(Metrics::spacingTight);
-  const QColor secondary = Colors::secondary(palette());
-  row->addWidget(symbolLabel("folder", Metrics::symbolChip, Colors::label(palette()), chip));
+  row->addWidget(symbolLabel("folder", Metrics::symbolChip, Colors::label, chip));
   auto* label = new QLabel(RootsTexts::chipLabel(path, home_), chip);
   label->setObjectName("chipLabel");
   label->setFont(orvane::font(TextStyle::callout));
@@ -288,7 +287,7 @@ QWidget* RootsBar::chip(const std::string& path) {
   auto* removeRoot = new QPushButton(chip);
   removeRoot->setObjectName("removeRoot");
   removeRoot->setFlat(true);
-  setButtonSymbol(removeRoot, "xmark.circle.fill", Metrics::symbolChip, secondary);
+  setButtonSymbol(removeRoot, "xmark.circle.fill", Metrics::symbolChip, Colors::secondary);
   removeRoot->setFixedSize(Metrics::chipButton, Metrics::chipButton);
   removeRoot->setToolTip("Stop looking in this folder");
   // The last root can't go: the bar never stores an empty list itself.

@@ -3,6 +3,8 @@
 #include <QFrame>
 #include <QLabel>
 
+#include "ui/design/PaletteFollow.h"
+
 namespace orvane {
 
 QLabel* textLabel(const QString& text, const TextOptions& options, QWidget* parent) {
@@ -30,9 +32,11 @@ QWidget* divider(QWidget* parent) {
   line->setFrameShadow(QFrame::Plain);
   line->setFixedHeight(1);
   // A plain line takes the text colour, far darker than a divider should be.
-  QPalette colours = line->palette();
-  colours.setColor(QPalette::WindowText, Colors::separator(colours));
-  line->setPalette(colours);
+  followPalette(line, "divider", [](QWidget* widget) {
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::WindowText, Colors::separator(inheritedPalette(widget)));
+    widget->setPalette(colours);
+  });
   return line;
 }
 

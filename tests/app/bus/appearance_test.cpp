@@ -6,15 +6,10 @@
 #include <QDBusConnectionInterface>
 #include <QImage>
 #include <QProcess>
-#include <QTabWidget>
 
 #include "../support/QtApp.h"
 #include "app/DesktopAppearance.h"
-#include "app/MainWindow.h"
-#include "app/OrvaneApp.h"
-#include "app/SettingsWindow.h"
 #include "fixtures/Fixtures.h"
-#include "ui/design/Colors.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -59,8 +54,6 @@ std::string shown(std::optional<Appearance> appearance) {
   return appearance ? (*appearance == Appearance::dark ? "dark" : "light") : "none";
 }
 
-// How light a window's colour is, 0 to 255.
-int lightness(const QPalette& palette) { return palette.color(QPalette::Window).lightness(); }
 
 }  // namespace
 
@@ -124,41 +117,6 @@ TEST(DesktopAppearance, FollowsTheChoiceWhileRunning) {
   runQueuedEvents();
   EXPECT_EQ(heard, (std::vector<std::string>{"none", "dark", "light"}));
   EXPECT_EQ(shown(desktop.choice()), "light");
-}
-
-// The application's windows take the new palette in place: the main window on the same screen,
-// its sidebar (whose shade is taken when it is made) with it, and the settings window on the same
-// tab.
-TEST(DesktopAppearance, TheWindowsAreMadeAgainInTheNewPalette) {
-  FixtureHome home;
-  ScopedEnv pane{"ORVANE_PANE", "trash"};
-  keepTheDashboardIdle();
-  const QPalette before = QApplication::palette();
-  applyAppearance(Appearance::light);
-  {
-    OrvaneApp shell({.words = {}, .trayAvailable = [] { return false; }});
-    shell.launch();
-    MainWindow* window = shell.mainWindows().front();
-    shell.openSettings("privacy");
-    QWidget* sidebar = window->findChild<QWidget*>("sidebar");
-    ASSERT_NE(sidebar, nullptr);
-    EXPECT_GT(lightness(sidebar->palette()), 128);
-
-    applyAppearance(Appearance::dark);
-    shell.restyle();
-    sidebar = window->findChild<QWidget*>("sidebar");
-    ASSERT_NE(sidebar, nullptr);
-    EXPECT_LT(lightness(sidebar->palette()), 128);
-    EXPECT_EQ(window->pane(), Pane::trash);
-    EXPECT_EQ(window->detail()->property("pane").toString(), "trash");
-    ASSERT_NE(shell.settingsWindow(), nullptr);
-    EXPECT_TRUE(shell.settingsWindow()->isVisible());
-    EXPECT_EQ(shell.settingsWindow()->tabs()->currentWidget()->objectName(), "privacy");
-    EXPECT_LT(lightness(shell.settingsWindow()->palette()), 128);
-    shell.settingsWindow()->close();
-    window->close();
-  }
-  QApplication::setPalette(before);
 }
 
 namespace {
