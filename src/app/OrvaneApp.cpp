@@ -1,6 +1,7 @@
 #include "app/OrvaneApp.h"
 #include "app/SettingsWindow.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
@@ -120,6 +121,10 @@ void installEventLoopQueue() {
 
 namespace {
 
+// How long a start waits for the desktop's light or dark choice before it makes its windows: a
+// portal that answers late, or never, holds the first window no longer.
+constexpr int startWaitMilliseconds = 2000;
+
 // The token the desktop gave this start to bring a window forward with (Wayland's, else X11's
 // startup notification). Read before Qt's platform takes it for a window of its own.
 std::string activationToken() {
@@ -158,8 +163,10 @@ int run(int argc, char** argv) {
   installPlainTextRule(&application);
   installEventLoopQueue();
   Demo::install();  // this library's own copy of the core needs the samples too
-  // The appearance is chosen before the first window is built, so every widget starts in it: the
-  // one ORVANE_APPEARANCE forces, else the desktop's light or dark choice, followed while running.
+  // The appearance is chosen before the first window is built where the desktop answers in time,
+  // so that every widget starts in it: the one ORVANE_APPEARANCE forces, else the desktop's light
+  // or dark choice, followed while running. The portal is asked without stopping the event loop,
+  // so a later start is answered meanwhile; an answer that comes later is taken in place.
   applyDefaultStyle();
   const QPalette platform = QApplication::palette();
   std::unique_ptr<DesktopAppearance> desktop;
@@ -167,8 +174,7 @@ int run(int argc, char** argv) {
     desktop = std::make_unique<DesktopAppearance>(
         QDBusConnection::sessionBus(),
         [platform](std::optional<Appearance> choice) { applyDesktopChoice(choice, platform); });
-    // No choice keeps the platform's palette as it is, as without a portal.
-    if (const std::optional<Appearance> choice = desktop->choice()) applyAppearance(*choice);
+    desktop->waitForAnswer(std::chrono::milliseconds(startWaitMilliseconds));
   }
   Snapshot::scheduleIfRequested(request, Snapshot::processExits());
 
