@@ -144,19 +144,31 @@ int run(int argc, char** argv) {
   QApplication application(argc, argv);
   const Snapshot::Request request = Snapshot::requestFromEnvironment();
 
-  // One Orvane per session: a later start brings the running one forward and ends. Demonstration
-  // and screenshot runs show samples and change nothing, so they run beside it.
+  // One Orvane per session: the bus name is claimed before anything slow, and a later start hands
+  // over to the running one and ends. Demonstration and screenshot runs show samples and change
+  // nothing, so they run beside it. A start that hands over before this one's windows are made
+  // brings them forward once they are.
+  std::optional<std::string> activation;
   std::unique_ptr<SingleInstance> instance;
   if (!Demo::on() && !request.path) {
     instance = std::make_unique<SingleInstance>(
         SingleInstance::Options{
             .name = applicationId(), .login = Launch::isLoginLaunch(words), .activationToken = token},
-        [](const std::string& given) {
+        [&activation](const std::string& given) {
           if (auto* app = OrvaneApp::instance()) app->activate(given);
+          else activation = given;
         });
-    if (instance->role() == SingleInstance::Role::handedOver) return 0;
-    if (instance->role() == SingleInstance::Role::alone && QDBusConnection::sessionBus().isConnected())
-      std::fprintf(stderr, "orvane: starting a second instance: %s\n", instance->why().c_str());
+    switch (instance->role()) {
+      case SingleInstance::Role::first: break;
+      case SingleInstance::Role::handedOver: return 0;
+      case SingleInstance::Role::refused:
+        std::fprintf(stderr, "orvane: %s\n", instance->why().c_str());
+        return 1;
+      case SingleInstance::Role::alone:
+        if (QDBusConnection::sessionBus().isConnected())
+          std::fprintf(stderr, "orvane: running without the session's lock: %s\n", instance->why().c_str());
+        break;
+    }
   }
 
   QApplication::setWindowIcon(applicationIcon());
@@ -182,6 +194,7 @@ int run(int argc, char** argv) {
   {
     OrvaneApp shell({.words = words});
     shell.launch();
+    if (activation) shell.activate(*activation);
     status = QApplication::exec();
   }
   // The windows and their models are gone; work they started that still runs is asked to stop
