@@ -42,7 +42,13 @@ std::string changedFailure(const std::string& name) {
 
 using Why = Road::Done::Why;
 
-Road::Done changedSince(const TrashItem& item) { return Road::Done::leftBehind(Why::changed, changedFailure(item.name)); }
+// An item found to be no longer the one listed. Another process acting on the same Trash (a Put
+// Back or an Empty of another Orvane, a file manager) may have removed it while it was compared:
+// what is no longer there is gone, not changed, and is asked about once the comparison failed.
+Road::Done changedSince(const TrashItem& item) {
+  if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
+  return Road::Done::leftBehind(Why::changed, changedFailure(item.name));
+}
 
 bool leftForChange(const Road::Done& done) { return done.state == Road::Done::State::left && done.why == Why::changed; }
 
