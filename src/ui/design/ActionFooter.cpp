@@ -26,8 +26,8 @@ ActionFooter::ActionFooter(Options options, QWidget* parent)
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(Metrics::screenEdge, Metrics::barEdge, Metrics::screenEdge, Metrics::barEdge);
   row->setSpacing(Metrics::spacingRegular);
-  if (options.leading) row->addWidget(options.leading);
-  row->addStretch(1);
+  if (options.leading) row->addWidget(options.leading, options.leadingFills ? 1 : 0);
+  if (!options.leading || !options.leadingFills) row->addStretch(1);
   summary_->setVisible(options.selectedCount >= 1);
   row->addWidget(summary_);
   button_->setMinimumWidth(90);
