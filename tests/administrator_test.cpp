@@ -17,6 +17,7 @@
 #include "core/Model.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/StandIn.h"
 #include "platform/Landlock.h"
 #include "platform/Paths.h"
 #include "platform/SystemProgram.h"
@@ -246,15 +247,12 @@ TEST(Administrator, AsRootTheCommandChangesOnlyBeneathItsItems) {
   if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
   RootsTrash trash;
   TempDir programs;  // root's and private: a program of the system's
-  const std::string tool = programs / "standin";
-  std::filesystem::copy_file(ORVANE_STANDIN_TOOL, tool);
-  mode(tool, 0755);
-  testing::writeFile(trash.home / "steps", "removetree " + trash.folder + "\nremove " + trash.file + "\nremove " +
-                                               trash.link + "/notes.txt\nremove " + trash.other + "\nwrite " +
-                                               trash.documents + "/planted\n"
-                                               // Were it run, mkdir would fill the emptied folder again.
-                                               "run /usr/bin/mkdir -p " + trash.folder + "/ran\n");
-  testing::ScopedEnv steps("ORVANE_STANDIN_SCRIPT", trash.home / "steps");
+  const std::string tool = testing::standIn(programs / "standin",
+                                            {"removetree " + trash.folder, "remove " + trash.file,
+                                             "remove " + trash.link + "/notes.txt", "remove " + trash.other,
+                                             "write " + trash.documents + "/planted",
+                                             // Were it run, mkdir would fill the emptied folder again.
+                                             "run /usr/bin/mkdir -p " + trash.folder + "/ran"});
   std::vector<std::string> argv = {tool, "-rf", "--"};
   argv.insert(argv.end(), trash.items.begin(), trash.items.end());
   EXPECT_EQ(OrvAction::admin(argv, trash.items).perform(), std::nullopt);
