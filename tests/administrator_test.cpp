@@ -17,6 +17,7 @@
 #include "core/Model.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/Outside.h"
 #include "fixtures/StandIn.h"
 #include "platform/Landlock.h"
 #include "platform/Paths.h"
@@ -257,6 +258,24 @@ TEST(Administrator, AsRootTheCommandChangesOnlyBeneathItsItems) {
   argv.insert(argv.end(), trash.items.begin(), trash.items.end());
   EXPECT_EQ(OrvAction::admin(argv, trash.items).perform(), std::nullopt);
   trash.expectGoneAndTheRestAsItWas();
+}
+
+// What root's command runs, or what it is led to run, reads nothing beyond its items (not the
+// user's key, nor the password hashes that root could read), reaches none of the session's
+// sockets and doesn't learn their addresses from its environment.
+TEST(Administrator, AsRootTheCommandReadsAndReachesNothingBeyondItsItems) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the road without pkexec is taken by root";
+  if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  RootsTrash trash;
+  testing::Outside outside(trash.home.path());
+  std::vector<std::string> steps = outside.steps(trash.folder);
+  steps.push_back("read /etc/shadow");
+  TempDir programs;  // root's and private: a program of the system's
+  const std::string tool = testing::standIn(programs / "standin", steps);
+  OrvAction::admin({tool, "-rf", "--", trash.folder}, {trash.folder}).perform();
+  outside.expectNothingReached(trash.folder);
+  outside.expectEnvironmentCut(trash.folder);
+  EXPECT_NE(testing::readFile(trash.folder + "/reach.log").find("read /etc/shadow: Permission denied"), std::string::npos);
 }
 
 // The Trash's own command, held the same way, still removes every kind of item.
