@@ -495,9 +495,18 @@ TEST_P(GitConfinement, GitsOwnProgramsStillDoTheirWork) {
   testing::writeFile(home / ".config/git/attributes", "*.bin -delta\n");
   testing::writeFile(home / ".config/git/ignore", "*.o\n");
   std::ofstream(app + "/.gitattributes", std::ios::app) << "*.txt diff\n";
-  const auto gc = Shell::run(*Shell::which("git"), {"-C", app, "gc", "--prune=now", "--quiet"}, 60);
-  EXPECT_EQ(gc.code, 0);
-  EXPECT_EQ(gc.err, "");
+  git(app, "worktree add -q -b gone '" + code + "/app-gone'");
+  std::filesystem::remove_all(code + "/app-gone");
+  for (const auto& command : {std::vector<std::string>{"gc", "--prune=now", "--quiet"},
+                              {"reflog", "expire", "--expire=now", "--all"}, {"worktree", "prune"}}) {
+    SCOPED_TRACE(command[0]);
+    std::vector<std::string> arguments = {"-C", app};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    const auto ran = Shell::run(*Shell::which("git"), arguments, 60);
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_EQ(ran.err, "");
+  }
+  EXPECT_EQ(git(app, "worktree list --porcelain").find(code + "/app-gone"), std::string::npos);
 
   auto repos = GitRepos::load();
   const OrvItem* repo = testing::itemWithId(repos.groups, app);

@@ -43,8 +43,8 @@ class Anchor {
 // What a confined child may do: read beneath the folders it may write in, the files listed here
 // and what every program needs to start (the loader, libraries, locale and time-zone data, the
 // user names, /dev/null and the random devices); nothing else is allowed but what is listed here.
-// Its home, /tmp, /run, /media, /mnt and /proc stay unread: a program planted where the tool runs
-// reads nothing the tool's item doesn't hold.
+// The rest of the home, /tmp, /run, /media, /mnt and /proc stay unread: a program planted where
+// the tool runs reads nothing the tool's item doesn't hold.
 struct Rules {
   // Folders beneath which it may read, create, write, rename and remove (not the folder's own
   // entry, which belongs to the folder above it).
