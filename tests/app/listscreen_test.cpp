@@ -83,6 +83,17 @@ QMessageBox* waitForConfirmation(ListScreen& screen) {
   return screen.confirmation();
 }
 
+// Shows the screen, removes what it has selected through the footer's button and the confirmation,
+// and waits until it shows the result.
+void removeSelected(Screen& screen, OrvPane& pane) {
+  screen->show();
+  waitLoaded(pane);
+  screen->footer()->button()->click();
+  waitForConfirmation(*screen.widget)->findChild<QPushButton*>("destructive")->click();
+  waitIdle(pane);
+  ASSERT_TRUE(waitForUpdates(screen.widget.get()));
+}
+
 OrvItem warned(const std::string& name, bool selected = true) {
   OrvItem item = fakeItem(name, selected);
   item.warning = name + ": uncommitted or unpushed work";
@@ -385,12 +396,7 @@ TEST(ListConfirmation, ARemovalThatEmptiesTheScreenKeepsItsResultLine) {
     return std::vector<GroupPtr>{fakeGroup("g", {only})};
   });
   Screen screen(*fake.pane);
-  screen->show();
-  waitLoaded(*fake.pane);
-  screen->footer()->button()->click();
-  waitForConfirmation(*screen.widget)->findChild<QPushButton*>("destructive")->click();
-  waitIdle(*fake.pane);
-  ASSERT_TRUE(waitForUpdates(screen.widget.get()));
+  ASSERT_NO_FATAL_FAILURE(removeSelected(screen, *fake.pane));
 
   EXPECT_EQ(screen->layout(), (ListLayout{false, Content::allClear, true}));
   ASSERT_NE(dynamic_cast<EmptyState*>(screen->content()), nullptr);
@@ -419,12 +425,7 @@ TEST(ListConfirmation, TheResultTakesTheFooterWidthAndCutsWhatItCannotShow) {
     });
     Screen screen(*fake.pane);
     screen->resize(920 - Metrics::sidebarWidth, 620);
-    screen->show();
-    waitLoaded(*fake.pane);
-    screen->footer()->button()->click();
-    waitForConfirmation(*screen.widget)->findChild<QPushButton*>("destructive")->click();
-    waitIdle(*fake.pane);
-    ASSERT_TRUE(waitForUpdates(screen.widget.get()));
+    ASSERT_NO_FATAL_FAILURE(removeSelected(screen, *fake.pane));
     ASSERT_EQ(screen->footerLeading()->objectName(), "result");
     auto* message = dynamic_cast<LinesLabel*>(screen->footerLeading()->findChild<QLabel*>("message"));
     ASSERT_NE(message, nullptr);
