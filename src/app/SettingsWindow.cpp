@@ -1,6 +1,7 @@
 #include "app/SettingsWindow.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -97,6 +98,14 @@ SettingsWindow::SettingsWindow(Seams seams, QWidget* parent)
     tabs_->addTab(page, QIcon(symbol), tabTable[i].title());
   }
   refreshEnabled();
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Cancel)) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void SettingsWindow::showTab(Tab tab) {
