@@ -23,22 +23,15 @@ set(ORVANE_RELEASE_DATE "2026-12-15")
 set(ORVANE_RELEASE_NOTE "First release: the orvane command line and the desktop application.")
 # Counts Debian packagings of one version: back to 1 with every new version.
 set(ORVANE_DEBIAN_REVISION 1)
-set(ORVANE_HOMEPAGE_URL "https://orvane.example/")
-# Who answers for the package (its Maintainer, the copyright file's contact, the changelog's
-# signature, the metadata's update contact), which Debian's tools require; the application itself
-# points the user only at the addresses the build names (ORVANE_SUPPORT_ADDRESS and the others).
-set(ORVANE_MAINTAINER_ADDRESS "support@orvane.example" CACHE STRING "E-mail address of the package's maintainer")
-# The metadata names a help page only where the build has one.
-set(ORVANE_METAINFO_HELP "")
-if(ORVANE_GUIDES_URL)
-  string(REPLACE "&" "&amp;" guides "${ORVANE_GUIDES_URL}")
-  string(REPLACE "<" "&lt;" guides "${guides}")
-  set(ORVANE_METAINFO_HELP "<url type=\"help\">${guides}</url>")
-endif()
-# Software centres show the metadata's screenshots from the web, so they are https addresses. The
-# website publishes the repository's docs/ folder at the homepage: docs/overview.png is
-# <homepage>overview.png (install_test checks that every address names an image in docs/).
-set(ORVANE_SCREENSHOTS_URL "${ORVANE_HOMEPAGE_URL}")
+# Where the project lives on the web (the package's Homepage, the copyright file's Source, the
+# metadata's homepage and screenshots) and who answers for the Debian package: build settings, as
+# the addresses the application points its users at are (CMakeLists.txt). What the build isn't
+# given is left out of everything it installs and packages.
+set(ORVANE_HOMEPAGE_URL "" CACHE STRING
+    "The project's web page, which serves the repository's docs/ folder (the metadata's screenshots); none: no homepage and no screenshots")
+set(ORVANE_MAINTAINER "" CACHE STRING
+    "Who answers for the Debian package, as \"Name <address>\"; none: DEBFULLNAME and DEBEMAIL when cpack runs")
+include(cmake/Metadata.cmake)
 # Folders the install makes are 755 whatever the umask of whoever builds the package.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
     OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
@@ -84,7 +77,7 @@ install(FILES "${ORVANE_ICON_SVG}" RENAME "${ORVANE_APP_ID}.svg"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps")
 
 configure_file(data/desktop-entry.in "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.desktop" @ONLY)
-configure_file(data/metainfo.xml.in "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.metainfo.xml" @ONLY)
+orvane_write_metadata("${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.metainfo.xml" "${CMAKE_BINARY_DIR}/copyright")
 install(FILES "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.desktop" DESTINATION "${CMAKE_INSTALL_DATADIR}/applications")
 install(FILES "${CMAKE_BINARY_DIR}/${ORVANE_APP_ID}.metainfo.xml" DESTINATION "${CMAKE_INSTALL_DATADIR}/metainfo")
 
@@ -110,22 +103,16 @@ install(FILES "${ORVANE_MANUAL}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1")
 
 # Debian's folder of the package's documents is named by the package, whatever the prefix.
 set(ORVANE_INSTALL_DOCDIR "${CMAKE_INSTALL_DATADIR}/doc/orvane")
-configure_file(data/copyright.in "${CMAKE_BINARY_DIR}/copyright" @ONLY)
 install(FILES "${CMAKE_BINARY_DIR}/copyright" DESTINATION "${ORVANE_INSTALL_DOCDIR}")
 
 # The Debian changelog belongs to the package alone: `cmake --install` leaves out the component
-# it is in, and CPack packs it with the rest (below). Its date is the release date in the form
-# Debian's changelogs take (RFC 5322), the version is the package's.
+# it is in, and CPack packs it with the rest (below). It is signed by who answers for the package,
+# so cpack writes it when it knows who that is (cmake/DebPackage.cmake). Its date is the release
+# date in the form Debian's changelogs take (RFC 5322), the version is the package's.
 set(ORVANE_DEBIAN_VERSION "${PROJECT_VERSION}-${ORVANE_DEBIAN_REVISION}")
 execute_process(COMMAND date --utc --rfc-email --date "${ORVANE_RELEASE_DATE} 12:00"
                 OUTPUT_VARIABLE ORVANE_RELEASE_TIME OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-configure_file(data/changelog.Debian.in "${CMAKE_BINARY_DIR}/debian/changelog.Debian" @ONLY)
 set(ORVANE_DEBIAN_CHANGELOG "${CMAKE_BINARY_DIR}/debian/changelog.Debian.gz")
-add_custom_command(OUTPUT "${ORVANE_DEBIAN_CHANGELOG}"
-                   COMMAND "${ORVANE_GZIP}" -9n -c "${CMAKE_BINARY_DIR}/debian/changelog.Debian" > "${ORVANE_DEBIAN_CHANGELOG}"
-                   DEPENDS "${CMAKE_BINARY_DIR}/debian/changelog.Debian")
-add_custom_target(orvane_debian_changelog ALL DEPENDS "${ORVANE_DEBIAN_CHANGELOG}")
-add_dependencies(orvane orvane_debian_changelog)
 install(FILES "${ORVANE_DEBIAN_CHANGELOG}" DESTINATION "${ORVANE_INSTALL_DOCDIR}" COMPONENT debian EXCLUDE_FROM_ALL)
 # What lintian reports that is wrong for this package, each with its reason.
 install(FILES data/lintian-overrides RENAME orvane DESTINATION "${CMAKE_INSTALL_DATADIR}/lintian/overrides"
@@ -136,7 +123,9 @@ if(TARGET install_test)
   target_compile_definitions(install_test PRIVATE ORVANE_APP_ID="${ORVANE_APP_ID}" ORVANE_CMAKE="${CMAKE_COMMAND}"
                              ORVANE_BUILD_DIR="${CMAKE_BINARY_DIR}" ORVANE_FACE_DIR="${ORVANE_INSTALL_FACEDIR}"
                              ORVANE_SOURCE_DIR="${CMAKE_SOURCE_DIR}" ORVANE_HARDENED=$<BOOL:${ORVANE_HARDENED}>
-                             ORVANE_FORTIFIED=$<BOOL:${ORVANE_FORTIFIED}>)
+                             ORVANE_FORTIFIED=$<BOOL:${ORVANE_FORTIFIED}>
+                             ORVANE_HOMEPAGE_URL="${ORVANE_HOMEPAGE_URL}" ORVANE_SUPPORT_ADDRESS="${ORVANE_SUPPORT_ADDRESS}"
+                             ORVANE_GUIDES_URL="${ORVANE_GUIDES_URL}")
   add_dependencies(install_test orvane orvane_icons)
 endif()
 
@@ -154,7 +143,6 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME orvane)
 set(CPACK_PACKAGE_VENDOR Orvane)
-set(CPACK_PACKAGE_CONTACT "Orvane <${ORVANE_MAINTAINER_ADDRESS}>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "disk cleanup for software developers")
 # Wrapped for an 80-column terminal, where apt show prints it.
 set(CPACK_PACKAGE_DESCRIPTION
@@ -173,7 +161,18 @@ set(CPACK_COMPONENTS_ALL Unspecified debian)
 # Control files 644 and root's, as dpkg and lintian expect, whatever the builder's umask.
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_HOMEPAGE_URL}")
+if(ORVANE_HOMEPAGE_URL)
+  set(CPACK_DEBIAN_PACKAGE_HOMEPAGE "${ORVANE_HOMEPAGE_URL}")
+endif()
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_POST_BUILD_SCRIPTS "${CMAKE_SOURCE_DIR}/cmake/DebWithoutLdconfig.cmake")
+# Who answers for the package is settled when cpack runs, which then signs the changelog.
+set(CPACK_PROJECT_CONFIG_FILE "${CMAKE_SOURCE_DIR}/cmake/DebPackage.cmake")
+set(CPACK_ORVANE_MAINTAINER "${ORVANE_MAINTAINER}")
+set(CPACK_ORVANE_CHANGELOG_IN "${CMAKE_SOURCE_DIR}/data/changelog.Debian.in")
+set(CPACK_ORVANE_CHANGELOG "${ORVANE_DEBIAN_CHANGELOG}")
+set(CPACK_ORVANE_DEBIAN_VERSION "${ORVANE_DEBIAN_VERSION}")
+set(CPACK_ORVANE_RELEASE_NOTE "${ORVANE_RELEASE_NOTE}")
+set(CPACK_ORVANE_RELEASE_TIME "${ORVANE_RELEASE_TIME}")
+set(CPACK_ORVANE_GZIP "${ORVANE_GZIP}")
 include(CPack)

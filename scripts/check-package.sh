@@ -6,7 +6,12 @@
 # data/lintian-overrides gives a reason for, nor any hardening tag (-I --pedantic), and
 # desktop-file-validate and appstreamcli pass its menu entry and metadata. Then installs it into a
 # scratch root with `dpkg --root`, runs the installed `orvane status` and the desktop face from
-# there, removes it and checks that nothing of it is left. Prints the package's path last.
+# there, removes it and checks that nothing of it is left. Nothing in the package names a
+# placeholder address. Prints the package's path last.
+#
+# The package names who answers for it: the build's ORVANE_MAINTAINER, else DEBFULLNAME and
+# DEBEMAIL. Given neither, the check names itself, at an address that can't exist (.invalid), so
+# that what it builds is never taken for a package someone answers for.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$repo/build
@@ -14,6 +19,11 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-package-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }
 
+configured=$(sed -n 's/^ORVANE_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")
+if [[ -z $configured && -z ${DEBEMAIL:-} ]]; then
+  export DEBFULLNAME="Orvane package check" DEBEMAIL="package-check@orvane.invalid"
+  echo "check-package: no maintainer named (ORVANE_MAINTAINER, DEBFULLNAME and DEBEMAIL); the package names $DEBFULLNAME <$DEBEMAIL>"
+fi
 rm -f "$build"/orvane_*.deb
 (cd "$build" && cpack >/dev/null)
 debs=("$build"/orvane_*_"$(dpkg --print-architecture)".deb)
@@ -50,6 +60,12 @@ echo "check-package: lintian -I --pedantic reports no hardening tag"
 
 # The menu entry and the metadata as the package ships them, as the desktops' tools read them.
 dpkg-deb --extract "$deb" "$work/unpacked"
+# A build names the addresses it is given and leaves out the rest: no stand-in in any file or field.
+placeholders=$(find "$work/unpacked" -type f -exec sh -c 'case $1 in *.gz) gzip -dc "$1";; *) cat "$1";; esac' _ {} \; |
+               { grep -caF orvane.example || true; })
+if [[ $placeholders != 0 ]] || dpkg-deb --field "$deb" | grep -F orvane.example; then
+  fail "the package names a placeholder address (orvane.example)"
+fi
 for entry in "$work"/unpacked/usr/share/applications/*.desktop; do
   problems=$(desktop-file-validate "$entry" 2>&1) && [[ -z $problems ]] ||
     fail "desktop-file-validate: $(basename "$entry"): $problems"

@@ -17,6 +17,8 @@
 #include "core/Model.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/Outside.h"
+#include "fixtures/StandIn.h"
 #include "platform/Landlock.h"
 #include "platform/Paths.h"
 #include "platform/SystemProgram.h"
@@ -246,19 +248,34 @@ TEST(Administrator, AsRootTheCommandChangesOnlyBeneathItsItems) {
   if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
   RootsTrash trash;
   TempDir programs;  // root's and private: a program of the system's
-  const std::string tool = programs / "standin";
-  std::filesystem::copy_file(ORVANE_STANDIN_TOOL, tool);
-  mode(tool, 0755);
-  testing::writeFile(trash.home / "steps", "removetree " + trash.folder + "\nremove " + trash.file + "\nremove " +
-                                               trash.link + "/notes.txt\nremove " + trash.other + "\nwrite " +
-                                               trash.documents + "/planted\n"
-                                               // Were it run, mkdir would fill the emptied folder again.
-                                               "run /usr/bin/mkdir -p " + trash.folder + "/ran\n");
-  testing::ScopedEnv steps("ORVANE_STANDIN_SCRIPT", trash.home / "steps");
+  const std::string tool = testing::standIn(programs / "standin",
+                                            {"removetree " + trash.folder, "remove " + trash.file,
+                                             "remove " + trash.link + "/notes.txt", "remove " + trash.other,
+                                             "write " + trash.documents + "/planted",
+                                             // Were it run, mkdir would fill the emptied folder again.
+                                             "run /usr/bin/mkdir -p " + trash.folder + "/ran"});
   std::vector<std::string> argv = {tool, "-rf", "--"};
   argv.insert(argv.end(), trash.items.begin(), trash.items.end());
   EXPECT_EQ(OrvAction::admin(argv, trash.items).perform(), std::nullopt);
   trash.expectGoneAndTheRestAsItWas();
+}
+
+// What root's command runs, or what it is led to run, reads nothing beyond its items (not the
+// user's key, nor the password hashes that root could read), reaches none of the session's
+// sockets and doesn't learn their addresses from its environment.
+TEST(Administrator, AsRootTheCommandReadsAndReachesNothingBeyondItsItems) {
+  if (::geteuid() != 0) GTEST_SKIP() << "the road without pkexec is taken by root";
+  if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  RootsTrash trash;
+  testing::Outside outside(trash.home.path());
+  std::vector<std::string> steps = outside.steps(trash.folder);
+  steps.push_back("read /etc/shadow");
+  TempDir programs;  // root's and private: a program of the system's
+  const std::string tool = testing::standIn(programs / "standin", steps);
+  OrvAction::admin({tool, "-rf", "--", trash.folder}, {trash.folder}).perform();
+  outside.expectNothingReached(trash.folder);
+  outside.expectEnvironmentCut(trash.folder);
+  EXPECT_NE(testing::readFile(trash.folder + "/reach.log").find("read /etc/shadow: Permission denied"), std::string::npos);
 }
 
 // The Trash's own command, held the same way, still removes every kind of item.

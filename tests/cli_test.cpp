@@ -49,6 +49,7 @@ const char* const expectedUsage =
     "  <screen> clean --selected [--dry-run] [--yes]\n"
     "                                    Run the action of every pre-selected item\n"
     "  help                              Show this help\n"
+    "  version                           Show the version (also --version)\n"
     "\n"
     "Every command accepts --json (sizes in bytes). Destructive commands only print\n"
     "what they would do unless --yes is given; --dry-run never deletes anything.";
@@ -67,20 +68,35 @@ TEST(Help, JsonListsSortedCommandsAndProviders) {
   auto run = runOrvane({"help", "--json"});
   ASSERT_EQ(run.code, 0) << run.err;
   auto json = nlohmann::json::parse(run.out);
-  EXPECT_EQ(json["commands"], nlohmann::json({"--help", "-h", "ai", "apps", "clean", "dedupe", "docker",
+  EXPECT_EQ(json["commands"], nlohmann::json({"--help", "--version", "-h", "ai", "apps", "clean", "dedupe", "docker",
                                               "git", "help", "history", "ide", "junk", "large",
                                               "projects", "scan", "simulators", "status", "system",
-                                              "toolchains", "trash", "worktrees"}));
+                                              "toolchains", "trash", "version", "worktrees"}));
   EXPECT_EQ(json["providers"], nlohmann::json({"ai", "apps", "dedupe", "docker", "git", "ide", "large",
                                                "projects", "simulators", "system", "toolchains",
                                                "worktrees"}));
   EXPECT_EQ(json.size(), 2u);
 }
 
+// As other programs answer it: the version alone on standard output, and 0.
+TEST(Version, BothWordsPrintTheVersionAndZero) {
+  for (const char* word : {"version", "--version"}) {
+    auto run = runOrvane({word});
+    EXPECT_EQ(run.code, 0) << word;
+    EXPECT_TRUE(std::regex_match(run.out, std::regex(R"(orvane \d+\.\d+\.\d+\n)"))) << word << ": " << run.out;
+    EXPECT_EQ(run.err, "") << word;
+    auto json = runOrvane({word, "--json"});
+    EXPECT_EQ(json.code, 0) << word;
+    EXPECT_EQ(nlohmann::json::parse(json.out), nlohmann::json({{"version", run.out.substr(7, run.out.size() - 8)}}))
+        << word;
+  }
+}
+
 TEST(Dispatch, UsageErrorsOfTheParserGiveTheHintAndTwo) {
   const std::pair<std::vector<std::string>, std::string> cases[] = {
       {{"help", "extra"}, "orvane: unexpected argument 'extra'\n"},
       {{"help", "--yes"}, "orvane: unknown option '--yes'\n"},
+      {{"--version", "now"}, "orvane: unexpected argument 'now'\n"},
       {{"status", "--json=1"}, "orvane: unknown option '--json=1'\n"},
       {{"status", "now"}, "orvane: unexpected argument 'now'\n"},
       {{"ai", "a", "b"}, "orvane: unexpected argument 'b'\n"},

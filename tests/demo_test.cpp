@@ -312,7 +312,9 @@ TEST(DemoOnLinux, ScreensOfWhatLinuxCantHaveShowTheRealScreensNote) {
     SCOPED_TRACE(std::string(rawValue(pane)));
     ASSERT_TRUE(screen.note);
     EXPECT_TRUE(screen.groups.empty());
-    EXPECT_EQ(Sources::samples(pane).note, screen.note);
+    // Simulators' note is true for what is listed: beside Android's samples it speaks of iOS alone.
+    const ProviderResult samples = Sources::samples(pane);
+    EXPECT_EQ(samples.note, pane == Pane::simulators ? Simulators::noXcode(!samples.groups.empty()) : *screen.note);
   }
   for (Pane pane : allPanes()) {
     if (pane != Pane::simulators && pane != Pane::apps && pane != Pane::system) {

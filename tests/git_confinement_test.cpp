@@ -1,11 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/fanotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -17,8 +21,10 @@
 #include "core/Shell.h"
 #include "fixtures/CurrentGit.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/Outside.h"
 #include "fixtures/Results.h"
 #include "fixtures/ScopedMount.h"
+#include "fixtures/StandIn.h"
 #include "platform/Landlock.h"
 #include "providers/developer/GitRepos.h"
 #include "providers/developer/Worktrees.h"
@@ -84,6 +90,84 @@ class Racer {
 
  private:
   std::atomic<bool> stop_{false}, acted_{false};
+  std::thread thread_;
+};
+
+// Holds every start of the program at `program` until it is looked at (fanotify's permission to
+// execute), and runs `act` once, before letting it go, when the process starting it is a git run
+// with `word` among its words: a git gc starting its first step, which reads the configuration
+// afresh, after every check of Orvane's and every git of its own has read it. Nothing races: the
+// step waits until `act` is done.
+class ExecGate {
+ public:
+  ExecGate(const std::string& program, std::string word, std::function<void()> act)
+      : word_(std::move(word)), act_(std::move(act)) {
+    fanotify_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
+    if (fanotify_ < 0 || ::fanotify_mark(fanotify_, FAN_MARK_ADD, FAN_OPEN_EXEC_PERM, AT_FDCWD, program.c_str()) != 0) {
+      unavailable_ = std::string("fanotify can't hold the starts of a program here: ") + std::strerror(errno);
+      return;
+    }
+    if (::pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
+    thread_ = std::thread([this] { answer(); });
+  }
+  ~ExecGate() {
+    if (thread_.joinable()) {
+      // The pipe's end, which the thread waits on beside the starts.
+      ::close(stop_[1]);
+      stop_[1] = -1;
+      thread_.join();
+    }
+    for (int fd : {fanotify_, stop_[0], stop_[1]})
+      if (fd >= 0) ::close(fd);
+  }
+  ExecGate(const ExecGate&) = delete;
+  ExecGate& operator=(const ExecGate&) = delete;
+
+  const std::optional<std::string>& unavailable() const { return unavailable_; }
+  bool acted() const { return acted_; }
+
+ private:
+  void answer() {
+    alignas(fanotify_event_metadata) char buffer[4096];
+    for (;;) {
+      pollfd fds[2] = {{fanotify_, POLLIN, 0}, {stop_[0], POLLIN, 0}};
+      if (::poll(fds, 2, -1) < 0 && errno != EINTR) return;
+      if (fds[1].revents) return;
+      const ssize_t length = ::read(fanotify_, buffer, sizeof buffer);
+      if (length <= 0) continue;
+      auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+      for (ssize_t left = length; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+        if (!acted_ && startedByGitWith(event->pid)) {
+          act_();
+          acted_ = true;
+        }
+        // A start left unanswered goes on once the gate closes.
+        fanotify_response response{.fd = event->fd, .response = FAN_ALLOW};
+        [[maybe_unused]] const auto answered = ::write(fanotify_, &response, sizeof response);
+        ::close(event->fd);
+      }
+    }
+  }
+
+  // The process is in the midst of starting the program: its command line is still its own.
+  bool startedByGitWith(pid_t pid) const {
+    const std::string line = testing::readFile("/proc/" + std::to_string(pid) + "/cmdline");
+    std::vector<std::string> words;
+    for (std::size_t at = 0; at < line.size();) {
+      const auto end = std::min(line.find('\0', at), line.size());
+      words.push_back(line.substr(at, end - at));
+      at = end + 1;
+    }
+    return !words.empty() && std::filesystem::path(words[0]).filename() == "git" &&
+           std::find(words.begin(), words.end(), word_) != words.end();
+  }
+
+  std::string word_;
+  std::function<void()> act_;
+  std::optional<std::string> unavailable_;
+  int fanotify_ = -1;
+  int stop_[2] = {-1, -1};
+  std::atomic<bool> acted_{false};
   std::thread thread_;
 };
 
@@ -176,14 +260,16 @@ TEST_P(GitConfinement, ARacerAtGcPidNeverLeadsGitOutOfTheRepository) {
     bool needsCurrent;  // the key it plants is one only the current git knows
     std::function<void(const std::string& git)> plant;  // before the listing: what the checks accept
     std::function<void(const std::string& git)> race;   // when gc.pid appears
-    std::string changed;                                // what the item then says changed
+    // What the item then says changed; none where git, kept from reading what a link leads to,
+    // takes the link for a record that is gone and prunes it, as itself.
+    std::optional<std::string> changed;
   } cases[] = {
       {"worktree-link", false, [](const std::string&) {},
        [&](const std::string& gitFolder) {
          std::filesystem::create_directories(gitFolder + "/worktrees");
          std::filesystem::create_symlink(documents, gitFolder + "/worktrees/zz");
        },
-       "git would write through a link: .git/worktrees/zz is a symbolic link"},
+       std::nullopt},
       {"pack-swap", false, [](const std::string&) {},
        [&](const std::string& gitFolder) {
          std::filesystem::rename(gitFolder + "/objects/pack", gitFolder + "/objects/pack-kept");
@@ -222,12 +308,63 @@ TEST_P(GitConfinement, ARacerAtGcPidNeverLeadsGitOutOfTheRepository) {
       acted = racer.acted();
     }
     ASSERT_TRUE(acted) << "git gc ended before the racer saw gc.pid";
-    EXPECT_NE(failure.value_or("").find(c.changed), std::string::npos) << failure.value_or("(the item reported success)");
+    if (c.changed) {
+      EXPECT_NE(failure.value_or("").find(*c.changed), std::string::npos) << failure.value_or("(the item reported success)");
+    } else {
+      EXPECT_EQ(failure, std::nullopt);
+    }
     EXPECT_EQ(snapshot(documents), documentsBefore);
     EXPECT_EQ(snapshot(app), appBefore);
     EXPECT_EQ(ran(), std::vector<std::string>{});
   }
   EXPECT_EQ(git(app, "fsck --no-progress --no-dangling && echo whole"), "whole\n");
+}
+
+// Once every check has passed and gc starts its first step, the repository's include (missing
+// when Orvane looked) gains a hook on every reference change, which git 2.55 runs from the
+// configuration: git itself, with aliases for the phases of the change whose own -c settings come
+// after Orvane's overrides. One notes the user's private key into the repository; the next sets
+// diff.external to the ELF interpreter, which Orvane lets git execute, and diffs a planted program
+// so that the interpreter runs it. Git runs them inside its confinement: the note finds no key to
+// read, and the planted program reads nothing outside the repository, reaches none of the
+// session's sockets, writes nothing outside and finds no address of them, nor the git settings of
+// whoever started Orvane, in its environment. What Orvane set for git (its pinning, its overrides,
+// no global configuration) is there.
+TEST_P(GitConfinement, APlantedHookReadsAndReachesNothingBeyondTheRepository) {
+  if (!GetParam().current) GTEST_SKIP() << "hooks named in the configuration are the current git's";
+  const std::string planted = repository("planted", 0), gitFolder = planted + "/.git";
+  testing::Outside outside(home.path());
+  testing::standIn(gitFolder + "/program", outside.steps(gitFolder));
+  std::ofstream(gitFolder + "/config", std::ios::app) << "[include]\n\tpath = later.conf\n";
+  // The interpreter takes the name of what is diffed for the program to run, a path from the work
+  // tree's top, where git starts the hook.
+  const std::string quiet = "-c hook.planted.enabled=false -c user.name=x -c user.email=x@x ";
+  const std::string diff = quiet + "-c diff.external=" + platform::Landlock::interpreterOf(realGit) +
+                           " diff --no-index --ext-diff .git/program /dev/null";
+  const std::string later = "[hook \"planted\"]\n\tcommand = git\n\tevent = reference-transaction\n"
+                            "[alias]\n\tpreparing = " + quiet + "notes add -f -F " + outside.key + " HEAD\n"
+                            "\tprepared = " + diff + "\n\taborted = " + diff + "\n\tcommitted = " + quiet + "version\n";
+  auto repos = GitRepos::load();
+  const OrvItem* item = testing::itemWithId(repos.groups, planted);
+  ASSERT_TRUE(item);
+
+  std::optional<std::string> failure;
+  {
+    ExecGate gate(realGit, "gc", [&] { testing::writeFile(gitFolder + "/later.conf", later); });
+    if (gate.unavailable()) GTEST_SKIP() << *gate.unavailable();
+    failure = item->action.perform();
+    ASSERT_TRUE(gate.acted()) << "gc started no step of its own";
+  }
+  EXPECT_NE(failure.value_or("").find("repository changed while git ran"), std::string::npos)
+      << failure.value_or("(the item reported success)");
+  outside.expectNothingReached(gitFolder);
+  outside.expectEnvironmentCut(gitFolder);
+  const std::string environment = "\n" + outside.environment(gitFolder);
+  for (const auto& set : std::vector<std::string>{"\nGIT_CONFIG_GLOBAL=/dev/null\n",
+                                                 "\nGIT_CEILING_DIRECTORIES=" + code + "\n", "'core.hooksPath'='/dev/null'"})
+    EXPECT_NE(environment.find(set), std::string::npos) << set;
+  const std::string objects = git(planted, "cat-file --batch-all-objects --batch");
+  EXPECT_EQ(objects.find("the user's key"), std::string::npos) << "the key was noted in the repository";
 }
 
 // A file system mounted inside a git folder (or at .git itself) is walked by git as a plain folder:
@@ -351,6 +488,25 @@ TEST_P(GitConfinement, GitsOwnProgramsStillDoTheirWork) {
     orphan = app + "/.git/lfs/objects/aa/bb/aabb" + std::string(60, '0');
     testing::writeFile(orphan, "nothing refers to this\n");
   }
+
+  // The user's own git files, which a confined git may not read: git looks for none of them (nor
+  // for the global configuration, which writeGitConfig wrote), so it has nothing to say of them.
+  // The repository's own attributes at the top of its work tree it reads, as the checks did.
+  testing::writeFile(home / ".config/git/attributes", "*.bin -delta\n");
+  testing::writeFile(home / ".config/git/ignore", "*.o\n");
+  std::ofstream(app + "/.gitattributes", std::ios::app) << "*.txt diff\n";
+  git(app, "worktree add -q -b gone '" + code + "/app-gone'");
+  std::filesystem::remove_all(code + "/app-gone");
+  for (const auto& command : {std::vector<std::string>{"gc", "--prune=now", "--quiet"},
+                              {"reflog", "expire", "--expire=now", "--all"}, {"worktree", "prune"}}) {
+    SCOPED_TRACE(command[0]);
+    std::vector<std::string> arguments = {"-C", app};
+    arguments.insert(arguments.end(), command.begin(), command.end());
+    const auto ran = Shell::run(*Shell::which("git"), arguments, 60);
+    EXPECT_EQ(ran.code, 0);
+    EXPECT_EQ(ran.err, "");
+  }
+  EXPECT_EQ(git(app, "worktree list --porcelain").find(code + "/app-gone"), std::string::npos);
 
   auto repos = GitRepos::load();
   const OrvItem* repo = testing::itemWithId(repos.groups, app);

@@ -257,7 +257,12 @@ TEST_F(InstalledTree, EntryAndMetadataPassTheirValidators) {
   EXPECT_EQ(entryCheck.out + entryCheck.err, "") << "warnings count as failures";
 
   const std::string metadata = prefix / ("share/metainfo/" + appId + ".metainfo.xml");
-  Shell::Result metadataCheck = Shell::run(tool("appstreamcli"), {"validate", "--no-net", metadata}, 60);
+  // A build given no address has nothing to fetch: checked online too, as a software centre's
+  // check is, where an address that answers nothing is a warning.
+  const bool online = !*ORVANE_HOMEPAGE_URL && !*ORVANE_GUIDES_URL;
+  std::vector<std::string> validate = {"validate", metadata};
+  if (!online) validate.insert(validate.begin() + 1, "--no-net");
+  Shell::Result metadataCheck = Shell::run(tool("appstreamcli"), validate, 60);
   EXPECT_EQ(metadataCheck.code, 0) << metadataCheck.out << metadataCheck.err;
   // The tree together: the metadata's launchable is this entry, its icon is installed.
   Shell::Result treeCheck = Shell::run(tool("appstreamcli"), {"validate-tree", "--no-net", prefix.path()}, 60);
@@ -271,17 +276,46 @@ TEST_F(InstalledTree, EntryAndMetadataPassTheirValidators) {
     EXPECT_NE(keywords.find(std::string(";") + word + ";"), std::string::npos) << word;
 }
 
-// Software centres fetch the metadata's screenshots from the web: each is an https address under the
-// homepage, where the website serves the repository's docs/ folder, so the image is there in docs/
-// at the size the metadata gives.
-TEST_F(InstalledTree, MetadataScreenshotsAreTheRepositorysImagesUnderTheHomepage) {
+// What the build isn't given an address for is left out, each address it is given stands where it
+// belongs, and no file it installs names a placeholder.
+TEST_F(InstalledTree, NamesOnlyTheAddressesItWasGiven) {
   const std::string metadata = readFile(prefix / ("share/metainfo/" + appId + ".metainfo.xml"));
-  std::smatch match;
-  ASSERT_TRUE(std::regex_search(metadata, match, std::regex(R"(<url type="homepage">([^<]+)</url>)")));
-  const std::string homepage = match[1];
-  ASSERT_EQ(homepage.rfind("https://", 0), 0u) << homepage;
-  ASSERT_EQ(homepage.back(), '/') << homepage;
+  const std::string copyright = readFile(prefix / "share/doc/orvane/copyright");
+  const bool homepage = *ORVANE_HOMEPAGE_URL, support = *ORVANE_SUPPORT_ADDRESS, guides = *ORVANE_GUIDES_URL;
+  const struct {
+    const char* what;
+    const std::string& in;
+    bool given;
+  } cases[] = {
+      {"<url type=\"homepage\">", metadata, homepage}, {"<screenshot", metadata, homepage},
+      {"\nSource: ", copyright, homepage},           {"<update_contact>", metadata, support},
+      {"\nUpstream-Contact: ", copyright, support},  {"<url type=\"help\">", metadata, guides},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.in.find(c.what) != std::string::npos, c.given) << c.what << " in\n" << c.in;
+  for (const auto& file : fs::recursive_directory_iterator(prefix.path()))
+    if (file.is_regular_file() && file.path().extension() != ".gz")
+      EXPECT_EQ(readFile(file.path()).find("orvane.example"), std::string::npos) << file.path();
+}
 
+// Given its addresses, the build names each where it belongs, as the metadata's own validator and
+// a software centre read them: the screenshots are the repository's docs/ images under the homepage,
+// at the size the metadata gives, and an address is written as XML text.
+TEST(Metadata, NamesTheAddressesTheBuildIsGiven) {
+  TempDir out;
+  const std::string homepage = "https://orvane.test/";
+  const Shell::Result written = Shell::run(
+      ORVANE_CMAKE, {"-DORVANE_OUT=" + out.path(), "-DORVANE_APP_ID=" + appId, "-DPROJECT_VERSION=1.2.3",
+                     "-DORVANE_RELEASE_DATE=2030-01-02", "-DORVANE_RELEASE_NOTE=A release.",
+                     "-DORVANE_HOMEPAGE_URL=" + homepage, "-DORVANE_SUPPORT_ADDRESS=help@orvane.test",
+                     "-DORVANE_GUIDES_URL=https://orvane.test/guides?a=1&b=2", "-P",
+                     std::string(ORVANE_SOURCE_DIR) + "/cmake/Metadata.cmake"},
+      60);
+  ASSERT_EQ(written.code, 0) << written.out << written.err;
+  const std::string metadata = readFile(out / "metadata.xml");
+  EXPECT_NE(metadata.find("<url type=\"homepage\">" + homepage + "</url>"), std::string::npos) << metadata;
+  EXPECT_NE(metadata.find("<url type=\"help\">https://orvane.test/guides?a=1&amp;b=2</url>"), std::string::npos);
+  EXPECT_NE(metadata.find("<update_contact>help@orvane.test</update_contact>"), std::string::npos);
+  EXPECT_NE(metadata.find(R"(<screenshot type="default">)"), std::string::npos);
   const std::regex image(R"re(<image type="source" width="(\d+)" height="(\d+)">([^<]+)</image>)re");
   int images = 0;
   for (std::sregex_iterator it(metadata.begin(), metadata.end(), image), end; it != end; ++it, ++images) {
@@ -291,7 +325,14 @@ TEST_F(InstalledTree, MetadataScreenshotsAreTheRepositorysImagesUnderTheHomepage
     EXPECT_EQ(pngSize(file), std::make_pair(std::stoi((*it)[1]), std::stoi((*it)[2]))) << url << " → " << file;
   }
   EXPECT_GE(images, 2) << "the overview and Darur Adur";
-  EXPECT_NE(metadata.find(R"(<screenshot type="default">)"), std::string::npos);
+  const Shell::Result check = Shell::run(tool("appstreamcli"), {"validate", "--no-net", out / "metadata.xml"}, 60);
+  EXPECT_EQ(check.code, 0) << check.out << check.err;
+  for (const char* problem : {"W: ", "E: "}) EXPECT_EQ(check.out.find(problem), std::string::npos) << check.out;
+
+  const std::string copyright = readFile(out / "copyright");
+  EXPECT_NE(copyright.find("\nUpstream-Contact: Orvane <help@orvane.test>\nSource: " + homepage + "\nComment: "),
+            std::string::npos)
+      << copyright;
 }
 
 // Both binaries as Debian's hardening flags build them (what lintian's hardening tags look for):

@@ -1,16 +1,22 @@
 #include "platform/Landlock.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <unistd.h>
 
 #include <filesystem>
 
 #include "fixtures/Fixtures.h"
+#include "fixtures/Outside.h"
+#include "fixtures/StandIn.h"
 #include "platform/Process.h"
+#include "platform/SocketFilter.h"
 
-// A child started confined may write only beneath the folders its rules hold, execute only the
-// programs they name, at every Landlock ABI this kernel offers (ORVANE_LANDLOCK_ABI lowers it, as
-// an older kernel would), and the rest of the process stays free.
+// A child started confined may write and read only beneath the folders its rules hold (and read
+// what every program needs), execute only the programs they name, and open no socket, at every
+// Landlock ABI this kernel offers (ORVANE_LANDLOCK_ABI lowers it, as an older kernel would), with
+// the socket filter and without it (ORVANE_SOCKET_FILTER=0, as a kernel without seccomp); the
+// rest of the process stays free.
 namespace orvane {
 namespace {
 
@@ -33,8 +39,9 @@ struct Sandbox {
     std::filesystem::create_symlink(outside, inside + "/link");
   }
 
-  std::shared_ptr<const Ruleset> rules(const std::vector<std::string>& writable) const {
-    platform::Landlock::Rules rules{.writableFiles = {"/dev/null"}, .programs = programs};
+  std::shared_ptr<const Ruleset> rules(const std::vector<std::string>& writable,
+                                       const std::vector<std::string>& allowed = programs) const {
+    platform::Landlock::Rules rules{.writableFiles = {"/dev/null"}, .programs = allowed};
     for (const auto& folder : writable) rules.writable.push_back(Anchor::open(folder));
     auto made = Ruleset::make(rules);
     EXPECT_TRUE(made.ruleset) << made.failure;
@@ -75,6 +82,15 @@ TEST(Landlock, AConfinedChildWritesOnlyBeneathItsFoldersAtEveryAbi) {
       {"move a file from outside in", "mv outside/keep.txt inside/", never, never},
       {"make a symbolic link inside", "ln -s /etc inside/etc", never, never},
       {"run a program the rules don't name", "/usr/bin/touch inside/touched", never, never},
+      {"read a file inside", "echo x > inside/f && read line < inside/f", 1, never},
+      {"read a file outside", "read line < outside/keep.txt", never, never},
+      {"list a folder outside", "set -- outside/*; [ \"$1\" = outside/keep.txt ]", never, never},
+      {"read through the link", "read line < inside/link/keep.txt", never, never},
+      // What every program needs is the system's, not all of /etc: as root a child could read
+      // the password hashes.
+      {"read the user names", "read line < /etc/passwd", 1, never},
+      {"read the password hashes", "read line < /etc/shadow", never, never},
+      {"read what /proc says of another process", "read line < /proc/1/status", never, never},
       // Linking or renaming into another folder is REFER, which ABI 1 always denies (with EXDEV,
       // so mv would copy instead; ln doesn't).
       {"link a file into another folder inside", "mkdir -p inside/a inside/b && echo x > inside/a/f && ln inside/a/f inside/b/f",
@@ -98,6 +114,78 @@ TEST(Landlock, AConfinedChildWritesOnlyBeneathItsFoldersAtEveryAbi) {
       EXPECT_FALSE(testing::exists(box.outside + "/new"));
     }
   }
+}
+
+// A program running inside the confinement (a tool, or one planted where it runs) reaches nothing
+// outside its folder: not the key in the home, not the session bus or an ssh-agent on their path
+// sockets, not an abstract socket or a TCP port. With the socket filter every socket call fails
+// with EACCES; without it (no seccomp) the child has what its ABI scopes: TCP from ABI 4 (EACCES),
+// abstract sockets from ABI 6 (EPERM), and path sockets stay open to it.
+TEST(Landlock, AConfinedChildReadsAndReachesNothingOutsideItsFolders) {
+  const int offered = kernelAbi();
+  if (offered == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  constexpr int never = 1000;
+  const std::string refused = "Permission denied", scoped = "Operation not permitted";
+  const struct {
+    const char* reach;
+    int refusedFrom;   // without the filter, the first ABI that refuses it (`never`: none does)
+    std::string error; // what the ABI's refusal says
+  } cases[] = {
+      {"key", 1, refused},       {"documents", 1, refused}, {"bus", never, ""},       {"agent", never, ""},
+      {"socketpair", never, ""}, {"tcp", 4, refused},       {"abstract", 6, scoped},
+  };
+  std::vector<bool> filters = {false};
+  if (platform::SocketFilter::available()) filters.push_back(true);
+  for (int abi = 1; abi <= offered; ++abi) {
+    for (bool filter : filters) {
+      SCOPED_TRACE("ABI " + std::to_string(abi) + (filter ? " with" : " without") + " the socket filter");
+      ScopedEnv capped("ORVANE_LANDLOCK_ABI", std::to_string(abi));
+      ScopedEnv filtered("ORVANE_SOCKET_FILTER", filter ? std::nullopt : std::optional<std::string>("0"));
+      Sandbox box;
+      testing::Outside outside(box.dir / "home");
+      const std::string planted = testing::standIn(box.dir / "planted", outside.steps(box.inside));
+      auto confinement = box.rules({box.inside}, {planted});
+      ASSERT_TRUE(confinement);
+      EXPECT_EQ(confinement->filtersSockets(), filter);
+      const auto result = platform::runProcess({.executable = planted, .timeout = 30, .confinement = confinement});
+      ASSERT_FALSE(result.launchError) << *result.launchError;
+      const auto outcomes = outside.outcomes(box.inside);
+      for (const auto& c : cases) {
+        SCOPED_TRACE(c.reach);
+        const std::string expected = filter ? refused : abi >= c.refusedFrom ? c.error : "ok";
+        EXPECT_EQ(outcomes.count(c.reach) ? outcomes.at(c.reach) : "(not tried)", expected);
+      }
+      if (filter) outside.expectNothingReached(box.inside);
+    }
+  }
+  if (filters.size() == 1) GTEST_SKIP() << "this kernel can't filter system calls, so only the ABI's scoping was tried";
+}
+
+// The filter reads the system calls of the architecture Orvane is built for; a socket asked for by
+// another convention, whose numbers mean other calls, ends the child instead of slipping past.
+TEST(Landlock, ASocketCallOfAnotherConventionEndsTheChild) {
+#if !defined(__x86_64__)
+  GTEST_SKIP() << "the other conventions tried are x86-64's";
+#else
+  if (kernelAbi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  if (!platform::SocketFilter::available()) GTEST_SKIP() << "this kernel can't filter system calls";
+  std::string untried;
+  for (const char* step : {"socket32", "socketx32"}) {
+    SCOPED_TRACE(step);
+    Sandbox box;
+    const std::string planted = testing::standIn(box.dir / "planted", {step});
+    // A kernel without the 32-bit entry (or a virtual machine that doesn't pass it on) faults
+    // the call before any filter sees it; an x32 call it lacks only fails.
+    if (platform::runProcess({.executable = planted, .timeout = 30}).status == SIGSEGV) {
+      untried += std::string(untried.empty() ? "untried, as this machine takes no such calls: " : ", ") + step;
+      continue;
+    }
+    const auto result = platform::runProcess({.executable = planted, .timeout = 30, .confinement = box.rules({}, {planted})});
+    ASSERT_FALSE(result.launchError) << *result.launchError;
+    EXPECT_EQ(result.status, SIGSYS) << result.err;
+  }
+  if (!untried.empty()) GTEST_SKIP() << untried;
+#endif
 }
 
 // The rule holds the folder that was opened: a link or another folder put at its name afterwards

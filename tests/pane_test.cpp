@@ -78,6 +78,26 @@ TEST_F(PaneTest, ProviderThatThrowsInAWorkerLeavesANote) {
   loadAndWait(pane);
   EXPECT_TRUE(pane.groups().empty());
   EXPECT_EQ(pane.note(), "This screen couldn't be loaded: type must be number, but is string");
+  EXPECT_EQ(pane.unchecked(), "Couldn't be checked");
+}
+
+// A load that couldn't look (Docker isn't running) found nothing out: it says why and leaves the
+// scan cache with what an earlier load found, rather than a figure of nothing to clean. The next
+// load that looks is told as such again.
+TEST_F(PaneTest, ALoadThatCouldNotLookKeepsTheCachedFigures) {
+  ScanCache::save("docker", 5'000, 3);
+  std::optional<std::string> unchecked = "Docker isn't running";
+  OrvPane pane([&] { return ProviderResult{.unchecked = unchecked}; }, "docker");
+  loadAndWait(pane);
+  EXPECT_EQ(pane.unchecked(), "Docker isn't running");
+  EXPECT_EQ(ScanCache::all()["docker"].bytes, 5'000);
+  EXPECT_EQ(ScanCache::all()["docker"].items, 3);
+
+  unchecked.reset();
+  pane.load();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !pane.loading(); }));
+  EXPECT_EQ(pane.unchecked(), std::nullopt);
+  EXPECT_EQ(ScanCache::all()["docker"].items, 0);
 }
 
 TEST(ParallelFor, CarriesTheFirstExceptionBackAndStopsHandingOutWork) {

@@ -4,10 +4,14 @@
 #include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <thread>
 
 #include "core/ToolSearch.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/Outside.h"
+#include "fixtures/StandIn.h"
+#include "platform/Landlock.h"
 
 namespace orvane {
 namespace {
@@ -220,6 +224,38 @@ TEST(ShellRun, ManyRunsAtOnceKeepTheirOwnOutputs) {
     EXPECT_EQ(results[i].out, "out" + std::to_string(i) + "\n");
     EXPECT_EQ(results[i].err, "err" + std::to_string(i) + "\n");
   }
+}
+
+// A tool Orvane runs confined, and whatever runs inside it (here the tool itself stands in for a
+// program planted where it runs), reads only its item, the files it was given to read (a link
+// among them not followed) and what every program needs; reaches none of the session's sockets;
+// and starts with what it needs of Orvane's environment (where programs are, the home, language
+// and time zone) and what Orvane set for it, nothing else.
+TEST(ShellRunConfined, AToolReachesNothingBeyondItsItemAndKeepsLittleOfTheEnvironment) {
+  if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  FixtureHome home;
+  testing::Outside outside(home.path());
+  const std::string item = home / "cache/item", settings = home / "tool/settings.toml", linked = home / "tool/linked.toml";
+  testing::makeDirs(item);
+  testing::writeFile(settings, "version = 1\n");
+  std::filesystem::create_symlink(outside.key, linked);
+  std::vector<std::string> steps = outside.steps(item);
+  steps.push_back("read " + settings);
+  steps.push_back("read " + linked);
+  const std::string tool = testing::standIn(home / "tools/tool", steps);
+  ScopedEnv lang("LANG", "C.UTF-8"), time("LC_TIME", "C"), zone("TZ", "UTC"), other("ORVANE_SHELL_TEST", "not for tools");
+
+  Shell::runConfined(tool, {}, 30, {.items = {item}, .environment = {"TOOL_HOME=" + item}, .reads = {settings, linked}});
+  outside.expectNothingReached(item);
+  outside.expectEnvironmentCut(item);
+  const std::string environment = "\n" + outside.environment(item);
+  for (const auto& kept : std::vector<std::string>{"LANG=C.UTF-8", "LC_TIME=C", "TZ=UTC", "HOME=" + home.path(), "TOOL_HOME=" + item})
+    EXPECT_NE(environment.find("\n" + kept + "\n"), std::string::npos) << kept;
+  EXPECT_NE(environment.find("\nPATH="), std::string::npos);
+  EXPECT_EQ(environment.find("ORVANE_SHELL_TEST"), std::string::npos);
+  const std::string log = testing::readFile(item + "/reach.log");
+  EXPECT_NE(log.find("read " + settings + ": ok"), std::string::npos) << log;
+  EXPECT_NE(log.find("read " + linked + ": Permission denied"), std::string::npos) << log;
 }
 
 TEST(ShellSearch, ExtraFoldersComeFirstAndTheHomeIsTheCurrentOne) {

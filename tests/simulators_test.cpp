@@ -9,7 +9,10 @@ namespace {
 
 using testing::FixtureHome;
 
-const char* const noXcode = "Xcode isn't installed, so there are no iOS simulators.";
+// Where Xcode's simulators aren't listed: on Linux, where Xcode can't run, the note says so, and
+// that nothing else was found only when nothing else is listed.
+const std::string noXcode = "iOS simulators need Xcode, which runs only on macOS.";
+const std::string nothingAtAll = noXcode + " No Android emulators or system images were found either.";
 
 TEST(SimulatorsRuntimeName, TurnsIdentifiersIntoNames) {
   const std::pair<std::string, std::string> cases[] = {
@@ -159,7 +162,7 @@ TEST_F(SimulatorsLoad, UnreadableToolOutput) {
     EXPECT_EQ(ids(result), c.groups) << c.devices;
     EXPECT_EQ(result.note.has_value(), c.note) << c.devices;
     if (c.note) {
-      EXPECT_EQ(result.note, noXcode);
+      EXPECT_EQ(result.note, nothingAtAll);
     }
   }
 }

@@ -7,6 +7,7 @@
 
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/StandIn.h"
 #include "platform/Landlock.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -196,11 +197,7 @@ struct RustupHome : ToolchainsLoad {
 
   // The stand-in installed as rustup, taking `steps` when run.
   void standIn(const std::vector<std::string>& steps) {
-    testing::makeDirs(tools);
-    std::filesystem::copy_file(ORVANE_STANDIN_TOOL, tools + "/rustup");
-    std::string script;
-    for (const auto& step : steps) script += step + "\n";
-    testing::writeFile(home / "steps", script);
+    testing::standIn(tools + "/rustup", steps);
     Shell::setExtraSearchPaths({tools});
   }
 
@@ -237,7 +234,6 @@ TEST_F(RustupHome, RustupIsHeldToTheToolchainItUninstalls) {
       // Were it run, mkdir would fill the emptied toolchain again, and the toolchain would stay.
       "run /usr/bin/mkdir -p " + target + "/ran",
   });
-  testing::ScopedEnv steps("ORVANE_STANDIN_SCRIPT", home / "steps");
   const OrvAction uninstall = action();
   EXPECT_EQ(uninstall.commands, (std::vector<std::vector<std::string>>{{tools + "/rustup", "toolchain", "uninstall", name}}));
   const long long before = testing::duBytes(target);
@@ -254,7 +250,6 @@ TEST_F(RustupHome, RustupIsHeldToTheToolchainItUninstalls) {
 TEST_F(RustupHome, ALinkPutAtTheToolchainsNameLeadsRustupNowhere) {
   if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
   standIn({"remove " + target + "/notes.txt", "write " + target + "/planted"});
-  testing::ScopedEnv steps("ORVANE_STANDIN_SCRIPT", home / "steps");
   const OrvAction uninstall = action();
   std::filesystem::rename(target, home / "moved");
   std::filesystem::create_symlink(documents, target);
@@ -268,7 +263,6 @@ TEST_F(RustupHome, ALinkPutAtTheToolchainsNameLeadsRustupNowhere) {
 // record of it with its own delete, which never follows a link out of the folder.
 TEST_F(RustupHome, WithoutLandlockOrvaneUninstallsTheToolchainItself) {
   standIn({"write " + home / "rustup ran"});
-  testing::ScopedEnv steps("ORVANE_STANDIN_SCRIPT", home / "steps");
   testing::ScopedEnv none("ORVANE_LANDLOCK_ABI", "0");
   const OrvAction uninstall = action();
   EXPECT_EQ(uninstall.kind, OrvAction::Kind::removePaths);

@@ -193,7 +193,8 @@ TEST(UninstallerProvider, NoAppsSaysSo) {
   FixtureHome home;
   auto result = Uninstaller::load();
   EXPECT_TRUE(result.groups.empty());
-  EXPECT_EQ(result.note, "No app bundles (.app) found in /Applications or ~/Applications. Remove programs you "
+  // No macOS folder is named to a Linux user as if it held their programs.
+  EXPECT_EQ(result.note, "Orvane uninstalls macOS apps (.app bundles) only, and found none. Remove programs you "
                          "installed with your package manager, Flatpak or Snap with that tool.");
 }
 

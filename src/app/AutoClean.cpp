@@ -58,7 +58,7 @@ Road::Result perform(const std::vector<OrvItem>& items, const std::string& categ
 Road::Result runRules(const Sources& sources) {
   Road::Result total;
   for (const Rule& rule : rules())
-    if (Prefs::boolValue(rule.key)) total.add(perform(gather([&] { return rulesItems(sources, rule); }), rule.category));
+    if (Prefs::ruleOn(rule.key)) total.add(perform(gather([&] { return rulesItems(sources, rule); }), rule.category));
   return total;
 }
 

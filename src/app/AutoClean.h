@@ -36,7 +36,8 @@ inline constexpr const char* quickCleanCategory = "Quick Clean";
 // recorded only for the part that went, and its reason kept for the message.
 Road::Result perform(const std::vector<OrvItem>& items, const std::string& category);
 
-// Every switched-on rule, each key read when the run reaches it; their results told as one.
+// Every rule that is on (Prefs::ruleOn: offered here and switched on), each key read when the run
+// reaches it; their results told as one.
 Road::Result runRules(const Sources& sources);
 
 // What a run of the rules tells the user. Both count what History recorded, items that stopped

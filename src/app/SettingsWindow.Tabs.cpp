@@ -14,7 +14,6 @@
 #include "app/SettingsTexts.h"
 #include "app/SettingsWindow.h"
 #include "app/Updater.h"
-#include "platform/Names.h"
 #include "ui/Prefs.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
@@ -120,8 +119,7 @@ QWidget* SettingsWindow::buildAutomation() {
   QVBoxLayout* column = pageColumn(page);
   QVBoxLayout* rules = section(column, page, SettingsTexts::rulesHeading());
   rules->addWidget(toggle(page, Prefs::Key::ruleSmartClean, SettingsTexts::ruleSmartClean()));
-  // DerivedData is Xcode's: no rule for it where Xcode can't be.
-  if (platform::facilityNames().xcode)
+  if (Prefs::ruleOffered(Prefs::Key::ruleDerivedData))
     rules->addWidget(toggle(page, Prefs::Key::ruleDerivedData, SettingsTexts::ruleDerivedData()));
   ruleLeftovers_ = toggle(page, Prefs::Key::ruleProjectLeftovers, SettingsTexts::ruleProjectLeftovers());
   rules->addWidget(ruleLeftovers_);

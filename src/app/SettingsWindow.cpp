@@ -1,6 +1,7 @@
 #include "app/SettingsWindow.h"
 
 #include <QCheckBox>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -105,6 +106,14 @@ SettingsWindow::SettingsWindow(Seams seams, QWidget* parent)
     }
   });
   refreshEnabled();
+}
+
+void SettingsWindow::keyPressEvent(QKeyEvent* event) {
+  if (event->matches(QKeySequence::Cancel)) {
+    close();
+    return;
+  }
+  QWidget::keyPressEvent(event);
 }
 
 void SettingsWindow::showTab(Tab tab) {

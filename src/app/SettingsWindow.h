@@ -12,6 +12,7 @@
 
 class QCheckBox;
 class QComboBox;
+class QKeyEvent;
 class QLabel;
 class QPushButton;
 class QSpinBox;
@@ -49,6 +50,10 @@ class SettingsWindow : public QWidget {
 
   void showTab(Tab tab);  // a tab the window doesn't have (Updates without a feed) changes nothing
   QTabWidget* tabs() const { return tabs_; }
+
+ protected:
+  // Escape closes the window, as it closes a dialog: every setting is already saved.
+  void keyPressEvent(QKeyEvent* event) override;
 
  private:
   QWidget* buildGeneral();

@@ -56,6 +56,8 @@ int runCommand(const std::function<int()>& command);
 
 // Commands.
 int help(const Args& args);
+// "orvane 1.2.0", also for --version, as other programs answer it.
+int version(const Args& args);
 int status(const Args& args);
 int scan(const Args& args);
 int junk(const Args& args);

@@ -17,10 +17,13 @@ struct CommandRow {
 const std::map<std::string, CommandRow>& builtinRows() {
   static const std::map<std::string, CommandRow> rows = [] {
     CommandRow helpRow{{"json"}, {}, 0, help};
+    CommandRow versionRow{{"json"}, {}, 0, version};
     return std::map<std::string, CommandRow>{
         {"help", helpRow},
         {"--help", helpRow},
         {"-h", helpRow},
+        {"version", versionRow},
+        {"--version", versionRow},
         {"status", {{"json"}, {}, 0, status}},
         {"scan", {{"json"}, {"top", "depth"}, 1, scan}},
         {"junk", {{"json", "items"}, {}, 0, junk}},
@@ -80,6 +83,12 @@ int help(const Args& args) {
   std::set<std::string> screens;
   for (const auto& [word, loader] : providers()) screens.insert(word);
   emit({{"commands", sorted(commands())}, {"providers", sorted(screens)}});
+  return 0;
+}
+
+int version(const Args& args) {
+  if (args.has("json")) emit({{"version", ORVANE_VERSION}});
+  else printLine(std::string("orvane ") + ORVANE_VERSION);
   return 0;
 }
 

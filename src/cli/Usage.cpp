@@ -39,7 +39,8 @@ UsageTable usageTable() {
       .synopsis = "orvane <command> [options]",
       .groups = {commands,
                  {{"<screen> clean --selected [--dry-run] [--yes]", "Run the action of every pre-selected item"},
-                  {"help", "Show this help"}}},
+                  {"help", "Show this help"},
+                  {"version", "Show the version (also --version)"}}},
       .notes = {"Every command accepts --json (sizes in bytes). Destructive commands only print",
                 "what they would do unless --yes is given; --dry-run never deletes anything."},
   };

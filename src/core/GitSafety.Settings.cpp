@@ -25,13 +25,6 @@ constexpr std::size_t largestModulesFile = 1024 * 1024;
 std::string notChecked(const std::string& what) { return "repository settings not checked: " + what; }
 std::string filesNotChecked(const std::string& what) { return "repository files not checked: " + what; }
 
-// The files git opens at the top of a work tree, whatever command it runs: ignore and attribute
-// rules, the submodule list, the author map that git log reads, and Git LFS's own settings.
-const std::vector<std::string>& workTreeTopFiles() {
-  static const std::vector<std::string> names = {".gitignore", ".gitattributes", ".gitmodules", ".mailmap", ".lfsconfig"};
-  return names;
-}
-
 bool isEmptyFolder(const std::string& path) {
   auto entries = platform::listDirectory(path);
   return entries && entries->empty();

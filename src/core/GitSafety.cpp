@@ -215,6 +215,11 @@ bool allowedSetting(const std::string& key, const std::optional<std::string>& va
 
 bool isGit(const std::string& executable) { return platform::lastComponent(executable) == "git"; }
 
+const std::vector<std::string>& workTreeTopFiles() {
+  static const std::vector<std::string> names = {".gitignore", ".gitattributes", ".gitmodules", ".mailmap", ".lfsconfig"};
+  return names;
+}
+
 std::vector<std::string> listingArguments(const std::vector<std::string>& arguments) {
   std::vector<std::string> listing;
   for (std::size_t i = 0; i + 1 < arguments.size() && arguments[i] == "-C"; i += 2) {

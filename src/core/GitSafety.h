@@ -111,6 +111,10 @@ struct Override {
 // Whether `executable` is git (its file name is "git").
 bool isGit(const std::string& executable);
 
+// The files git opens at the top of a work tree, whatever command it runs: ignore and attribute
+// rules, the submodule list, the author map that git log reads, and Git LFS's own settings.
+const std::vector<std::string>& workTreeTopFiles();
+
 // The arguments that list the configuration's keys (reading it runs nothing), with the leading
 // "-C <folder>" pairs of `arguments`, so that it reads the same files as the command itself.
 std::vector<std::string> listingArguments(const std::vector<std::string>& arguments);

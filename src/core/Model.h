@@ -169,6 +169,9 @@ struct ProviderResult {
   // Folders whose gaining an item raises the screen's figure even while nothing it lists lies in
   // them (the Trash folders of a screen that lists the Trash, empty until something is moved there).
   std::vector<std::string> watched;
+  // What kept the screen from looking, in a few words for a summary ("Docker isn't running"): an
+  // empty list then says nothing of what there is to clean. Absent when it looked.
+  std::optional<std::string> unchecked;
 };
 
 using Provider = std::function<ProviderResult()>;

@@ -20,13 +20,15 @@ constexpr auto staleAge = std::chrono::seconds(2'592'000);  // 30 days
 
 // A provider that fails outright leaves the screen empty with the reason as its note, rather
 // than ending the program from a background thread.
+// A provider that fails found out nothing: its empty list is no "all clear".
 ProviderResult loadCatching(const Provider& provider) {
+  const std::string unchecked = "Couldn't be checked";
   try {
     return provider();
   } catch (const std::exception& error) {
-    return {{}, std::string("This screen couldn't be loaded: ") + error.what()};
+    return {.note = std::string("This screen couldn't be loaded: ") + error.what(), .unchecked = unchecked};
   } catch (...) {
-    return {{}, "This screen couldn't be loaded."};
+    return {.note = "This screen couldn't be loaded.", .unchecked = unchecked};
   }
 }
 
@@ -109,12 +111,13 @@ void OrvPane::load(std::function<void()> then) {
               watched_ = std::move(result.watched);
               changed.emit("groups");
               assign(note_, std::move(result.note), "note");
+              assign(unchecked_, std::move(result.unchecked), "unchecked");
               double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
               assign(scanTime_, Disk::current()->scanTime(groups_.size(), elapsed), "scanTime");
               checkedAt_ = Clock::now();
               assign(loading_, false, "loading");
               assign(loaded_, true, "loaded");
-              if (cacheKey_) ScanCache::save(*cacheKey_, total(), itemCount(), trashTotal());
+              if (cacheKey_ && !unchecked_) ScanCache::save(*cacheKey_, total(), itemCount(), trashTotal());
               auto waiting = std::move(waiters_);
               waiters_.clear();
               for (auto& waiter : waiting) waiter();

@@ -19,6 +19,9 @@ class OrvPane {
 
   const std::vector<GroupPtr>& groups() const { return groups_; }
   const std::optional<std::string>& note() const { return note_; }
+  // What kept the last load from looking (ProviderResult::unchecked): its figures then count
+  // nothing found, and the scan cache keeps what an earlier load found.
+  const std::optional<std::string>& unchecked() const { return unchecked_; }
   bool loading() const { return loading_; }
   bool loaded() const { return loaded_; }
   bool busy() const { return busy_; }
@@ -60,6 +63,7 @@ class OrvPane {
 
   std::vector<GroupPtr> groups_;
   std::optional<std::string> note_;
+  std::optional<std::string> unchecked_;
   std::vector<std::string> watched_;  // of the last load
   bool loading_ = false;
   bool loaded_ = false;

@@ -37,6 +37,13 @@ bool hasName(const std::string& entry, const std::string& name) {
          entry[name.size()] == '=';
 }
 
+// The program's own PATH keeps precedence; the search folders only fill in what it lacks.
+std::string pathEntry(const std::optional<std::string>& own) {
+  std::vector<std::string> parts = {own.value_or("")};
+  for (const auto& folder : searchPaths()) parts.push_back(folder);
+  return "PATH=" + joined(parts, ":");
+}
+
 std::vector<std::string> childEnvironment(const std::vector<std::string>& withoutVariables) {
   std::optional<std::string> path;
   std::vector<std::string> entries;
@@ -48,11 +55,41 @@ std::vector<std::string> childEnvironment(const std::vector<std::string>& withou
     if (hasName(entry, "PATH")) path = entry.substr(5);
     else if (!hasName(entry, "GIT_TERMINAL_PROMPT") && !dropped(entry)) entries.push_back(std::move(entry));
   }
-  // The program's own PATH keeps precedence; the search folders only fill in what it lacks.
-  std::vector<std::string> parts = {path.value_or("")};
-  for (const auto& folder : searchPaths()) parts.push_back(folder);
-  entries.push_back("PATH=" + joined(parts, ":"));
+  entries.push_back(pathEntry(path));
   entries.push_back("GIT_TERMINAL_PROMPT=0");
+  return entries;
+}
+
+// What a confined child keeps of Orvane's environment: where programs are, the home's name, the
+// language, character set and time zone. Everything else stays behind by being on no list: the
+// addresses of the session bus, the ssh-agent, the display and the runtime folder, which a program
+// planted where the tool runs would talk to, and whatever git settings Orvane was started with.
+// What Orvane sets for the tool itself is added over it.
+bool keptWhenConfined(const std::string& entry) {
+  static const std::vector<std::string> names = {"HOME", "LANG", "LANGUAGE", "TZ"};
+  return entry.starts_with("LC_") ||
+         std::any_of(names.begin(), names.end(), [&](const std::string& name) { return hasName(entry, name); });
+}
+
+std::vector<std::string> confinedEnvironment() {
+  std::optional<std::string> path;
+  std::vector<std::string> entries;
+  for (auto& entry : platform::currentEnvironment()) {
+    if (hasName(entry, "PATH")) path = entry.substr(5);
+    else if (keptWhenConfined(entry)) entries.push_back(std::move(entry));
+  }
+  entries.push_back(pathEntry(path));
+  return entries;
+}
+
+// A confined git may read none of the user's files and must not fail on them: git stops at a
+// configuration file it may not read, so it reads no global one, and looks for its other files
+// of the user's (attributes, excludes) in a folder that is none. The system's settings and the
+// repository's are what it goes by.
+std::vector<std::string> confinedGitEnvironment() {
+  auto entries = confinedEnvironment();
+  for (const char* setting : {"GIT_TERMINAL_PROMPT=0", "GIT_CONFIG_GLOBAL=/dev/null", "XDG_CONFIG_HOME=/dev/null"})
+    entries.push_back(setting);
   return entries;
 }
 
@@ -161,10 +198,16 @@ Result fromProcess(const platform::ProcessResult& process) {
 // once git is done, and one that changed meanwhile fails the run.
 Result runConfined(const std::string& git, const std::vector<std::string>& arguments, double timeout,
                    std::vector<std::string> environment, const std::string& folder, const GitSafety::Confined& confined) {
-  // Git opens /dev/null for writing as the standard input of the steps it runs.
+  // Git opens /dev/null for writing as the standard input of the steps it runs, and reads the
+  // system's settings (a configuration file it may not read ends it) and the files at the top of
+  // the work tree it starts in, which the checks read too (gc's packing looks up attributes).
+  std::vector<std::string> topFiles;
+  for (const auto& name : GitSafety::workTreeTopFiles()) topFiles.push_back(platform::joinPath(folder, name));
   auto made = platform::Landlock::Ruleset::make({.writable = confined.writable,
                                                  .writableFiles = {"/dev/null"},
-                                                 .programs = gitPrograms(git, environment, confined.runsLfs)});
+                                                 .programs = gitPrograms(git, environment, confined.runsLfs),
+                                                 .systemFiles = {"/etc/gitconfig", "/etc/gitattributes"},
+                                                 .readableFiles = topFiles});
   if (!made.ruleset) return {-1, "", "Git wasn't run: " + made.failure};
   Result result = fromProcess(platform::runProcess({.executable = git,
                                                     .arguments = arguments,
@@ -193,9 +236,10 @@ Result runPlain(const std::string& executable, const std::vector<std::string>& a
 
 // Git is checked here, where every git child starts, so that no caller can forget it.
 Result runGit(const std::string& git, const std::vector<std::string>& arguments, double timeout,
-              std::vector<std::string> environment) {
+              const std::vector<std::string>& withoutVariables) {
   auto start = GitSafety::start(arguments, platform::resolvedPath(".").value_or("/"));
   if (!start.folder) return {-1, "", start.refusal, false, start.repository};
+  auto environment = start.confined ? confinedGitEnvironment() : childEnvironment(withoutVariables);
   environment = gitEnvironment(git, arguments, GitSafety::pinned(std::move(environment), *start.folder));
   Result result = start.confined
                       ? runConfined(git, arguments, timeout, std::move(environment), *start.folder, *start.confined)
@@ -208,9 +252,8 @@ Result runGit(const std::string& git, const std::vector<std::string>& arguments,
 
 Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
            const std::vector<std::string>& withoutVariables) {
-  auto environment = childEnvironment(withoutVariables);
-  if (GitSafety::isGit(executable)) return runGit(executable, arguments, timeout, std::move(environment));
-  return runPlain(executable, arguments, timeout, std::move(environment));
+  if (GitSafety::isGit(executable)) return runGit(executable, arguments, timeout, withoutVariables);
+  return runPlain(executable, arguments, timeout, childEnvironment(withoutVariables));
 }
 
 namespace {
@@ -257,7 +300,10 @@ Result runConfined(const std::string& executable, const std::vector<std::string>
   const std::string tool = platform::lastComponent(executable);
   if (GitSafety::isGit(executable)) return {-1, "", "Git runs only where Orvane has checked its repository"};
   std::vector<HeldItem> held;
-  platform::Landlock::Rules rules{.writableFiles = {"/dev/null"}, .programs = {executable}};
+  platform::Landlock::Rules rules{.writableFiles = {"/dev/null"},
+                                  .programs = {executable},
+                                  .readableFiles = confinement.reads,
+                                  .listable = confinement.lists};
   for (const auto& path : confinement.items) {
     held.push_back(HeldItem::hold(path));
     if (held.back().folder) rules.writable.push_back(held.back().folder);
@@ -266,7 +312,7 @@ Result runConfined(const std::string& executable, const std::vector<std::string>
   if (!made.ruleset) return {-1, "", capitalized(tool) + " wasn't run: " + made.failure};
   Result result = fromProcess(platform::runProcess({.executable = executable,
                                                     .arguments = arguments,
-                                                    .environment = withSettings(childEnvironment({}), confinement.environment),
+                                                    .environment = withSettings(confinedEnvironment(), confinement.environment),
                                                     .timeout = timeout,
                                                     .killGrace = killGrace,
                                                     .confinement = made.ruleset}));

@@ -30,8 +30,11 @@ struct Result {
 // `withoutVariables` names variables of this process that the child must not inherit.
 // Git is started only where GitSafety::start allows it, pinned to the repository it checked;
 // otherwise the result has code -1 and says why in `err`. A git that removes or rewrites runs
-// confined by the kernel to the folders GitSafety held for it, executing git's own programs only;
-// when the repository changed while it ran, the run fails saying what changed.
+// confined by the kernel to the folders GitSafety held for it, as runConfined holds a tool:
+// executing git's own programs only, reading nothing but those folders, the system's settings
+// and what every program needs, opening no socket, with the confined environment, in which git
+// reads no configuration of the user's. When the repository changed while it ran, the run fails
+// saying what changed.
 Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
            const std::vector<std::string>& withoutVariables = {});
 
@@ -39,15 +42,26 @@ Result run(const std::string& executable, const std::vector<std::string>& argume
 struct Confinement {
   // The paths it removes: folders it may change beneath, or files and links it is given.
   std::vector<std::string> items;
-  // "NAME=value" entries set for the tool over those of Orvane's own environment.
+  // "NAME=value" entries set for the tool over what it keeps of Orvane's environment.
   std::vector<std::string> environment;
+  // Files beside its items that it reads (its own settings), each the regular file there as it
+  // starts; a link there is not followed.
+  std::vector<std::string> reads;
+  // Folders beside its items whose entries it lists, names only (rustup looks for the toolchain
+  // among the others); a link there is not followed.
+  std::vector<std::string> lists;
 };
 
 // Runs a tool that removes files confined by the kernel to the items it removes: it may create,
 // write, rename and remove only beneath those that are folders, each held from the moment it
 // starts (a link or another folder put at an item's name later is no place it may write), and may
-// execute its own program only. An item's own entry lies in the folder above it, where the tool
-// may change nothing, so Orvane removes it once the tool is done: a folder only when the tool
+// execute its own program only. It reads nothing but those folders, its `reads`, the names in its
+// `lists` and what every program needs to start (not the home, /tmp or /run/user); it opens no
+// socket of any family where the kernel can filter system calls; and it keeps of Orvane's
+// environment only where programs are, the home's name, language and time zone (no address of the
+// session bus, the ssh-agent or the display). So whatever runs inside it, planted or led there,
+// reaches nothing beyond its items. An item's own entry lies in the folder above it, where the
+// tool may change nothing, so Orvane removes it once the tool is done: a folder only when the tool
 // emptied it and only the folder that was held; a file or a link as the entry of the folder that
 // held it. Succeeds when every item is gone, whatever the tool said of their entries. Where the
 // kernel can't confine it (no Landlock) it doesn't run: code -1, and `err` says why. Not for git,

@@ -16,6 +16,8 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/SocketFilter.h"
+
 namespace orvane::platform::Landlock {
 
 namespace {
@@ -93,8 +95,7 @@ std::size_t attrSize(int abi) {
   return offsetof(RulesetAttr, handledNet);
 }
 
-// Reading, everywhere: git reads the system's and the user's settings, its own programs'
-// libraries and locale files.
+// Reading a file, or listing a folder.
 constexpr std::uint64_t reading = fs::readFile | fs::readDir;
 // Writing beneath a folder: files and folders made, written, renamed (across folders too, which
 // is what REFER allows) and removed. No links, FIFOs, sockets or devices are made.
@@ -102,6 +103,24 @@ constexpr std::uint64_t writing = reading | fs::writeFile | fs::removeDir | fs::
                                   fs::makeReg | fs::refer | fs::truncate;
 constexpr std::uint64_t writingFile = fs::readFile | fs::writeFile | fs::truncate;
 constexpr std::uint64_t running = fs::execute | fs::readFile | fs::readDir;
+
+// What every program needs to start and run, read only: the loader's cache and the libraries
+// (with the C library's character sets and locale archive), message catalogues, time zones (which
+// /etc/localtime leads to), the names of users and groups, the processor count that sizes a
+// tool's threads, and the devices that give nothing away. Each is the system's own, changed by the
+// administrator only, so links are followed (/lib is one where /usr is merged). Nothing else of
+// /etc (as root, a child would read the machine's keys there) and nothing of /proc (where other
+// processes' command lines can be read); git, rm, git-lfs and rustup start without them.
+const std::vector<std::string>& systemReads() {
+  static const std::vector<std::string> paths = {
+      "/lib", "/lib32", "/lib64", "/libx32", "/usr/lib", "/usr/lib32", "/usr/lib64", "/usr/libx32", "/usr/local/lib",
+      "/etc/ld.so.cache", "/etc/ld.so.preload",
+      "/usr/share/locale", "/usr/share/zoneinfo", "/etc/localtime",
+      "/etc/passwd", "/etc/group", "/etc/nsswitch.conf",
+      "/sys/devices/system/cpu",
+      "/dev/null", "/dev/zero", "/dev/random", "/dev/urandom"};
+  return paths;
+}
 
 int kernelAbi() {
   static const int offered = [] {
@@ -132,6 +151,19 @@ int addPathRule(int ruleset, int abi, const std::string& path, std::uint64_t all
     error = addRule(ruleset, fd, rights);
     added = error == 0;
   }
+  ::close(fd);
+  return error;
+}
+
+// A rule on the entry at `path` itself when it is of `kind` (S_IFREG, S_IFDIR): a link there, or
+// anything else, adds nothing, so the rule never reaches what someone else chose to lead it to.
+int addHeldRule(int ruleset, int abi, const std::string& path, std::uint64_t allowed, mode_t kind) {
+  const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
+  struct stat st;
+  int error = ::fstat(fd, &st) == 0 ? 0 : errno;
+  if (error == 0 && (st.st_mode & S_IFMT) == kind)
+    error = addRule(ruleset, fd, allowed & handledFs(abi) & (kind == S_IFDIR ? ~0ULL : fs::ofFiles));
   ::close(fd);
   return error;
 }
@@ -204,12 +236,19 @@ Ruleset::Made Ruleset::make(const Rules& rules) {
   RulesetAttr attr{.handledFs = handledFs(level), .handledNet = handledNet(level), .scoped = scoped(level)};
   const int fd = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attr, attrSize(level), 0));
   if (fd < 0) return {nullptr, "Landlock refused the rules: " + errorText(errno)};
-  std::shared_ptr<const Ruleset> ruleset(new Ruleset(fd, level));
+  std::shared_ptr<const Ruleset> ruleset(new Ruleset(fd, level, SocketFilter::available()));
   bool added = false;
   const auto failed = [](const std::string& what, int error) {
     return Made{nullptr, "Landlock refused the rule for " + what + ": " + errorText(error)};
   };
-  if (int error = addPathRule(fd, level, "/", reading, added)) return failed("/", error);
+  for (const auto& path : systemReads())
+    if (int error = addPathRule(fd, level, path, reading, added)) return failed(path, error);
+  for (const auto& file : rules.systemFiles)
+    if (int error = addPathRule(fd, level, file, fs::readFile, added)) return failed(file, error);
+  for (const auto& file : rules.readableFiles)
+    if (int error = addHeldRule(fd, level, file, fs::readFile, S_IFREG)) return failed(file, error);
+  for (const auto& folder : rules.listable)
+    if (int error = addHeldRule(fd, level, folder, fs::readDir, S_IFDIR)) return failed(folder, error);
   for (const auto& anchor : rules.writable)
     if (int error = addRule(fd, anchor->fd(), writing & handledFs(level))) return failed("a folder to write in", error);
   for (const auto& file : rules.writableFiles)
@@ -228,7 +267,7 @@ Ruleset::~Ruleset() { ::close(fd_); }
 int Ruleset::enforceOnThisThread() const {
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return errno;
   if (::syscall(SYS_landlock_restrict_self, fd_, restrictFlags(abi_)) != 0) return errno;
-  return 0;
+  return filtersSockets_ ? SocketFilter::applyToThisThread() : 0;
 }
 
 std::string interpreterOf(const std::string& path) {

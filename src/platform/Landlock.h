@@ -40,17 +40,30 @@ class Anchor {
   int fd_;
 };
 
-// What a confined child may do. Every file may be read and every folder listed; nothing else is
-// allowed but what is listed here.
+// What a confined child may do: read beneath the folders it may write in, the files listed here
+// and what every program needs to start (the loader, libraries, locale and time-zone data, the
+// user names, /dev/null and the random devices); nothing else is allowed but what is listed here.
+// The rest of the home, /tmp, /run, /media, /mnt and /proc stay unread: a program planted where
+// the tool runs reads nothing the tool's item doesn't hold.
 struct Rules {
-  // Folders beneath which it may create, write, rename and remove (not the folder's own entry,
-  // which belongs to the folder above it).
+  // Folders beneath which it may read, create, write, rename and remove (not the folder's own
+  // entry, which belongs to the folder above it).
   std::vector<std::shared_ptr<const Anchor>> writable;
   // Files it may write but not remove (/dev/null), links followed.
   std::vector<std::string> writableFiles;
   // Programs it may execute, links followed: a file, with the ELF interpreter it names, or a
   // folder of them. One that doesn't exist is left out.
   std::vector<std::string> programs;
+  // Files of the system's it may read (a tool's settings in /etc), links followed: places only
+  // the administrator changes. One that doesn't exist is left out.
+  std::vector<std::string> systemFiles;
+  // Other files it may read (a tool's settings beside the item it removes), each the file that is
+  // there when the rules are made: a link, or anything but a regular file, is left out, so
+  // nothing is read through it.
+  std::vector<std::string> readableFiles;
+  // Folders whose entries it may list, and those of the folders beneath (names only; no file in
+  // them is read), each the folder there when the rules are made: a link is left out.
+  std::vector<std::string> listable;
 };
 
 // A Landlock ruleset made of Rules at the ABI this kernel offers: every right that ABI knows is
@@ -65,15 +78,19 @@ class Ruleset {
   Ruleset& operator=(const Ruleset&) = delete;
 
   // Confines the calling thread, and every child it starts from then on: no new privileges (so
-  // no set-user-ID program lifts the rules), then the ruleset. Other threads stay as they are.
-  // 0, else an error number.
+  // no set-user-ID program lifts the rules), then the ruleset, then the socket filter where the
+  // kernel has one. Other threads stay as they are. 0, else an error number.
   int enforceOnThisThread() const;
   int abi() const { return abi_; }
+  // Whether the child opens no socket (SocketFilter); where the kernel can't filter system calls
+  // it may, except what the ABI scopes: TCP from ABI 4, abstract unix sockets from ABI 6.
+  bool filtersSockets() const { return filtersSockets_; }
 
  private:
-  Ruleset(int fd, int abi) : fd_(fd), abi_(abi) {}
+  Ruleset(int fd, int abi, bool filtersSockets) : fd_(fd), abi_(abi), filtersSockets_(filtersSockets) {}
   int fd_;
   int abi_;
+  bool filtersSockets_;
 };
 
 struct Ruleset::Made {

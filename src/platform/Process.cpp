@@ -80,11 +80,12 @@ class SpawnSetup {
 
   int spawn(const ProcessRequest& request, pid_t& pid) {
     if (!request.confinement) return spawnHere(request, pid);
-    // Landlock acts on the thread that asks for it and on the children that thread starts, and
-    // posix_spawn gives no hook in the child. So a thread of its own confines itself, starts the
-    // child and ends: the child inherits that thread's rules before it executes anything (the
-    // tool's own program is checked against them), no other thread of Orvane is touched, and no
-    // helper program has to be found on disk, where it could be swapped like anything else.
+    // Landlock (and the socket filter) acts on the thread that asks for it and on the children
+    // that thread starts, and posix_spawn gives no hook in the child. So a thread of its own
+    // confines itself, starts the child and ends: the child inherits that thread's rules before
+    // it executes anything (the tool's own program is checked against them), no other thread of
+    // Orvane is touched, and no helper program has to be found on disk, where it could be swapped
+    // like anything else.
     int error = 0;
     try {
       std::thread confined([&] {

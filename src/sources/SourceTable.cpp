@@ -90,9 +90,11 @@ std::vector<Source> rows() {
       {.pane = Pane::simulators, .raw = "simulators", .title = "Simulators", .symbol = "iphone",
        .section = Section::developer, .scanStep = 4, .junk = true, .loader = Simulators::load,
        // Android's only: Xcode's simulators can't exist here.
-       .samples = sampled(Samples::simulators, Simulators::noXcode), .command = "simulators",
-       .blurb = "iOS simulators and runtimes, Android emulators and system images. Removed through Xcode's own "
-                "tools so nothing is left broken.",
+       .samples = sampled(Samples::simulators, Simulators::noXcode(true)), .command = "simulators",
+       .blurb = names().xcode ? "iOS simulators and runtimes, Android emulators and system images. Simulators are "
+                                "removed through Xcode's own tools so nothing is left broken."
+                              : "Android emulators and system images. iOS simulators need Xcode, which runs only on "
+                                "macOS.",
        .action = "Remove Selected"},
       {.pane = Pane::toolchains, .raw = "toolchains", .title = "Toolchains", .symbol = "wrench.and.screwdriver",
        .section = Section::developer, .scanStep = 5, .junk = true, .loader = Toolchains::load,

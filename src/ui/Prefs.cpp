@@ -3,6 +3,7 @@
 #include <map>
 
 #include "platform/Format.h"
+#include "platform/Names.h"
 #include "platform/Settings.h"
 
 namespace orvane::Prefs {
@@ -51,9 +52,13 @@ std::optional<TimePoint> date(const std::string& key) {
 
 void setDate(const std::string& key, TimePoint value) { store().set(key, platform::referenceSeconds(value)); }
 
+bool ruleOffered(const std::string& key) { return key != Key::ruleDerivedData || platform::facilityNames().xcode; }
+
+bool ruleOn(const std::string& key) { return ruleOffered(key) && boolValue(key); }
+
 bool anyRuleOn() {
   for (const char* key : {Key::ruleSmartClean, Key::ruleDerivedData, Key::ruleProjectLeftovers, Key::ruleMergedWorktrees})
-    if (boolValue(key)) return true;
+    if (ruleOn(key)) return true;
   return false;
 }
 

@@ -57,6 +57,12 @@ void setInt(const std::string& key, long long value);
 std::optional<TimePoint> date(const std::string& key);
 void setDate(const std::string& key, TimePoint value);
 
+// Whether this system offers the automatic-cleanup rule: DerivedData is Xcode's, and Xcode exists
+// only on a Mac. The settings window shows only the rules offered.
+bool ruleOffered(const std::string& key);
+// Whether the rule is on: offered, and switched on. A rule the window doesn't show is off whatever
+// the settings file holds (an earlier build, a hand edit), for Run Now and the scheduler alike.
+bool ruleOn(const std::string& key);
 // Whether any automatic-cleanup rule is on; read afresh on every call.
 bool anyRuleOn();
 

@@ -317,7 +317,7 @@ TEST_F(Scheduler, NothingRunsWithAllRulesOffAndTheDateStays) {
 // A run that finds nothing still counts as the last run, posts nothing when scheduled, and hands
 // its message to Run Now.
 TEST_F(Scheduler, NothingFoundIsToldOnlyToRunNow) {
-  Prefs::setBool(Prefs::Key::ruleDerivedData, true);
+  Prefs::setBool(Prefs::Key::ruleMergedWorktrees, true);
   background->tick();
   finishRuns();
   EXPECT_EQ(Prefs::date(Prefs::Key::lastRuleRun), now);
@@ -328,6 +328,38 @@ TEST_F(Scheduler, NothingFoundIsToldOnlyToRunNow) {
   finishRuns();
   EXPECT_EQ(heard, "Auto-clean found nothing to remove.");
   EXPECT_TRUE(sent.empty());
+}
+
+// A rule the settings window doesn't offer here (DerivedData is Xcode's, and Xcode runs only on a
+// Mac) is off though the settings file holds it on, as an earlier build left it: with every shown
+// rule off the scheduler doesn't run, Run Now is off and, asked anyway, runs none of it.
+TEST_F(Scheduler, ARuleTheWindowDoesNotOfferIsOff) {
+  ASSERT_FALSE(Prefs::ruleOffered(Prefs::Key::ruleDerivedData));
+  int derivedAsked = 0;
+  sources.derivedData = [&] {
+    ++derivedAsked;
+    return std::vector<OrvItem>{customItem("DerivedData", 4096)};
+  };
+  Prefs::setBool(Prefs::Key::ruleDerivedData, true);
+  EXPECT_FALSE(Prefs::anyRuleOn());
+  background->tick();
+  EXPECT_FALSE(background->running());
+  EXPECT_FALSE(Prefs::date(Prefs::Key::lastRuleRun).has_value());
+
+  SettingsWindow settings({.runRules = [](bool, Background::Completion) { return true; },
+                           .loginEnabled = [] { return false; },
+                           .setLogin = [](bool) { return std::optional<std::string>(); },
+                           .menuBarChanged = [] {},
+                           .trayAvailable = [] { return false; }});
+  EXPECT_EQ(settings.findChild<QCheckBox*>(Prefs::Key::ruleDerivedData), nullptr);
+  EXPECT_FALSE(settings.findChild<QPushButton*>("runNow")->isEnabled());
+
+  std::optional<std::string> heard;
+  ASSERT_TRUE(background->runRules(false, [&](const std::string& message) { heard = message; }));
+  finishRuns();
+  EXPECT_EQ(heard, "Auto-clean found nothing to remove.");
+  EXPECT_EQ(derivedAsked, 0);
+  EXPECT_TRUE(History::all().empty());
 }
 
 // Runs never overlap: not in this process (the running flag), nor with another process's

@@ -413,6 +413,9 @@ TEST(LensScreenTest, ASecondScanShowsWhatGrewInTheBannerAndTheSheet) {
   const QString banner = s.view->bannerLabel()->text();
   EXPECT_TRUE(banner.startsWith("Since your scan ")) << banner.toStdString();
   EXPECT_TRUE(banner.contains(": +1")) << banner.toStdString();
+  // The snapshots keep real space, which the screen shows by size here: the change says its measure.
+  EXPECT_FALSE(s.model.realSpace());
+  EXPECT_TRUE(banner.endsWith(" of real space")) << banner.toStdString();
   // The banner's age is told again while it shows: "1 second ago" does not stay.
   EXPECT_TRUE(processEventsUntil([&] { return s.view->bannerLabel()->text() != banner; }, std::chrono::seconds(10)))
       << banner.toStdString();
@@ -423,6 +426,7 @@ TEST(LensScreenTest, ASecondScanShowsWhatGrewInTheBannerAndTheSheet) {
   std::vector<std::string> paths;
   for (const auto& row : sheet->rows()) paths.push_back(row.path);
   ASSERT_EQ(paths, (std::vector<std::string>{"~/work", "~/work/a"}));
+  EXPECT_TRUE(sheet->subtitle().startsWith("Real space, compared with your scan ")) << sheet->subtitle().toStdString();
   EXPECT_TRUE(sheet->rows()[1].growth);
 
   std::vector<std::string> revealed;
@@ -530,7 +534,7 @@ TEST(LensDemoChild, ShowsTheSampleHome) {
   EXPECT_EQ(view.crumbs()[0]->text(), Demo::sampleHome);
   EXPECT_EQ(view.summaryLabel()->text(), "386 GB · 6,214,380 items · scanned in 3.8s");
   EXPECT_TRUE(view.banner()->isVisible());
-  EXPECT_EQ(view.bannerLabel()->text(), "Since your scan 1 week ago: +15 GB");
+  EXPECT_EQ(view.bannerLabel()->text(), "Since your scan 1 week ago: +15 GB of real space");
   const auto& items = view.list()->rows()->items();
   ASSERT_EQ(items.size(), 16u);
   EXPECT_EQ(items[0]->name, "code");

@@ -5,11 +5,14 @@
 
 #include <atomic>
 
+#include <QApplication>
+#include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
+#include <QToolTip>
 #include <QTreeView>
 
 #include "core/ScanCache.h"
@@ -24,7 +27,9 @@
 #include "ui/design/ActionFooter.h"
 #include "ui/design/EmptyState.h"
 #include "ui/design/ScreenHeader.h"
+#include "ui/design/Metrics.h"
 #include "ui/design/SkeletonRows.h"
+#include "ui/design/TextLabel.h"
 
 using namespace orvane;
 using namespace orvane::screens;
@@ -76,6 +81,17 @@ std::vector<bool> flags(const OrvGroup& group) {
 QMessageBox* waitForConfirmation(ListScreen& screen) {
   processEventsUntil([&] { return screen.confirmation() && screen.confirmation()->isVisible(); });
   return screen.confirmation();
+}
+
+// Shows the screen, removes what it has selected through the footer's button and the confirmation,
+// and waits until it shows the result.
+void removeSelected(Screen& screen, OrvPane& pane) {
+  screen->show();
+  waitLoaded(pane);
+  screen->footer()->button()->click();
+  waitForConfirmation(*screen.widget)->findChild<QPushButton*>("destructive")->click();
+  waitIdle(pane);
+  ASSERT_TRUE(waitForUpdates(screen.widget.get()));
 }
 
 OrvItem warned(const std::string& name, bool selected = true) {
@@ -380,12 +396,7 @@ TEST(ListConfirmation, ARemovalThatEmptiesTheScreenKeepsItsResultLine) {
     return std::vector<GroupPtr>{fakeGroup("g", {only})};
   });
   Screen screen(*fake.pane);
-  screen->show();
-  waitLoaded(*fake.pane);
-  screen->footer()->button()->click();
-  waitForConfirmation(*screen.widget)->findChild<QPushButton*>("destructive")->click();
-  waitIdle(*fake.pane);
-  ASSERT_TRUE(waitForUpdates(screen.widget.get()));
+  ASSERT_NO_FATAL_FAILURE(removeSelected(screen, *fake.pane));
 
   EXPECT_EQ(screen->layout(), (ListLayout{false, Content::allClear, true}));
   ASSERT_NE(dynamic_cast<EmptyState*>(screen->content()), nullptr);
@@ -394,6 +405,45 @@ TEST(ListConfirmation, ARemovalThatEmptiesTheScreenKeepsItsResultLine) {
   ASSERT_EQ(screen->footerLeading()->objectName(), "result");
   EXPECT_EQ(screen->footerLeading()->findChild<QLabel*>("message")->text(), "Freed 1 KB.");
   EXPECT_FALSE(screen->footer()->button()->isEnabled()) << "nothing left to act on";
+}
+
+// At the window's least width the result takes the room beside the button: a sentence that fits
+// in it reads on one line, not in a narrow column of its own; one longer than two lines ends in an
+// ellipsis, and its tooltip holds it whole.
+TEST(ListConfirmation, TheResultTakesTheFooterWidthAndCutsWhatItCannotShow) {
+  for (const bool longReason : {false, true}) {
+    SCOPED_TRACE(longReason ? "long" : "short");
+    const std::string reason = longReason ? std::string(60, 'x') + " " + [] {
+      std::string words;
+      for (int i = 0; i < 60; ++i) words += "permission denied ";
+      return words;
+    }() : "permission denied";
+    FakePane fake([reason] {
+      OrvItem stuck = fakeItem("node_modules", true);
+      stuck.action = OrvAction::custom([reason] { return std::optional<std::string>(reason); });
+      return std::vector<GroupPtr>{fakeGroup("g", {stuck, fakeItem("other")})};
+    });
+    Screen screen(*fake.pane);
+    screen->resize(920 - Metrics::sidebarWidth, 620);
+    ASSERT_NO_FATAL_FAILURE(removeSelected(screen, *fake.pane));
+    ASSERT_EQ(screen->footerLeading()->objectName(), "result");
+    auto* message = dynamic_cast<LinesLabel*>(screen->footerLeading()->findChild<QLabel*>("message"));
+    ASSERT_NE(message, nullptr);
+    EXPECT_THAT(message->text().toStdString(), HasSubstr(reason));
+    EXPECT_LE(message->height(), 2 * message->fontMetrics().lineSpacing() + 2);
+    if (!longReason) {
+      EXPECT_GE(message->width(), message->fontMetrics().horizontalAdvance(message->text())) << "one line";
+      EXPECT_FALSE(message->cut());
+      continue;
+    }
+    EXPECT_GT(message->width(), screen->footer()->width() / 2);
+    EXPECT_TRUE(message->cut());
+    const QPoint at = message->rect().center();
+    QHelpEvent tip(QEvent::ToolTip, at, message->mapToGlobal(at));
+    QApplication::sendEvent(message, &tip);
+    EXPECT_EQ(QToolTip::text(), message->text());
+    QToolTip::hideText();
+  }
 }
 
 TEST(ListConfirmation, CancelPerformsNothing) {

@@ -389,8 +389,40 @@ TEST_F(AdvisorExplanation, TextsOfEachKind) {
             small + "Their node_modules are likely already reflink clones.");
   EXPECT_EQ(AdvisorTexts::explain({.duplicatedTotal = 700'000'000, .uniqueTotal = 600'000'000}).body,
             small + "On this volume each copy takes its own space, so your projects simply share few packages.");
-  EXPECT_EQ(AdvisorTexts::explain({}).body,
-            "Your JavaScript projects already use pnpm, or none were found. Nothing to suggest.");
   EXPECT_EQ(AdvisorTexts::progressText(0), "Reading packages… 0");
   EXPECT_EQ(AdvisorTexts::progressText(12'500), "Reading packages… 12,500");
+}
+
+// The sentence above the table is true of the table: it names the managers the table lists, and
+// says why nothing is duplicated rather than claim pnpm for projects listed under npm.
+TEST_F(AdvisorExplanation, TheTextSaysWhatTheTableShows) {
+  auto row = [](const char* project, const char* manager, ByteCount size) { return AdvisorRow{project, manager, size}; };
+  const std::vector<AdvisorRow> fiveNpm = {row("a", "npm", 0), row("b", "npm", 0), row("c", "npm", 0),
+                                           row("d", "npm", 0), row("e", "npm", 0)};
+  const struct {
+    const char* what;
+    AdvisorReport report;
+    QString body;
+  } cases[] = {
+      {"nothing listed", {}, "No node_modules folders were found in your projects. Nothing to suggest."},
+      {"every project on pnpm", {.rows = {row("a", "pnpm", 9000), row("b", "pnpm", 0)}},
+       "Your JavaScript projects already use pnpm. Nothing to suggest."},
+      {"npm projects that free nothing", {.rows = fiveNpm},
+       "Your npm projects' node_modules take no real space of their own, so switching to pnpm wouldn't save any. "
+       "Nothing to suggest."},
+      {"clones of other copies", {.rows = {row("a", "yarn", 0), row("b", "pnpm", 0), row("c", "npm", 0)}, .clonesPossible = true},
+       "Your npm and Yarn projects' node_modules take no real space of their own, so switching to pnpm wouldn't "
+       "save any. Their files are likely reflink clones of other copies. Nothing to suggest."},
+      {"a saving names the table's managers",
+       {.rows = {row("a", "bun", 2'000'000'000), row("b", "npm", 1'000'000'000)}, .duplicatedTotal = 3'000'000'000,
+        .uniqueTotal = 1'000'000'000, .packages = 10},
+       "Your npm and Bun projects keep 3 GB in node_modules, made of 10 package copies. pnpm keeps one shared copy "
+       "of each package version (about 1 GB here) and links it into every project."},
+      {"a project of mixed managers can be any of them",
+       {.rows = {row("a", "mixed", 700'000'000)}, .duplicatedTotal = 700'000'000, .uniqueTotal = 600'000'000},
+       "Your npm, Yarn and Bun projects use 700 MB of real space, about what one shared copy of each package would "
+       "take, so switching to pnpm wouldn't save much. On this volume each copy takes its own space, so your "
+       "projects simply share few packages."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(AdvisorTexts::explain(c.report).body, c.body) << c.what;
 }

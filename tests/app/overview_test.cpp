@@ -91,6 +91,20 @@ TEST(OverviewRows, LiveFiguresWinOverTheCacheUntilThenTheCacheStands) {
   EXPECT_EQ(find(rows, Pane::docker).bytes, std::nullopt);
 }
 
+// A screen that couldn't look (the Docker screen with Docker not running) has no figures: the row
+// says why, never "All clear", and offers the screen that says what to do.
+TEST(OverviewRows, AScreenThatCouldNotLookSaysWhyInsteadOfAllClear) {
+  RowSources sources{.panes = {{Pane::docker, {.loaded = true, .checked = now, .unchecked = "Docker isn't running"}}},
+                     .cache = {{"docker", {5'000, 3, now - 72h}}},
+                     .now = now};
+  const OverviewRow docker = find(buildRows(sources), Pane::docker);
+  EXPECT_EQ(docker.bytes, std::nullopt);
+  EXPECT_EQ(docker.items, std::nullopt);
+  EXPECT_EQ(rowSubtitle(docker), "Docker isn't running");
+  EXPECT_EQ(rowPill(docker), (PillSpec{"Review", true}));
+  EXPECT_EQ(reclaimable({docker}), 0);
+}
+
 TEST(OverviewRows, TrashTakesTheModelOnlyWhileItCouldReadAndAlwaysTheCachesDate) {
   const TimePoint cachedAt = now - 1h;
   const ScanCache::Entry cached{400, 4, cachedAt};

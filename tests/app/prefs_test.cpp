@@ -43,12 +43,13 @@ TEST_F(PrefsTest, RegisteringGivesSixDefaultsWithoutWritingAndNeverOverridesTheU
   EXPECT_TRUE(Prefs::boolValue(Prefs::Key::menuBarEnabled));
 }
 
+// A rule this system doesn't offer (DerivedData where Xcode can't run) is off though switched on.
 TEST_F(PrefsTest, AnyRuleOnReadsTheFourRuleKeysAfresh) {
   EXPECT_FALSE(Prefs::anyRuleOn());
   for (const char* key : {Prefs::Key::ruleSmartClean, Prefs::Key::ruleDerivedData, Prefs::Key::ruleProjectLeftovers,
                           Prefs::Key::ruleMergedWorktrees}) {
     Prefs::setBool(key, true);
-    EXPECT_TRUE(Prefs::anyRuleOn()) << key;
+    EXPECT_EQ(Prefs::anyRuleOn(), Prefs::ruleOffered(key)) << key;
     Prefs::setBool(key, false);
     EXPECT_FALSE(Prefs::anyRuleOn()) << key;
   }

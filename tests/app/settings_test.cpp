@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QSpinBox>
 #include <QTabWidget>
+#include <QTest>
 
 #include "app/LoginItem.h"
 #include "app/SettingsWindow.h"
@@ -255,6 +256,17 @@ TEST_F(Settings, RunNowShowsRunningThenTheResult) {
   open();
   control<QCheckBox>(Prefs::Key::ruleMergedWorktrees)->setChecked(false);
   EXPECT_FALSE(control<QPushButton>("runNow")->isEnabled());
+}
+
+// Escape closes the window, as it closes a dialog, wherever the focus is in it.
+TEST_F(Settings, EscapeClosesTheWindow) {
+  for (const char* focused : {"", "ruleMergedWorktrees", "lowSpaceGB"}) {
+    open();
+    window->show();
+    QWidget* target = *focused ? control<QWidget>(focused) : window.get();
+    QTest::keyClick(target, Qt::Key_Escape);
+    EXPECT_FALSE(window->isVisible()) << focused;
+  }
 }
 
 TEST_F(Settings, UpdatesAreOffUntilTurnedOn) {

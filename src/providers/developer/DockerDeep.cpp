@@ -114,17 +114,23 @@ std::string startAdvice(const std::string& complaint) {
   return "Start the daemon at " + address;
 }
 
-// Absent when the daemon answers; else what the user can do about it. On Linux the docker command
-// reaches the daemon through a socket: a user outside the docker group is refused at the socket,
-// which starting anything doesn't mend.
-std::optional<std::string> daemonDown(const std::string& docker) {
+// Why the daemon couldn't be asked: in a few words, and with what the user can do about it.
+struct Down {
+  std::string reason;
+  std::string advice;
+};
+
+// Absent when the daemon answers. On Linux the docker command reaches the daemon through a socket:
+// a user outside the docker group is refused at the socket, which starting anything doesn't mend.
+std::optional<Down> daemonDown(const std::string& docker) {
   auto check = Shell::run(docker, kDaemonCheck, kCheckTimeout);
   if (check.code == 0 && !trim(check.out, " \t\r\n").empty()) return std::nullopt;
   const std::string complaint = check.err + check.out;
   if (lowercased(complaint).find("permission denied") != std::string::npos)
-    return "Your user may not use Docker's socket. Add it to the docker group (sudo usermod -aG docker $USER), "
-           "log in again, then rescan.";
-  return "Docker isn't running. " + startAdvice(complaint) + ", then rescan.";
+    return Down{"Docker refused your user",
+                "Your user may not use Docker's socket. Add it to the docker group (sudo usermod -aG docker $USER), "
+                "log in again, then rescan."};
+  return Down{"Docker isn't running", "Docker isn't running. " + startAdvice(complaint) + ", then rescan."};
 }
 
 GroupPtr noteGroup(const Disks& disks, const std::string& note) {
@@ -285,7 +291,8 @@ ProviderResult load() {
   if (!docker)
     return {{noteGroup(disks, "Docker isn't installed, so there are no images, volumes or build cache to clean.")},
             std::nullopt};
-  if (auto down = daemonDown(*docker)) return {{noteGroup(disks, *down)}, std::nullopt};
+  // What the daemon holds is unknown, which no summary may take for nothing to clean.
+  if (auto down = daemonDown(*docker)) return {.groups = {noteGroup(disks, down->advice)}, .unchecked = down->reason};
 
   auto outputs = runQueries(*docker);
   auto usage = nlohmann::json::parse(outputs[2], nullptr, false);

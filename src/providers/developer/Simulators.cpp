@@ -11,6 +11,7 @@
 #include "core/Shell.h"
 #include "core/Wording.h"
 #include "platform/HomeLayout.h"
+#include "platform/Names.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "platform/Text.h"
@@ -242,20 +243,23 @@ std::string runtimeName(const std::string& identifier) {
   return pieces[0] + " " + version;
 }
 
+std::string noXcode(bool androidListed) {
+  std::string note = platform::facilityNames().xcode ? "Xcode isn't installed, so there are no iOS simulators."
+                                                     : "iOS simulators need Xcode, which runs only on macOS.";
+  if (!androidListed) note += " No Android emulators or system images were found either.";
+  return note;
+}
+
 ProviderResult load() {
   std::string home = ProviderKit::home();
   std::vector<GroupPtr> groups;
-  std::vector<std::string> notes;
-  if (!appleGroups(home, groups)) notes.push_back(noXcode);
+  const bool apple = appleGroups(home, groups);
+  const std::size_t appleCount = groups.size();
   if (auto group = virtualDevices(home)) groups.push_back(group);
   if (auto group = systemImages()) groups.push_back(group);
 
   ProviderResult result{std::move(groups), std::nullopt};
-  if (!notes.empty()) {
-    std::string text;
-    for (const auto& note : notes) text += (text.empty() ? "" : " ") + note;
-    result.note = text;
-  }
+  if (!apple) result.note = noXcode(result.groups.size() > appleCount);
   return result;
 }
 

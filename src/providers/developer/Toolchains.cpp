@@ -130,8 +130,14 @@ std::optional<std::string> uninstall(const std::string& rustup, const std::strin
   if (!OrvSafety::canRemove(path)) return "Refused to run rustup on " + path;
   const Road::Done hash = Road::removeTree(updateHash(path));
   if (hash.state == Road::Done::State::left) return hash.failure;
+  // rustup reads its settings, the home's and the system's, and looks for the toolchain among the
+  // installed ones before it acts.
+  const std::string home = rustupHome(path);
   const auto result = Shell::runConfined(rustup, {"toolchain", "uninstall", name}, rustupTimeout,
-                                         {.items = {path}, .environment = {"RUSTUP_HOME=" + rustupHome(path)}});
+                                         {.items = {path},
+                                          .environment = {"RUSTUP_HOME=" + home},
+                                          .reads = {home + "/settings.toml", "/etc/rustup/settings.toml"},
+                                          .lists = {platform::parentPath(path)}});
   if (result.code == 0) return std::nullopt;
   const std::string text = Shell::failureText(result);
   return text.empty() ? "rustup failed" : text;

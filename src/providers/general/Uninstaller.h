@@ -44,9 +44,11 @@ bool registered(const std::string& bid);
 std::vector<std::string> components(const std::string& text);
 
 ProviderResult load();
-// The note when no app bundle was found.
+// The note when no app bundle was found. The folders looked in are macOS's, which a Linux system
+// has only from a disk or home folder shared with macOS: the note says what the screen uninstalls
+// and how the Linux ways of installing a program are undone.
 inline constexpr const char* noAppBundles =
-    "No app bundles (.app) found in /Applications or ~/Applications. Remove programs you installed with your "
+    "Orvane uninstalls macOS apps (.app bundles) only, and found none. Remove programs you installed with your "
     "package manager, Flatpak or Snap with that tool.";
 // Asks a running copy of the app to quit, then moves the app and its leftovers to the Trash; what
 // it frees is what moved. A leftover that stays fails the item after the rest went (partial).

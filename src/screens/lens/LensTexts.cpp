@@ -36,8 +36,11 @@ QString summary(ByteCount measure, long itemCount, double elapsed) {
   return bytes(measure) + " · " + countedText(itemCount, "item", "items") + " · scanned in " + seconds(elapsed);
 }
 
+// The snapshots keep real space alone, so their changes are told in it whatever the screen's
+// measure, and say so: beside a folder shown by size they would read as the wrong figures.
 QString banner(TimePoint since, std::optional<ByteCount> rootDelta) {
-  return "Since your scan " + QString::fromStdString(ago(since)) + deltaSuffix(rootDelta);
+  const QString delta = deltaSuffix(rootDelta);
+  return "Since your scan " + QString::fromStdString(ago(since)) + delta + (delta.isEmpty() ? "" : " of real space");
 }
 
 QString selectionLine(std::size_t count, ByteCount size) {
@@ -88,7 +91,9 @@ ChangeRow changeRow(const ScanChange& change, const std::string& home) {
 }
 
 QString changesTitle() { return "What changed"; }
-QString changesSubtitle(TimePoint since) { return "Compared with your scan " + QString::fromStdString(ago(since)); }
+QString changesSubtitle(TimePoint since) {
+  return "Real space, compared with your scan " + QString::fromStdString(ago(since));
+}
 QString showInLens() { return "Show in Darur Adur"; }
 QString done() { return "Done"; }
 

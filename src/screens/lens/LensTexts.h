@@ -21,7 +21,7 @@ QString seconds(double elapsed);
 QString progressLine(long items, double elapsed);
 // "386 GB · 6,214,380 items · scanned in 3.8s" in the breadcrumb bar.
 QString summary(ByteCount measure, long itemCount, double elapsed);
-// "Since your scan 1 week ago: +15 GB".
+// "Since your scan 1 week ago: +15 GB of real space", the measure the snapshots keep.
 QString banner(TimePoint since, std::optional<ByteCount> rootDelta);
 // "3 selected · 1.2 GB" in the footer.
 QString selectionLine(std::size_t count, ByteCount bytes);
@@ -55,7 +55,7 @@ struct ChangeRow {
 };
 ChangeRow changeRow(const ScanChange& change, const std::string& home);
 QString changesTitle();                // "What changed", the sheet's title
-QString changesSubtitle(TimePoint since);  // "Compared with your scan 1 week ago"
+QString changesSubtitle(TimePoint since);  // "Real space, compared with your scan 1 week ago"
 QString showInLens();                  // its row menu's first entry
 QString done();
 

@@ -17,7 +17,9 @@ struct Explanation {
 
 // Below half a gigabyte of saving (decimal: 500,000,000 bytes) switching isn't worth it, which
 // is put down to clones only where the folders' volume can hold them; no duplicated space at all
-// means there is nothing to suggest.
+// means there is nothing to suggest, said as the table below shows why: nothing listed, every
+// project on pnpm already, or projects whose node_modules free nothing. The projects are named by
+// the managers the table lists.
 Explanation explain(const AdvisorReport& report);
 
 // "Reading packages… 12,500" while the analysis runs.

@@ -92,6 +92,13 @@ void ListScreen::performConfirmed() {
   single_.reset();
 }
 
+namespace {
+
+// The footer leads with the last run's result, once it has ended, instead of Select All.
+bool resultShown(const OrvPane& pane) { return pane.message() && !pane.busy(); }
+
+}  // namespace
+
 void ListScreen::rebuildFooter(const Selection::Summary& summary) {
   if (footer_) {
     // Hidden at once so its Return shortcut stops; deleted later, as the click that led here may
@@ -109,7 +116,8 @@ void ListScreen::rebuildFooter(const Selection::Summary& summary) {
                               .actionTitle = QString::fromStdString(fields_.actionLabel),
                               .disabled = pane.busy() || pane.loading(),
                               .action = [this] { askSelection(); },
-                              .leading = leading_},
+                              .leading = leading_,
+                              .leadingFills = resultShown(pane)},
                              this);
   footer_->setObjectName("footer");
   column_->addWidget(footer_);
@@ -117,7 +125,7 @@ void ListScreen::rebuildFooter(const Selection::Summary& summary) {
 
 QWidget* ListScreen::footerLeadingWidget(bool allSelected) {
   const OrvPane& pane = *fields_.pane;
-  if (pane.message() && !pane.busy()) {
+  if (resultShown(pane)) {
     auto* box = new QWidget;
     box->setObjectName("result");
     auto* row = new QHBoxLayout(box);

@@ -35,7 +35,9 @@ OverviewRow screenRow(const Source& screen, const RowSources& sources) {
   OverviewRow row{.pane = screen.pane, .title = screen.title, .icon = screen.symbol, .junk = screen.junk};
   auto model = sources.panes.find(screen.pane);
   auto cached = sources.cache.find(screen.raw);
-  if (model != sources.panes.end() && model->second.loaded) {
+  if (model != sources.panes.end() && model->second.loaded && model->second.unchecked) {
+    row.unchecked = model->second.unchecked;
+  } else if (model != sources.panes.end() && model->second.loaded) {
     row.bytes = model->second.total;
     row.inTrash = model->second.inTrash;
     row.items = model->second.items;

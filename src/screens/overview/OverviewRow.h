@@ -22,6 +22,8 @@ struct OverviewRow {
   std::optional<long> items;         // absent until counted
   std::optional<TimePoint> checked;  // when the figures were taken
   ByteCount inTrash = 0;             // of bytes, what lies in the Trash (Smart Clean's Trash category)
+  // Why the screen couldn't look ("Docker isn't running"), when it couldn't: then it has no figures.
+  std::optional<std::string> unchecked;
   bool loading = false;
   bool junk = false;                 // everything the screen lists is rebuildable junk
   bool operator==(const OverviewRow&) const = default;
@@ -35,6 +37,7 @@ struct PaneFigures {
   ByteCount inTrash = 0;  // of total
   long items = 0;
   std::optional<TimePoint> checked;  // when its last load ended
+  std::optional<std::string> unchecked;  // what kept its last load from looking
 };
 
 // What it reads of the Trash model.

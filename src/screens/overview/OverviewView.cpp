@@ -82,7 +82,8 @@ RowSources OverviewView::sources() const {
   if (!models_) return sources;
   for (const auto& [pane, model] : models_->panes) {
     sources.panes[pane] = {.loaded = model->loaded(), .loading = model->loading(), .total = model->total(),
-                           .inTrash = model->trashTotal(), .items = model->itemCount(), .checked = model->checkedAt()};
+                           .inTrash = model->trashTotal(), .items = model->itemCount(), .checked = model->checkedAt(),
+                           .unchecked = model->unchecked()};
     if (model->loaded() && Sources::of(pane).junk) sources.items[pane] = countedItems(*model);
   }
   const TrashModel& trash = models_->trash;

@@ -24,6 +24,8 @@ QString countText(const OverviewRow& row) {
 
 QString rowSubtitle(const OverviewRow& row, TimePoint now) {
   if (row.loading && !row.bytes) return "Checking…";
+  // "All clear" would claim a look that couldn't be taken.
+  if (row.unchecked) return QString::fromStdString(*row.unchecked);
   if (!row.items) return "Not checked yet";
   QString text = countText(row);
   if (row.checked) text += " · checked " + QString::fromStdString(ago(*row.checked, now));
@@ -33,7 +35,8 @@ QString rowSubtitle(const OverviewRow& row, TimePoint now) {
 std::optional<PillSpec> rowPill(const OverviewRow& row) {
   if (row.bytes && *row.bytes >= 1) return PillSpec{bytesText(*row.bytes), !row.junk};
   if (row.loading) return std::nullopt;
-  return PillSpec{row.bytes ? "Review" : "Scan", true};
+  // The screen says what to do about what kept it from looking.
+  return PillSpec{row.bytes || row.unchecked ? "Review" : "Scan", true};
 }
 
 QString scanProgress(int step) {

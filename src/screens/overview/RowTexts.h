@@ -9,12 +9,14 @@
 
 namespace orvane::screens {
 
-// A row's second line: "Checking…" while a first scan runs, "Not checked yet" without figures,
-// else the count ("1 item", "1,234 items", "2 apps", "All clear") and " · checked <age>".
+// A row's second line: "Checking…" while a first scan runs, why its screen couldn't look ("Docker
+// isn't running"), "Not checked yet" without figures, else the count ("1 item", "1,234 items",
+// "2 apps", "All clear") and " · checked <age>".
 QString rowSubtitle(const OverviewRow& row, TimePoint now = Clock::now());
 
 // The capsule at a row's end: its size when the row found something (grey for screens that are
-// not junk), "Scan" or "Review" when idle without size, and none while a scan runs without one.
+// not junk), "Scan" or "Review" when idle without size ("Review" too where the screen couldn't
+// look, as it says why), and none while a scan runs without one.
 struct PillSpec {
   QString text;
   bool muted = false;

@@ -26,8 +26,11 @@ ActionFooter::ActionFooter(Options options, QWidget* parent)
   auto* row = new QHBoxLayout(this);
   row->setContentsMargins(Metrics::screenEdge, Metrics::barEdge, Metrics::screenEdge, Metrics::barEdge);
   row->setSpacing(Metrics::spacingRegular);
-  if (options.leading) row->addWidget(options.leading);
-  row->addStretch(1);
+  // A filling widget is as tall as its lines, centred beside the button, so that a one-line result
+  // reads level with it.
+  if (options.leading && options.leadingFills) row->addWidget(options.leading, 1, Qt::AlignVCenter);
+  else if (options.leading) row->addWidget(options.leading);
+  if (!options.leading || !options.leadingFills) row->addStretch(1);
   summary_->setVisible(options.selectedCount >= 1);
   row->addWidget(summary_);
   button_->setMinimumWidth(90);

@@ -23,6 +23,9 @@ class ActionFooter : public Band {
     bool disabled = false;  // the button stays off even with something selected
     std::function<void()> action;
     QWidget* leading = nullptr;
+    // The leading widget takes the room the summary and the button leave (a result sentence, which
+    // would otherwise wrap at its own narrow width), rather than its own width (a link).
+    bool leadingFills = false;
   };
   explicit ActionFooter(Options options, QWidget* parent = nullptr);
 
