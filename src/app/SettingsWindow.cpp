@@ -86,12 +86,10 @@ SettingsWindow::SettingsWindow(Seams seams, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(Metrics::tabsEdge, Metrics::tabsEdge, Metrics::tabsEdge, Metrics::tabsEdge);
   layout->addWidget(tabs_);
-  QWidget* (SettingsWindow::*builders[])() = {&SettingsWindow::buildGeneral, &SettingsWindow::buildAutomation,
-                                              &SettingsWindow::buildUpdates, &SettingsWindow::buildPrivacy};
   for (std::size_t i = 0; i < std::size(tabTable); ++i) {
     // A build without a version feed leaves updates to the package manager: nothing to set.
     if (tabTable[i].tab == Tab::updates && !seams_.updater->hasFeed()) continue;
-    QWidget* page = (this->*builders[i])();
+    QWidget* page = buildTab(tabTable[i].tab);
     page->setObjectName(tabTable[i].name);
     Symbols::tag(page, tabTable[i].symbol);
     tabs_->addTab(page, tabTable[i].title());
@@ -114,6 +112,18 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+// A switch rather than a table of member pointers, which the undefined-behaviour checker of the
+// compiler misreads as indexed out of bounds.
+QWidget* SettingsWindow::buildTab(Tab tab) {
+  switch (tab) {
+    case Tab::general: return buildGeneral();
+    case Tab::automation: return buildAutomation();
+    case Tab::updates: return buildUpdates();
+    case Tab::privacy: return buildPrivacy();
+  }
+  return buildGeneral();
 }
 
 void SettingsWindow::showTab(Tab tab) {
