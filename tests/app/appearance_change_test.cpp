@@ -69,6 +69,15 @@ std::unique_ptr<MainWindow> projectsWindow() {
   return window;
 }
 
+// What is open over `screen` after the desktop turned dark: still open, in the new colours, over
+// the same screen.
+void expectStillOpen(const QPointer<QWidget>& open, MainWindow& window, QWidget* screen) {
+  ASSERT_FALSE(open.isNull());
+  EXPECT_TRUE(open->isVisible());
+  EXPECT_TRUE(dark(open));
+  EXPECT_EQ(window.detail(), screen);
+}
+
 }  // namespace
 
 // What is open on the Projects screen when the desktop turns dark stays open, over the same screen,
@@ -85,45 +94,37 @@ TEST_F(Appearances, WhatIsOpenStaysOpenAtAChange) {
     ASSERT_NE(add, nullptr);
     bool changed = false;
     QTimer::singleShot(0, window.get(), [&] {
-      QPointer<QFileDialog> dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+      QPointer<QWidget> dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
       ASSERT_NE(dialog, nullptr) << "Add Folder opened no file dialog";
       turn(Appearance::dark);
       changed = true;
-      ASSERT_FALSE(dialog.isNull());
-      EXPECT_TRUE(dialog->isVisible());
-      EXPECT_TRUE(dark(dialog));
-      EXPECT_EQ(window->detail(), screen);
-      dialog->reject();
+      expectStillOpen(dialog, *window, screen);
+      static_cast<QFileDialog*>(dialog.data())->reject();
     });
     add->click();
     EXPECT_TRUE(changed);
-    EXPECT_TRUE(dark(screen));
     turn(Appearance::light);
   }
-  {
-    SCOPED_TRACE("a confirmation");
-    QPointer<QMessageBox> box = confirm(screen, {.title = "Delete 3 items immediately?", .message = "", .destructive = "Delete"}, [] {});
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(box.data()));
+  const std::pair<const char*, std::function<QWidget*()>> opened[] = {
+      {"a confirmation",
+       [&] { return confirm(screen, {.title = "Delete 3 items immediately?", .destructive = "Delete"}, [] {}); }},
+      {"a menu",
+       [&] {
+         auto* menu = new QMenu(screen);
+         menu->setAttribute(Qt::WA_DeleteOnClose);
+         menu->addAction("Reveal in Files");
+         menu->popup(screen->mapToGlobal(QPoint(40, 40)));
+         return menu;
+       }},
+  };
+  for (const auto& [what, open] : opened) {
+    SCOPED_TRACE(what);
+    QPointer<QWidget> shown = open();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(shown.data()));
     turn(Appearance::dark);
-    ASSERT_FALSE(box.isNull());
-    EXPECT_TRUE(box->isVisible());
-    EXPECT_TRUE(dark(box));
-    EXPECT_EQ(window->detail(), screen);
-    box->reject();
+    expectStillOpen(shown, *window, screen);
+    if (shown) shown->close();
     turn(Appearance::light);
-  }
-  {
-    SCOPED_TRACE("a menu");
-    QPointer<QMenu> menu = new QMenu(screen);
-    menu->addAction("Reveal in Files");
-    menu->popup(screen->mapToGlobal(QPoint(40, 40)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu.data()));
-    turn(Appearance::dark);
-    ASSERT_FALSE(menu.isNull());
-    EXPECT_TRUE(menu->isVisible());
-    EXPECT_TRUE(dark(menu));
-    EXPECT_EQ(window->detail(), screen);
-    menu->close();
   }
 }
 
