@@ -14,7 +14,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/Beneath.h"
 #include "platform/ChildGroups.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
@@ -355,12 +354,6 @@ Removal removeTree(const HeldFolder& parent, const std::string& name, RemoveOpti
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
     return {.error = EINVAL, .failedPath = path};
   return TreeRemover(path, options).run(parent.fd(), name, options.listed);
-}
-
-Removal removeTree(const std::string& path, const std::string& trustedBase, RemoveOptions options) {
-  Beneath parent(path, trustedBase);
-  if (parent.fd < 0) return {.error = parent.error, .failedPath = path};
-  return TreeRemover(path, options).run(parent.fd, parent.name, options.listed);
 }
 
 Removal removeTree(const HeldItem& item, RemoveOptions options) { return removeTree(item.parent, item.name, options); }

@@ -52,10 +52,6 @@ Removal removeTree(const HeldItem& item, RemoveOptions options = {});
 Removal removeTree(const std::string& path, RemoveOptions options = {});
 // What a walk that stopped short of an item makes of its delete: nothing removed, and why.
 Removal unreachedRemoval(const Unreached& failure);
-// The item reached from `trustedBase` through folders opened with O_NOFOLLOW below it, the base
-// trusted as named. `path` must lie below `trustedBase` (else EINVAL). Goes once every removal
-// holds its item from the root.
-Removal removeTree(const std::string& path, const std::string& trustedBase, RemoveOptions options = {});
 
 // The reason for an errno of a delete, for people: the system's text, or what a refusal of ours means.
 std::string removalErrorText(int error);
