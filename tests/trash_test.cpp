@@ -837,6 +837,22 @@ TEST_F(TrashModelTest, EmptyingDeletesEverythingWithOurOwnDelete) {
   EXPECT_FALSE(exists(t.info() + "/orphan.trashinfo")) << "other tools would list it still";
 }
 
+// Put Back reaches the item's original folder from the root too, making what is missing: a link
+// put in place of a folder on the way leads the item nowhere else, and it stays in the Trash.
+TEST_F(TrashModelTest, PutBackFollowsNoLinkToTheOriginalFolder) {
+  TrashHome t;
+  TempDir elsewhere;
+  t.trash("report.pdf", t.home / "Documents/work/report.pdf", "trashed");
+  std::filesystem::create_directory_symlink(elsewhere.path(), t.home / "Documents");
+  TrashModel model;
+  loadFully(model);
+  model.putBack({*find(model, "report.pdf")});
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy() && !model.loading(); }));
+  EXPECT_EQ(model.message(), "Put back 0 items. Couldn't restore: report.pdf (its original folder couldn't be created).");
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+  EXPECT_EQ(readFile(t.files() + "/report.pdf"), "trashed");
+}
+
 TEST_F(TrashModelTest, PutBackNeverOverwritesAndRecreatesFolders) {
   TrashHome t;
   writeFile(t.home / "Desktop/report.pdf", "newer");
