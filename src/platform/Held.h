@@ -26,6 +26,15 @@
 // - An open folder's inode can't be reused while it is held, so comparing a held folder with what
 //   a name holds now needs no birth time; a listing made earlier does.
 //
+// Using it. While listing, keep what each item is: `HeldItem::reach(path).now`. To act, reach it
+// again, leave it unless `holds(listed)` (its name may hold another item by now, or a link may
+// stand on the way: `parent.failure().sentence()` says which), and act through `parent.fd()` and
+// `name`: platform::removeTree(item), platform::trashItem(item), platform::moveBetween, or the
+// *at system calls on the held folder. A folder a tool may write in is held with
+// HeldFolder::reach (Landlock::Anchor does). To look at a path without acting on it, where code
+// would `::stat` it, `HeldItem::reach(path).now` says what is there, following no link on the way;
+// two paths name the same item when their identities are equal.
+//
 // ORVANE_OPENAT2=0 makes the walk take its fallback, as on a kernel before 5.6: tests run the same
 // link cases both ways.
 namespace orvane::platform {
