@@ -9,6 +9,7 @@
 #include "core/MainQueue.h"
 #include "demo/Demo.h"
 #include "entry/Launch.h"
+#include "platform/Held.h"
 
 #ifdef ORVANE_EAGER_FACE
 extern "C" int orvane_desktop_main(int argc, char** argv);
@@ -60,6 +61,8 @@ int main(int argc, char** argv) {
   // Core and the providers find the demonstration samples only once they are handed down (the
   // desktop face hands them to its own copy of the layers).
   orvane::Demo::install();
+  // The home folder every removal is reached through is the one as it resolves now, at start.
+  orvane::platform::trustedHome();
   if (!orvane::Launch::isApplicationLaunch(words)) {
     // The command line has no event loop: work meant for the main thread runs where it is posted.
     orvane::MainQueue::setMode(orvane::MainQueue::Mode::inlined);

@@ -1,14 +1,17 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <unistd.h>
 
 #include "core/Model.h"
+#include "core/Road.h"
 #include "core/Safety.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ScopedMount.h"
+#include "platform/Held.h"
 #include "platform/Paths.h"
 
 using namespace orvane;
@@ -180,7 +183,8 @@ TEST(TrashAction, PassesTheRemovalGuardLikeADelete) {
   const TrashGuardCase cases[] = {
       {"one level below home", "Documents", "Refused to move <path> to the Trash"},
       {"outside home", outside / "photos/holiday.jpg", "Refused to move <path> to the Trash"},
-      {"through a linked folder", "p/link/holiday.jpg", "Couldn't move holiday.jpg to the Trash"},
+      {"through a linked folder", "p/link/holiday.jpg",
+       "Couldn't move holiday.jpg to the Trash: a link took the place of " + (home / "p/link")},
       {"two levels below home", "p/cache", ""},
   };
   for (const auto& c : cases) {
@@ -412,4 +416,93 @@ TEST(CustomAction, AClosureThatThrowsFailsItsItemInsteadOfEndingTheProgram) {
   EXPECT_EQ(throwing.perform(), "Failed: bad plist");
   auto odd = OrvAction::custom([]() -> std::optional<std::string> { throw 42; });
   EXPECT_EQ(odd.perform(), "Failed for an unknown reason");
+}
+
+namespace {
+
+// The folder a link takes the place of once the list is made, and what the link leads to: a copy
+// of the tree below it, whose item must stay.
+struct Hijack {
+  const char* what;
+  std::string folder;  // relative to the fixture's folder
+};
+
+void hijack(const std::string& dir, const std::string& outside, const std::string& folder) {
+  std::filesystem::rename(dir + "/" + folder, dir + "/" + folder + ".moved");
+  std::filesystem::create_directory_symlink(outside + "/" + folder, dir + "/" + folder);
+}
+
+}  // namespace
+
+// A folder anywhere on the way to a listed item, taken by a link after the list was made, leads a
+// removal or a move to the Trash nowhere: a folder above the home, the home itself (the home as
+// resolved at start is walked to, never resolved again), or one inside it. The item is left saying
+// which folder a link took the place of, with or without openat2.
+TEST(ListedActions, AFolderOnTheWayTakenByALinkLeadsNowhere) {
+  const Hijack hijacks[] = {{"a folder above the home", "users"},
+                            {"the home itself", "users/me"},
+                            {"a folder inside the home", "users/me/code/app"}};
+  for (const char* openat2 : {"", "0"}) {
+    ScopedEnv walk("ORVANE_OPENAT2", *openat2 ? std::optional<std::string>(openat2) : std::nullopt);
+    for (const bool trash : {false, true}) {
+      for (const Hijack& h : hijacks) {
+        SCOPED_TRACE(std::string(trash ? "trash: " : "removePaths: ") + h.what + (*openat2 ? ", without openat2" : ""));
+        FixtureHome own;  // Orvane's own files and the Trash stay there
+        TempDir dir, outside;
+        ScopedEnv home("HOME", dir / "users/me");
+        platform::trustedHome();  // as main resolves it at start
+        const std::string item = dir / "users/me/code/app/node_modules";
+        writeFile(item + "/pkg/index.js", "dependency");
+        writeFile(outside / "users/me/code/app/node_modules/pkg/index.js", "precious");
+        const OrvAction action = trash ? OrvAction::trash({item}) : OrvAction::removePaths({item});
+        hijack(dir.path(), outside.path(), h.folder);
+
+        const Road::Done done = action.execute();
+        EXPECT_EQ(done.state, Road::Done::State::left);
+        EXPECT_NE(done.failure.find("a link took the place of " + (dir / h.folder)), std::string::npos) << done.failure;
+        EXPECT_EQ(readFile(outside / "users/me/code/app/node_modules/pkg/index.js"), "precious");
+        const std::string files = own / ".local/share/Trash/files";
+        EXPECT_TRUE(!exists(files) || std::filesystem::is_empty(files));
+      }
+    }
+  }
+}
+
+// What each listed path held is what goes: a path whose name holds another item now, or that held
+// nothing when listed and holds something now, is left saying so; a path gone since is gone.
+TEST(ListedActions, OnlyWhatWasListedGoes) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& item, const std::string& later)> change;
+    Road::Done::State state;
+    std::string failure;  // when left
+    std::string kept;     // what is still there afterwards, and holds "kept"
+  };
+  const Case cases[] = {
+      {"unchanged", [](const std::string&, const std::string&) {}, Road::Done::State::done, "", ""},
+      {"another folder took its name",
+       [](const std::string& item, const std::string&) {
+         std::filesystem::rename(item, item + ".old");
+         writeFile(item + "/other", "kept");
+       },
+       Road::Done::State::left, "cache was left alone: what its name holds now isn't what was listed", "cache/other"},
+      {"something appeared where nothing was", [](const std::string&, const std::string& later) { writeFile(later, "kept"); },
+       Road::Done::State::left, "later was left alone: it appeared after the list was made", "later"},
+      {"gone since", [](const std::string& item, const std::string&) { std::filesystem::remove_all(item); },
+       Road::Done::State::gone, "", ""},
+  };
+  for (const bool trash : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(trash ? "trash: " : "removePaths: ") + c.what);
+      FixtureHome home;
+      const std::string item = home / "p/cache", later = home / "p/later";
+      writeFile(item + "/blob", "listed");
+      const OrvAction action = trash ? OrvAction::trash({item, later}) : OrvAction::removePaths({item, later});
+      c.change(item, later);
+      const Road::Done done = action.execute();
+      EXPECT_EQ(done.state, c.state);
+      EXPECT_EQ(done.failure, c.failure);
+      if (!c.kept.empty()) EXPECT_EQ(readFile(home / ("p/" + c.kept)), "kept");
+    }
+  }
 }

@@ -24,6 +24,7 @@
 #include "fixtures/FullFolder.h"
 #include "fixtures/ScopedMount.h"
 #include "platform/Format.h"
+#include "platform/Held.h"
 #include "platform/Mounts.h"
 #include "providers/general/TrashFolders.h"
 
@@ -888,4 +889,44 @@ TEST(HistoryCommand, DemonstrationModeLeavesTheRealHistoryAlone) {
   EXPECT_EQ(clean.code, 1) << "demonstration runs refuse to delete";
   EXPECT_TRUE(exists(h.home / "Library/Caches/x"));
   EXPECT_EQ(History::all().size(), 1u);
+}
+
+// A folder on the way to an item of the safe clean, taken by a link once the clean has begun,
+// leads no delete elsewhere: a folder above the home (the home as resolved at start is walked to,
+// never resolved again), one inside it, or the item's own folder. Each item is left saying which
+// folder a link took the place of, with or without openat2.
+TEST(CleanCommand, AFolderOnTheWayTakenByALinkLeadsNowhere) {
+  struct Hijack {
+    const char* what;
+    std::string folder;  // relative to the fixture's folder; the home is users/me
+  };
+  const Hijack hijacks[] = {{"a folder above the home", "users"},
+                            {"a folder inside the home", "users/me/Library"},
+                            {"the item's own folder", "users/me/Library/Caches"}};
+  for (const char* openat2 : {"", "0"}) {
+    ScopedEnv walk("ORVANE_OPENAT2", *openat2 ? std::optional<std::string>(openat2) : std::nullopt);
+    for (const Hijack& h : hijacks) {
+      SCOPED_TRACE(std::string(h.what) + (*openat2 ? ", without openat2" : ""));
+      FixtureHome own;  // Orvane's own files (history, settings) stay there
+      TempDir dir, outside;
+      const std::string home = dir / "users/me";
+      ScopedEnv homeVariable("HOME", home);
+      allocateFile(home + "/Library/Caches/app/blob", 4096);
+      writeFile(outside / "users/me/Library/Caches/app/blob", "precious");
+      platform::trustedHome();  // as main resolves it at start
+      std::once_flag first;
+      Road::setSeams({.beforeWork = [&](const Road::Item&) {
+        std::call_once(first, [&] {
+          std::filesystem::rename(dir / h.folder, dir / (h.folder + ".moved"));
+          std::filesystem::create_directory_symlink(outside / h.folder, dir / h.folder);
+        });
+      }});
+      const auto run = orvane::testing::capture([] { return CLI::run({"clean", "--safe", "--yes"}); });
+      Road::setSeams({});
+      EXPECT_EQ(run.code, 1);
+      EXPECT_EQ(readFile(outside / "users/me/Library/Caches/app/blob"), "precious");
+      EXPECT_NE(run.out.find("a link took the place of " + (dir / h.folder)), std::string::npos) << run.out;
+      EXPECT_TRUE(History::all().empty());
+    }
+  }
 }

@@ -57,7 +57,7 @@ const std::vector<Change>& changes() {
        },
        [](const testing::TrashHome& t) { return !exists(t.home / "item"); }},
       {"a tree's delete",
-       [](const Disk& disk, const testing::TrashHome& t) { disk.removeTree(t.home / "tree", t.home.path(), {}); },
+       [](const Disk& disk, const testing::TrashHome& t) { disk.removeTree(platform::HeldFolder::reach(t.home.path()), "tree", {}); },
        [](const testing::TrashHome& t) { return !exists(t.home / "tree"); }},
       {"the Trash's orphan records",
        [](const Disk& disk, const testing::TrashHome& t) { disk.removeOrphanRecords(platform::parentPath(t.files())); },
@@ -119,7 +119,7 @@ TEST(Disk, TheDemonstrationTellsItsRefusalAndKeepsWhatItStores) {
   EXPECT_EQ(done.why, Road::Done::Why::demonstration);
   EXPECT_EQ(done.failure, Demo::refusal());
 
-  const auto removal = demonstration->removeTree(home / "missing", home.path(), {});
+  const auto removal = demonstration->removeTree(platform::HeldFolder::reach(home.path()), "missing", {});
   EXPECT_FALSE(removal.complete()) << "a refused delete is no delete of something already gone";
   EXPECT_EQ(removal.removed, 0);
 

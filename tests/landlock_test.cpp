@@ -200,6 +200,8 @@ TEST(Landlock, ARuleBindsTheFolderOpenedNotItsName) {
   std::filesystem::create_symlink(box.outside, box.inside);
   EXPECT_FALSE(held->namedBy(box.inside));
   EXPECT_FALSE(Anchor::open(box.inside)) << "a link is never held";
+  std::filesystem::create_directory(box.outside + "/below");
+  EXPECT_FALSE(Anchor::open(box.inside + "/below")) << "nor what a link on the way leads to";
 
   auto made = Ruleset::make({.writable = {held}, .programs = programs});
   ASSERT_TRUE(made.ruleset) << made.failure;

@@ -89,7 +89,7 @@ TEST(Remove, PathThroughLinkedComponentIsNotFollowed) {
 
   EXPECT_FALSE(remove(home / "p/link/x"));
   EXPECT_EQ(readFile(outside / "x/precious"), "data");
-  EXPECT_NE(platform::removeTree(home / "p/link/x", home.path()).error, 0);
+  EXPECT_NE(platform::removeTree(home / "p/link/x").error, 0);
   EXPECT_EQ(readFile(outside / "x/precious"), "data");
 }
 
@@ -128,13 +128,15 @@ TEST(Remove, DeepTreeIsDeletedWithBoundedDescriptors) {
   EXPECT_FALSE(exists(home / "p/deep"));
 }
 
-TEST(Remove, RejectsPathsNotStrictlyBelowTheBase) {
+TEST(Remove, RejectsPathsThatAreNotPlain) {
   TempDir base;
   writeFile(base / "a/file", "x");
-  EXPECT_EQ(platform::removeTree(base.path(), base.path()).error, EINVAL);
-  EXPECT_EQ(platform::removeTree(base / "a/../a", base.path()).error, EINVAL);
-  EXPECT_EQ(platform::removeTree("/elsewhere/a", base.path()).error, EINVAL);
-  EXPECT_EQ(platform::removeTree(base / "missing", base.path()).error, ENOENT);
+  EXPECT_EQ(platform::removeTree("/").error, EINVAL);
+  EXPECT_EQ(platform::removeTree(base / "a/../a").error, EINVAL);
+  EXPECT_EQ(platform::removeTree(base / "a/./file").error, EINVAL);
+  EXPECT_EQ(platform::removeTree("relative/a").error, EINVAL);
+  EXPECT_EQ(platform::removeTree(base / "missing").error, ENOENT);
+  EXPECT_EQ(platform::removeTree(base / "missing/below").error, ENOENT);
   EXPECT_TRUE(exists(base / "a/file"));
 }
 
@@ -166,9 +168,8 @@ TEST(Remove, NeverEntersAnotherMount) {
     if (!mount.available()) GTEST_SKIP() << mount.why();
     if (!c.bind) writeFile(at + "/precious", "data");
 
-    const auto reach = OrvSafety::deepInHome(item);
-    ASSERT_TRUE(reach.has_value());
-    const auto removal = platform::removeTree(reach->path, reach->base);
+    ASSERT_TRUE(OrvSafety::deepInHome(item).has_value());
+    const auto removal = platform::removeTree(item);
     EXPECT_EQ(removal.error, EXDEV);
     EXPECT_EQ(removal.failedPath, at);
     EXPECT_EQ(readFile(at + "/precious"), "data");
@@ -195,7 +196,7 @@ TEST(Remove, CountsWhatLeftTheDisk) {
   ASSERT_EQ(::mkfifo((item + "/pipe").c_str(), 0600), 0);
   long long expected = duBytes(item) - allocated(home / "p/outside-blob");
 
-  auto removal = platform::removeTree(item, home.path());
+  auto removal = platform::removeTree(item);
   EXPECT_TRUE(removal.complete()) << removal.failedPath;
   EXPECT_EQ(removal.freed, expected);
   EXPECT_EQ(removal.removed, 30 * 2 + 2 /* deps, debug */ + 1 + 1 + 1 + 1 + 1 + 1 /* the item */);
@@ -214,7 +215,7 @@ TEST(Remove, GoesOnPastWhatResistsAndCountsWhatWent) {
     GTEST_SKIP() << "chattr +i not supported here";
   long long before = duBytes(item);
 
-  auto removal = platform::removeTree(item, home.path());
+  auto removal = platform::removeTree(item);
   EXPECT_EQ(removal.error, EPERM);
   EXPECT_EQ(removal.failedPath, item + "/pkg7/stuck.node");
   EXPECT_TRUE(removal.partial());
@@ -237,8 +238,8 @@ TEST(Remove, TwoDeletesAtOnceEachCountOnlyWhatTheyRemoved) {
     long long before = duBytes(item);
 
     platform::Removal other;
-    std::thread second([&] { other = platform::removeTree(item, home.path()); });
-    platform::Removal first = platform::removeTree(item, home.path());
+    std::thread second([&] { other = platform::removeTree(item); });
+    platform::Removal first = platform::removeTree(item);
     second.join();
     EXPECT_FALSE(exists(item));
     EXPECT_EQ(first.freed + other.freed, before);

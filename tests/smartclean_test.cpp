@@ -535,13 +535,14 @@ TEST(SmartClean, DeletingATrashedItemDropsItsRecordAndRefusalsSaySo) {
   EXPECT_FALSE(exists(t.home / ".local/share/Trash/info/old.txt.trashinfo"));
   EXPECT_FALSE(exists(volumeTrash + "/info/far.trashinfo"));
 
-  // A Trash folder swapped for a link after the scan is no Trash folder any more.
+  // A Trash folder swapped for a link after the scan leads the delete nowhere: the walk says where
+  // it stopped.
   TempDir elsewhere;
   allocateFile(volumeTrash + "/files/late.txt", 4096);
   const OrvItem late = findGroup(SmartClean::load(), "trash")->items().at(0);
   std::filesystem::rename(volumeTrash, elsewhere / "moved");
   std::filesystem::create_directory_symlink(elsewhere / "moved", volumeTrash);
-  EXPECT_EQ(late.action.perform(), "Refused to delete " + late.id);
+  EXPECT_EQ(late.action.perform(), "Couldn't delete late.txt: a link took the place of " + volumeTrash);
   EXPECT_TRUE(exists(elsewhere / "moved/files/late.txt"));
 }
 

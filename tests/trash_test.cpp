@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/eventfd.h>
 #include <sys/fanotify.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,15 +14,21 @@
 #include <deque>
 #include <filesystem>
 #include <map>
+#include <mutex>
 #include <set>
 #include <sstream>
 #include <thread>
 
+#include <fmt/format.h>
+
+#include "CliCapture.h"
+#include "cli/CLI.h"
 #include "core/History.h"
 #include "core/MainQueue.h"
 #include "core/Road.h"
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/ScopedMount.h"
 #include "fixtures/TrashHome.h"
 #include "core/Shell.h"
 #include "platform/Format.h"
@@ -28,6 +36,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
+#include "providers/general/SmartClean.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashHistory.h"
 #include "providers/general/TrashInfo.h"
@@ -833,6 +842,22 @@ TEST_F(TrashModelTest, EmptyingDeletesEverythingWithOurOwnDelete) {
   EXPECT_FALSE(exists(t.info() + "/orphan.trashinfo")) << "other tools would list it still";
 }
 
+// Put Back reaches the item's original folder from the root too, making what is missing: a link
+// put in place of a folder on the way leads the item nowhere else, and it stays in the Trash.
+TEST_F(TrashModelTest, PutBackFollowsNoLinkToTheOriginalFolder) {
+  TrashHome t;
+  TempDir elsewhere;
+  t.trash("report.pdf", t.home / "Documents/work/report.pdf", "trashed");
+  std::filesystem::create_directory_symlink(elsewhere.path(), t.home / "Documents");
+  TrashModel model;
+  loadFully(model);
+  model.putBack({*find(model, "report.pdf")});
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy() && !model.loading(); }));
+  EXPECT_EQ(model.message(), "Put back 0 items. Couldn't restore: report.pdf (its original folder couldn't be created).");
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
+  EXPECT_EQ(readFile(t.files() + "/report.pdf"), "trashed");
+}
+
 TEST_F(TrashModelTest, PutBackNeverOverwritesAndRecreatesFolders) {
   TrashHome t;
   writeFile(t.home / "Desktop/report.pdf", "newer");
@@ -1267,4 +1292,179 @@ TEST_F(TrashModelTest, WithoutPkexecDeleteWithPasswordSaysWhyAndWhatToRun) {
   EXPECT_EQ(model.blocked(), (std::vector<std::string>{path}));
   EXPECT_EQ(model.adminCommand(), "sudo rm -rf --one-file-system -- " + shellWord(path));
   EXPECT_TRUE(exists(path));
+}
+
+// ---- a Trash on another disk, reached from the root ----------------------------------------------
+
+namespace {
+
+// This program's mounts are its own, taken before any thread starts: a Trash it mounts under /mnt
+// is then no Trash of the test programs running beside it (whose `trash empty` would empty it),
+// and theirs none of its.
+const bool ownMounts = [] {
+  if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0) return false;
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}();
+
+// A disk mounted in a fresh folder under /mnt whose Trash holds 200 items and one named `work`,
+// beside a home that holds a `work` of its own. Always unmounted.
+struct DiskTrash {
+  FixtureHome home;
+  std::string disk;  // the mount point
+  std::string trash;  // its .Trash-<uid>
+  std::unique_ptr<ScopedMount> mount;
+  std::string why;
+
+  DiskTrash() {
+    if (!ownMounts) {
+      why = "this program can't have mounts of its own (root and a mount namespace are needed)";
+      return;
+    }
+    char pattern[] = "/mnt/orvane-test-XXXXXX";
+    if (!platform::isDirectory("/mnt") || !::mkdtemp(pattern)) {
+      why = "can't make a folder in /mnt";
+      return;
+    }
+    disk = pattern;
+    mount = std::make_unique<ScopedMount>(disk);
+    if (!mount->available()) {
+      why = mount->why();
+      return;
+    }
+    trash = disk + "/.Trash-" + uid();
+    for (int i = 0; i < 200; ++i) trashed(fmt::format("item{:03}", i), "");
+    trashed("work", "/notes.txt");
+    writeFile(home / "work/thesis.txt", "precious");
+  }
+  ~DiskTrash() {
+    mount.reset();
+    if (!disk.empty()) ::rmdir(disk.c_str());
+  }
+  // A file, or a folder holding `inside`.
+  void trashed(const std::string& name, const std::string& inside) const {
+    writeFile(trash + "/files/" + name + inside, "trashed");
+    writeFile(trash + "/info/" + name + ".trashinfo", "[Trash Info]\nPath=" + name + "\nDeletionDate=2024-03-01T09:30:00\n");
+  }
+  bool available() const { return mount && mount->available(); }
+};
+
+// What someone who can write on the disk does at the first deletion: a folder of the Trash is
+// renamed and a link to the home put in its place.
+struct Hijack {
+  const char* what;
+  std::string folder;  // below the disk's Trash: "files", or "" for the .Trash-<uid> itself
+};
+
+// How the removal is asked for: each road that deletes from the Trash.
+enum class TrashRoad { command, screen, smartClean };
+
+std::string roadName(TrashRoad road) {
+  switch (road) {
+    case TrashRoad::command: return "trash empty --yes";
+    case TrashRoad::screen: return "the Trash screen's Empty Trash";
+    case TrashRoad::smartClean: return "Smart Clean's Trash";
+  }
+  return "";
+}
+
+// What the road said of what stayed.
+std::string travel(TrashRoad road) {
+  switch (road) {
+    case TrashRoad::command: {
+      const auto run = capture([] { return CLI::run({"trash", "empty", "--yes"}); });
+      return run.out + run.err;
+    }
+    case TrashRoad::screen: {
+      TrashModel model;
+      model.load();
+      EXPECT_TRUE(MainQueue::runUntil([&] { return model.loaded() && !model.loading() && !model.sizing(); }));
+      bool done = false;
+      model.emptyWithFinder([&] { done = true; });
+      EXPECT_TRUE(MainQueue::runUntil([&] { return done && !model.busy() && !model.loading(); }));
+      return model.message().value_or("");
+    }
+    case TrashRoad::smartClean: {
+      Road::Plan plan;
+      for (const auto& group : SmartClean::load().groups)
+        if (group->id == "trash")
+          for (const auto& item : group->items()) plan.items.push_back(Road::itemOf(item, "Smart Clean"));
+      EXPECT_EQ(plan.items.size(), 201u);
+      return joined(Road::run(plan).failures, "\n");
+    }
+  }
+  return "";
+}
+
+}  // namespace
+
+// A link put in place of the Trash's "files", or of the .Trash-<uid> itself, once the emptying
+// has begun leads no delete into the home: every item is reached from the root, and each is left
+// saying which folder a link took the place of. Nothing is recorded as gone. Both ways of
+// walking, with openat2 and without it, hold.
+TEST(TrashOnADisk, ALinkInPlaceOfTheTrashLeadsNoDeleteIntoTheHome) {
+  MainQueue::setMode(MainQueue::Mode::queued);
+  const Hijack hijacks[] = {{"its files folder", "files"}, {"the .Trash-<uid> itself", ""}};
+  for (const char* openat2 : {"", "0"}) {
+    ScopedEnv walk("ORVANE_OPENAT2", *openat2 ? std::optional<std::string>(openat2) : std::nullopt);
+    for (TrashRoad road : {TrashRoad::command, TrashRoad::screen, TrashRoad::smartClean}) {
+      for (const Hijack& hijack : hijacks) {
+        SCOPED_TRACE(roadName(road) + ", " + hijack.what + (*openat2 ? ", without openat2" : ""));
+        DiskTrash d;
+        if (!d.available()) GTEST_SKIP() << d.why;
+        const std::string swapped = hijack.folder.empty() ? d.trash : d.trash + "/" + hijack.folder;
+        std::once_flag first;
+        Road::setSeams({.beforeWork = [&](const Road::Item&) {
+          std::call_once(first, [&] {
+            std::filesystem::rename(swapped, swapped + ".moved");
+            std::filesystem::create_directory_symlink(d.home.path(), swapped);
+          });
+        }});
+        const std::string said = travel(road);
+        Road::setSeams({});
+        EXPECT_EQ(readFile(d.home / "work/thesis.txt"), "precious");
+        const std::string moved = hijack.folder.empty() ? d.trash + ".moved/files" : d.trash + "/files.moved";
+        EXPECT_EQ(readFile(moved + "/work/notes.txt"), "trashed") << "the item is left";
+        EXPECT_NE(said.find("a link took the place of " + swapped), std::string::npos) << said;
+        for (const auto& entry : History::all()) EXPECT_NE(entry.name, d.disk + "/work");
+        History::clear();
+      }
+    }
+  }
+}
+
+// ext4 gives a new file the inode number of one just deleted: a listed report.pdf deleted outside
+// Orvane and a new report.pdf trashed under the same name, with the same record, has the listed
+// device and inode. Its birth time tells it apart, and Delete and Put Back leave it.
+TEST_F(TrashModelTest, ANewFileWithTheInodeOfTheListedOneIsLeft) {
+  enum class Action { remove, putBack };
+  for (Action action : {Action::remove, Action::putBack}) {
+    SCOPED_TRACE(action == Action::remove ? "Delete Immediately" : "Put Back");
+    TrashHome t;
+    const std::string path = t.trash("report.pdf", t.home / "docs/report.pdf", "listed");
+    TrashModel model;
+    loadFully(model);
+    TrashItem listed = *find(model, "report.pdf");
+    std::filesystem::remove(path);
+    writeFile(path, "newer");
+    const auto now = platform::HeldItem::reach(path).now;
+    ASSERT_TRUE(now);
+    ASSERT_NE(now->seconds * 1'000'000'000LL + now->nanoseconds,
+              listed.identity.seconds * 1'000'000'000LL + listed.identity.nanoseconds);
+    // As inode reuse would: the new file's device and inode, the listed birth time.
+    listed.identity.device = now->device;
+    listed.identity.inode = now->inode;
+    bool done = false;
+    if (action == Action::remove) {
+      model.deleteItems({listed}, [&] { done = true; });
+    } else {
+      model.putBack({listed});
+      done = true;
+    }
+    ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.busy() && !model.loading(); }));
+    EXPECT_EQ(readFile(path), "newer");
+    EXPECT_FALSE(exists(t.home / "docs/report.pdf"));
+    EXPECT_TRUE(exists(t.info() + "/report.pdf.trashinfo"));
+    ASSERT_TRUE(model.message());
+    EXPECT_NE(model.message()->find("report.pdf was left alone"), std::string::npos) << *model.message();
+  }
 }

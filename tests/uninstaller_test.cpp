@@ -248,13 +248,13 @@ TEST(Uninstall, CountsAndRecordsWhatMovedAndNamesWhatStayed) {
     const char* what;
     bool immutable;    // ~/.local/share/Widgetizer can't be moved
     bool linkedFolder;  // ~/.config is swapped for a link to a folder outside
-    const char* stayed;  // what the message says stayed, after "<n> failed: Widgetizer: "
+    const char* stayed;  // what the message says stayed, after "<n> failed: Widgetizer: "; <home> for the home
   };
   const Case cases[] = {
       {"a leftover swapped for a link", false, false, nullptr},
       {"and one reached through a folder swapped for a link", false, true,
        "Moved to the Trash, but 1 leftover location stayed: ~/.config/Widgetizer: Couldn't move Widgetizer to the "
-       "Trash"},
+       "Trash: a link took the place of <home>/.config"},
       {"and one that can't be moved", true, false,
        "Moved to the Trash, but 1 leftover location stayed: ~/.local/share/Widgetizer: Couldn't move Widgetizer to "
        "the Trash"},
@@ -304,8 +304,10 @@ TEST(Uninstall, CountsAndRecordsWhatMovedAndNamesWhatStayed) {
     EXPECT_EQ(done.bytes, total);
     EXPECT_EQ(done.partial, c.stayed ? 1 : 0);
     const std::string line = resultLine(done);
+    std::string stayed = c.stayed ? c.stayed : "";
+    if (const auto at = stayed.find("<home>"); at != std::string::npos) stayed.replace(at, 6, home.path());
     EXPECT_EQ(line, "Moved " + byteFormatter(total) + " to the Trash." +
-                        (c.stayed ? std::string(" 1 failed: Widgetizer: ") + c.stayed : std::string()));
+                        (c.stayed ? " 1 failed: Widgetizer: " + stayed : std::string()));
     const auto records = History::all();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].name, app);

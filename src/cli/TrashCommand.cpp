@@ -24,7 +24,7 @@ namespace {
 constexpr std::size_t listedLeftovers = 10;
 
 TrashEntry entryOf(const TrashItem& item) {
-  return {item.path, item.name, item.trashed, item.origin, item.size.value_or(0), item.freeable.value_or(0)};
+  return {item.path, item.name, item.trashed, item.origin, item.size.value_or(0), item.freeable.value_or(0), item};
 }
 
 ByteCount totalOf(const std::vector<TrashEntry>& entries) {
@@ -93,7 +93,8 @@ void reportEmptied(ByteCount freed, long long deleted, const std::vector<std::st
 
 // The items go on the removal road: the freed bytes are what this process's deletes counted, an
 // item another cleaner emptied first adds nothing and is not recorded, an item that stopped
-// part-way adds what went and is recorded as partial.
+// part-way adds what went and is recorded as partial. Each is reached from the root and goes only
+// while its Trash name still holds what was listed.
 int empty(const std::vector<TrashEntry>& entries, const Args& args) {
   // The guard is applied again now, against the Trash folders as they are at this moment.
   const std::vector<TrashDir> trashes = TrashFolders::dirs();
@@ -104,7 +105,7 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
   Road::Plan plan{.parallel = many};
   for (const TrashEntry* entry : targeted)
     plan.items.push_back({.name = entry->name,
-                          .work = [path = entry->path, many, &trashes] { return TrashRemoval::removeItem(path, trashes, !many); },
+                          .work = [entry, many, &trashes] { return TrashRemoval::removeListed(entry->listed, trashes, !many); },
                           .expected = entry->freeable,
                           .record = Road::Record{"Trash", entry->origin.value_or(entry->path), std::nullopt}});
   Road::Result result;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Types.h"
+#include "providers/general/TrashItem.h"
 
 namespace orvane::CLI {
 
@@ -16,6 +17,7 @@ struct TrashEntry {
   std::optional<std::string> origin;
   ByteCount size = 0;
   ByteCount freeable = 0;
+  TrashItem listed;  // as listed: only that goes (TrashRemoval::removeListed)
 };
 
 // Every Trash folder's items, folders measured in parallel, largest freeable first (equal ones

@@ -24,14 +24,32 @@ using Done = Road::Done;
 using State = Road::Done::State;
 using Why = Road::Done::Why;
 
+using Listed = std::vector<std::optional<platform::Identity>>;
+
+// A path that held nothing when its item was listed, and holds something now: not what the user
+// chose, whatever it is.
+std::optional<Done> appeared(const std::string& path, const Listed& listed, std::size_t index) {
+  if (listed.size() <= index || listed[index]) return std::nullopt;
+  const platform::HeldItem now = platform::HeldItem::reach(platform::standardizePath(path));
+  if (!now.held()) return std::nullopt;  // the road's own work says what stands in the way
+  if (!now.now) return Done::alreadyGone();
+  return Done::leftBehind(Why::changed, platform::lastComponent(path) + " was left alone: it appeared after the list was made");
+}
+
+std::optional<platform::Identity> listedAt(const Listed& listed, std::size_t index) {
+  return index < listed.size() ? listed[index] : std::nullopt;
+}
+
 // The freed bytes are what this process's deletes counted: a path another cleaner removed first
 // adds nothing, and one that stopped half-way adds the part that went. Each path takes the road's
-// own delete, guard included.
-Done removeEach(const std::vector<std::string>& paths) {
+// own delete, guard included, and goes only while it is what was listed (when it was).
+Done removeEach(const std::vector<std::string>& paths, const Listed& listed = {}) {
   ByteCount freed = 0;
   bool acted = false;
-  for (const auto& path : paths) {
-    Done done = Road::removeTree(path);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    const auto early = appeared(path, listed, i);
+    Done done = early ? *early : Road::removeTree(path, listedAt(listed, i));
     freed += done.bytes;
     if (done.state == State::gone) continue;
     acted = acted || done.went();
@@ -45,11 +63,13 @@ Done removeEach(const std::vector<std::string>& paths) {
 }
 
 // Each path takes the road's move to the Trash, guard included; what moved is what counts.
-Done trashEach(const std::vector<std::string>& paths) {
+Done trashEach(const std::vector<std::string>& paths, const Listed& listed) {
   ByteCount moved = 0;
   bool acted = false;
-  for (const auto& path : paths) {
-    Done done = Road::moveToTrash(path);
+  for (std::size_t i = 0; i < paths.size(); ++i) {
+    const std::string& path = paths[i];
+    const auto early = appeared(path, listed, i);
+    Done done = early ? *early : Road::moveToTrash(path, listedAt(listed, i));
     if (done.state == State::gone) continue;
     if (done.state == State::left) {
       done.bytes = moved;
@@ -211,8 +231,8 @@ Done OrvAction::execute() const {
 
 Done OrvAction::act() const {
   switch (kind) {
-    case Kind::removePaths: return removeEach(paths);
-    case Kind::trash: return trashEach(paths);
+    case Kind::removePaths: return removeEach(paths, listed);
+    case Kind::trash: return trashEach(paths, listed);
     case Kind::admin: return runAsAdministrator(adminArgv, adminRemoves);
     case Kind::custom:
       if (counted) return counted();

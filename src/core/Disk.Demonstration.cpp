@@ -20,8 +20,9 @@ class DemonstrationDisk final : public Disk {
     return Road::Done::leftBehind(Road::Done::Why::demonstration, Demo::refusal());
   }
   // Stays, as a delete refused by the system would, so whoever asked counts it as not gone.
-  platform::Removal removeTree(const std::string& path, const std::string&, platform::RemoveOptions) const override {
-    return {.error = EPERM, .failedPath = path};
+  platform::Removal removeTree(const platform::HeldFolder& parent, const std::string& name,
+                               platform::RemoveOptions) const override {
+    return {.error = EPERM, .failedPath = parent.path() + "/" + name};
   }
   ByteCount removeOrphanRecords(const std::string&) const override { return 0; }
   // Nothing is changed, so an interrupting signal has nothing to wait for.

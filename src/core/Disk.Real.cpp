@@ -16,9 +16,9 @@ namespace {
 class RealDisk final : public Disk {
  public:
   Road::Done change(const std::function<Road::Done()>& work) const override { return work(); }
-  platform::Removal removeTree(const std::string& path, const std::string& trustedBase,
+  platform::Removal removeTree(const platform::HeldFolder& parent, const std::string& name,
                                platform::RemoveOptions options) const override {
-    return platform::removeTree(path, trustedBase, options);
+    return platform::removeTree(parent, name, options);
   }
   ByteCount removeOrphanRecords(const std::string& trash) const override {
     return platform::removeOrphanRecords(trash);

@@ -30,8 +30,9 @@ class Disk {
 
   // Runs a work that deletes, moves or puts back what the user has: the one gate of the road.
   virtual Road::Done change(const std::function<Road::Done()>& work) const = 0;
-  // Deletes a tree below a base it trusts, without following links (platform::removeTree).
-  virtual platform::Removal removeTree(const std::string& path, const std::string& trustedBase,
+  // Deletes the entry `name` of a held folder and its tree, without following links
+  // (platform::removeTree).
+  virtual platform::Removal removeTree(const platform::HeldFolder& parent, const std::string& name,
                                        platform::RemoveOptions options) const = 0;
   // Drops the Trash records left without their item in the Trash folder `trash`; what they took.
   virtual ByteCount removeOrphanRecords(const std::string& trash) const = 0;

@@ -3,13 +3,27 @@
 #include <algorithm>
 
 #include "core/OrvPane.h"
+#include "platform/Paths.h"
 #include "platform/Trash.h"
 
 namespace orvane {
 
+namespace {
+
+// What each path holds now, reached as the removal will reach it.
+std::vector<std::optional<platform::Identity>> identitiesOf(const std::vector<std::string>& paths) {
+  std::vector<std::optional<platform::Identity>> identities;
+  identities.reserve(paths.size());
+  for (const auto& path : paths) identities.push_back(platform::HeldItem::reach(platform::standardizePath(path)).now);
+  return identities;
+}
+
+}  // namespace
+
 OrvAction OrvAction::removePaths(std::vector<std::string> paths) {
   OrvAction action;
   action.kind = Kind::removePaths;
+  action.listed = identitiesOf(paths);
   action.paths = std::move(paths);
   action.failureNamesItem = true;
   return action;
@@ -18,6 +32,7 @@ OrvAction OrvAction::removePaths(std::vector<std::string> paths) {
 OrvAction OrvAction::trash(std::vector<std::string> paths) {
   OrvAction action;
   action.kind = Kind::trash;
+  action.listed = identitiesOf(paths);
   action.paths = std::move(paths);
   return action;
 }

@@ -10,6 +10,7 @@
 #include "core/Removals.h"
 #include "core/Signal.h"
 #include "core/Types.h"
+#include "platform/Held.h"
 
 namespace orvane {
 
@@ -27,6 +28,10 @@ struct OrvAction {
 
   Kind kind = Kind::removePaths;
   std::vector<std::string> paths;                  // removePaths, trash
+  // removePaths, trash: what each path held when the action was made, which providers do while
+  // listing (absent where nothing was there). Only that goes: whatever has taken a path's name
+  // since, or appeared where nothing was, is left. Empty for an action made without a listing.
+  std::vector<std::optional<platform::Identity>> listed;
   std::vector<std::string> adminArgv;              // admin: one argument vector, never a shell string
   // admin: the paths the command removes; where Orvane is already root the command runs confined
   // to them (Shell::runConfined). A command that names none removes no files.
@@ -54,6 +59,7 @@ struct OrvAction {
   // custom, when the closure can tell what it freed (it wraps another action's outcome)
   std::function<Road::Done()> counted;
 
+  // Both take what each path holds now as what was listed (`listed`): make them while listing.
   static OrvAction removePaths(std::vector<std::string> paths);
   static OrvAction trash(std::vector<std::string> paths);
   static OrvAction admin(std::vector<std::string> argv, std::vector<std::string> removes = {});

@@ -39,14 +39,19 @@ Installed<Seams>& installed() {
 }
 
 // A move to the Trash passes the same guard as a delete (which also lets it into disks mounted
-// below /media, /run/media and /mnt) and reaches the item the same way, through folders opened
-// without following links: the Trash is no road around the guard. What it frees once the Trash
-// is emptied is measured where it landed, which is what really moved.
-Done trashMove(const std::string& path) {
+// below /media, /run/media and /mnt) and reaches the item the same way, from the root without
+// following links: the Trash is no road around the guard. What it frees once the Trash is
+// emptied is measured where it landed, which is what really moved.
+Done trashMove(const std::string& path, const std::optional<platform::Identity>& listed) {
   if (!platform::lexists(path)) return Done::alreadyGone();  // a dangling link is still a name to move
   auto base = OrvSafety::forTrash(path).base;
   if (!base) return Done::leftBehind(Done::Why::refused, "Refused to move " + path + " to the Trash");
-  auto moved = platform::trashItemBeneath(platform::standardizePath(path), *base);
+  const std::string name = platform::lastComponent(path);
+  const platform::HeldItem item = platform::HeldItem::reach(platform::standardizePath(path));
+  if (!item.held()) return unreached("Couldn't move " + name + " to the Trash", item.parent.failure());
+  if (!item.now) return Done::alreadyGone();
+  if (listed && !item.holds(*listed)) return Done::leftBehind(Done::Why::changed, changedFailure(path));
+  auto moved = platform::trashItem(item);
   if (!moved) {
     if (!platform::lexists(path)) return Done::alreadyGone();
     return Done::leftBehind(Done::Why::notMoved, "Couldn't move " + platform::lastComponent(path) + " to the Trash");
@@ -133,7 +138,20 @@ Done unfinished(const std::string& path, const platform::Removal& removal) {
   return done;
 }
 
+std::string changedFailure(const std::string& path) {
+  return platform::lastComponent(path) + " was left alone: what its name holds now isn't what was listed";
+}
+
+Done unreached(const std::string& doing, const platform::Unreached& failure) {
+  if (failure.kind == platform::Unreached::Kind::missing) return Done::alreadyGone();
+  Done done = Done::leftBehind(Done::Why::refused, doing + ": " + failure.sentence());
+  done.error = failure.error;
+  done.cause = failure.sentence();
+  return done;
+}
+
 Done doneOf(const std::string& path, const platform::Removal& removal) {
+  if (removal.changed) return Done::leftBehind(Done::Why::changed, changedFailure(path));
   // Someone else was first: it was missing, or went while this delete was on its way to it.
   if (removal.removed == 0 && (removal.error == ENOENT || removal.complete())) return Done::alreadyGone();
   if (!removal.complete()) return unfinished(path, removal);
@@ -241,24 +259,26 @@ Result Stream::finish() {
   return tallied(items_, std::move(dones_), unwritten_);
 }
 
-Done removeTree(const std::string& path) {
+Done removeTree(const std::string& path, const std::optional<platform::Identity>& listed) {
   if (!platform::lexists(path)) return Done::alreadyGone();  // not even a dangling link left
-  std::optional<OrvSafety::Reach> reach;
-  if (auto base = OrvSafety::acceptingBase(path)) reach = OrvSafety::Reach{*base, platform::standardizePath(path)};
-  return removeTree(path, reach, "Refused to delete " + path);
+  std::optional<std::string> accepted;
+  if (OrvSafety::acceptingBase(path)) accepted = platform::standardizePath(path);
+  return removeTree(path, accepted, "Refused to delete " + path, listed);
 }
 
-Done removeTree(const std::string& path, const std::optional<OrvSafety::Reach>& reach, const std::string& refusal) {
-  if (!reach) return Done::leftBehind(Done::Why::refused, refusal);
-  Done done = doneOf(reach->path, Disk::current()->removeTree(reach->path, reach->base, {}));
+Done removeTree(const std::string& path, const std::optional<std::string>& accepted, const std::string& refusal,
+                const std::optional<platform::Identity>& listed) {
+  if (!accepted) return Done::leftBehind(Done::Why::refused, refusal);
+  const platform::HeldItem item = platform::HeldItem::reach(*accepted);
+  Done done = doneOf(*accepted, Disk::current()->removeTree(item.parent, item.name, {.listed = listed}));
   if (done.state == State::done) done.change.gone = {path};
   return done;
 }
 
-Done moveToTrash(const std::string& path) {
+Done moveToTrash(const std::string& path, const std::optional<platform::Identity>& listed) {
   // Not only a run's items call it (the Apps screen's uninstall, a public call, moves each of its
   // paths through it), so the move itself passes the disk's gate too.
-  return Disk::current()->change([&path] { return trashMove(path); });
+  return Disk::current()->change([&path, &listed] { return trashMove(path, listed); });
 }
 
 Item itemOf(const OrvItem& item, const std::string& category) {

@@ -14,6 +14,7 @@
 #include "core/Safety.h"
 #include "core/Types.h"
 #include "platform/Delete.h"
+#include "platform/Held.h"
 
 namespace orvane {
 
@@ -129,24 +130,33 @@ class Stream {
 // for whoever performs an action off the road.
 Done guarded(const std::function<Done()>& work);
 
-// The works of the core. A delete through the removal guard (never following a link out of the
-// item's folder), counting what its delete freed.
-Done removeTree(const std::string& path);
-// The same delete where a narrower guard of the caller's own decided: `reach` is where it let the
-// delete reach the item, absent when it refused, and then the item stays with `refusal`.
-Done removeTree(const std::string& path, const std::optional<OrvSafety::Reach>& reach, const std::string& refusal);
-// A move to the Trash through the Trash guard (OrvSafety::forTrash), counting what moved: the item
-// as it is in the Trash, so a folder swapped for a link since it was listed counts as the link.
-// Refused in demonstration mode.
-Done moveToTrash(const std::string& path);
+// The works of the core. A delete through the removal guard, counting what its delete freed. The
+// item is reached from the root following no link (platform/Held.h): a link or a file in place of
+// a folder on the way leaves it, named ("a link took the place of …"). With `listed`, what the
+// item was when its list was made, anything else at its name is left too (Why::changed).
+Done removeTree(const std::string& path, const std::optional<platform::Identity>& listed = std::nullopt);
+// The same delete where a narrower guard of the caller's own decided: `accepted` is the path it
+// let through, absent when it refused, and then the item stays with `refusal`.
+Done removeTree(const std::string& path, const std::optional<std::string>& accepted, const std::string& refusal,
+                const std::optional<platform::Identity>& listed = std::nullopt);
+// A move to the Trash through the Trash guard (OrvSafety::forTrash), the item reached and compared
+// as a delete reaches it, counting what moved: the item as it is in the Trash. Refused in
+// demonstration mode.
+Done moveToTrash(const std::string& path, const std::optional<platform::Identity>& listed = std::nullopt);
+// What a walk that stopped short of an item leaves of its work: gone where a folder on the way
+// isn't there any more, else left with the walk's sentence after `doing` ("Couldn't delete x").
+Done unreached(const std::string& doing, const platform::Unreached& failure);
 // "Couldn't delete x: …" when nothing of it went, "x was only partly deleted: …" when some did;
 // the full path of what resisted whenever it lies below the item.
+// What an item whose name holds something else than was listed says: it was left alone.
+std::string changedFailure(const std::string& path);
 std::string removalFailure(const std::string& path, const platform::Removal& removal);
 // What a delete that stopped left: named, with its errno and reason, and the part that went.
 Done unfinished(const std::string& path, const platform::Removal& removal);
 // What a delete of `path` did, the one reading of a removal every delete shares: gone when it
 // removed nothing because nothing was there (missing, or gone while this delete was on its way to
-// it), unfinished where it stopped, else finished with what it freed.
+// it), left alone when its name held something else than was listed, unfinished where it stopped,
+// else finished with what it freed.
 Done doneOf(const std::string& path, const platform::Removal& removal);
 // The line a left item takes in a message: its failure, named where the failure doesn't name it.
 std::string failureLine(const std::string& name, const Done& done);

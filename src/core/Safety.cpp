@@ -112,16 +112,14 @@ std::optional<std::string> acceptingBase(const std::string& path) {
 
 bool canRemove(const std::string& path) { return acceptingBase(path).has_value(); }
 
-std::optional<Reach> deepInHome(const std::string& path) {
+std::optional<std::string> deepInHome(const std::string& path) {
   const std::string home = platform::homeDir();
   if (home.empty() || path.compare(0, home.size() + 1, home + "/") != 0) return std::nullopt;
   const auto parts = platform::splitPath(path.substr(home.size() + 1));
   if (parts.size() < 2 || platform::hasDotComponent(path)) return std::nullopt;
-  auto realHome = platform::resolvedPath(home);
-  if (!realHome) return std::nullopt;
   std::string below;
   for (const auto& part : parts) below += "/" + part;
-  return Reach{*realHome, *realHome + below};
+  return home + below;
 }
 
 const std::vector<std::string>& mountPrefixes() {

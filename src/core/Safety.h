@@ -20,22 +20,18 @@ void changeRoots(const std::function<std::vector<std::string>(std::vector<std::s
 
 namespace OrvSafety {
 // The removal guard: inside the home folder or a project root, at least two components below it,
-// no "." or ".." component, and no ".git" entry directly inside.
+// no "." or ".." component, and no ".git" entry directly inside. Its bases decide only whether an
+// item may be removed; nothing on the way to it is trusted for that (platform/Held.h).
 bool canRemove(const std::string& path);
 // The base (home folder or root) under which canRemove accepted the path; absent when refused.
 std::optional<std::string> acceptingBase(const std::string& path);
 
-// Where a guard lets a delete reach an item: the folder the delete may not leave, and the item's
-// path as reached from it.
-struct Reach {
-  std::string base;
-  std::string path;
-};
 // The narrower guard of the command line's safe clean, which deletes only what an app rebuilds in
 // the user's own folders: inside the home folder (no project root), at least two components below
-// it, no "." or ".." component. The item is reached from the home folder's real path, so a home
-// given through a link still works. Absent when refused.
-std::optional<Reach> deepInHome(const std::string& path);
+// it, no "." or ".." component. The path it let through, else absent. Like every guard's, its
+// answer says only whether the item may go: the delete reaches it from the root
+// (platform/Held.h), which maps a home given through a link onto its real path.
+std::optional<std::string> deepInHome(const std::string& path);
 
 // The folders below which Linux mounts other disks.
 const std::vector<std::string>& mountPrefixes();  // /media, /run/media, /mnt
@@ -50,7 +46,7 @@ const std::vector<std::string>& applicationFolders();
 // lies in, every folder above it real too. Absent for anything else.
 std::optional<std::string> applicationBundleBase(const std::string& path, const std::vector<std::string>& folders);
 
-// The guard of a move to the Trash, and the base its move reaches the path from: what canRemove
+// The guard of a move to the Trash, and the base it accepted the path under: what canRemove
 // accepts, what lies inside a disk mounted below a mount prefix, which a file manager would put
 // in that disk's own Trash, and an application bundle in one of the applicationFolders(), which
 // the Apps screen uninstalls. `refusal` says why, for the user, when there is no base.

@@ -14,14 +14,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/Beneath.h"
 #include "platform/ChildGroups.h"
 #include "platform/Mounts.h"
+#include "platform/Paths.h"
 #include "platform/Protection.h"
 
 namespace orvane::platform {
 
 std::string Removal::reason(const std::string& item) const {
+  if (!refusal.empty()) return refusal;
   std::string where = failedPath == item ? "" : failedPath + ": ";
   return where + removalErrorText(error);
 }
@@ -129,7 +130,8 @@ class TreeRemover {
   TreeRemover(const TreeRemover&) = delete;
   TreeRemover& operator=(const TreeRemover&) = delete;
 
-  Removal run(int parentFd, const std::string& name) {
+  Removal run(int parentFd, const std::string& name, const std::optional<Identity>& listed) {
+    listed_ = listed;
     int fd = ::fcntl(parentFd, F_DUPFD_CLOEXEC, 0);
     auto parent = fd >= 0 ? folderOf(fd) : std::nullopt;
     if (!parent) {
@@ -193,6 +195,22 @@ class TreeRemover {
     return ::unlinkat(dirfd, name.c_str(), flags) == 0 ? 0 : errno;
   }
 
+  // The item's own name, before it is touched, when what it was listed as is known: the listed
+  // item and nothing else goes. A file is compared at its name just before its unlink; a folder
+  // once it is open (`fd`), so what is entered is what was compared.
+  bool notListed(std::size_t index, const std::string& name, int fd) {
+    if (index > 0 || !listed_) return false;
+    const auto now = fd >= 0 ? identityOf(fd) : identityAt(levels_[index].fd, name);
+    if (!now) return false;  // gone: the steps below tell it as they would
+    if (*now == *listed_) return false;
+    levels_[index].kept.insert(name);
+    result_.error = ESTALE;
+    result_.failedPath = path_;
+    result_.changed = true;
+    result_.refusal = "what its name holds now isn't what was listed";
+    return true;
+  }
+
   // Removes one name of level `index`: anything but a real folder is unlinked as itself, a
   // folder is entered. Between looking and acting the name may be swapped for something else;
   // each attempt decides again with O_NOFOLLOW, so a folder turned into a link is unlinked as
@@ -204,6 +222,7 @@ class TreeRemover {
         struct stat st;
         if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return missing(index, name, errno);
         if (!S_ISDIR(st.st_mode)) {
+          if (notListed(index, name, -1)) return;
           int error = unlinkName(index, name, 0, -1);
           if (error == 0) {
             // The blocks go back to the disk only with the last link.
@@ -215,6 +234,10 @@ class TreeRemover {
         }
       }
       int fd = ::openat(dirfd, name.c_str(), directoryFlags);
+      if (fd >= 0 && notListed(index, name, fd)) {
+        ::close(fd);
+        return;
+      }
       if (fd >= 0) return enter(index, name, fd);
       if (errno != ENOTDIR && errno != ELOOP) return missing(index, name, errno);
       type = DT_UNKNOWN;
@@ -316,14 +339,25 @@ class TreeRemover {
   std::vector<Level> levels_;
   Removal result_;
   bool stopped_ = false;
+  std::optional<Identity> listed_;
 };
 
 }  // namespace
 
-Removal removeTree(const std::string& path, const std::string& trustedBase, RemoveOptions options) {
-  Beneath parent(path, trustedBase);
-  if (parent.fd < 0) return {.error = parent.error, .failedPath = path};
-  return TreeRemover(path, options).run(parent.fd, parent.name);
+Removal unreachedRemoval(const Unreached& failure) {
+  return {.error = failure.error, .failedPath = failure.where, .refusal = failure.sentence()};
 }
+
+Removal removeTree(const HeldFolder& parent, const std::string& name, RemoveOptions options) {
+  if (!parent.held()) return unreachedRemoval(parent.failure());
+  const std::string path = joinPath(parent.path(), name);
+  if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    return {.error = EINVAL, .failedPath = path};
+  return TreeRemover(path, options).run(parent.fd(), name, options.listed);
+}
+
+Removal removeTree(const HeldItem& item, RemoveOptions options) { return removeTree(item.parent, item.name, options); }
+
+Removal removeTree(const std::string& path, RemoveOptions options) { return removeTree(HeldItem::reach(path), options); }
 
 }  // namespace orvane::platform

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "platform/Held.h"
 #include "platform/Types.h"
 
 namespace orvane::platform {
@@ -15,11 +17,15 @@ struct Removal {
   std::string failedPath;  // the full path where that failure happened
   ByteCount freed = 0;     // allocated bytes that left the disk through this delete
   long removed = 0;        // entries this delete removed itself
+  // Why nothing was touched, in a sentence of its own, where the walk to the item stopped ("a
+  // link took the place of /mnt/usb/.Trash-1000/files") or its name held another item.
+  std::string refusal;
+  bool changed = false;    // the item's name held something else than the item listed
 
   bool complete() const { return error == 0; }
   bool partial() const { return error != 0 && removed > 0; }
-  // Why the delete of `item` stopped, for people: "<full path>: <reason>" when it stopped below
-  // the item, else the reason alone.
+  // Why the delete of `item` stopped, for people: the refusal where there is one, else
+  // "<full path>: <reason>" when it stopped below the item, else the reason alone.
   std::string reason(const std::string& item) const;
 };
 
@@ -28,15 +34,24 @@ struct RemoveOptions {
   // it lies inside the tree: folders, and files with a single link. A hard link to a protected
   // file elsewhere keeps its flag and stays. Needs CAP_LINUX_IMMUTABLE; best effort.
   bool clearProtection = false;
+  // What the item was when it was listed or checked: anything else at its name is left whole
+  // (Removal::changed). A folder is compared once it is open, so nothing can take its place
+  // between the comparison and the delete.
+  std::optional<Identity> listed;
 };
 
-// Deletes `path` and everything below it without following a symbolic link at any depth: every
-// component below `trustedBase` is opened with O_NOFOLLOW, folders are emptied through
-// descriptors, and a link is removed as itself. Another mount is never entered, the item's own
-// top included (mount ids are compared, so a bind mount on the same device counts). A failure
-// inside the tree leaves that entry and goes on with the rest. `path` must lie below
-// `trustedBase` (else EINVAL); a missing `path` gives ENOENT with nothing removed.
-Removal removeTree(const std::string& path, const std::string& trustedBase, RemoveOptions options = {});
+// Deletes the entry `name` of the held folder `parent` and everything below it without following
+// a symbolic link at any depth: folders are emptied through descriptors, and a link is removed as
+// itself. Another mount is never entered, the item's own top included (mount ids are compared, so
+// a bind mount on the same device counts). A failure inside the tree leaves that entry and goes on
+// with the rest. A missing item gives ENOENT with nothing removed; a parent not held gives its
+// walk's failure, with nothing removed.
+Removal removeTree(const HeldFolder& parent, const std::string& name, RemoveOptions options = {});
+Removal removeTree(const HeldItem& item, RemoveOptions options = {});
+// The item at `path`, reached first (HeldItem::reach).
+Removal removeTree(const std::string& path, RemoveOptions options = {});
+// What a walk that stopped short of an item makes of its delete: nothing removed, and why.
+Removal unreachedRemoval(const Unreached& failure);
 
 // The reason for an errno of a delete, for people: the system's text, or what a refusal of ours means.
 std::string removalErrorText(int error);

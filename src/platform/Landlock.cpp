@@ -16,6 +16,7 @@
 #include <cstring>
 #include <system_error>
 
+#include "platform/Held.h"
 #include "platform/SocketFilter.h"
 
 namespace orvane::platform::Landlock {
@@ -202,24 +203,27 @@ int abi() {
 }
 
 std::shared_ptr<const Anchor> Anchor::open(const std::string& folder) {
-  const int fd = ::open(folder.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  if (fd < 0) return nullptr;
-  return std::shared_ptr<const Anchor>(new Anchor(fd));
+  HeldFolder held = HeldFolder::reach(folder);
+  if (!held.held()) return nullptr;
+  return std::shared_ptr<const Anchor>(new Anchor(held.release()));
 }
 
 Anchor::~Anchor() { ::close(fd_); }
 
 bool Anchor::namedBy(const std::string& path) const {
-  struct stat held, named;
-  if (::fstat(fd_, &held) != 0 || ::lstat(path.c_str(), &named) != 0) return false;
-  return S_ISDIR(named.st_mode) && held.st_dev == named.st_dev && held.st_ino == named.st_ino;
+  const HeldItem named = HeldItem::reach(path);
+  const auto held = identityOf(fd_);
+  return held && named.holds(*held);
 }
 
 bool Anchor::removeIfEmptyAt(const std::string& path) const {
-  // rmdir removes only an empty folder, and never a mount point.
-  if (namedBy(path) && ::rmdir(path.c_str()) != 0) return false;
-  struct stat st;
-  return ::lstat(path.c_str(), &st) != 0 && errno == ENOENT;
+  const HeldItem named = HeldItem::reach(path);
+  const auto held = identityOf(fd_);
+  // Only this folder goes, through the folder that holds it; unlinkat removes only an empty
+  // folder, and never a mount point.
+  if (held && named.holds(*held) && ::unlinkat(named.parent.fd(), named.name.c_str(), AT_REMOVEDIR) != 0) return false;
+  if (!named.held()) return named.parent.failure().kind == Unreached::Kind::missing;
+  return !identityAt(named.parent.fd(), named.name);
 }
 
 int Anchor::removeEntry(const std::string& name) const {

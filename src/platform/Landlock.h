@@ -15,20 +15,22 @@ namespace orvane::platform::Landlock {
 // ORVANE_LANDLOCK_ABI lowers it (0: as if there were none).
 int abi();
 
-// A folder held open since it was checked (O_PATH, a link at its name not followed). A rule binds
-// to the folder itself, so whatever takes its name later (a link, another folder moved there)
-// is not what the rule allows.
+// A folder held open since it was checked (O_PATH), reached from the root without following a
+// link anywhere on the way (platform/Held.h). A rule binds to the folder itself, so whatever takes
+// its name later (a link, another folder moved there) is not what the rule allows.
 class Anchor {
  public:
-  // Null when `folder` is no folder, or a link.
+  // Null when `folder` is no folder, or a link, or a link or no folder stands on the way to it.
   static std::shared_ptr<const Anchor> open(const std::string& folder);
   ~Anchor();
   Anchor(const Anchor&) = delete;
   Anchor& operator=(const Anchor&) = delete;
 
-  // Whether `path` (not followed when it is a link) still names this folder.
+  // Whether `path`, reached the same way, still names this folder: the same identity (device,
+  // inode and birth time, platform::Identity).
   bool namedBy(const std::string& path) const;
-  // Removes the folder at `path` when it is this one and empty; whether it is gone.
+  // Removes the folder at `path` when it is this one and empty, through the folder holding it;
+  // whether it is gone.
   bool removeIfEmptyAt(const std::string& path) const;
   // Removes the entry `name` of this folder when it is no folder (a file, or a link, which is not
   // followed): 0 once this folder has no entry by that name any more, else the errno that kept it.

@@ -179,6 +179,14 @@ std::optional<std::vector<Entry>> listDirectory(int dirfd, ListingOptions option
   return entries;
 }
 
+std::optional<std::vector<Entry>> listDirectory(const HeldFolder& folder, ListingOptions options) {
+  const int fd = folder.openToList();
+  if (fd < 0) return std::nullopt;
+  auto entries = listDirectory(fd, options);
+  ::close(fd);
+  return entries;
+}
+
 void forEachEntry(int dirfd, const std::function<void(Entry&)>& visit, ListingOptions options) {
   Entry entry;
   forEachName(dirfd, listingBuffer(), listingBufferSize, [&](const char* name) {

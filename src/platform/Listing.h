@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Held.h"
 #include "platform/Types.h"
 
 namespace orvane {
@@ -49,6 +50,9 @@ std::optional<std::vector<Entry>> listDirectory(const std::string& path);
 
 // Same listing from an open directory descriptor (which it does not close).
 std::optional<std::vector<Entry>> listDirectory(int dirfd, ListingOptions options = {});
+// Same listing of a folder held from the root (platform/Held.h); absent when it isn't held or
+// can't be read.
+std::optional<std::vector<Entry>> listDirectory(const HeldFolder& folder, ListingOptions options = {});
 
 // The same listing handed over one entry at a time, so a walk keeps only what it needs of each.
 // The entry is reused between calls (a visitor keeps a name by moving it out), and the visitor

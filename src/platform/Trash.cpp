@@ -13,7 +13,6 @@
 
 #include <fmt/format.h>
 
-#include "platform/Beneath.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
@@ -25,54 +24,22 @@ namespace {
 constexpr int maxNameBytes = 255;
 constexpr int highestSuffix = 10000;
 
-// The item to move: its path as recorded, its parent folder (open, so the move acts on the
-// folder that was checked) and the device of that folder (a rename moves the name within it).
+// The item to move: its path as recorded, its parent folder held (so the move acts on the folder
+// that was reached) and the device of that folder (a rename moves the name within it).
 struct Place {
   std::string path;    // absolute
   std::string folder;  // the parent folder's path
   dev_t device = 0;
-  int fd = -1;         // the parent folder, owned
-  std::string name;
+  const HeldItem* item = nullptr;
 
-  Place() = default;
-  Place(Place&& other) noexcept { *this = std::move(other); }
-  Place& operator=(Place&& other) noexcept {
-    std::swap(path, other.path), std::swap(folder, other.folder), std::swap(name, other.name);
-    std::swap(device, other.device), std::swap(fd, other.fd);
-    return *this;
-  }
-  ~Place() {
-    if (fd >= 0) ::close(fd);
-  }
+  int fd() const { return item->parent.fd(); }
+  const std::string& name() const { return item->name; }
 };
 
-std::optional<Place> openedPlace(int fd, std::string path, std::string folder, std::string name) {
-  Place place;
-  place.fd = fd;
+std::optional<Place> placeOf(const HeldItem& item) {
   struct stat st;
-  if (fd < 0 || ::fstat(fd, &st) != 0) return std::nullopt;
-  place.path = std::move(path), place.folder = std::move(folder), place.name = std::move(name);
-  place.device = st.st_dev;
-  return place;
-}
-
-// The folder part is resolved, the name itself untouched.
-std::optional<Place> placeOf(const std::string& path) {
-  std::string name = lastComponent(path);
-  if (name.empty() || name == "/" || name == "." || name == "..") return std::nullopt;
-  std::string parent = parentPath(path);
-  auto folder = resolvedPath(parent.empty() ? "." : parent);
-  if (!folder) return std::nullopt;
-  int fd = ::open(folder->c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  return openedPlace(fd, joinPath(*folder, name), *folder, name);
-}
-
-std::optional<Place> placeBeneath(const std::string& path, const std::string& base) {
-  Beneath parent(path, base);
-  if (parent.fd < 0) return std::nullopt;
-  int fd = parent.fd;
-  parent.fd = -1;  // the place owns it now
-  return openedPlace(fd, path, parentPath(path), parent.name);
+  if (!item.held() || ::fstat(item.parent.fd(), &st) != 0) return std::nullopt;
+  return Place{.path = item.path(), .folder = item.parent.path(), .device = st.st_dev, .item = &item};
 }
 
 std::optional<dev_t> deviceOfNearest(std::string path) {
@@ -125,17 +92,30 @@ bool usableTrashFolder(const std::string& path) {
 }
 
 // A Trash folder that is a link, or that someone else owns, could hand our files to another user
-// or put them somewhere else entirely; it is refused rather than used.
-bool makeTrashFolder(const std::string& path) {
-  if (::mkdir(path.c_str(), 0700) == 0) return true;
-  if (errno != EEXIST) return false;
+// or put them somewhere else entirely; it is refused rather than used. It is made where missing
+// (mkdirat never follows a link at the name it makes) and then held.
+HeldFolder madeTrashFolder(const HeldFolder& parent, const std::string& name) {
+  if (!parent.held()) return HeldFolder();
+  if (::mkdirat(parent.fd(), name.c_str(), 0700) != 0 && errno != EEXIST) return HeldFolder();
+  HeldFolder folder = parent.folder(name);
   struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+  if (!folder.held() || ::fstat(folder.fd(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid())
+    return HeldFolder();
+  return folder;
 }
 
-bool prepareTrash(const std::string& trash, bool isHome) {
+// The Trash's own "files" and "info", reached from the root like the item, and made where missing.
+struct TrashFolders {
+  HeldFolder files;
+  HeldFolder info;
+};
+
+std::optional<TrashFolders> preparedTrash(const std::string& trash, bool isHome) {
   if (isHome) makeDirectories(parentPath(trash));
-  return makeTrashFolder(trash) && makeTrashFolder(joinPath(trash, "files")) && makeTrashFolder(joinPath(trash, "info"));
+  HeldFolder root = madeTrashFolder(HeldFolder::reach(parentPath(trash)), lastComponent(trash));
+  TrashFolders folders{.files = madeTrashFolder(root, "files"), .info = madeTrashFolder(root, "info")};
+  if (!folders.files.held() || !folders.info.held()) return std::nullopt;
+  return folders;
 }
 
 std::string relativeTo(const std::string& top, const std::string& path) {
@@ -195,46 +175,24 @@ bool writeInfo(int infoFd, const std::string& infoName, const std::string& conte
   return written;
 }
 
-// File systems without RENAME_NOREPLACE (some network and FUSE ones) get a checked plain rename.
-int moveWithoutReplacing(const Place& from, int filesFd, const std::string& name) {
-  if (::renameat2(from.fd, from.name.c_str(), filesFd, name.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  if (errno != EINVAL) return errno;
-  struct stat st;
-  if (::fstatat(filesFd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  return ::renameat(from.fd, from.name.c_str(), filesFd, name.c_str()) == 0 ? 0 : errno;
-}
-
-struct TrashFolders {
-  int files = -1;
-  int info = -1;
-  ~TrashFolders() {
-    if (files >= 0) ::close(files);
-    if (info >= 0) ::close(info);
-  }
-};
-
 // The record goes first, claimed with O_EXCL so two processes never share a name; the item
 // follows with a rename that never replaces. Whatever fails, the record is taken back.
-std::optional<std::string> moveIntoTrash(const Place& place, const std::string& trash, const std::string& recorded) {
-  TrashFolders folders;
-  folders.files = ::open(joinPath(trash, "files").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-  folders.info = ::open(joinPath(trash, "info").c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+std::optional<std::string> moveIntoTrash(const Place& place, const TrashFolders& folders, const std::string& recorded) {
   struct stat st;
-  if (folders.files < 0 || folders.info < 0 || ::fstat(folders.files, &st) != 0) return std::nullopt;
+  if (::fstat(folders.files.fd(), &st) != 0) return std::nullopt;
   if (st.st_dev != place.device) return std::nullopt;  // the Trash never copies across volumes
   std::string contents = trashInfo(recorded);
-  const std::string& name = place.name;
   for (int number = 1; number <= highestSuffix; ++number) {
-    std::string candidate = candidateName(name, number);
+    std::string candidate = candidateName(place.name(), number);
     std::string infoName = candidate + ".trashinfo";
     int error = 0;
-    if (!writeInfo(folders.info, infoName, contents, error)) {
+    if (!writeInfo(folders.info.fd(), infoName, contents, error)) {
       if (error == EEXIST) continue;
       return std::nullopt;
     }
-    int moved = moveWithoutReplacing(place, folders.files, candidate);
-    if (moved == 0) return joinPath(joinPath(trash, "files"), candidate);
-    ::unlinkat(folders.info, infoName.c_str(), 0);
+    int moved = moveBetween(place.fd(), place.name(), folders.files.fd(), candidate);
+    if (moved == 0) return joinPath(folders.files.path(), candidate);
+    ::unlinkat(folders.info.fd(), infoName.c_str(), 0);
     if (moved != EEXIST && moved != ENOTEMPTY) return std::nullopt;
   }
   return std::nullopt;
@@ -243,7 +201,8 @@ std::optional<std::string> moveIntoTrash(const Place& place, const std::string& 
 }  // namespace
 
 std::string trashFolderFor(const std::string& path) {
-  auto place = placeOf(path);
+  const HeldItem item = HeldItem::reach(path);
+  auto place = placeOf(item);
   if (!place || onHomeVolume(*place)) return homeTrash();
   auto trashes = volumeTrashes(topDirectory(place->folder, place->device), place->device);
   auto usable = std::find_if(trashes.begin(), trashes.end(), usableTrashFolder);
@@ -254,31 +213,36 @@ namespace {
 
 std::optional<std::string> trashPlace(const Place& place) {
   struct stat st;
-  if (::fstatat(place.fd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+  if (::fstatat(place.fd(), place.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
   if (onHomeVolume(place)) {
-    std::string trash = homeTrash();
-    if (!prepareTrash(trash, true)) return std::nullopt;
-    return moveIntoTrash(place, trash, place.path);
+    auto folders = preparedTrash(homeTrash(), true);
+    return folders ? moveIntoTrash(place, *folders, place.path) : std::nullopt;
   }
   // A volume's own Trash records the path relative to the volume's top, so the record still
   // holds when the volume is mounted elsewhere.
   std::string top = topDirectory(place.folder, place.device);
   for (const auto& trash : volumeTrashes(top, place.device))
-    if (prepareTrash(trash, false)) return moveIntoTrash(place, trash, relativeTo(top, place.path));
+    if (auto folders = preparedTrash(trash, false)) return moveIntoTrash(place, *folders, relativeTo(top, place.path));
   return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::string> trashItem(const std::string& path) {
-  auto place = placeOf(path);
+int moveBetween(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName) {
+  if (::renameat2(fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0) return 0;
+  // File systems without RENAME_NOREPLACE (some network and FUSE ones) get a checked plain rename.
+  if (errno != EINVAL) return errno;
+  struct stat st;
+  if (::fstatat(toFolder, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
+  return ::renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) == 0 ? 0 : errno;
+}
+
+std::optional<std::string> trashItem(const HeldItem& item) {
+  auto place = placeOf(item);
   return place ? trashPlace(*place) : std::nullopt;
 }
 
-std::optional<std::string> trashItemBeneath(const std::string& path, const std::string& trustedBase) {
-  auto place = placeBeneath(path, trustedBase);
-  return place ? trashPlace(*place) : std::nullopt;
-}
+std::optional<std::string> trashItem(const std::string& path) { return trashItem(HeldItem::reach(path)); }
 
 namespace {
 
@@ -286,21 +250,14 @@ const std::string recordSuffix = ".trashinfo";
 // Longer than any trasher takes between writing a record and moving its item.
 constexpr auto recordGrace = std::chrono::seconds(10);
 
-struct OwnedFd {
-  int fd;
-  ~OwnedFd() {
-    if (fd >= 0) ::close(fd);
-  }
-};
-
 bool folderOfUser(int fd) {
   struct stat st;
   return fd >= 0 && ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
 }
 
-std::vector<std::string> namesIn(int folderFd) {
+std::vector<std::string> namesIn(const HeldFolder& folder) {
   std::vector<std::string> names;
-  int listed = ::dup(folderFd);
+  int listed = folder.openToList();
   DIR* dir = listed >= 0 ? ::fdopendir(listed) : nullptr;
   if (!dir) {
     if (listed >= 0) ::close(listed);
@@ -314,24 +271,22 @@ std::vector<std::string> namesIn(int folderFd) {
 }  // namespace
 
 ByteCount removeOrphanRecords(const std::string& trash) {
-  constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
-  OwnedFd root{::open(trash.c_str(), folderFlags)};
-  if (!folderOfUser(root.fd)) return 0;
-  OwnedFd files{::openat(root.fd, "files", folderFlags)};
-  OwnedFd info{::openat(root.fd, "info", folderFlags)};
-  if (!folderOfUser(files.fd) || !folderOfUser(info.fd)) return 0;
+  const HeldFolder root = HeldFolder::reach(trash);
+  if (!folderOfUser(root.fd())) return 0;
+  const HeldFolder files = root.folder("files"), info = root.folder("info");
+  if (!folderOfUser(files.fd()) || !folderOfUser(info.fd())) return 0;
   const std::time_t settled = Clock::to_time_t(Clock::now() - recordGrace);
   ByteCount freed = 0;
-  for (const auto& name : namesIn(info.fd)) {
+  for (const auto& name : namesIn(info)) {
     if (name.size() <= recordSuffix.size() || !name.ends_with(recordSuffix)) continue;
     struct stat record;
-    if (::fstatat(info.fd, name.c_str(), &record, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(record.st_mode) ||
+    if (::fstatat(info.fd(), name.c_str(), &record, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(record.st_mode) ||
         record.st_mtime > settled)
       continue;
     std::string item = name.substr(0, name.size() - recordSuffix.size());
     struct stat st;
-    if (::fstatat(files.fd, item.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
-    if (::unlinkat(info.fd, name.c_str(), 0) == 0 && record.st_nlink == 1) freed += record.st_blocks * 512;
+    if (::fstatat(files.fd(), item.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 || errno != ENOENT) continue;
+    if (::unlinkat(info.fd(), name.c_str(), 0) == 0 && record.st_nlink == 1) freed += record.st_blocks * 512;
   }
   return freed;
 }

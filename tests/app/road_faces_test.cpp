@@ -132,19 +132,23 @@ Seen rule(const std::string& folder) { return autoClean(folder, AutoClean::rules
 
 std::string homeFolder(const orvane::testing::TrashHome& home, const char* relative) { return home.home / relative; }
 
+// The faces whose items were listed (an action made while listing) leave the link that took the
+// listed folder's name, as the Trash screen does.
+const char* const listedSwapped = "swapped was left alone: what its name holds now isn't what was listed";
+
 const Face faces[] = {
     {"command line", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "Library/Caches"); }, commandLine,
      "1 item had already gone since the scan"},
     {"cleanup screen", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, cleanupScreen,
-     "vanish was already gone"},
+     "vanish was already gone", listedSwapped},
     {"Darur Adur", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, darurAdur,
      "vanish was already gone"},
     {"Trash screen", [](const orvane::testing::TrashHome& h) { return h.files(); }, trashScreen,
      "vanish was already gone", "swapped was left alone: the Trash holds something else under its name now"},
     {"Quick Clean", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, quickClean,
-     "vanish was already gone"},
+     "vanish was already gone", listedSwapped},
     {"a rule", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, rule,
-     "vanish was already gone"},
+     "vanish was already gone", listedSwapped},
 };
 
 // The blocks a symbolic link takes (none where its target fits in the inode, as ext4 keeps one

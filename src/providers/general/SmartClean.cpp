@@ -13,10 +13,11 @@ namespace orvane::SmartClean {
 
 namespace {
 
-// The guarded delete, which counts what left the disk, followed by the Trash record's removal.
+// The guarded delete, which counts what left the disk, followed by the Trash record's removal. The
+// delete is made with the item, while listing, so only what was listed goes.
 OrvAction removal(const std::string& path) {
-  OrvAction action = OrvAction::counting([path] {
-    Road::Done done = OrvAction::removePaths({path}).act();  // within the counting action's own gate
+  OrvAction action = OrvAction::counting([path, remove = OrvAction::removePaths({path})] {
+    Road::Done done = remove.act();  // within the counting action's own gate
     // An item of a freedesktop Trash leaves its .trashinfo behind unless we drop it too.
     if (done.state != Road::Done::State::left) TrashFolders::forgetRecord(path);
     return done;
@@ -27,9 +28,14 @@ OrvAction removal(const std::string& path) {
 }
 
 // An item of the Trash goes as the Trash screen deletes it, by the same work: through the Trash's
-// own guard, which reaches the Trash folders of mounted volumes too, then its record goes.
+// own guard, which reaches the Trash folders of mounted volumes too, then its record goes. What it
+// is is taken now, while listing: only that goes.
 OrvAction trashRemoval(const std::string& path) {
-  OrvAction action = OrvAction::counting([path] { return TrashRemoval::removeItem(path, TrashFolders::dirs(), true); });
+  const auto listed = platform::HeldItem::reach(path).now;
+  OrvAction action = OrvAction::counting([path, listed] {
+    if (!listed) return Road::Done::alreadyGone();
+    return TrashRemoval::removeHeld(path, platform::HeldItem::reach(path), listed, TrashFolders::dirs(), true);
+  });
   action.frees = {path};
   action.failureNamesItem = true;  // the delete's failure names the item, and the item is named by its path
   return action;

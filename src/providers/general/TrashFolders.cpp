@@ -10,6 +10,7 @@
 #include "core/DiskScanner.h"
 #include "platform/FileDates.h"
 #include "platform/Files.h"
+#include "platform/Held.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "providers/general/CanonicalText.h"
@@ -211,11 +212,12 @@ std::optional<TimePoint> dateAdded(const PutBack* record, const std::string& pat
 
 void forgetRecord(const std::string& path) { forgetRecord(path, dirs()); }
 
+// Through the info folder reached from the root: a link in place of the Trash folder leads the
+// removal nowhere.
 void forgetRecord(const std::string& path, const std::vector<TrashDir>& trashes) {
   auto trash = folderOf(path, trashes);
   if (!trash || trash->records != TrashDir::Records::trashInfo) return;
-  std::error_code ignored;
-  std::filesystem::remove(trash->infoDir() + "/" + platform::lastComponent(path) + ".trashinfo", ignored);
+  platform::HeldFolder::reach(trash->infoDir()).removeFile(platform::lastComponent(path) + ".trashinfo");
 }
 
 }  // namespace TrashFolders

@@ -5,10 +5,11 @@
 #include <string>
 
 #include "core/Types.h"
+#include "platform/Held.h"
 
 namespace orvane {
 
-// One entry of a Trash folder; identified by its path.
+// One entry of a Trash folder; identified by its path, and by its identity as listed.
 struct TrashItem {
   std::string path;                  // inside its Trash folder
   std::string name;                  // the name it had where it came from, when recorded; else as listed
@@ -19,9 +20,9 @@ struct TrashItem {
   std::optional<ByteCount> freeable; // 0 for a file with other hard links
   bool sample = false;               // a demonstration sample: its path is made up, nothing is on disk
   // What was under `path` when it was listed: the file manager gives a newer item the same Trash
-  // name once the first is gone, so an action checks these before it touches anything there.
-  std::uint64_t device = 0;
-  std::uint64_t inode = 0;
+  // name once the first is gone, and ext4 may give it the same inode too, so an action checks the
+  // whole identity (birth time included) before it touches anything there.
+  platform::Identity identity;
 
   bool operator==(const TrashItem&) const = default;
 };

@@ -2,7 +2,6 @@
 
 #include <set>
 
-#include "core/DiskScanner.h"
 #include "platform/Listing.h"
 #include "platform/Paths.h"
 #include "providers/general/TrashFolders.h"
@@ -11,15 +10,18 @@ namespace orvane::TrashListing {
 
 namespace {
 
-TrashItem makeItem(const TrashDir& trash, const Entry& entry, const PutBack* record) {
+// The name the item had, as the other tools show it: the one in the Trash may carry a suffix
+// that kept it apart from another item, or be shortened to fit with ".trashinfo".
+std::string shownName(const std::string& entryName, const PutBack* record) {
+  return record && record->name ? *record->name : entryName;
+}
+
+TrashItem makeItem(const TrashDir& trash, const Entry& entry, const PutBack* record, const platform::Identity& identity) {
   TrashItem item;
   item.path = trash.dir + "/" + entry.name;
-  // The name the item had, as the other tools show it: the one in the Trash may carry a suffix
-  // that kept it apart from another item, or be shortened to fit with ".trashinfo".
-  item.name = record && record->name ? *record->name : entry.name;
+  item.name = shownName(entry.name, record);
   item.isDir = entry.isDir;
-  item.device = entry.device;
-  item.inode = entry.fileID;
+  item.identity = identity;
   item.trashed = TrashFolders::dateAdded(record, item.path);
   if (record) item.origin = TrashFolders::origin(trash, *record, entry.name);
   if (!entry.isDir) {
@@ -42,7 +44,9 @@ Result read() {
   for (const auto& trash : folders) {
     bool isHome = first || trash.dir.compare(0, homePrefix.size(), homePrefix) == 0;
     first = false;
-    auto entries = DiskScanner::list(trash.dir);
+    // Listed through the folder held from the root, so each identity is of the entry listed.
+    const platform::HeldFolder held = platform::HeldFolder::reach(trash.dir);
+    auto entries = platform::listDirectory(held);
     if (!entries) {
       if (isHome) result.homeDenied = true;
       continue;
@@ -53,25 +57,26 @@ Result read() {
     for (const auto& entry : *entries) {
       if (entry.name == ".DS_Store" || entry.name == ".localized") continue;
       auto found = records.find(entry.name);
-      result.items.push_back(makeItem(trash, entry, found == records.end() ? nullptr : &found->second));
+      const auto identity = platform::identityAt(held.fd(), entry.name);
+      if (!identity) continue;  // gone since it was listed
+      result.items.push_back(makeItem(trash, entry, found == records.end() ? nullptr : &found->second, *identity));
     }
   }
   return result;
 }
 
-bool stillListed(const TrashItem& item, const std::vector<TrashDir>& trashes) {
+bool stillListed(const TrashItem& item, const platform::HeldItem& held, const std::vector<TrashDir>& trashes) {
   if (item.sample) return true;
   const auto trash = TrashFolders::folderOf(item.path, trashes);
-  if (!trash) return false;
-  const auto entry = platform::entryAt(item.path);
-  if (!entry || entry->device != item.device || entry->fileID != item.inode) return false;
-  const auto records = TrashFolders::putBackInfo(*trash, {entry->name});
-  const auto found = records.find(entry->name);
-  const TrashItem now = makeItem(*trash, *entry, found == records.end() ? nullptr : &found->second);
+  if (!trash || !held.holds(item.identity)) return false;
+  const auto records = TrashFolders::putBackInfo(*trash, {held.name});
+  const auto found = records.find(held.name);
+  const PutBack* record = found == records.end() ? nullptr : &found->second;
+  const auto origin = record ? TrashFolders::origin(*trash, *record, held.name) : std::nullopt;
   // Without a recorded date the date shown is the inode's change time, which a delete that stopped
   // half-way changes too: only a recorded date tells one record from another.
-  const bool dated = found != records.end() && found->second.deleted;
-  return now.name == item.name && now.origin == item.origin && (!dated || now.trashed == item.trashed);
+  const bool dated = record && record->deleted;
+  return shownName(held.name, record) == item.name && origin == item.origin && (!dated || record->deleted == item.trashed);
 }
 
 }  // namespace orvane::TrashListing

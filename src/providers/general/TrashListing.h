@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Held.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashItem.h"
 
@@ -17,10 +18,12 @@ struct Result {
 // ".DS_Store" and ".localized" are left out; folders get no size (measuring is the caller's).
 Result read();
 
-// Whether `item.path` still holds the item as it was listed: the same file (device and inode)
-// under the same record (the name, original location and date deleted it gives). False for a path
-// that holds nothing now, or lies directly inside none of `trashes`. A demonstration sample always
-// holds.
-bool stillListed(const TrashItem& item, const std::vector<TrashDir>& trashes);
+// Whether `held`, the item at `item.path` reached from the root (platform::HeldItem::reach), still
+// holds the item as it was listed: the same file (its whole identity: device, inode and birth
+// time) under the same record (the name, original location and date deleted it gives). False for
+// a path that holds nothing now, one not reached, or one directly inside none of `trashes`. A
+// demonstration sample always holds. The action then goes through the same held folder, so the
+// check and the act see the same folder.
+bool stillListed(const TrashItem& item, const platform::HeldItem& held, const std::vector<TrashDir>& trashes);
 
 }  // namespace orvane::TrashListing

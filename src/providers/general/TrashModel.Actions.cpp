@@ -2,7 +2,6 @@
 #include <cerrno>
 #include <memory>
 #include <mutex>
-#include <filesystem>
 #include <variant>
 
 #include "core/Discard.h"
@@ -14,7 +13,8 @@
 #include "platform/Format.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
-#include "platform/Rename.h"
+#include "platform/Held.h"
+#include "platform/Trash.h"
 #include "platform/Text.h"
 #include "providers/general/TrashHistory.h"
 #include "providers/general/TrashListing.h"
@@ -34,23 +34,19 @@ std::string needAdmin(long long count) {
   return itemsCount(count) + " " + std::string(agreeing(count, "needs", "need")) + " administrator rights to delete.";
 }
 
-// The failure of an item whose Trash name now holds another item, or the same one under another
-// record, than the list showed: the user chose what the list showed, so it is left alone.
-std::string changedFailure(const std::string& name) {
-  return name + " changed in the Trash after it was listed";
-}
-
 using Why = Road::Done::Why;
+using TrashRemoval::changedSince;
+
+bool leftForChange(const Road::Done& done) { return done.state == Road::Done::State::left && done.why == Why::changed; }
 
 // An item found to be no longer the one listed. Another process acting on the same Trash (a Put
 // Back or an Empty of another Orvane, a file manager) may have removed it while it was compared:
-// what is no longer there is gone, not changed, and is asked about once the comparison failed.
-Road::Done changedSince(const TrashItem& item) {
-  if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
-  return Road::Done::leftBehind(Why::changed, changedFailure(item.name));
+// what is no longer there is gone, not changed, and is looked for once the comparison failed.
+Road::Done goneIfVanished(Road::Done done, const TrashItem& item) {
+  if (!leftForChange(done)) return done;
+  const platform::HeldItem now = platform::HeldItem::reach(item.path);
+  return now.held() && !now.now ? Road::Done::alreadyGone() : done;
 }
-
-bool leftForChange(const Road::Done& done) { return done.state == Road::Done::State::left && done.why == Why::changed; }
 
 // "report.pdf was left alone: …", "3 items were left alone (a, b, c): …"; empty for none.
 std::string changedSentence(const std::vector<std::string>& names);
@@ -93,39 +89,39 @@ std::pair<std::string, std::string> stemAndExtension(const std::string& name) {
   return {name.substr(0, dot), name.substr(dot)};
 }
 
-// Moves the item to its origin, or to "name 2.ext", "name 3.ext" … when that is taken; the move
-// itself refuses to overwrite, so a name taken between the test and the move is skipped too.
-// Where it went, or why it couldn't.
-std::variant<std::string, Unrestored> moveBack(const std::string& from, const std::string& origin) {
-  std::string folder = platform::parentPath(origin);
-  std::error_code error;
-  std::filesystem::create_directories(folder, error);
-  if (!platform::isDirectory(folder)) return Unrestored::folderFailed;
+// Moves the held item to its origin, or to "name 2.ext", "name 3.ext" … when that is taken, into
+// its original folder reached from the root the same way (and made where missing); the move itself
+// refuses to overwrite, so a name taken meanwhile is skipped. Where it went, or why it couldn't.
+std::variant<std::string, Unrestored> moveBack(const platform::HeldItem& from, const std::string& origin) {
+  const std::string folder = platform::parentPath(origin);
+  const platform::HeldFolder into = platform::HeldFolder::reachMaking(folder);
+  if (!into.held()) return Unrestored::folderFailed;
   auto [stem, extension] = stemAndExtension(platform::lastComponent(origin));
-  std::string target = origin;
+  std::string name = platform::lastComponent(origin);
   for (int k = 2; k < 10'000; ++k) {
-    if (!platform::lexists(target)) {
-      int error = platform::renameNoReplace(from, target);
-      if (error == 0) return target;
-      if (error == EXDEV) return Unrestored::otherVolume;
-      if (error != EEXIST) return Unrestored::moveFailed;
-    }
-    target = platform::joinPath(folder, stem + " " + std::to_string(k) + extension);
+    const int error = platform::moveBetween(from.parent.fd(), from.name, into.fd(), name);
+    if (error == 0) return platform::joinPath(folder, name);
+    if (error == EXDEV) return Unrestored::otherVolume;
+    if (error != EEXIST && error != ENOTEMPTY) return Unrestored::moveFailed;
+    name = stem + " " + std::to_string(k) + extension;
   }
   return Unrestored::moveFailed;
 }
 
 // The road's work of putting one item back. What went back is no removal: it is announced (the
 // item left the Trash and is there again where it came from) and marks the history entry of the
-// move it undoes, but adds no record of its own.
+// move it undoes, but adds no record of its own. The item is reached from the root and moved from
+// the folder that held it when it was compared with the listing.
 Road::Done putBackItem(const TrashItem& item, const std::vector<TrashDir>& trashes) {
   if (!item.origin || !TrashFolders::isInTrash(item.path, trashes))
     return unrestored(Unrestored::noOrigin);
-  if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
-  if (!TrashListing::stillListed(item, trashes)) return changedSince(item);
-  auto moved = moveBack(item.path, *item.origin);
+  const platform::HeldItem held = platform::HeldItem::reach(item.path);
+  if (!held.held()) return Road::unreached("Couldn't put back " + item.name, held.parent.failure());
+  if (!held.now) return Road::Done::alreadyGone();
+  if (!TrashListing::stillListed(item, held, trashes)) return changedSince(item);
+  auto moved = moveBack(held, *item.origin);
   if (const auto* reason = std::get_if<Unrestored>(&moved)) {
-    if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
+    if (!platform::identityAt(held.parent.fd(), held.name)) return Road::Done::alreadyGone();
     return unrestored(*reason);
   }
   TrashFolders::forgetRecord(item.path, trashes);
@@ -164,10 +160,7 @@ Road::Plan deletePlan(const Items& items, const Trashes& trashes, std::function<
   plan.items.reserve(items->size());
   for (const auto& item : *items) {
     Road::Item road = roadItem(item, [&item, items, trashes, onUnit]() -> Road::Done {
-      if (!TrashFolders::isInTrash(item.path, *trashes)) return Road::Done::leftBehind(Why::refused, "Refused to delete " + item.path);
-      if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
-      if (!TrashListing::stillListed(item, *trashes)) return changedSince(item);
-      return TrashRemoval::removeItem(item.path, *trashes, item.isDir, onUnit);
+      return goneIfVanished(TrashRemoval::removeListed(item, *trashes, item.isDir, onUnit), item);
     });
     road.record = Road::Record{"Trash", item.origin.value_or(item.path), std::nullopt};
     plan.items.push_back(std::move(road));
@@ -349,7 +342,9 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
     auto run = std::make_shared<Run>();
     for (std::size_t i = 0; i < items->size(); ++i) {
       const TrashItem& item = (*items)[i];
-      if (!TrashFolders::isInTrash(item.path, *trashes) || !TrashListing::stillListed(item, *trashes)) continue;
+      if (!TrashFolders::isInTrash(item.path, *trashes) ||
+          !TrashListing::stillListed(item, platform::HeldItem::reach(item.path), *trashes))
+        continue;
       chosen[i] = true;
       bytes[i] = DiskScanner::usage(item.path).freeable;
       run->argv.push_back(item.path);
@@ -480,7 +475,8 @@ void TrashModel::putBackShared(Items given) {
     Road::Plan made;
     made.items.reserve(given->size());
     for (const auto& item : *given)
-      made.items.push_back(roadItem(item, [&item, given, trashes] { return putBackItem(item, *trashes); }));
+      made.items.push_back(
+          roadItem(item, [&item, given, trashes] { return goneIfVanished(putBackItem(item, *trashes), item); }));
     for (std::size_t k = 0; k < ids.size(); ++k) made.items[datedIndex[k]].putBackOf = ids[k];
     return made;
   };

@@ -5,37 +5,67 @@
 #include "core/Disk.h"
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
+#include "platform/Listing.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "providers/general/TrashFolders.h"
+#include "providers/general/TrashListing.h"
 
 namespace orvane::TrashRemoval {
 
 namespace {
 
-// The Trash folder a path lies in, at any depth: the descriptor walk trusts nothing below it.
-std::optional<std::string> trashFolderAbove(const std::string& path) {
-  for (const auto& trash : TrashFolders::dirs()) {
-    std::string prefix = trash.dir + "/";
-    if (path.compare(0, prefix.size(), prefix) == 0 && path.size() > prefix.size()) return trash.dir;
-  }
-  return std::nullopt;
-}
-
 // What the user put in the Trash may carry protection flags; inside a trashed item they are
 // cleared so that emptying the Trash works without the administrator.
-platform::Removal removeBelow(const std::string& path, const std::string& base) {
-  platform::Removal removal = Disk::current()->removeTree(path, base, {.clearProtection = true});
+platform::Removal removeBelow(const platform::HeldFolder& parent, const std::string& name,
+                              const std::optional<platform::Identity>& listed) {
+  platform::Removal removal = Disk::current()->removeTree(parent, name, {.clearProtection = true, .listed = listed});
   // Gone before this delete reached it: removed by the units before, or by another process.
   if (removal.error == ENOENT && removal.removed == 0) return {};
   return removal;
 }
 
+bool onOneMount(const platform::HeldFolder& parent, const platform::HeldFolder& folder) {
+  const auto above = platform::mountId(parent.fd()), below = platform::mountId(folder.fd());
+  return above && below && *above == *below;
+}
+
+// A folder item's own entries are its units, deleted side by side beneath the item's folder held
+// open once it is known to be the item listed; the item itself goes last, compared with that held
+// folder, whose inode no other file can take while it is open. A link, a file, or a folder that is
+// another mount stays one unit, which the delete itself decides on.
+platform::Removal removeSplit(const platform::HeldItem& held, const std::optional<platform::Identity>& listed,
+                              const std::function<void()>& onUnitDone) {
+  const platform::HeldFolder folder = held.parent.folder(held.name);
+  const auto identity = folder.identity();
+  std::optional<std::vector<Entry>> children;
+  if (identity && (!listed || *identity == *listed) && onOneMount(held.parent, folder))
+    children = platform::listDirectory(folder, {.privateSizes = false});
+  if (!children) return removeBelow(held.parent, held.name, listed);
+  std::vector<platform::Removal> done(children->size());
+  parallelFor(children->size(), [&](std::size_t i) {
+    done[i] = removeBelow(folder, (*children)[i].name, std::nullopt);
+    if (onUnitDone) onUnitDone();
+  });
+  // The last pass decides whether it is gone (it also clears what the units could not: the
+  // protection of the item's folder itself); every pass counts what it freed.
+  platform::Removal result = removeBelow(held.parent, held.name, folder.identity());
+  for (const auto& unit : done) {
+    result.freed += unit.freed;
+    result.removed += unit.removed;
+  }
+  return result;
+}
+
 }  // namespace
 
+// At any depth below a Trash folder: the walk trusts nothing on the way.
 bool remove(const std::string& path) {
-  auto base = trashFolderAbove(path);
-  return base && platform::lexists(path) && removeBelow(path, *base).complete();
+  bool below = false;
+  for (const auto& trash : TrashFolders::dirs()) below = below || platform::isInside(path, trash.dir);
+  if (!below) return false;
+  const platform::HeldItem held = platform::HeldItem::reach(path);
+  return held.held() && held.now && removeBelow(held.parent, held.name, std::nullopt).complete();
 }
 
 std::vector<std::string> units(const std::vector<std::string>& targets) {
@@ -58,44 +88,42 @@ std::vector<std::string> units(const std::vector<std::string>& targets) {
 
 std::vector<platform::Removal> removeAll(const std::vector<std::string>& targets,
                                          const std::function<void()>& onUnitDone) {
-  // Each unit is deleted below the Trash folder of its target, found once per target here.
-  std::vector<std::string> work, workBase;
-  std::vector<std::size_t> owner;
-  for (std::size_t t = 0; t < targets.size(); ++t) {
-    std::string base = platform::parentPath(targets[t]);
-    for (auto& unit : units({targets[t]})) {
-      work.push_back(std::move(unit));
-      workBase.push_back(base);
-      owner.push_back(t);
-    }
-  }
-  std::vector<platform::Removal> done(work.size());
-  parallelFor(work.size(), [&](std::size_t i) {
-    done[i] = removeBelow(work[i], workBase[i]);
-    if (onUnitDone) onUnitDone();
-  });
-  // The last pass over each target decides whether it is gone (it also clears what the units
-  // could not: the protection of the target folder itself); every pass counts what it freed.
-  std::vector<platform::Removal> results(targets.size());
-  for (std::size_t t = 0; t < targets.size(); ++t)
-    results[t] = removeBelow(targets[t], platform::parentPath(targets[t]));
-  for (std::size_t i = 0; i < work.size(); ++i) {
-    results[owner[i]].freed += done[i].freed;
-    results[owner[i]].removed += done[i].removed;
+  std::vector<platform::Removal> results;
+  for (const auto& target : targets) {
+    const platform::HeldItem held = platform::HeldItem::reach(target);
+    if (!held.held()) results.push_back(removeBelow(held.parent, held.name, std::nullopt));
+    else results.push_back(removeSplit(held, std::nullopt, onUnitDone));
   }
   return results;
 }
 
-Road::Done removeItem(const std::string& path, const std::vector<TrashDir>& trashes, bool splitUnits,
-                      const std::function<void()>& onUnitDone) {
+Road::Done removeHeld(const std::string& path, const platform::HeldItem& held,
+                      const std::optional<platform::Identity>& listed, const std::vector<TrashDir>& trashes,
+                      bool splitUnits, const std::function<void()>& onUnitDone) {
+  // A walk that stopped says where first: a link in place of a Trash folder also takes that
+  // folder off the Trash folders listed now.
+  if (!held.held()) return Road::unreached("Couldn't delete " + platform::lastComponent(path), held.parent.failure());
   if (!TrashFolders::isInTrash(path, trashes))
     return Road::Done::leftBehind(Road::Done::Why::refused, "Refused to delete " + path);
-  if (!platform::lexists(path)) return Road::Done::alreadyGone();
+  if (!held.now) return Road::Done::alreadyGone();
   const platform::Removal removal =
-      splitUnits ? removeAll({path}, onUnitDone).front() : removeBelow(path, platform::parentPath(path));
+      splitUnits ? removeSplit(held, listed, onUnitDone) : removeBelow(held.parent, held.name, listed);
   Road::Done done = Road::doneOf(path, removal);
   if (done.state == Road::Done::State::done) TrashFolders::forgetRecord(path, trashes);
   return done;
+}
+
+Road::Done changedSince(const TrashItem& item) {
+  return Road::Done::leftBehind(Road::Done::Why::changed, item.name + " changed in the Trash after it was listed");
+}
+
+Road::Done removeListed(const TrashItem& item, const std::vector<TrashDir>& trashes, bool splitUnits,
+                        const std::function<void()>& onUnitDone) {
+  const platform::HeldItem held = platform::HeldItem::reach(item.path);
+  if (held.held() && held.now && TrashFolders::isInTrash(item.path, trashes) &&
+      !TrashListing::stillListed(item, held, trashes))
+    return changedSince(item);
+  return removeHeld(item.path, held, item.identity, trashes, splitUnits, onUnitDone);
 }
 
 ByteCount removeOrphanRecords() {

@@ -1,0 +1,234 @@
+#include "platform/Held.h"
+
+#include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string_view>
+
+#include "platform/Paths.h"
+
+namespace orvane::platform {
+
+namespace {
+
+constexpr int stepFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+// An automount point is looked at as it is, not mounted by the look.
+constexpr int lookFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
+
+std::optional<Identity> statxIdentity(int at, const char* name, int flags) {
+  struct statx sx;
+  if (::statx(at, name, flags, STATX_INO | STATX_BTIME | STATX_CTIME, &sx) != 0) return std::nullopt;
+  Identity identity{.device = makedev(sx.stx_dev_major, sx.stx_dev_minor), .inode = sx.stx_ino};
+  identity.born = (sx.stx_mask & STATX_BTIME) != 0;
+  const struct statx_timestamp& time = identity.born ? sx.stx_btime : sx.stx_ctime;
+  identity.seconds = time.tv_sec;
+  identity.nanoseconds = time.tv_nsec;
+  return identity;
+}
+
+// openat2 came with Linux 5.6; a kernel without it (or a filter that refuses it) gets the step
+// of O_NOFOLLOW | O_DIRECTORY, which follows no link either: one name at a time has no link
+// inside it, only at its end. What openat2 adds is refusing the kernel's magic links of /proc.
+bool kernelHasOpenat2() {
+  static const bool has = [] {
+    open_how how{};
+    how.flags = O_PATH | O_DIRECTORY | O_CLOEXEC;
+    how.resolve = RESOLVE_NO_SYMLINKS;
+    const long fd = ::syscall(SYS_openat2, AT_FDCWD, "/", &how, sizeof how);
+    if (fd < 0) return false;
+    ::close(static_cast<int>(fd));
+    return true;
+  }();
+  return has;
+}
+
+bool useOpenat2() {
+  const char* chosen = std::getenv("ORVANE_OPENAT2");
+  if (chosen && std::string_view(chosen) == "0") return false;
+  return kernelHasOpenat2();
+}
+
+int openStep(int at, const char* name) {
+  if (!useOpenat2()) return ::openat(at, name, stepFlags);
+  open_how how{};
+  how.flags = stepFlags;
+  how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+  return static_cast<int>(::syscall(SYS_openat2, at, name, &how, sizeof how));
+}
+
+// What stopped a step, looked at once more: O_PATH with O_NOFOLLOW opens a link as itself, and
+// O_DIRECTORY then refuses it as no folder, so the errno alone can't tell a link from a file.
+Unreached stopped(int at, const std::string& name, std::string where, int error) {
+  Unreached failure{.kind = Unreached::Kind::failed, .where = std::move(where), .error = error};
+  struct stat st;
+  if (::fstatat(at, name.c_str(), &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
+    if (errno == ENOENT) failure.kind = Unreached::Kind::missing, failure.error = ENOENT;
+    return failure;
+  }
+  if (S_ISLNK(st.st_mode) || error == ELOOP) failure.kind = Unreached::Kind::link, failure.error = ELOOP;
+  else if (!S_ISDIR(st.st_mode)) failure.kind = Unreached::Kind::notFolder, failure.error = ENOTDIR;
+  return failure;
+}
+
+bool plainName(const std::string& name) {
+  return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos;
+}
+
+bool plainAbsolute(const std::string& path) { return !path.empty() && path[0] == '/' && !hasDotComponent(path); }
+
+}  // namespace
+
+std::optional<Identity> identityOf(int fd) { return statxIdentity(fd, "", AT_EMPTY_PATH | lookFlags); }
+
+std::optional<Identity> identityAt(int folder, const std::string& name) {
+  if (!plainName(name)) return std::nullopt;
+  return statxIdentity(folder, name.c_str(), lookFlags);
+}
+
+std::string Unreached::sentence() const {
+  switch (kind) {
+    case Kind::none: return "";
+    case Kind::link: return "a link took the place of " + where;
+    case Kind::notFolder: return where + " is no longer a folder";
+    case Kind::missing: return where + " isn't there any more";
+    case Kind::notPlain: return where + " is not a plain absolute path";
+    case Kind::failed: return where + ": " + std::strerror(error);
+  }
+  return "";
+}
+
+std::string trustedHome() {
+  static std::mutex lock;
+  static std::map<std::string, std::string> resolved;
+  const std::string home = homeDir();
+  std::lock_guard guard(lock);
+  if (auto found = resolved.find(home); found != resolved.end()) return found->second;
+  // A home that isn't there yet is asked for again once it is.
+  auto real = resolvedPath(home);
+  if (!real) return home;
+  return resolved[home] = *real;
+}
+
+std::string reachedForm(const std::string& path) {
+  const std::string home = homeDir();
+  if (home.empty() || home == "/" || path.compare(0, home.size(), home) != 0) return path;
+  if (path.size() == home.size()) return trustedHome();
+  if (path[home.size()] != '/') return path;
+  return trustedHome() + path.substr(home.size());
+}
+
+HeldFolder::HeldFolder(HeldFolder&& other) noexcept { *this = std::move(other); }
+
+HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
+  if (this == &other) return *this;
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = other.fd_;
+  other.fd_ = -1;
+  path_ = std::move(other.path_);
+  failure_ = std::move(other.failure_);
+  return *this;
+}
+
+HeldFolder::~HeldFolder() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+HeldFolder HeldFolder::unreached(Unreached failure) {
+  HeldFolder folder;
+  folder.path_ = failure.where;
+  folder.failure_ = std::move(failure);
+  return folder;
+}
+
+HeldFolder HeldFolder::step(int at, const std::string& atPath, const std::string& name) {
+  std::string path = joinPath(atPath, name);
+  const int fd = openStep(at, name.c_str());
+  if (fd < 0) return unreached(stopped(at, name, std::move(path), errno));
+  return HeldFolder(fd, std::move(path));
+}
+
+HeldFolder HeldFolder::walk(const std::string& path, std::optional<unsigned> making) {
+  const std::string form = reachedForm(path);
+  if (!plainAbsolute(form)) return unreached({.kind = Unreached::Kind::notPlain, .where = path, .error = EINVAL});
+  // "/" is no link: the one name opened without the walk's own step.
+  const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return unreached({.kind = Unreached::Kind::failed, .where = "/", .error = errno});
+  HeldFolder at(root, "/");
+  for (const auto& part : splitPath(form)) {
+    HeldFolder next = step(at.fd_, at.path_, part);
+    if (!next.held() && making && next.failure_.kind == Unreached::Kind::missing &&
+        (::mkdirat(at.fd_, part.c_str(), *making) == 0 || errno == EEXIST))
+      next = step(at.fd_, at.path_, part);
+    at = std::move(next);
+    if (!at.held()) break;
+  }
+  return at;
+}
+
+HeldFolder HeldFolder::reach(const std::string& path) { return walk(path, std::nullopt); }
+
+HeldFolder HeldFolder::reachMaking(const std::string& path, unsigned mode) { return walk(path, mode); }
+
+HeldFolder HeldFolder::folder(const std::string& name) const {
+  if (fd_ < 0) return unreached(failure_);
+  if (!plainName(name))
+    return unreached({.kind = Unreached::Kind::notPlain, .where = joinPath(path_, name), .error = EINVAL});
+  return step(fd_, path_, name);
+}
+
+int HeldFolder::openToList() const {
+  if (fd_ < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  return ::openat(fd_, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+HeldFolder HeldFolder::duplicate() const {
+  if (fd_ < 0) return unreached(failure_);
+  const int fd = ::fcntl(fd_, F_DUPFD_CLOEXEC, 0);
+  if (fd < 0) return unreached({.kind = Unreached::Kind::failed, .where = path_, .error = errno});
+  return HeldFolder(fd, path_);
+}
+
+int HeldFolder::release() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+int HeldFolder::removeFile(const std::string& name) const {
+  if (fd_ < 0) return failure_.error ? failure_.error : EBADF;
+  if (!plainName(name)) return EINVAL;
+  // Without AT_REMOVEDIR a folder by that name stays (EISDIR).
+  return ::unlinkat(fd_, name.c_str(), 0) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+HeldItem HeldItem::reach(const std::string& path) {
+  const std::string form = reachedForm(path);
+  if (!plainAbsolute(form) || splitPath(form).empty())
+    return {.parent = HeldFolder::unreached({.kind = Unreached::Kind::notPlain, .where = path, .error = EINVAL}),
+            .name = lastComponent(path)};
+  return in(HeldFolder::reach(parentPath(form)), lastComponent(form));
+}
+
+HeldItem HeldItem::in(HeldFolder parent, std::string name) {
+  HeldItem item{.parent = std::move(parent), .name = std::move(name)};
+  if (item.parent.held()) item.now = identityAt(item.parent.fd(), item.name);
+  return item;
+}
+
+std::string HeldItem::path() const { return joinPath(parent.path(), name); }
+
+bool HeldItem::holds(const Identity& listed) const { return now && *now == listed; }
+
+}  // namespace orvane::platform

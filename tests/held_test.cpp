@@ -1,0 +1,211 @@
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+
+#include "fixtures/Fixtures.h"
+#include "platform/Delete.h"
+#include "platform/Held.h"
+
+namespace orvane {
+namespace {
+
+using namespace orvane::testing;
+namespace fs = std::filesystem;
+using platform::HeldFolder;
+using platform::HeldItem;
+using platform::Identity;
+using Kind = platform::Unreached::Kind;
+
+// Every case runs with openat2 and with the step the walk falls back to without it.
+struct Walk {
+  const char* name;
+  std::optional<std::string> openat2;  // ORVANE_OPENAT2
+};
+const Walk walks[] = {{"openat2 where the kernel has it", std::nullopt}, {"O_NOFOLLOW at every step", "0"}};
+
+struct Stop {
+  const char* what;
+  std::string replaced;  // the folder (below the fixture) that something else takes the place of
+  std::function<void(const std::string& path, const std::string& elsewhere)> replace;
+  Kind kind;
+  std::string sentence;  // with <at> for the replaced folder's full path
+};
+
+void withLink(const std::string& path, const std::string& elsewhere) {
+  fs::rename(path, path + ".away");
+  fs::create_directory_symlink(elsewhere, path);
+}
+
+void withFile(const std::string& path, const std::string&) {
+  fs::rename(path, path + ".away");
+  writeFile(path, "a file now");
+}
+
+void withNothing(const std::string& path, const std::string&) { fs::rename(path, path + ".away"); }
+
+std::string replaced(std::string sentence, const std::string& at) {
+  return sentence.replace(sentence.find("<at>"), 4, at);
+}
+
+// A link, a file or nothing where a folder was, at any depth on the way, ends the walk there and
+// says so; what the link leads to is never reached.
+TEST(Held, SomethingElseOnTheWayEndsTheWalkNamingIt) {
+  const Stop stops[] = {
+      {"a link in place of the first folder", "a", withLink, Kind::link, "a link took the place of <at>"},
+      {"a link in place of a folder midway", "a/b", withLink, Kind::link, "a link took the place of <at>"},
+      {"a link in place of the item's own folder", "a/b/c", withLink, Kind::link, "a link took the place of <at>"},
+      {"a file in place of a folder", "a/b", withFile, Kind::notFolder, "<at> is no longer a folder"},
+      {"a folder gone", "a/b", withNothing, Kind::missing, "<at> isn't there any more"},
+  };
+  for (const Walk& walk : walks) {
+    ScopedEnv openat2("ORVANE_OPENAT2", walk.openat2);
+    for (const Stop& stop : stops) {
+      SCOPED_TRACE(std::string(walk.name) + ": " + stop.what);
+      TempDir dir;
+      writeFile(dir / "a/b/c/item/file", "item");
+      writeFile(dir / "elsewhere/item/file", "precious");
+      ASSERT_TRUE(HeldItem::reach(dir / "a/b/c/item").now);
+      stop.replace(dir / stop.replaced, dir / "elsewhere");
+
+      const HeldItem item = HeldItem::reach(dir / "a/b/c/item");
+      EXPECT_FALSE(item.held());
+      EXPECT_EQ(item.parent.failure().kind, stop.kind);
+      EXPECT_EQ(item.parent.failure().sentence(), replaced(stop.sentence, dir / stop.replaced));
+      const platform::Removal removal = platform::removeTree(dir / "a/b/c/item");
+      EXPECT_FALSE(removal.complete());
+      EXPECT_EQ(removal.removed, 0);
+      EXPECT_EQ(readFile(dir / "elsewhere/item/file"), "precious");
+    }
+  }
+}
+
+// The item's own name is looked at as it is: a link there is an item of its own (removed as
+// itself), never what it leads to; a path that isn't plain is refused before any step.
+TEST(Held, TheItemItselfIsNeverFollowed) {
+  for (const Walk& walk : walks) {
+    SCOPED_TRACE(walk.name);
+    ScopedEnv openat2("ORVANE_OPENAT2", walk.openat2);
+    TempDir dir;
+    writeFile(dir / "elsewhere/file", "precious");
+    makeDirs(dir / "p");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "p/link");
+
+    const HeldItem link = HeldItem::reach(dir / "p/link");
+    ASSERT_TRUE(link.held());
+    ASSERT_TRUE(link.now);
+    EXPECT_NE(*link.now, HeldFolder::reach(dir / "elsewhere").identity());
+    EXPECT_TRUE(platform::removeTree(link).complete());
+    EXPECT_FALSE(fs::is_symlink(dir / "p/link"));
+    EXPECT_EQ(readFile(dir / "elsewhere/file"), "precious");
+
+    for (const std::string path : {std::string("/"), dir / "p/../elsewhere", dir / "p/./link", std::string("p/x")}) {
+      const HeldItem refused = HeldItem::reach(path);
+      EXPECT_FALSE(refused.held()) << path;
+      EXPECT_EQ(refused.parent.failure().kind, Kind::notPlain) << path;
+    }
+  }
+}
+
+// Once held, the folder is what is acted on: renaming it away and putting a link at its name
+// changes nothing for a delete that holds it already.
+TEST(Held, WhatIsHeldIsActedOnNeverThePathAgain) {
+  TempDir dir;
+  writeFile(dir / "trash/files/work/file", "trashed");
+  writeFile(dir / "home/work/file", "precious");
+  const HeldItem item = HeldItem::reach(dir / "trash/files/work");
+  ASSERT_TRUE(item.held());
+  withLink(dir / "trash/files", dir / "home");
+
+  EXPECT_TRUE(platform::removeTree(item).complete());
+  EXPECT_FALSE(exists(dir / "trash/files.away/work"));
+  EXPECT_EQ(readFile(dir / "home/work/file"), "precious");
+}
+
+// A home given through a link works: the path is put under the home's real path, resolved once
+// for each $HOME and kept, while a link below the home still stops the walk.
+TEST(Held, AHomeThroughALinkIsMappedOntoTheHomeAsFirstResolved) {
+  TempDir dir;
+  writeFile(dir / "real/p/item/file", "x");
+  writeFile(dir / "other/p/item/file", "not the home");
+  fs::create_directory_symlink(dir / "real", dir / "home");
+  ScopedEnv home("HOME", dir / "home");
+
+  EXPECT_EQ(platform::trustedHome(), dir / "real");
+  EXPECT_EQ(platform::reachedForm(dir / "home/p/item"), dir / "real/p/item");
+  EXPECT_EQ(platform::reachedForm(dir / "homestead/p"), dir / "homestead/p");
+  const HeldItem item = HeldItem::reach(dir / "home/p/item");
+  ASSERT_TRUE(item.held());
+  EXPECT_EQ(item.path(), dir / "real/p/item");
+
+  fs::remove(dir / "home");
+  fs::create_directory_symlink(dir / "other", dir / "home");
+  EXPECT_EQ(platform::trustedHome(), dir / "real") << "the home is resolved once, not again at each walk";
+  EXPECT_TRUE(platform::removeTree(dir / "home/p/item").complete());
+  EXPECT_FALSE(exists(dir / "real/p/item"));
+  EXPECT_EQ(readFile(dir / "other/p/item/file"), "not the home");
+
+  withLink(dir / "real/p", dir / "other/p");
+  EXPECT_EQ(HeldItem::reach(dir / "home/p/item").parent.failure().sentence(), "a link took the place of " + (dir / "real/p"));
+}
+
+struct Listing {
+  const char* what;
+  std::function<Identity(Identity)> listed;  // what the delete is told was listed, from what is there
+  bool goes;
+};
+
+// Only the item listed goes: the same device and inode with another birth (or change) time is
+// the file that took a freed inode, which ext4 hands out again.
+TEST(Held, OnlyTheIdentityListedIsRemoved) {
+  const Listing listings[] = {
+      {"the item as listed", [](Identity now) { return now; }, true},
+      {"another inode", [](Identity now) { return now.inode += 1, now; }, false},
+      {"another device", [](Identity now) { return now.device += 1, now; }, false},
+      {"the same inode, born earlier", [](Identity now) { return now.seconds -= 1, now; }, false},
+      {"the same inode, born a nanosecond apart", [](Identity now) { return now.nanoseconds ^= 1, now; }, false},
+  };
+  for (const bool folder : {false, true}) {
+    for (const Listing& listing : listings) {
+      SCOPED_TRACE(std::string(folder ? "folder: " : "file: ") + listing.what);
+      TempDir dir;
+      const std::string item = dir / "p/report.pdf";
+      if (folder) writeFile(item + "/page", "new");
+      else writeFile(item, "new");
+      const auto now = HeldItem::reach(item).now;
+      ASSERT_TRUE(now);
+      const platform::Removal removal = platform::removeTree(item, {.listed = listing.listed(*now)});
+      EXPECT_EQ(removal.complete(), listing.goes);
+      EXPECT_EQ(exists(item), !listing.goes);
+      if (!listing.goes) {
+        EXPECT_TRUE(removal.changed);
+        EXPECT_EQ(removal.removed, 0);
+        EXPECT_EQ(readFile(folder ? item + "/page" : item), "new");
+      }
+    }
+  }
+}
+
+// Folders made on the way are made in the folders walked, never through a link.
+TEST(Held, MakingTheWayFollowsNoLinkEither) {
+  for (const Walk& walk : walks) {
+    SCOPED_TRACE(walk.name);
+    ScopedEnv openat2("ORVANE_OPENAT2", walk.openat2);
+    TempDir dir;
+    makeDirs(dir / "elsewhere");
+    makeDirs(dir / "p");
+    fs::create_directory_symlink(dir / "elsewhere", dir / "p/link");
+
+    const HeldFolder made = HeldFolder::reachMaking(dir / "p/new/deeper");
+    ASSERT_TRUE(made.held());
+    EXPECT_TRUE(fs::is_directory(dir / "p/new/deeper"));
+    const HeldFolder refused = HeldFolder::reachMaking(dir / "p/link/new");
+    EXPECT_EQ(refused.failure().kind, Kind::link);
+    EXPECT_TRUE(fs::is_empty(dir / "elsewhere"));
+  }
+}
+
+}  // namespace
+}  // namespace orvane
