@@ -251,8 +251,7 @@ Unwritten appendLocked(const Json& object) {
   std::lock_guard guard(processLock());
   auto fileLock = platform::FileLock::take(file);
   if (!fileLock) return lockNote(*fileLock.refusal);
-  std::error_code ignored;
-  std::filesystem::create_directories(platform::parentPath(file), ignored);
+  platform::makeDirectories(platform::parentPath(file));
   const std::string journal = journalPath(file);
   const auto opened = platform::OwnFile::open(journal, platform::OwnFile::Access::append);
   if (!opened) return opened.refused() ? journalNote(journal, opened.reason()) : opened.reason();
