@@ -24,7 +24,7 @@ TimePoint daysAgo(double days) {
 }  // namespace
 
 void install() {
-  setSeams({.lensTree = lensTree, .changes = [] { return changes(); }});
+  installSamples({.lensTree = lensTree, .changes = [] { return changes(); }});
   DemoSamples::setTrash(trash);
 }
 
