@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -17,6 +18,7 @@
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
+#include "platform/Files.h"
 #include "platform/Format.h"
 
 namespace orvane {
@@ -332,6 +334,45 @@ TEST(History, ThreadsRecordingAtOnceLoseNothing) {
   for (const auto& entry : History::all()) ids.insert(entry.id);
   EXPECT_EQ(recordedNames().size(), static_cast<std::size_t>(items));
   EXPECT_EQ(ids.size(), static_cast<std::size_t>(items));
+}
+
+// A run's records are on disk once it has told its result: its end folds the journal into the
+// file, syncs the new file and then its folder, whose sync makes the new name last (without it a
+// power cut could bring the old file back, and lose the run's records with it). Watched at the
+// platform's syncs; CleanCommand.ItsRecordsAreOnDiskOnceItHasToldItsResult cuts the power for real,
+// which takes root and a loop device.
+TEST(History, ARunsRecordsAreOnDiskOnceItHasToldItsResult) {
+  FixtureHome home;
+  const std::string folder = home / ".local/share/Orvane";
+  struct Synced {
+    bool folder = false;
+    ino_t inode = 0;
+    std::set<std::string> recorded;  // in the file, at a sync of its folder
+  };
+  std::vector<Synced> synced;
+  platform::setSyncSeams({.synced = [&](int fd) {
+    struct stat st {}, named {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    Synced seen{.folder = S_ISDIR(st.st_mode) && ::stat(folder.c_str(), &named) == 0 && named.st_ino == st.st_ino &&
+                          named.st_dev == st.st_dev,
+                .inode = st.st_ino};
+    if (seen.folder)
+      for (const auto& record : nlohmann::json::parse(testing::readFile(History::path())))
+        seen.recorded.insert(record["name"].get<std::string>());
+    synced.push_back(std::move(seen));
+  }});
+  const auto result = Road::run(recordingPlan("item-", 20));
+  platform::setSyncSeams({});
+  EXPECT_FALSE(result.unwritten);
+
+  struct stat file {};
+  ASSERT_EQ(::stat(History::path().c_str(), &file), 0);
+  const auto fileSynced = std::find_if(synced.begin(), synced.end(),
+                                       [&](const Synced& seen) { return !seen.folder && seen.inode == file.st_ino; });
+  ASSERT_NE(fileSynced, synced.end()) << "the file was never synced";
+  const auto folderSynced = std::find_if(fileSynced, synced.end(), [](const Synced& seen) { return seen.folder; });
+  ASSERT_NE(folderSynced, synced.end()) << "its folder was not synced after it";
+  EXPECT_EQ(folderSynced->recorded.size(), 20u);
 }
 
 // A run that records each item. Words: the prefix of the items' names, their number.

@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/Installed.h"
 #include "platform/Paths.h"
 #include "platform/Rename.h"
 
@@ -70,6 +71,18 @@ void removeIfStale(int folder, const std::string& temporary) {
       ::fstatat(folder, temporary.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(again, opened))
     ::unlinkat(folder, temporary.c_str(), 0);
   ::close(fd);
+}
+
+Installed<SyncSeams>& syncSeams() {
+  static Installed<SyncSeams> seams;
+  return seams;
+}
+
+// fsync, told to the seam once it is done: the errno of a sync that failed, else 0.
+int synced(int fd) {
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  if (auto watch = syncSeams().get().synced) watch(fd);
+  return error;
 }
 
 // The size in the inode is only a hint (files in /proc report 0), so the limit is enforced on
@@ -267,7 +280,8 @@ WriteResult writeFileAtomically(const std::string& path, const std::string& cont
   const int fd = openTemporary(folder, name, temporary);
   int error = fd < 0 ? errno : 0;
   if (fd >= 0) {
-    if (::fchmod(fd, modeFor(path)) != 0 || !writeAll(fd, contents) || ::fsync(fd) != 0) error = errno;
+    if (::fchmod(fd, modeFor(path)) != 0 || !writeAll(fd, contents)) error = errno;
+    else error = synced(fd);
     // Renamed while still held, so that no other writer takes it for a dead one's.
     if (error == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) error = errno;
     if (error != 0) ::unlinkat(folder, temporary.c_str(), 0);
@@ -275,10 +289,15 @@ WriteResult writeFileAtomically(const std::string& path, const std::string& cont
   }
   // The rename is on disk only once the folder is: until then a crash can bring back the old file.
   // A file system that can't sync a folder (EINVAL) keeps its own order.
-  if (error == 0 && ::fsync(folder) != 0 && errno != EINVAL) error = errno;
+  if (error == 0) {
+    const int folderError = synced(folder);
+    if (folderError != EINVAL) error = folderError;
+  }
   ::close(folder);
   return {error};
 }
+
+void setSyncSeams(SyncSeams seams) { syncSeams().set(std::move(seams)); }
 
 std::string FileLock::file(const std::string& path) { return path + ".lock"; }
 

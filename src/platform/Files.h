@@ -89,6 +89,14 @@ struct WriteResult {
 // that writers killed mid-write left behind are cleared first (clearStaleTemporaries).
 WriteResult writeFileAtomically(const std::string& path, const std::string& contents);
 
+// Where a test watches Orvane's own files reach the disk: `synced` is called with each descriptor
+// that writeFileAtomically has just synced (the new file's, then its folder's), on the thread that
+// synced it. Nothing in the program installs it.
+struct SyncSeams {
+  std::function<void(int fd)> synced;
+};
+void setSyncSeams(SyncSeams seams);
+
 // A new temporary file ".<name>.tmp-XXXXXX" in the open folder `folder`, for a writer that will
 // rename it over `name`: created exclusively and without following a link, mode 0600, and held
 // under an exclusive flock until its descriptor is closed, which the writer does only after the
