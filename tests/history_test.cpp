@@ -18,6 +18,7 @@
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
+#include "fixtures/StartingLine.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
 
@@ -375,38 +376,77 @@ TEST(History, ARunsRecordsAreOnDiskOnceItHasToldItsResult) {
   EXPECT_EQ(folderSynced->recorded.size(), 20u);
 }
 
-// A run that records each item. Words: the prefix of the items' names, their number.
-const testing::Role recordingRun{"recording-run", [](const testing::Words& words) {
-  return Road::run(recordingPlan(words.at(0), std::stoi(words.at(1)))).unwritten ? 1 : 0;
+// The words a copy was started with after the starting line's.
+testing::Words ownWords(const testing::Words& words) {
+  return {words.begin() + testing::StartingLine::wordCount, words.end()};
+}
+
+testing::Words joined(testing::Words words, const testing::Words& more) {
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
+
+// Records runs of items, from the starting line, until the file `stop` shows, and then writes to
+// the file `count` how many it recorded. Words: the line's, the prefix of the items' names, stop,
+// count.
+const testing::Role recordingRuns{"recording-runs", [](const testing::Words& words) {
+  testing::StartingLine::await(words);
+  const auto own = ownWords(words);
+  const int batch = 20;
+  int recorded = 0;
+  for (; !testing::exists(own.at(1)); recorded += batch)
+    if (Road::run(recordingPlan(own.at(0) + std::to_string(recorded) + "-", batch)).unwritten) return 1;
+  testing::writeFile(own.at(2), std::to_string(recorded));
+  return 0;
 }};
 
-// Compacts the history, as other runs' ends do, until the file `stop` shows. Words: stop.
+// Compacts the history, as other runs' ends do, from the starting line: `times` times with
+// something in the journal to fold, then writes the file `stop` (unless the test wrote it, the
+// runs having ended early). Words: the line's, times, stop.
 const testing::Role compactor{"compactor", [](const testing::Words& words) {
-  while (!testing::exists(words.at(0)))
+  testing::StartingLine::await(words);
+  const auto own = ownWords(words);
+  const std::string journal = History::path() + ".journal", stop = own.at(1);
+  for (int done = 0; done < std::stoi(own.at(0)) && !testing::exists(stop);) {
+    if (!testing::exists(journal)) continue;
     if (History::compact()) return 1;
+    ++done;
+  }
+  testing::writeFile(stop, "");
   return 0;
 }};
 
 // The command line and the app may record at the same moment, and a compaction may fold the
 // journal in while another run appends to it: the process lock alone cannot serialise them, and
-// an append between a compaction's read of the journal and its removal would be lost.
+// an append between a compaction's read of the journal and its removal would be lost. The
+// processes start from one line, and the runs go on recording until the compactions are over, so
+// every compaction meets appends (copies started one after another, each with its fixed number of
+// items, hardly overlapped: without the file lock the test still passed now and then).
 TEST(History, ProcessesRecordingAtOnceLoseNothing) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     FixtureHome home;
-    const int writers = 4, each = 400;
-    const std::string stop = home / "writers-done";
-    std::vector<pid_t> children;
+    const int writers = 4, compactions = 30;
+    const std::string stop = home / "compactions-done";
+    testing::StartingLine line;
+    std::vector<pid_t> recording;
     for (int p = 0; p < writers; ++p)
-      children.push_back(testing::startCopy(recordingRun, {std::to_string(p) + "-", std::to_string(each)}));
-    children.push_back(testing::startCopy(compactor, {stop}));
-    for (std::size_t c = 0; c < children.size(); ++c) {
-      if (c == children.size() - 1) testing::writeFile(stop, "");
+      recording.push_back(testing::startCopy(
+          recordingRuns, joined(line.words(), {std::to_string(p) + "-", stop, home / "count-" + std::to_string(p)})));
+    const pid_t compacting = testing::startCopy(compactor, joined(line.words(), {std::to_string(compactions), stop}));
+    ASSERT_TRUE(line.release(writers + 1));
+    for (pid_t child : recording) {
       int status = 0;
-      ASSERT_EQ(::waitpid(children[c], &status, 0), children[c]);
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    EXPECT_EQ(recordedNames().size(), static_cast<std::size_t>(writers * each));
+    testing::writeFile(stop, "");
+    int status = 0;
+    ASSERT_EQ(::waitpid(compacting, &status, 0), compacting);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::size_t recorded = 0;
+    for (int p = 0; p < writers; ++p) recorded += std::stoul(testing::readFile(home / "count-" + std::to_string(p)));
+    EXPECT_EQ(recordedNames().size(), recorded);
   }
 }
 
