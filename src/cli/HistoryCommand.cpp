@@ -51,6 +51,10 @@ void printEntries(const std::vector<HistoryEntry>& shown, std::size_t count, con
 
 int history(const Args& args) {
   auto limit = static_cast<std::size_t>(args.intOption("limit", 20, 1));
+  // What earlier runs left in the journal is folded in first (demonstration runs write nothing):
+  // a removal cut short by the end of its process is measured then, once, and shown with what went.
+  // The history is shown as it reads whether or not that could be written.
+  (void)History::compact();
   // Demonstration runs show the sample history and leave the real file alone.
   auto entries = Demo::on() ? Demo::history() : History::all();
   std::stable_sort(entries.begin(), entries.end(),
