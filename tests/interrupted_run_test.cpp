@@ -27,6 +27,7 @@
 #include "core/Safety.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ReflinkVolume.h"
+#include "platform/ChildGroups.h"
 #include "providers/developer/Dedupe.h"
 
 extern char** environ;
@@ -219,6 +220,14 @@ TEST(InterruptedRun, EveryItemARunKilledMidwayStartedIsInTheHistory) {
   }
 }
 
+// Sends this process SIGTERM and returns once it is seen. The signal may be handled on another
+// thread, whose handler can come late (ThreadSanitizer holds it back until that thread's next call
+// it watches): a share that went on meanwhile took another range before it could see the signal.
+void endingSignalled() {
+  ::kill(::getpid(), SIGTERM);
+  while (!platform::ChildGroups::ending()) std::this_thread::yield();
+}
+
 std::string randomBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::string text(size, '\0');
@@ -230,7 +239,7 @@ std::string randomBytes(std::size_t size, unsigned seed) {
 // is readied; that range is still shared.
 const testing::Role shareSignalledAtItsThirdRange{"share-signalled-at-its-third-range", [](const testing::Words&) {
   Dedupe::setBeforeEachRange([](int, std::int64_t offset) {
-    if (offset == std::int64_t{32} << 20) ::kill(::getpid(), SIGTERM);
+    if (offset == std::int64_t{32} << 20) endingSignalled();
   });
   Road::Plan plan;
   for (const auto& group : Dedupe::load().groups)
@@ -245,7 +254,7 @@ const testing::Role shareSignalledAtItsThirdRange{"share-signalled-at-its-third-
 const testing::Role sharingScanSignalledAtItsThirdRange{"sharing-scan-signalled-at-its-third-range",
                                                         [](const testing::Words&) {
   Dedupe::setBeforeEachRange([](int, std::int64_t offset) {
-    if (offset == std::int64_t{32} << 20) ::kill(::getpid(), SIGTERM);
+    if (offset == std::int64_t{32} << 20) endingSignalled();
   });
   Dedupe::cleanWhileScanning();
   return 0;  // not reached: the run ends of the signal
