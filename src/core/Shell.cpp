@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "core/GitSafety.h"
-#include "core/Installed.h"
 #include "core/ToolSearch.h"
+#include "platform/Installed.h"
 #include "platform/Landlock.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"

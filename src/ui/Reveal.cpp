@@ -7,7 +7,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
-#include "core/Installed.h"
+#include "platform/Installed.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
 

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <set>
 
-#include "core/Installed.h"
 #include "core/Wording.h"
 #include "platform/ChildGroups.h"
 #include "platform/Clone.h"
+#include "platform/Installed.h"
 #include "platform/OpenFiles.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"

@@ -6,11 +6,11 @@
 
 #include "core/DiskScanner.h"
 #include "core/GitSafety.h"
-#include "core/Installed.h"
 #include "core/OrvPane.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
+#include "platform/Installed.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"

@@ -7,10 +7,10 @@
 #include <filesystem>
 
 #include "core/DiskScanner.h"
-#include "core/Installed.h"
 #include "platform/FileDates.h"
 #include "platform/Files.h"
 #include "platform/Held.h"
+#include "platform/Installed.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "providers/general/CanonicalText.h"
