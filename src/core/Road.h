@@ -12,9 +12,9 @@
 #include "core/History.h"
 #include "core/Removals.h"
 #include "core/Safety.h"
-#include "core/Types.h"
 #include "platform/Delete.h"
 #include "platform/Held.h"
+#include "platform/Types.h"
 
 namespace orvane {
 
