@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "cli/CLI.h"
 #include "core/Wording.h"
 #include "platform/Format.h"
@@ -76,11 +78,7 @@ std::string shownLines(const std::string& text) {
 std::string escapedJSON(const std::string& text) {
   std::string escaped;
   escaped.reserve(text.size());
-  const auto unit = [&escaped](unsigned value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "\\u%04x", value);
-    escaped += buffer;
-  };
+  const auto unit = [&escaped](unsigned value) { escaped += fmt::format("\\u{:04x}", value); };
   for (std::size_t at = 0; at < text.size();) {
     const Utf8Char point = utf8At(text, at);
     if (!point.valid || point.value < 0x7f || shows(point.value)) {

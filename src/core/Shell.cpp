@@ -6,6 +6,7 @@
 
 #include "core/GitSafety.h"
 #include "core/ToolSearch.h"
+#include "platform/Installed.h"
 #include "platform/Landlock.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -23,8 +24,11 @@ constexpr double developerToolsTimeout = 10.0;
 constexpr double configListingTimeout = 10.0;
 const std::string xcodeSelect = "/usr/bin/xcode-select";
 
-std::mutex extraMutex;
-std::vector<std::string> extraFolders;
+// Tests' fake tools, searched first.
+Installed<std::vector<std::string>>& extraFolders() {
+  static Installed<std::vector<std::string>> folders;
+  return folders;
+}
 
 std::vector<std::string> builtInFolders() {
   const std::string home = platform::homeDir();
@@ -345,11 +349,7 @@ const std::vector<std::string>& searchPaths() {
   // Each distinct list is kept for the life of the process, so a returned reference stays valid.
   static std::mutex mutex;
   static std::list<std::vector<std::string>> lists;
-  std::vector<std::string> folders;
-  {
-    std::lock_guard guard(extraMutex);
-    folders = extraFolders;
-  }
+  std::vector<std::string> folders = extraFolders().get();
   for (auto& folder : builtInFolders()) folders.push_back(std::move(folder));
   std::lock_guard guard(mutex);
   for (const auto& list : lists)
@@ -363,10 +363,7 @@ bool hasDeveloperTools() {
   return value;
 }
 
-void setExtraSearchPaths(std::vector<std::string> folders) {
-  std::lock_guard guard(extraMutex);
-  extraFolders = std::move(folders);
-}
+void setExtraSearchPaths(std::vector<std::string> folders) { extraFolders().set(std::move(folders)); }
 
 std::string failureText(const Result& result) {
   std::string err = trim(result.err);

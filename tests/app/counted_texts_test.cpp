@@ -16,7 +16,7 @@
 #include "screens/history/HistoryTexts.h"
 #include "screens/lens/LensTexts.h"
 #include "screens/list/ListTexts.h"
-#include "screens/overview/RowTexts.h"
+#include "screens/overview/OverviewRowTexts.h"
 #include "screens/trash/TrashTexts.h"
 #include "ui/Counted.h"
 

@@ -21,7 +21,7 @@
 #include "core/Demo.h"
 #include "core/Road.h"
 #include "core/LensModel.h"
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/TrashHome.h"
 #include "platform/Format.h"
@@ -499,13 +499,13 @@ TEST(TrashScreenTest, AFolderGoesFromDarurAdurToTheTrashAndBack) {
 TEST(TrashDemoChild, ShowsTheSampleItems) {
   if (!std::getenv("ORVANE_TRASH_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
   ASSERT_TRUE(Demo::on());
-  Demo::install();
+  DemoData::install();
   TrashHome t;
   TrashScreen s;
   EXPECT_EQ(s.view->caption(), "in the Trash · 5 items");
   ASSERT_EQ(s.rows().size(), 5u);
   EXPECT_EQ(s.rows()[0].name, "old-prototype");
-  EXPECT_EQ(TrashTexts::originLine(s.rows()[0], Demo::home()), "From ~/code");
+  EXPECT_EQ(TrashTexts::originLine(s.rows()[0], DemoData::home()), "From ~/code");
 }
 
 TEST(TrashDemo, ShowsTheSampleItems) { expectPassInDemoChild("TrashDemoChild.*", "ORVANE_TRASH_DEMO_CHILD", 1); }

@@ -14,7 +14,7 @@
 #include "core/LifeToken.h"
 #include "core/Road.h"
 #include "core/Signal.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 #include "providers/general/PutBack.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashItem.h"

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "core/Types.h"
+#include "platform/Types.h"
 #include "providers/general/TrashItem.h"
 #include "ui/AccessProbe.h"
 
