@@ -141,6 +141,17 @@ std::string escapeControl(std::string_view text) {
   return shown;
 }
 
+std::string escapeLines(std::string_view text) {
+  std::string shown;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    shown += escapeControl(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return shown;
+    shown += '\n';
+    start = end + 1;
+  }
+}
+
 std::string shellWord(const std::string& word) {
   if (!word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return plainInShell(static_cast<unsigned char>(c)); }))
     return word;
