@@ -43,7 +43,6 @@ TEST(HistoryTally, FreedMovedAndPutBackAreCountedApart) {
   EXPECT_EQ(sums.movedToTrash, 5'000'000'007);
   EXPECT_EQ(sums.items, 5);
   EXPECT_EQ(sums.putBack, 2);
-  EXPECT_EQ(sums.away(), 5'002'000'010);
 
   const History::Tally none = History::tally({});
   EXPECT_EQ(none.freed, 0);
@@ -58,5 +57,7 @@ TEST(HistoryTally, SumsOfHugeSizesSaturate) {
   EXPECT_EQ(History::tally({entry(most), entry(-5)}).freed, most - 5);
   const std::string trash = "In the Trash until emptied";
   EXPECT_EQ(History::tally({entry(most, trash), entry(most, trash)}).movedToTrash, most);
-  EXPECT_EQ(History::tally({entry(most), entry(most, trash)}).away(), most);
+  const History::Tally both = History::tally({entry(most), entry(most, trash)});
+  EXPECT_EQ(both.freed, most);
+  EXPECT_EQ(both.movedToTrash, most);
 }

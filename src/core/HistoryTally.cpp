@@ -13,12 +13,6 @@ void addSaturating(ByteCount& sum, ByteCount bytes) {
 
 }  // namespace
 
-ByteCount Tally::away() const {
-  ByteCount sum = freed;
-  addSaturating(sum, movedToTrash);
-  return sum;
-}
-
 bool saysInTrash(const std::optional<std::string>& restore) { return restore && restore->starts_with("In the Trash"); }
 
 Kind kindOf(const HistoryEntry& entry) {

@@ -23,9 +23,6 @@ struct Tally {
   long items = 0;              // the entries that count: all but those put back
   long partial = 0;            // of `items`, those that went only in part (a delete stopped or cut short)
   long putBack = 0;
-
-  // What is away from where it was, the row figures of a day added up: freed and moved alike.
-  ByteCount away() const;
 };
 
 // The figures come from a file anyone could have edited: a sum past the range stops at its end.
