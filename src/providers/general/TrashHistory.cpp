@@ -37,6 +37,19 @@ std::optional<std::string> entryFor(const std::vector<HistoryEntry>& entries, co
   return found ? std::optional(found->id) : std::nullopt;
 }
 
+Road::Record deletedRecord(const std::string& path, const std::optional<std::string>& origin) {
+  return Road::Record{"Trash", origin.value_or(path), deletedHint, {path}};
+}
+
+std::optional<std::string> originOf(const std::string& path, const std::vector<TrashDir>& trashes) {
+  auto trash = TrashFolders::folderOf(path, trashes);
+  if (!trash) return std::nullopt;
+  const std::string name = platform::lastComponent(path);
+  auto records = TrashFolders::putBackInfo(*trash, {name});
+  auto found = records.find(name);
+  return found == records.end() ? std::nullopt : TrashFolders::origin(*trash, found->second, name);
+}
+
 std::optional<TimePoint> recordedDeletion(const std::string& path, const std::vector<TrashDir>& trashes) {
   auto trash = TrashFolders::folderOf(path, trashes);
   if (!trash || trash->records != TrashDir::Records::trashInfo) return std::nullopt;
