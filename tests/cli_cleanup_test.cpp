@@ -168,7 +168,7 @@ TEST(JunkCommand, NamesFromDiskCantDriveTheTerminalOrBreakJson) {
   auto json = runOrvane({"junk", "--json"});
   ASSERT_EQ(json.code, 0);
   EXPECT_TRUE(isUtf8(json.out));
-  EXPECT_NE(json.out.find("latin1-\xEF\xBF\xBD"), std::string::npos) << "the stray byte is replaced";
+  EXPECT_NE(json.out.find("latin1-\\\\xe9"), std::string::npos) << "the stray byte is written as the table writes it";
 }
 
 // Xcode runs only on a Mac: neither the junk list nor the plan of clean --safe has a category for

@@ -93,7 +93,7 @@ void collectNames(const Json& value, const std::string& key, std::set<std::strin
   }
 }
 
-// The JSON holds every crafted name exactly, the byte that isn't UTF-8 replaced, and shows on a
+// The JSON holds every crafted name exactly, the byte that isn't UTF-8 as \xHH, and shows on a
 // terminal as text: its strings escape what doesn't show (JSON lets C1 and DEL through raw).
 void expectExactJSON(const RunResult& run, const std::string& key, const std::string& what, bool withLatin1 = true) {
   ASSERT_EQ(run.code, 0) << what << "\n" << run.err;
@@ -102,7 +102,7 @@ void expectExactJSON(const RunResult& run, const std::string& key, const std::st
   collectNames(parsed(run), key, names);
   for (const auto& name : craftedNames) EXPECT_EQ(names.count(name), 1u) << what << ": " << CLI::escapeControl(name);
   if (withLatin1) {
-    EXPECT_EQ(names.count("latin1-caf\xEF\xBF\xBD"), 1u) << what << ": the stray byte is replaced";
+    EXPECT_EQ(names.count("latin1-caf\\xe9"), 1u) << what << ": the stray byte is written as every face writes it";
   }
 }
 

@@ -83,6 +83,27 @@ TEST(EscapeControl, Cases) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(CLI::escapeControl(text), expected) << text;
 }
 
+// What the history stores a name found on disk as: UTF-8, each byte that isn't written as the
+// command line writes it and every character kept (a control character too: the faces escape it
+// as they show it), so what a face shows of the stored form is what it shows of the name itself.
+TEST(EscapeNonUtf8, KeepsCharactersAndWritesStrayBytesAsTheCommandLineDoes) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"plain — ünïcode", "plain — ünïcode"},
+      {"caf\xe9", "caf\\xe9"},
+      {"cut \xe2\x80", "cut \\xe2\\x80"},
+      {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
+      {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
+      {"line\nbreak \xe2\x80\xae", "line\nbreak \xe2\x80\xae"},
+      {"already \\xe9 written", "already \\xe9 written"},
+  };
+  for (const auto& [text, expected] : cases) {
+    const std::string stored = escapeNonUtf8(text);
+    EXPECT_EQ(stored, expected) << CLI::escapeControl(text);
+    EXPECT_EQ(escapeNonUtf8(stored), stored) << CLI::escapeControl(text);
+    EXPECT_EQ(CLI::escapeControl(stored), CLI::escapeControl(text)) << CLI::escapeControl(text);
+  }
+}
+
 TEST(DisplayWidth, CountsUserPerceivedCharacters) {
   EXPECT_EQ(CLI::displayWidth(""), 0u);
   EXPECT_EQ(CLI::displayWidth("abc"), 3u);
@@ -149,12 +170,13 @@ TEST(Emit, SortedPrettyUnescapedSlashes) {
   EXPECT_EQ(run.err, "");
 }
 
-TEST(Emit, ReplacesBytesThatAreNotUtf8InsteadOfFailing) {
+// As every other face writes the name, the history included.
+TEST(Emit, WritesBytesThatAreNotUtf8AsTheTablesDoInsteadOfFailing) {
   auto run = capture([] {
-    CLI::emit({{"name", std::string("caf\xe9")}});
+    CLI::emit({{"name", std::string("caf\xe9")}, {"list", {std::string("\xff")}}});
     return 0;
   });
-  EXPECT_EQ(run.out, "{\n  \"name\": \"caf\xef\xbf\xbd\"\n}\n");
+  EXPECT_EQ(run.out, "{\n  \"list\": [\n    \"\\\\xff\"\n  ],\n  \"name\": \"caf\\\\xe9\"\n}\n");
   EXPECT_EQ(run.err, "");
 }
 

@@ -340,7 +340,7 @@ TEST(DemoRecords, HistoryHasFiveEntriesInTheRealHomeFolder) {
   EXPECT_EQ(entries[0].date, entries[1].date) << "one moment per read";
   EXPECT_EQ(entries[2].category, "Auto-clean · Projects");
   EXPECT_EQ(entries[4].category, "Trash");
-  EXPECT_FALSE(entries[4].restore);
+  EXPECT_EQ(entries[4].restore, "Deleted from the Trash for good") << "as every delete from the Trash is recorded";
   EXPECT_NE(DemoData::history()[0].id, entries[0].id);
 }
 

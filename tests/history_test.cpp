@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -288,15 +289,6 @@ TEST(History, ReadsWhatOtherWritersMayLeave) {
   EXPECT_EQ(History::all()[0].bytes, -4);
 }
 
-// Linux file names may hold bytes that are not UTF-8; the entry is kept, the bytes replaced.
-TEST(History, NameThatIsNotUtf8IsRecordedWithReplacementCharacters) {
-  FixtureHome home;
-  EXPECT_FALSE(History::record("Developer", "/tmp/caf\xE9", 1, std::nullopt));
-  const auto entries = History::all();
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(entries[0].name, "/tmp/caf\xEF\xBF\xBD");
-}
-
 // Records as the faces write them: one run of the removal road, each item appended as it
 // finishes, the journal folded in once the run is over.
 Road::Plan recordingPlan(const std::string& prefix, int items) {
@@ -494,6 +486,26 @@ void playKilled(const testing::Role& role, const testing::Words& words) {
 }
 
 const testing::Role compacts{"compacts", [](const testing::Words&) { return History::compact() ? 1 : 0; }};
+
+// Linux file names may hold bytes that are not UTF-8, and the file holds only UTF-8: the entry is
+// kept, naming the item as the screens and the command line show it, each such byte as \xHH (and
+// its hint likewise), whether its removal finished or was cut short; the file and the journal stay
+// UTF-8, and a record written earlier with replacement characters still reads.
+TEST(History, NameThatIsNotUtf8IsRecordedAsTheFacesShowIt) {
+  FixtureHome home;
+  const std::string earlier = home / "caf\xEF\xBF\xBD";
+  testing::writeFile(History::path(), R"([{"id":")" + std::string(sampleId) +
+                                          R"(","date":"2025-03-01T09:30:00Z","category":"c","name":")" + earlier +
+                                          R"(","bytes":2}])");
+  const std::string name = home / "caf\xE9", shown = home / "caf\\xe9";
+  EXPECT_FALSE(History::record("Developer", name, 1, "Put back from \xFF\xFE"));
+  playKilled(cutShort, {name + "-cut", "0"});
+  std::map<std::string, std::optional<std::string>> hints;
+  for (const auto& entry : History::all()) hints[entry.name] = entry.restore;
+  const std::map<std::string, std::optional<std::string>> expected = {
+      {shown, "Put back from \\xff\\xfe"}, {shown + "-cut", "npm install"}, {earlier, std::nullopt}};
+  EXPECT_EQ(hints, expected);
+}
 
 // A removal whose process ended between its opening and its close is a partial record: readers
 // show it at once (measuring nothing), and the next compaction measures once what went, as what

@@ -58,7 +58,9 @@ TEST(RulesSmartClean, SafeCategoriesOnlyEachPathSizedAndGuarded) {
     EXPECT_EQ(item.revealPath, item.id);
     EXPECT_EQ(item.size, item.freeable);
     EXPECT_FALSE(item.selected);
-    EXPECT_EQ(item.restoreHint, "Rebuilt automatically by the app that made it");
+    // A log isn't rebuilt: each item's hint is its category's.
+    EXPECT_EQ(item.restoreHint, item.id.ends_with(".log") ? "Apps write new logs as they run"
+                                                          : "Rebuilt automatically by the app that made it");
     if (item.id == home / "Library/Caches/com.app") {
       EXPECT_GE(*item.size, allocated(item.id + "/blob"));
     }

@@ -470,7 +470,44 @@ TEST(SmartClean, GroupsItemsAndTheirFields) {
   EXPECT_EQ(caches->subtitle, "App caches in ~/.cache. Apps rebuild them when needed.") << "where they live here";
 
   EXPECT_FALSE(findGroup(result, "installers")->items()[0].selected);
-  EXPECT_EQ(findGroup(result, "trash")->items()[0].restoreHint, std::nullopt);
+  EXPECT_EQ(findGroup(result, "trash")->items()[0].restoreHint, "Deleted from the Trash for good");
+}
+
+// What Smart Clean deletes is recorded as the user knew it: its own items under "Smart Clean" with a
+// hint true for their category (an installer isn't rebuilt by anything), the Trash's under "Trash"
+// by where they came from, as the Trash screen shows them, and as gone for good.
+TEST(SmartClean, EachDeletionIsRecordedAsTheUserKnewIt) {
+  JunkHome t;
+  allocateFile(t.home / "Library/Caches/big", 65536);
+  allocateFile(t.home / "Downloads/App.dmg", 4096);
+  allocateFile(t.home / ".local/state/app.log", 4096);
+  allocateFile(t.trashFiles() + "/note.2.txt", 4096);
+  writeFile(t.home / ".local/share/Trash/info/note.2.txt.trashinfo",
+            "[Trash Info]\nPath=" + t.home / "Documents/note.txt" + "\nDeletionDate=2026-11-02T10:00:00\n");
+  allocateFile(t.trashFiles() + "/unrecorded", 4096);
+  const struct {
+    std::string path;
+    Road::Record record;
+  } cases[] = {
+      {t.home / "Library/Caches/big",
+       {"Smart Clean", t.home / "Library/Caches/big", "Rebuilt automatically by the app that made it"}},
+      {t.home / "Downloads/App.dmg",
+       {"Smart Clean", t.home / "Downloads/App.dmg", "Download it again from where you got it"}},
+      {t.home / ".local/state/app.log",
+       {"Smart Clean", t.home / ".local/state/app.log", "Apps write new logs as they run"}},
+      {t.trashFiles() + "/note.2.txt", {"Trash", t.home / "Documents/note.txt", "Deleted from the Trash for good"}},
+      {t.trashFiles() + "/unrecorded", {"Trash", t.trashFiles() + "/unrecorded", "Deleted from the Trash for good"}},
+  };
+  std::map<std::string, Road::Record> recorded;
+  for (const auto& group : SmartClean::load().groups)
+    for (const OrvItem& item : group->items()) recorded[item.id] = *Road::itemOf(item, "Developer").record;
+  for (const auto& c : cases) {
+    ASSERT_TRUE(recorded.contains(c.path)) << c.path;
+    const Road::Record& record = recorded[c.path];
+    EXPECT_EQ(record.category, c.record.category) << c.path;
+    EXPECT_EQ(record.name, c.record.name) << c.path;
+    EXPECT_EQ(record.restore, c.record.restore) << c.path;
+  }
 }
 
 // A Trash file with a second hard link elsewhere frees nothing when the Trash is emptied, and a

@@ -13,11 +13,11 @@ namespace orvane::CLI {
 namespace {
 
 constexpr std::size_t listedFailures = 10;
-constexpr const char* restoreHint = "Rebuilt automatically by the app that made it";
 
 struct Plan {
   std::vector<JunkResult> kept;  // the safe categories, in table order
   std::vector<JunkItem> items;   // their items, category by category
+  std::vector<std::string> hints;  // each item's category's hint, for the history
   ByteCount total = 0;
 };
 
@@ -27,6 +27,7 @@ Plan makePlan(std::vector<JunkResult> results) {
     if (!result.safe()) continue;
     for (const auto& item : result.items) {
       plan.items.push_back(item);
+      plan.hints.push_back(result.category.restoreHint);
       plan.total += item.size;
     }
     plan.kept.push_back(std::move(result));
@@ -93,11 +94,13 @@ Road::Done removeJunk(const std::string& path) {
 // item another cleaner removed first counts nothing here and is not recorded twice.
 int deleteItems(const Plan& plan, const Args& args) {
   Road::Plan road{.parallel = true};
-  for (const auto& item : plan.items)
+  for (std::size_t i = 0; i < plan.items.size(); ++i) {
+    const JunkItem& item = plan.items[i];
     road.items.push_back({.name = item.path,
                           .work = [path = item.path] { return removeJunk(path); },
                           .expected = item.size,
-                          .record = Road::Record{"Smart Clean", item.path, restoreHint, {item.path}}});
+                          .record = Road::Record{"Smart Clean", item.path, plan.hints[i], {item.path}}});
+  }
   Road::Result result;
   busy("Cleaning " + plural(static_cast<long long>(plan.items.size()), "item") + "…", args.has("json"), nullptr,
        [&] { result = Road::run(road); });

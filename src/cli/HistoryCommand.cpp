@@ -13,12 +13,12 @@ namespace {
 
 // A put back entry and a move to the Trash still there say so, as the History screen's rows do;
 // neither counts as freed.
-nlohmann::json entryJSON(const HistoryEntry& entry) {
+nlohmann::json entryJSON(const HistoryEntry& entry, const std::vector<std::string>& deletable) {
   nlohmann::json object = {
       {"date", iso(entry.date)}, {"category", entry.category}, {"name", entry.name}, {"bytes", entry.bytes}};
   if (entry.restore) object["restore"] = *entry.restore;
   if (entry.partial) object["partial"] = true;
-  const History::Kind kind = History::kindOf(entry);
+  const History::Kind kind = History::kindOf(entry, deletable);
   if (kind == History::Kind::putBack) object["putBack"] = true;
   if (kind == History::Kind::movedToTrash) object["movedToTrash"] = true;
   return object;
@@ -27,7 +27,7 @@ nlohmann::json entryJSON(const HistoryEntry& entry) {
 // What was put back is on disk again: its row shows no size, only that it was put back. A removal
 // that stopped, or was cut short, shows what of it went.
 std::string sizeCell(const HistoryEntry& entry) {
-  if (History::kindOf(entry) == History::Kind::putBack) return "put back";
+  if (entry.putBack) return "put back";
   return byteFormatter(entry.bytes) + (entry.partial ? " (partly)" : "");
 }
 
@@ -64,7 +64,8 @@ int history(const Args& args) {
 
   if (args.has("json")) {
     nlohmann::json list = nlohmann::json::array();
-    for (const auto& entry : shown) list.push_back(entryJSON(entry));
+    const std::vector<std::string> deletable = History::deletableBases();
+    for (const auto& entry : shown) list.push_back(entryJSON(entry, deletable));
     emit({{"count", entries.size()},
           {"totalBytes", sums.freed},
           {"movedToTrashBytes", sums.movedToTrash},

@@ -91,6 +91,24 @@ std::string homeFolder() {
   return home;
 }
 
+// Names read from disk need not be UTF-8, and JSON holds only UTF-8: each byte that isn't is
+// written as \xHH, as the tables, the windows and the history write it, so a name reads one way
+// in every listing and a stray byte never costs the whole listing.
+nlohmann::json madeUtf8(const nlohmann::json& value) {
+  if (value.is_string()) return escapeNonUtf8(value.get_ref<const std::string&>());
+  if (value.is_array()) {
+    nlohmann::json made = nlohmann::json::array();
+    for (const auto& element : value) made.push_back(madeUtf8(element));
+    return made;
+  }
+  if (value.is_object()) {
+    nlohmann::json made = nlohmann::json::object();
+    for (const auto& [key, element] : value.items()) made[escapeNonUtf8(key)] = madeUtf8(element);
+    return made;
+  }
+  return value;
+}
+
 }  // namespace
 
 std::size_t displayWidth(const std::string& text) {
@@ -119,8 +137,7 @@ void printError(const std::string& line) {
 void emit(const nlohmann::json& value) {
   std::string text;
   try {
-    // Names read from disk need not be UTF-8; a replaced byte beats losing the whole listing.
-    text = value.dump(2, ' ', false, nlohmann::json::error_handler_t::replace);
+    text = madeUtf8(value).dump(2, ' ', false);
   } catch (const std::exception&) {
     printError("orvane: could not encode JSON");
     return;

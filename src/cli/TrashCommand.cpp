@@ -14,6 +14,7 @@
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "providers/general/TrashFolders.h"
+#include "providers/general/TrashHistory.h"
 #include "providers/general/TrashListing.h"
 #include "providers/general/TrashRemoval.h"
 
@@ -107,8 +108,7 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
     plan.items.push_back({.name = entry->name,
                           .work = [entry, many, &trashes] { return TrashRemoval::removeListed(entry->listed, trashes, !many); },
                           .expected = entry->freeable,
-                          .record = Road::Record{"Trash", entry->origin.value_or(entry->path), std::nullopt,
-                                                 {entry->path}}});
+                          .record = TrashHistory::deletedRecord(entry->path, entry->origin)});
   Road::Result result;
   busy("Emptying the Trash (" + plural(static_cast<long long>(targeted.size()), "item") + ")…", args.has("json"),
        nullptr, [&] { result = Road::run(plan); });

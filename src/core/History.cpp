@@ -21,6 +21,7 @@
 #include "platform/Format.h"
 #include "platform/JsonRead.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace orvane::History {
 
@@ -47,7 +48,8 @@ std::optional<std::string> canonicalUUID(const std::string& text) {
   return upper;
 }
 
-// File names on Linux need not be UTF-8; such bytes become U+FFFD rather than losing the entry.
+// A record's name and hint are made UTF-8 as they are recorded (escapeNonUtf8); anything else
+// that isn't (a path an opening measures) has such bytes become U+FFFD rather than losing the entry.
 std::string encode(const Json& record) { return record.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 bool isText(const Json& object, const char* key) { return object.contains(key) && object[key].is_string(); }
@@ -371,6 +373,13 @@ std::string lockNote(const platform::LockRefusal& refusal) {
   return "its lock " + refusal.file + " can't be used (" + refusal.reason + ")";
 }
 
+// Linux file names need not be UTF-8, and JSON holds only UTF-8: a record names the item as the
+// screens and the command line show a name found on disk ("caf\xe9"), so one name reads one way
+// in the Trash, in History and in a terminal, and can be found again by that form.
+std::optional<std::string> recorded(const std::optional<std::string>& text) {
+  return text ? std::optional(escapeNonUtf8(*text)) : std::nullopt;
+}
+
 }  // namespace
 
 std::string path() { return platform::joinPath(platform::appSupportDir(), "history.json"); }
@@ -459,8 +468,9 @@ Unwritten compactLocked(const std::string& file) {
 }  // namespace
 
 Unwritten append(const Removal& removal) {
-  return appendLine(encodeEntry({removal.id.value_or(platform::newUUID()), Clock::now(), removal.category, removal.name,
-                                 removal.bytes, removal.restore, removal.partial}));
+  return appendLine(encodeEntry({removal.id.value_or(platform::newUUID()), Clock::now(), removal.category,
+                                 escapeNonUtf8(removal.name), removal.bytes, recorded(removal.restore),
+                                 removal.partial}));
 }
 
 Opened open(const Opening& opening) {
@@ -468,9 +478,9 @@ Opened open(const Opening& opening) {
   Json line = {{"opens", opened.id},
                {"date", platform::isoDate(Clock::now())},
                {"category", opening.category},
-               {"name", opening.name},
+               {"name", escapeNonUtf8(opening.name)},
                {"expected", opening.expected}};
-  if (opening.restore) line["restore"] = *opening.restore;
+  if (opening.restore) line["restore"] = escapeNonUtf8(*opening.restore);
   line["paths"] = opening.paths;
   opened.unwritten = appendLine(line, Line::marked);
   return opened;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <string>
 #include <vector>
 
 #include "core/History.h"
@@ -15,7 +16,17 @@ enum class Kind { freed, movedToTrash, putBack };
 // Orvane's moves to the Trash say so in their hint ("In the Trash until emptied"): a removal
 // recorded with such a hint went to the Trash.
 bool saysInTrash(const std::optional<std::string>& restore);
-Kind kindOf(const HistoryEntry& entry);
+// A move that an earlier build recorded under the item's own hint, which doesn't say Trash: one of
+// the cleanup screens' records (category "Developer") holding a hint that, from those builds, only
+// a move was written with. Some of those hints were written for deletes too, which the removal
+// guard let through only inside its bases (the home folder and the project roots): with them, a
+// path outside every base was a move. This build's records of deletes never read as moves.
+bool earlierMove(const HistoryEntry& entry, const std::vector<std::string>& deletable);
+// The removal guard's bases as they are now (the project roots and the home folder).
+std::vector<std::string> deletableBases();
+// Put back, moved to the Trash (by its hint, or as an earlier build recorded it), else freed.
+Kind kindOf(const HistoryEntry& entry, const std::vector<std::string>& deletable);
+Kind kindOf(const HistoryEntry& entry);  // against deletableBases()
 
 struct Tally {
   ByteCount freed = 0;         // what left the disk
@@ -23,9 +34,6 @@ struct Tally {
   long items = 0;              // the entries that count: all but those put back
   long partial = 0;            // of `items`, those that went only in part (a delete stopped or cut short)
   long putBack = 0;
-
-  // What is away from where it was, the row figures of a day added up: freed and moved alike.
-  ByteCount away() const;
 };
 
 // The figures come from a file anyone could have edited: a sum past the range stops at its end.

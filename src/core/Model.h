@@ -112,6 +112,10 @@ struct OrvItem {
   std::vector<OrvExtraAction> extra;
   std::optional<std::string> revealPath;
   std::optional<std::string> restoreHint;
+  // How the history records it where the screen's category and the revealPath (else the name)
+  // aren't how the user knew it: an item of the Trash, under where it came from.
+  std::optional<std::string> historyCategory;
+  std::optional<std::string> historyName;
   std::optional<std::string> warning;
   // When the detail tells a time: the same line with its date, which the screens tell again from
   // the current moment while they show it. `detail` is the line as it read when listed.

@@ -57,7 +57,8 @@ std::vector<HistoryEntry> history() {
             "Dependencies · reinstall with npm/yarn/pnpm/bun install"),
       entry(at, 103'680, "Developer", inHome(code + "acme-web/.worktrees/release-2-4"), 330'000'000,
             "git worktree add"),
-      entry(at, 518'400, "Trash", inHome("Downloads/docker-desktop-4.40.0-amd64.deb"), 610'000'000, std::nullopt),
+      entry(at, 518'400, "Trash", inHome("Downloads/docker-desktop-4.40.0-amd64.deb"), 610'000'000,
+            "Deleted from the Trash for good"),
   };
 }
 

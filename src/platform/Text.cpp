@@ -100,6 +100,21 @@ std::string escapedWord(std::string_view word) {
   return text + "'";
 }
 
+// `text` with every byte that isn't UTF-8 written as \xHH and every well-formed character as
+// `character` writes it.
+template <typename Character>
+std::string escapingBytes(std::string_view text, Character character) {
+  std::string escaped;
+  escaped.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    const Utf8Char c = utf8At(text, at);
+    if (c.valid) character(escaped, text.substr(at, c.length), c.value);
+    else escaped += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[at]));
+    at += c.length;
+  }
+  return escaped;
+}
+
 }  // namespace
 
 Utf8Char utf8At(std::string_view text, std::size_t at) {
@@ -123,22 +138,20 @@ Utf8Char utf8At(std::string_view text, std::size_t at) {
 
 bool shows(char32_t c) { return c >= 0x20 && c != 0x7f && !unseen(c); }
 
+std::string escapeNonUtf8(std::string_view text) {
+  return escapingBytes(text, [](std::string& escaped, std::string_view bytes, char32_t) { escaped.append(bytes); });
+}
+
 std::string escapeControl(std::string_view text) {
-  std::string shown;
-  shown.reserve(text.size());
-  for (std::size_t at = 0; at < text.size();) {
-    const Utf8Char c = utf8At(text, at);
-    if (c.valid && shows(c.value)) shown.append(text.substr(at, c.length));
-    else if (!c.valid) shown += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[at]));
-    else if (c.value == '\t') shown += "\\t";
-    else if (c.value == '\n') shown += "\\n";
-    else if (c.value == '\r') shown += "\\r";
-    else if (c.value < 0x80) shown += fmt::format("\\x{:02x}", static_cast<unsigned>(c.value));
-    else if (c.value <= 0xffff) shown += fmt::format("\\u{:04x}", static_cast<unsigned>(c.value));
-    else shown += fmt::format("\\U{:08x}", static_cast<unsigned>(c.value));
-    at += c.length;
-  }
-  return shown;
+  return escapingBytes(text, [](std::string& shown, std::string_view bytes, char32_t c) {
+    if (shows(c)) shown.append(bytes);
+    else if (c == '\t') shown += "\\t";
+    else if (c == '\n') shown += "\\n";
+    else if (c == '\r') shown += "\\r";
+    else if (c < 0x80) shown += fmt::format("\\x{:02x}", static_cast<unsigned>(c));
+    else if (c <= 0xffff) shown += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+    else shown += fmt::format("\\U{:08x}", static_cast<unsigned>(c));
+  });
 }
 
 std::string escapeLines(std::string_view text) {

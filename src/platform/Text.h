@@ -42,6 +42,13 @@ Utf8Char utf8At(std::string_view text, std::size_t at);
 // (C0, DEL, C1) nor one that takes no room or turns the text around (the ones shellWord escapes).
 bool shows(char32_t c);
 
+// `text` made UTF-8 as escapeControl makes it: every byte that isn't UTF-8 written as \xHH ("caf\xe9"),
+// every well-formed character kept, control characters included. A name found on disk is stored
+// in this form where the store holds only UTF-8 (the history), so it reads there as the screens
+// and the command line show the name itself, and a name can be found again by its stored form.
+// Text already in this form is unchanged, and escapeControl of the one is escapeControl of the other.
+std::string escapeNonUtf8(std::string_view text);
+
 // `text` as a terminal may show it, names found on disk and tools' output included: every
 // character that doesn't show written as the escape bash's $'…' reads (\t, \n, \r, \xHH for an
 // ASCII control, \uHHHH or \UHHHHHHHH for another character), every byte that isn't UTF-8 as

@@ -127,6 +127,28 @@ TEST(HistoryTexts, MovesToTheTrashAreSummedApartAndPutBacksDropOut) {
   EXPECT_EQ(restoreText(putBack), "Put back from the Trash");
 }
 
+// Each day's heading reckons as the footer does: a file moved to the Trash and emptied the same
+// day is freed once, by its emptying, and what went to the Trash is said apart from what was freed.
+TEST(HistoryTexts, EachDayReckonsAsTheFooterDoes) {
+  FixedZone zone;
+  const TimePoint now = utc("2026-03-10T02:00:00Z");
+  HistoryEntry moved = entry("/home/ann/Downloads/film.mov", now - 3min, 260'000'000);
+  moved.restore = "In the Trash until emptied";
+  HistoryEntry emptied = entry("/home/ann/Downloads/film.mov", now - 2min, 260'000'000);
+  emptied.category = "Trash";
+  HistoryEntry stillThere = entry("/home/ann/old.iso", now - 1min, 40'000'000);
+  stillThere.restore = "In the Trash until emptied";
+  const std::vector<HistoryEntry> day = {moved, emptied, stillThere, entry("/home/ann/a/node_modules", now, 100'000'000),
+                                         entry("/home/ann/b/target", now - 4min, 63'100'000)};
+  EXPECT_EQ(summaryLine(day), "Freed 423.1 MB in total · 5 items · 300 MB moved to the Trash");
+
+  HistoryModel model;
+  model.setEntries(day, "/home/ann");
+  ASSERT_EQ(model.groups().size(), 1u);
+  EXPECT_EQ(model.index(0).data(HistoryModel::bytesRole).toString(), "Freed 423.1 MB · 300 MB moved to the Trash");
+  EXPECT_EQ(dayTotal({entry("/home/ann/a/node_modules", now, 1'000)}), "Freed 1 KB");
+}
+
 // A removal that went only in part (a delete that stopped, a run cut short) counts what went,
 // and its row wears a badge that says so; the footer counts such removals.
 TEST(HistoryTexts, PartialRemovalsAreBadgedAndCounted) {
@@ -230,7 +252,7 @@ TEST_F(HistoryScreenTest, AnOpenScreenFollowsAPutBackDoneElsewhere) {
   // What was put back is on disk again: its row shows no size and its day adds nothing for it,
   // as the summary below the list doesn't.
   EXPECT_EQ(view.model()->index(1).data(HistoryModel::bytesRole).toString(), "");
-  EXPECT_EQ(view.model()->index(0).data(HistoryModel::bytesRole).toString().toStdString(), byteFormatter(0));
+  EXPECT_EQ(view.model()->index(0).data(HistoryModel::bytesRole).toString(), "Freed 0 bytes");
 }
 
 // A history longer than the window scrolls down to its last row whole: no horizontal scroll bar

@@ -19,7 +19,11 @@
 #include <QPushButton>
 #include <QToolButton>
 
+#include "CliCapture.h"
+#include "cli/CLI.h"
 #include "core/Demo.h"
+#include "core/History.h"
+#include "core/OrvPane.h"
 #include "core/Road.h"
 #include "core/LensModel.h"
 #include "demo/DemoData.h"
@@ -29,6 +33,8 @@
 #include "platform/Text.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashModel.h"
+#include "screens/history/HistoryModel.h"
+#include "screens/history/HistoryView.h"
 #include "screens/lens/ChangesSheet.h"
 #include "screens/lens/LensList.h"
 #include "screens/lens/LensView.h"
@@ -638,6 +644,66 @@ TEST(TrashScreenTest, NamesShowAsTheyAreOnDisk) {
               c.shown);
     EXPECT_EQ(TrashTexts::originLine(item, t.home.path()).toStdString(), "From ~/" + c.shown);
   }
+}
+
+// A name that isn't UTF-8 reads one way on every face, as the command line writes it ("caf\xe9"):
+// on the Trash screen, in History (where it is recorded in that form, JSON holding only UTF-8), in
+// `orvane trash` and `orvane history`, tables and JSON; and a Put Back still finds the record of
+// the move it undoes.
+TEST(TrashScreenTest, ANameThatIsNotUtf8ReadsOneWayOnEveryFace) {
+  TrashHome t;
+  const std::string folder = t.home / "caf\xE9 notes", file = folder + "/caf\xE9.txt";
+  writeFile(file, "notes");
+  OrvPane pane([] { return ProviderResult{}; }, std::nullopt);
+  bool moved = false;
+  pane.perform({OrvItem{.id = "notes", .name = "caf\xE9.txt", .freeable = 5, .selected = true,
+                        .action = OrvAction::trash({file}), .revealPath = file}},
+               std::nullopt, [&] { moved = true; });
+  ASSERT_TRUE(processEventsUntil([&] { return moved && pane.loaded(); }));
+  ASSERT_FALSE(exists(file));
+
+  TrashScreen trash;
+  const TrashItem& item = trash.row("caf\xE9.txt");
+  const auto* rows = trash.view->list()->rows();
+  const QModelIndex row = rows->index(static_cast<int>(&item - trash.rows().data()) + 1);
+  screens::HistoryView history;
+  const auto trashList = capture([] { return CLI::run({"trash"}); });
+  const auto historyList = capture([] { return CLI::run({"history"}); });
+  // JSON writes the back slash of \xe9 as \\.
+  const auto trashJson = capture([] { return CLI::run({"trash", "--json"}); });
+  const auto historyJson = capture([] { return CLI::run({"history", "--json"}); });
+  const struct {
+    const char* face;
+    std::string shows;  // the face's text, or the part of it that names the item
+    std::string expected;
+  } faces[] = {
+      {"Trash screen, its row", rows->data(row, Qt::DisplayRole).toString().toStdString(), "caf\\xe9.txt"},
+      {"Trash screen, where it came from", TrashTexts::originLine(item, t.home.path()).toStdString(),
+       "From ~/caf\\xe9 notes"},
+      {"History screen", history.model()->index(1).data().toString().toStdString(), "~/caf\\xe9 notes/caf\\xe9.txt"},
+      {"History screen, its tooltip", history.model()->index(1).data(Qt::ToolTipRole).toString().toStdString(),
+       t.home.path() + "/caf\\xe9 notes/caf\\xe9.txt"},
+  };
+  for (const auto& face : faces) EXPECT_EQ(face.shows, face.expected) << face.face;
+  const struct {
+    const char* command;
+    std::string out, expected;
+  } commands[] = {
+      {"orvane trash", trashList.out, "caf\\xe9.txt"},
+      {"orvane trash", trashList.out, "~/caf\\xe9 notes"},
+      {"orvane history", historyList.out, "~/caf\\xe9 notes/caf\\xe9.txt"},
+      {"orvane trash --json", trashJson.out, "/caf\\\\xe9 notes/caf\\\\xe9.txt\""},
+      {"orvane history --json", historyJson.out, "/caf\\\\xe9 notes/caf\\\\xe9.txt\""},
+  };
+  for (const auto& command : commands)
+    EXPECT_NE(command.out.find(command.expected), std::string::npos) << command.command << ":\n" << command.out;
+
+  trash.model.putBack({item});
+  trash.settle();
+  EXPECT_EQ(readFile(file), "notes");
+  const auto entries = History::all();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(entries[0].putBack) << "the Put Back found the record of the move by its name";
 }
 
 // The Trash screen listing what it finds, its model's background work held until let go.

@@ -22,6 +22,7 @@ struct JunkCategory {
   std::string icon;
   bool defaultSelected = true;
   std::function<FinderResult()> finder;
+  std::string restoreHint;  // what the history says of a deleted item: how it comes back, if it does
 };
 
 }  // namespace orvane

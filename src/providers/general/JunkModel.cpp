@@ -5,6 +5,7 @@
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/general/JunkFinders.h"
+#include "providers/general/TrashHistory.h"
 
 namespace orvane::JunkModel {
 
@@ -20,23 +21,26 @@ std::string shown(platform::HomePlace place, const std::string& home) {
 
 std::vector<JunkCategory> makeCategories() {
   const std::string home = platform::homeDir();
+  const std::string rebuilt = "Rebuilt automatically by the app that made it";
   std::vector<JunkCategory> categories{
       {"caches", "User Cache Files",
        "App caches in " + shown(platform::HomePlace::caches, home) + ". Apps rebuild them when needed.", "archivebox",
-       true, [home] { return JunkFinders::userCaches(home); }},
+       true, [home] { return JunkFinders::userCaches(home); }, rebuilt},
       {"appcaches", "App & Browser Caches",
        "Cache folders of Chrome, VS Code, Slack, Discord and other Electron apps.", "globe", true,
-       [home] { return FinderResult{JunkFinders::appCaches(home), std::nullopt}; }},
+       [home] { return FinderResult{JunkFinders::appCaches(home), std::nullopt}; }, rebuilt},
       {"logs", "Log Files", "Diagnostic logs in " + shown(platform::HomePlace::logs, home) + ".", "doc.text", true,
-       [home] { return JunkFinders::logs(home); }},
+       [home] { return JunkFinders::logs(home); }, "Apps write new logs as they run"},
       {"xcode", "Xcode Junk", "DerivedData, old device support files and simulator caches.", "hammer", true,
-       [home] { return JunkFinders::xcode(home); }},
+       [home] { return JunkFinders::xcode(home); }, "Rebuilt by Xcode when it needs them"},
       {"dev", "Developer Caches", "npm, pnpm, Yarn, Bun, Gradle, Cargo, pip and other package caches.",
-       "shippingbox", true, [home] { return JunkFinders::developer(home); }},
+       "shippingbox", true, [home] { return JunkFinders::developer(home); },
+       "Downloaded again by the package manager when needed"},
       {"trash", "Trash", "Everything currently in your Trash.", "trash", true,
-       [home] { return JunkFinders::trash(home); }},
+       [home] { return JunkFinders::trash(home); }, TrashHistory::deletedHint},
       {"installers", "Installers in Downloads", "Disk images and packages you probably already installed.",
-       "arrow.down.app", false, [home] { return JunkFinders::installers(home); }},
+       "arrow.down.app", false, [home] { return JunkFinders::installers(home); },
+       "Download it again from where you got it"},
   };
   // Where Xcode can't run, its category could never hold anything: it is not listed at all.
   if (!platform::facilityNames().xcode)

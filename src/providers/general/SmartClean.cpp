@@ -7,6 +7,7 @@
 #include "providers/developer/ProviderKit.h"
 #include "providers/general/JunkModel.h"
 #include "providers/general/TrashFolders.h"
+#include "providers/general/TrashHistory.h"
 #include "providers/general/TrashRemoval.h"
 
 namespace orvane::SmartClean {
@@ -42,9 +43,10 @@ OrvAction trashRemoval(const std::string& path) {
 }
 
 // What removing it frees, as every other screen counts: a file with a hard link elsewhere keeps
-// its blocks, in the Trash as in a cache.
+// its blocks, in the Trash as in a cache. The history records a deleted item as Smart Clean's, with
+// its category's hint; one of the Trash as the Trash screen records it.
 OrvItem makeItem(const JunkCategory& category, const std::string& path, const DiskScanner::Usage& usage,
-                 const std::string& home) {
+                 const std::string& home, const std::vector<TrashDir>& trashes) {
   OrvItem item;
   item.id = path;
   item.name = platform::lastComponent(path);
@@ -55,17 +57,24 @@ OrvItem makeItem(const JunkCategory& category, const std::string& path, const Di
   const bool trashed = category.id == "trash";
   item.action = trashed ? trashRemoval(path) : removal(path);
   item.revealPath = path;
-  if (!trashed) item.restoreHint = "Rebuilt automatically by the app that made it";
+  item.restoreHint = category.restoreHint;
+  if (trashed) {
+    const Road::Record record = TrashHistory::deletedRecord(path, TrashHistory::originOf(path, trashes));
+    item.historyCategory = record.category;
+    item.historyName = record.name;
+  } else {
+    item.historyCategory = "Smart Clean";
+  }
   return item;
 }
 
 std::vector<OrvItem> measuredItems(const JunkCategory& category, const std::vector<std::string>& paths,
-                                   const std::string& home) {
+                                   const std::string& home, const std::vector<TrashDir>& trashes) {
   std::vector<DiskScanner::Usage> sizes(paths.size());
   parallelFor(paths.size(), [&](std::size_t i) { sizes[i] = DiskScanner::usage(paths[i]); });
   std::vector<OrvItem> items;
   for (std::size_t i = 0; i < paths.size(); ++i)
-    if (!sizes[i].empty()) items.push_back(makeItem(category, paths[i], sizes[i], home));
+    if (!sizes[i].empty()) items.push_back(makeItem(category, paths[i], sizes[i], home, trashes));
   return ProviderKit::bySavings(std::move(items));
 }
 
@@ -74,9 +83,10 @@ std::vector<OrvItem> measuredItems(const JunkCategory& category, const std::vect
 ProviderResult load() {
   const std::string home = platform::homeDir();
   ProviderResult result;
+  const std::vector<TrashDir> trashes = TrashFolders::dirs();
   for (const auto& category : JunkModel::makeCategories()) {
     auto found = category.finder();
-    auto items = measuredItems(category, found.paths, home);
+    auto items = measuredItems(category, found.paths, home, trashes);
     if (items.empty() && !found.note) continue;
     result.groups.push_back(makeGroup(category.id, category.title, category.detail, category.icon,
                                       std::vector<Badge>{}, std::move(items), std::nullopt, found.note));
@@ -84,7 +94,7 @@ ProviderResult load() {
   }
   // Something moved to the Trash from another screen shows in the Trash category, also when the
   // Trash was empty and the category not listed.
-  for (const TrashDir& trash : TrashFolders::dirs()) result.watched.push_back(trash.dir);
+  for (const TrashDir& trash : trashes) result.watched.push_back(trash.dir);
   result.groups = ProviderKit::byTotal(std::move(result.groups));
   return result;
 }

@@ -5,6 +5,7 @@
 #include <map>
 
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "providers/general/TrashFolders.h"
 
 namespace orvane::TrashHistory {
@@ -28,13 +29,28 @@ std::optional<std::string> entryFor(const std::vector<HistoryEntry>& entries, co
     if (other == trashing.deleted) return std::nullopt;
     if (other > trashing.deleted) until = std::min(until, other);
   }
+  // The history names it as it was recorded (History::append).
+  const std::string name = escapeNonUtf8(trashing.origin);
   const HistoryEntry* found = nullptr;
   for (const auto& entry : entries) {
-    if (entry.name != trashing.origin || entry.putBack || deletesForGood(entry.category)) continue;
+    if (entry.name != name || entry.putBack || deletesForGood(entry.category)) continue;
     if (entry.date < trashing.deleted || entry.date >= until) continue;
     if (!found || entry.date < found->date) found = &entry;
   }
   return found ? std::optional(found->id) : std::nullopt;
+}
+
+Road::Record deletedRecord(const std::string& path, const std::optional<std::string>& origin) {
+  return Road::Record{"Trash", origin.value_or(path), deletedHint, {path}};
+}
+
+std::optional<std::string> originOf(const std::string& path, const std::vector<TrashDir>& trashes) {
+  auto trash = TrashFolders::folderOf(path, trashes);
+  if (!trash) return std::nullopt;
+  const std::string name = platform::lastComponent(path);
+  auto records = TrashFolders::putBackInfo(*trash, {name});
+  auto found = records.find(name);
+  return found == records.end() ? std::nullopt : TrashFolders::origin(*trash, found->second, name);
 }
 
 std::optional<TimePoint> recordedDeletion(const std::string& path, const std::vector<TrashDir>& trashes) {
@@ -60,7 +76,7 @@ std::vector<std::optional<std::string>> entriesPutBack(const std::vector<Restore
   for (std::size_t i = 0; i < restored.size(); ++i) {
     const auto& [item, deleted] = restored[i];
     if (!item.origin) continue;
-    auto named = byName.find(*item.origin);
+    auto named = byName.find(escapeNonUtf8(*item.origin));
     if (named == byName.end()) continue;
     std::vector<TimePoint> others;
     for (const TrashItem* other : byOrigin[*item.origin])

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/History.h"
+#include "core/Road.h"
 #include "platform/Types.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashItem.h"
@@ -24,6 +25,14 @@ struct Trashing {
 // may be that one's, and when one shares the date the entries can't be told apart, so none is.
 std::optional<std::string> entryFor(const std::vector<HistoryEntry>& entries, const Trashing& trashing,
                                     const std::vector<TimePoint>& others);
+
+// Deleting an item of the Trash, from whichever screen or command, is recorded alike: under
+// "Trash", named by where it came from as the Trash screen shows it (its path in the Trash when no
+// record tells), saying it can't come back.
+inline const std::string deletedHint = "Deleted from the Trash for good";
+Road::Record deletedRecord(const std::string& path, const std::optional<std::string>& origin);
+// Where an item of a Trash folder came from, from its record; absent without one.
+std::optional<std::string> originOf(const std::string& path, const std::vector<TrashDir>& trashes);
 
 // The deletion date in the .trashinfo record of an item of a freedesktop Trash folder; absent
 // without such a record (an item's change time is no date to match a history entry by).

@@ -185,7 +185,7 @@ Road::Plan deletePlan(const Items& items, const Trashes& trashes, std::function<
     Road::Item road = roadItem(item, [&item, items, trashes, onUnit]() -> Road::Done {
       return goneIfVanished(TrashRemoval::removeListed(item, *trashes, item.isDir, onUnit), item);
     });
-    road.record = Road::Record{"Trash", item.origin.value_or(item.path), std::nullopt, {item.path}};
+    road.record = TrashHistory::deletedRecord(item.path, item.origin);
     plan.items.push_back(std::move(road));
   }
   return plan;
@@ -397,7 +397,7 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
                               TrashFolders::forgetRecord(item.path, *trashes);
                               return Road::Done::finished(freed, {.gone = {item.path}});
                             },
-                            .record = Road::Record{"Trash", item.path, std::nullopt, {item.path}}});
+                            .record = TrashHistory::deletedRecord(item.path, item.origin)});
     }
     return made;
   };

@@ -58,11 +58,15 @@ void HistoryDelegate::paint(QPainter* painter, const QStyleOptionViewItem& optio
 
 void HistoryDelegate::paintDay(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const {
   const QRect line = option.rect.adjusted(inset + dayIndent, 0, -(inset + dayIndent), -dayFoot);
-  painter->setFont(headingFont());
   painter->setPen(Colors::secondary(option.palette));
-  painter->drawText(line, Qt::AlignLeft | Qt::AlignBottom, index.data().toString());
+  // The figures stay whole; in a narrow window the date gives way to them.
+  const QString figures = index.data(HistoryModel::bytesRole).toString();
   painter->setFont(nameFont());
-  painter->drawText(line, Qt::AlignRight | Qt::AlignBottom, index.data(HistoryModel::bytesRole).toString());
+  painter->drawText(line, Qt::AlignRight | Qt::AlignBottom, figures);
+  const int dateWidth = std::max(0, line.width() - QFontMetrics(nameFont()).horizontalAdvance(figures) - gap);
+  painter->setFont(headingFont());
+  painter->drawText(line, Qt::AlignLeft | Qt::AlignBottom,
+                    QFontMetrics(headingFont()).elidedText(index.data().toString(), Qt::ElideRight, dateWidth));
 }
 
 void HistoryDelegate::paintEntry(QPainter* painter, const QStyleOptionViewItem& option,

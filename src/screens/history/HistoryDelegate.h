@@ -5,7 +5,7 @@
 
 namespace orvane::screens {
 
-// Draws the history list in the inset style: each day's heading with its total, then its entries
+// Draws the history list in the inset style: each day's heading with its figures, then its entries
 // on one rounded panel: the time, the name (shortened in the middle) over the category badge and
 // how to get it back, and the bytes freed.
 class HistoryDelegate : public QStyledItemDelegate {

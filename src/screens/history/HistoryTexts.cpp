@@ -18,6 +18,14 @@ QDateTime local(TimePoint date) {
   return QDateTime::fromMSecsSinceEpoch(milliseconds, Qt::LocalTime);
 }
 
+QString bytesText(ByteCount bytes) { return QString::fromStdString(byteFormatter(bytes)); }
+
+// What went to the Trash is said apart from what was freed, in the footer and in each day's
+// heading alike: a file moved there and later emptied is freed once, by its emptying.
+QString movedPart(const History::Tally& sums) {
+  return sums.movedToTrash == 0 ? QString() : " · " + bytesText(sums.movedToTrash) + " moved to the Trash";
+}
+
 }  // namespace
 
 QString dayHeading(TimePoint day) { return QLocale().toString(local(day).date(), QLocale::LongFormat); }
@@ -39,16 +47,15 @@ QString displayName(const std::string& name, const std::string& home) {
 
 QString summaryLine(const std::vector<HistoryEntry>& entries) {
   const History::Tally sums = History::tally(entries);
-  QString line = "Freed " + QString::fromStdString(byteFormatter(sums.freed)) + " in total · " +
-                 countedText(sums.items, "item", "items");
-  if (sums.movedToTrash != 0)
-    line += " · " + QString::fromStdString(byteFormatter(sums.movedToTrash)) + " moved to the Trash";
+  QString line = "Freed " + bytesText(sums.freed) + " in total · " + countedText(sums.items, "item", "items") +
+                 movedPart(sums);
   if (sums.partial != 0) line += " · " + QString::number(sums.partial) + " partly removed";
   return line;
 }
 
 QString dayTotal(const std::vector<HistoryEntry>& entries) {
-  return QString::fromStdString(byteFormatter(History::tally(entries).away()));
+  const History::Tally sums = History::tally(entries);
+  return "Freed " + bytesText(sums.freed) + movedPart(sums);
 }
 
 QString partialBadge(const HistoryEntry& entry) { return entry.partial ? "Partly removed" : QString(); }

@@ -20,7 +20,8 @@ QString displayName(const std::string& name, const std::string& home);
 // removals that went only in part counted ("· m partly removed"). The word "items" whatever the
 // count.
 QString summaryLine(const std::vector<HistoryEntry>& entries);
-// A day's heading figure: what its rows show, added up (what was put back shows nothing).
+// A day's heading figures, as the footer reckons them: "Freed X", and "· Y moved to the Trash" when
+// some went there.
 QString dayTotal(const std::vector<HistoryEntry>& entries);
 // The row's second badge: "Partly removed" for a removal that stopped or was cut short (its size
 // is what went), else empty.
