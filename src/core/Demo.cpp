@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "core/Installed.h"
+#include "platform/Installed.h"
 
 namespace orvane::Demo {
 

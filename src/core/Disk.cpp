@@ -1,7 +1,7 @@
 #include "core/Disk.h"
 
 #include "core/Demo.h"
-#include "core/Installed.h"
+#include "platform/Installed.h"
 
 namespace orvane {
 

@@ -8,12 +8,12 @@
 #include "core/Disk.h"
 #include "core/DiskScanner.h"
 #include "core/HistoryTally.h"
-#include "core/Installed.h"
 #include "core/Model.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "core/Wording.h"
 #include "platform/ChildGroups.h"
+#include "platform/Installed.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
@@ -61,6 +61,19 @@ Done trashMove(const std::string& path, const std::optional<platform::Identity>&
   return done;
 }
 
+// What an action deletes or moves whole. Not the folders a tool compacts in place: what they
+// still hold tells nothing of what the tool freed.
+std::vector<std::string> removedPaths(const OrvAction& action) {
+  switch (action.kind) {
+    case OrvAction::Kind::removePaths:
+    case OrvAction::Kind::trash: return action.paths;
+    case OrvAction::Kind::admin: return action.adminRemoves;
+    case OrvAction::Kind::custom:
+    case OrvAction::Kind::commands: return action.frees;
+  }
+  return {};
+}
+
 // Works run on worker threads, where an escaping exception would end the program.
 Done catching(const std::function<Done()>& work) {
   Done threw;
@@ -75,19 +88,33 @@ Done catching(const std::function<Done()>& work) {
   return threw;
 }
 
-// The work of one item, its record written the moment it is done: a run stopped half-way keeps
-// the record of everything it finished.
+// The opening of an item that is recorded, written before its work starts.
+std::optional<std::string> opened(const Item& item, History::Unwritten& unwritten) {
+  if (!item.record) return std::nullopt;
+  const Record& record = *item.record;
+  auto opening = History::open({record.category, record.name, item.expected, record.restore, record.paths});
+  unwritten = std::move(opening.unwritten);
+  return opening.id;
+}
+
+// The work of one item, opened in the history before it starts and recorded the moment it is
+// done: a run stopped half-way keeps the record of everything it finished, and a process killed
+// half-way the opening of every item it had started.
 Done perform(const Item& item, History::Unwritten& unwritten) {
   if (!item.work) return Done::finished(item.expected);
+  const auto id = opened(item, unwritten);
   // The tests' seam changes the disk as another process would, behind the gate like the work.
   Done done = guarded([&item] {
     if (auto beforeWork = installed().get().beforeWork) beforeWork(item);
     return item.work();
   });
   if (done.went() && item.record)
-    unwritten = History::append({item.record->category, item.record->name, done.bytes, item.record->restore,
-                                 done.state == State::left});
-  if (done.state == State::done && item.putBackOf) unwritten = History::appendPutBack(*item.putBackOf);
+    History::keepFirst(unwritten, History::append({item.record->category, item.record->name, done.bytes,
+                                                   item.record->restore, done.state == State::left, id}));
+  else if (id)
+    History::keepFirst(unwritten, History::close(*id));
+  if (done.state == State::done && item.putBackOf)
+    History::keepFirst(unwritten, History::appendPutBack(*item.putBackOf));
   return done;
 }
 
@@ -288,7 +315,7 @@ Item itemOf(const OrvItem& item, const std::string& category) {
   // went there still takes its space, and can come back.
   if (item.action.kind == OrvAction::Kind::trash && !History::saysInTrash(item.restoreHint))
     restore = item.restoreHint ? trashHint + "; " + *item.restoreHint : trashHint;
-  road.record = Record{category, item.revealPath.value_or(item.name), restore};
+  road.record = Record{category, item.revealPath.value_or(item.name), restore, removedPaths(item.action)};
   if (item.action.touchesNothing()) return road;
   road.work = [item] {
     // The road gates the work: the action runs ungated.

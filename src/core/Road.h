@@ -23,9 +23,9 @@ struct OrvItem;
 // The one road every removal, move to the Trash and put back takes, from every face: the cleanup
 // screens, Darur Adur, the Trash screen, the command line, Quick Clean and the rules. It does the
 // work item by item (each item's work passes the guard that fits it), counts only what left the disk
-// (or moved, for the Trash), records each finished item in the history as it completes, announces
-// the change to the open screens once the run is over, and in demonstration mode lets nothing
-// touch the disk. The faces only word what it returns.
+// (or moved, for the Trash), opens each item in the history before its work starts and records it
+// as it completes, announces the change to the open screens once the run is over, and in
+// demonstration mode lets nothing touch the disk. The faces only word what it returns.
 namespace Road {
 
 // How the history records an item that went.
@@ -33,6 +33,10 @@ struct Record {
   std::string category;
   std::string name;
   std::optional<std::string> restore;
+  // What the work deletes (or moves), where it is before the work: a run that ends before the
+  // item does leaves it recorded with what went, measured as what the list said less what these
+  // still hold. Empty where no such measure tells (a tool that compacts a folder in place).
+  std::vector<std::string> paths;
 };
 
 struct Item {

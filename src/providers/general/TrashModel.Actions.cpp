@@ -162,7 +162,7 @@ Road::Plan deletePlan(const Items& items, const Trashes& trashes, std::function<
     Road::Item road = roadItem(item, [&item, items, trashes, onUnit]() -> Road::Done {
       return goneIfVanished(TrashRemoval::removeListed(item, *trashes, item.isDir, onUnit), item);
     });
-    road.record = Road::Record{"Trash", item.origin.value_or(item.path), std::nullopt};
+    road.record = Road::Record{"Trash", item.origin.value_or(item.path), std::nullopt, {item.path}};
     plan.items.push_back(std::move(road));
   }
   return plan;
@@ -299,7 +299,7 @@ Road::Plan adminPlan(const Items& items, const Trashes& trashes, const TrashMode
                           .work = [&item, items, freed = freed[i], run, unavailable, trashes] {
                             return adminItemDone(item, freed, *run, unavailable, *trashes);
                           },
-                          .record = Road::Record{"Trash", item.path, std::nullopt}});
+                          .record = Road::Record{"Trash", item.path, std::nullopt, {item.path}}});
   }
   return made;
 }
