@@ -5,7 +5,7 @@
 #include "core/History.h"
 #include "core/HistoryTally.h"
 #include "platform/Format.h"
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 
 namespace orvane::CLI {
 
@@ -56,7 +56,7 @@ int history(const Args& args) {
   // The history is shown as it reads whether or not that could be written.
   (void)History::compact();
   // Demonstration runs show the sample history and leave the real file alone.
-  auto entries = Demo::on() ? Demo::history() : History::all();
+  auto entries = Demo::on() ? DemoData::history() : History::all();
   std::stable_sort(entries.begin(), entries.end(),
                    [](const HistoryEntry& a, const HistoryEntry& b) { return a.date > b.date; });
   const History::Tally sums = History::tally(entries);

@@ -20,6 +20,11 @@ std::shared_ptr<const Disk> Disk::current() {
   return chosen;
 }
 
+DiskInfo Disk::volume() const {
+  const auto figures = volumeFigures();
+  return figures ? DiskInfo::from(*figures) : DiskInfo{};
+}
+
 void Disk::use(std::shared_ptr<const Disk> disk) { handed().set(std::move(disk)); }
 
 }  // namespace orvane

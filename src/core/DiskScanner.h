@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/LinkTally.h"
-#include "core/Types.h"
 #include "platform/Listing.h"
+#include "platform/Types.h"
 #include "platform/Volume.h"
 
 namespace orvane {

@@ -388,8 +388,7 @@ Unwritten appendLocked(Json object, Line line) {
   std::lock_guard guard(processLock());
   auto fileLock = platform::FileLock::take(file);
   if (!fileLock) return lockNote(*fileLock.refusal);
-  std::error_code ignored;
-  std::filesystem::create_directories(platform::parentPath(file), ignored);
+  platform::makeDirectories(platform::parentPath(file));
   // Without a mark it reads as cut short at once; should its close come later, it takes the place
   // of the record made of it.
   if (line == Line::marked)

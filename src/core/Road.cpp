@@ -4,6 +4,10 @@
 #include <cerrno>
 #include <exception>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "core/Disk.h"
 #include "core/DiskScanner.h"
@@ -36,6 +40,55 @@ void add(Removals::Change& into, const Removals::Change& change) {
 Installed<Seams>& installed() {
   static Installed<Seams> seams;
   return seams;
+}
+
+// The tool commands one run has done. Items that name the same command (one image in two groups)
+// would otherwise run it again on what it already removed, and fail there: the first runs it, the
+// others wait for it and take its outcome. The key is the argument vectors themselves, since two
+// different commands can read the same.
+class RanCommands {
+ public:
+  using Command = std::vector<std::vector<std::string>>;
+
+  Done once(const Command& command, const std::function<Done()>& run) {
+    std::shared_ptr<Ran> ran;
+    {
+      std::lock_guard guard(lock_);
+      auto& slot = ran_[command];
+      if (!slot) slot = std::make_shared<Ran>();
+      ran = slot;
+    }
+    std::call_once(ran->flag, [&] { ran->done = run(); });
+    return ran->done;
+  }
+
+ private:
+  struct Ran {
+    std::once_flag flag;
+    Done done;
+  };
+  std::mutex lock_;
+  std::map<Command, std::shared_ptr<Ran>> ran_;
+};
+
+// The commands of the run whose item this thread is working on; none outside a run, where each
+// work runs its own.
+thread_local RanCommands* currentRun = nullptr;
+
+class InRun {
+ public:
+  explicit InRun(RanCommands& run) : outer_(std::exchange(currentRun, &run)) {}
+  ~InRun() { currentRun = outer_; }
+  InRun(const InRun&) = delete;
+  InRun& operator=(const InRun&) = delete;
+
+ private:
+  RanCommands* outer_;
+};
+
+Done actOnce(const OrvAction& action) {
+  if (action.kind != OrvAction::Kind::commands || !currentRun) return action.act();
+  return currentRun->once(action.commands, [&action] { return action.act(); });
 }
 
 // A move to the Trash passes the same guard as a delete (which also lets it into disks mounted
@@ -237,13 +290,15 @@ Result run(const Plan& plan, const Progress& progress) {
   std::vector<Done> dones(total);
   std::vector<History::Unwritten> unwritten(total);
   std::atomic<std::size_t> finished = 0;
+  RanCommands commands;
   // A SIGINT or SIGTERM in the middle of an item ends the process only once the item has stopped
   // and its record (the part that went) is written; no item starts after it.
   Disk::current()->holdEndings();
   auto one = [&](std::size_t i) {
     const Ending::Hold hold;
     if (Ending::ending()) return;
-    if (plan.beforeEach) plan.beforeEach(i);
+    const InRun in(commands);
+    if (plan.starting) plan.starting(i);
     dones[i] = perform(plan.items[i], unwritten[i]);
     const std::size_t count = ++finished;
     if (progress) progress(count, total);
@@ -260,6 +315,7 @@ Result run(const Plan& plan, const Progress& progress) {
 
 struct Stream::Hold {
   Ending::Hold held;
+  RanCommands commands;
 };
 
 Stream::Stream() {
@@ -271,6 +327,7 @@ Stream::~Stream() = default;
 
 Done Stream::add(Item item) {
   History::Unwritten unwritten;
+  const InRun in(hold_->commands);
   Done done = perform(item, unwritten);
   std::lock_guard<std::mutex> guard(lock_);
   items_.push_back(std::move(item));
@@ -319,7 +376,7 @@ Item itemOf(const OrvItem& item, const std::string& category) {
   if (item.action.touchesNothing()) return road;
   road.work = [item] {
     // The road gates the work: the action runs ungated.
-    Done done = item.action.act();
+    Done done = actOnce(item.action);
     done.change = changeOf(item, done);
     // A tool's failure is its own words, which the road's messages put after the item's name.
     if (done.state == State::left) done.namesItem = item.action.failureNamesItem;

@@ -10,6 +10,7 @@
 #include "core/Wording.h"
 #include "platform/ChildGroups.h"
 #include "platform/Clone.h"
+#include "platform/Installed.h"
 #include "platform/OpenFiles.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -55,8 +56,8 @@ std::string shareFailure(int error) {
   return "clone failed (" + platform::errorText(error) + ")";
 }
 
-std::function<void(int, std::int64_t)>& beforeEachRange() {
-  static std::function<void(int, std::int64_t)> hook;
+Installed<std::function<void(int, std::int64_t)>>& beforeEachRange() {
+  static Installed<std::function<void(int, std::int64_t)>> hook;
   return hook;
 }
 
@@ -131,7 +132,7 @@ void prepare(Sharing& sharing, std::int64_t offset, std::int64_t step) {
   // small read at a time. Asked for first, the pages come in large reads, while the kernel
   // compares those already there. Pages still cached from the scan cost nothing.
   platform::readAhead(copy, offset, step);
-  if (beforeEachRange()) beforeEachRange()(copy, offset);
+  if (auto hook = beforeEachRange().get()) hook(copy, offset);
   // To the end of the file and past it for the last range, whose last block runs past the end.
   const std::int64_t length = sharing.copy.status.size;
   const std::int64_t looked = offset + step < length ? step : std::numeric_limits<std::int64_t>::max() - offset;
@@ -403,7 +404,7 @@ void noteListing(const std::string& folder, const std::vector<std::string>& pref
   Listed::all().note(folder, prefixedNames);
 }
 
-void setBeforeEachRange(std::function<void(int, std::int64_t)> hook) { beforeEachRange() = std::move(hook); }
+void setBeforeEachRange(std::function<void(int, std::int64_t)> hook) { beforeEachRange().set(std::move(hook)); }
 
 Road::Done share(const std::string& keep, const std::vector<std::string>& copies) {
   return shareSets({{&keep, copies.data(), copies.size()}}).front();

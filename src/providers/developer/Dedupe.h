@@ -11,7 +11,7 @@
 #include "core/Model.h"
 #include "core/Parallel.h"
 #include "core/Road.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 
 namespace orvane::Dedupe {
 
