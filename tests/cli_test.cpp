@@ -3,6 +3,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <regex>
 #include <sstream>
@@ -14,6 +15,7 @@
 #include "fixtures/Ext4Volume.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Volume.h"
+#include "sources/SourceTable.h"
 
 using namespace orvane;
 using orvane::testing::capture;
@@ -23,38 +25,43 @@ namespace {
 
 const std::string hint = "Run 'orvane help' for usage.\n";
 
-const char* const expectedUsage =
-    "Orvane: disk cleanup for developers.\n"
-    "\n"
-    "usage: orvane <command> [options]\n"
-    "\n"
-    "  status                            Disk total, used, free and purgeable space\n"
-    "  scan [path] [--top N] [--depth D] Largest items in a folder (default ~, top 20, depth 1)\n"
-    "  junk [--items]                    Smart Clean categories and their sizes\n"
-    "  clean --safe [--dry-run] [--yes]  Delete caches, logs and package-manager leftovers (never the Trash)\n"
-    "  trash [list]                      Items in the Trash with size and date deleted\n"
-    "  trash empty [--dry-run] [--yes]   Permanently delete everything in the Trash\n"
-    "  history [--limit N]               What Orvane removed (default last 20)\n"
-    "  ai                                Developer screen; --selected shows only pre-selected items\n"
-    "  apps                              Developer screen; --selected shows only pre-selected items\n"
-    "  dedupe                            Developer screen; --selected shows only pre-selected items\n"
-    "  docker                            Developer screen; --selected shows only pre-selected items\n"
-    "  git                               Developer screen; --selected shows only pre-selected items\n"
-    "  ide                               Developer screen; --selected shows only pre-selected items\n"
-    "  large                             Developer screen; --selected shows only pre-selected items\n"
-    "  projects                          Developer screen; --selected shows only pre-selected items\n"
-    "  simulators                        Developer screen; --selected shows only pre-selected items\n"
-    "  system                            Developer screen; --selected shows only pre-selected items\n"
-    "  toolchains                        Developer screen; --selected shows only pre-selected items\n"
-    "  worktrees                         Developer screen; --selected shows only pre-selected items\n"
-    "\n"
-    "  <screen> clean --selected [--dry-run] [--yes]\n"
-    "                                    Run the action of every pre-selected item\n"
-    "  help                              Show this help\n"
-    "  version                           Show the version (also --version)\n"
-    "\n"
-    "Every command accepts --json (sizes in bytes). Destructive commands only print\n"
-    "what they would do unless --yes is given; --dry-run never deletes anything.";
+// The command words of the table's cleanup lists, in alphabetical order.
+std::vector<std::string> screenWords() {
+  std::vector<std::string> words;
+  for (const Source* row : Sources::lists())
+    if (!row->command.empty()) words.push_back(row->command);
+  std::sort(words.begin(), words.end());
+  return words;
+}
+
+// The help text: the fixed commands, one line for each cleanup list's word, and the rest.
+std::string usageText() {
+  std::string text =
+      "Orvane: disk cleanup for developers.\n"
+      "\n"
+      "usage: orvane <command> [options]\n"
+      "\n"
+      "  status                            Disk total, used, free and purgeable space\n"
+      "  scan [path] [--top N] [--depth D] Largest items in a folder (default ~, top 20, depth 1)\n"
+      "  junk [--items]                    Smart Clean categories and their sizes\n"
+      "  clean --safe [--dry-run] [--yes]  Delete caches, logs and package-manager leftovers (never the Trash)\n"
+      "  trash [list]                      Items in the Trash with size and date deleted\n"
+      "  trash empty [--dry-run] [--yes]   Permanently delete everything in the Trash\n"
+      "  history [--limit N]               What Orvane removed (default last 20)\n";
+  for (const std::string& word : screenWords())
+    text += "  " + word + std::string(34 - word.size(), ' ') + "Developer screen; --selected shows only pre-selected items\n";
+  return text +
+         "\n"
+         "  <screen> clean --selected [--dry-run] [--yes]\n"
+         "                                    Run the action of every pre-selected item\n"
+         "  help                              Show this help\n"
+         "  version                           Show the version (also --version)\n"
+         "\n"
+         "Every command accepts --json (sizes in bytes). Destructive commands only print\n"
+         "what they would do unless --yes is given; --dry-run never deletes anything.";
+}
+
+const std::string expectedUsage = usageText();
 
 TEST(Help, TextIsExactForEveryHelpWord) {
   EXPECT_EQ(CLI::usage(), expectedUsage);
@@ -70,13 +77,16 @@ TEST(Help, JsonListsSortedCommandsAndProviders) {
   auto run = runOrvane({"help", "--json"});
   ASSERT_EQ(run.code, 0) << run.err;
   auto json = nlohmann::json::parse(run.out);
-  EXPECT_EQ(json["commands"], nlohmann::json({"--help", "--version", "-h", "ai", "apps", "clean", "dedupe", "docker",
-                                              "git", "help", "history", "ide", "junk", "large",
-                                              "projects", "scan", "simulators", "status", "system",
-                                              "toolchains", "trash", "version", "worktrees"}));
-  EXPECT_EQ(json["providers"], nlohmann::json({"ai", "apps", "dedupe", "docker", "git", "ide", "large",
-                                               "projects", "simulators", "system", "toolchains",
-                                               "worktrees"}));
+  // The words of the table's cleanup lists and the fixed commands, each once, sorted.
+  std::vector<std::string> commands = {"--help", "--version", "-h",      "clean",   "help",
+                                       "history", "junk",     "scan",    "status",  "trash", "version"};
+  for (const std::string& word : screenWords()) commands.push_back(word);
+  std::sort(commands.begin(), commands.end());
+  EXPECT_EQ(json["commands"], nlohmann::json(commands));
+  EXPECT_EQ(json["providers"], nlohmann::json(screenWords()));
+  const std::vector<std::string> known = {"ai",       "apps",       "dedupe", "docker",     "git",        "ide",
+                                          "large",    "projects",   "simulators", "system", "toolchains", "worktrees"};
+  EXPECT_EQ(orvane::testing::knownOnly(screenWords(), known), known);
   EXPECT_EQ(json.size(), 2u);
 }
 

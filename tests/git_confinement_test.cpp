@@ -41,12 +41,7 @@ namespace {
 
 using testing::FixtureHome;
 
-struct Flavour {
-  const char* name;
-  bool current;  // the current git unpacked for the test; else Debian's /usr/bin/git
-};
-
-void PrintTo(const Flavour& flavour, std::ostream* out) { *out << flavour.name; }
+using Flavour = testing::GitFlavour;
 
 // Every entry below `root`, links not followed: a file's size and a digest of its bytes, a link's
 // target, a folder's name.
@@ -182,13 +177,8 @@ class GitConfinement : public ::testing::TestWithParam<Flavour> {
 
   void SetUp() override {
     if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
-    for (const char* folder : {"/opt/homebrew/bin", "/usr/local/bin"})
-      if (testing::exists(std::string(folder) + "/git")) GTEST_SKIP() << "a git in " << folder << " comes first for Orvane";
-    if (!testing::exists("/usr/bin/git")) GTEST_SKIP() << "git is not installed in /usr/bin";
-    realGit = "/usr/bin/git";
+    if (auto why = testing::chooseGit(GetParam(), home.path(), realGit)) GTEST_SKIP() << *why;
     if (GetParam().current) {
-      realGit = home / ".local/libexec/git";
-      if (auto why = testing::unpackCurrentGit(realGit)) GTEST_SKIP() << *why;
       // Where Orvane looks for git first; first on PATH too, so that gc's own steps run the same git.
       const std::string bin = home / ".local/bin";
       testing::makeDirs(bin);

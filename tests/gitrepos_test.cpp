@@ -10,6 +10,7 @@
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/GitProjects.h"
 #include "fixtures/HiddenTool.h"
 #include "platform/Format.h"
 #include "providers/developer/GitRepos.h"
@@ -71,17 +72,8 @@ const testing::Role listedWithoutGit{"listed-without-git", [](const testing::Wor
 
 // Repositories under a fixture home; a fake git answers count-objects from per-repository files
 // and hands everything else to the real git.
-struct GitReposLoad : ::testing::Test {
-  FixtureHome home{HomeSpace::sparseVolume};  // a 1 GB pack among them
-  std::string code = home / "code";
-  std::string tools = home / "tools";
-
-  void SetUp() override {
-    testing::writeGitConfig(home);
-    testing::makeDirs(code);
-    OrvSettings::setRoots({code});
-  }
-  void TearDown() override { Shell::setExtraSearchPaths({}); }
+struct GitReposLoad : testing::GitProjects {
+  GitReposLoad() : GitProjects(HomeSpace::sparseVolume) {}  // a 1 GB pack among them
 
   void fakeGit() {
     testing::fakeTool(tools, "git",

@@ -31,12 +31,7 @@ namespace {
 using testing::FixtureHome;
 using testing::TempDir;
 
-struct Flavour {
-  const char* name;
-  bool current;  // the current git unpacked for the test; else Debian's /usr/bin/git
-};
-
-void PrintTo(const Flavour& flavour, std::ostream* out) { *out << flavour.name; }
+using Flavour = testing::GitFlavour;
 
 class PlantedRepositories : public ::testing::TestWithParam<Flavour> {
  protected:
@@ -48,14 +43,7 @@ class PlantedRepositories : public ::testing::TestWithParam<Flavour> {
   std::optional<testing::ScopedEnv> path, trace;
 
   void SetUp() override {
-    for (const char* folder : {"/opt/homebrew/bin", "/usr/local/bin"})
-      if (testing::exists(std::string(folder) + "/git")) GTEST_SKIP() << "a git in " << folder << " comes first for Orvane";
-    if (!testing::exists("/usr/bin/git")) GTEST_SKIP() << "git is not installed in /usr/bin";
-    realGit = "/usr/bin/git";
-    if (GetParam().current) {
-      realGit = home / ".local/libexec/git";
-      if (auto why = testing::unpackCurrentGit(realGit)) GTEST_SKIP() << *why;
-    }
+    if (auto why = testing::chooseGit(GetParam(), home.path(), realGit)) GTEST_SKIP() << *why;
     testing::writeGitConfig(home);
     testing::makeDirs(code);
     testing::makeDirs(markers);

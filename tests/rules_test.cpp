@@ -7,6 +7,7 @@
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/GitProjects.h"
 #include "fixtures/HiddenTool.h"
 #include "providers/developer/Projects.h"
 #include "providers/general/Rules.h"
@@ -209,16 +210,7 @@ TEST(RulesProjectLeftovers, OnlyTheUsersOwnIdleProjectsAndOnlyWhatTheScreenPrese
 const Role noMergedWorktrees{"no-merged-worktrees", [](const Words&) { return Rules::mergedWorktrees().empty() ? 0 : 1; }};
 
 // Repositories made with the real git under a project root, with a bare remote.
-struct RulesWorktrees : ::testing::Test {
-  FixtureHome home;
-  std::string code = home / "code";
-
-  void SetUp() override {
-    writeGitConfig(home);
-    makeDirs(code);
-    OrvSettings::setRoots({code});
-  }
-  void TearDown() override { Shell::setExtraSearchPaths({}); }
+struct RulesWorktrees : GitProjects {
 
   std::string git(const std::string& folder, const std::string& args) {
     return sh("git -C '" + folder + "' " + args + " 2>&1");

@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
+#include "fixtures/Fixtures.h"
 #include "sources/SourceTable.h"
 
 namespace orvane {
@@ -43,20 +45,25 @@ TEST(SourceTable, EveryCleanupListHasSamplesABlurbAndAnAction) {
   }
 }
 
-// Scan All measures every cleanup list and the Trash, the quick ones first and the walks of every
-// project last. Two rows with one step would leave their order to their places in the table.
+// Scan All measures every cleanup list and the Trash by their steps, the quick ones first and the
+// walks of every project last. Two rows with one step would leave their order to their places in
+// the table. A source added later takes its own step among these.
 TEST(SourceTable, ScanAllMeasuresEveryListAndTheTrashStepByStep) {
-  EXPECT_EQ(Sources::scanOrder(),
-            (std::vector<Pane>{Pane::clean, Pane::trash, Pane::system, Pane::simulators, Pane::toolchains, Pane::ide,
-                               Pane::docker, Pane::ai, Pane::apps, Pane::large, Pane::git, Pane::projects,
-                               Pane::worktrees, Pane::dedupe}));
+  const std::vector<Pane> known = {Pane::clean, Pane::trash, Pane::system, Pane::simulators, Pane::toolchains,
+                                   Pane::ide, Pane::docker, Pane::ai, Pane::apps, Pane::large, Pane::git,
+                                   Pane::projects, Pane::worktrees, Pane::dedupe};
+  EXPECT_EQ(orvane::testing::knownOnly(Sources::scanOrder(), known), known);
   std::set<int> steps;
+  std::vector<int> inOrder;
   for (const Source& row : Sources::all()) {
     EXPECT_EQ(row.scanStep.has_value(), row.listed() || row.pane == Pane::trash) << row.raw;
     if (row.scanStep) {
       EXPECT_TRUE(steps.insert(*row.scanStep).second) << "step " << *row.scanStep << " twice";
     }
   }
+  for (Pane pane : Sources::scanOrder()) inOrder.push_back(*Sources::of(pane).scanStep);
+  EXPECT_TRUE(std::is_sorted(inOrder.begin(), inOrder.end()));
+  EXPECT_EQ(inOrder.size(), steps.size());
 }
 
 // A screen that isn't a cleanup list shows nothing from the samples, and asks no provider.

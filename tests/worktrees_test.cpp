@@ -15,6 +15,7 @@
 #include "core/Shell.h"
 #include "fixtures/CurrentGit.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/GitProjects.h"
 #include "fixtures/HiddenTool.h"
 #include "providers/developer/Worktrees.h"
 
@@ -51,17 +52,7 @@ const testing::Role listedWithoutGit{"listed-without-git", [](const testing::Wor
 }};
 
 // A fixture home with a project root and git identity; repositories are made with real git.
-struct WorktreesLoad : ::testing::Test {
-  FixtureHome home;
-  std::string code = home / "code";
-  std::string tools = home / "tools";
-
-  void SetUp() override {
-    testing::writeGitConfig(home);
-    testing::makeDirs(code);
-    OrvSettings::setRoots({code});
-  }
-  void TearDown() override { Shell::setExtraSearchPaths({}); }
+struct WorktreesLoad : testing::GitProjects {
 
   std::string git(const std::string& folder, const std::string& args) {
     return testing::sh("git -C '" + folder + "' " + args + " 2>&1");

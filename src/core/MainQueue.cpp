@@ -46,24 +46,6 @@ void MainQueue::post(Task task) {
   s.wake.notify_all();
 }
 
-void MainQueue::runSync(Task task) {
-  if (isMainThread()) {
-    task();
-    return;
-  }
-  std::mutex doneLock;
-  std::condition_variable doneWake;
-  bool done = false;
-  post([&] {
-    task();
-    std::lock_guard guard(doneLock);
-    done = true;
-    doneWake.notify_all();
-  });
-  std::unique_lock guard(doneLock);
-  doneWake.wait(guard, [&] { return done; });
-}
-
 void MainQueue::setMode(Mode mode) {
   std::lock_guard guard(state().lock);
   state().mode = mode;

@@ -17,8 +17,6 @@ class MainQueue {
   // Runs the task on the main thread later (queued), or at once on the calling thread (inlined),
   // or hands it to the installed executor.
   static void post(Task task);
-  // Runs the task on the main thread and waits for it; runs it at once when already there.
-  static void runSync(Task task);
 
   static void setMode(Mode mode);
   static void setExecutor(Executor executor);

@@ -87,21 +87,9 @@ OrvGroup::OrvGroup(std::string id, std::string title, std::string subtitle, std:
       items_(std::move(items)),
       note_(std::move(note)) {}
 
-void OrvGroup::setBadges(std::vector<Badge> badges) {
-  if (badges == badges_) return;
-  badges_ = std::move(badges);
-  changed.emit("badges");
-}
-
 void OrvGroup::setItems(std::vector<OrvItem> items) {
   items_ = std::move(items);
   changed.emit("items");
-}
-
-void OrvGroup::setNote(std::optional<std::string> note) {
-  if (note == note_) return;
-  note_ = std::move(note);
-  changed.emit("note");
 }
 
 ByteCount OrvGroup::total() const { return freeableTotal(items_); }

@@ -144,9 +144,7 @@ class OrvGroup {
   std::vector<OrvItem>& mutableItems() { return items_; }  // providers, while building
   const std::optional<std::string>& note() const { return note_; }
 
-  void setBadges(std::vector<Badge> badges);
   void setItems(std::vector<OrvItem> items);  // always notifies
-  void setNote(std::optional<std::string> note);
 
   ByteCount total() const;  // sum of freeable, absent counting 0
 

@@ -177,8 +177,6 @@ TrashVerdict forTrash(const std::string& path) {
   return {.refusal = refusalOf(standard)};
 }
 
-bool canTrash(const std::string& path) { return forTrash(path).base.has_value(); }
-
 }  // namespace OrvSafety
 
 }  // namespace orvane

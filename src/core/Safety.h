@@ -55,7 +55,6 @@ struct TrashVerdict {
   std::string refusal;
 };
 TrashVerdict forTrash(const std::string& path);
-bool canTrash(const std::string& path);
 }  // namespace OrvSafety
 
 }  // namespace orvane

@@ -125,12 +125,4 @@ std::optional<std::string> readFolderEntry(const std::string& folder, const std:
   }
 }
 
-bool folderEntryPresent(const std::string& folder, const std::string& name) {
-  OpenedFolder opened = openFolder(folder, false);
-  if (opened.refusal) return false;
-  Descriptor dir(opened.fd);
-  struct stat st;
-  return ::fstatat(dir.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode);
-}
-
 }  // namespace orvane::platform

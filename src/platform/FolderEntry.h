@@ -20,9 +20,6 @@ std::optional<std::string> writeFolderEntry(const std::string& folder, const std
 // to remove is no failure. Absent on success, else why not.
 std::optional<std::string> removeFolderEntry(const std::string& folder, const std::string& name);
 
-// Whether the entry is there as a regular file in a real folder of the user's.
-bool folderEntryPresent(const std::string& folder, const std::string& name);
-
 // The entry's text, read whole (of any length) when it is a regular file of one link in a real
 // folder of the user's, opened without following a link and without waiting; absent otherwise.
 std::optional<std::string> readFolderEntry(const std::string& folder, const std::string& name);

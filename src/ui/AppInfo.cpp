@@ -2,8 +2,6 @@
 
 namespace orvane {
 
-std::string shortVersion() { return ORVANE_VERSION; }
-
 std::string applicationId() { return ORVANE_APP_ID; }
 
 std::string versionLine() { return std::string("Orvane ") + ORVANE_VERSION + " (" + ORVANE_BUILD + ")"; }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 #include "app/SidebarEntries.h"
@@ -20,14 +21,17 @@ std::vector<std::string> titles(Source::Section section) {
 
 }  // namespace
 
+// The rows known here keep their order in their sections; a source added later takes its own place.
 TEST(Catalogue, TwoTablesInTheirOrderWithOneRowPerCleanupPane) {
-  EXPECT_EQ(titles(Source::Section::cleanup),
-            (std::vector<std::string>{"Smart Clean", "Large & Old Files", "Uninstaller", "System Data"}));
-  EXPECT_EQ(titles(Source::Section::developer),
-            (std::vector<std::string>{"Projects", "Worktrees", "Simulators", "Toolchains", "IDE Leftovers", "Docker",
-                                      "Git Repos", "AI Models", "Clone Dedupe"}));
-  ASSERT_EQ(Sources::lists().size(), 13u);
-  EXPECT_EQ(Sources::lists()[4]->pane, Pane::projects);
+  const std::vector<std::string> cleanup = {"Smart Clean", "Large & Old Files", "Uninstaller", "System Data"};
+  EXPECT_EQ(orvane::testing::knownOnly(titles(Source::Section::cleanup), cleanup), cleanup);
+  const std::vector<std::string> developer = {"Projects",      "Worktrees", "Simulators", "Toolchains", "IDE Leftovers",
+                                              "Docker",        "Git Repos", "AI Models",  "Clone Dedupe"};
+  EXPECT_EQ(orvane::testing::knownOnly(titles(Source::Section::developer), developer), developer);
+  // The sidebar shows the table's rows section by section: a row out of its section's run would
+  // split the section in two.
+  for (std::size_t i = 1; i < Sources::all().size(); ++i)
+    EXPECT_LE(Sources::all()[i - 1].section, Sources::all()[i].section) << Sources::all()[i].raw;
 
   std::map<Pane, int> rows;
   for (const Source* row : Sources::lists()) ++rows[row->pane];
@@ -83,11 +87,18 @@ TEST(Sidebar, OverviewThenCleanupThenDeveloperThenHistory) {
   std::vector<std::string> lines;
   for (const SidebarEntry& entry : sidebarEntries())
     lines.push_back((entry.kind == SidebarEntry::Kind::header ? "# " : entry.badge ? "$ " : "  ") + entry.title);
-  EXPECT_EQ(lines, (std::vector<std::string>{
-                       "  Overview", "# Cleanup", "$ Smart Clean", "  Darur Adur", "$ Trash", "$ Large & Old Files",
-                       "$ Uninstaller", "$ System Data", "# Developer", "$ Projects", "$ Worktrees", "$ Simulators",
-                       "$ Toolchains", "$ IDE Leftovers", "$ Docker", "$ Git Repos", "$ AI Models", "$ Clone Dedupe",
-                       "# ", "  History"}));
+  // A source added later takes its own line; the known ones keep theirs, and every row shows once.
+  const std::vector<std::string> known = {
+      "  Overview",    "# Cleanup",       "$ Smart Clean", "  Darur Adur",  "$ Trash",       "$ Large & Old Files",
+      "$ Uninstaller", "$ System Data",   "# Developer",   "$ Projects",    "$ Worktrees",   "$ Simulators",
+      "$ Toolchains",  "$ IDE Leftovers", "$ Docker",      "$ Git Repos",   "$ AI Models",   "$ Clone Dedupe",
+      "# ",            "  History"};
+  EXPECT_EQ(orvane::testing::knownOnly(lines, known), known);
+  for (const Source& row : Sources::all())
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) { return line.substr(2) == row.title; }),
+              1)
+        << row.title;
   for (const SidebarEntry& entry : sidebarEntries()) {
     if (entry.kind == SidebarEntry::Kind::row) {
       EXPECT_FALSE(entry.symbol.empty()) << entry.title;

@@ -62,7 +62,6 @@ QString captionOf(const ListScreen& screen) {
 }
 QString valueOf(const ListScreen& screen) { return screen.header()->findChildren<QLabel*>().at(0)->text(); }
 
-void waitLoaded(OrvPane& pane) { ASSERT_TRUE(processEventsUntil([&] { return pane.loaded() && !pane.loading(); })); }
 void waitIdle(OrvPane& pane) {
   ASSERT_TRUE(processEventsUntil([&] { return !pane.busy() && pane.loaded() && !pane.loading(); }));
 }

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include <QTimer>
@@ -16,6 +17,7 @@
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/TrashHome.h"
+#include "platform/Format.h"
 #include "screens/overview/OverviewRow.h"
 #include "screens/overview/OverviewRowTexts.h"
 #include "screens/overview/OverviewRowView.h"
@@ -51,6 +53,12 @@ std::vector<Pane> panesOf(const std::vector<OverviewRow>& rows) {
   return panes;
 }
 
+// What Scan All's progress says at a step, counting every screen the table has it measure.
+QString checking(std::size_t step) {
+  return QString::fromStdString("Checking " + std::to_string(step) + " of " +
+                                std::to_string(Sources::scanOrder().size()) + "…");
+}
+
 const OverviewRow& find(const std::vector<OverviewRow>& rows, Pane pane) {
   for (const auto& row : rows)
     if (row.pane == pane) return row;
@@ -70,7 +78,7 @@ TEST(OverviewRows, LiveFiguresWinOverTheCacheUntilThenTheCacheStands) {
       .cache = {{"clean", {5'000, 9, cachedAt}}, {"large", {7'000, 3, cachedAt}}},
       .now = now};
   const auto rows = buildRows(sources);
-  ASSERT_EQ(rows.size(), 14u);
+  ASSERT_EQ(rows.size(), Sources::scanOrder().size());
   EXPECT_EQ(rows.back().pane, Pane::trash);
 
   const OverviewRow& clean = find(rows, Pane::clean);
@@ -141,10 +149,14 @@ TEST(OverviewRows, TrashTakesTheModelOnlyWhileItCouldReadAndAlwaysTheCachesDate)
 
 TEST(OverviewRows, JunkScreensAndTheOthersFallIntoTheirSections) {
   const auto rows = buildRows({.now = now});
-  EXPECT_EQ(panesOf(section(rows, true)),
-            (std::vector<Pane>{Pane::clean, Pane::system, Pane::projects, Pane::worktrees, Pane::simulators,
-                               Pane::toolchains, Pane::ide, Pane::docker, Pane::git, Pane::ai, Pane::trash}));
-  EXPECT_EQ(panesOf(section(rows, false)), (std::vector<Pane>{Pane::large, Pane::apps, Pane::dedupe}));
+  const std::vector<Pane> junk = {Pane::clean,      Pane::system, Pane::projects, Pane::worktrees,
+                                  Pane::simulators, Pane::toolchains, Pane::ide, Pane::docker,
+                                  Pane::git,        Pane::ai,     Pane::trash};
+  EXPECT_EQ(knownOnly(panesOf(section(rows, true)), junk), junk);
+  const std::vector<Pane> others = {Pane::large, Pane::apps, Pane::dedupe};
+  EXPECT_EQ(knownOnly(panesOf(section(rows, false)), others), others);
+  // A source added later falls into the section its row's junk flag names.
+  for (const OverviewRow& row : rows) EXPECT_EQ(row.junk, Sources::of(row.pane).junk) << rawValue(row.pane);
 }
 
 // Equal sizes keep the catalogue order (the Trash last); 0 bytes beats every unmeasured screen,
@@ -331,9 +343,10 @@ TEST(OverviewTexts, Pills) {
 }
 
 TEST(OverviewTexts, ProgressAndUsage) {
-  EXPECT_EQ(scanProgress(0), "Checking 1 of 14…");
-  EXPECT_EQ(scanProgress(13), "Checking 14 of 14…");
-  EXPECT_EQ(scanProgress(14), "Checking 14 of 14…");
+  const std::size_t count = Sources::scanOrder().size();
+  EXPECT_EQ(scanProgress(0), checking(1));
+  EXPECT_EQ(scanProgress(count - 1), checking(count));
+  EXPECT_EQ(scanProgress(count), checking(count));
   EXPECT_EQ(usedText({.total = 994'662'584'320, .free = 128'400'000'000}), "866.26 GB of 994.66 GB used");
   EXPECT_EQ(usedText({.total = 100, .free = 200}), "0 bytes of 100 bytes used");
 }
@@ -417,7 +430,7 @@ TEST_F(OverviewViewTest, ScanAllStartsByItselfAndGoesStepByStep) {
   auto view = showView();
   EXPECT_EQ(trashLoads, 1);
   EXPECT_EQ(asked, std::vector<Pane>{Pane::clean});
-  EXPECT_EQ(progressOf(*view), "Checking 1 of 14…");
+  EXPECT_EQ(progressOf(*view), checking(1));
   EXPECT_EQ(view->scanButton()->text(), "Scanning…");
   EXPECT_FALSE(view->scanButton()->isEnabled());
 
@@ -426,24 +439,23 @@ TEST_F(OverviewViewTest, ScanAllStartsByItselfAndGoesStepByStep) {
   EXPECT_EQ(asked.size(), 1u);
   EXPECT_EQ(trashLoads, 1);
 
-  const struct {
-    Pane next;
-    const char* progress;
-  } steps[] = {
-      {Pane::system, "Checking 3 of 14…"},     {Pane::simulators, "Checking 4 of 14…"},
-      {Pane::toolchains, "Checking 5 of 14…"}, {Pane::ide, "Checking 6 of 14…"},
-      {Pane::ai, "Checking 8 of 14…"},         {Pane::apps, "Checking 9 of 14…"},
-      {Pane::large, "Checking 10 of 14…"},     {Pane::git, "Checking 11 of 14…"},
-      {Pane::projects, "Checking 12 of 14…"},  {Pane::worktrees, "Checking 13 of 14…"},
-      {Pane::dedupe, "Checking 14 of 14…"},
-  };
-  for (const auto& step : steps) {
+  // Every later step of the table's order in turn but the Trash's and the one without a model,
+  // which pass at once.
+  const std::vector<Pane>& order = Sources::scanOrder();
+  std::vector<Pane> visited;
+  for (std::size_t step = 1; step < order.size(); ++step) {
+    if (order[step] == Pane::trash || withoutModel.count(order[step])) continue;
     release();
-    EXPECT_EQ(asked.back(), step.next);
+    visited.push_back(asked.back());
+    EXPECT_EQ(asked.back(), order[step]);
     EXPECT_EQ(held.size(), 1u) << "one screen at a time";
-    EXPECT_EQ(progressOf(*view), step.progress);
+    EXPECT_EQ(progressOf(*view), checking(step + 1));
     EXPECT_TRUE(view->scanning());
   }
+  const std::vector<Pane> known = {Pane::system, Pane::simulators, Pane::toolchains, Pane::ide,
+                                   Pane::ai,     Pane::apps,       Pane::large,      Pane::git,
+                                   Pane::projects, Pane::worktrees, Pane::dedupe};
+  EXPECT_EQ(knownOnly(visited, known), known);
   release();
   EXPECT_FALSE(view->scanning());
   EXPECT_EQ(progressOf(*view), "");
@@ -458,8 +470,8 @@ TEST_F(OverviewViewTest, ScanAllOutlivesItsDashboard) {
   release();
   view.reset();
   while (!held.empty()) release();
-  EXPECT_EQ(asked.size(), 13u);
-  EXPECT_EQ(asked.back(), Pane::dedupe);
+  EXPECT_EQ(asked.size(), Sources::scanOrder().size() - 1) << "every screen but the Trash";
+  EXPECT_EQ(asked.back(), Sources::scanOrder().back());
   // A dashboard shown meanwhile starts idle.
   ScanCache::save("clean", 1, 1);
   auto again = showView();
@@ -638,13 +650,22 @@ TEST(OverviewDemoChild, ScanAllShowsTheSampleFiguresInOrder) {
   OverviewView view(context);
   view.resize(900, 700);
   view.show();
-  ASSERT_TRUE(processEventsUntil([&] { return ScanCache::all().size() == 14 && !view.scanning(); }));
+  ASSERT_TRUE(processEventsUntil(
+      [&] { return ScanCache::all().size() == Sources::scanOrder().size() && !view.scanning(); }));
   ASSERT_TRUE(waitForUpdates(&view));
-  EXPECT_EQ(view.shownOrder(true),
-            (std::vector<Pane>{Pane::projects, Pane::ai, Pane::simulators, Pane::docker, Pane::toolchains, Pane::clean,
-                               Pane::worktrees, Pane::ide, Pane::trash, Pane::git, Pane::system}));
-  EXPECT_EQ(view.shownOrder(false), (std::vector<Pane>{Pane::large, Pane::dedupe, Pane::apps}));
-  EXPECT_TRUE(view.storageCard()->footnote()->text().startsWith("Up to 111.22 GB can be freed. "))
+  const std::vector<Pane> junk = {Pane::projects, Pane::ai,  Pane::simulators, Pane::docker,
+                                  Pane::toolchains, Pane::clean, Pane::worktrees, Pane::ide,
+                                  Pane::trash,    Pane::git, Pane::system};
+  EXPECT_EQ(knownOnly(view.shownOrder(true), junk), junk);
+  const std::vector<Pane> others = {Pane::large, Pane::dedupe, Pane::apps};
+  EXPECT_EQ(knownOnly(view.shownOrder(false), others), others);
+  // The samples known here free 111.22 GB; a source added later adds its own samples' figure.
+  ByteCount freeable = 111'220'000'000;
+  for (const Source* row : Sources::lists())
+    if (row->junk && std::find(junk.begin(), junk.end(), row->pane) == junk.end())
+      for (const GroupPtr& group : Sources::samples(row->pane).groups) freeable += group->total();
+  EXPECT_TRUE(view.storageCard()->footnote()->text().startsWith(
+      QString::fromStdString("Up to " + byteFormatter(freeable) + " can be freed. ")))
       << view.storageCard()->footnote()->text().toStdString();
   EXPECT_TRUE(view.recommendations()->button(Recommendation::Kind::access) == nullptr);
 }

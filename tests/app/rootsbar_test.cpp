@@ -72,7 +72,6 @@ std::vector<bool> removable(const RootsBar& bar) {
   return found;
 }
 
-void waitLoaded(OrvPane& pane) { ASSERT_TRUE(processEventsUntil([&] { return pane.loaded() && !pane.loading(); })); }
 
 }  // namespace
 

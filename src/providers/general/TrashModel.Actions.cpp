@@ -247,6 +247,132 @@ std::string terminalCommand(const std::vector<std::string>& paths) {
   return command;
 }
 
+// The one rm of an administrator's delete is the road's work: the first chosen item's work runs
+// it for all, the others read what it did, so it passes the road's gate and runs when the road runs.
+class AdminRun {
+ public:
+  explicit AdminRun(TrashModel::Administrator administrator) : administrator_(std::move(administrator)) {}
+
+  void add(const std::string& path) { argv_.push_back(path); }
+  Road::Done once() {
+    std::call_once(once_, [&] {
+      ran_ = administrator_.run ? administrator_.run(argv_)
+                                : OrvAction::admin(argv_, {argv_.begin() + 4, argv_.end()}).act();
+    });
+    return ran_;
+  }
+
+ private:
+  TrashModel::Administrator administrator_;
+  std::vector<std::string> argv_ = {"/bin/rm", "-rf", "--one-file-system", "--"};
+  std::once_flag once_;
+  Road::Done ran_;
+};
+
+// Only what is still the item listed, directly inside a Trash folder, goes into the one argument
+// vector: no shell ever sees a file name. rm stays off other file systems mounted inside (it tells
+// them by device, so unlike Orvane's own delete it can't see a bind mount of the same device).
+// What each item holds is measured first: the administrator's delete can't count what it frees.
+// Named as what rm removes, the paths also hold it to them where Orvane is already root. What
+// each item frees, absent for one left out.
+std::vector<std::optional<ByteCount>> chooseForAdmin(const std::vector<TrashItem>& items,
+                                                     const std::vector<TrashDir>& trashes, AdminRun& run) {
+  std::vector<std::optional<ByteCount>> freed(items.size());
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TrashItem& item = items[i];
+    if (!TrashFolders::isInTrash(item.path, trashes) ||
+        !TrashListing::stillListed(item, platform::HeldItem::reach(item.path), trashes))
+      continue;
+    freed[i] = DiskScanner::usage(item.path).freeable;
+    run.add(item.path);
+  }
+  return freed;
+}
+
+// One item's end in the administrator's delete: one left out is gone or changed; where no password
+// can be asked for, nothing runs; else the one rm runs, and the item is gone when its path is.
+Road::Done adminItemDone(const TrashItem& item, std::optional<ByteCount> freed, AdminRun& run,
+                         const std::optional<std::string>& unavailable, const std::vector<TrashDir>& trashes) {
+  if (!freed) {
+    if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
+    return changedSince(item);
+  }
+  if (unavailable) return Road::Done::leftBehind(Why::unavailable, *unavailable);
+  const Road::Done ran = run.once();
+  if (platform::lexists(item.path))
+    return ran.state == Road::Done::State::left ? Road::Done::leftBehind(ran.why, ran.failure)
+                                                : Road::Done::leftBehind(Why::toolFailed, "protected");
+  TrashFolders::forgetRecord(item.path, trashes);
+  return Road::Done::finished(*freed, {.gone = {item.path}});
+}
+
+// The administrator's delete of the items as one rm; `unasked` learns why no password can be
+// asked for, when none can: then nothing runs.
+Road::Plan adminPlan(const Items& items, const Trashes& trashes, const TrashModel::Administrator& administrator,
+                     std::optional<std::string>& unasked) {
+  const std::optional<std::string> unavailable = administrator.unavailable ? administrator.unavailable()
+                                                                           : OrvAction::administratorUnavailable();
+  auto run = std::make_shared<AdminRun>(administrator);
+  const std::vector<std::optional<ByteCount>> freed = chooseForAdmin(*items, *trashes, *run);
+  unasked = unavailable;
+  Road::Plan made;
+  for (std::size_t i = 0; i < items->size(); ++i) {
+    const TrashItem& item = (*items)[i];
+    made.items.push_back({.name = item.name,
+                          .work = [&item, items, freed = freed[i], run, unavailable, trashes] {
+                            return adminItemDone(item, freed, *run, unavailable, *trashes);
+                          },
+                          .record = TrashHistory::deletedRecord(item.path, item.origin)});
+  }
+  return made;
+}
+
+// What the administrator's delete left: the paths that stayed, the names of what changed since it
+// was listed, and the first reason something stayed.
+struct AdminLeftovers {
+  std::vector<std::string> paths;
+  std::vector<std::string> changed;
+  std::string failure;
+  Why why = Why::none;
+
+  AdminLeftovers(const std::vector<TrashItem>& items, const Road::Result& result) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const auto& done = result.items[i];
+      if (done.state != Road::Done::State::left) continue;
+      if (leftForChange(done)) {
+        changed.push_back(items[i].name);
+        continue;
+      }
+      paths.push_back(items[i].path);
+      if (why == Why::none) {
+        failure = done.failure;
+        why = done.why;
+      }
+    }
+  }
+  bool cancelled(const Road::Result& result) const {
+    return !paths.empty() && why == Why::cancelled && result.done == 0;
+  }
+};
+
+// What the administrator's delete says: cancelled; why no password could be asked for; the
+// system's own reason, as rm gave it, when even it stopped; or what went. Then what changed.
+std::string adminMessage(const Road::Result& result, const AdminLeftovers& left, bool unasked) {
+  const std::string changed = changedSentence(left.changed);
+  if (left.cancelled(result)) return joinedSentences({"Cancelled. Nothing was deleted.", changed});
+  if (!left.paths.empty() && unasked) return joinedSentences({left.failure, changed});
+  if (!left.paths.empty()) {
+    const std::string what = left.paths.size() == 1 ? platform::lastComponent(left.paths.front())
+                                                    : itemsCount(static_cast<long long>(left.paths.size()));
+    return joinedSentences({"Couldn't delete " + what + " even with administrator rights: " + left.failure, changed});
+  }
+  const std::string text = withGone(
+      History::withUnwritten("Deleted " + counted(result.done, "protected item", "protected items") + ".",
+                             result.unwritten),
+      result);
+  return joinedSentences({text, changed});
+}
+
 }  // namespace
 
 void TrashModel::travel(std::size_t count, std::function<Road::Plan(const LifeToken::Handle&)> plan,
@@ -344,105 +470,18 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
   // Why no password could be asked for, when none could: the plan finds it, the message tells it.
   auto unasked = std::make_shared<std::optional<std::string>>();
   auto plan = [items, unasked, administrator = administrator_](const LifeToken::Handle&) {
-    const Trashes trashes = currentTrashes();
-    // Only what is still the item listed, directly inside a Trash folder, goes into the one argument
-    // vector: no shell ever sees a file name. rm stays off other file systems mounted inside (it
-    // tells them by device, so unlike Orvane's own delete it can't see a bind mount of the same
-    // device). What each item holds is measured first: the administrator's delete can't count
-    // what it frees. Where no password can be asked for, nothing runs. Named as what rm removes,
-    // the paths also hold it to them where Orvane is already root.
-    const std::optional<std::string> unavailable = administrator.unavailable ? administrator.unavailable()
-                                                                             : OrvAction::administratorUnavailable();
-    std::vector<bool> chosen(items->size(), false);
-    std::vector<ByteCount> bytes(items->size(), 0);
-    // The one rm of the run is the road's work: the first chosen item's work runs it for all, the
-    // others read what it did, so it passes the road's gate and runs when the road runs.
-    struct Run {
-      std::vector<std::string> argv = {"/bin/rm", "-rf", "--one-file-system", "--"};
-      std::once_flag once;
-      Road::Done ran;
-    };
-    auto run = std::make_shared<Run>();
-    for (std::size_t i = 0; i < items->size(); ++i) {
-      const TrashItem& item = (*items)[i];
-      if (!TrashFolders::isInTrash(item.path, *trashes) ||
-          !TrashListing::stillListed(item, platform::HeldItem::reach(item.path), *trashes))
-        continue;
-      chosen[i] = true;
-      bytes[i] = DiskScanner::usage(item.path).freeable;
-      run->argv.push_back(item.path);
-    }
-    *unasked = unavailable;
-    auto rm = [run, administrator] {
-      std::call_once(run->once, [&] {
-        run->ran = administrator.run ? administrator.run(run->argv) : OrvAction::admin(run->argv, {run->argv.begin() + 4, run->argv.end()}).act();
-      });
-      return run->ran;
-    };
-    Road::Plan made;
-    for (std::size_t i = 0; i < items->size(); ++i) {
-      const TrashItem& item = (*items)[i];
-      made.items.push_back({.name = item.name,
-                            .work = [&item, items, picked = static_cast<bool>(chosen[i]), freed = bytes[i], rm, unavailable,
-                                     trashes]() -> Road::Done {
-                              if (!picked) {
-                                if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
-                                return changedSince(item);
-                              }
-                              if (unavailable) return Road::Done::leftBehind(Why::unavailable, *unavailable);
-                              const Road::Done ran = rm();
-                              if (platform::lexists(item.path))
-                                return ran.state == Road::Done::State::left ? Road::Done::leftBehind(ran.why, ran.failure)
-                                                                            : Road::Done::leftBehind(Why::toolFailed, "protected");
-                              TrashFolders::forgetRecord(item.path, *trashes);
-                              return Road::Done::finished(freed, {.gone = {item.path}});
-                            },
-                            .record = TrashHistory::deletedRecord(item.path, item.origin)});
-    }
-    return made;
+    return adminPlan(items, currentTrashes(), administrator, *unasked);
   };
   travel(items->size(), plan, nullptr, [this, items, unasked, completion = std::move(completion)](const Road::Result& result) {
-    std::vector<std::string> left, changed;
-    std::string failure;
-    Why why = Why::none;
-    for (std::size_t i = 0; i < items->size(); ++i) {
-      const auto& done = result.items[i];
-      if (done.state != Road::Done::State::left) continue;
-      if (leftForChange(done)) {
-        changed.push_back((*items)[i].name);
-        continue;
-      }
-      left.push_back((*items)[i].path);
-      if (why == Why::none) {
-        failure = done.failure;
-        why = done.why;
-      }
-    }
-    std::string text;
-    if (!left.empty() && why == Why::cancelled && result.done == 0) {
-      text = joinedSentences({"Cancelled. Nothing was deleted.", changedSentence(changed)});
-    } else if (!left.empty() && *unasked) {
+    const AdminLeftovers left(*items, result);
+    if (!left.cancelled(result)) {
+      setNeedsAdmin({});
+      if (!left.paths.empty()) assign(blocked_, left.paths, "blocked");
       // No password could be asked for: what would have run is the user's to run in a terminal.
-      setNeedsAdmin({});
-      assign(blocked_, left, "blocked");
-      assign(adminCommand_, std::optional<std::string>(terminalCommand(left)), "adminCommand");
-      text = joinedSentences({failure, changedSentence(changed)});
-    } else if (!left.empty()) {
-      // Even the administrator's delete stopped: the system's own reason, as rm gave it.
-      setNeedsAdmin({});
-      assign(blocked_, left, "blocked");
-      const std::string what = left.size() == 1 ? platform::lastComponent(left.front())
-                                                : itemsCount(static_cast<long long>(left.size()));
-      text = joinedSentences({"Couldn't delete " + what + " even with administrator rights: " + failure,
-                              changedSentence(changed)});
-    } else {
-      setNeedsAdmin({});
-      text = withGone(History::withUnwritten("Deleted " + counted(result.done, "protected item", "protected items") + ".",
-                                             result.unwritten),
-                      result);
-      text = joinedSentences({text, changedSentence(changed)});
+      if (!left.paths.empty() && *unasked)
+        assign(adminCommand_, std::optional<std::string>(terminalCommand(left.paths)), "adminCommand");
     }
-    assign(message_, std::optional<std::string>(text), "message");
+    assign(message_, std::optional<std::string>(adminMessage(result, left, unasked->has_value())), "message");
     load();
     if (completion) completion();
   });

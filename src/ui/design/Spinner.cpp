@@ -16,8 +16,6 @@ Spinner::Spinner(int size, QWidget* parent) : QWidget(parent), timer_(new QTimer
   });
 }
 
-bool Spinner::spinning() const { return timer_->isActive(); }
-
 void Spinner::showEvent(QShowEvent*) { timer_->start(); }
 void Spinner::hideEvent(QHideEvent*) { timer_->stop(); }
 

@@ -13,7 +13,6 @@ class Spinner : public QWidget {
   explicit Spinner(int size = 16, QWidget* parent = nullptr);
 
   static constexpr int spokes = 12;
-  bool spinning() const;
 
  protected:
   void paintEvent(QPaintEvent* event) override;

@@ -1,5 +1,9 @@
 #include "FakePane.h"
 
+#include <gtest/gtest.h>
+
+#include "QtApp.h"
+
 namespace orvane::testing {
 
 void Gate::open() {
@@ -56,5 +60,7 @@ std::vector<GroupPtr> fakeGroups(int count, int perGroup) {
   }
   return groups;
 }
+
+void waitLoaded(OrvPane& pane) { ASSERT_TRUE(processEventsUntil([&] { return pane.loaded() && !pane.loading(); })); }
 
 }  // namespace orvane::testing

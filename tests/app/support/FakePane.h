@@ -49,4 +49,7 @@ GroupPtr fakeGroup(const std::string& id, std::vector<OrvItem> items, std::optio
 // `count` groups of `perGroup` items each, none selected.
 std::vector<GroupPtr> fakeGroups(int count, int perGroup);
 
+// Runs the event loop until the pane has loaded and isn't loading again; fails the test otherwise.
+void waitLoaded(OrvPane& pane);
+
 }  // namespace orvane::testing

@@ -10,6 +10,7 @@
 #include <QApplication>
 
 #include "fixtures/Fixtures.h"
+#include "app/support/QtPrint.h"
 
 namespace orvane::testing {
 
