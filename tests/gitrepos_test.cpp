@@ -83,10 +83,11 @@ struct GitReposLoad : ::testing::Test {
   }
   void TearDown() override { Shell::setExtraSearchPaths({}); }
 
+  // Git starts in the repository's folder, which it isn't named by on its command line.
   void fakeGit() {
     testing::fakeTool(tools, "git",
-                      "case \"$3\" in count-objects) r=\"" + tools +
-                          "/report-$(basename \"$2\")\"; [ -f \"$r\" ] || exit 128; cat \"$r\";; "
+                      "case \"$1\" in count-objects) r=\"" + tools +
+                          "/report-$(basename \"$(pwd -P)\")\"; [ -f \"$r\" ] || exit 128; cat \"$r\";; "
                           "*) exec /usr/bin/git \"$@\";; esac");
     Shell::setExtraSearchPaths({tools});
   }
