@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <poll.h>
 #include <sched.h>
+#include <sys/eventfd.h>
+#include <sys/fanotify.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -13,6 +17,7 @@
 #include <mutex>
 #include <set>
 #include <sstream>
+#include <thread>
 
 #include <fmt/format.h>
 
@@ -1074,6 +1079,99 @@ TEST_F(TrashModelTest, TheListedItemItselfStillGoes) {
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   EXPECT_FALSE(exists(t.files() + "/folder"));
   EXPECT_EQ(History::all().size(), 1u);
+}
+
+namespace {
+
+// Another process acting on one Trash item at the worst moment for this one: when this one, having
+// found the item still there, opens its record to compare it with the list (the `at`-th open of
+// the record). A fanotify permission watch holds that open while `act` runs on a thread of its
+// own, then refuses it, as the open of a record removed meanwhile fails. Every other open of the
+// record is let through.
+struct Meanwhile {
+  int group = -1;
+  int stop = -1;
+  std::atomic<int> opens = 0;
+  std::thread responder;
+
+  Meanwhile(const std::string& record, int at, std::function<void()> act) {
+    group = fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY);
+    if (group < 0 || fanotify_mark(group, FAN_MARK_ADD, FAN_OPEN_PERM, AT_FDCWD, record.c_str()) != 0) return;
+    stop = eventfd(0, EFD_CLOEXEC);
+    responder = std::thread([this, at, act = std::move(act)] {
+      pollfd waits[] = {{.fd = group, .events = POLLIN, .revents = 0}, {.fd = stop, .events = POLLIN, .revents = 0}};
+      while (::poll(waits, 2, -1) > 0 && !(waits[1].revents & POLLIN)) {
+        alignas(fanotify_event_metadata) char buffer[4096];
+        const ssize_t got = ::read(group, buffer, sizeof buffer);
+        auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
+        for (ssize_t left = got; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
+          const bool now = ++opens == at;
+          if (now) act();
+          const fanotify_response answer{.fd = event->fd, .response = static_cast<__u32>(now ? FAN_DENY : FAN_ALLOW)};
+          EXPECT_EQ(::write(group, &answer, sizeof answer), static_cast<ssize_t>(sizeof answer));
+          ::close(event->fd);
+        }
+      }
+    });
+  }
+  bool watching() const { return responder.joinable(); }
+  ~Meanwhile() {
+    if (responder.joinable()) {
+      const std::uint64_t one = 1;
+      EXPECT_EQ(::write(stop, &one, sizeof one), static_cast<ssize_t>(sizeof one));
+      responder.join();
+    }
+    for (int descriptor : {group, stop})
+      if (descriptor >= 0) ::close(descriptor);
+  }
+};
+
+}  // namespace
+
+// Two Orvanes on one Trash: an item the other one put back or deleted while this one compared it
+// with the list is already gone, and is named so, not as something the Trash holds in its place.
+TEST_F(TrashModelTest, WhatAnotherProcessRemovedMeanwhileIsAlreadyGone) {
+  enum class Action { empty, putBack };
+  // A Put Back reads each record once before it compares, for the history entry the move undoes.
+  const struct {
+    Action here;
+    const char* there;
+    int comparingOpen;
+  } cases[] = {{Action::empty, "put back", 1}, {Action::empty, "deleted", 1}, {Action::putBack, "deleted", 2}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.here == Action::empty ? "emptied" : "put back") + " here, " + c.there + " there");
+    History::clear();
+    TrashHome t;
+    t.trash("report.pdf", t.home / "old/report.pdf");
+    t.trash("notes.txt", t.home / "old/notes.txt");
+    TrashModel model;
+    loadFully(model);
+    const std::string item = t.files() + "/report.pdf", record = t.info() + "/report.pdf.trashinfo";
+    Meanwhile other(record, c.comparingOpen, [&] {
+      if (std::string(c.there) == "put back") {
+        makeDirs(t.home / "elsewhere");
+        std::filesystem::rename(item, t.home / "elsewhere/report.pdf");
+      } else {
+        std::filesystem::remove(item);
+      }
+      std::filesystem::remove(record);
+    });
+    if (!other.watching()) GTEST_SKIP() << "no fanotify permission events here (they need CAP_SYS_ADMIN and a kernel with them)";
+    bool done = false;
+    if (c.here == Action::empty) {
+      model.emptyWithFinder([&] { done = true; });
+    } else {
+      model.putBack(model.items());
+      done = true;
+    }
+    ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.busy(); }));
+    EXPECT_GE(other.opens.load(), c.comparingOpen) << "the record wasn't compared";
+    ASSERT_TRUE(model.message());
+    EXPECT_NE(model.message()->find("report.pdf was already gone."), std::string::npos) << *model.message();
+    EXPECT_EQ(model.message()->find("left alone"), std::string::npos) << *model.message();
+    EXPECT_FALSE(exists(t.files() + "/notes.txt"));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading(); }));
+  }
 }
 
 // A delete, an empty and a Put Back read the Trash folders off the main thread: the home Trash,

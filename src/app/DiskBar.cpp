@@ -51,7 +51,7 @@ QWidget* volumeRow(QWidget* parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(Metrics::spacingSmall);
   auto* icon = new QLabel(row);
-  setSymbol(icon, "internaldrive", Metrics::symbolInline, Colors::secondary(parent->palette()));
+  setSymbol(icon, "internaldrive", Metrics::symbolInline, Colors::secondary);
   auto* name = new QLabel(QString::fromStdString(platform::facilityNames().startupVolume), row);
   name->setFont(orvane::font(TextStyle::caption, QFont::DemiBold));
   layout->addWidget(icon);

@@ -49,16 +49,6 @@ QWidget* MainWindow::onboardingContent(QDialog* sheet) {
   return screens::makeOnboarding(context, sheet);
 }
 
-// The sheet stays open; its content is made again in the new palette.
-void MainWindow::restyleOnboarding() {
-  QLayout* layout = sheet_->layout();
-  while (QLayoutItem* item = layout->takeAt(0)) {
-    delete item->widget();
-    delete item;
-  }
-  layout->addWidget(onboardingContent(sheet_));
-}
-
 // A window-modal sheet whose content dismisses itself; however it closes, access is probed again.
 void MainWindow::openOnboarding() {
   if (sheet_) return;

@@ -17,6 +17,7 @@
 #include "ui/design/Fonts.h"
 #include "ui/design/LinkButton.h"
 #include "ui/design/Metrics.h"
+#include "ui/design/PaletteFollow.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane {
@@ -43,10 +44,14 @@ QWidget* MainWindow::buildSidebar() {
   auto* column = new QWidget(this);
   column->setObjectName("sidebar");
   column->setAutoFillBackground(true);
-  QPalette tinted = column->palette();
-  tinted.setColor(QPalette::Window, Colors::blend(tinted.color(QPalette::Window), Colors::label(tinted), 0.04));
-  tinted.setColor(QPalette::Base, tinted.color(QPalette::Window));
-  column->setPalette(tinted);
+  // A shade apart from the window's, taken again from it whenever the appearance changes.
+  followPalette(column, "shade", [](QWidget* widget) {
+    const QPalette window = inheritedPalette(widget);
+    QPalette tinted = widget->palette();
+    tinted.setColor(QPalette::Window, Colors::blend(window.color(QPalette::Window), Colors::label(window), 0.04));
+    tinted.setColor(QPalette::Base, tinted.color(QPalette::Window));
+    widget->setPalette(tinted);
+  });
 
   sidebarModel_ = new SidebarModel(column);
   sidebar_ = new QListView(column);

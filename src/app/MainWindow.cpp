@@ -1,6 +1,5 @@
 #include "app/MainWindow.h"
 
-#include <algorithm>
 #include <cstdlib>
 
 #include <QApplication>
@@ -82,25 +81,6 @@ void MainWindow::buildContent() {
   split->setStretchFactor(1, 1);
   split->setSizes({Metrics::sidebarWidth, Metrics::windowWidth - Metrics::sidebarWidth});
   setCentralWidget(split);
-}
-
-// Widgets take their colours when they are made (tinted symbols, a sidebar a shade apart, text in
-// a semantic tone), so a new palette would leave them in the old one: the sidebar and the screen
-// are made again, as the window made them, over the same models, on the same screen. What lasts
-// lives in the models; a list's selection starts anew, as after a change of screen.
-void MainWindow::restyle() {
-  const int sidebarWidth = centralWidget() ? static_cast<QSplitter*>(centralWidget())->sizes().value(0) : 0;
-  paneConnections_.clear();
-  delete takeCentralWidget();
-  buildContent();
-  if (sidebarWidth > 0) {
-    auto* split = static_cast<QSplitter*>(centralWidget());
-    split->setSizes({sidebarWidth, std::max(1, width() - sidebarWidth)});
-  }
-  observeModels();
-  refreshBadges();
-  setPane(pane_);
-  if (sheet_) restyleOnboarding();
 }
 
 void MainWindow::observeModels() {

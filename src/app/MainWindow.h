@@ -58,9 +58,6 @@ class MainWindow : public QMainWindow {
   void checkAccessLater();
   void refreshBadges();
   void openOnboarding();
-  // Makes the window's parts again in the application's palette, after the desktop's light or dark
-  // choice changed.
-  void restyle();
 
   SidebarModel* sidebarModel() const { return sidebarModel_; }
   QWidget* detail() const { return detail_; }
@@ -80,7 +77,6 @@ class MainWindow : public QMainWindow {
   void showDetail();
   void onSheetClosed();
   QWidget* onboardingContent(QDialog* sheet);
-  void restyleOnboarding();
 
   std::unique_ptr<WindowModels> models_;
   std::optional<Pane> pane_ = Pane::overview;

@@ -1,13 +1,13 @@
 #include "app/OrvaneApp.h"
 #include "app/SettingsWindow.h"
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 
 #include <QApplication>
 #include <QDBusConnection>
 #include <QSystemTrayIcon>
-#include <QTabWidget>
 
 #include "app/Appearance.h"
 #include "app/DesktopAppearance.h"
@@ -103,24 +103,6 @@ MainWindow* OrvaneApp::openMainWindow() {
   return window;
 }
 
-void OrvaneApp::restyle() {
-  // The new palette reaches the widgets there are through posted events: delivered first, the
-  // windows' palettes are the new one's when their parts are made again from them.
-  QCoreApplication::sendPostedEvents();
-  for (const QPointer<MainWindow>& window : windows_)
-    if (window) window->restyle();
-  if (tray_) tray_->restyle();
-  if (!settings_) return;
-  // A new settings window in the old one's place, on the same tab.
-  const QString tab = settingsWindow()->tabs()->currentWidget()->objectName();
-  const QRect frame = settings_->geometry();
-  const bool shown = settings_->isVisible();
-  delete settings_.data();
-  if (!shown) return;
-  SettingsWindow* window = openSettings(tab.toStdString());
-  window->setGeometry(frame);
-}
-
 void OrvaneApp::activate(const std::string& token) {
   // Wayland lets a window take the focus only with the token of the start that asked for it; Qt
   // reads it from the environment when it activates the window.
@@ -138,6 +120,10 @@ void installEventLoopQueue() {
 }
 
 namespace {
+
+// How long a start waits for the desktop's light or dark choice before it makes its windows: a
+// portal that answers late, or never, holds the first window no longer.
+constexpr int startWaitMilliseconds = 2000;
 
 // The token the desktop gave this start to bring a window forward with (Wayland's, else X11's
 // startup notification). Read before Qt's platform takes it for a window of its own.
@@ -158,38 +144,49 @@ int run(int argc, char** argv) {
   QApplication application(argc, argv);
   const Snapshot::Request request = Snapshot::requestFromEnvironment();
 
-  // One Orvane per session: a later start brings the running one forward and ends. Demonstration
-  // and screenshot runs show samples and change nothing, so they run beside it.
+  // One Orvane per session: the bus name is claimed before anything slow, and a later start hands
+  // over to the running one and ends. Demonstration and screenshot runs show samples and change
+  // nothing, so they run beside it. A start that hands over before this one's windows are made
+  // brings them forward once they are.
+  std::optional<std::string> activation;
   std::unique_ptr<SingleInstance> instance;
   if (!Demo::on() && !request.path) {
     instance = std::make_unique<SingleInstance>(
         SingleInstance::Options{
             .name = applicationId(), .login = Launch::isLoginLaunch(words), .activationToken = token},
-        [](const std::string& given) {
+        [&activation](const std::string& given) {
           if (auto* app = OrvaneApp::instance()) app->activate(given);
+          else activation = given;
         });
-    if (instance->role() == SingleInstance::Role::handedOver) return 0;
-    if (instance->role() == SingleInstance::Role::alone && QDBusConnection::sessionBus().isConnected())
-      std::fprintf(stderr, "orvane: starting a second instance: %s\n", instance->why().c_str());
+    switch (instance->role()) {
+      case SingleInstance::Role::first: break;
+      case SingleInstance::Role::handedOver: return 0;
+      case SingleInstance::Role::refused:
+        std::fprintf(stderr, "orvane: %s\n", instance->why().c_str());
+        return 1;
+      case SingleInstance::Role::alone:
+        if (QDBusConnection::sessionBus().isConnected())
+          std::fprintf(stderr, "orvane: running without the session's lock: %s\n", instance->why().c_str());
+        break;
+    }
   }
 
   QApplication::setWindowIcon(applicationIcon());
   installPlainTextRule(&application);
   installEventLoopQueue();
   Demo::install();  // this library's own copy of the core needs the samples too
-  // The appearance is chosen before the first window is built, so every widget starts in it: the
-  // one ORVANE_APPEARANCE forces, else the desktop's light or dark choice, followed while running.
+  // The appearance is chosen before the first window is built where the desktop answers in time,
+  // so that every widget starts in it: the one ORVANE_APPEARANCE forces, else the desktop's light
+  // or dark choice, followed while running. The portal is asked without stopping the event loop,
+  // so a later start is answered meanwhile; an answer that comes later is taken in place.
   applyDefaultStyle();
   const QPalette platform = QApplication::palette();
   std::unique_ptr<DesktopAppearance> desktop;
   if (!request.appearance) {
-    desktop = std::make_unique<DesktopAppearance>(QDBusConnection::sessionBus(),
-                                                  [platform](std::optional<Appearance> choice) {
-                                                    applyDesktopChoice(choice, platform);
-                                                    if (auto* app = OrvaneApp::instance()) app->restyle();
-                                                  });
-    // No choice keeps the platform's palette as it is, as without a portal.
-    if (const std::optional<Appearance> choice = desktop->choice()) applyAppearance(*choice);
+    desktop = std::make_unique<DesktopAppearance>(
+        QDBusConnection::sessionBus(),
+        [platform](std::optional<Appearance> choice) { applyDesktopChoice(choice, platform); });
+    desktop->waitForAnswer(std::chrono::milliseconds(startWaitMilliseconds));
   }
   Snapshot::scheduleIfRequested(request, Snapshot::processExits());
 
@@ -197,6 +194,7 @@ int run(int argc, char** argv) {
   {
     OrvaneApp shell({.words = words});
     shell.launch();
+    if (activation) shell.activate(*activation);
     status = QApplication::exec();
   }
   // The windows and their models are gone; work they started that still runs is asked to stop

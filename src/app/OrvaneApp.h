@@ -62,10 +62,6 @@ class OrvaneApp : public QObject {
   // The tray icon appears or goes as the menu-bar setting now says, and shows the free space or not.
   void applyMenuBarSetting();
 
-  // Makes every window again in the application's palette, which has just changed: the main
-  // windows in place, the settings window on the same tab, the tray's panel unless it is cleaning.
-  void restyle();
-
   // Another start of Orvane in this session handed over to this one: the main window comes to the
   // front, created or shown as the tray panel's "open" does; `token` is the activation token the
   // desktop gave that start (Wayland's or X11's startup notification), empty when none.

@@ -34,7 +34,7 @@ QWidget* titleRow(QWidget* parent) {
   layout->setContentsMargins(0, 0, 0, 0);
   layout->setSpacing(Metrics::spacingMedium);
   auto* icon = new QLabel(row);
-  setSymbol(icon, "lock.shield", Metrics::symbolHeading, Colors::label(parent->palette()));
+  setSymbol(icon, "lock.shield", Metrics::symbolHeading, Colors::label);
   auto* title = textLabel(SettingsTexts::privacyTitle(), {.style = TextStyle::title3, .weight = QFont::Bold}, row);
   layout->addWidget(icon);
   layout->addWidget(title, 1);

@@ -18,6 +18,7 @@
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Metrics.h"
+#include "ui/design/PaletteFollow.h"
 #include "ui/design/PlainText.h"
 
 namespace orvane {
@@ -85,18 +86,23 @@ SettingsWindow::SettingsWindow(Seams seams, QWidget* parent)
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(Metrics::tabsEdge, Metrics::tabsEdge, Metrics::tabsEdge, Metrics::tabsEdge);
   layout->addWidget(tabs_);
-  QWidget* (SettingsWindow::*builders[])() = {&SettingsWindow::buildGeneral, &SettingsWindow::buildAutomation,
-                                              &SettingsWindow::buildUpdates, &SettingsWindow::buildPrivacy};
   for (std::size_t i = 0; i < std::size(tabTable); ++i) {
     // A build without a version feed leaves updates to the package manager: nothing to set.
     if (tabTable[i].tab == Tab::updates && !seams_.updater->hasFeed()) continue;
-    QWidget* page = (this->*builders[i])();
+    QWidget* page = buildTab(tabTable[i].tab);
     page->setObjectName(tabTable[i].name);
     Symbols::tag(page, tabTable[i].symbol);
-    const QPixmap symbol =
-        Symbols::tinted(tabTable[i].symbol, Metrics::symbolRow, Colors::label(palette()), devicePixelRatioF());
-    tabs_->addTab(page, QIcon(symbol), tabTable[i].title());
+    tabs_->addTab(page, tabTable[i].title());
   }
+  // Each tab's symbol in the text colour, taken again when the appearance changes.
+  followPalette(tabs_, "symbols", [](QWidget* widget) {
+    auto* tabs = static_cast<QTabWidget*>(widget);
+    for (int i = 0; i < tabs->count(); ++i) {
+      const std::string symbol = tabs->widget(i)->property("symbol").toString().toStdString();
+      tabs->setTabIcon(i, QIcon(Symbols::tinted(symbol, Metrics::symbolRow, Colors::label(normalPalette(tabs)),
+                                                tabs->devicePixelRatioF())));
+    }
+  });
   refreshEnabled();
 }
 
@@ -106,6 +112,18 @@ void SettingsWindow::keyPressEvent(QKeyEvent* event) {
     return;
   }
   QWidget::keyPressEvent(event);
+}
+
+// A switch rather than a table of member pointers, which the undefined-behaviour checker of the
+// compiler misreads as indexed out of bounds.
+QWidget* SettingsWindow::buildTab(Tab tab) {
+  switch (tab) {
+    case Tab::general: return buildGeneral();
+    case Tab::automation: return buildAutomation();
+    case Tab::updates: return buildUpdates();
+    case Tab::privacy: return buildPrivacy();
+  }
+  return buildGeneral();
 }
 
 void SettingsWindow::showTab(Tab tab) {

@@ -56,6 +56,7 @@ class SettingsWindow : public QWidget {
   void keyPressEvent(QKeyEvent* event) override;
 
  private:
+  QWidget* buildTab(Tab tab);
   QWidget* buildGeneral();
   QWidget* buildAutomation();
   QWidget* buildUpdates();

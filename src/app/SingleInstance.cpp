@@ -1,11 +1,10 @@
 #include "app/SingleInstance.h"
 
 #include <QDBusConnectionInterface>
-#include <QDBusReply>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QDBusReply>
 #include <QEventLoop>
-#include <QTimer>
 #include <QVariantMap>
 
 namespace orvane {
@@ -13,11 +12,30 @@ namespace orvane {
 namespace {
 
 constexpr const char* applicationInterface = "org.freedesktop.Application";
+// A later start tries this often to claim a name whose owner ended while it asked.
+constexpr int claims = 3;
+
+// Errors that mean no answer came: the owner is there, and doesn't answer.
+bool unanswered(const QString& error) {
+  return error == "org.freedesktop.DBus.Error.NoReply" || error == "org.freedesktop.DBus.Error.Timeout" ||
+         error == "org.freedesktop.DBus.Error.TimedOut";
+}
+
+// The process that owns a connection, as the bus knows it: "process 1234", or "a process" when it
+// doesn't say.
+std::string processOf(const QDBusConnection& bus, const QString& connection) {
+  const QDBusReply<uint> pid = bus.interface()->servicePid(connection);
+  return pid.isValid() && pid.value() != 0 ? "process " + std::to_string(pid.value()) : "a process";
+}
 
 }  // namespace
 
 QString SingleInstance::objectPath(const std::string& name) {
   return "/" + QString::fromStdString(name).replace('.', '/').replace('-', '_');
+}
+
+QString SingleInstance::interfaceName(const std::string& name) {
+  return QString::fromStdString(name).replace('-', '_') + ".Instance";
 }
 
 SingleInstance::SingleInstance(Options options, Activated activated)
@@ -26,22 +44,44 @@ SingleInstance::SingleInstance(Options options, Activated activated)
     why_ = "no session bus";
     return;
   }
+  const QString name = QString::fromStdString(options_.name);
+  QDBusConnectionInterface* bus = options_.bus.interface();
   // The object is there before the name, so a start that finds the name finds it answering.
   registered_ = options_.bus.registerVirtualObject(objectPath(options_.name), this);
-  const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = options_.bus.interface()->registerService(
-      QString::fromStdString(options_.name), QDBusConnectionInterface::DontQueueService,
-      QDBusConnectionInterface::DontAllowReplacement);
-  if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
-    role_ = Role::first;
-    return;
+  for (int claim = 0; claim < claims; ++claim) {
+    const QDBusReply<QDBusConnectionInterface::RegisterServiceReply> reply = bus->registerService(
+        name, QDBusConnectionInterface::DontQueueService, QDBusConnectionInterface::DontAllowReplacement);
+    if (reply.isValid() && reply.value() == QDBusConnectionInterface::ServiceRegistered) {
+      role_ = Role::first;
+      return;
+    }
+    const QDBusReply<QString> owner = bus->serviceOwner(name);
+    if (!owner.isValid() || owner.value().isEmpty()) {
+      // Nobody holds it, and the bus gave it to this start neither: no lock to be had here.
+      if (reply.isValid()) continue;
+      why_ = "the session bus refused the name: " + reply.error().message().toStdString();
+      break;
+    }
+    const std::string process = processOf(options_.bus, owner.value());
+    const Asked asked = handOver(owner.value());
+    if (asked == Asked::answered) {
+      role_ = Role::handedOver;
+      break;
+    }
+    if (asked == Asked::gone) continue;
+    role_ = Role::refused;
+    why_ = asked == Asked::silent
+               ? "Orvane is already running (" + process + ") and doesn't answer; not starting a second one"
+               : "another program (" + process + ") holds Orvane's name " + options_.name +
+                     " on the session bus and doesn't answer as Orvane; not starting";
+    break;
+  }
+  if (role_ == Role::alone && why_.empty()) {
+    role_ = Role::refused;
+    why_ = "the name " + options_.name + " on the session bus keeps changing hands; not starting";
   }
   if (registered_) options_.bus.unregisterObject(objectPath(options_.name));
   registered_ = false;
-  if (!reply.isValid()) {
-    why_ = "the session bus refused the name: " + reply.error().message().toStdString();
-    return;
-  }
-  handOver();
 }
 
 SingleInstance::~SingleInstance() {
@@ -50,48 +90,56 @@ SingleInstance::~SingleInstance() {
   options_.bus.unregisterService(QString::fromStdString(options_.name));
 }
 
-// Waits for the running one's answer in an event loop of its own: nothing of this start runs yet.
-void SingleInstance::handOver() {
-  if (options_.login) {
-    role_ = Role::handedOver;
-    return;
-  }
-  QDBusMessage call = QDBusMessage::createMethodCall(QString::fromStdString(options_.name), objectPath(options_.name),
-                                                     applicationInterface, "Activate");
+// Waits for the owner's answer in an event loop of its own: nothing of this start runs yet. Asked
+// by its unique name, so that the answer is of the owner found, whose process is named.
+SingleInstance::Asked SingleInstance::handOver(const QString& owner) {
+  QDBusMessage call = QDBusMessage::createMethodCall(owner, objectPath(options_.name), interfaceName(options_.name), "Start");
   QVariantMap platformData;
   if (!options_.activationToken.empty()) {
     const QString token = QString::fromStdString(options_.activationToken);
     platformData.insert("activation-token", token);
     platformData.insert("desktop-startup-id", token);
   }
+  if (options_.login) platformData.insert("login", true);
   call << platformData;
   QDBusPendingCallWatcher watcher(options_.bus.asyncCall(call, options_.timeoutMilliseconds));
   QEventLoop wait;
   QObject::connect(&watcher, &QDBusPendingCallWatcher::finished, &wait, &QEventLoop::quit);
   if (!watcher.isFinished()) wait.exec(QEventLoop::ExcludeUserInputEvents);
-  if (watcher.isError()) {
-    why_ = "the running Orvane didn't answer (" + watcher.error().message().toStdString() + ")";
-    return;
-  }
-  role_ = Role::handedOver;
+  const QDBusMessage reply = watcher.reply();
+  if (reply.type() == QDBusMessage::ReplyMessage)
+    return reply.arguments().value(0).toString() == QString::fromStdString(options_.name) ? Asked::answered
+                                                                                          : Asked::stranger;
+  // Ended while asked (or before): the name is free again, or another start's now.
+  const QDBusReply<bool> there = options_.bus.interface()->isServiceRegistered(owner);
+  if (there.isValid() && !there.value()) return Asked::gone;
+  return unanswered(reply.errorName()) ? Asked::silent : Asked::stranger;
 }
 
 QString SingleInstance::introspect(const QString&) const {
   return "<interface name=\"org.freedesktop.Application\">"
          "<method name=\"Activate\"><arg type=\"a{sv}\" name=\"platform_data\" direction=\"in\"/></method>"
+         "</interface>"
+         "<interface name=\"" +
+         interfaceName(options_.name) +
+         "\">"
+         "<method name=\"Start\"><arg type=\"a{sv}\" name=\"platform_data\" direction=\"in\"/>"
+         "<arg type=\"s\" name=\"application_id\" direction=\"out\"/></method>"
          "</interface>";
 }
 
-// Activate only: Open and ActivateAction have nothing to do here, and the bus answers anything
-// not handled with an error.
+// Activate and Start only: Open and ActivateAction have nothing to do here, and the bus answers
+// anything not handled with an error.
 bool SingleInstance::handleMessage(const QDBusMessage& message, const QDBusConnection& connection) {
-  if (message.interface() != applicationInterface || message.member() != "Activate" ||
-      message.signature() != "a{sv}")
-    return false;
+  const bool activate = message.interface() == applicationInterface && message.member() == "Activate";
+  const bool start = message.interface() == interfaceName(options_.name) && message.member() == "Start";
+  if ((!activate && !start) || message.signature() != "a{sv}") return false;
   const QVariantMap platformData = qdbus_cast<QVariantMap>(message.arguments().value(0));
   QString token = platformData.value("activation-token").toString();
   if (token.isEmpty()) token = platformData.value("desktop-startup-id").toString();
-  connection.send(message.createReply());
+  connection.send(start ? message.createReply(QString::fromStdString(options_.name)) : message.createReply());
+  // A login start only asks whether Orvane is there: the windows stay as they are.
+  if (start && platformData.value("login").toBool()) return true;
   if (activated_) activated_(token.toStdString());
   return true;
 }

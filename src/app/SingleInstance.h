@@ -7,26 +7,29 @@
 #include <QDBusVirtualObject>
 
 // One Orvane per session. The first start owns the application id as a name on the session bus,
-// as Qt's and KDE's applications do, and answers org.freedesktop.Application's Activate there; a
-// later start asks it to come to the front (or, at login, asks nothing) and ends, so there is one
-// tray icon and one scheduler. The bus lets go of the name of a process that ends, however it
-// ends, so a dead owner never blocks a start; an owner that doesn't answer (hung, or not Orvane)
-// doesn't either: that start runs on its own.
+// as Qt's and KDE's applications do: the name is the lock, claimed before anything slow, so a later
+// start always finds it. That start asks the owner, through an interface of Orvane's own, to come
+// to the front (or, at login, only whether it is there) and ends. An owner that doesn't answer
+// (hung, or stopped) or answers as something else than Orvane ends that start too, saying so:
+// there is never a second window, tray icon or scheduler while the name has an owner. The bus lets
+// go of the name of a process that ends, however it ends, so a dead owner never blocks a start.
+// org.freedesktop.Application's Activate is answered too, for the desktop's launchers.
 namespace orvane {
 
 class SingleInstance : public QDBusVirtualObject {
  public:
   enum class Role {
-    first,       // owns the name; Activate calls reach `activated`
-    handedOver,  // another instance runs and has been asked to come forward: this one ends
-    alone,       // no bus, or an owner that doesn't answer: runs without the name (why() says why)
+    first,       // owns the name; a later start's activation reaches `activated`
+    handedOver,  // another Orvane runs and answered: this one ends (status 0)
+    refused,     // the name's owner didn't answer, or isn't Orvane: this one ends, why() says why
+    alone,       // no session bus, or a bus that gives the name to nobody: runs without it (why() says why)
   };
   struct Options {
     QDBusConnection bus = QDBusConnection::sessionBus();
     std::string name;  // the bus name: the application id
-    bool login = false;  // a login start finding one running asks nothing of it
+    bool login = false;  // a login start asks the running one only whether it is there
     std::string activationToken;  // handed on to the running one (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID)
-    int timeoutMilliseconds = 5000;  // how long the running one has to answer
+    int timeoutMilliseconds = 10'000;  // how long the running one has to answer
   };
   using Activated = std::function<void(const std::string& activationToken)>;
 
@@ -39,12 +42,17 @@ class SingleInstance : public QDBusVirtualObject {
   // The object path of the application id (dots become slashes, as org.freedesktop.Application
   // has it): /example/orvane/Orvane.
   static QString objectPath(const std::string& name);
+  // Orvane's own interface there, whose Start(a{sv}) a later start calls: the application id and
+  // ".Instance". Its answer is the application id.
+  static QString interfaceName(const std::string& name);
 
   QString introspect(const QString& path) const override;
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override;
 
  private:
-  void handOver();
+  enum class Asked { answered, gone, silent, stranger };
+  // Asks the name's owner to take over this start; the owner's unique name is `owner`.
+  Asked handOver(const QString& owner);
 
   Options options_;
   Activated activated_;

@@ -51,12 +51,6 @@ TrayIcon::~TrayIcon() { delete panel_.data(); }
 
 TrayPanel* TrayIcon::panel() const { return panel_.data(); }
 
-void TrayIcon::restyle() {
-  if (panel_ && panel_->working()) return;
-  delete panel_.data();
-  panel_ = makePanel();
-}
-
 void TrayIcon::refresh() {
   const bool showFree = Prefs::boolValue(Prefs::Key::menuBarShowsFree);
   setToolTip(QString::fromStdString(TrayTexts::toolTip(showFree, showFree ? diskUsage(appServices()->disk()).available : 0)));

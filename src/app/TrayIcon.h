@@ -23,9 +23,6 @@ class TrayIcon : public QSystemTrayIcon {
   void refresh();  // re-reads the free space and whether to show it
   void showPanel();
   TrayPanel* panel() const;
-  // Makes the panel again in the application's palette, unless it is cleaning (it keeps its
-  // colours until the next change then).
-  void restyle();
 
  private:
   static TrayPanel* makePanel();

@@ -9,13 +9,16 @@
 #include <memory>
 
 #include <QCheckBox>
+#include <QApplication>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QListView>
 #include <QLabel>
 #include <QPushButton>
 #include <QTableWidget>
+#include <QTimer>
 
 #include "core/Safety.h"
 #include "platform/Settings.h"
@@ -72,6 +75,23 @@ std::vector<bool> removable(const RootsBar& bar) {
 void waitLoaded(OrvPane& pane) { ASSERT_TRUE(processEventsUntil([&] { return pane.loaded() && !pane.loading(); })); }
 
 }  // namespace
+
+// Add Folder's file dialog runs an event loop of its own: a bar that goes meanwhile (the
+// application quits from the tray) takes the dialog along, and neither is touched afterwards.
+TEST(RootsBarWidgets, ABarThatGoesWhileItsFolderDialogIsOpenTakesItAlong) {
+  FixtureHome home;
+  FakePane fake([] { return std::vector<GroupPtr>{}; });
+  auto bar = std::make_unique<RootsBar>(fake.pane.get(), RootsBar::Options{});
+  bar->show();
+  bool asked = false;
+  QTimer::singleShot(0, [&] {
+    asked = qobject_cast<QFileDialog*>(QApplication::activeModalWidget()) != nullptr;
+    bar.reset();
+  });
+  bar->add();
+  EXPECT_TRUE(asked) << "Add Folder opened no file dialog";
+  EXPECT_EQ(bar, nullptr);
+}
 
 TEST(RootsBarWidgets, ChipsFromTheSettingsAndTheLastOneStays) {
   FixtureHome home;

@@ -86,11 +86,13 @@ struct TrashScreen {
   }
 };
 
-// Six items named so that the name sort puts them in order r0 … r5.
+// Six items named so that the name sort puts them in order r0 … r5. They came from a folder of a
+// fixed name: a search matches the origin too, and the fixture home's random name may hold the
+// very letters searched for (orvane-home-sk3TR4 holds "r4").
 void sixItems(TrashHome& t) {
   for (int i = 0; i < 6; ++i) {
     const std::string name = "r" + std::to_string(i);
-    t.trash(name, t.home / "Desktop/" + name);
+    t.trash(name, "/x/Desktop/" + name);
   }
 }
 

@@ -39,6 +39,15 @@ using TrashRemoval::changedSince;
 
 bool leftForChange(const Road::Done& done) { return done.state == Road::Done::State::left && done.why == Why::changed; }
 
+// An item found to be no longer the one listed. Another process acting on the same Trash (a Put
+// Back or an Empty of another Orvane, a file manager) may have removed it while it was compared:
+// what is no longer there is gone, not changed, and is looked for once the comparison failed.
+Road::Done goneIfVanished(Road::Done done, const TrashItem& item) {
+  if (!leftForChange(done)) return done;
+  const platform::HeldItem now = platform::HeldItem::reach(item.path);
+  return now.held() && !now.now ? Road::Done::alreadyGone() : done;
+}
+
 // "report.pdf was left alone: …", "3 items were left alone (a, b, c): …"; empty for none.
 std::string changedSentence(const std::vector<std::string>& names);
 
@@ -151,7 +160,7 @@ Road::Plan deletePlan(const Items& items, const Trashes& trashes, std::function<
   plan.items.reserve(items->size());
   for (const auto& item : *items) {
     Road::Item road = roadItem(item, [&item, items, trashes, onUnit]() -> Road::Done {
-      return TrashRemoval::removeListed(item, *trashes, item.isDir, onUnit);
+      return goneIfVanished(TrashRemoval::removeListed(item, *trashes, item.isDir, onUnit), item);
     });
     road.record = Road::Record{"Trash", item.origin.value_or(item.path), std::nullopt};
     plan.items.push_back(std::move(road));
@@ -466,7 +475,8 @@ void TrashModel::putBackShared(Items given) {
     Road::Plan made;
     made.items.reserve(given->size());
     for (const auto& item : *given)
-      made.items.push_back(roadItem(item, [&item, given, trashes] { return putBackItem(item, *trashes); }));
+      made.items.push_back(
+          roadItem(item, [&item, given, trashes] { return goneIfVanished(putBackItem(item, *trashes), item); }));
     for (std::size_t k = 0; k < ids.size(); ++k) made.items[datedIndex[k]].putBackOf = ids[k];
     return made;
   };

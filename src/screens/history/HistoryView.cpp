@@ -67,7 +67,7 @@ QWidget* HistoryView::buildBar() {
   refresh_->setObjectName("refresh");
   refresh_->setText(refreshTitle());
   refresh_->setToolTip(refreshTitle());
-  setButtonSymbol(refresh_, "arrow.clockwise", Metrics::symbolRow, Colors::label(palette()));
+  setButtonSymbol(refresh_, "arrow.clockwise", Metrics::symbolRow, Colors::label);
   refresh_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
   refresh_->setAutoRaise(true);
   connect(refresh_, &QToolButton::clicked, this, [this] { load(); });

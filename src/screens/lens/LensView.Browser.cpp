@@ -22,6 +22,7 @@
 #include "ui/design/Fonts.h"
 #include "ui/design/LinkButton.h"
 #include "ui/design/Metrics.h"
+#include "ui/design/PaletteFollow.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -79,7 +80,7 @@ QWidget* LensView::buildBreadcrumbBar() {
   back_ = new QToolButton(bar);
   back_->setObjectName("back");
   back_->setAutoRaise(true);
-  setButtonSymbol(back_, "chevron.left", Metrics::symbolInline, Colors::label(palette()));
+  setButtonSymbol(back_, "chevron.left", Metrics::symbolInline, Colors::label);
   connect(back_, &QToolButton::clicked, this, [this] {
     if (const NodePtr shown = model_.current()) openFolder(shown->parent.lock());
   });
@@ -118,12 +119,15 @@ QWidget* LensView::buildBreadcrumbBar() {
   }
   measureGroup_->setExclusive(true);
   // The chosen segment reads as chosen in both appearances: white on the accent colour.
-  picker->setStyleSheet(QString("QToolButton { padding: %1px %2px; } QToolButton:checked { background: %3; color: %4; "
-                                "border: none; border-radius: %5px; }")
-                            .arg(Metrics::spacingHairline)
-                            .arg(Metrics::spacingMedium)
-                            .arg(Colors::accent(palette()).name(), Colors::onFill().name())
-                            .arg(Metrics::segmentRadius));
+  followPalette(picker, "segments", [](QWidget* widget) {
+    const QString sheet = QString("QToolButton { padding: %1px %2px; } QToolButton:checked { background: %3; color: %4; "
+                                  "border: none; border-radius: %5px; }")
+                              .arg(Metrics::spacingHairline)
+                              .arg(Metrics::spacingMedium)
+                              .arg(Colors::accent(inheritedPalette(widget)).name(), Colors::onFill().name())
+                              .arg(Metrics::segmentRadius);
+    if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+  });
   connect(measureGroup_, &QButtonGroup::idClicked, this, [this](int which) { setRealSpace(which == 1); });
   row->addWidget(picker);
 
@@ -142,7 +146,7 @@ QWidget* LensView::buildBanner() {
   auto* row = new QHBoxLayout(banner_);
   row->setContentsMargins(Metrics::listRowEdge, Metrics::spacingSmall, Metrics::listRowEdge, Metrics::spacingSmall);
   row->setSpacing(Metrics::spacingMedium);
-  row->addWidget(symbolLabel("clock.arrow.2.circlepath", Metrics::symbolInline, Colors::accent(palette()), banner_));
+  row->addWidget(symbolLabel("clock.arrow.2.circlepath", Metrics::symbolInline, Colors::accent, banner_));
   bannerText_ = textLabel(QString(), {.style = TextStyle::callout}, banner_);
   row->addWidget(bannerText_);
   auto* link = linkButton(LensTexts::whatChanged(), {.style = TextStyle::callout}, banner_);
@@ -233,7 +237,7 @@ void LensView::refreshCrumbs(const NodePtr& folder) {
     connect(crumb, &QPushButton::clicked, this, [this, weak = std::weak_ptr<FSNode>(node)] { openFolder(weak.lock()); });
     crumbLayout_->addWidget(crumb);
     if (node != folder) {
-      auto* chevron = symbolLabel("chevron.right", Metrics::symbolChevron, Colors::tertiary(palette()), crumbRow_);
+      auto* chevron = symbolLabel("chevron.right", Metrics::symbolChevron, Colors::tertiary, crumbRow_);
       crumbLayout_->addWidget(chevron);
     }
   }

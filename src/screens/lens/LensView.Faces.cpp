@@ -43,7 +43,7 @@ QHBoxLayout* toolbarRow(QPushButton* scan) {
 QPushButton* LensView::scanMenuButton(QWidget* parent) {
   auto* button = new MenuButton(LensTexts::scan(), parent);
   button->setObjectName("scanMenu");
-  setButtonSymbol(button, "magnifyingglass", Metrics::symbolInline, Colors::label(parent->palette()));
+  setButtonSymbol(button, "magnifyingglass", Metrics::symbolInline, Colors::label);
   auto* menu = new QMenu(button);
   menu->addAction(LensTexts::homeFolder(), this, [this] { scanHome(); });
   menu->addAction(LensTexts::diskEntry(), this, [this] { scanDisk(); });
@@ -65,7 +65,7 @@ QWidget* LensView::buildStart() {
                            Metrics::emptyStateEdge);
   body->setSpacing(Metrics::spacingRegular);
   body->addStretch(1);
-  body->addWidget(symbolLabel("chart.pie", Metrics::symbolEmpty, Colors::tertiary(palette()), face), 0,
+  body->addWidget(symbolLabel("chart.pie", Metrics::symbolEmpty, Colors::tertiary, face), 0,
                   Qt::AlignHCenter);
   body->addWidget(centred(LensTexts::startTitle(), {.style = TextStyle::title2, .weight = QFont::DemiBold}, face), 0,
                   Qt::AlignHCenter);

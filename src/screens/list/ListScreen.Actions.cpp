@@ -132,7 +132,7 @@ QWidget* ListScreen::footerLeadingWidget(bool allSelected) {
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(Metrics::spacingSmall);
     const std::string symbol = ListTexts::resultSymbol(*pane.message());
-    auto* icon = symbolLabel(symbol, Metrics::symbolInline, Colors::secondary(palette()), box);
+    auto* icon = symbolLabel(symbol, Metrics::symbolInline, Colors::secondary, box);
     row->addWidget(icon, 0, Qt::AlignTop);
     auto* text = textLabel(shownName(*pane.message()),  // it names what stayed, as the rows do
                            {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2}, box);

@@ -1,6 +1,7 @@
 #include "screens/list/RootsBar.h"
 
 #include <algorithm>
+#include <memory>
 
 #include <QAbstractItemView>
 #include <QCheckBox>
@@ -56,18 +57,24 @@ class Chip : public QWidget {
 }  // namespace
 
 std::optional<std::vector<std::string>> RootsBar::chooseFolders(QWidget* parent) {
-  // The platform's own dialog picks one folder at most; Qt's own lets the user pick several.
-  QFileDialog dialog(parent, "Add Folder");
-  dialog.setFileMode(QFileDialog::Directory);
-  dialog.setOption(QFileDialog::ShowDirsOnly);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  dialog.setLabelText(QFileDialog::Accept, "Add");
-  dialog.setDirectory(QString::fromStdString(platform::homeDir()));
-  for (auto* view : dialog.findChildren<QAbstractItemView*>())
+  // The platform's own dialog picks one folder at most; Qt's own lets the user pick several. It
+  // runs an event loop of its own, during which its parent may go (the application quits) and take
+  // it along: it is held by a guard, never on the stack, and what it answered is read only while
+  // it is there.
+  QPointer<QFileDialog> dialog = new QFileDialog(parent, "Add Folder");
+  dialog->setFileMode(QFileDialog::Directory);
+  dialog->setOption(QFileDialog::ShowDirsOnly);
+  dialog->setOption(QFileDialog::DontUseNativeDialog);
+  dialog->setLabelText(QFileDialog::Accept, "Add");
+  dialog->setDirectory(QString::fromStdString(platform::homeDir()));
+  for (auto* view : dialog->findChildren<QAbstractItemView*>())
     view->setSelectionMode(QAbstractItemView::ExtendedSelection);
-  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  const int answer = dialog->exec();
+  if (!dialog) return std::nullopt;
+  const std::unique_ptr<QFileDialog> done(dialog.data());
+  if (answer != QDialog::Accepted) return std::nullopt;
   std::vector<std::string> chosen;
-  for (const QString& folder : dialog.selectedFiles()) chosen.push_back(folder.toStdString());
+  for (const QString& folder : done->selectedFiles()) chosen.push_back(folder.toStdString());
   return chosen;
 }
 
@@ -168,8 +175,9 @@ void RootsBar::reload() {
 // The stored roots change by the chosen folders only: a root not shown now (its disk unplugged,
 // its folder renamed for a moment) stays stored and returns with its folder.
 void RootsBar::add() {
+  const QPointer<RootsBar> self(this);
   auto chosen = options_.choose(this);
-  if (!chosen) return;
+  if (!self || !chosen) return;
   ProjectRoots::Addition addition;
   OrvSettings::changeRoots([&](std::vector<std::string> stored) {
     addition = ProjectRoots::add(stored, *chosen, home_);
@@ -278,8 +286,7 @@ QWidget* RootsBar::chip(const std::string& path) {
   auto* row = new QHBoxLayout(chip);
   row->setContentsMargins(Metrics::chipEdge, Metrics::chipPadding, Metrics::chipEdge, Metrics::chipPadding);
   row->setSpacing(Metrics::spacingTight);
-  const QColor secondary = Colors::secondary(palette());
-  row->addWidget(symbolLabel("folder", Metrics::symbolChip, Colors::label(palette()), chip));
+  row->addWidget(symbolLabel("folder", Metrics::symbolChip, Colors::label, chip));
   auto* label = new QLabel(RootsTexts::chipLabel(path, home_), chip);
   label->setObjectName("chipLabel");
   label->setFont(orvane::font(TextStyle::callout));
@@ -288,7 +295,7 @@ QWidget* RootsBar::chip(const std::string& path) {
   auto* removeRoot = new QPushButton(chip);
   removeRoot->setObjectName("removeRoot");
   removeRoot->setFlat(true);
-  setButtonSymbol(removeRoot, "xmark.circle.fill", Metrics::symbolChip, secondary);
+  setButtonSymbol(removeRoot, "xmark.circle.fill", Metrics::symbolChip, Colors::secondary);
   removeRoot->setFixedSize(Metrics::chipButton, Metrics::chipButton);
   removeRoot->setToolTip("Stop looking in this folder");
   // The last root can't go: the bar never stores an empty list itself.

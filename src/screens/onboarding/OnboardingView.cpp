@@ -21,6 +21,7 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/Metrics.h"
+#include "ui/design/PaletteFollow.h"
 #include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
@@ -31,12 +32,15 @@ namespace {
 
 // A prominent button: white on the accent colour while it can be pressed.
 void fill(QPushButton* button) {
-  QPalette filled = button->palette();
-  for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
-    filled.setColor(group, QPalette::Button, Colors::accent(filled));
-    filled.setColor(group, QPalette::ButtonText, Colors::onFill());
-  }
-  button->setPalette(filled);
+  followPalette(button, "fill", [](QWidget* widget) {
+    QPalette filled = widget->palette();
+    const QColor accent = Colors::accent(inheritedPalette(widget));
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive}) {
+      filled.setColor(group, QPalette::Button, accent);
+      filled.setColor(group, QPalette::ButtonText, Colors::onFill());
+    }
+    widget->setPalette(filled);
+  });
 }
 
 // The welcome sheet's own measures: its width, its icon, the blurb, and the boxed panel on access.
@@ -119,9 +123,12 @@ QWidget* OnboardingView::buildGuidance(QWidget* parent) {
   command_->setContentsMargins(Metrics::spacingMedium, Metrics::spacingSmall, Metrics::spacingMedium,
                                Metrics::spacingSmall);
   command_->setAutoFillBackground(true);
-  QPalette shade = command_->palette();
-  shade.setColor(QPalette::Window, shade.color(QPalette::Base));  // set apart like a field to copy from
-  command_->setPalette(shade);
+  // Set apart like a field to copy from.
+  followPalette(command_, "shade", [](QWidget* widget) {
+    QPalette shade = widget->palette();
+    shade.setColor(QPalette::Window, inheritedPalette(widget).color(QPalette::Base));
+    widget->setPalette(shade);
+  });
   column->addWidget(command_);
   column->addWidget(textLabel(OnboardingTexts::recheckNote(),
                               {.style = TextStyle::caption, .tone = Colors::Tone::secondary, .wrap = true, .width = inner},
@@ -145,7 +152,7 @@ QWidget* OnboardingView::buildButtons() {
   auto* promise = new QHBoxLayout;
   promise->setSpacing(Metrics::spacingSmall);
   auto* hand = new QLabel(area);
-  setSymbol(hand, "hand.raised.fill", Metrics::symbolInline, Colors::secondary(palette()));
+  setSymbol(hand, "hand.raised.fill", Metrics::symbolInline, Colors::secondary);
   promise->addStretch(1);
   promise->addWidget(hand);
   promise->addWidget(textLabel(OnboardingTexts::promise(), {.style = TextStyle::callout, .tone = Colors::Tone::secondary}, area));

@@ -10,6 +10,7 @@
 #include "screens/overview/StorageSegments.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
+#include "ui/design/PaletteFollow.h"
 #include "ui/design/StorageBar.h"
 #include "ui/design/TextLabel.h"
 
@@ -24,17 +25,25 @@ StorageCard::StorageCard(QWidget* parent)
   column()->addWidget(bar_);
   column()->addWidget(legend_);
   column()->addWidget(footnote_);
+  // "Everything else" is a shade of the palette's text colour: drawn again in a new appearance.
+  followPalette(this, "segments", [this](QWidget*) { showSegments(); });
 }
 
 void StorageCard::setFigures(const std::vector<OverviewRow>& sorted, const DiskInfo& disk, ByteCount freeable) {
   headline_->setDisk(disk);
-  auto segments = storageSegments(sorted, disk, DS::chartOther(palette()));
-  // The bar spans what a user can fill, so its used share is the one df gives.
-  bar_->setSegments(segments, diskUsage(disk).fillable());
-  legend_->setSegments(std::move(segments));
+  sorted_ = sorted;
+  disk_ = disk;
+  showSegments();
   const auto note = reclaimableNote(freeable);
   footnote_->setText(note.value_or(QString()));
   footnote_->setVisible(note.has_value());
+}
+
+void StorageCard::showSegments() {
+  auto segments = storageSegments(sorted_, disk_, DS::chartOther(palette()));
+  // The bar spans what a user can fill, so its used share is the one df gives.
+  bar_->setSegments(segments, diskUsage(disk_).fillable());
+  legend_->setSegments(std::move(segments));
 }
 
 }  // namespace orvane::screens

@@ -32,6 +32,10 @@ class StorageCard : public Card {
   QLabel* footnote() const { return footnote_; }
 
  private:
+  void showSegments();  // the bar and its legend, of the figures last set, in the palette of now
+
+  std::vector<OverviewRow> sorted_;
+  DiskInfo disk_;
   StorageHeadline* headline_;
   StorageBar* bar_;
   StorageLegend* legend_;

@@ -1,6 +1,5 @@
 #include "screens/trash/FileIcons.h"
 
-#include <QApplication>
 #include <QMimeDatabase>
 
 #include "platform/Paths.h"
@@ -22,22 +21,25 @@ QString FileIcons::typeName(const std::string& path, bool isDir) {
   return type.isValid() ? type.name() : "application/octet-stream";
 }
 
-std::optional<QIcon> FileIcons::icon(const std::string& path, bool isDir) {
-  if (auto found = icons_.find(path); found != icons_.end()) return found->second;
+std::optional<QIcon> FileIcons::icon(const std::string& path, bool isDir, const QPalette& palette) {
+  if (auto found = icons_.find(path); found != icons_.end()) {
+    if (!found->second.themed.isNull()) return found->second.themed;
+    // The bundled drawing is tinted from the palette it is painted with, light or dark.
+    const bool folder = found->second.folder;
+    return QIcon(Symbols::tinted(folder ? "folder.fill" : "doc.fill", Metrics::fileIcon,
+                                 folder ? Colors::accent(palette) : Colors::secondary(palette), 2.0));
+  }
   if (asked_.insert(path).second)
     life_.run([path, isDir] { return typeName(path, isDir); }, [this, path](const QString& type) { store(path, type); });
   return std::nullopt;
 }
 
 void FileIcons::store(const std::string& path, const QString& type) {
-  const bool folder = type == "inode/directory";
   const QMimeType mime = QMimeDatabase().mimeTypeForName(type);
   // The theme's icon for the type; the bundled drawing where the theme has none.
-  const QPalette palette = QApplication::palette();
-  QIcon fallback(Symbols::tinted(folder ? "folder.fill" : "doc.fill", Metrics::fileIcon,
-                                 folder ? Colors::accent(palette) : Colors::secondary(palette), 2.0));
-  QIcon icon = QIcon::fromTheme(mime.iconName(), QIcon::fromTheme(mime.genericIconName(), fallback));
-  icons_[path] = icon;
+  QIcon themed = QIcon::fromTheme(mime.iconName());
+  if (themed.isNull()) themed = QIcon::fromTheme(mime.genericIconName());
+  icons_[path] = {.themed = themed, .folder = type == "inode/directory"};
   ++delivered_;
   if (arrived_) arrived_(path);
 }

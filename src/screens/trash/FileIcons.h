@@ -20,8 +20,9 @@ class FileIcons : public QObject {
  public:
   explicit FileIcons(std::function<void(const std::string& path)> arrived, QObject* parent = nullptr);
 
-  // The icon when known; otherwise starts its lookup (once per path) and returns none.
-  std::optional<QIcon> icon(const std::string& path, bool isDir);
+  // The icon when known, a bundled one drawn in `palette`'s colours where the theme has none;
+  // otherwise starts its lookup (once per path) and returns none.
+  std::optional<QIcon> icon(const std::string& path, bool isDir, const QPalette& palette);
   // The content-type icon name the lookup settles on: "inode/directory" for a folder.
   static QString typeName(const std::string& path, bool isDir);
 
@@ -31,7 +32,11 @@ class FileIcons : public QObject {
   void store(const std::string& path, const QString& type);
 
   std::function<void(const std::string&)> arrived_;
-  std::map<std::string, QIcon> icons_;
+  struct Found {
+    QIcon themed;  // null where the theme has no icon for the type
+    bool folder = false;
+  };
+  std::map<std::string, Found> icons_;
   std::set<std::string> asked_;
   int delivered_ = 0;
   LifeToken life_;  // the lookups report through it

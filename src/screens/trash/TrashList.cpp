@@ -67,7 +67,7 @@ class TrashRowDelegate : public QStyledItemDelegate {
     const QPalette& palette = option.palette;
     ListRows::paintCheckbox(painter, parts.checkbox, rows.trash().isSelected(item.path), true, option.widget);
     // The row never waits for its icon: the area stays clear until the lookup is back.
-    if (auto icon = icons_->icon(item.path, item.isDir)) icon->paint(painter, parts.icon);
+    if (auto icon = icons_->icon(item.path, item.isDir, palette)) icon->paint(painter, parts.icon);
 
     const QFont body = font(TextStyle::body), caption = font(TextStyle::caption);
     painter->setFont(body);

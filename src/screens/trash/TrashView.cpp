@@ -89,7 +89,7 @@ QWidget* TrashView::buildToolbarRow() {
   auto* row = new QHBoxLayout(bar);
   row->setContentsMargins(Metrics::toolbarEdge, Metrics::toolbarPadding, Metrics::toolbarEdge, Metrics::toolbarPadding);
   row->setSpacing(Metrics::toolbarSpacing);
-  row->addWidget(symbolLabel("magnifyingglass", Metrics::symbolInline, Colors::secondary(palette()), bar));
+  row->addWidget(symbolLabel("magnifyingglass", Metrics::symbolInline, Colors::secondary, bar));
   search_ = new QLineEdit(bar);
   search_->setObjectName("search");
   search_->setFrame(false);
@@ -118,7 +118,7 @@ QWidget* TrashView::buildToolbarRow() {
   refresh_->setObjectName("refresh");
   refresh_->setText(TrashTexts::refresh());
   refresh_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-  setButtonSymbol(refresh_, "arrow.clockwise", Metrics::symbolInline, Colors::label(palette()));
+  setButtonSymbol(refresh_, "arrow.clockwise", Metrics::symbolInline, Colors::label);
   connect(refresh_, &QToolButton::clicked, this, [this] { model_.load(); });
   row->addWidget(refresh_);
   return bar;

@@ -2,6 +2,8 @@
 
 #include <QWidget>
 
+#include "ui/design/PaletteFollow.h"
+
 namespace orvane::Colors {
 
 QColor withAlpha(QColor color, double opacity) {
@@ -16,13 +18,13 @@ QColor blend(const QColor& base, const QColor& towards, double share) {
 }
 
 void setTextTone(QWidget* label, Tone tone) {
-  QPalette palette = label->palette();
-  switch (tone) {
-    case Tone::primary: return;  // the palette's own text colour
-    case Tone::secondary: palette.setColor(QPalette::WindowText, secondary(palette)); break;
-    case Tone::tertiary: palette.setColor(QPalette::WindowText, tertiary(palette)); break;
-  }
-  label->setPalette(palette);
+  if (tone == Tone::primary) return;  // the palette's own text colour
+  followPalette(label, "tone", [tone](QWidget* widget) {
+    QPalette palette = widget->palette();
+    const QPalette base = inheritedPalette(widget);
+    palette.setColor(QPalette::WindowText, tone == Tone::secondary ? secondary(base) : tertiary(base));
+    widget->setPalette(palette);
+  });
 }
 
 QColor accent(const QPalette& palette) { return palette.color(QPalette::Highlight); }
@@ -32,6 +34,7 @@ QColor tertiary(const QPalette& palette) { return withAlpha(label(palette), 0.32
 QColor quaternary(const QPalette& palette) { return withAlpha(label(palette), 0.1); }
 QColor separator(const QPalette& palette) { return withAlpha(label(palette), 0.14); }
 QColor controlBackground(const QPalette& palette) { return palette.color(QPalette::Base); }
+QColor buttonText(const QPalette& palette) { return palette.color(QPalette::ButtonText); }
 QColor orange() { return QColor(255, 149, 0); }
 QColor green() { return QColor(52, 199, 89); }
 QColor red() { return QColor(255, 59, 48); }

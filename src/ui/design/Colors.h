@@ -10,6 +10,10 @@ class QWidget;
 // The semantic colours the screens draw with, taken from the window's palette so that the light
 // and the dark appearance both work, and the chart palette `DS`.
 namespace orvane::Colors {
+// One of the colours below that come from a palette, named rather than taken: what is drawn with
+// it takes it again from the palette of the moment when the appearance changes.
+using Ink = QColor (*)(const QPalette& palette);
+
 QColor accent(const QPalette& palette);
 QColor label(const QPalette& palette);
 QColor secondary(const QPalette& palette);    // secondary text
@@ -17,6 +21,7 @@ QColor tertiary(const QPalette& palette);
 QColor quaternary(const QPalette& palette);   // fills of placeholders and muted pills
 QColor separator(const QPalette& palette);
 QColor controlBackground(const QPalette& palette);  // cards and lists
+QColor buttonText(const QPalette& palette);  // a button's own text
 QColor orange();  // warnings and growth
 QColor green();   // shrinking
 QColor red();     // failures and danger
@@ -36,7 +41,8 @@ const Scheme& lightScheme();
 const Scheme& darkScheme();
 
 enum class Tone { primary, secondary, tertiary };
-// Draws a label's text in a semantic colour of its own palette.
+// Draws a label's text in a semantic colour of the palette it inherits, now and in the appearance
+// it is shown in later.
 void setTextTone(QWidget* label, Tone tone);
 }  // namespace orvane::Colors
 

@@ -6,22 +6,20 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/Metrics.h"
+#include "ui/design/SymbolLabel.h"
 #include "ui/design/TextLabel.h"
 
 namespace orvane {
 
 namespace {
 
-QLabel* symbolLabel(const std::string& symbol, QWidget* parent) {
+QLabel* emptySymbol(const std::string& symbol, QWidget* parent) {
   auto* label = new QLabel(parent);
-  label->setPixmap(
-      Symbols::tinted(symbol, Metrics::symbolEmpty, Colors::tertiary(parent->palette()), parent->devicePixelRatioF()));
+  setSymbol(label, symbol, Metrics::symbolEmpty, Colors::tertiary);
   label->setAlignment(Qt::AlignCenter);
-  Symbols::tag(label, symbol);
   return label;
 }
 
@@ -48,7 +46,7 @@ EmptyState::EmptyState(const std::string& symbol, const QString& title, const QS
                              Metrics::emptyStateEdge);
   column->setSpacing(Metrics::spacingRegular);
   column->addStretch(1);
-  column->addWidget(symbolLabel(symbol, this), 0, Qt::AlignHCenter);
+  column->addWidget(emptySymbol(symbol, this), 0, Qt::AlignHCenter);
   auto* heading = new QLabel(title, this);
   heading->setFont(orvane::font(TextStyle::title2, QFont::DemiBold));
   heading->setAlignment(Qt::AlignCenter);

@@ -4,25 +4,40 @@
 #include <QLabel>
 
 #include "ui/Symbols.h"
+#include "ui/design/PaletteFollow.h"
 
 namespace orvane {
 
-QLabel* symbolLabel(const std::string& symbol, int size, const QColor& color, QWidget* parent) {
+namespace {
+
+// A symbol is drawn in the colours of an enabled widget: a disabled one dims it itself.
+QColor colourOf(const SymbolInk& ink, const QWidget* widget) {
+  if (const auto* fixed = std::get_if<QColor>(&ink)) return *fixed;
+  return std::get<Colors::Ink>(ink)(normalPalette(widget));
+}
+
+}  // namespace
+
+QLabel* symbolLabel(const std::string& symbol, int size, SymbolInk ink, QWidget* parent) {
   auto* label = new QLabel(parent);
   label->setFixedSize(size, size);
-  setSymbol(label, symbol, size, color);
+  setSymbol(label, symbol, size, ink);
   return label;
 }
 
-void setSymbol(QLabel* label, const std::string& symbol, int size, const QColor& color) {
-  label->setPixmap(Symbols::tinted(symbol, size, color, label->devicePixelRatioF()));
+void setSymbol(QLabel* label, const std::string& symbol, int size, SymbolInk ink) {
   Symbols::tag(label, symbol);
+  followPalette(label, "symbol", [symbol, size, ink](QWidget* widget) {
+    static_cast<QLabel*>(widget)->setPixmap(Symbols::tinted(symbol, size, colourOf(ink, widget), widget->devicePixelRatioF()));
+  });
 }
 
-void setButtonSymbol(QAbstractButton* button, const std::string& symbol, int size, std::optional<QColor> color) {
-  const QColor ink = color ? *color : button->palette().color(QPalette::ButtonText);
-  button->setIcon(QIcon(Symbols::tinted(symbol, size, ink, button->devicePixelRatioF())));
+void setButtonSymbol(QAbstractButton* button, const std::string& symbol, int size, SymbolInk ink) {
   Symbols::tag(button, symbol);
+  followPalette(button, "symbol", [symbol, size, ink](QWidget* widget) {
+    static_cast<QAbstractButton*>(widget)->setIcon(
+        QIcon(Symbols::tinted(symbol, size, colourOf(ink, widget), widget->devicePixelRatioF())));
+  });
 }
 
 }  // namespace orvane

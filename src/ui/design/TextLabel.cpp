@@ -11,6 +11,8 @@
 #include <QTextLayout>
 #include <QToolTip>
 
+#include "ui/design/PaletteFollow.h"
+
 namespace orvane {
 
 FittedLines fittedLines(const QString& text, const QFont& font, int width, int maxLines) {
@@ -113,9 +115,11 @@ QWidget* divider(QWidget* parent) {
   line->setFrameShadow(QFrame::Plain);
   line->setFixedHeight(1);
   // A plain line takes the text colour, far darker than a divider should be.
-  QPalette colours = line->palette();
-  colours.setColor(QPalette::WindowText, Colors::separator(colours));
-  line->setPalette(colours);
+  followPalette(line, "divider", [](QWidget* widget) {
+    QPalette colours = widget->palette();
+    colours.setColor(QPalette::WindowText, Colors::separator(inheritedPalette(widget)));
+    widget->setPalette(colours);
+  });
   return line;
 }
 

@@ -6,52 +6,17 @@
 #include <QDBusConnectionInterface>
 #include <QImage>
 #include <QProcess>
-#include <QTabWidget>
+#include <QTimer>
 
 #include "../support/QtApp.h"
+#include "FakePortal.h"
 #include "app/DesktopAppearance.h"
-#include "app/MainWindow.h"
-#include "app/OrvaneApp.h"
-#include "app/SettingsWindow.h"
 #include "fixtures/Fixtures.h"
-#include "ui/design/Colors.h"
 
 using namespace orvane;
 using namespace orvane::testing;
 
 namespace {
-
-// The portal, started with its words; gone with the object.
-struct Portal {
-  QProcess process;
-
-  explicit Portal(const QStringList& words) {
-    process.start(ORVANE_FAKE_PORTAL, words);
-    EXPECT_TRUE(process.waitForStarted(10'000));
-    EXPECT_TRUE(waitFor("ready")) << process.readAllStandardError().toStdString();
-  }
-  ~Portal() {
-    process.closeWriteChannel();
-    if (!process.waitForFinished(5'000)) process.kill();
-    process.waitForFinished(5'000);
-  }
-  QByteArray readLine(int milliseconds = 10'000) {
-    while (!process.canReadLine())
-      if (!process.waitForReadyRead(milliseconds)) return {};
-    return process.readLine().trimmed();
-  }
-  // Reads what the portal says until it says `line`; false when it stops first.
-  bool waitFor(const QByteArray& line, int milliseconds = 10'000) {
-    for (QByteArray said = readLine(milliseconds); !said.isEmpty(); said = readLine(milliseconds))
-      if (said == line) return true;
-    return false;
-  }
-  // Changes the value ("1", "0", or "other" for a setting of another namespace) and announces it.
-  void change(const char* value) {
-    process.write(QByteArray(value) + "\n");
-    ASSERT_TRUE(waitFor("sent"));
-  }
-};
 
 bool busAvailable() { return QDBusConnection::sessionBus().isConnected(); }
 
@@ -59,41 +24,83 @@ std::string shown(std::optional<Appearance> appearance) {
   return appearance ? (*appearance == Appearance::dark ? "dark" : "light") : "none";
 }
 
-// How light a window's colour is, 0 to 255.
-int lightness(const QPalette& palette) { return palette.color(QPalette::Window).lightness(); }
 
 }  // namespace
 
+// Only what the portal documents chooses: an unsigned 32-bit 1 or 2 in its variant (in one more
+// for Read's answer). A number of another type means no preference, whatever its low half reads.
 TEST(DesktopAppearance, SchemeValuesMeanDarkLightOrNothing) {
+  const auto wrapped = [](const QVariant& value) { return QVariant::fromValue(QDBusVariant(value)); };
   const std::pair<QVariant, std::optional<Appearance>> cases[] = {
-      {QVariant(1u), Appearance::dark},  {QVariant(2u), Appearance::light}, {QVariant(0u), std::nullopt},
-      {QVariant(3u), std::nullopt},      {QVariant(1), Appearance::dark},   {QVariant("1"), std::nullopt},
-      {QVariant(), std::nullopt},        {QVariant::fromValue(QDBusVariant(2u)), Appearance::light},
+      {QVariant(1u), Appearance::dark},
+      {QVariant(2u), Appearance::light},
+      {QVariant(0u), std::nullopt},
+      {QVariant(3u), std::nullopt},
+      {wrapped(QVariant(2u)), Appearance::light},
+      {wrapped(wrapped(QVariant(1u))), Appearance::dark},
+      {QVariant(qulonglong(4294967297ULL)), std::nullopt},
+      {QVariant(qulonglong(1)), std::nullopt},
+      {QVariant(qlonglong(1)), std::nullopt},
+      {QVariant(1), std::nullopt},
+      {QVariant::fromValue(ushort(1)), std::nullopt},
+      {QVariant::fromValue(uchar(1)), std::nullopt},
+      {QVariant(1.0), std::nullopt},
+      {QVariant(true), std::nullopt},
+      {QVariant("1"), std::nullopt},
+      {QVariant(), std::nullopt},
   };
   for (const auto& [value, appearance] : cases)
-    EXPECT_EQ(shown(appearanceOfScheme(value)), shown(appearance)) << value.toString().toStdString();
+    EXPECT_EQ(shown(appearanceOfScheme(value)), shown(appearance))
+        << value.metaType().name() << " " << value.toString().toStdString();
 }
 
 // What a start reads: the portal's answer to ReadOne, or to Read where the portal is of the first
-// version; nothing without a portal, without the setting, or from a portal that doesn't answer.
+// version; nothing without a portal, without the setting, from a portal that doesn't answer, or of
+// a type the portal doesn't document.
 TEST(DesktopAppearance, ReadsTheChoiceAtStart) {
   if (!busAvailable()) GTEST_SKIP() << "no session bus: this test runs under dbus-run-session (Debian's dbus package)";
   {
     DesktopAppearance none(QDBusConnection::sessionBus(), {});
+    EXPECT_TRUE(none.waitForAnswer(std::chrono::seconds(60)));
     EXPECT_EQ(shown(none.choice()), "none") << "no portal on the bus";
   }
   const struct {
     QStringList words;
     std::string choice;
   } cases[] = {
-      {{"1"}, "dark"}, {{"2"}, "light"}, {{"0"}, "none"}, {{"1", "--read-only"}, "dark"},
-      {{"2", "--read-only"}, "light"}, {{"none"}, "none"}, {{"1", "--hang"}, "none"},
+      {{"1"}, "dark"},
+      {{"2"}, "light"},
+      {{"0"}, "none"},
+      {{"1", "--read-only"}, "dark"},
+      {{"2", "--read-only"}, "light"},
+      {{"none"}, "none"},
+      {{"1", "--hang"}, "none"},
+      {{"4294967297", "--wide"}, "none"},
+      {{"2", "--wide"}, "none"},
   };
   for (const auto& c : cases) {
     Portal portal(c.words);
     DesktopAppearance desktop(QDBusConnection::sessionBus(), {});
+    EXPECT_TRUE(desktop.waitForAnswer(std::chrono::seconds(60)));
     EXPECT_EQ(shown(desktop.choice()), c.choice) << c.words.join(' ').toStdString();
   }
+}
+
+// The start's question stops nothing: the event loop turns (a later start's call is answered)
+// while the portal keeps its answer, and the answer is taken when it comes.
+TEST(DesktopAppearance, AsksWithoutHoldingTheStart) {
+  if (!busAvailable()) GTEST_SKIP() << "no session bus: this test runs under dbus-run-session (Debian's dbus package)";
+  Portal portal({"1", "--hold"});
+  std::vector<std::string> heard;
+  DesktopAppearance desktop(QDBusConnection::sessionBus(),
+                            [&](std::optional<Appearance> choice) { heard.push_back(shown(choice)); });
+  EXPECT_FALSE(desktop.answered());
+  ASSERT_TRUE(portal.waitFor("asked"));
+  // Told to answer from a turn of the loop that waits for the answer.
+  QTimer::singleShot(0, [&] { portal.process.write("answer\n"); });
+  EXPECT_TRUE(desktop.waitForAnswer(std::chrono::seconds(60)));
+  EXPECT_EQ(shown(desktop.choice()), "dark");
+  EXPECT_EQ(heard, std::vector<std::string>{"dark"});
 }
 
 // A change of the desktop's choice reaches the application while it runs; another namespace's
@@ -105,7 +112,9 @@ TEST(DesktopAppearance, FollowsTheChoiceWhileRunning) {
   std::vector<std::string> heard;
   DesktopAppearance desktop(QDBusConnection::sessionBus(),
                             [&](std::optional<Appearance> choice) { heard.push_back(shown(choice)); });
+  ASSERT_TRUE(desktop.waitForAnswer(std::chrono::seconds(60)));
   EXPECT_EQ(shown(desktop.choice()), "light");
+  heard.clear();
   {
     QDBusConnection impostor = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "impostor");
     QDBusMessage signal = QDBusMessage::createSignal(portalPath, portalSettings, "SettingChanged");
@@ -126,39 +135,23 @@ TEST(DesktopAppearance, FollowsTheChoiceWhileRunning) {
   EXPECT_EQ(shown(desktop.choice()), "light");
 }
 
-// The application's windows take the new palette in place: the main window on the same screen,
-// its sidebar (whose shade is taken when it is made) with it, and the settings window on the same
-// tab.
-TEST(DesktopAppearance, TheWindowsAreMadeAgainInTheNewPalette) {
-  FixtureHome home;
-  ScopedEnv pane{"ORVANE_PANE", "trash"};
-  keepTheDashboardIdle();
-  const QPalette before = QApplication::palette();
-  applyAppearance(Appearance::light);
-  {
-    OrvaneApp shell({.words = {}, .trayAvailable = [] { return false; }});
-    shell.launch();
-    MainWindow* window = shell.mainWindows().front();
-    shell.openSettings("privacy");
-    QWidget* sidebar = window->findChild<QWidget*>("sidebar");
-    ASSERT_NE(sidebar, nullptr);
-    EXPECT_GT(lightness(sidebar->palette()), 128);
-
-    applyAppearance(Appearance::dark);
-    shell.restyle();
-    sidebar = window->findChild<QWidget*>("sidebar");
-    ASSERT_NE(sidebar, nullptr);
-    EXPECT_LT(lightness(sidebar->palette()), 128);
-    EXPECT_EQ(window->pane(), Pane::trash);
-    EXPECT_EQ(window->detail()->property("pane").toString(), "trash");
-    ASSERT_NE(shell.settingsWindow(), nullptr);
-    EXPECT_TRUE(shell.settingsWindow()->isVisible());
-    EXPECT_EQ(shell.settingsWindow()->tabs()->currentWidget()->objectName(), "privacy");
-    EXPECT_LT(lightness(shell.settingsWindow()->palette()), 128);
-    shell.settingsWindow()->close();
-    window->close();
-  }
-  QApplication::setPalette(before);
+// A portal that ended is no portal: its going, heard only after its successor was found, leaves
+// the successor's word as good as before. (This process still listened for the first one's owner
+// when it ended, and nothing turned the event loop until the second was asked.)
+TEST(DesktopAppearance, APortalsEndHeardLateSilencesNoSuccessor) {
+  if (!busAvailable()) GTEST_SKIP() << "no session bus: this test runs under dbus-run-session (Debian's dbus package)";
+  auto first = std::make_unique<Portal>(QStringList{"2"});
+  auto earlier = std::make_unique<DesktopAppearance>(QDBusConnection::sessionBus(), DesktopAppearance::Changed{});
+  first.reset();
+  earlier.reset();
+  Portal second({"2"});
+  std::vector<std::string> heard;
+  DesktopAppearance desktop(QDBusConnection::sessionBus(),
+                            [&](std::optional<Appearance> choice) { heard.push_back(shown(choice)); });
+  ASSERT_TRUE(desktop.waitForAnswer(std::chrono::seconds(60)));
+  second.change("1");
+  EXPECT_TRUE(processEventsUntil([&] { return heard.size() >= 2; }));
+  EXPECT_EQ(heard, (std::vector<std::string>{"light", "dark"}));
 }
 
 namespace {

@@ -2,19 +2,23 @@
 // org.freedesktop.portal.Desktop and answers org.freedesktop.portal.Settings for
 // org.freedesktop.appearance color-scheme.
 //
-//   orvane_fake_portal SCHEME [--read-only] [--hang]
+//   orvane_fake_portal SCHEME [--read-only] [--hang] [--hold] [--wide]
 //
 // SCHEME is the color-scheme value (0 no preference, 1 dark, 2 light) or "none" for a portal
 // without the setting. --read-only is a portal of the interface's first version: no ReadOne, and
-// Read's answer wrapped in one more variant. --hang never answers. Prints "ready" once it owns the
-// name and "asked" for every question about a setting; each line read from standard input (a
-// number, or "other" for a setting of another namespace) changes the value and announces it with
+// Read's answer wrapped in one more variant. --hang never answers; --hold answers what it was asked
+// once it reads the line "answer" (and prints "answered"). --wide gives the value as an unsigned
+// 64-bit number, which the portal documents as 32 bits. Prints "ready" once it owns the name and
+// "asked" for every question about a setting; each other line read from standard input (a number,
+// or "other" for a setting of another namespace) changes the value and announces it with
 // SettingChanged, then prints "sent".
 #include <unistd.h>
 
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <QCoreApplication>
 #include <QDBusConnection>
@@ -33,9 +37,17 @@ constexpr const char* key = "color-scheme";
 
 class Portal : public QDBusVirtualObject {
  public:
-  std::optional<uint> scheme;
+  std::optional<qulonglong> scheme;
   bool readOnly = false;
   bool hang = false;
+  bool hold = false;
+  bool wide = false;
+  std::vector<std::pair<QDBusMessage, QDBusConnection>> held;
+
+  // The value in its variant, of the type the portal documents unless --wide.
+  QVariant value(qulonglong number) const {
+    return wide ? QVariant::fromValue(QDBusVariant(number)) : QVariant::fromValue(QDBusVariant(static_cast<uint>(number)));
+  }
 
   QString introspect(const QString&) const override { return {}; }
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
@@ -43,6 +55,20 @@ class Portal : public QDBusVirtualObject {
     std::printf("asked\n");
     std::fflush(stdout);
     if (hang) return true;
+    if (hold) {
+      held.emplace_back(message, connection);
+      return true;
+    }
+    return respond(message, connection);
+  }
+
+  // Answers the questions held so far.
+  void release() {
+    for (const auto& [message, connection] : std::exchange(held, {})) respond(message, connection);
+  }
+
+ private:
+  bool respond(const QDBusMessage& message, const QDBusConnection& connection) {
     const QList<QVariant> arguments = message.arguments();
     const bool ours = arguments.size() == 2 && arguments[0].toString() == appearance && arguments[1].toString() == key;
     if (message.member() == "ReadOne" && !readOnly) return answer(message, connection, ours, false);
@@ -52,15 +78,14 @@ class Portal : public QDBusVirtualObject {
     return true;
   }
 
- private:
   bool answer(const QDBusMessage& message, const QDBusConnection& connection, bool ours, bool wrapped) {
     if (!ours || !scheme) {
       connection.send(message.createErrorReply("org.freedesktop.portal.Error.NotFound", "Requested setting not found"));
       return true;
     }
-    QVariant value = QVariant::fromValue(QDBusVariant(*scheme));
-    if (wrapped && readOnly) value = QVariant::fromValue(QDBusVariant(value));
-    connection.send(message.createReply(QVariantList{value}));
+    QVariant answer = value(*scheme);
+    if (wrapped && readOnly) answer = QVariant::fromValue(QDBusVariant(answer));
+    connection.send(message.createReply(QVariantList{answer}));
     return true;
   }
 };
@@ -71,13 +96,15 @@ int main(int argc, char** argv) {
   QCoreApplication application(argc, argv);
   const QStringList words = application.arguments().mid(1);
   if (words.isEmpty()) {
-    std::fprintf(stderr, "usage: orvane_fake_portal SCHEME [--read-only] [--hang]\n");
+    std::fprintf(stderr, "usage: orvane_fake_portal SCHEME [--read-only] [--hang] [--hold] [--wide]\n");
     return 2;
   }
   Portal portal;
-  if (words[0] != "none") portal.scheme = words[0].toUInt();
+  if (words[0] != "none") portal.scheme = words[0].toULongLong();
   portal.readOnly = words.contains("--read-only");
   portal.hang = words.contains("--hang");
+  portal.hold = words.contains("--hold");
+  portal.wide = words.contains("--wide");
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerVirtualObject(path, &portal) || !bus.registerService(service)) {
     std::fprintf(stderr, "orvane_fake_portal: %s\n", qPrintable(bus.lastError().message()));
@@ -98,11 +125,17 @@ int main(int argc, char** argv) {
     for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
       const std::string line = pending.substr(0, end);
       pending.erase(0, end + 1);
+      if (line == "answer") {
+        portal.release();
+        std::printf("answered\n");
+        std::fflush(stdout);
+        continue;
+      }
       const bool other = line == "other";
-      if (!other) portal.scheme = static_cast<uint>(std::stoul(line));
+      if (!other) portal.scheme = std::stoull(line);
       QDBusMessage signal = QDBusMessage::createSignal(path, settings, "SettingChanged");
       signal << QString(other ? "org.example.other" : appearance) << QString(key)
-             << QVariant::fromValue(QDBusVariant(other ? 1u : *portal.scheme));
+             << (other ? QVariant::fromValue(QDBusVariant(1u)) : portal.value(*portal.scheme));
       bus.send(signal);
       std::printf("sent\n");
       std::fflush(stdout);
