@@ -468,6 +468,7 @@ TEST_P(GitConfinement, ASharedFolderSwappedWhileOrvaneChecksLeadsGitNowhere) {
     GitSafety::setAfterChecks(nullptr);
     ASSERT_TRUE(swapped) << said;
     EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    ASSERT_TRUE(testing::exists(feature + "/work.txt")) << "the user's work is gone";
     EXPECT_EQ(snapshot(feature), usersBefore);
     EXPECT_EQ(snapshot(app + "/.git/worktrees"), recordsBefore);
     EXPECT_TRUE(testing::exists(c.planted + "/app-feature/readme")) << "the listed worktree went through what took a name";
