@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include "core/Shell.h"
 #include "core/Wording.h"
 #include "platform/Landlock.h"
+#include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "platform/SystemProgram.h"
 
@@ -99,7 +98,7 @@ const std::vector<std::string> pkexecPaths = {"/usr/bin/pkexec", "/bin/pkexec"};
 }  // namespace
 
 std::optional<std::string> OrvAction::administratorUnavailable() {
-  if (::geteuid() == 0) return std::nullopt;
+  if (platform::effectiveUser() == 0) return std::nullopt;
   const auto pkexec = platform::systemProgram(pkexecPaths);
   if (!pkexec.path && pkexec.refusal.empty())
     return "Administrator rights are needed, and pkexec, which asks for them, isn't installed (there is no " +
@@ -123,11 +122,11 @@ Done runAsAdministrator(const std::vector<std::string>& argv, const std::vector<
   }
   std::vector<std::string> arguments(argv.begin() + 1, argv.end());
   Shell::Result result;
-  if (::geteuid() == 0 && !removes.empty() && platform::Landlock::abi() > 0) {
+  if (platform::effectiveUser() == 0 && !removes.empty() && platform::Landlock::abi() > 0) {
     // Already root: the command removes only what lies beneath its items, whatever takes their
     // names or appears inside them while it runs, and Orvane removes the items' own entries.
     result = Shell::runConfined(*program.path, arguments, commandTimeout, {.items = removes});
-  } else if (::geteuid() == 0) {
+  } else if (platform::effectiveUser() == 0) {
     // Without Landlock it runs as it would through pkexec (below), as does a command that removes
     // no files (tmutil's snapshots, on a Mac): refusing here would only take the Trash's delete
     // from root where any user gets it unconfined, and the system's rm it runs neither follows

@@ -313,6 +313,5 @@ std::vector<std::string> namesStartingWith(const std::string& folder, const std:
 
 std::string errorText(int error) { return std::strerror(error); }
 
-unsigned effectiveUser() { return ::geteuid(); }
 
 }  // namespace orvane::platform

@@ -142,6 +142,5 @@ bool hasProtectedFlags(unsigned flags);
 std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix);
 
 std::string errorText(int error);
-unsigned effectiveUser();
 
 }  // namespace orvane::platform

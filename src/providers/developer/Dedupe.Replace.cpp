@@ -11,6 +11,7 @@
 #include "platform/ChildGroups.h"
 #include "platform/Clone.h"
 #include "platform/Delete.h"
+#include "platform/Mounts.h"
 #include "platform/OpenFiles.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
