@@ -1,5 +1,6 @@
-// Records N removals through the removal road, as a run of N items does (each appended to the
-// history's journal as it finishes, the journal folded into the file at the end), and prints how
+// Records N removals through the removal road, as a run of N items does (each opened in the
+// history's journal before its work and appended as it finishes, the journal folded into the file
+// at the end), and prints how
 // long that took with the records synced once, at the end of the run, as Orvane does (the new file,
 // then its folder), and, for comparison, the same run with a sync of the journal after every record.
 //

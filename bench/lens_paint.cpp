@@ -95,7 +95,7 @@ Figures measure(LensModel& model, LensView& view, const NodePtr (&trees)[2], int
   std::vector<double> times;
   for (int run = 0; run < runs; ++run) {
     const NodePtr& tree = trees[run % 2];
-    Demo::setSeams({.lensTree = [tree] { return tree; }, .changes = {}});
+    Demo::installSamples({.lensTree = [tree] { return tree; }, .changes = {}});
     QApplication::processEvents();
     const int listBefore = view.list()->paintCount(), mapBefore = view.treemap()->paintCount();
     QElapsedTimer clock;

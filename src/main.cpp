@@ -7,7 +7,7 @@
 
 #include "cli/CLI.h"
 #include "core/MainQueue.h"
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 #include "entry/Launch.h"
 #include "platform/Held.h"
 
@@ -60,7 +60,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
   // Core and the providers find the demonstration samples only once they are handed down (the
   // desktop face hands them to its own copy of the layers).
-  orvane::Demo::install();
+  orvane::DemoData::install();
   // The home folder every removal is reached through is the one as it resolves now, at start.
   orvane::platform::trustedHome();
   if (!orvane::Launch::isApplicationLaunch(words)) {

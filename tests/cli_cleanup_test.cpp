@@ -866,6 +866,32 @@ TEST(HistoryCommand, MovesToTheTrashAndPutBacksAreToldApartFromWhatWasFreed) {
   EXPECT_FALSE(object["entries"][2].contains("movedToTrash"));
 }
 
+// A removal that went only in part (a delete that stopped, a run cut short) shows what went,
+// marked so on its row and in the JSON, and the totals count such removals.
+TEST(HistoryCommand, PartialRemovalsSaySo) {
+  Home h;
+  const Json file = Json::array({
+      {{"id", "00000000-0000-4000-8000-000000000001"}, {"date", "2024-03-01T10:00:00Z"}, {"category", "Developer"},
+       {"name", h.home / "code/app/node_modules"}, {"bytes", 1'000'000}},
+      {{"id", "00000000-0000-4000-8000-000000000002"}, {"date", "2024-03-02T10:00:00Z"}, {"category", "Trash"},
+       {"name", h.home / "code/build"}, {"bytes", 3'000'000}, {"partial", true}},
+  });
+  writeFile(h.historyFile(), file.dump());
+
+  auto run = runOrvane({"history"});
+  EXPECT_EQ(run.code, 0);
+  EXPECT_NE(run.out.find("3 MB (partly)  ~/code/build\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("1 MB  ~/code/app/node_modules\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nShowing 2 of 2 entries · 4 MB freed in total · 1 partly removed.\n"), std::string::npos)
+      << run.out;
+
+  Json object = parse(runOrvane({"history", "--json"}));
+  ASSERT_EQ(object["entries"].size(), 2u);
+  EXPECT_EQ(object["entries"][0]["partial"], true);
+  EXPECT_EQ(object["entries"][0]["bytes"], 3'000'000);
+  EXPECT_FALSE(object["entries"][1].contains("partial"));
+}
+
 TEST(HistoryCommand, OneEntryAndBadWords) {
   Home h;
   writeHistory(h.historyFile(), {{"2024-03-01T10:00:00Z", "/a", 5}}, true);

@@ -9,6 +9,8 @@
 
 #include "CliCapture.h"
 #include "cli/CLI.h"
+#include "core/Demo.h"
+#include "core/Disk.h"
 #include "fixtures/Ext4Volume.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Volume.h"
@@ -192,6 +194,23 @@ TEST(Status, JsonHasTheFiguresAsByteCounts) {
   EXPECT_EQ(json.size(), 7u);
   // The blocks kept for root are neither used nor free.
   EXPECT_LE(json["used"].get<long long>() + json["free"].get<long long>(), json["total"].get<long long>());
+}
+
+// The volume status shows is the process's disk's: a demonstration disk handed to a real run shows
+// the sample volume, under this system's name for its root volume, as ORVANE_DEMO would.
+TEST(Status, ShowsTheVolumeOfTheProcesssDisk) {
+  Disk::use(Disk::demonstration());
+  auto run = capture([] { return CLI::run({"status", "--json"}); });
+  Disk::use(nullptr);
+  ASSERT_EQ(run.code, 0) << run.err;
+  const DiskInfo sample = Demo::sampleDisk();
+  auto json = nlohmann::json::parse(run.out);
+  EXPECT_EQ(json["volume"], platform::rootVolumeName());
+  EXPECT_EQ(json["total"], sample.total);
+  EXPECT_EQ(json["free"], sample.free);
+  EXPECT_EQ(json["available"], sample.free);
+  EXPECT_EQ(json["purgeable"], 0);
+  EXPECT_EQ(json["used"], *sample.used);
 }
 
 // On a volume nothing else writes to, with 5 % of its blocks kept for root, the figures are df's:

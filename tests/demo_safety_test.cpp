@@ -13,7 +13,7 @@
 #include "core/OrvPane.h"
 #include "core/Road.h"
 #include "core/Snapshots.h"
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "providers/general/TrashModel.h"
@@ -138,7 +138,7 @@ class DemoSafetyChild : public ::testing::Test {
   void SetUp() override {
     if (!std::getenv("ORVANE_DEMO_SAFETY_CHILD")) GTEST_SKIP() << "runs inside DemoSafety only";
     ASSERT_TRUE(Demo::on());
-    Demo::install();
+    DemoData::install();
     MainQueue::setMode(MainQueue::Mode::queued);
     real.home = std::getenv("HOME");
     historyText = readFile(real.history());
@@ -189,7 +189,7 @@ TEST_F(DemoSafetyChild, RemovalEntryPointsRefuse) {
 
 TEST_F(DemoSafetyChild, ARealScreensSelectionFailsAndStays) {
   Provider realScreen = [&] {
-    auto item = Demo::item("blob", "", 65'536, {.selected = true});
+    auto item = DemoData::item("blob", "", 65'536, {.selected = true});
     item.action = OrvAction::removePaths({real.cache()});
     return ProviderResult{{makeGroup("g", "G", "", "folder", std::vector<Badge>{}, std::vector<OrvItem>{item},
                                      std::nullopt, std::nullopt)},
@@ -263,8 +263,8 @@ TEST_F(DemoSafetyChild, DarurAdurShowsTheSampleHomeAndTrashesNothing) {
   EXPECT_FALSE(model.scanning());
   EXPECT_EQ(model.items(), 6'214'380);
   EXPECT_DOUBLE_EQ(model.elapsed(), 3.8);
-  EXPECT_EQ(model.changes(), Demo::changes().changes);
-  EXPECT_EQ(model.changesSince(), Demo::changes().since);
+  EXPECT_EQ(model.changes(), DemoData::changes().changes);
+  EXPECT_EQ(model.changesSince(), DemoData::changes().since);
 
   auto code = model.root()->children.front();
   model.setSelection({code});
@@ -278,7 +278,7 @@ TEST_F(DemoSafetyChild, DarurAdurShowsTheSampleHomeAndTrashesNothing) {
   FSNode scanned(real.home, true, 1, 1);
   auto comparison = Snapshots::compareAndSave(scanned);
   ASSERT_TRUE(comparison);
-  EXPECT_EQ(comparison->since, Demo::changes().since);
+  EXPECT_EQ(comparison->since, DemoData::changes().since);
   EXPECT_FALSE(exists(real.home + "/.local/share/Orvane/snapshots")) << "no snapshot is read or written";
 }
 
@@ -290,9 +290,9 @@ TEST(DemoSafety, BuildingTheSamplesMakesNothing) {
     const ProviderResult samples = source->samples();
     EXPECT_FALSE(samples.groups.empty() && !samples.note) << source->raw;
   }
-  EXPECT_FALSE(Demo::history().empty());
-  EXPECT_FALSE(Demo::trash().empty());
-  EXPECT_TRUE(Demo::lensTree());
+  EXPECT_FALSE(DemoData::history().empty());
+  EXPECT_FALSE(DemoData::trash().empty());
+  EXPECT_TRUE(DemoData::lensTree());
   EXPECT_TRUE(std::filesystem::is_empty(home.path())) << "the samples made a file or folder";
 }
 

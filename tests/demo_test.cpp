@@ -7,7 +7,7 @@
 
 #include "core/Demo.h"
 #include "core/NodePath.h"
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Paths.h"
 #include "providers/developer/Simulators.h"
@@ -158,21 +158,21 @@ TEST(DemoPanes, GroupsShowTheirItemsLargestFirst) {
 }
 
 TEST(DemoPanes, GroupSortKeepsTiesAndCountsMissingAsZero) {
-  auto a = Demo::item("a", "", 5), b = Demo::item("b", "", 9), c = Demo::item("c", "", 5),
-       unmeasured = Demo::item("unmeasured", "", 7), d = Demo::item("d", "", 1);
+  auto a = DemoData::item("a", "", 5), b = DemoData::item("b", "", 9), c = DemoData::item("c", "", 5),
+       unmeasured = DemoData::item("unmeasured", "", 7), d = DemoData::item("d", "", 1);
   unmeasured.freeable.reset();
-  auto group = Demo::group("G", "", "folder", {a, unmeasured, b, c, d});
+  auto group = DemoData::group("G", "", "folder", {a, unmeasured, b, c, d});
   EXPECT_EQ(names(group->items()), (std::vector<std::string>{"b", "a", "c", "d", "unmeasured"}));
   EXPECT_EQ(group->total(), 20);
 }
 
 TEST(DemoPanes, ItemBuilderDefaultsFreeableToSizeAndKeepsAGivenZero) {
-  auto plain = Demo::item("n", "d", 42);
+  auto plain = DemoData::item("n", "d", 42);
   EXPECT_EQ(plain.freeable, 42);
   EXPECT_FALSE(plain.selected);
   EXPECT_TRUE(plain.badges.empty());
   EXPECT_FALSE(plain.warning);
-  auto empty = Demo::item("empty", "", 0);
+  auto empty = DemoData::item("empty", "", 0);
   EXPECT_EQ(empty.size, 0);
   EXPECT_EQ(empty.freeable, 0);
   auto git = Sources::samples(Pane::git).groups.front()->items();
@@ -187,7 +187,7 @@ TEST(DemoPanes, ProjectsUntouchedForMoreThanThirtyDaysAreBadgedAndPreselected) {
   };
   for (Case c : {Case{29.9, false}, Case{30, false}, Case{30.01, true}, Case{64, true}}) {
     SCOPED_TRACE(c.days);
-    auto group = Demo::project("shop", c.days, {{"node_modules", "deps", 10}, {"target", "build", 20}});
+    auto group = DemoData::project("shop", c.days, {{"node_modules", "deps", 10}, {"target", "build", 20}});
     EXPECT_EQ(group->id, "shop");
     EXPECT_EQ(group->icon, "folder.badge.gearshape");
     const std::vector<Badge> badge = {{"untouched 30+ days", Badge::Tone::warn}};
@@ -229,17 +229,17 @@ std::vector<std::pair<std::string, std::string>> sampleTexts() {
         for (const auto& badge : item.badges) texts.emplace_back(where, badge.text);
       }
     }
-  for (const auto& entry : Demo::history())
+  for (const auto& entry : DemoData::history())
     for (const auto& text : {entry.category, entry.name, entry.restore.value_or("")})
       texts.emplace_back("history", text);
-  for (const auto& item : Demo::trash())
+  for (const auto& item : DemoData::trash())
     for (const auto& text : {item.path, item.name, item.origin.value_or("")}) texts.emplace_back("trash", text);
   std::function<void(const NodePtr&)> walk = [&](const NodePtr& node) {
     texts.emplace_back("tree", nodePath(*node));
     for (const auto& child : node->children) walk(child);
   };
-  walk(Demo::lensTree());
-  for (const auto& change : Demo::changes().changes) texts.emplace_back("changes", change.path);
+  walk(DemoData::lensTree());
+  for (const auto& change : DemoData::changes().changes) texts.emplace_back("changes", change.path);
   return texts;
 }
 
@@ -263,7 +263,7 @@ TEST(DemoOnLinux, SamplesNameNothingThatOnlyAMacHas) {
 // The samples name the folders the real screens name: where this system keeps caches, settings,
 // logs and the Android SDK, as the home-layout table says, following the XDG variables.
 TEST(DemoOnLinux, PathsFollowTheHomeLayoutTable) {
-  const std::string home = Demo::home();
+  const std::string home = DemoData::home();
   auto detail = [](Pane pane, const std::string& name) {
     for (const auto& item : itemsOf(Sources::samples(pane).groups))
       if (item.name == name) return item.detail;
@@ -298,7 +298,7 @@ TEST(DemoOnLinux, PathsFollowTheHomeLayoutTable) {
     EXPECT_EQ(subtitle(Pane::ide, "IntelliJ IDEA"), c.cacheShown + "/JetBrains and " + c.configShown + "/JetBrains");
     EXPECT_EQ(subtitle(Pane::ai, "Hugging Face"), c.cacheShown + "/huggingface/hub");
     EXPECT_EQ(detail(Pane::toolchains, "27.1.12297006"), "~/Android/Sdk/ndk/27.1.12297006");
-    EXPECT_EQ(Demo::history()[1].name, home + c.cacheShown.substr(1) + "/google-chrome");
+    EXPECT_EQ(DemoData::history()[1].name, home + c.cacheShown.substr(1) + "/google-chrome");
   }
 }
 
@@ -326,7 +326,7 @@ TEST(DemoOnLinux, ScreensOfWhatLinuxCantHaveShowTheRealScreensNote) {
 // ---- history and Trash -------------------------------------------------------------------------
 
 TEST(DemoRecords, HistoryHasFiveEntriesInTheRealHomeFolder) {
-  auto entries = Demo::history();
+  auto entries = DemoData::history();
   ASSERT_EQ(entries.size(), 5u);
   ByteCount total = 0;
   for (const auto& entry : entries) {
@@ -341,11 +341,11 @@ TEST(DemoRecords, HistoryHasFiveEntriesInTheRealHomeFolder) {
   EXPECT_EQ(entries[2].category, "Auto-clean · Projects");
   EXPECT_EQ(entries[4].category, "Trash");
   EXPECT_FALSE(entries[4].restore);
-  EXPECT_NE(Demo::history()[0].id, entries[0].id);
+  EXPECT_NE(DemoData::history()[0].id, entries[0].id);
 }
 
 TEST(DemoRecords, TrashHasFiveMeasuredItemsUnderTheHomeTrash) {
-  auto items = Demo::trash();
+  auto items = DemoData::trash();
   ASSERT_EQ(items.size(), 5u);
   const std::string home = platform::homeDir();
   ByteCount total = 0;
@@ -369,7 +369,7 @@ TEST(DemoRecords, TrashHasFiveMeasuredItemsUnderTheHomeTrash) {
 // ---- Darur Adur ---------------------------------------------------------------------------------
 
 TEST(DemoTree, RootChildrenAndCounts) {
-  auto root = Demo::lensTree();
+  auto root = DemoData::lensTree();
   EXPECT_EQ(root->name, "/home/quill");
   EXPECT_EQ(root->size, 386 * GB);
   EXPECT_EQ(root->itemCount, 6'214'380) << "its own size rule would give 193,000";
@@ -406,7 +406,7 @@ TEST(DemoTree, RootChildrenAndCounts) {
                           [](const NodePtr& n) { return n->name == "ubuntu-24.04.iso"; });
   ASSERT_NE(iso, root->children.end());
   EXPECT_EQ((*iso)->itemCount, 1'350);
-  EXPECT_NE(Demo::lensTree(), root) << "a new tree on every call";
+  EXPECT_NE(DemoData::lensTree(), root) << "a new tree on every call";
 }
 
 TEST(DemoTree, NodeItemCountComesFromItsOwnSize) {
@@ -415,24 +415,24 @@ TEST(DemoTree, NodeItemCountComesFromItsOwnSize) {
     long items;
   };
   for (Case c : {Case{0, 1}, Case{1'999'999, 1}, Case{2'000'000, 1}, Case{3'999'999, 1}, Case{4'000'000, 2}}) {
-    EXPECT_EQ(Demo::file("f", c.size)->itemCount, c.items) << c.size;
+    EXPECT_EQ(DemoData::file("f", c.size)->itemCount, c.items) << c.size;
   }
-  auto parent = Demo::folder("p", 10, {Demo::file("a", 1), Demo::folder("b", 3), Demo::file("c", 3)});
+  auto parent = DemoData::folder("p", 10, {DemoData::file("a", 1), DemoData::folder("b", 3), DemoData::file("c", 3)});
   EXPECT_EQ(parent->itemCount, 1) << "children are not added";
   EXPECT_EQ(parent->children[0]->name, "b") << "equal sizes keep their order";
   EXPECT_EQ(parent->children[1]->name, "c");
 }
 
 TEST(DemoTree, ChangesAreDatedAWeekBeforeFirstUseAndStaySo) {
-  const auto& changes = Demo::changes();
+  const auto& changes = DemoData::changes();
   EXPECT_NEAR(secondsBefore(changes.since), 604'800, 60);
   ASSERT_EQ(changes.changes.size(), 5u);
   EXPECT_EQ(changes.changes[0], (ScanChange{"/home/quill", 371 * GB, 386 * GB}));
   EXPECT_EQ(changes.changes[2], (ScanChange{"/home/quill/.local/share/containers", 41 * GB, 45'600'000'000}));
   EXPECT_EQ(changes.changes[4], (ScanChange{"/home/quill/Downloads", 6 * GB, 4'100'000'000}));
   for (const auto& change : changes.changes) EXPECT_EQ(change.path.rfind("/home/quill", 0), 0u);
-  EXPECT_EQ(&Demo::changes(), &changes);
-  EXPECT_EQ(Demo::changes().since, changes.since);
+  EXPECT_EQ(&DemoData::changes(), &changes);
+  EXPECT_EQ(DemoData::changes().since, changes.since);
 }
 
 // Without the switch, core's seams stay unused; installing them changes no behaviour here.
@@ -440,10 +440,10 @@ TEST(DemoInstall, HandsTheSamplesDownToCore) {
   ASSERT_FALSE(Demo::on());
   EXPECT_FALSE(Demo::sampleChanges());
   EXPECT_EQ(Demo::sampleTree()->size, 0);
-  Demo::install();
+  DemoData::install();
   EXPECT_EQ(Demo::sampleTree()->itemCount, 6'214'380);
   ASSERT_TRUE(Demo::sampleChanges());
-  EXPECT_EQ(Demo::sampleChanges()->since, Demo::changes().since);
+  EXPECT_EQ(Demo::sampleChanges()->since, DemoData::changes().since);
 }
 
 }  // namespace

@@ -1,10 +1,12 @@
 #include "core/History.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <regex>
 #include <set>
@@ -17,6 +19,8 @@
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
+#include "fixtures/StartingLine.h"
+#include "platform/Files.h"
 #include "platform/Format.h"
 
 namespace orvane {
@@ -334,38 +338,297 @@ TEST(History, ThreadsRecordingAtOnceLoseNothing) {
   EXPECT_EQ(ids.size(), static_cast<std::size_t>(items));
 }
 
-// A run that records each item. Words: the prefix of the items' names, their number.
-const testing::Role recordingRun{"recording-run", [](const testing::Words& words) {
-  return Road::run(recordingPlan(words.at(0), std::stoi(words.at(1)))).unwritten ? 1 : 0;
+// A run's records are on disk once it has told its result: its end folds the journal into the
+// file, syncs the new file and then its folder, whose sync makes the new name last (without it a
+// power cut could bring the old file back, and lose the run's records with it). Watched at the
+// platform's syncs; CleanCommand.ItsRecordsAreOnDiskOnceItHasToldItsResult cuts the power for real,
+// which takes root and a loop device.
+TEST(History, ARunsRecordsAreOnDiskOnceItHasToldItsResult) {
+  FixtureHome home;
+  const std::string folder = home / ".local/share/Orvane";
+  struct Synced {
+    bool folder = false;
+    ino_t inode = 0;
+    std::set<std::string> recorded;  // in the file, at a sync of its folder
+  };
+  std::vector<Synced> synced;
+  platform::setSyncSeams({.synced = [&](int fd) {
+    struct stat st {}, named {};
+    ASSERT_EQ(::fstat(fd, &st), 0);
+    Synced seen{.folder = S_ISDIR(st.st_mode) && ::stat(folder.c_str(), &named) == 0 && named.st_ino == st.st_ino &&
+                          named.st_dev == st.st_dev,
+                .inode = st.st_ino};
+    if (seen.folder)
+      for (const auto& record : nlohmann::json::parse(testing::readFile(History::path())))
+        seen.recorded.insert(record["name"].get<std::string>());
+    synced.push_back(std::move(seen));
+  }});
+  const auto result = Road::run(recordingPlan("item-", 20));
+  platform::setSyncSeams({});
+  EXPECT_FALSE(result.unwritten);
+
+  struct stat file {};
+  ASSERT_EQ(::stat(History::path().c_str(), &file), 0);
+  const auto fileSynced = std::find_if(synced.begin(), synced.end(),
+                                       [&](const Synced& seen) { return !seen.folder && seen.inode == file.st_ino; });
+  ASSERT_NE(fileSynced, synced.end()) << "the file was never synced";
+  const auto folderSynced = std::find_if(fileSynced, synced.end(), [](const Synced& seen) { return seen.folder; });
+  ASSERT_NE(folderSynced, synced.end()) << "its folder was not synced after it";
+  EXPECT_EQ(folderSynced->recorded.size(), 20u);
+}
+
+// The words a copy was started with after the starting line's.
+testing::Words ownWords(const testing::Words& words) {
+  return {words.begin() + testing::StartingLine::wordCount, words.end()};
+}
+
+testing::Words joined(testing::Words words, const testing::Words& more) {
+  words.insert(words.end(), more.begin(), more.end());
+  return words;
+}
+
+// Records runs of items, from the starting line, until the file `stop` shows, and then writes to
+// the file `count` how many it recorded. Words: the line's, the prefix of the items' names, stop,
+// count.
+const testing::Role recordingRuns{"recording-runs", [](const testing::Words& words) {
+  testing::StartingLine::await(words);
+  const auto own = ownWords(words);
+  const int batch = 20;
+  int recorded = 0;
+  for (; !testing::exists(own.at(1)); recorded += batch)
+    if (Road::run(recordingPlan(own.at(0) + std::to_string(recorded) + "-", batch)).unwritten) return 1;
+  testing::writeFile(own.at(2), std::to_string(recorded));
+  return 0;
 }};
 
-// Compacts the history, as other runs' ends do, until the file `stop` shows. Words: stop.
+// Opens removals, from the starting line, and is killed before it can close any, as kill -9 ends a
+// run mid-item. Words: the line's, the prefix of the items' names, their number.
+const testing::Role openingThenKilled{"opening-then-killed", [](const testing::Words& words) {
+  testing::StartingLine::await(words);
+  const auto own = ownWords(words);
+  for (int i = 0; i < std::stoi(own.at(1)); ++i)
+    if (History::open({"Developer", own.at(0) + std::to_string(i), 1, std::nullopt, {}}).unwritten) return 1;
+  ::raise(SIGKILL);
+  return 1;
+}};
+
+// Compacts the history, as other runs' ends do, from the starting line: `times` times with
+// something in the journal to fold, then writes the file `stop` (unless the test wrote it, the
+// runs having ended early). Words: the line's, times, stop.
 const testing::Role compactor{"compactor", [](const testing::Words& words) {
-  while (!testing::exists(words.at(0)))
+  testing::StartingLine::await(words);
+  const auto own = ownWords(words);
+  const std::string journal = History::path() + ".journal", stop = own.at(1);
+  for (int done = 0; done < std::stoi(own.at(0)) && !testing::exists(stop);) {
+    if (!testing::exists(journal)) continue;
     if (History::compact()) return 1;
+    ++done;
+  }
+  testing::writeFile(stop, "");
   return 0;
 }};
 
 // The command line and the app may record at the same moment, and a compaction may fold the
 // journal in while another run appends to it: the process lock alone cannot serialise them, and
-// an append between a compaction's read of the journal and its removal would be lost.
+// an append between a compaction's read of the journal and its removal would be lost. A process
+// killed after opening its removals loses them neither: a compaction keeps them while it lives
+// and folds them in once it is gone. The processes start from one line, and the runs go on
+// recording until the compactions are over, so every compaction meets appends (copies started one
+// after another, each with its fixed number of items, hardly overlapped: without the file lock
+// the test still passed now and then).
 TEST(History, ProcessesRecordingAtOnceLoseNothing) {
   for (int round = 0; round < 3; ++round) {
     SCOPED_TRACE(round);
     FixtureHome home;
-    const int writers = 4, each = 400;
-    const std::string stop = home / "writers-done";
-    std::vector<pid_t> children;
+    const int writers = 4, compactions = 30, killed = 2, opened = 20;
+    const std::string stop = home / "compactions-done";
+    testing::StartingLine line;
+    std::vector<pid_t> recording;
     for (int p = 0; p < writers; ++p)
-      children.push_back(testing::startCopy(recordingRun, {std::to_string(p) + "-", std::to_string(each)}));
-    children.push_back(testing::startCopy(compactor, {stop}));
-    for (std::size_t c = 0; c < children.size(); ++c) {
-      if (c == children.size() - 1) testing::writeFile(stop, "");
+      recording.push_back(testing::startCopy(
+          recordingRuns, joined(line.words(), {std::to_string(p) + "-", stop, home / "count-" + std::to_string(p)})));
+    std::vector<pid_t> cut;
+    for (int p = 0; p < killed; ++p)
+      cut.push_back(testing::startCopy(openingThenKilled,
+                                       joined(line.words(), {"cut-" + std::to_string(p) + "-", std::to_string(opened)})));
+    const pid_t compacting = testing::startCopy(compactor, joined(line.words(), {std::to_string(compactions), stop}));
+    ASSERT_TRUE(line.release(writers + killed + 1));
+    for (pid_t child : recording) {
       int status = 0;
-      ASSERT_EQ(::waitpid(children[c], &status, 0), children[c]);
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
       EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     }
-    EXPECT_EQ(recordedNames().size(), static_cast<std::size_t>(writers * each));
+    for (pid_t child : cut) {
+      int status = 0;
+      ASSERT_EQ(::waitpid(child, &status, 0), child);
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    }
+    testing::writeFile(stop, "");
+    int status = 0;
+    ASSERT_EQ(::waitpid(compacting, &status, 0), compacting);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    std::size_t recorded = 0, partial = 0;
+    for (int p = 0; p < writers; ++p) recorded += std::stoul(testing::readFile(home / "count-" + std::to_string(p)));
+    for (const auto& entry : History::all()) partial += entry.partial;
+    EXPECT_EQ(recordedNames().size(), recorded + killed * opened);
+    EXPECT_EQ(partial, static_cast<std::size_t>(killed * opened));
+  }
+}
+
+// Says that the removal of `name` has started (the list said it held `expected` bytes, at the
+// paths after it) and is killed before it can say more, as kill -9 ends a run mid-item. Words:
+// name, expected, paths.
+const testing::Role cutShort{"cut-short", [](const testing::Words& words) {
+  const testing::Words paths(words.begin() + 2, words.end());
+  if (History::open({"Developer", words.at(0), std::stoll(words.at(1)), "npm install", paths}).unwritten) return 1;
+  ::raise(SIGKILL);
+  return 1;
+}};
+
+// Plays `role` to its end, which must be kill -9.
+void playKilled(const testing::Role& role, const testing::Words& words) {
+  const pid_t child = testing::startCopy(role, words);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+}
+
+const testing::Role compacts{"compacts", [](const testing::Words&) { return History::compact() ? 1 : 0; }};
+
+// A removal whose process ended between its opening and its close is a partial record: readers
+// show it at once (measuring nothing), and the next compaction measures once what went, as what
+// the list said less what is still there, and writes that down. What is in the item's place is
+// never followed nor opened: a link counts as itself, a FIFO holds nothing (run in a bounded
+// child in case it regresses), and a link on the way to it leaves what went untold.
+TEST(History, ARemovalCutShortIsRecordedWithWhatWent) {
+  const struct {
+    const char* what;
+    std::function<void(const std::string& item, const std::string& home)> change;
+    bool told = true;  // false: a measure that would follow a link can't tell, so nothing went
+  } cases[] = {
+      {"nothing went", [](const std::string&, const std::string&) {}},
+      {"part went",
+       [](const std::string& item, const std::string&) {
+         for (int d = 0; d < 5; ++d) std::filesystem::remove_all(item + "/d" + std::to_string(d));
+       }},
+      {"all went", [](const std::string& item, const std::string&) { std::filesystem::remove_all(item); }},
+      {"it holds more than the list said",
+       [](const std::string& item, const std::string&) { testing::allocateFile(item + "/grown", 1 << 20); }},
+      {"a link to a full folder in its place",
+       [](const std::string& item, const std::string& home) {
+         std::filesystem::remove_all(item);
+         testing::allocateFile(home + "/elsewhere/big", 1 << 20);
+         std::filesystem::create_symlink(home + "/elsewhere", item);
+       }},
+      {"a FIFO in its place",
+       [](const std::string& item, const std::string&) {
+         std::filesystem::remove_all(item);
+         ASSERT_EQ(::mkfifo(item.c_str(), 0600), 0);
+       }},
+      {"a link on the way to what is left",
+       [](const std::string& item, const std::string& home) {
+         for (int d = 0; d < 9; ++d) std::filesystem::remove_all(item + "/d" + std::to_string(d));
+         std::filesystem::rename(home + "/code/app", home + "/code/moved");
+         std::filesystem::create_symlink(home + "/code/moved", home + "/code/app");
+       },
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    const std::string item = home / "code/app/node_modules";
+    for (int d = 0; d < 10; ++d)
+      for (int f = 0; f < 5; ++f)
+        testing::allocateFile(item + "/d" + std::to_string(d) + "/f" + std::to_string(f), 4096);
+    const long long before = testing::duBytes(item);
+    const auto started = Clock::now();
+    playKilled(cutShort, {item, std::to_string(before), item});
+    c.change(item, home.path());
+    const long long went = c.told ? std::max(0LL, before - testing::duBytes(item)) : 0;
+
+    auto entries = History::all();
+    ASSERT_EQ(entries.size(), 1u) << "shown at the first read";
+    EXPECT_TRUE(entries[0].partial);
+    EXPECT_EQ(entries[0].bytes, 0) << "a reader measures nothing";
+
+    const auto compaction = testing::runBounded(compacts);
+    ASSERT_TRUE(compaction.finished) << "blocked";
+    EXPECT_EQ(compaction.code, 0);
+    EXPECT_FALSE(testing::exists(History::path() + ".journal"));
+    entries = History::all();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0].name, item);
+    EXPECT_EQ(entries[0].category, "Developer");
+    EXPECT_EQ(entries[0].restore, "npm install");
+    EXPECT_LE(std::chrono::abs(entries[0].date - started), std::chrono::seconds(5));
+    EXPECT_TRUE(entries[0].partial);
+    EXPECT_EQ(entries[0].bytes, went);
+
+    std::filesystem::remove_all(item);
+    EXPECT_FALSE(History::record("Developer", "next", 1, std::nullopt));
+    entries = History::all();
+    ASSERT_EQ(entries.size(), 2u);
+    EXPECT_EQ(entries[0].bytes, went) << "measured once, when it was folded in";
+  }
+}
+
+// Holds the start of a removal open: opens it, then waits at the starting line until it is
+// killed. Words: the line's, the item's name.
+const testing::Role openingHeld{"opening-held", [](const testing::Words& words) {
+  if (History::open({"Trash", ownWords(words).at(0), 1, std::nullopt, {}}).unwritten) return 1;
+  testing::StartingLine::await(words);
+  return 0;
+}};
+
+// An opening is shown, and folded in, only once the process that wrote it has ended without
+// closing it. While it runs, its removal is in flight: readers pass over it and a compaction keeps
+// it in the journal. Its record or its close ends it, once.
+TEST(History, AnOpeningIsARemovalCutShortOnlyOnceItsProcessHasEnded) {
+  FixtureHome home;
+  const auto names = [] {
+    std::vector<std::string> found;
+    for (const auto& entry : History::all()) found.push_back(entry.name + (entry.partial ? " (partial)" : ""));
+    return found;
+  };
+  const auto recorded = History::open({"Developer", "recorded", 5, std::nullopt, {}});
+  const auto closed = History::open({"Developer", "closed", 5, std::nullopt, {}});
+  testing::StartingLine line;
+  const pid_t other = testing::startCopy(openingHeld, joined(line.words(), {"elsewhere"}));
+  ASSERT_TRUE(line.waitForReady(1));
+  EXPECT_EQ(names(), std::vector<std::string>{}) << "this process's and another's, both running";
+  EXPECT_FALSE(History::compact());
+  EXPECT_EQ(names(), std::vector<std::string>{});
+
+  EXPECT_FALSE(History::append({"Developer", "recorded", 5, std::nullopt, false, recorded.id}));
+  EXPECT_FALSE(History::close(closed.id));
+  EXPECT_EQ(names(), std::vector<std::string>{"recorded"});
+  ::kill(other, SIGKILL);
+  ASSERT_EQ(::waitpid(other, nullptr, 0), other);
+  EXPECT_EQ(names(), (std::vector<std::string>{"recorded", "elsewhere (partial)"}));
+  EXPECT_FALSE(History::compact());
+  EXPECT_EQ(names(), (std::vector<std::string>{"recorded", "elsewhere (partial)"}));
+  EXPECT_FALSE(testing::exists(History::path() + ".journal")) << "nothing left in flight";
+}
+
+// Without a mark (its file can't be used) an opening tells no reader whether its process lives, so
+// it reads as cut short at once; the record that ends it later takes the place of the partial
+// record made of it, also once a compaction has written that into the file.
+TEST(History, AnOpeningWithoutAMarkIsTakenForCutShortUntilItsRecordComes) {
+  for (bool compactedBetween : {false, true}) {
+    SCOPED_TRACE(compactedBetween);
+    FixtureHome home;
+    testing::makeDirs(History::path() + ".marks");
+    const auto opened = History::open({"Developer", "item", 5, std::nullopt, {}});
+    ASSERT_FALSE(opened.unwritten);
+    ASSERT_EQ(History::all().size(), 1u);
+    EXPECT_TRUE(History::all()[0].partial);
+    if (compactedBetween) EXPECT_FALSE(History::compact());
+    EXPECT_FALSE(History::append({"Developer", "item", 5, std::nullopt, false, opened.id}));
+    EXPECT_FALSE(History::compact());
+    const auto entries = History::all();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_FALSE(entries[0].partial);
+    EXPECT_EQ(entries[0].bytes, 5);
   }
 }
 

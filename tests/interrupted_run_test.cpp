@@ -1,6 +1,7 @@
 // A run ended by SIGINT or SIGTERM in the middle of an item keeps the record of the part that
 // went: the item in flight stops between two entries (or two ranges of a share), is recorded as
-// partial with what left the disk, and only then does the process end of the signal.
+// partial with what left the disk, and only then does the process end of the signal. One ended by
+// kill -9 leaves the opening of each item it had started, which the next read tells.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <optional>
 #include <random>
@@ -18,11 +20,14 @@
 #include <thread>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/History.h"
 #include "core/Road.h"
 #include "core/Safety.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ReflinkVolume.h"
+#include "platform/ChildGroups.h"
 #include "providers/developer/Dedupe.h"
 
 extern char** environ;
@@ -75,12 +80,18 @@ void makeTree(const std::string& top, int folders, int files) {
     for (int i = 0; i < files; ++i) testing::allocateFile(top + "/d" + std::to_string(f) + "/f" + std::to_string(i), 4096);
 }
 
-// Interrupts `pid` once the delete of `top` is under way: as soon as one of its subfolders has
-// gone the process is stopped (so it can't finish meanwhile), sent `signo`, and let go on.
-bool interruptWhileDeleting(pid_t pid, const std::string& top, int signo) {
-  const nlink_t whole = links(top);
+// Interrupts `pid` once the delete of one of `tops` is under way: as soon as one of its subfolders
+// has gone the process is stopped (so it can't finish meanwhile), sent `signo`, and let go on.
+bool interruptWhileDeleting(pid_t pid, const std::vector<std::string>& tops, int signo) {
+  std::vector<nlink_t> whole;
+  for (const auto& top : tops) whole.push_back(links(top));
+  const auto started = [&] {
+    for (std::size_t i = 0; i < tops.size(); ++i)
+      if (links(tops[i]) < whole[i]) return true;
+    return false;
+  };
   for (auto until = Clock::now() + generous; Clock::now() < until; std::this_thread::sleep_for(100us)) {
-    if (links(top) < whole) {
+    if (started()) {
       ::kill(pid, SIGSTOP);
       ::kill(pid, signo);
       ::kill(pid, SIGCONT);
@@ -120,7 +131,7 @@ TEST(InterruptedRun, TheItemInFlightIsRecordedWithWhatLeftTheDisk) {
 
     const pid_t pid = startOrvane(c.words);
     ASSERT_GT(pid, 0);
-    ASSERT_TRUE(interruptWhileDeleting(pid, top, c.signo)) << "the delete never started, or ended first";
+    ASSERT_TRUE(interruptWhileDeleting(pid, {top}, c.signo)) << "the delete never started, or ended first";
     const auto status = awaitEnd(pid);
     ASSERT_TRUE(status) << "didn't end";
     EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == c.signo) << "ends of the signal, status " << *status;
@@ -137,6 +148,86 @@ TEST(InterruptedRun, TheItemInFlightIsRecordedWithWhatLeftTheDisk) {
   }
 }
 
+// kill -9 leaves a run no moment to record anything: every item was opened in the history
+// before its delete started, so each one whose delete started is there, found by `orvane history`
+// (which folds in and measures once what the killed run left): whole where it went whole, and
+// where it was cut short, partial with what went (what the list said less what is still there).
+// An item whose delete hadn't started is not there, or there with nothing gone.
+TEST(InterruptedRun, EveryItemARunKilledMidwayStartedIsInTheHistory) {
+  const struct {
+    std::string what;
+    std::vector<std::string> words;
+  } cases[] = {
+      {"projects clean", {"projects", "clean", "--selected", "--yes"}},
+      {"trash empty", {"trash", "empty", "--yes"}},
+  };
+  const int items = 6;
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    std::vector<std::string> tops, recorded;
+    for (int i = 0; i < items; ++i) {
+      const std::string n = std::to_string(i);
+      if (c.what == "projects clean") {
+        const std::string project = home / "code/site" + n;
+        testing::writeFile(project + "/package.json", "{}");
+        testing::writeFile(project + "/.git/HEAD", "ref: refs/heads/main\n");
+        makeTree(project + "/node_modules", 60, 20);
+        testing::setTreeAge(project, 90 * 86'400.0);  // stale, so its node_modules is selected
+        tops.push_back(project + "/node_modules");
+        recorded.push_back(tops.back());
+      } else {
+        tops.push_back(home / ".local/share/Trash/files/build" + n);
+        recorded.push_back(home / "code/build" + n);
+        makeTree(tops.back(), 60, 20);
+        testing::writeFile(home / ".local/share/Trash/info/build" + n + ".trashinfo",
+                           "[Trash Info]\nPath=" + recorded.back() + "\nDeletionDate=2024-03-01T09:30:00\n");
+      }
+    }
+    std::vector<long long> before;
+    for (const auto& top : tops) before.push_back(testing::duBytes(top));
+
+    const pid_t pid = startOrvane(c.words);
+    ASSERT_GT(pid, 0);
+    ASSERT_TRUE(interruptWhileDeleting(pid, tops, SIGKILL)) << "no delete started, or the run ended first";
+    const auto status = awaitEnd(pid);
+    ASSERT_TRUE(status) << "didn't end";
+    ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << "status " << *status;
+
+    const auto history = testing::runOrvane({"history", "--json"});
+    ASSERT_EQ(history.code, 0) << history.err;
+    const auto entries = nlohmann::json::parse(history.out)["entries"];
+    int cut = 0;
+    for (int i = 0; i < items; ++i) {
+      SCOPED_TRACE(recorded[i]);
+      const long long after = testing::duBytes(tops[i]);
+      const auto entry = std::find_if(entries.begin(), entries.end(),
+                                      [&](const nlohmann::json& e) { return e["name"] == recorded[i]; });
+      if (after == before[i]) {
+        if (entry != entries.end()) {
+          EXPECT_EQ((*entry)["bytes"], 0) << "nothing went";
+        }
+        continue;
+      }
+      ASSERT_NE(entry, entries.end()) << "its delete started, and it isn't in the history";
+      EXPECT_EQ((*entry)["bytes"], before[i] - after);
+      if (after > 0) {
+        ++cut;
+        EXPECT_EQ(entry->value("partial", false), true);
+      }
+    }
+    EXPECT_GT(cut, 0) << "killed with no item part-way";
+  }
+}
+
+// Sends this process SIGTERM and returns once it is seen. The signal may be handled on another
+// thread, whose handler can come late (ThreadSanitizer holds it back until that thread's next call
+// it watches): a share that went on meanwhile took another range before it could see the signal.
+void endingSignalled() {
+  ::kill(::getpid(), SIGTERM);
+  while (!platform::ChildGroups::ending()) std::this_thread::yield();
+}
+
 std::string randomBytes(std::size_t size, unsigned seed) {
   std::mt19937 random(seed);
   std::string text(size, '\0');
@@ -148,7 +239,7 @@ std::string randomBytes(std::size_t size, unsigned seed) {
 // is readied; that range is still shared.
 const testing::Role shareSignalledAtItsThirdRange{"share-signalled-at-its-third-range", [](const testing::Words&) {
   Dedupe::setBeforeEachRange([](int, std::int64_t offset) {
-    if (offset == std::int64_t{32} << 20) ::kill(::getpid(), SIGTERM);
+    if (offset == std::int64_t{32} << 20) endingSignalled();
   });
   Road::Plan plan;
   for (const auto& group : Dedupe::load().groups)
@@ -163,7 +254,7 @@ const testing::Role shareSignalledAtItsThirdRange{"share-signalled-at-its-third-
 const testing::Role sharingScanSignalledAtItsThirdRange{"sharing-scan-signalled-at-its-third-range",
                                                         [](const testing::Words&) {
   Dedupe::setBeforeEachRange([](int, std::int64_t offset) {
-    if (offset == std::int64_t{32} << 20) ::kill(::getpid(), SIGTERM);
+    if (offset == std::int64_t{32} << 20) endingSignalled();
   });
   Dedupe::cleanWhileScanning();
   return 0;  // not reached: the run ends of the signal

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 #include <set>
 #include <stdexcept>
 #include <thread>
@@ -337,6 +338,39 @@ TEST_F(PaneTest, OverrideIsNotRecordedAndAbsentFreeableCountsZero) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].bytes, 0);
   MainQueue::runUntil([&] { return pane.loaded(); });
+}
+
+// A listing after a clean of part of the list keeps what the user left: the rows they unticked
+// stay unticked, those they ticked stay ticked, and what the clean acted on but stayed shows
+// unticked; a row new to the list, or one that now warns of something, takes the default.
+TEST_F(PaneTest, AListingAfterACleanKeepsTheTicksTheUserLeft) {
+  int loads = 0;
+  const auto failing = OrvAction::custom([] { return std::optional<std::string>("in use"); });
+  OrvPane pane(
+      [&] {
+        ++loads;
+        std::vector<OrvItem> items = {item("stayed", 5, true, failing), plain("unticked", 5), plain("ticked", 5, false),
+                                      plain("warns", 5)};
+        if (loads > 1) {
+          items.push_back(plain("new", 5));
+          items[3].warning = "warns: uncommitted changes";
+        }
+        return ProviderResult{{group("trash", std::move(items))}};
+      },
+      std::nullopt);
+  loadAndWait(pane);
+  std::vector<OrvItem> items = pane.groups()[0]->items();
+  items[1].selected = false;
+  items[2].selected = true;
+  items[3].selected = false;
+  pane.groups()[0]->setItems(items);
+  bool completed = false;
+  pane.perform({items[0]}, std::nullopt, [&] { completed = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return completed && pane.loaded() && !pane.loading(); }));
+  std::map<std::string, bool> ticks;
+  for (const auto& shown : pane.groups()[0]->items()) ticks[shown.id] = shown.selected;
+  EXPECT_EQ(ticks, (std::map<std::string, bool>{
+                       {"stayed", false}, {"unticked", false}, {"ticked", true}, {"warns", true}, {"new", true}}));
 }
 
 TEST_F(PaneTest, RefusedWhenEmptyOrBusy) {

@@ -27,9 +27,9 @@ const testing::Role killedRun{"killed-run", [](const testing::Words&) {
   Road::Plan plan;
   for (int i = 0; i < 10; ++i)
     plan.items.push_back(recorded("item" + std::to_string(i), [] { return Road::Done::finished(100); }));
-  plan.beforeEach = [](std::size_t i) {
-    if (i == 6) ::kill(::getpid(), SIGKILL);
-  };
+  Road::setSeams({.beforeWork = [](const Road::Item& item) {
+    if (item.name == "item6") ::kill(::getpid(), SIGKILL);
+  }});
   Road::run(plan);
   return 0;
 }};
@@ -94,6 +94,35 @@ TEST(Road, AFailureKeepsItsOwnWordsAndItsReason) {
   EXPECT_EQ(result.items[2].why, Road::Done::Why::threw);
   EXPECT_EQ(result.failures, (std::vector<std::string>{"model: server unreachable", "Refused to delete " + (home / "Library"),
                                                        "plist: Failed: bad plist"}));
+}
+
+// A tool command that several items name runs once per run, in a plan and in a stream alike, and
+// again in the next run; a command that only reads the same is another command.
+TEST(Road, ACommandItemsShareRunsOncePerRun) {
+  FixtureHome home;
+  testing::TempDir tools, elsewhere;
+  const std::string body = "echo \"$*\" >> \"$(dirname \"$0\")/log\"\n";
+  const std::string tool = testing::fakeTool(tools.path(), "tool", body);
+  const std::string twin = testing::fakeTool(elsewhere.path(), "tool", body);
+  const auto item = [](const std::string& name, const std::vector<std::string>& command) {
+    return Road::itemOf({.id = name, .name = name, .freeable = 10, .action = OrvAction::run({command})}, "Developer");
+  };
+  const Road::Plan plan{.items = {item("a", {tool, "prune"}), item("b", {tool, "prune"}), item("c", {twin, "prune"})}};
+
+  const Road::Result result = Road::run(plan);
+  EXPECT_EQ(result.done, 3);
+  EXPECT_EQ(result.bytes, 30);
+  EXPECT_EQ(testing::readFile(tools / "log"), "prune\n");
+  EXPECT_EQ(testing::readFile(elsewhere / "log"), "prune\n");
+
+  Road::run(plan);
+  EXPECT_EQ(testing::readFile(tools / "log"), "prune\nprune\n");
+
+  Road::Stream stream;
+  for (const char* name : {"d", "e"}) EXPECT_EQ(stream.add(item(name, {tool, "prune"})).state, Road::Done::State::done);
+  EXPECT_EQ(stream.finish().done, 2);
+  EXPECT_EQ(testing::readFile(tools / "log"), "prune\nprune\nprune\n");
+  EXPECT_EQ(History::all().size(), 8u);
 }
 
 TEST(Road, CountsAndRecordsOnlyWhatWent) {

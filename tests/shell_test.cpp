@@ -333,5 +333,27 @@ TEST(ShellFailureText, PrefersTrimmedErrorOverOutput) {
   for (const auto& c : cases) EXPECT_EQ(Shell::failureText({1, c.out, c.err}), c.expected) << c.expected;
 }
 
+// What a tool said reads as its lines, each once, as a terminal last showed it, and no more than
+// a message can hold: a few lines, each cut between characters.
+TEST(ShellFailureText, LinesEachOnceAndCut) {
+  std::string repeated;
+  for (int i = 0; i < 10; ++i) repeated += "git version 2.55.GIT\n";
+  std::string many;
+  for (int i = 1; i <= 9; ++i) many += "line " + std::to_string(i) + "\n";
+  const std::string wide = std::string(199, 'x') + "é and more";  // "é" straddles the cut
+  struct Case {
+    std::string what, err, expected;
+  } cases[] = {
+      {"a repeated line", repeated + "fatal: not a git repository\r\n",
+       "git version 2.55.GIT\nfatal: not a git repository"},
+      {"blank lines and blanks", "\n  first \n\n\tsecond\n\n", "first\nsecond"},
+      {"progress rewritten in place", "Counting: 10%\rCounting: 100%\r\nerror: disk full\n",
+       "Counting: 100%\nerror: disk full"},
+      {"too many lines", many, "line 1\nline 2\nline 3\nline 4\nline 5\nline 6\n…"},
+      {"a long line", wide, std::string(199, 'x') + "…"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Shell::failureText({1, "", c.err}), c.expected) << c.what;
+}
+
 }  // namespace
 }  // namespace orvane

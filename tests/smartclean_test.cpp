@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/DiskScanner.h"
 #include "core/Road.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/Results.h"
@@ -470,6 +471,34 @@ TEST(SmartClean, GroupsItemsAndTheirFields) {
 
   EXPECT_FALSE(findGroup(result, "installers")->items()[0].selected);
   EXPECT_EQ(findGroup(result, "trash")->items()[0].restoreHint, std::nullopt);
+}
+
+// A Trash file with a second hard link elsewhere frees nothing when the Trash is emptied, and a
+// folder holding one frees only the rest: Smart Clean's Trash counts what emptying frees, as the
+// Trash screen and the command line do, not the blocks the items take.
+TEST(SmartClean, TheTrashCountsWhatEmptyingFrees) {
+  JunkHome t;
+  allocateFile(t.trashFiles() + "/linked", 65536);
+  fs::create_hard_link(t.trashFiles() + "/linked", t.home / "kept");
+  allocateFile(t.trashFiles() + "/own", 8192);
+  allocateFile(t.trashFiles() + "/folder/inner", 16384);
+  allocateFile(t.trashFiles() + "/folder/alone", 4096);
+  fs::create_hard_link(t.trashFiles() + "/folder/inner", t.home / "inner-kept");
+
+  auto trash = findGroup(SmartClean::load(), "trash");
+  ASSERT_TRUE(trash);
+  std::map<std::string, const OrvItem*> items;
+  for (const auto& item : trash->items()) items[item.name] = &item;
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items.at("linked")->freeable, 0);
+  EXPECT_EQ(items.at("linked")->size, allocated(t.trashFiles() + "/linked"));
+  EXPECT_EQ(items.at("own")->freeable, allocated(t.trashFiles() + "/own"));
+  EXPECT_EQ(items.at("folder")->freeable, duBytes(t.trashFiles() + "/folder") - allocated(t.trashFiles() + "/folder/inner"));
+
+  ByteCount screen = 0;  // what the Trash screen's model adds up: a file as listed, a folder measured
+  for (const TrashItem& item : TrashListing::read().items)
+    screen += item.freeable ? *item.freeable : DiskScanner::usage(item.path).freeable;
+  EXPECT_EQ(trash->total(), screen);
 }
 
 TEST(SmartClean, UnreadableTrashKeepsItsNoteAfterGroupsWithBytes) {

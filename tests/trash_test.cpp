@@ -690,6 +690,44 @@ TEST_F(TrashModelTest, AListingAskedForDuringARunIsLeftToTheRunsEnd) {
   EXPECT_TRUE(exists(t.home / "back/f2"));
 }
 
+// Another program trashed something while a listing was on its way (it had read the folder
+// already): the listing asked for then is not dropped, it follows once the first is back.
+TEST_F(TrashModelTest, AReloadAskedForDuringAListingFollowsIt) {
+  HeldTrash held(1, "back");
+  auto& [t, work, model] = held;
+  work.hold = true;
+  model.load();
+  ASSERT_EQ(work.jobs.size(), 1u);
+  auto listing = std::move(work.jobs.front());
+  work.jobs.pop_front();
+  listing();  // read the folder; what it found waits on the main queue
+  t.trash("late", t.home / "back/late");
+  model.reload();
+  work.release();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading() && !model.sizing() && model.items().size() == 2; }));
+}
+
+// A Put Back that found its name taken gave the item another one, and says which.
+TEST_F(TrashModelTest, APutBackUnderAnotherNameSaysSo) {
+  struct Case {
+    int taken;
+    std::string says;
+  };
+  const Case cases[] = {
+      {0, "Put back 2 items."},
+      {1, "Put back 2 items. f0 went back as f0 2: its own name was taken there."},
+      {2, "Put back 2 items. 2 items went back under other names (f0 2, f1 2): theirs were taken there."},
+  };
+  for (const Case& c : cases) {
+    HeldTrash held(2, "back");
+    auto& [t, work, model] = held;
+    for (int i = 0; i < c.taken; ++i) writeFile(t.home / ("back/f" + std::to_string(i)), "newer");
+    model.putBack(model.items());
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));
+    EXPECT_EQ(model.message(), c.says) << c.taken;
+  }
+}
+
 TEST_F(TrashModelTest, DeletingCountsOnlyWhatItDeletedAndNamesWhatHadGone) {
   HeldTrash held(30, "x");
   auto& [t, work, model] = held;
@@ -870,7 +908,8 @@ TEST_F(TrashModelTest, PutBackNeverOverwritesAndRecreatesFolders) {
   loadFully(model);
   model.putBack({*find(model, "report.pdf"), *find(model, "Photos"), *find(model, ".bashrc")});
   ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
-  EXPECT_EQ(model.message(), "Put back 3 items.");
+  EXPECT_EQ(model.message(),
+            "Put back 3 items. 2 items went back under other names (.bashrc 2, report 3.pdf): theirs were taken there.");
   EXPECT_EQ(readFile(t.home / "Desktop/report.pdf"), "newer");
   EXPECT_EQ(readFile(t.home / "Desktop/report 3.pdf"), "old");
   EXPECT_EQ(readFile(t.home / "Gone/Deeper/Photos"), "p");

@@ -9,7 +9,7 @@
 #include "app/AutoClean.h"
 #include "core/DiskScanner.h"
 #include "core/LifeToken.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 
 class QTimer;
 

@@ -5,6 +5,7 @@
 #include <QUrl>
 
 #include "app/MainWindow.h"
+#include "app/Manual.h"
 #include "app/MenuTexts.h"
 #include "app/OrvaneApp.h"
 #include "app/Support.h"
@@ -24,7 +25,7 @@ QAction* command(QMenu* menu, const QString& title, const char* name, const QKey
 }  // namespace
 
 // The layout GNOME's and KDE's programs share: File (Close Window, Quit), Edit (Settings…) and
-// Help (Orvane Guides, Contact Support, Check for Updates, About); an entry whose address the build
+// Help (Orvane Manual, Orvane Guides, Contact Support, Check for Updates, About); an entry whose address the build
 // doesn't name is left out. Shortcuts are written out: Qt's standard keys for Preferences and
 // Quit are empty under some desktops' themes, and Linux programs use these.
 void MainWindow::buildMenus() {
@@ -45,6 +46,10 @@ void MainWindow::buildMenus() {
           });
 
   QMenu* help = menuBar()->addMenu(MenuTexts::help());
+  // F1 opens the manual the package installs, or the guides where the build names them.
+  connect(command(help, MenuTexts::manual(), "manual",
+                  addresses.guides.empty() ? QKeySequence(Qt::Key_F1) : QKeySequence()),
+          &QAction::triggered, this, [this] { openManual(this); });
   if (!addresses.guides.empty()) {
     const QUrl page(QString::fromStdString(addresses.guides));
     connect(command(help, MenuTexts::guides(), "guides", QKeySequence(Qt::Key_F1)), &QAction::triggered, this,

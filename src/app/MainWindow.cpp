@@ -19,6 +19,7 @@
 #include "app/SidebarModel.h"
 #include "sources/SourceTable.h"
 #include "ui/Prefs.h"
+#include "core/Disk.h"
 #include "ui/ScanCacheWatch.h"
 #include "ui/design/Metrics.h"
 
@@ -97,6 +98,11 @@ void MainWindow::observeModels() {
   // Run Now, Quick Clean, a scheduled run or another screen removed something: the screens drop
   // it or reload, and the badges and the dashboard follow their models and the scan cache.
   removalsObserver_ = watchRemovals(this, [this](const Removals::Change& change) { models_->follow(change); });
+  // Another program changed a Trash (a file manager, gio trash, trash-cli): the Trash's figures and
+  // lists follow it as they follow Orvane's own removals.
+  if (!Disk::current()->showsSamples())
+    trashWatch_ = new TrashWatch(
+        [this](const std::vector<std::string>& folders) { models_->follow({.changed = folders}); }, this);
 }
 
 void MainWindow::refreshBadges() {

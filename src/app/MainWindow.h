@@ -13,6 +13,7 @@
 #include "core/LifeToken.h"
 #include "core/ScanCache.h"
 #include "app/OrvaneApp.h"
+#include "ui/TrashWatch.h"
 #include "ui/WindowModels.h"
 
 class QDialog;
@@ -98,6 +99,7 @@ class MainWindow : public QMainWindow {
   std::vector<Signal::Connection> paneConnections_;
   Connection cacheObserver_;
   Connection removalsObserver_;
+  TrashWatch* trashWatch_ = nullptr;  // absent in demonstration mode, whose Trash is the samples'
   bool accessAsked_ = false;
   LifeToken accessCheck_;  // last: what it posts is dropped before anything above goes
 };

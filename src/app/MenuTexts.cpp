@@ -12,6 +12,12 @@ QString guides() { return "Orvane &Guides"; }
 QString contactSupport() { return "Contact &Support…"; }
 QString checkForUpdates() { return "Check for &Updates…"; }
 QString about() { return "&About Orvane"; }
+QString manual() { return "Orvane &Manual"; }
+QString manualTitle() { return "Orvane Manual"; }
+QString manualUnavailable() {
+  return "No help browser on this system opens manual pages. The manual installed with Orvane reads in a "
+         "terminal:\n\nman orvane";
+}
 
 QString aboutTitle() { return "About Orvane"; }
 

@@ -17,6 +17,10 @@ QString guides();
 QString contactSupport();
 QString checkForUpdates();
 QString about();
+QString manual();  // "Orvane &Manual"
+// Where no help browser opens the manual: what else shows it.
+QString manualTitle();
+QString manualUnavailable();
 
 // The About box: the version line, what Orvane is and, in a build that checks for no updates of its
 // own, that the package manager that installed it brings them.

@@ -19,7 +19,7 @@
 #include "core/Demo.h"
 #include "core/LifeToken.h"
 #include "core/MainQueue.h"
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 #include "entry/Launch.h"
 #include "ui/AppIcon.h"
 #include "ui/AppInfo.h"
@@ -174,7 +174,7 @@ int run(int argc, char** argv) {
   QApplication::setWindowIcon(applicationIcon());
   installPlainTextRule(&application);
   installEventLoopQueue();
-  Demo::install();  // this library's own copy of the core needs the samples too
+  DemoData::install();  // this library's own copy of the core needs the samples too
   // The appearance is chosen before the first window is built where the desktop answers in time,
   // so that every widget starts in it: the one ORVANE_APPEARANCE forces, else the desktop's light
   // or dark choice, followed while running. The portal is asked without stopping the event loop,

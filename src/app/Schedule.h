@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Types.h"
+#include "platform/Types.h"
 
 // What the scheduler decides, as plain functions of the settings and the clock.
 namespace orvane::Schedule {

@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Types.h"
+#include "platform/Types.h"
 
 // The texts of the tray icon and its panel, decided without a window.
 namespace orvane::TrayTexts {

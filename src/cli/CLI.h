@@ -12,11 +12,11 @@
 #include <nlohmann/json.hpp>
 
 #include "core/DiskScanner.h"
-#include "core/Road.h"
 #include "core/Model.h"
-#include "core/Types.h"
+#include "core/Road.h"
 #include "platform/Files.h"
 #include "platform/Text.h"
+#include "platform/Types.h"
 #include "platform/Volume.h"
 
 namespace orvane::CLI {

@@ -97,7 +97,7 @@ int deleteItems(const Plan& plan, const Args& args) {
     road.items.push_back({.name = item.path,
                           .work = [path = item.path] { return removeJunk(path); },
                           .expected = item.size,
-                          .record = Road::Record{"Smart Clean", item.path, restoreHint}});
+                          .record = Road::Record{"Smart Clean", item.path, restoreHint, {item.path}}});
   Road::Result result;
   busy("Cleaning " + plural(static_cast<long long>(plan.items.size()), "item") + "…", args.has("json"), nullptr,
        [&] { result = Road::run(road); });

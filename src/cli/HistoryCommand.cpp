@@ -5,7 +5,7 @@
 #include "core/History.h"
 #include "core/HistoryTally.h"
 #include "platform/Format.h"
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 
 namespace orvane::CLI {
 
@@ -17,20 +17,24 @@ nlohmann::json entryJSON(const HistoryEntry& entry) {
   nlohmann::json object = {
       {"date", iso(entry.date)}, {"category", entry.category}, {"name", entry.name}, {"bytes", entry.bytes}};
   if (entry.restore) object["restore"] = *entry.restore;
+  if (entry.partial) object["partial"] = true;
   const History::Kind kind = History::kindOf(entry);
   if (kind == History::Kind::putBack) object["putBack"] = true;
   if (kind == History::Kind::movedToTrash) object["movedToTrash"] = true;
   return object;
 }
 
-// What was put back is on disk again: its row shows no size, only that it was put back.
+// What was put back is on disk again: its row shows no size, only that it was put back. A removal
+// that stopped, or was cut short, shows what of it went.
 std::string sizeCell(const HistoryEntry& entry) {
-  return History::kindOf(entry) == History::Kind::putBack ? "put back" : byteFormatter(entry.bytes);
+  if (History::kindOf(entry) == History::Kind::putBack) return "put back";
+  return byteFormatter(entry.bytes) + (entry.partial ? " (partly)" : "");
 }
 
 std::string totalsText(const History::Tally& sums) {
   std::string text = byteFormatter(sums.freed) + " freed in total";
   if (sums.movedToTrash != 0) text += " · " + byteFormatter(sums.movedToTrash) + " moved to the Trash";
+  if (sums.partial != 0) text += " · " + std::to_string(sums.partial) + " partly removed";
   return text + ".";
 }
 
@@ -47,8 +51,12 @@ void printEntries(const std::vector<HistoryEntry>& shown, std::size_t count, con
 
 int history(const Args& args) {
   auto limit = static_cast<std::size_t>(args.intOption("limit", 20, 1));
+  // What earlier runs left in the journal is folded in first (demonstration runs write nothing):
+  // a removal cut short by the end of its process is measured then, once, and shown with what went.
+  // The history is shown as it reads whether or not that could be written.
+  (void)History::compact();
   // Demonstration runs show the sample history and leave the real file alone.
-  auto entries = Demo::on() ? Demo::history() : History::all();
+  auto entries = Demo::on() ? DemoData::history() : History::all();
   std::stable_sort(entries.begin(), entries.end(),
                    [](const HistoryEntry& a, const HistoryEntry& b) { return a.date > b.date; });
   const History::Tally sums = History::tally(entries);

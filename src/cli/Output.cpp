@@ -3,6 +3,8 @@
 #include <cstdio>
 #include <filesystem>
 
+#include <fmt/format.h>
+
 #include "cli/CLI.h"
 #include "core/Wording.h"
 #include "platform/Files.h"
@@ -47,16 +49,7 @@ std::string tableLine(const std::vector<std::string>& row, const std::vector<std
 // Every line of the text escaped on its own, so the line breaks the program put there stay while
 // anything else that doesn't show, in whatever a line was built from, reaches the terminal escaped.
 // A name that can hold a line break of its own is escaped where it is put into the line.
-std::string shownLines(const std::string& text) {
-  std::string shown;
-  for (std::size_t start = 0;;) {
-    const std::size_t end = text.find('\n', start);
-    shown += escapeControl(std::string_view(text).substr(start, end - start));
-    if (end == std::string::npos) return shown;
-    shown += '\n';
-    start = end + 1;
-  }
-}
+std::string shownLines(const std::string& text) { return escapeLines(text); }
 
 // The JSON text with every character that doesn't show written as a \u escape: the strings read
 // back the same, and the listing, shown on a terminal, can't drive it with a C1 control (which
@@ -65,11 +58,7 @@ std::string shownLines(const std::string& text) {
 std::string escapedJSON(const std::string& text) {
   std::string escaped;
   escaped.reserve(text.size());
-  const auto unit = [&escaped](unsigned value) {
-    char buffer[16];
-    std::snprintf(buffer, sizeof buffer, "\\u%04x", value);
-    escaped += buffer;
-  };
+  const auto unit = [&escaped](unsigned value) { escaped += fmt::format("\\u{:04x}", value); };
   for (std::size_t at = 0; at < text.size();) {
     const Utf8Char point = utf8At(text, at);
     if (!point.valid || point.value < 0x7f || shows(point.value)) {

@@ -1,7 +1,8 @@
 // `orvane scan [path] [--top N] [--depth D] [--json]`: what fills one folder.
 
 #include <chrono>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 #include "cli/CLI.h"
 #include "platform/Names.h"
@@ -67,8 +68,7 @@ void addRows(const FSNode& node, long level, const Shape& shape, Rows& rows) {
 }
 
 void printText(const FSNode& root, const std::string& path, double elapsed, const Shape& shape) {
-  char took[64];
-  std::snprintf(took, sizeof took, "scanned in %.1fs", elapsed);
+  const std::string took = fmt::format("scanned in {:.1f}s", elapsed);
   printLine(escapeControl(tilde(path)) + ": " + byteFormatter(root.size) + " (" + byteFormatter(root.freeable) +
             " freeable) in " + plural(root.itemCount, "item") + ", " + took + "\n");
 

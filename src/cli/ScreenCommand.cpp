@@ -1,5 +1,4 @@
-#include <map>
-#include <memory>
+#include <set>
 
 #include "core/History.h"
 #include "core/Road.h"
@@ -187,35 +186,21 @@ int showPlan(const std::string& word, const std::vector<OrvItem>& items, const s
 // The items go on the removal road, which counts and records each as it finishes. Plain
 // deletions and independent works (sharing one duplicate set, say) touch only their own files, so
 // they run side by side. Tool commands may depend on each other's effects, so they run in order;
-// items that carry the same argument vectors (one image shared by two groups, say) run them once
-// and share the outcome; the key is the vectors themselves, since two different commands can read
-// the same.
+// the road runs a command that several items name once, and only its first item is announced.
 Road::Result perform(const std::vector<OrvItem>& items, bool quiet) {
   Road::Plan plan{.parallel = mayRunTogether(items)};
-  auto shared = std::make_shared<std::map<std::vector<std::vector<std::string>>, Road::Done>>();
-  for (const auto& item : items) {
-    Road::Item road = Road::itemOf(item, "Developer");
-    if (item.action.kind == OrvAction::Kind::commands) {
-      OrvItem once = item;
-      once.action = OrvAction::counting([shared, action = item.action] {
-        auto ran = shared->find(action.commands);
-        if (ran != shared->end()) return ran->second;
-        return (*shared)[action.commands] = action.act();  // within the counting action's own gate
-      });
-      road.work = Road::itemOf(once, "Developer").work;
-    }
-    plan.items.push_back(std::move(road));
-  }
+  for (const auto& item : items) plan.items.push_back(Road::itemOf(item, "Developer"));
   if (plan.parallel) {
     Road::Result result;
     busy("Cleaning " + plural(static_cast<long long>(items.size()), "item") + "…", quiet, nullptr,
          [&] { result = Road::run(plan); });
     return result;
   }
+  std::set<std::vector<std::vector<std::string>>> announced;
   if (!quiet)
-    plan.beforeEach = [&](std::size_t i) {
+    plan.starting = [&](std::size_t i) {
       const auto& action = items[i].action;
-      if (action.kind == OrvAction::Kind::commands && shared->count(action.commands)) return;
+      if (action.kind == OrvAction::Kind::commands && !announced.insert(action.commands).second) return;
       printLine(escapeControl("[" + std::to_string(i + 1) + "/" + std::to_string(items.size()) + "] " + items[i].name +
                               ": " + describe(action)));
     };

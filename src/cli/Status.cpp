@@ -1,9 +1,10 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 #include "cli/CLI.h"
-#include "core/Demo.h"
+#include "core/Disk.h"
 #include "core/DiskUsage.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
@@ -12,18 +13,7 @@ namespace orvane::CLI {
 
 namespace {
 
-// Demonstration runs show the sample disk (its free space all available) instead of this one.
-std::optional<platform::VolumeFigures> shownVolume() {
-  if (!Demo::on()) return platform::rootVolume();
-  DiskInfo sample = DiskInfo::current();
-  return platform::VolumeFigures{platform::rootVolumeName(), sample.total, sample.free, sample.free, sample.used};
-}
-
-std::string percentText(double percent) {
-  char buffer[64];
-  std::snprintf(buffer, sizeof buffer, "%.0f%% used", percent);
-  return buffer;
-}
+std::string percentText(double percent) { return fmt::format("{:.0f}% used", percent); }
 
 }  // namespace
 
@@ -49,8 +39,7 @@ std::string usageBar(double percent) {
 }
 
 int status(const Args& args) {
-  auto volume = shownVolume();
-  StatusFigures figures = statusFigures(volume, volume ? DiskInfo{} : DiskInfo::current());
+  StatusFigures figures = statusFigures(Disk::current()->volumeFigures(), DiskInfo{});
   if (args.has("json")) {
     emit({{"volume", figures.name},
           {"total", figures.total},

@@ -107,7 +107,8 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
     plan.items.push_back({.name = entry->name,
                           .work = [entry, many, &trashes] { return TrashRemoval::removeListed(entry->listed, trashes, !many); },
                           .expected = entry->freeable,
-                          .record = Road::Record{"Trash", entry->origin.value_or(entry->path), std::nullopt}});
+                          .record = Road::Record{"Trash", entry->origin.value_or(entry->path), std::nullopt,
+                                                 {entry->path}}});
   Road::Result result;
   busy("Emptying the Trash (" + plural(static_cast<long long>(targeted.size()), "item") + ")…", args.has("json"),
        nullptr, [&] { result = Road::run(plan); });

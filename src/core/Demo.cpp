@@ -2,15 +2,15 @@
 
 #include <cstdlib>
 
-#include "core/Installed.h"
+#include "platform/Installed.h"
 
 namespace orvane::Demo {
 
 namespace {
 
-Installed<Seams>& installed() {
-  static Installed<Seams> seams;
-  return seams;
+Installed<SampleBuilders>& installed() {
+  static Installed<SampleBuilders> samples;
+  return samples;
 }
 
 }  // namespace
@@ -24,7 +24,7 @@ std::string refusal() { return "Demonstration mode (ORVANE_DEMO is set) changes 
 
 DiskInfo sampleDisk() { return {.total = 994'662'584'320, .free = 128'400'000'000, .used = 866'262'584'320}; }
 
-void setSeams(Seams seams) { installed().set(std::move(seams)); }
+void installSamples(SampleBuilders builders) { installed().set(std::move(builders)); }
 
 NodePtr sampleTree() {
   if (auto build = installed().get().lensTree) return build();

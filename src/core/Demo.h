@@ -25,11 +25,11 @@ DiskInfo sampleDisk();
 // The samples core shows in demonstration mode. Core can't reach the demonstration data (it sits
 // above core), so the data hands its builders down once at start-up; until then the Darur Adur
 // tree is an empty sample home and there are no changes.
-struct Seams {
+struct SampleBuilders {
   std::function<NodePtr()> lensTree;
   std::function<Snapshots::Comparison()> changes;
 };
-void setSeams(Seams seams);
+void installSamples(SampleBuilders builders);
 
 NodePtr sampleTree();                                  // a new tree on every call
 std::optional<Snapshots::Comparison> sampleChanges();  // absent until installed

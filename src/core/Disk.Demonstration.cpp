@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Demo.h"
+#include "platform/Volume.h"
 
 namespace orvane {
 
@@ -52,7 +53,11 @@ class DemonstrationDisk final : public Disk {
   }
   // A figure that grows with the list, as a real scan's would.
   double scanTime(std::size_t groups, double) const override { return static_cast<double>(groups) * 0.7 + 0.6; }
-  DiskInfo volume() const override { return Demo::sampleDisk(); }
+  // The sample disk under this system's name for its volume, its free space all available.
+  std::optional<platform::VolumeFigures> volumeFigures() const override {
+    const DiskInfo sample = Demo::sampleDisk();
+    return platform::VolumeFigures{platform::rootVolumeName(), sample.total, sample.free, sample.free, sample.used};
+  }
   bool showsSamples() const override { return true; }
 
  private:

@@ -41,10 +41,7 @@ class RealDisk final : public Disk {
   }
   std::optional<SampleScan> sampleScan() const override { return std::nullopt; }
   double scanTime(std::size_t, double elapsed) const override { return elapsed; }
-  DiskInfo volume() const override {
-    auto figures = platform::rootVolume();
-    return figures ? DiskInfo::from(*figures) : DiskInfo{};
-  }
+  std::optional<platform::VolumeFigures> volumeFigures() const override { return platform::rootVolume(); }
   bool showsSamples() const override { return false; }
 };
 

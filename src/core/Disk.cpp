@@ -1,7 +1,7 @@
 #include "core/Disk.h"
 
 #include "core/Demo.h"
-#include "core/Installed.h"
+#include "platform/Installed.h"
 
 namespace orvane {
 
@@ -18,6 +18,11 @@ std::shared_ptr<const Disk> Disk::current() {
   if (auto disk = handed().get()) return disk;
   static const std::shared_ptr<const Disk> chosen = Demo::on() ? demonstration() : real();
   return chosen;
+}
+
+DiskInfo Disk::volume() const {
+  const auto figures = volumeFigures();
+  return figures ? DiskInfo::from(*figures) : DiskInfo{};
 }
 
 void Disk::use(std::shared_ptr<const Disk> disk) { handed().set(std::move(disk)); }

@@ -66,8 +66,10 @@ class Disk {
   virtual std::optional<SampleScan> sampleScan() const = 0;
   // The seconds a cleanup list's scan shows, of one that took `elapsed` and found `groups`.
   virtual double scanTime(std::size_t groups, double elapsed) const = 0;
-  // The figures of the volume holding the home folder (used, free, total).
-  virtual DiskInfo volume() const = 0;
+  // The figures of the start-up volume, its name included; absent where the system doesn't say.
+  virtual std::optional<platform::VolumeFigures> volumeFigures() const = 0;
+  // The same as used, free and total.
+  DiskInfo volume() const;
   // The lists shown are the demonstration's samples (the Trash's, which the providers keep).
   virtual bool showsSamples() const = 0;
 

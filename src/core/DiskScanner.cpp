@@ -1,6 +1,7 @@
 #include "core/DiskScanner.h"
 
 #include "core/Disk.h"
+#include "platform/Held.h"
 #include "platform/Volume.h"
 
 namespace orvane {
@@ -49,6 +50,24 @@ DiskScanner::Measured DiskScanner::measured(const std::string& path) {
   if (!top->isDir) return result;
   auto folder = platform::Directory::open(path);
   if (folder.valid()) walk(folder, result);
+  return result;
+}
+
+std::optional<DiskScanner::Measured> DiskScanner::left(const std::string& path) {
+  const platform::HeldItem item = platform::HeldItem::reach(path);
+  if (!item.held()) {
+    if (item.parent.failure().kind == platform::Unreached::Kind::missing) return Measured();
+    return std::nullopt;
+  }
+  auto top = item.now ? platform::entryAt(item.parent.fd(), item.name) : std::nullopt;
+  if (!top) return Measured();
+  Measured result;
+  if (!top->isDir) top->privateSize = top->size;  // as measured() counts a single file
+  result.add(*top);
+  if (!top->isDir) return result;
+  auto folder = platform::Directory::held(item.parent.folder(item.name));
+  if (!folder.valid()) return std::nullopt;
+  walk(folder, result);
   return result;
 }
 

@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "core/LinkTally.h"
-#include "core/Types.h"
 #include "platform/Listing.h"
+#include "platform/Types.h"
 #include "platform/Volume.h"
 
 namespace orvane {
@@ -89,6 +89,10 @@ class DiskScanner {
     void add(const Entry& entry);
   };
   static Measured measured(const std::string& path);
+  // What is left at an absolute `path`, measured the same way but reached from the root without
+  // following a link on the way (one at the path counts as itself): nothing when nothing is there,
+  // absent when that can't be told (a link on the way, a folder that can't be opened).
+  static std::optional<Measured> left(const std::string& path);
   static Usage combined(std::vector<Measured> parts);
 
   static const std::set<std::string>& rootSkips();

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/Removals.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 
 namespace orvane::Road {
 

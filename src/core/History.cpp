@@ -1,10 +1,13 @@
 #include "core/History.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <cstring>
 #include <deque>
 #include <filesystem>
+#include <functional>
+#include <map>
 #include <mutex>
 #include <string_view>
 #include <unordered_map>
@@ -12,6 +15,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/Disk.h"
+#include "core/DiskScanner.h"
 #include "platform/ChildGroups.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
@@ -42,6 +46,9 @@ std::optional<std::string> canonicalUUID(const std::string& text) {
   }
   return upper;
 }
+
+// File names on Linux need not be UTF-8; such bytes become U+FFFD rather than losing the entry.
+std::string encode(const Json& record) { return record.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 bool isText(const Json& object, const char* key) { return object.contains(key) && object[key].is_string(); }
 
@@ -75,9 +82,33 @@ std::optional<HistoryEntry> decodeEntry(const Json& object) {
   return entry;
 }
 
-std::optional<std::string> idOf(const Json& object) {
-  if (!object.is_object() || !isText(object, "id")) return std::nullopt;
-  return canonicalUUID(object["id"].get<std::string>());
+std::optional<std::string> idIn(const Json& object, const char* key) {
+  if (!object.is_object() || !isText(object, key)) return std::nullopt;
+  return canonicalUUID(object[key].get<std::string>());
+}
+
+std::optional<std::string> idOf(const Json& object) { return idIn(object, "id"); }
+
+// An opening's field, else what an opening lacking it counts as.
+ByteCount expectedOf(const Json& opening) {
+  const auto found = opening.find("expected");
+  if (found == opening.end() || !found->is_number_integer()) return 0;
+  if (found->is_number_unsigned())
+    return static_cast<ByteCount>(std::min<std::uint64_t>(found->get<std::uint64_t>(), INT64_MAX));
+  return std::max<ByteCount>(found->get<ByteCount>(), 0);
+}
+
+std::optional<std::uint64_t> markOf(const Json& opening) {
+  const auto found = opening.find("mark");
+  if (found == opening.end() || !found->is_number_unsigned()) return std::nullopt;
+  return found->get<std::uint64_t>();
+}
+
+// A record made of an opening that was never closed. Its close may yet come (a process taken for
+// ended that wasn't), and then takes its place.
+bool interrupted(const Json& record) {
+  const auto found = record.find("interrupted");
+  return found != record.end() && found->is_boolean() && found->get<bool>();
 }
 
 // The newest records, oldest first, as the file and then its journal are read: at most `limit` of
@@ -94,19 +125,69 @@ class Newest {
 
   // A line of the journal. A record the file already holds (a compaction that wrote the file but
   // was stopped before it emptied the journal) is not added twice, and marking twice marks once:
-  // folding is idempotent. True when the line was one of the journal's.
-  bool fold(Json line, std::size_t size) {
-    if (isText(line, "putBackOf")) {
-      auto id = canonicalUUID(line["putBackOf"].get<std::string>());
-      if (!id) return false;
-      if (auto held = byId_.find(*id); held != byId_.end()) (*held->second)["putBack"] = true;
-      return true;
+  // folding is idempotent. An opening waits for its record or close, which end it.
+  void fold(Json line, std::size_t size) {
+    if (auto id = idIn(line, "putBackOf")) {
+      if (auto held = byId_.find(*id); held != byId_.end()) {
+        (*held->second)["putBack"] = true;
+        changed_ = true;
+      }
+    } else if (auto id = idIn(line, "opens")) {
+      opens(*id, std::move(line), size);
+    } else if (auto id = idIn(line, "closes")) {
+      ends(*id);
+    } else if (auto id = idOf(line)) {
+      ends(*id);
+      auto held = byId_.find(*id);
+      if (held == byId_.end()) {
+        push(std::move(line), size, std::move(id));
+        changed_ = true;
+      } else if (interrupted(*held->second)) {
+        *held->second = std::move(line);  // its size kept: a bound, not a sum
+        changed_ = true;
+      }
     }
-    auto id = idOf(line);
-    if (!id) return false;
-    if (!byId_.contains(*id)) push(std::move(line), size, std::move(id));
-    return true;
   }
+
+  // What became of the openings left without their record or close, once every line is read. One
+  // whose process still runs (`live`) is in flight, and its line is handed back for the journal to
+  // keep; any other was cut short and becomes a partial record of what `went` says went.
+  std::vector<std::string> settle(const std::function<bool(std::uint64_t mark)>& live,
+                                  const std::function<ByteCount(const Json& opening)>& went) {
+    std::vector<std::pair<const std::string*, Opening*>> left;
+    for (auto& [id, opening] : opened_) left.emplace_back(&id, &opening);
+    std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
+    std::vector<std::string> inFlight;
+    std::map<std::uint64_t, bool> living;  // each process asked about once
+    for (auto [named, opened] : left) {
+      const std::string& id = *named;
+      const Json& opening = opened->line;
+      if (byId_.contains(id)) continue;  // folded in by an earlier compaction: the file holds it
+      if (const auto mark = markOf(opening)) {
+        auto known = living.find(*mark);
+        if (known == living.end()) known = living.emplace(*mark, live(*mark)).first;
+        if (known->second) {
+          inFlight.push_back(encode(opening));
+          continue;
+        }
+      }
+      if (!isText(opening, "date") || !isText(opening, "category") || !isText(opening, "name")) continue;
+      Json record = {{"id", id}, {"date", opening["date"]}, {"category", opening["category"]},
+                     {"name", opening["name"]}, {"bytes", went(opening)}};
+      if (isText(opening, "restore")) record["restore"] = opening["restore"];
+      record["partial"] = true;
+      record["interrupted"] = true;
+      const std::size_t size = encode(record).size();
+      push(std::move(record), size, id);
+      changed_ = true;
+    }
+    opened_.clear();
+    openedBytes_ = 0;
+    return inFlight;
+  }
+
+  // Whether the journal changed what the file holds.
+  bool changed() const { return changed_; }
 
   void clear() { *this = Newest(); }
 
@@ -127,6 +208,22 @@ class Newest {
     while (records_.size() > limit || bytes_ > readLimit) dropOldest();
   }
 
+  // As many openings as the file holds records, in as many bytes: a journal of openings alone reads
+  // in bounded memory too.
+  void opens(const std::string& id, Json line, std::size_t size) {
+    if (byId_.contains(id) || opened_.contains(id)) return;
+    if (opened_.size() >= limit || openedBytes_ + size > readLimit) return;
+    opened_.emplace(id, Opening{openings_++, size, std::move(line)});
+    openedBytes_ += size;
+  }
+
+  void ends(const std::string& id) {
+    auto found = opened_.find(id);
+    if (found == opened_.end()) return;
+    openedBytes_ -= found->second.size;
+    opened_.erase(found);
+  }
+
   void dropOldest() {
     if (auto id = idOf(records_.front()); id) {
       auto held = byId_.find(*id);
@@ -141,6 +238,15 @@ class Newest {
   std::deque<std::size_t> sizes_;
   std::size_t bytes_ = 0;
   std::unordered_map<std::string, Json*> byId_;
+  struct Opening {
+    std::size_t order = 0;  // as read
+    std::size_t size = 0;
+    Json line;
+  };
+  std::map<std::string, Opening> opened_;  // openings still without their record or close, by id
+  std::size_t openings_ = 0;
+  std::size_t openedBytes_ = 0;
+  bool changed_ = false;
 };
 
 enum class Stored {
@@ -168,25 +274,55 @@ Stored readStored(const std::string& file, Newest& newest) {
   return Stored::damaged;
 }
 
-// The journal beside the file: one line per finished removal or put back, appended as each
-// completes, so a process killed half-way through a run leaves the record of every item it
-// finished. A line is either a record, as the file holds it, or {"putBackOf": id}. A line cut off
-// by a crash reads as nothing, and the next line, which starts on a line of its own, still reads.
-// It is read and written under the same rules as the file, one line at a time, so it may grow to
-// any length (a run of 200,000 items leaves some 80 MB) and still fold in.
+// The journal beside the file: a line as each removal starts and another as it ends, and one per
+// put back, so a process killed half-way through a run leaves the record of every item it
+// finished and the opening of every item it had started. A line is a record, as the file holds
+// it; {"putBackOf": id}; an opening {"opens": id, "date", "category", "name", "expected",
+// "restore", "paths", "mark"}, which the record of the same id ends; or {"closes": id}, which ends
+// an opening that records nothing. Versions that know only records and put backs pass over
+// openings and closes, which hold no "id". A line cut off by a crash reads as nothing, and the next
+// line, which starts on a line of its own, still reads. It is read and written under the same
+// rules as the file, one line at a time, so it may grow to any length (a run of 200,000 items
+// leaves some 200 MB) and still fold in.
 std::string journalPath(const std::string& file) { return file + ".journal"; }
+
+// The marks of the processes that write openings (platform::LiveMark).
+std::string marksPath(const std::string& file) { return file + ".marks"; }
+
+std::function<bool(std::uint64_t)> livesIn(const std::string& file) {
+  return [marks = marksPath(file)](std::uint64_t mark) { return platform::LiveMark::held(marks, mark); };
+}
+
+// What went of a removal cut short: what the list said it held less what its paths hold now,
+// never below nothing. Nothing is told of one that named no path, or any path that can't be
+// measured without following a link.
+ByteCount measuredWent(const Json& opening) {
+  const auto paths = opening.find("paths");
+  if (paths == opening.end() || !paths->is_array() || paths->empty()) return 0;
+  std::vector<DiskScanner::Measured> parts;
+  for (const Json& path : *paths) {
+    if (!path.is_string()) return 0;
+    auto left = DiskScanner::left(path.get<std::string>());
+    if (!left) return 0;
+    parts.push_back(std::move(*left));
+  }
+  return std::max<ByteCount>(expectedOf(opening) - DiskScanner::combined(std::move(parts)).freeable, 0);
+}
+
+// Readers measure nothing: a removal cut short shows with nothing gone until a compaction has
+// measured it.
+ByteCount unmeasured(const Json&) { return 0; }
 
 std::string journalNote(const std::string& journal, const std::string& reason) {
   return "its journal " + journal + " can't be used (" + reason + ")";
 }
 
-// Folds the open journal's lines into `newest`, counting them in `folded`; the errno of a read
-// that failed, else 0.
-int readJournal(const platform::OwnFile& journal, Newest& newest, std::size_t& folded) {
+// Folds the open journal's lines into `newest`; the errno of a read that failed, else 0.
+int readJournal(const platform::OwnFile& journal, Newest& newest) {
   return platform::forEachLine(journal.fd(), readLimit, [&](std::string_view line) {
     if (line.empty()) return;
     Json object = platform::parseOwnJson<Json>(line);
-    if (object.is_object() && newest.fold(std::move(object), line.size())) ++folded;
+    if (object.is_object()) newest.fold(std::move(object), line.size());
   });
 }
 
@@ -208,9 +344,6 @@ Json encodeEntry(const HistoryEntry& entry) {
   if (entry.putBack) object["putBack"] = true;
   return object;
 }
-
-// File names on Linux need not be UTF-8; such bytes become U+FFFD rather than losing the entry.
-std::string encode(const Json& record) { return record.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
 // The file's text: the newest records within the count and the byte limit, oldest first. Each
 // record is encoded once and the list joined as a compact dump writes it.
@@ -244,15 +377,22 @@ std::string path() { return platform::joinPath(platform::appSupportDir(), "histo
 
 namespace {
 
+// An opening carries this process's mark, taken once its folder is there.
+enum class Line { plain, marked };
+
 // Appends one line to the journal under both locks. Each line goes out in one write that starts
 // with a line break, so a line left cut off by a crash never swallows the next one.
-Unwritten appendLocked(const Json& object) {
+
+Unwritten appendLocked(Json object, Line line) {
   const std::string file = path();
   std::lock_guard guard(processLock());
   auto fileLock = platform::FileLock::take(file);
   if (!fileLock) return lockNote(*fileLock.refusal);
-  std::error_code ignored;
-  std::filesystem::create_directories(platform::parentPath(file), ignored);
+  platform::makeDirectories(platform::parentPath(file));
+  // Without a mark it reads as cut short at once; should its close come later, it takes the place
+  // of the record made of it.
+  if (line == Line::marked)
+    if (auto mark = platform::LiveMark::own(marksPath(file))) object["mark"] = *mark;
   const std::string journal = journalPath(file);
   const auto opened = platform::OwnFile::open(journal, platform::OwnFile::Access::append);
   if (!opened) return opened.refused() ? journalNote(journal, opened.reason()) : opened.reason();
@@ -263,8 +403,8 @@ Unwritten appendLocked(const Json& object) {
   return std::nullopt;
 }
 
-Unwritten appendLine(const Json& object) {
-  return Disk::current()->writeHistory([&object] { return appendLocked(object); });
+Unwritten appendLine(const Json& object, Line line = Line::plain) {
+  return Disk::current()->writeHistory([&object, line] { return appendLocked(object, line); });
 }
 
 // A journal that is no file of Orvane's is never read (its lines could be anyone's) and never
@@ -275,37 +415,68 @@ Unwritten refuseJournal(const std::string& journal, const platform::OwnFile& ope
   return note;
 }
 
-// Rewrites the file with the journal folded in, then removes the journal. Called with both locks
-// held, so no line is appended meanwhile.
+// The journal left with only the openings of runs still going, or gone when there are none.
+Unwritten keepInJournal(const std::string& journal, const std::vector<std::string>& inFlight) {
+  if (inFlight.empty()) {
+    std::error_code ignored;
+    std::filesystem::remove(journal, ignored);
+    return std::nullopt;
+  }
+  std::string lines;
+  for (const auto& line : inFlight) lines += "\n" + line + "\n";
+  // Not synced, as the lines weren't when they were appended: what a crash of the machine takes
+  // with them is the runs they tell of.
+  auto written = platform::writeFileAtomically(journal, lines, {.synced = false});
+  if (!written) return journalNote(journal, std::strerror(written.error));
+  return std::nullopt;
+}
+
+// Rewrites the file with the journal folded in, then empties the journal of all but the openings
+// of removals still going on in other processes. Called with both locks held, so no line is
+// appended meanwhile. A removal cut short is measured here, once, as it is written into the file:
+// a walk of what it left, which holds other processes' records back meanwhile, but only once.
 Unwritten compactLocked(const std::string& file) {
   const std::string journal = journalPath(file);
   const auto opened = platform::OwnFile::open(journal, platform::OwnFile::Access::read);
   if (!opened && !opened.missing()) return refuseJournal(journal, opened);
+  if (!opened) return std::nullopt;  // nothing to fold: the file stays as it is
   Newest newest;
   // What can't be read as records is moved aside, never overwritten; when even that fails the
   // journal stays unfolded rather than the file lost.
   if (readStored(file, newest) == Stored::damaged && !platform::setAside(file))
     return file + " can't be read and couldn't be moved aside";
-  if (!opened) return std::nullopt;
-  std::size_t folded = 0;
-  if (const int error = readJournal(opened, newest, folded))
+  if (const int error = readJournal(opened, newest))
     return journalNote(journal, std::string("it can't be read: ") + std::strerror(error));
-  if (folded > 0) {
+  const std::vector<std::string> inFlight = newest.settle(livesIn(file), measuredWent);
+  if (newest.changed()) {
     // Synced, with its folder, before the journal goes: once this returns the records are on disk.
     auto written = platform::writeFileAtomically(file, encodeNewest(newest.list()));
     if (!written) return std::string(std::strerror(written.error));
   }
-  std::error_code ignored;
-  std::filesystem::remove(journal, ignored);
-  return std::nullopt;
+  return keepInJournal(journal, inFlight);
 }
 
 }  // namespace
 
 Unwritten append(const Removal& removal) {
-  return appendLine(encodeEntry(
-      {platform::newUUID(), Clock::now(), removal.category, removal.name, removal.bytes, removal.restore, removal.partial}));
+  return appendLine(encodeEntry({removal.id.value_or(platform::newUUID()), Clock::now(), removal.category, removal.name,
+                                 removal.bytes, removal.restore, removal.partial}));
 }
+
+Opened open(const Opening& opening) {
+  Opened opened{.id = platform::newUUID()};
+  Json line = {{"opens", opened.id},
+               {"date", platform::isoDate(Clock::now())},
+               {"category", opening.category},
+               {"name", opening.name},
+               {"expected", opening.expected}};
+  if (opening.restore) line["restore"] = *opening.restore;
+  line["paths"] = opening.paths;
+  opened.unwritten = appendLine(line, Line::marked);
+  return opened;
+}
+
+Unwritten close(const std::string& id) { return appendLine(Json{{"closes", id}}); }
 
 Unwritten appendPutBack(const std::string& id) { return appendLine(Json{{"putBackOf", id}}); }
 
@@ -341,8 +512,8 @@ std::vector<HistoryEntry> all() {
   const auto journal = platform::OwnFile::open(journalPath(file), platform::OwnFile::Access::read);
   Newest newest;
   readStored(file, newest);
-  std::size_t folded = 0;
-  if (journal) readJournal(journal, newest, folded);
+  if (journal) readJournal(journal, newest);
+  newest.settle(livesIn(file), unmeasured);
   return decode(newest.list());
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Types.h"
+#include "platform/Types.h"
 
 namespace orvane {
 
@@ -27,18 +27,43 @@ std::string path();  // <app support>/history.json
 // removals happened all the same, so every caller tells the user along with what it freed.
 using Unwritten = std::optional<std::string>;
 
-// One entry still to be recorded; the date and id are given when it is.
+// One entry still to be recorded; the date is given when it is.
 struct Removal {
   std::string category;
   std::string name;
   ByteCount bytes = 0;
   std::optional<std::string> restore;
   bool partial = false;
+  std::optional<std::string> id;  // the id its opening was given; absent for a removal never opened
 };
 // One finished removal, recorded at once: appended to a journal beside the file, which readers fold
 // in and the next compaction writes into the file, so a run killed half-way loses no record of
 // what it finished and a run of thousands of items doesn't rewrite the file once per item.
 [[nodiscard]] Unwritten append(const Removal& removal);
+
+// A removal about to start, as its record will name it.
+struct Opening {
+  std::string category;
+  std::string name;
+  ByteCount expected = 0;  // what the list said it holds
+  std::optional<std::string> restore;
+  // What its removal deletes: measured, should it never end, for what went. Empty where a
+  // measure can't tell (a tool that compacts a folder in place).
+  std::vector<std::string> paths;
+};
+struct Opened {
+  std::string id;  // the id its record (or close) gives again
+  Unwritten unwritten;
+};
+// Says in the journal, before a removal starts, that it is being removed, with the mark of this
+// process (platform::LiveMark). Not synced: a process that is killed loses nothing it wrote. Its
+// record (append with the id) or its close ends it. An opening whose process has ended without
+// either was cut short: readers show it as a partial record, and the next compaction measures
+// what went (what the list said, less what its paths still hold) and writes it into the file. One
+// whose process still runs is in flight: readers pass over it and compactions keep it.
+[[nodiscard]] Opened open(const Opening& opening);
+// Ends an opened removal that leaves no record: nothing of it went.
+[[nodiscard]] Unwritten close(const std::string& id);
 // That the entry with this id was put back, recorded the same way.
 [[nodiscard]] Unwritten appendPutBack(const std::string& id);
 // Removals recorded as the removal road records a run: each appended, then one compaction.

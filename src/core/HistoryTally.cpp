@@ -35,6 +35,7 @@ Tally tally(const std::vector<HistoryEntry>& entries) {
       case Kind::putBack: ++sums.putBack; continue;
     }
     ++sums.items;
+    if (entry.partial) ++sums.partial;
   }
   return sums;
 }

@@ -21,6 +21,7 @@ struct Tally {
   ByteCount freed = 0;         // what left the disk
   ByteCount movedToTrash = 0;  // what went to the Trash and was not put back
   long items = 0;              // the entries that count: all but those put back
+  long partial = 0;            // of `items`, those that went only in part (a delete stopped or cut short)
   long putBack = 0;
 
   // What is away from where it was, the row figures of a day added up: freed and moved alike.

@@ -196,7 +196,7 @@ void LensModel::trashSelected(std::function<void()> then) {
     plan.items.push_back({.name = node->name,
                           .work = samples_ ? std::function<Road::Done()>() : [path] { return Road::moveToTrash(path); },
                           .expected = node->freeable,
-                          .record = Road::Record{"Darur Adur", path, "In the Trash until it's emptied"}});
+                          .record = Road::Record{"Darur Adur", path, "In the Trash until it's emptied", {path}}});
   }
   // The rename is quick, but measuring what moved reads the whole folder (a second for a few
   // hundred thousand files): the road runs off the main thread, as the other faces run theirs, and

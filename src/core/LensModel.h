@@ -13,7 +13,7 @@
 #include "core/Road.h"
 #include "core/Signal.h"
 #include "core/Snapshots.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 
 namespace orvane {
 

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <unordered_map>
 
-#include "core/Types.h"
 #include "platform/Listing.h"
+#include "platform/Types.h"
 
 namespace orvane {
 

@@ -9,8 +9,8 @@
 #include "core/Done.h"
 #include "core/Removals.h"
 #include "core/Signal.h"
-#include "core/Types.h"
 #include "platform/Held.h"
+#include "platform/Types.h"
 
 namespace orvane {
 

@@ -1,5 +1,7 @@
 #include "core/OrvPane.h"
 
+#include <map>
+
 #include <algorithm>
 #include <exception>
 #include <utility>
@@ -100,6 +102,26 @@ int OrvPane::itemCount() const {
   return count;
 }
 
+namespace {
+
+// A new listing keeps the ticks the user left: an item listed again is ticked as it was, and one a
+// run acted on that stayed is shown unticked, as the Trash screen shows it; only an item new to
+// the list, or one that now carries a warning it didn't, takes the screen's default.
+void keepTicks(const std::vector<GroupPtr>& before, std::vector<GroupPtr>& after, const std::set<std::string>& acted) {
+  std::map<std::pair<std::string, std::string>, const OrvItem*> was;
+  for (const auto& group : before)
+    for (const auto& item : group->items()) was[{group->id, item.id}] = &item;
+  if (was.empty()) return;
+  for (auto& group : after)
+    for (auto& item : group->mutableItems()) {
+      const auto found = was.find({group->id, item.id});
+      if (found == was.end() || found->second->warning != item.warning) continue;
+      item.selected = acted.count(item.id) ? false : found->second->selected;
+    }
+}
+
+}  // namespace
+
 void OrvPane::load(std::function<void()> then) {
   if (then) waiters_.push_back(std::move(then));
   if (loading_) return;
@@ -107,6 +129,7 @@ void OrvPane::load(std::function<void()> then) {
   auto started = std::chrono::steady_clock::now();
   life_.run([provider = provider_] { return loadCatching(provider); },
             [this, started](ProviderResult result) {
+              keepTicks(groups_, result.groups, std::exchange(acted_, {}));
               groups_ = std::move(result.groups);
               watched_ = std::move(result.watched);
               changed.emit("groups");
@@ -169,7 +192,10 @@ void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> overr
     const Road::Result result = Road::run(plan, [this, &life](std::size_t finished, std::size_t) {
       life.post([this, finished] { setProgress(static_cast<int>(finished)); });
     });
-    life.post([this, line = resultLine(result), completion] {
+    std::set<std::string> acted;
+    for (const auto& item : items) acted.insert(item.id);
+    life.post([this, line = resultLine(result), completion, acted = std::move(acted)]() mutable {
+      acted_ = std::move(acted);
       assign(busy_, false, "busy");
       assign(message_, std::optional<std::string>(line), "message");
       assign(loaded_, false, "loaded");

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,7 @@ class OrvPane {
   std::optional<std::string> cacheKey_;
   std::vector<std::function<void()>> waiters_;
   bool reloadAfterLoad_ = false;
+  std::set<std::string> acted_;  // ids of the items the last run acted on, until the listing after it
   // Loads and removals report back through it; what arrives after the model is gone is dropped.
   LifeToken life_;
 };

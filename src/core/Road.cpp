@@ -4,16 +4,20 @@
 #include <cerrno>
 #include <exception>
 #include <iterator>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <utility>
 
 #include "core/Disk.h"
 #include "core/DiskScanner.h"
 #include "core/HistoryTally.h"
-#include "core/Installed.h"
 #include "core/Model.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "core/Wording.h"
 #include "platform/ChildGroups.h"
+#include "platform/Installed.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
@@ -36,6 +40,55 @@ void add(Removals::Change& into, const Removals::Change& change) {
 Installed<Seams>& installed() {
   static Installed<Seams> seams;
   return seams;
+}
+
+// The tool commands one run has done. Items that name the same command (one image in two groups)
+// would otherwise run it again on what it already removed, and fail there: the first runs it, the
+// others wait for it and take its outcome. The key is the argument vectors themselves, since two
+// different commands can read the same.
+class RanCommands {
+ public:
+  using Command = std::vector<std::vector<std::string>>;
+
+  Done once(const Command& command, const std::function<Done()>& run) {
+    std::shared_ptr<Ran> ran;
+    {
+      std::lock_guard guard(lock_);
+      auto& slot = ran_[command];
+      if (!slot) slot = std::make_shared<Ran>();
+      ran = slot;
+    }
+    std::call_once(ran->flag, [&] { ran->done = run(); });
+    return ran->done;
+  }
+
+ private:
+  struct Ran {
+    std::once_flag flag;
+    Done done;
+  };
+  std::mutex lock_;
+  std::map<Command, std::shared_ptr<Ran>> ran_;
+};
+
+// The commands of the run whose item this thread is working on; none outside a run, where each
+// work runs its own.
+thread_local RanCommands* currentRun = nullptr;
+
+class InRun {
+ public:
+  explicit InRun(RanCommands& run) : outer_(std::exchange(currentRun, &run)) {}
+  ~InRun() { currentRun = outer_; }
+  InRun(const InRun&) = delete;
+  InRun& operator=(const InRun&) = delete;
+
+ private:
+  RanCommands* outer_;
+};
+
+Done actOnce(const OrvAction& action) {
+  if (action.kind != OrvAction::Kind::commands || !currentRun) return action.act();
+  return currentRun->once(action.commands, [&action] { return action.act(); });
 }
 
 // A move to the Trash passes the same guard as a delete (which also lets it into disks mounted
@@ -61,6 +114,19 @@ Done trashMove(const std::string& path, const std::optional<platform::Identity>&
   return done;
 }
 
+// What an action deletes or moves whole. Not the folders a tool compacts in place: what they
+// still hold tells nothing of what the tool freed.
+std::vector<std::string> removedPaths(const OrvAction& action) {
+  switch (action.kind) {
+    case OrvAction::Kind::removePaths:
+    case OrvAction::Kind::trash: return action.paths;
+    case OrvAction::Kind::admin: return action.adminRemoves;
+    case OrvAction::Kind::custom:
+    case OrvAction::Kind::commands: return action.frees;
+  }
+  return {};
+}
+
 // Works run on worker threads, where an escaping exception would end the program.
 Done catching(const std::function<Done()>& work) {
   Done threw;
@@ -75,19 +141,33 @@ Done catching(const std::function<Done()>& work) {
   return threw;
 }
 
-// The work of one item, its record written the moment it is done: a run stopped half-way keeps
-// the record of everything it finished.
+// The opening of an item that is recorded, written before its work starts.
+std::optional<std::string> opened(const Item& item, History::Unwritten& unwritten) {
+  if (!item.record) return std::nullopt;
+  const Record& record = *item.record;
+  auto opening = History::open({record.category, record.name, item.expected, record.restore, record.paths});
+  unwritten = std::move(opening.unwritten);
+  return opening.id;
+}
+
+// The work of one item, opened in the history before it starts and recorded the moment it is
+// done: a run stopped half-way keeps the record of everything it finished, and a process killed
+// half-way the opening of every item it had started.
 Done perform(const Item& item, History::Unwritten& unwritten) {
   if (!item.work) return Done::finished(item.expected);
+  const auto id = opened(item, unwritten);
   // The tests' seam changes the disk as another process would, behind the gate like the work.
   Done done = guarded([&item] {
     if (auto beforeWork = installed().get().beforeWork) beforeWork(item);
     return item.work();
   });
   if (done.went() && item.record)
-    unwritten = History::append({item.record->category, item.record->name, done.bytes, item.record->restore,
-                                 done.state == State::left});
-  if (done.state == State::done && item.putBackOf) unwritten = History::appendPutBack(*item.putBackOf);
+    History::keepFirst(unwritten, History::append({item.record->category, item.record->name, done.bytes,
+                                                   item.record->restore, done.state == State::left, id}));
+  else if (id)
+    History::keepFirst(unwritten, History::close(*id));
+  if (done.state == State::done && item.putBackOf)
+    History::keepFirst(unwritten, History::appendPutBack(*item.putBackOf));
   return done;
 }
 
@@ -210,13 +290,15 @@ Result run(const Plan& plan, const Progress& progress) {
   std::vector<Done> dones(total);
   std::vector<History::Unwritten> unwritten(total);
   std::atomic<std::size_t> finished = 0;
+  RanCommands commands;
   // A SIGINT or SIGTERM in the middle of an item ends the process only once the item has stopped
   // and its record (the part that went) is written; no item starts after it.
   Disk::current()->holdEndings();
   auto one = [&](std::size_t i) {
     const Ending::Hold hold;
     if (Ending::ending()) return;
-    if (plan.beforeEach) plan.beforeEach(i);
+    const InRun in(commands);
+    if (plan.starting) plan.starting(i);
     dones[i] = perform(plan.items[i], unwritten[i]);
     const std::size_t count = ++finished;
     if (progress) progress(count, total);
@@ -233,6 +315,7 @@ Result run(const Plan& plan, const Progress& progress) {
 
 struct Stream::Hold {
   Ending::Hold held;
+  RanCommands commands;
 };
 
 Stream::Stream() {
@@ -244,6 +327,7 @@ Stream::~Stream() = default;
 
 Done Stream::add(Item item) {
   History::Unwritten unwritten;
+  const InRun in(hold_->commands);
   Done done = perform(item, unwritten);
   std::lock_guard<std::mutex> guard(lock_);
   items_.push_back(std::move(item));
@@ -288,11 +372,11 @@ Item itemOf(const OrvItem& item, const std::string& category) {
   // went there still takes its space, and can come back.
   if (item.action.kind == OrvAction::Kind::trash && !History::saysInTrash(item.restoreHint))
     restore = item.restoreHint ? trashHint + "; " + *item.restoreHint : trashHint;
-  road.record = Record{category, item.revealPath.value_or(item.name), restore};
+  road.record = Record{category, item.revealPath.value_or(item.name), restore, removedPaths(item.action)};
   if (item.action.touchesNothing()) return road;
   road.work = [item] {
     // The road gates the work: the action runs ungated.
-    Done done = item.action.act();
+    Done done = actOnce(item.action);
     done.change = changeOf(item, done);
     // A tool's failure is its own words, which the road's messages put after the item's name.
     if (done.state == State::left) done.namesItem = item.action.failureNamesItem;

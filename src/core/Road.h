@@ -12,9 +12,9 @@
 #include "core/History.h"
 #include "core/Removals.h"
 #include "core/Safety.h"
-#include "core/Types.h"
 #include "platform/Delete.h"
 #include "platform/Held.h"
+#include "platform/Types.h"
 
 namespace orvane {
 
@@ -23,9 +23,9 @@ struct OrvItem;
 // The one road every removal, move to the Trash and put back takes, from every face: the cleanup
 // screens, Darur Adur, the Trash screen, the command line, Quick Clean and the rules. It does the
 // work item by item (each item's work passes the guard that fits it), counts only what left the disk
-// (or moved, for the Trash), records each finished item in the history as it completes, announces
-// the change to the open screens once the run is over, and in demonstration mode lets nothing
-// touch the disk. The faces only word what it returns.
+// (or moved, for the Trash), opens each item in the history before its work starts and records it
+// as it completes, announces the change to the open screens once the run is over, and in
+// demonstration mode lets nothing touch the disk. The faces only word what it returns.
 namespace Road {
 
 // How the history records an item that went.
@@ -33,6 +33,10 @@ struct Record {
   std::string category;
   std::string name;
   std::optional<std::string> restore;
+  // What the work deletes (or moves), where it is before the work: a run that ends before the
+  // item does leaves it recorded with what went, measured as what the list said less what these
+  // still hold. Empty where no such measure tells (a tool that compacts a folder in place).
+  std::vector<std::string> paths;
 };
 
 struct Item {
@@ -49,9 +53,10 @@ struct Plan {
   std::vector<Item> items;
   // The items are separate trees and may go at once; their records and counts are the same.
   bool parallel = false;
-  // Runs before each item's work, on the worker that does it: tests change the disk there as
-  // another process would.
-  std::function<void(std::size_t index)> beforeEach;
+  // Told each item as its turn comes, before its work, on the worker that does it: the command
+  // line prints its progress line there. (Tests change the disk between the plan and the work
+  // through Seams.)
+  std::function<void(std::size_t index)> starting;
 };
 
 struct Result {
@@ -160,7 +165,10 @@ Done unfinished(const std::string& path, const platform::Removal& removal);
 Done doneOf(const std::string& path, const platform::Removal& removal);
 // The line a left item takes in a message: its failure, named where the failure doesn't name it.
 std::string failureLine(const std::string& name, const Done& done);
-// A cleanup screen's item, through its action.
+// A cleanup screen's item, through its action. Items of one run whose actions run the same tool
+// commands (OrvAction::run: one image in two groups) run them once, whichever face made the plan:
+// the first runs them and the others take that outcome, each with its own figure where the tool's
+// work isn't measured.
 Item itemOf(const OrvItem& item, const std::string& category);
 
 // The sentences every face ends its message with: what had already gone, and what was left and

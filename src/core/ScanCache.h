@@ -5,7 +5,7 @@
 #include <string>
 
 #include "core/Signal.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 
 namespace orvane {
 

@@ -1,11 +1,13 @@
 #include "core/Shell.h"
 
+#include <algorithm>
 #include <list>
 #include <mutex>
 #include <system_error>
 
 #include "core/GitSafety.h"
 #include "core/ToolSearch.h"
+#include "platform/Installed.h"
 #include "platform/Landlock.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -23,8 +25,11 @@ constexpr double developerToolsTimeout = 10.0;
 constexpr double configListingTimeout = 10.0;
 const std::string xcodeSelect = "/usr/bin/xcode-select";
 
-std::mutex extraMutex;
-std::vector<std::string> extraFolders;
+// Tests' fake tools, searched first.
+Installed<std::vector<std::string>>& extraFolders() {
+  static Installed<std::vector<std::string>> folders;
+  return folders;
+}
 
 std::vector<std::string> builtInFolders() {
   const std::string home = platform::homeDir();
@@ -368,11 +373,7 @@ const std::vector<std::string>& searchPaths() {
   // Each distinct list is kept for the life of the process, so a returned reference stays valid.
   static std::mutex mutex;
   static std::list<std::vector<std::string>> lists;
-  std::vector<std::string> folders;
-  {
-    std::lock_guard guard(extraMutex);
-    folders = extraFolders;
-  }
+  std::vector<std::string> folders = extraFolders().get();
   for (auto& folder : builtInFolders()) folders.push_back(std::move(folder));
   std::lock_guard guard(mutex);
   for (const auto& list : lists)
@@ -386,14 +387,39 @@ bool hasDeveloperTools() {
   return value;
 }
 
-void setExtraSearchPaths(std::vector<std::string> folders) {
-  std::lock_guard guard(extraMutex);
-  extraFolders = std::move(folders);
-}
+void setExtraSearchPaths(std::vector<std::string> folders) { extraFolders().set(std::move(folders)); }
 
+// A message shows what the tool said, not all of it: a tool may print the same line again and
+// again (a wrapper announcing its version before each step), a progress line rewritten in place
+// with carriage returns, or pages of output. Each line is shown once, as a terminal last showed it,
+// at most `maxLines` of them and each cut at `maxLine` bytes, between characters.
 std::string failureText(const Result& result) {
-  std::string err = trim(result.err);
-  return err.empty() ? trim(result.out) : err;
+  constexpr std::size_t maxLines = 6, maxLine = 200;
+  const std::string& said = trim(result.err).empty() ? result.out : result.err;
+  std::vector<std::string> lines;
+  bool more = false;
+  for (std::size_t start = 0; start < said.size();) {
+    const std::size_t end = std::min(said.find('\n', start), said.size());
+    std::string_view raw = std::string_view(said).substr(start, end - start);
+    start = end + 1;
+    std::string line = trim(raw);  // a line ending in "\r\n" too
+    if (const auto back = line.find_last_of('\r'); back != std::string::npos) line = trim(line.substr(back + 1));
+    if (line.empty() || std::find(lines.begin(), lines.end(), line) != lines.end()) continue;
+    if (lines.size() == maxLines) {
+      more = true;
+      break;
+    }
+    if (line.size() > maxLine) {
+      std::size_t cut = maxLine;
+      while (cut > 0 && (static_cast<unsigned char>(line[cut]) & 0xC0) == 0x80) --cut;  // not inside a character
+      line = line.substr(0, cut) + "…";
+    }
+    lines.push_back(std::move(line));
+  }
+  if (more) lines.push_back("…");
+  std::string text;
+  for (const auto& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
 }
 
 }  // namespace orvane::Shell

@@ -81,7 +81,8 @@ bool hasDeveloperTools();
 // For tests: folders searched before the built-in ones (fake tools).
 void setExtraSearchPaths(std::vector<std::string> folders);
 
-// The usual way to turn a failed run into a message: trimmed stderr, else trimmed stdout.
+// The usual way to turn a failed run into a message: stderr, else stdout, as lines joined by "\n",
+// each once and trimmed, the blank ones dropped, cut to a few short lines.
 std::string failureText(const Result& result);
 
 }  // namespace Shell

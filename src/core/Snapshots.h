@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "core/DiskScanner.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 
 namespace orvane {
 

@@ -3,11 +3,11 @@
 #include <string>
 #include <vector>
 
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 #include "platform/HomeLayout.h"
 
 // Shorthands the sample tables are written with.
-namespace orvane::Demo::Samples {
+namespace orvane::DemoData::Samples {
 
 inline Badge info(std::string text) { return {std::move(text), Badge::Tone::info}; }
 inline Badge ok(std::string text) { return {std::move(text), Badge::Tone::ok}; }
@@ -24,4 +24,4 @@ inline std::string inCode(const std::string& below) { return "~/" + std::string(
 // home-layout table says where the place lives on this system.
 std::string shown(platform::HomePlace place, const std::string& below);
 
-}  // namespace orvane::Demo::Samples
+}  // namespace orvane::DemoData::Samples

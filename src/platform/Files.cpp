@@ -11,11 +11,14 @@
 #include <cstring>
 #include <cstdint>
 #include <ctime>
+#include <map>
+#include <mutex>
 #include <random>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "platform/Installed.h"
 #include "platform/Paths.h"
 #include "platform/Rename.h"
 
@@ -70,6 +73,18 @@ void removeIfStale(int folder, const std::string& temporary) {
       ::fstatat(folder, temporary.c_str(), &again, AT_SYMLINK_NOFOLLOW) == 0 && sameFile(again, opened))
     ::unlinkat(folder, temporary.c_str(), 0);
   ::close(fd);
+}
+
+Installed<SyncSeams>& syncSeams() {
+  static Installed<SyncSeams> seams;
+  return seams;
+}
+
+// fsync, told to the seam once it is done: the errno of a sync that failed, else 0.
+int synced(int fd) {
+  const int error = ::fsync(fd) == 0 ? 0 : errno;
+  if (auto watch = syncSeams().get().synced) watch(fd);
+  return error;
 }
 
 // The size in the inode is only a hint (files in /proc report 0), so the limit is enforced on
@@ -258,7 +273,7 @@ void clearStaleTemporaries(int folder, const std::string& name) {
   for (const std::string& temporary : found) removeIfStale(folder, temporary);
 }
 
-WriteResult writeFileAtomically(const std::string& path, const std::string& contents) {
+WriteResult writeFileAtomically(const std::string& path, const std::string& contents, WriteOptions options) {
   const std::string parent = parentPath(path), folderPath = parent.empty() ? "." : parent, name = lastComponent(path);
   const int folder = ::open(folderPath.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (folder < 0) return {errno};
@@ -267,7 +282,8 @@ WriteResult writeFileAtomically(const std::string& path, const std::string& cont
   const int fd = openTemporary(folder, name, temporary);
   int error = fd < 0 ? errno : 0;
   if (fd >= 0) {
-    if (::fchmod(fd, modeFor(path)) != 0 || !writeAll(fd, contents) || ::fsync(fd) != 0) error = errno;
+    if (::fchmod(fd, modeFor(path)) != 0 || !writeAll(fd, contents)) error = errno;
+    else if (options.synced) error = synced(fd);
     // Renamed while still held, so that no other writer takes it for a dead one's.
     if (error == 0 && ::renameat(folder, temporary.c_str(), folder, name.c_str()) != 0) error = errno;
     if (error != 0) ::unlinkat(folder, temporary.c_str(), 0);
@@ -275,10 +291,15 @@ WriteResult writeFileAtomically(const std::string& path, const std::string& cont
   }
   // The rename is on disk only once the folder is: until then a crash can bring back the old file.
   // A file system that can't sync a folder (EINVAL) keeps its own order.
-  if (error == 0 && ::fsync(folder) != 0 && errno != EINVAL) error = errno;
+  if (error == 0 && options.synced) {
+    const int folderError = synced(folder);
+    if (folderError != EINVAL) error = folderError;
+  }
   ::close(folder);
   return {error};
 }
+
+void setSyncSeams(SyncSeams seams) { syncSeams().set(std::move(seams)); }
 
 std::string FileLock::file(const std::string& path) { return path + ".lock"; }
 
@@ -329,6 +350,81 @@ LockAttempt FileLock::take(const std::string& path) { return attempt(path, true)
 FileLock::~FileLock() {
   if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
 }
+
+namespace LiveMark {
+
+namespace {
+
+// Offsets below 2^62, so that a byte at any of them lies well within what a lock can reach.
+constexpr std::uint64_t markRange = std::uint64_t{1} << 62;
+
+struct flock byteAt(std::uint64_t mark, short type) {
+  struct flock lock {};
+  lock.l_type = type;
+  lock.l_whence = SEEK_SET;
+  lock.l_start = static_cast<off_t>(mark);
+  lock.l_len = 1;
+  return lock;
+}
+
+// The marks file opened as one of Orvane's own files, else -1.
+int openMarks(const std::string& file, int flags) {
+  const int fd = ::open(file.c_str(), flags | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC, 0600);
+  if (fd >= 0 && unfit(fd)) {
+    ::close(fd);
+    return -1;
+  }
+  return fd;
+}
+
+// The mark held, per file, by the process that took it: a forked child holds its parent's lock
+// through the description they share, and takes a mark of its own, or its lines would live as
+// long as its parent. The descriptor stays open for the life of the process.
+struct Taken {
+  pid_t process = 0;
+  std::uint64_t mark = 0;
+};
+
+std::optional<std::uint64_t> take(const std::string& file) {
+  const int fd = openMarks(file, O_RDWR | O_CREAT);
+  if (fd < 0) return std::nullopt;
+  thread_local std::mt19937_64 random{std::random_device{}()};
+  std::uniform_int_distribution<std::uint64_t> pick(1, markRange - 1);
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::uint64_t mark = pick(random);
+    struct flock lock = byteAt(mark, F_WRLCK);
+    if (::fcntl(fd, F_OFD_SETLK, &lock) == 0) return mark;
+    if (errno != EAGAIN && errno != EACCES) break;  // else another process's mark: pick again
+  }
+  ::close(fd);
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> own(const std::string& file) {
+  static std::mutex lock;
+  static std::map<std::string, Taken> taken;
+  std::lock_guard guard(lock);
+  auto found = taken.find(file);
+  if (found != taken.end() && found->second.process == ::getpid()) return found->second.mark;
+  const auto mark = take(file);
+  if (mark) taken[file] = {::getpid(), *mark};
+  return mark;
+}
+
+bool held(const std::string& file, std::uint64_t mark) {
+  if (mark == 0 || mark >= markRange) return false;
+  const int fd = openMarks(file, O_RDONLY);
+  if (fd < 0) return false;
+  // Asked through a description of its own, a lock of this very process's shows as held too.
+  struct flock probe = byteAt(mark, F_WRLCK);
+  const bool taken = ::fcntl(fd, F_OFD_GETLK, &probe) == 0 && probe.l_type != F_UNLCK;
+  ::close(fd);
+  return taken;
+}
+
+}  // namespace LiveMark
 
 bool makeDirectories(const std::string& path) {
   if (path.empty()) return false;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,11 +84,25 @@ struct WriteResult {
   explicit operator bool() const { return error == 0; }
 };
 
+struct WriteOptions {
+  // Whether the new file is on disk once the write returns. Without, a crash may bring back the
+  // old file (or leave the new one empty); readers still see one or the other, whole.
+  bool synced = true;
+};
+
 // Writes through a temporary file beside the target, fsyncs it, renames it over the target and
 // fsyncs the folder, so a reader (in any process) sees the old file or the new one, whole, and the
 // new one is on disk once this returns. Temporaries of the target
 // that writers killed mid-write left behind are cleared first (clearStaleTemporaries).
-WriteResult writeFileAtomically(const std::string& path, const std::string& contents);
+WriteResult writeFileAtomically(const std::string& path, const std::string& contents, WriteOptions options = {});
+
+// Where a test watches Orvane's own files reach the disk: `synced` is called with each descriptor
+// that writeFileAtomically has just synced (the new file's, then its folder's), on the thread that
+// synced it. Nothing in the program installs it.
+struct SyncSeams {
+  std::function<void(int fd)> synced;
+};
+void setSyncSeams(SyncSeams seams);
 
 // A new temporary file ".<name>.tmp-XXXXXX" in the open folder `folder`, for a writer that will
 // rename it over `name`: created exclusively and without following a link, mode 0600, and held
@@ -144,6 +159,20 @@ class FileLock {
 
   int fd_ = -1;
 };
+
+// A mark a process holds for as long as it lives, so that what it wrote tells a later reader
+// whether its writer may still add to it: a lock on one byte of a file of marks (an open file
+// description lock, which the kernel lets go when the process ends, however it ends: kill -9
+// included), the byte's offset being the mark. The file is used only as a regular file of the
+// user's own, reached without following a link at its name and opened without waiting.
+namespace LiveMark {
+// This process's mark in `file`, taken at the first call (and again in a child forked since);
+// absent when the file can't be used.
+std::optional<std::uint64_t> own(const std::string& file);
+// Whether a process still running holds `mark` in `file`. Not when the file isn't there or can't
+// be used: nothing then tells that its writer lives.
+bool held(const std::string& file, std::uint64_t mark);
+}  // namespace LiveMark
 
 bool makeDirectories(const std::string& path);
 

@@ -245,6 +245,12 @@ std::optional<Entry> entryAt(const std::string& path) {
   return entry;
 }
 
+std::optional<Entry> entryAt(int folder, const std::string& name) {
+  Entry entry{.name = name};
+  if (!fillFromStatx(folder, name.c_str(), entry)) return std::nullopt;
+  return entry;
+}
+
 std::optional<EntryType> typeAt(const std::string& path, bool follow) {
   struct stat st;
   if ((follow ? ::stat(path.c_str(), &st) : ::lstat(path.c_str(), &st)) != 0) return std::nullopt;
@@ -254,6 +260,8 @@ std::optional<EntryType> typeAt(const std::string& path, bool follow) {
 Directory Directory::open(const std::string& path) {
   return Directory(::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
 }
+
+Directory Directory::held(const HeldFolder& folder) { return Directory(folder.openToList()); }
 
 Directory Directory::child(const std::string& name) const {
   if (fd_ < 0) return Directory(-1);

@@ -74,6 +74,9 @@ std::optional<std::vector<std::string>> entryNames(const std::string& folder);
 // The path itself as an entry (a final link is not followed; its name is the last component).
 // Absent when nothing is there.
 std::optional<Entry> entryAt(const std::string& path);
+// The entry `name` of the open folder `folder` (an O_PATH descriptor will do), a link taken as
+// itself. Absent when nothing is there.
+std::optional<Entry> entryAt(int folder, const std::string& name);
 
 // What is at `path`, or with `follow` what a link there leads to. Absent when nothing is there (a
 // dangling link followed included).
@@ -84,6 +87,8 @@ std::optional<EntryType> typeAt(const std::string& path, bool follow);
 class Directory {
  public:
   static Directory open(const std::string& path);
+  // The folder held from the root (platform/Held.h), opened to list; not valid when it can't be.
+  static Directory held(const HeldFolder& folder);
   Directory child(const std::string& name) const;
   Directory(Directory&& other) noexcept : fd_(other.fd_) { other.fd_ = -1; }
   Directory& operator=(Directory&& other) noexcept;

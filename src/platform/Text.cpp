@@ -1,7 +1,8 @@
 #include "platform/Text.h"
 
 #include <algorithm>
-#include <cstdio>
+
+#include <fmt/format.h>
 
 namespace orvane {
 
@@ -106,12 +107,6 @@ std::string escapedWord(std::string_view word) {
   return text + "'";
 }
 
-std::string hexEscape(const char* format, char32_t value) {
-  char text[16];
-  std::snprintf(text, sizeof text, format, static_cast<unsigned>(value));
-  return text;
-}
-
 }  // namespace
 
 Utf8Char utf8At(std::string_view text, std::size_t at) {
@@ -141,16 +136,27 @@ std::string escapeControl(std::string_view text) {
   for (std::size_t at = 0; at < text.size();) {
     const Utf8Char c = utf8At(text, at);
     if (c.valid && shows(c.value)) shown.append(text.substr(at, c.length));
-    else if (!c.valid) shown += hexEscape("\\x%02x", static_cast<unsigned char>(text[at]));
+    else if (!c.valid) shown += fmt::format("\\x{:02x}", static_cast<unsigned char>(text[at]));
     else if (c.value == '\t') shown += "\\t";
     else if (c.value == '\n') shown += "\\n";
     else if (c.value == '\r') shown += "\\r";
-    else if (c.value < 0x80) shown += hexEscape("\\x%02x", c.value);
-    else if (c.value <= 0xffff) shown += hexEscape("\\u%04x", c.value);
-    else shown += hexEscape("\\U%08x", c.value);
+    else if (c.value < 0x80) shown += fmt::format("\\x{:02x}", static_cast<unsigned>(c.value));
+    else if (c.value <= 0xffff) shown += fmt::format("\\u{:04x}", static_cast<unsigned>(c.value));
+    else shown += fmt::format("\\U{:08x}", static_cast<unsigned>(c.value));
     at += c.length;
   }
   return shown;
+}
+
+std::string escapeLines(std::string_view text) {
+  std::string shown;
+  for (std::size_t start = 0;;) {
+    const std::size_t end = text.find('\n', start);
+    shown += escapeControl(text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start));
+    if (end == std::string_view::npos) return shown;
+    shown += '\n';
+    start = end + 1;
+  }
 }
 
 std::string shellWord(const std::string& word) {

@@ -52,5 +52,7 @@ bool shows(char32_t c);
 // gets through, so the text can't move the cursor, retitle the window or fake a line; and the
 // result holds only characters that show, so escaping it again changes nothing.
 std::string escapeControl(std::string_view text);
+// Every line of the text escaped on its own (escapeControl), the line breaks between them kept.
+std::string escapeLines(std::string_view text);
 
 }  // namespace orvane

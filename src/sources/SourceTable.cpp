@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -28,7 +28,7 @@ namespace {
 
 using Bar = Source::Bar;
 using Section = Source::Section;
-namespace Samples = Demo::Samples;
+namespace Samples = DemoData::Samples;
 
 // The blurbs name the system's facilities as this system calls them.
 const platform::FacilityNames& names() { return platform::facilityNames(); }

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "core/Types.h"
+#include "platform/Types.h"
 
 // The desktop application's settings, kept in the one settings file that the command line and
 // the core share (platform::Settings). Values the user set sit over registered defaults, which

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QUrl>
 
+#include "platform/Installed.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
 
@@ -14,8 +15,8 @@ namespace orvane::Reveal {
 
 namespace {
 
-std::function<void(const std::string&)>& handler() {
-  static std::function<void(const std::string&)> replaced;
+Installed<std::function<void(const std::string&)>>& handler() {
+  static Installed<std::function<void(const std::string&)>> replaced;
   return replaced;
 }
 
@@ -27,10 +28,10 @@ void openFolder(const std::string& path) {
 
 QString entryTitle() { return QString::fromStdString("Reveal in " + platform::facilityNames().finder); }
 
-void setHandler(std::function<void(const std::string&)> replacement) { handler() = std::move(replacement); }
+void setHandler(std::function<void(const std::string&)> replacement) { handler().set(std::move(replacement)); }
 
 void inFileManager(const std::string& path) {
-  if (handler()) return handler()(path);
+  if (auto replaced = handler().get()) return replaced(path);
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.isConnected()) return openFolder(path);
   QDBusMessage call = QDBusMessage::createMethodCall("org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",

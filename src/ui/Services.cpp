@@ -5,7 +5,7 @@
 #include <set>
 
 #include "core/Demo.h"
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 #include "platform/Paths.h"
 #include "providers/general/JunkModel.h"
 #include "providers/general/Rules.h"
@@ -80,7 +80,7 @@ std::shared_ptr<const Services> Services::real() {
 std::shared_ptr<const Services> Services::samples() {
   auto made = std::make_shared<Services>();
   made->provider = [](const Source& source) { return source.samples; };
-  made->history = [] { return Demo::history(); };
+  made->history = [] { return DemoData::history(); };
   made->clearHistory = [] {};
   made->home = Demo::sampleHome;
   made->access = [] { return true; };

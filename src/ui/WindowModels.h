@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
 
@@ -52,6 +53,15 @@ struct WindowModels {
   // A change Orvane made on disk, by any road: every cleanup model follows it (OrvPane::follow)
   // and a Trash listed or remembered in the scan cache is read again. Main thread only.
   void follow(const Removals::Change& change);
+
+ private:
+  // Smart Clean lists the Trash too. Once a listing of the Trash is measured, a Smart Clean figure
+  // of the Trash that differs from it (shown, or remembered from an earlier run) is out of date,
+  // and Smart Clean lists again: once per listing of the Trash, so two ways of counting the same
+  // thing that still differ can't make it list over and over.
+  void trashMeasured();
+  std::uint64_t comparedListing_ = 0;
+  Signal::Connection trashObserver_;
 };
 
 }  // namespace orvane

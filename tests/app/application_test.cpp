@@ -13,6 +13,7 @@
 #include <QUrlQuery>
 
 #include "app/MainWindow.h"
+#include "app/Manual.h"
 #include "app/OrvaneApp.h"
 #include "app/Placement.h"
 #include "app/SettingsWindow.h"
@@ -208,7 +209,7 @@ TEST_F(ShellTest, TheMenuBarIsLaidOutAsOnLinux) {
   using Menus = std::vector<std::pair<QString, std::vector<std::string>>>;
   EXPECT_EQ(menuBar(window), (Menus{{"&File", {"closeWindow", "-", "quit"}},
                                     {"&Edit", {"settings"}},
-                                    {"&Help", {"guides", "contactSupport", "checkForUpdates", "-", "about"}}}));
+                                    {"&Help", {"manual", "guides", "contactSupport", "checkForUpdates", "-", "about"}}}));
   const struct {
     const char* name;
     const char* text;
@@ -217,6 +218,7 @@ TEST_F(ShellTest, TheMenuBarIsLaidOutAsOnLinux) {
       {"closeWindow", "&Close Window", QKeySequence("Ctrl+W")},
       {"quit", "&Quit", QKeySequence("Ctrl+Q")},
       {"settings", "&Settings…", QKeySequence("Ctrl+,")},
+      {"manual", "Orvane &Manual", QKeySequence()},
       {"guides", "Orvane &Guides", QKeySequence("F1")},
       {"contactSupport", "Contact &Support…", QKeySequence()},
       {"checkForUpdates", "Check for &Updates…", QKeySequence()},
@@ -231,6 +233,33 @@ TEST_F(ShellTest, TheMenuBarIsLaidOutAsOnLinux) {
   shell.mainWindows().front()->close();
 }
 
+// F1 opens the manual the package installs through the desktop's help browser; where none takes
+// it, a message says how to read it in a terminal, rather than nothing happening.
+TEST_F(ShellTest, F1OpensTheManualOrSaysWhereItIs) {
+  OrvaneApp shell({.words = {}, .trayAvailable = [] { return false; }, .addresses = Addresses{}});
+  shell.launch();
+  MainWindow& window = *shell.mainWindows().front();
+  QAction* manual = action(window, "manual");
+  ASSERT_NE(manual, nullptr);
+  EXPECT_EQ(manual->shortcut(), QKeySequence(Qt::Key_F1));
+  for (const bool opens : {true, false}) {
+    std::vector<QUrl> asked;
+    setAddressOpener([&](const QUrl& url) {
+      asked.push_back(url);
+      return opens;
+    });
+    manual->trigger();
+    setAddressOpener(nullptr);
+    EXPECT_EQ(asked, std::vector<QUrl>{QUrl("man:orvane")});
+    auto* box = window.findChild<QMessageBox*>("manualBox");
+    EXPECT_EQ(box != nullptr, !opens);
+    if (!box) continue;
+    EXPECT_TRUE(box->text().endsWith("man orvane")) << box->text().toStdString();
+    delete box;
+  }
+  window.close();
+}
+
 // A build that names no address (the default) offers nothing that would lead there: no guides, no
 // mail, no update check in the menu or the settings, no address in Settings › Privacy, no daily
 // check; the About box says that the package manager brings new versions. Each address the build
@@ -243,7 +272,7 @@ TEST_F(ShellTest, NothingPointsAtAnAddressTheBuildDoesNotName) {
     MainWindow& window = *shell.mainWindows().front();
     const auto menus = menuBar(window);
     ASSERT_EQ(menus.size(), 3u);
-    EXPECT_EQ(menus[2].second, (std::vector<std::string>{"about"}));
+    EXPECT_EQ(menus[2].second, (std::vector<std::string>{"manual", "-", "about"}));
     EXPECT_FALSE(shell.offersUpdateCheck());
     EXPECT_TRUE(shell.updater().inert());
     Prefs::setBool("automaticUpdateChecks", true);
@@ -276,7 +305,7 @@ TEST_F(ShellTest, NothingPointsAtAnAddressTheBuildDoesNotName) {
         {.words = {}, .trayAvailable = [] { return false; }, .addresses = Addresses{.support = "help@example.org"}});
     shell.launch();
     MainWindow& window = *shell.mainWindows().front();
-    EXPECT_EQ(menuBar(window)[2].second, (std::vector<std::string>{"contactSupport", "-", "about"}));
+    EXPECT_EQ(menuBar(window)[2].second, (std::vector<std::string>{"manual", "contactSupport", "-", "about"}));
     SettingsWindow* settings = shell.openSettings("privacy");
     auto* questions = settings->findChild<QPushButton*>("privacyQuestions");
     ASSERT_NE(questions, nullptr);

@@ -16,7 +16,7 @@
 #include "screens/history/HistoryTexts.h"
 #include "screens/lens/LensTexts.h"
 #include "screens/list/ListTexts.h"
-#include "screens/overview/RowTexts.h"
+#include "screens/overview/OverviewRowTexts.h"
 #include "screens/trash/TrashTexts.h"
 #include "ui/Counted.h"
 
@@ -63,12 +63,14 @@ TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
        {"in the Trash · 0 items", "in the Trash · 1 item", "in the Trash · 2 items"}},
       {"the Trash's totals", [](long n) { return plain(TrashTexts::totalsLine(n, 2'000'000, false)); },
        {"0 items · 2 MB", "1 item · 2 MB", "2 items · 2 MB"}},
-      {"the Trash's delete title", [](long n) { return plain(TrashTexts::deleteTitle(n)); },
-       {"Delete 0 items immediately?", "Delete 1 item immediately?", "Delete 2 items immediately?"}},
+      {"the Trash's delete title",
+       [](long n) { return plain(TrashTexts::deleteTitle({.count = std::size_t(n), .name = "a.txt", .bytes = 2'000'000})); },
+       {"Delete 0 items (2 MB) immediately?", "Delete “a.txt” (2 MB) immediately?", "Delete 2 items (2 MB) immediately?"}},
       {"the Trash's delete message", [](long n) { return plain(TrashTexts::deleteMessage(n)); },
        {"They're deleted permanently. This can't be undone.", "It's deleted permanently. This can't be undone.",
         "They're deleted permanently. This can't be undone."}},
-      {"the Trash's empty title", [](long n) { return plain(TrashTexts::emptyTitle(n, 5'000'000'000)); },
+      {"the Trash's empty title",
+       [](long n) { return plain(TrashTexts::emptyTitle({.count = std::size_t(n), .bytes = 5'000'000'000})); },
        {"Empty the Trash (0 items, 5 GB)?", "Empty the Trash (1 item, 5 GB)?", "Empty the Trash (2 items, 5 GB)?"}},
 
       {"History's summary", [](long n) { return plain(summaryLine(removals(n))); },
@@ -115,8 +117,8 @@ TEST(CountedTexts, EveryCountIsGroupedTheSameWay) {
   QLocale::setDefault(QLocale::c());
   const std::pair<std::string, std::string> texts[] = {
       {plain(TrashTexts::caption(5000, false)), "in the Trash · 5,000 items"},
-      {plain(TrashTexts::deleteTitle(5000)), "Delete 5,000 items immediately?"},
-      {plain(TrashTexts::emptyTitle(5000, 5'000'000'000)), "Empty the Trash (5,000 items, 5 GB)?"},
+      {plain(TrashTexts::deleteTitle({.count = 5000, .bytes = 5'000'000'000})), "Delete 5,000 items (5 GB) immediately?"},
+      {plain(TrashTexts::emptyTitle({.count = 5000, .bytes = 5'000'000'000})), "Empty the Trash (5,000 items, 5 GB)?"},
       {plain(TrashTexts::selectionSummary(20000, 0)), "20,000 selected · 0 bytes"},
       {plain(TrashTexts::headerText(20000, 500000)), "20,000 of 500,000 selected"},
       {plain(LensTexts::selectionLine(20000, 0)), "20,000 selected · 0 bytes"},

@@ -13,7 +13,7 @@
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "platform/Volume.h"
-#include "screens/overview/RowTexts.h"
+#include "screens/overview/OverviewRowTexts.h"
 #include "screens/overview/StorageHeadline.h"
 #include "screens/overview/StorageSegments.h"
 #include "support/QtApp.h"

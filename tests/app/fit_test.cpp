@@ -28,7 +28,7 @@
 #include "ui/WindowModels.h"
 #include "core/Demo.h"
 #include "core/ScanCache.h"
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "support/QtApp.h"
@@ -218,7 +218,7 @@ TEST(TextFit, FindsTextsCutShortAndSparesThoseElidedOnPurpose) {
 TEST(TextFitDemoChild, EveryScreenAtTheWindowsSize) {
   if (!std::getenv("ORVANE_FIT_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
   ASSERT_TRUE(Demo::on());
-  Demo::install();
+  DemoData::install();
   OrvaneApp shell({});  // the windows, the settings and the tray panel take its services, the samples
   keepTheDashboardIdle();
   const std::string at = std::string(" at ") + scale();

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <map>
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -124,6 +125,27 @@ TEST(HistoryTexts, MovesToTheTrashAreSummedApartAndPutBacksDropOut) {
   EXPECT_EQ(summaryLine({putBack}), "Freed 0 bytes in total · 0 items");
   EXPECT_EQ(restoreText(moved), "In the Trash until emptied");
   EXPECT_EQ(restoreText(putBack), "Put back from the Trash");
+}
+
+// A removal that went only in part (a delete that stopped, a run cut short) counts what went,
+// and its row wears a badge that says so; the footer counts such removals.
+TEST(HistoryTexts, PartialRemovalsAreBadgedAndCounted) {
+  const TimePoint now = Clock::now();
+  HistoryEntry whole = entry("node_modules", now, 5'000'000);
+  HistoryEntry part = entry("build", now - 1min, 2'000'000);
+  part.partial = true;
+  EXPECT_EQ(summaryLine({whole, part}), "Freed 7 MB in total · 2 items · 1 partly removed");
+  EXPECT_EQ(summaryLine({whole}), "Freed 5 MB in total · 1 item");
+
+  HistoryModel model;
+  model.setEntries({whole, part}, "/home/ann");
+  std::map<QString, QString> badges;
+  for (int row = 0; row < model.rowCount(); ++row) {
+    const QModelIndex index = model.index(row);
+    if (index.data(HistoryModel::kindRole).toInt() == static_cast<int>(HistoryModel::Kind::entry))
+      badges[index.data().toString()] = index.data(HistoryModel::partialRole).toString();
+  }
+  EXPECT_EQ(badges, (std::map<QString, QString>{{"node_modules", ""}, {"build", "Partly removed"}}));
 }
 
 // --- the screen ---

@@ -15,7 +15,7 @@
 #include "core/History.h"
 #include "core/LensModel.h"
 #include "core/NodePath.h"
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 #include "fixtures/DemoChild.h"
 #include "platform/Format.h"
 #include "screens/lens/ChangesSheet.h"
@@ -521,7 +521,7 @@ TEST(Treemap, ATapOnAFolderTileOpensItOnceAndOnAFileTileNothing) {
 TEST(LensDemoChild, ShowsTheSampleHome) {
   if (!std::getenv("ORVANE_LENS_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
   ASSERT_TRUE(Demo::on());
-  Demo::install();
+  DemoData::install();
   FixtureHome home;
   ScopedEnv folder("ORVANE_LENS_SCAN", "/");
   LensModel model;

@@ -21,6 +21,7 @@
 #include "screens/list/ListScreen.h"
 #include "sources/SourceTable.h"
 #include "support/FakePane.h"
+#include "core/Shell.h"
 #include "support/QtApp.h"
 #include "support/QtPrint.h"
 #include "ui/ShownTicker.h"
@@ -444,6 +445,25 @@ TEST(ListConfirmation, TheResultTakesTheFooterWidthAndCutsWhatItCannotShow) {
     EXPECT_EQ(QToolTip::text(), message->text());
     QToolTip::hideText();
   }
+}
+
+// A tool's failure reads in the footer as the tool's lines, each once: not as "\n", nor a line the
+// tool repeated ten times.
+TEST(ListConfirmation, AToolsFailureShowsAsItsLinesEachOnce) {
+  std::string said;
+  for (int i = 0; i < 10; ++i) said += "git version 2.55.GIT\n";
+  said += "fatal: not a git repository\n";
+  FakePane fake([said] {
+    OrvItem stuck = fakeItem("repo", true);
+    stuck.action = OrvAction::custom([said] { return std::optional<std::string>(Shell::failureText({1, "", said})); });
+    return std::vector<GroupPtr>{fakeGroup("g", {stuck})};
+  });
+  Screen screen(*fake.pane);
+  ASSERT_NO_FATAL_FAILURE(removeSelected(screen, *fake.pane));
+  const std::string text = screen->footerLeading()->findChild<QLabel*>("message")->text().toStdString();
+  EXPECT_THAT(text, HasSubstr("git version 2.55.GIT\nfatal: not a git repository"));
+  EXPECT_THAT(text, Not(HasSubstr("\\n")));
+  EXPECT_EQ(text.find("git version"), text.rfind("git version")) << text;
 }
 
 TEST(ListConfirmation, CancelPerformsNothing) {

@@ -126,9 +126,12 @@ TEST(ConfirmMessage, SaysWhatHappensToWhatIsChosen) {
       {"rebuildable deletes", {.rebuildable = 3}, Pane::projects, fixed},
       {"one move to the Trash", {.trashed = 1}, Pane::large, "It's moved to the Trash, where you can put it back."},
       {"moves to the Trash", {.trashed = 4}, Pane::large, "They're moved to the Trash, where you can put them back."},
-      {"a warned delete", {.warned = 1}, Pane::worktrees,
+      {"a warned delete", {.warned = 1}, Pane::projects,
        "This can't be undone, and what's named above can't simply be rebuilt or re-downloaded."},
-      {"warned and plain deletes", {.warned = 1, .rebuildable = 2}, Pane::worktrees,
+      {"worktrees, whose branches stay", {.warned = 1, .rebuildable = 2}, Pane::worktrees,
+       "Each worktree's folder, with what was never committed in it, is deleted, and git's record of it; its branch "
+       "and commits stay in the repository."},
+      {"warned and plain deletes", {.warned = 1, .rebuildable = 2}, Pane::projects,
        "This can't be undone: what's named above can't simply be rebuilt or re-downloaded; the rest can be "
        "rebuilt, reinstalled or re-downloaded."},
       {"the Trash group alone", {.trashDeleted = 2}, Pane::clean, "The selected Trash items are deleted permanently."},

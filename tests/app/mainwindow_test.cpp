@@ -25,6 +25,7 @@
 #include "app/SidebarModel.h"
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/TrashHome.h"
 #include "platform/Format.h"
 #include "providers/general/TrashFolders.h"
 #include "screens/overview/StorageHeadline.h"
@@ -472,4 +473,34 @@ TEST_F(WindowTest, TheTrashFollowsMovesToItAndPutBacks) {
   ASSERT_TRUE(processEventsUntil([&] { return !trash.busy(); }));  // it runs off the main thread
   EXPECT_TRUE(exists(file));
   ASSERT_TRUE(processEventsUntil([&] { return trash.items().empty() && !trash.sizing() && !badge(Pane::trash); }));
+}
+
+// Smart Clean's figure of the Trash, remembered from an earlier run, differs from what the Trash
+// holds now: once the Trash is listed, Smart Clean lists again. Then another program trashes
+// something (gio trash, a file manager): the window's Trash list and its badge follow without a
+// Refresh.
+TEST(WindowTrashTest, FollowsATrashChangedByAnotherProgram) {
+  keepTheDashboardIdle();
+  TrashHome t;
+  t.trash("a", "/x/a", std::string(200'000, 'a'));
+  ScanCache::save("clean", 9'000'000, 3, 9'000'000);
+  auto smartLoads = std::make_shared<std::atomic<int>>(0);
+  auto services = std::make_shared<Services>(*Services::real());
+  services->provider = [real = Services::real(), smartLoads](const Source& source) -> Provider {
+    if (source.pane != Pane::clean) return real->provider(source);
+    return [smartLoads] {
+      ++*smartLoads;
+      return ProviderResult{};
+    };
+  };
+  MainWindow window({.pane = Pane::trash}, services);
+  window.show();
+  TrashModel& trash = window.models().trash;
+  ASSERT_TRUE(processEventsUntil([&] { return trash.loaded() && !trash.sizing() && trash.items().size() == 1; }));
+  ASSERT_TRUE(processEventsUntil([&] { return *smartLoads >= 1; }))
+      << "Smart Clean kept a figure of the Trash that differs from the Trash's own";
+
+  t.trash("late", "/x/late", std::string(3'000'000, 'l'));
+  ASSERT_TRUE(processEventsUntil([&] { return trash.items().size() == 2 && !trash.sizing() && !trash.loading(); }));
+  ASSERT_TRUE(processEventsUntil([&] { return window.sidebarModel()->badge(Pane::trash) == std::optional<std::string>("3.2 MB"); }));
 }

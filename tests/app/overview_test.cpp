@@ -12,16 +12,16 @@
 #include "core/Demo.h"
 #include "core/DiskUsage.h"
 #include "core/ScanCache.h"
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/TrashHome.h"
 #include "screens/overview/OverviewRow.h"
+#include "screens/overview/OverviewRowTexts.h"
 #include "screens/overview/OverviewRowView.h"
 #include "screens/overview/OverviewView.h"
 #include "screens/overview/Recommendations.h"
 #include "screens/overview/RecommendationsSection.h"
-#include "screens/overview/RowTexts.h"
 #include "screens/overview/StorageCard.h"
 #include "screens/overview/StorageSegments.h"
 #include "sources/SourceTable.h"
@@ -631,7 +631,7 @@ TEST(OverviewRows, TheTrashCountsOnceWhereverItsFiguresComeFrom) {
 TEST(OverviewDemoChild, ScanAllShowsTheSampleFiguresInOrder) {
   if (!std::getenv("ORVANE_OVERVIEW_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
   ASSERT_TRUE(Demo::on());
-  Demo::install();
+  DemoData::install();
   FixtureHome home;
   WindowModels models(Services::samples());
   ScreenContext context{.models = &models, .services = models.services};

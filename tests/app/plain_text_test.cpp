@@ -38,6 +38,7 @@
 #include "screens/overview/RecommendationsSection.h"
 #include "screens/trash/TrashView.h"
 #include "support/QtApp.h"
+#include "ui/design/PlainText.h"
 #include "ui/AccessProbe.h"
 #include "ui/AccessSettings.h"
 #include "ui/WindowModels.h"
@@ -292,6 +293,18 @@ QMessageBox* askToRemoveANamedItem(MainWindow& window, Pane pane) {
 // Every screen of the main window on a home whose files and folders are named with markup: each
 // label, message box, tooltip and item row that shows such a name shows it as it is, and so does
 // the advice that mends a Trash folder in the way, whose command reads as it was built.
+// A message of several lines keeps its line breaks; within each line, what doesn't show is
+// written out as in a name.
+TEST(PlainText, AMessageKeepsItsLinesAndEscapesTheRest) {
+  const std::pair<std::string, QString> cases[] = {
+      {"git version 2.55.GIT\nfatal: bad object", "git version 2.55.GIT\nfatal: bad object"},
+      {"orvrtl\u202etxt\n\x1b[2Jcleared\r", "orvrtl\\u202etxt\n\\x1b[2Jcleared\\r"},
+      {"last\n", "last\n"},
+      {"", ""},
+  };
+  for (const auto& [text, shown] : cases) EXPECT_EQ(shownLines(text), shown) << text;
+}
+
 TEST(PlainText, EveryScreenShowsNamesAsTheyAre) {
   TrashHome t;
   const FixtureHome& home = t.home;

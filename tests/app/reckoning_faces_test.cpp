@@ -206,8 +206,8 @@ Outcome rowMenu(TrashHome& home) {
     if (action->text() == screens::ListTexts::removeItem()) action->trigger();
   delete menu;
   const std::string message = screen.confirmAndWait(
-      "Heads up:\n• feature-worktree: commits not on any remote\n\nThis can't be undone, and what's named above can't "
-      "simply be rebuilt or re-downloaded.");
+      "Heads up:\n• feature-worktree: commits not on any remote\n\nEach worktree's folder, with what was never "
+      "committed in it, is deleted, and git's record of it; its branch and commits stay in the repository.");
   return {message, bytes, 0, false, screen.pane.total()};
 }
 

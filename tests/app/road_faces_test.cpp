@@ -9,6 +9,7 @@
 #include <atomic>
 #include <filesystem>
 #include <set>
+#include <tuple>
 
 #include "CliCapture.h"
 #include "app/AutoClean.h"
@@ -75,18 +76,23 @@ Seen commandLine(const std::string& folder) {
   return seen;
 }
 
-Seen cleanupScreen(const std::string& folder) {
-  const auto items = removalItems(folder);
-  OrvPane pane([items] { return ProviderResult{{makeGroup("g", "G", "", "", std::vector<Badge>{}, items, std::nullopt,
-                                                          std::nullopt)},
-                                               std::nullopt}; },
-               std::nullopt);
+GroupPtr groupOf(const std::vector<OrvItem>& items) {
+  return makeGroup("g", "G", "", "", std::vector<Badge>{}, items, std::nullopt, std::nullopt);
+}
+
+// What a cleanup screen says once it has performed its selected items.
+std::string performedOnScreen(const std::vector<OrvItem>& items) {
+  OrvPane pane([items] { return ProviderResult{{groupOf(items)}, std::nullopt}; }, std::nullopt);
   pane.load();
   EXPECT_TRUE(processEventsUntil([&] { return pane.loaded(); }));
   bool done = false;
   pane.perform(pane.selectedItems(), std::nullopt, [&] { done = true; });
   EXPECT_TRUE(processEventsUntil([&] { return done && !pane.loading(); }));
-  const std::string message = pane.message().value_or("");
+  return pane.message().value_or("");
+}
+
+Seen cleanupScreen(const std::string& folder) {
+  const std::string message = performedOnScreen(removalItems(folder));
   return {message, message.find("stuck") != std::string::npos ? std::vector<std::string>{"stuck"}
                                                                : std::vector<std::string>{}};
 }
@@ -213,6 +219,51 @@ TEST(RoadFaces, EveryFaceCountsRecordsAndTellsTheSame) {
     EXPECT_EQ(records, recorded);
     EXPECT_EQ(std::filesystem::is_symlink(folder + "/swapped"), face.swapped != nullptr) << "the link stays where it was left alone";
     EXPECT_TRUE(orvane::testing::exists(outside + "/swapped/data")) << "the link's target stays";
+  }
+}
+
+// The faces that perform a list's selected items, each as its user would.
+const std::pair<const char*, std::string (*)(const std::vector<OrvItem>&)> itemFaces[] = {
+    {"command line",
+     [](const std::vector<OrvItem>& items) {
+       return orvane::testing::capture([&] {
+                return CLI::runCommand([&] {
+                  const CLI::Args args({"clean", "--selected", "--yes"}, {"selected", "yes"}, {}, 1);
+                  return CLI::provider("docker", [&] { return ProviderResult{{groupOf(items)}, std::nullopt}; }, args);
+                });
+              }).out;
+     }},
+    {"cleanup screen", performedOnScreen},
+    {"Quick Clean", [](const std::vector<OrvItem>& items) {
+       return AutoClean::quickCleanMessage(AutoClean::perform(items, AutoClean::quickCleanCategory));
+     }},
+};
+
+// Items that name one tool command (one image under two tags) run it once on every face; each is
+// counted and recorded with its own figure, the later ones taking the first's outcome. Run once
+// per item, the command fails on what it already removed.
+TEST(RoadFaces, ItemsNamingOneToolCommandRunItOnceOnEveryFace) {
+  for (const auto& [face, perform] : itemFaces) {
+    SCOPED_TRACE(face);
+    orvane::testing::FixtureHome home;
+    orvane::testing::TempDir tools;
+    // Removes what it names once; a second removal of it fails, as docker's would.
+    const std::string docker = orvane::testing::fakeTool(tools.path(), "docker",
+                                                         "log=\"$(dirname \"$0\")/log\"\n"
+                                                         "grep -qx \"$*\" \"$log\" 2>/dev/null && { echo \"No such image\" >&2; exit 1; }\n"
+                                                         "echo \"$*\" >> \"$log\"\n");
+    std::vector<OrvItem> items;
+    for (const auto& [name, image, bytes] : {std::tuple{"tag one", "shared", 10}, {"tag two", "shared", 20}, {"other", "other", 5}})
+      items.push_back({.id = name, .name = name, .freeable = bytes, .selected = true,
+                       .action = OrvAction::run({{docker, "rmi", image}})});
+
+    const std::string message = perform(items);
+    EXPECT_EQ(orvane::testing::readFile(tools / "log"), "rmi shared\nrmi other\n");
+    EXPECT_NE(message.find(byteFormatter(35)), std::string::npos) << message;
+    EXPECT_EQ(message.find("No such image"), std::string::npos) << message;
+    std::set<std::string> recorded;
+    for (const auto& entry : History::all()) recorded.insert(entry.name);
+    EXPECT_EQ(recorded, (std::set<std::string>{"tag one", "tag two", "other"}));
   }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdlib>
 #include <deque>
+#include <filesystem>
 #include <functional>
 #include <map>
 #include <optional>
@@ -21,7 +22,7 @@
 #include "core/Demo.h"
 #include "core/Road.h"
 #include "core/LensModel.h"
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/TrashHome.h"
 #include "platform/Format.h"
@@ -38,6 +39,7 @@
 #include "screens/trash/TrashView.h"
 #include "support/QtApp.h"
 #include "ui/Reveal.h"
+#include "ui/TrashWatch.h"
 #include "ui/design/EmptyState.h"
 
 using namespace orvane;
@@ -124,13 +126,41 @@ TEST(TrashTexts, CountsInCaptionsAndTitles) {
   EXPECT_EQ(TrashTexts::caption(1, false), "in the Trash · 1 item");
   EXPECT_EQ(TrashTexts::caption(1234, false), "in the Trash · 1,234 items");
   EXPECT_EQ(TrashTexts::caption(2, true), "in the Trash · 2 items · measuring…");
-  EXPECT_EQ(TrashTexts::emptyTitle(1, 5'000'000'000), "Empty the Trash (1 item, 5 GB)?");
-  EXPECT_EQ(TrashTexts::emptyTitle(1234, 5'000'000'000), "Empty the Trash (1,234 items, 5 GB)?");
-  EXPECT_EQ(TrashTexts::deleteTitle(1), "Delete 1 item immediately?");
-  EXPECT_EQ(TrashTexts::deleteTitle(2), "Delete 2 items immediately?");
+  EXPECT_EQ(TrashTexts::emptyTitle({.count = 1, .bytes = 5'000'000'000}), "Empty the Trash (1 item, 5 GB)?");
+  EXPECT_EQ(TrashTexts::emptyTitle({.count = 1234, .bytes = 5'000'000'000}), "Empty the Trash (1,234 items, 5 GB)?");
+  EXPECT_EQ(TrashTexts::emptyTitle({.count = 2, .bytes = 0, .measured = false}), "Empty the Trash (2 items)?");
   EXPECT_EQ(TrashTexts::totalsLine(1234, 5'000'000'000, true), "1,234 items · 5 GB so far…");
   EXPECT_EQ(TrashTexts::headerText(0, 0), "Select all 0");
   EXPECT_EQ(TrashTexts::headerText(3, 3), "3 of 3 selected");
+}
+
+// A confirmation names what it deletes and what that frees: the one item by its name, several by
+// their count; a figure still being measured is a floor, and none is given for what isn't
+// measured at all. Emptying names the items listed, never "everything".
+TEST(TrashTexts, AConfirmationNamesWhatItDeletes) {
+  const TrashItem note{.path = "/t/note.txt", .name = "note.txt", .size = 5'500'000, .freeable = 5'500'000};
+  const TrashItem photos{.path = "/t/Photos", .name = "Photos", .isDir = true};
+  const TrashItem odd{.path = "/t/<b>x</b>", .name = "<b>x</b>", .size = 1'000, .freeable = 1'000};
+  struct Case {
+    std::vector<TrashItem> items;
+    std::string title;
+  };
+  const Case cases[] = {
+      {{note}, "Delete “note.txt” (5.5 MB) immediately?"},
+      {{photos}, "Delete “Photos” immediately?"},
+      {{note, photos}, "Delete 2 items (at least 5.5 MB) immediately?"},
+      {{note, odd}, "Delete 2 items (5.5 MB) immediately?"},
+      {{odd}, "Delete “<b>x</b>” (1 KB) immediately?"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(TrashTexts::deleteTitle(TrashTexts::chosenOf(c.items)).toStdString(), c.title);
+  EXPECT_EQ(TrashTexts::emptyTitle(TrashTexts::chosenOf({note, photos})).toStdString(),
+            "Empty the Trash (2 items, at least 5.5 MB)?");
+  EXPECT_EQ(TrashTexts::wholeTitle(TrashTexts::chosenOf({note})).toStdString(), "Empty the whole Trash (1 item, 5.5 MB)?");
+  for (std::size_t count : {1u, 3u})
+    for (const QString& message : {TrashTexts::emptyMessage(count), TrashTexts::wholeMessage(count)}) {
+      EXPECT_FALSE(message.contains("Everything")) << message.toStdString();
+      EXPECT_TRUE(message.contains(count == 1 ? "The item listed is" : "The 3 items listed are")) << message.toStdString();
+    }
 }
 
 TEST(TrashTexts, WhereAnItemCameFrom) {
@@ -314,7 +344,7 @@ TEST(TrashScreenTest, EmptyingDeletesHiddenItemsToo) {
   s.view->footer()->emptyButton()->click();
   QMessageBox* box = s.view->confirmation();
   ASSERT_TRUE(box);
-  EXPECT_EQ(box->text(), TrashTexts::emptyTitle(6, s.model.total()));
+  EXPECT_EQ(box->text(), TrashTexts::emptyTitle({.count = 6, .bytes = s.model.total()}));
   for (QAbstractButton* button : box->buttons())
     if (button->text() == "Empty Trash") button->click();
   ASSERT_TRUE(processEventsUntil([&] { return s.changes == 1; }));
@@ -323,6 +353,67 @@ TEST(TrashScreenTest, EmptyingDeletesHiddenItemsToo) {
   EXPECT_EQ(s.view->content(), TrashView::Content::empty);
   EXPECT_FALSE(exists(t.files() + "/r0"));
   EXPECT_FALSE(s.view->footer()->emptyButton()->isEnabled());
+}
+
+// Empty Trash and Empty Whole Trash delete what their question named: an item another program
+// moved to the Trash while the question was open, which the list then showed, stays.
+TEST(TrashScreenTest, EmptyingDeletesWhatItsQuestionNamed) {
+  for (auto kind : {TrashView::Confirm::Kind::empty, TrashView::Confirm::Kind::finder}) {
+    SCOPED_TRACE(kind == TrashView::Confirm::Kind::empty ? "Empty Trash" : "Empty Whole Trash");
+    TrashHome t;
+    for (const char* name : {"a", "b"}) t.trash(name, std::string("/x/Desktop/") + name);
+    TrashScreen s;
+    s.view->ask({.kind = kind});
+    QMessageBox* box = s.view->confirmation();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->text().contains("(2 items, ")) << box->text().toStdString();
+    const std::string late = t.trash("late", "/x/Desktop/late");
+    s.model.load();
+    s.settle();
+    ASSERT_EQ(s.model.items().size(), 3u);
+    for (QAbstractButton* button : box->buttons())
+      if (button->text() == "Empty Trash") button->click();
+    ASSERT_TRUE(processEventsUntil([&] { return s.changes == 1; }));
+    s.settle();
+    EXPECT_FALSE(exists(t.files() + "/a"));
+    EXPECT_TRUE(exists(late)) << "deleted what the question didn't name";
+    EXPECT_EQ(s.model.items().size(), 1u);
+  }
+}
+
+// Another program's change to a Trash folder (its items or its records) reaches the watch once
+// however many there were, and a Trash folder found later, on a disk mounted since, is followed
+// from then on.
+TEST(TrashWatchTest, FollowsOtherProgramsAndTrashFoldersFoundLater) {
+  TrashHome t;
+  QObject owner;
+  std::vector<std::vector<std::string>> calls;
+  TrashWatch watch([&](const std::vector<std::string>& folders) { calls.push_back(folders); }, &owner,
+                   {.gather = 100, .look = 100});
+  ASSERT_TRUE(processEventsUntil([&] { return watch.watched().size() == 2; }));
+  EXPECT_TRUE(calls.empty()) << "the folders found first changed nothing";
+
+  // Written while the window's thread is held: every change is waiting when it turns again.
+  for (int i = 0; i < 300; ++i) t.trash("n" + std::to_string(i), "/x/Desktop/n" + std::to_string(i));
+  ASSERT_TRUE(processEventsUntil([&] { return calls.size() == 1; }));
+  EXPECT_EQ(calls.front(), std::vector<std::string>{t.files()});
+  processEventsUntil([] { return false; }, std::chrono::milliseconds(400));
+  EXPECT_EQ(calls.size(), 1u) << "many changes, one call";
+
+  // A record dropped alone (another tool tidying up) is a change too.
+  std::filesystem::remove(t.info() + "/n0.trashinfo");
+  ASSERT_TRUE(processEventsUntil([&] { return calls.size() == 2; }));
+
+  TempDir disk{"orvane-disk"};
+  const std::string files = disk / (".Trash-" + std::to_string(::getuid()) + "/files");
+  makeDirs(files);
+  makeDirs(disk / (".Trash-" + std::to_string(::getuid()) + "/info"));
+  writeFile(t.mounts / "table", "/dev/sdz1 " + disk.path() + " ext4 rw 0 0\n");
+  ASSERT_TRUE(processEventsUntil([&] { return calls.size() == 3; }));
+  EXPECT_EQ(calls.back(), (std::vector<std::string>{t.files(), files}));
+  ASSERT_TRUE(processEventsUntil([&] { return watch.watched().size() == 4; }));
+  writeFile(files + "/dropped", "x");
+  ASSERT_TRUE(processEventsUntil([&] { return calls.size() == 4; }));
 }
 
 // The home Trash can't be listed (its folder is a regular file): without items elsewhere the
@@ -499,13 +590,13 @@ TEST(TrashScreenTest, AFolderGoesFromDarurAdurToTheTrashAndBack) {
 TEST(TrashDemoChild, ShowsTheSampleItems) {
   if (!std::getenv("ORVANE_TRASH_DEMO_CHILD")) GTEST_SKIP() << "runs inside the demonstration check only";
   ASSERT_TRUE(Demo::on());
-  Demo::install();
+  DemoData::install();
   TrashHome t;
   TrashScreen s;
   EXPECT_EQ(s.view->caption(), "in the Trash · 5 items");
   ASSERT_EQ(s.rows().size(), 5u);
   EXPECT_EQ(s.rows()[0].name, "old-prototype");
-  EXPECT_EQ(TrashTexts::originLine(s.rows()[0], Demo::home()), "From ~/code");
+  EXPECT_EQ(TrashTexts::originLine(s.rows()[0], DemoData::home()), "From ~/code");
 }
 
 TEST(TrashDemo, ShowsTheSampleItems) { expectPassInDemoChild("TrashDemoChild.*", "ORVANE_TRASH_DEMO_CHILD", 1); }

@@ -11,6 +11,7 @@
 #include "platform/ChildGroups.h"
 #include "platform/Clone.h"
 #include "platform/Delete.h"
+#include "platform/Installed.h"
 #include "platform/Mounts.h"
 #include "platform/OpenFiles.h"
 #include "platform/Paths.h"
@@ -59,8 +60,8 @@ std::string shareFailure(int error) {
   return "clone failed (" + platform::errorText(error) + ")";
 }
 
-std::function<void(int, std::int64_t)>& beforeEachRange() {
-  static std::function<void(int, std::int64_t)> hook;
+Installed<std::function<void(int, std::int64_t)>>& beforeEachRange() {
+  static Installed<std::function<void(int, std::int64_t)>> hook;
   return hook;
 }
 
@@ -143,7 +144,7 @@ void prepare(Sharing& sharing, std::int64_t offset, std::int64_t step) {
   // small read at a time. Asked for first, the pages come in large reads, while the kernel
   // compares those already there. Pages still cached from the scan cost nothing.
   platform::readAhead(copy, offset, step);
-  if (beforeEachRange()) beforeEachRange()(copy, offset);
+  if (auto hook = beforeEachRange().get()) hook(copy, offset);
   // To the end of the file and past it for the last range, whose last block runs past the end.
   const std::int64_t length = sharing.copy.status.size;
   const std::int64_t looked = offset + step < length ? step : std::numeric_limits<std::int64_t>::max() - offset;
@@ -422,7 +423,7 @@ void noteListing(const std::string& folder, const std::vector<std::string>& pref
   Listed::all().note(folder, prefixedNames);
 }
 
-void setBeforeEachRange(std::function<void(int, std::int64_t)> hook) { beforeEachRange() = std::move(hook); }
+void setBeforeEachRange(std::function<void(int, std::int64_t)> hook) { beforeEachRange().set(std::move(hook)); }
 
 platform::ListedPath DupSet::listed(std::size_t i) const {
   if (identities.size() != paths.size()) return {paths[i], std::nullopt};

@@ -11,8 +11,8 @@
 #include "core/Model.h"
 #include "core/Parallel.h"
 #include "core/Road.h"
-#include "core/Types.h"
 #include "platform/Held.h"
+#include "platform/Types.h"
 
 namespace orvane::Dedupe {
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Types.h"
+#include "platform/Types.h"
 
 namespace orvane::Dedupe {
 

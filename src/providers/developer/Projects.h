@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/Model.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 
 namespace orvane::Projects {
 

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/Shell.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 
 // What git says about one worktree; shared by the worktrees provider's two source files only.
 namespace orvane::Worktrees {

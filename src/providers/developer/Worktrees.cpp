@@ -10,6 +10,7 @@
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
+#include "platform/Installed.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
@@ -222,13 +223,12 @@ std::vector<Candidate> candidates(const std::vector<std::string>& repos, const s
   return result;
 }
 
-std::mutex sourcesLock;
-std::optional<platform::MountSources> chosenSources;
-
-platform::MountSources mountSources() {
-  std::lock_guard guard(sourcesLock);
-  return chosenSources.value_or(platform::MountSources{});
+Installed<std::optional<platform::MountSources>>& chosenSources() {
+  static Installed<std::optional<platform::MountSources>> sources;
+  return sources;
 }
+
+platform::MountSources mountSources() { return chosenSources().get().value_or(platform::MountSources{}); }
 
 GroupPtr repoGroup(const std::string& repo, std::vector<OrvItem> items, const std::string& home) {
   std::size_t count = items.size();
@@ -282,10 +282,7 @@ OrvAction removalWhileClean(const std::string& git, const std::string& repositor
   });
 }
 
-void setMountSources(std::optional<platform::MountSources> sources) {
-  std::lock_guard guard(sourcesLock);
-  chosenSources = std::move(sources);
-}
+void setMountSources(std::optional<platform::MountSources> sources) { chosenSources().set(std::move(sources)); }
 
 ProviderResult load() {
   auto gitPath = Shell::which("git");

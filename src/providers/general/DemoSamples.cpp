@@ -1,6 +1,6 @@
 #include "providers/general/DemoSamples.h"
 
-#include "core/Installed.h"
+#include "platform/Installed.h"
 
 namespace orvane::DemoSamples {
 

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "core/Types.h"
+#include "platform/Types.h"
 
 namespace orvane {
 

@@ -41,13 +41,16 @@ OrvAction trashRemoval(const std::string& path) {
   return action;
 }
 
-OrvItem makeItem(const JunkCategory& category, const std::string& path, ByteCount size, const std::string& home) {
+// What removing it frees, as every other screen counts: a file with a hard link elsewhere keeps
+// its blocks, in the Trash as in a cache.
+OrvItem makeItem(const JunkCategory& category, const std::string& path, const DiskScanner::Usage& usage,
+                 const std::string& home) {
   OrvItem item;
   item.id = path;
   item.name = platform::lastComponent(path);
   item.detail = ProviderKit::displayPath(path, home);
-  item.size = size;
-  item.freeable = size;
+  item.size = usage.size;
+  item.freeable = usage.freeable;
   item.selected = category.defaultSelected;
   const bool trashed = category.id == "trash";
   item.action = trashed ? trashRemoval(path) : removal(path);
@@ -62,7 +65,7 @@ std::vector<OrvItem> measuredItems(const JunkCategory& category, const std::vect
   parallelFor(paths.size(), [&](std::size_t i) { sizes[i] = DiskScanner::usage(paths[i]); });
   std::vector<OrvItem> items;
   for (std::size_t i = 0; i < paths.size(); ++i)
-    if (!sizes[i].empty()) items.push_back(makeItem(category, paths[i], sizes[i].size, home));
+    if (!sizes[i].empty()) items.push_back(makeItem(category, paths[i], sizes[i], home));
   return ProviderKit::bySavings(std::move(items));
 }
 

@@ -5,12 +5,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <filesystem>
-#include <mutex>
 
 #include "core/DiskScanner.h"
 #include "platform/FileDates.h"
 #include "platform/Files.h"
 #include "platform/Held.h"
+#include "platform/Installed.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "providers/general/CanonicalText.h"
@@ -25,12 +25,13 @@ namespace TrashFolders {
 
 namespace {
 
-std::mutex placesLock;
-std::optional<Places> chosenPlaces;
+Installed<std::optional<Places>>& chosenPlaces() {
+  static Installed<std::optional<Places>> places;
+  return places;
+}
 
 Places currentPlaces() {
-  std::lock_guard guard(placesLock);
-  if (chosenPlaces) return *chosenPlaces;
+  if (auto chosen = chosenPlaces().get()) return *chosen;
   Places places;
   places.volumeParents = {"/media/" + platform::userName(), "/mnt"};
   return places;
@@ -119,10 +120,7 @@ std::map<std::string, PutBack> trashInfoRecords(const TrashDir& trash, const std
 
 }  // namespace
 
-void setPlaces(std::optional<Places> places) {
-  std::lock_guard guard(placesLock);
-  chosenPlaces = std::move(places);
-}
+void setPlaces(std::optional<Places> places) { chosenPlaces().set(std::move(places)); }
 
 namespace {
 

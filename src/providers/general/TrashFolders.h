@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Types.h"
+#include "platform/Types.h"
 #include "providers/general/PutBack.h"
 
 namespace orvane {

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/History.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashItem.h"
 

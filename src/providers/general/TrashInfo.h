@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-#include "core/Types.h"
+#include "platform/Types.h"
 
 namespace orvane::TrashInfo {
 

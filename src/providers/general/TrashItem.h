@@ -4,8 +4,8 @@
 #include <optional>
 #include <string>
 
-#include "core/Types.h"
 #include "platform/Held.h"
+#include "platform/Types.h"
 
 namespace orvane {
 

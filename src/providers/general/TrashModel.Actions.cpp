@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <memory>
@@ -129,6 +130,28 @@ Road::Done putBackItem(const TrashItem& item, const std::vector<TrashDir>& trash
   return Road::Done::finished(0, {.gone = {item.path}, .changed = {*item.origin}, .back = {target}});
 }
 
+// The name an item went back under when its own was taken in its folder; absent when it kept it.
+std::optional<std::string> renamedTo(const TrashItem& item, const Road::Done& done) {
+  if (done.state != Road::Done::State::done || !item.origin || done.change.back.empty()) return std::nullopt;
+  const std::string name = platform::lastComponent(done.change.back.front());
+  if (name == platform::lastComponent(*item.origin)) return std::nullopt;
+  return name;
+}
+
+// "note.txt went back as note 2.txt: its own name was taken there.", "3 items went back under
+// other names (a 2, b 2, c 2): theirs were taken there."; empty for none. Each pair is the name
+// the item had and the one it has now.
+std::string renamedSentence(const std::vector<std::pair<std::string, std::string>>& renamed) {
+  if (renamed.empty()) return "";
+  if (renamed.size() == 1)
+    return renamed.front().first + " went back as " + renamed.front().second + ": its own name was taken there.";
+  std::vector<std::string> names;
+  for (const auto& [was, now] : renamed) names.push_back(now);
+  std::sort(names.begin(), names.end());
+  return itemsCount(static_cast<long long>(names.size())) + " went back under other names (" + namesList(names) +
+         "): theirs were taken there.";
+}
+
 std::string changedSentence(const std::vector<std::string>& names) {
   if (names.empty()) return "";
   if (names.size() == 1)
@@ -162,7 +185,7 @@ Road::Plan deletePlan(const Items& items, const Trashes& trashes, std::function<
     Road::Item road = roadItem(item, [&item, items, trashes, onUnit]() -> Road::Done {
       return goneIfVanished(TrashRemoval::removeListed(item, *trashes, item.isDir, onUnit), item);
     });
-    road.record = Road::Record{"Trash", item.origin.value_or(item.path), std::nullopt};
+    road.record = Road::Record{"Trash", item.origin.value_or(item.path), std::nullopt, {item.path}};
     plan.items.push_back(std::move(road));
   }
   return plan;
@@ -374,7 +397,7 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
                               TrashFolders::forgetRecord(item.path, *trashes);
                               return Road::Done::finished(freed, {.gone = {item.path}});
                             },
-                            .record = Road::Record{"Trash", item.path, std::nullopt}});
+                            .record = Road::Record{"Trash", item.path, std::nullopt, {item.path}}});
     }
     return made;
   };
@@ -425,9 +448,9 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
   });
 }
 
-void TrashModel::emptyWithFinder(std::function<void()> completion) {
+void TrashModel::emptyWithFinder(std::function<void()> completion, Items listed) {
   if (busy_) return;
-  Items targeted = items_;
+  Items targeted = listed ? std::move(listed) : Items(items_);
   setNeedsAdmin({});
   assign(adminCommand_, std::optional<std::string>(), "adminCommand");
   // After the records of the deleted items went: what is left without its item is an orphan.
@@ -482,6 +505,10 @@ void TrashModel::putBackShared(Items given) {
   };
   travel(given->size(), std::move(plan), nullptr, [this, given, chosen](const Road::Result& result) {
     std::string text = "Put back " + itemsCount(result.done) + ".";
+    std::vector<std::pair<std::string, std::string>> renamed;
+    for (std::size_t i = 0; i < result.items.size(); ++i)
+      if (auto name = renamedTo((*given)[i], result.items[i])) renamed.emplace_back((*given)[i].name, *name);
+    text = joinedSentences({text, renamedSentence(renamed)});
     for (Unrestored reason : {Unrestored::noOrigin, Unrestored::folderFailed, Unrestored::otherVolume, Unrestored::moveFailed}) {
       std::vector<std::string> names;
       for (std::size_t i = 0; i < result.items.size(); ++i)

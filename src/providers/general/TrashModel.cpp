@@ -293,8 +293,15 @@ void TrashModel::load() {
   assign(loading_, true, "loading");
   life_.run(TrashListing::read, [this](TrashListing::Result listing) {
     publish(std::move(listing.items), listing.homeDenied);
+    // Measuring what is already out of date is work thrown away: the next listing measures.
+    if (std::exchange(relist_, false)) return load();
     measureFolders();
   });
+}
+
+void TrashModel::reload() {
+  if (loading_ && !busy_) relist_ = true;
+  else load();
 }
 
 void TrashModel::saveFigure() const { ScanCache::save("trash", total(), static_cast<long>(items_->size())); }

@@ -14,7 +14,7 @@
 #include "core/LifeToken.h"
 #include "core/Road.h"
 #include "core/Signal.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 #include "providers/general/PutBack.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashItem.h"
@@ -117,6 +117,10 @@ class TrashModel {
   // Lists every Trash folder, then measures the folders in the background, publishing sizes in
   // batches at most four times a second. Ignored while a listing or a run is on its way.
   void load();
+  // Lists again because the Trash changed: as load, but asked for while a listing is on its way, it
+  // lists once more when that one is back, which may have read its folder before the change. Many
+  // asks meanwhile make one listing.
+  void reload();
 
   // Deletes the items that lie directly inside a Trash folder and are still what the list showed
   // there (see TrashListing::stillListed), clearing immutable attributes where needed; what its
@@ -126,9 +130,11 @@ class TrashModel {
   // Deletes needsAdmin as administrator (root directly, else pkexec), with one argument vector.
   // Without a way to ask for the password, nothing runs and adminCommand says what would.
   void deleteWithAdmin(std::function<void()> completion);
-  // Empties every Trash folder, records left without their items included. There is no file
-  // manager to ask on Linux: Orvane's own delete does it.
-  void emptyWithFinder(std::function<void()> completion);
+  // Empties every Trash folder of the items listed (`listed`, as its confirmation named them, else
+  // every item listed now), records left without their items included: what reached the Trash
+  // since stays, as after Empty Trash. There is no file manager to ask on Linux: Orvane's own
+  // delete does it.
+  void emptyWithFinder(std::function<void()> completion, Items listed = nullptr);
   // Moves items back where they came from, never over something that is there now, and marks the
   // history entry of each move to the Trash it undoes, where one surely recorded it.
   // All four take the removal road off the main thread, one at a time, with progress; each is
@@ -193,6 +199,7 @@ class TrashModel {
   std::map<std::string, std::pair<ByteCount, ByteCount>> heldSizes_;
   std::uint64_t selectionChanges_ = 0;
   bool loading_ = false;
+  bool relist_ = false;  // reload was asked for while a listing was on its way
   bool loaded_ = false;
   bool sizing_ = false;
   bool busy_ = false;

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/History.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 
 namespace orvane::screens {
 

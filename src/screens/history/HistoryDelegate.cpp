@@ -93,9 +93,15 @@ void HistoryDelegate::paintEntry(QPainter* painter, const QStyleOptionViewItem& 
   const QSize badgeSize = BadgeView::naturalSize(badge.text);
   const int badgeTop = area.top() + rowMargin + name.height() + lineGap;
   BadgeView::paint(*painter, QRect(QPoint(nameX, badgeTop), badgeSize), badge, palette);
+  int restoreX = nameX + badgeSize.width() + badgeGap;
+  if (const QString partial = index.data(HistoryModel::partialRole).toString(); !partial.isEmpty()) {
+    const Badge part{partial.toStdString(), Badge::Tone::warn};
+    const QSize partSize = BadgeView::naturalSize(part.text);
+    BadgeView::paint(*painter, QRect(QPoint(restoreX, badgeTop), partSize), part, palette);
+    restoreX += partSize.width() + badgeGap;
+  }
   const QString restore = index.data(HistoryModel::restoreRole).toString();
   if (restore.isEmpty()) return;
-  const int restoreX = nameX + badgeSize.width() + badgeGap;
   painter->setFont(captionFont());
   painter->setPen(Colors::secondary(palette));
   painter->drawText(QRect(restoreX, badgeTop, std::max(0, area.right() - padding - restoreX), badgeSize.height()),

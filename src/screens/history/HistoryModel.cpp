@@ -53,6 +53,7 @@ QVariant HistoryModel::entryData(const Row& row, int role) const {
     case timeRole: return timeOfDay(entry.date);
     case categoryRole: return QString::fromStdString(entry.category);
     case restoreRole: return restoreText(entry);
+    case partialRole: return partialBadge(entry);
     case bytesRole: return entry.putBack ? QString() : QString::fromStdString(byteFormatter(entry.bytes));
     case positionRole:
       if (items.size() == 1) return single;

@@ -20,6 +20,7 @@ class HistoryModel : public QAbstractListModel {
     restoreRole,                  // empty when there is no hint
     bytesRole,                    // the entry's, or the day's total, formatted
     positionRole,                 // Position of an entry within its day
+    partialRole,                  // the badge of a removal that went only in part; empty otherwise
   };
   enum class Kind { day, entry };
   enum Position { single = 0, first = 1, middle = 2, last = 3 };

@@ -43,12 +43,15 @@ QString summaryLine(const std::vector<HistoryEntry>& entries) {
                  countedText(sums.items, "item", "items");
   if (sums.movedToTrash != 0)
     line += " · " + QString::fromStdString(byteFormatter(sums.movedToTrash)) + " moved to the Trash";
+  if (sums.partial != 0) line += " · " + QString::number(sums.partial) + " partly removed";
   return line;
 }
 
 QString dayTotal(const std::vector<HistoryEntry>& entries) {
   return QString::fromStdString(byteFormatter(History::tally(entries).away()));
 }
+
+QString partialBadge(const HistoryEntry& entry) { return entry.partial ? "Partly removed" : QString(); }
 
 QString restoreText(const HistoryEntry& entry) {
   if (entry.putBack) return "Put back from the Trash";

@@ -16,11 +16,15 @@ QString timeOfDay(TimePoint date);
 // A path inside the home folder with "~" in its place; the home folder itself is "~".
 QString displayName(const std::string& name, const std::string& home);
 // "Freed X in total · n items", as History::tally reckons: what left the disk, and the entries not
-// put back; moves to the Trash still there summed apart ("· Y moved to the Trash"). The word
-// "items" whatever the count.
+// put back; moves to the Trash still there summed apart ("· Y moved to the Trash"), and the
+// removals that went only in part counted ("· m partly removed"). The word "items" whatever the
+// count.
 QString summaryLine(const std::vector<HistoryEntry>& entries);
 // A day's heading figure: what its rows show, added up (what was put back shows nothing).
 QString dayTotal(const std::vector<HistoryEntry>& entries);
+// The row's second badge: "Partly removed" for a removal that stopped or was cut short (its size
+// is what went), else empty.
+QString partialBadge(const HistoryEntry& entry);
 // The row's hint: how to get it back, or that it was put back from the Trash.
 QString restoreText(const HistoryEntry& entry);
 

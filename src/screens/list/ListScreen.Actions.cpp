@@ -134,7 +134,8 @@ QWidget* ListScreen::footerLeadingWidget(bool allSelected) {
     const std::string symbol = ListTexts::resultSymbol(*pane.message());
     auto* icon = symbolLabel(symbol, Metrics::symbolInline, Colors::secondary, box);
     row->addWidget(icon, 0, Qt::AlignTop);
-    auto* text = textLabel(shownName(*pane.message()),  // it names what stayed, as the rows do
+    // It names what stayed, as the rows do, and what a tool said, in the tool's lines.
+    auto* text = textLabel(shownLines(*pane.message()),
                            {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2}, box);
     text->setObjectName("message");
     row->addWidget(text, 1);

@@ -78,6 +78,11 @@ QString deletedSentence(const Effects& effects, bool alone) {
 std::optional<QString> ownEffect(std::optional<Pane> screen) {
   if (screen == Pane::git)
     return "Git packs the loose objects and deletes unreachable ones for good; this can't be undone.";
+  // git worktree remove takes the folder and git's record of it; the branch and its commits are the
+  // repository's and stay, so it can be checked out again.
+  if (screen == Pane::worktrees)
+    return "Each worktree's folder, with what was never committed in it, is deleted, and git's record of it; its "
+           "branch and commits stay in the repository.";
   if (screen == Pane::dedupe)
     return "Nothing is deleted: each copy becomes a clone of the file it duplicates and stays where it is.";
   return std::nullopt;

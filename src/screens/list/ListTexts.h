@@ -8,7 +8,7 @@
 #include <QStringList>
 
 #include "core/ScanCache.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 #include "sources/Pane.h"
 
 // The texts of the cleanup list screen, decided from values alone so they are tested without a

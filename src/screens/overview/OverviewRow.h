@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "core/ScanCache.h"
-#include "core/Types.h"
+#include "platform/Types.h"
 #include "sources/Pane.h"
 
 namespace orvane::screens {

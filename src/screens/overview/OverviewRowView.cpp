@@ -5,7 +5,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 
-#include "screens/overview/RowTexts.h"
+#include "screens/overview/OverviewRowTexts.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 #include "ui/design/IconTile.h"

@@ -4,10 +4,10 @@
 #include <QScrollArea>
 #include <QVBoxLayout>
 
+#include "screens/overview/OverviewRowTexts.h"
 #include "screens/overview/OverviewRowView.h"
 #include "screens/overview/OverviewView.h"
 #include "screens/overview/RecommendationsSection.h"
-#include "screens/overview/RowTexts.h"
 #include "screens/overview/StorageCard.h"
 #include "ui/Prefs.h"
 #include "ui/design/Colors.h"

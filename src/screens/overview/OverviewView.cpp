@@ -6,9 +6,9 @@
 #include <QShowEvent>
 #include <QTimer>
 
+#include "screens/overview/OverviewRowTexts.h"
 #include "screens/overview/OverviewRowView.h"
 #include "screens/overview/RecommendationsSection.h"
-#include "screens/overview/RowTexts.h"
 #include "screens/overview/StorageCard.h"
 #include "sources/SourceTable.h"
 #include "ui/AccessProbe.h"

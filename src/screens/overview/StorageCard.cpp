@@ -4,7 +4,7 @@
 #include <QVBoxLayout>
 
 #include "core/DiskUsage.h"
-#include "screens/overview/RowTexts.h"
+#include "screens/overview/OverviewRowTexts.h"
 #include "screens/overview/StorageHeadline.h"
 #include "screens/overview/StorageLegend.h"
 #include "screens/overview/StorageSegments.h"

@@ -4,7 +4,7 @@
 
 #include "core/DiskUsage.h"
 #include "platform/Format.h"
-#include "screens/overview/RowTexts.h"
+#include "screens/overview/OverviewRowTexts.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
 

@@ -32,7 +32,8 @@ QHBoxLayout* flatRow(QWidget* page) {
 }
 
 // A message names items as found on disk: it shows them as the list does.
-QString text(const std::optional<std::string>& message) { return message ? shownName(*message) : QString(); }
+// What rm said, when even the administrator's delete stopped, reads in its own lines.
+QString text(const std::optional<std::string>& message) { return message ? shownLines(*message) : QString(); }
 
 }  // namespace
 

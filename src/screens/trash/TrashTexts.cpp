@@ -21,28 +21,59 @@ QString caption(std::size_t count, bool sizing) {
   return "in the Trash · " + items(count) + (sizing ? " · measuring…" : "");
 }
 
-QString deleteTitle(std::size_t count) {
-  return QString::fromStdString("Delete " + counted(static_cast<long long>(count), "item", "items") + " immediately?");
+Chosen chosenOf(const std::vector<TrashItem>& items) {
+  Chosen chosen{.count = items.size(), .name = items.size() == 1 ? items.front().name : ""};
+  for (const auto& item : items) {
+    chosen.bytes += item.freeable.value_or(0);
+    chosen.measured = chosen.measured && item.freeable.has_value();
+  }
+  return chosen;
 }
 
-QString emptyTitle(std::size_t count, ByteCount total) {
-  return QString::fromStdString("Empty the Trash (" + counted(static_cast<long long>(count), "item", "items") + ", ") +
-         bytes(total) + ")?";
+namespace {
+// "5 GB", "at least 5 GB"; empty when nothing of it is measured yet.
+QString sizeOf(const Chosen& chosen) {
+  if (chosen.measured) return bytes(chosen.bytes);
+  return chosen.bytes > 0 ? "at least " + bytes(chosen.bytes) : QString();
+}
+}  // namespace
+
+QString deleteTitle(const Chosen& chosen) {
+  const QString what = chosen.count == 1 ? "“" + shownName(chosen.name) + "”"
+                                         : QString::fromStdString(counted(static_cast<long long>(chosen.count), "item", "items"));
+  const QString size = sizeOf(chosen);
+  return "Delete " + what + (size.isEmpty() ? QString() : " (" + size + ")") + " immediately?";
+}
+
+QString emptyTitle(const Chosen& chosen) {
+  const QString size = sizeOf(chosen);
+  return "Empty the Trash (" + QString::fromStdString(counted(static_cast<long long>(chosen.count), "item", "items")) +
+         (size.isEmpty() ? QString() : ", " + size) + ")?";
 }
 
 QString deleteMessage(std::size_t count) {
   return QString::fromStdString(std::string(agreeing(static_cast<long long>(count), "It's", "They're")) +
                                 " deleted permanently. This can't be undone.");
 }
-QString emptyMessage() { return "Everything in the Trash is deleted permanently. This can't be undone."; }
+namespace {
+// "The item listed is", "The 3 items listed are".
+std::string listedAre(std::size_t count) {
+  return count == 1 ? "The item listed is" : "The " + counted(static_cast<long long>(count), "item", "items") + " listed are";
+}
+constexpr const char* sinceStays = "anything moved to the Trash since it was listed stays. This can't be undone.";
+}  // namespace
+
+QString emptyMessage(std::size_t count) {
+  return QString::fromStdString(listedAre(count) + " deleted permanently; " + sinceStays);
+}
 QString deleteButton() { return "Delete"; }
 QString emptyButton() { return "Empty Trash"; }
 
-QString wholeTitle() { return "Empty the whole Trash?"; }
+QString wholeTitle(const Chosen& chosen) { return emptyTitle(chosen).replace("Empty the Trash", "Empty the whole Trash"); }
 
-QString wholeMessage() {
-  return "Everything in every Trash folder Orvane can reach is deleted permanently, also what the last deletion "
-         "left. This can't be undone.";
+QString wholeMessage(std::size_t count) {
+  return QString::fromStdString(listedAre(count) + " deleted permanently from every Trash folder Orvane can reach, "
+                                "also what the last deletion left; " + sinceStays);
 }
 
 QString wholeButton() { return "Empty Whole Trash…"; }

@@ -6,7 +6,7 @@
 
 #include <QString>
 
-#include "core/Types.h"
+#include "platform/Types.h"
 #include "providers/general/TrashItem.h"
 #include "ui/AccessProbe.h"
 
@@ -15,19 +15,33 @@ namespace orvane::screens::TrashTexts {
 
 // "in the Trash · 1 item", "… · 1,234 items", then " · measuring…" while folders are measured.
 QString caption(std::size_t count, bool sizing);
-// "Delete 1 item immediately?", "Delete 2 items immediately?"
-QString deleteTitle(std::size_t count);
+// What a confirmation names: how many items, the one's name, and what deleting them frees, which
+// is a floor while a folder among them is still being measured.
+struct Chosen {
+  std::size_t count = 0;
+  std::string name;  // of the one item
+  ByteCount bytes = 0;
+  bool measured = true;
+};
+Chosen chosenOf(const std::vector<TrashItem>& items);
+// "Delete “notes.txt” (5.5 MB) immediately?", "Delete 2 items (12 MB) immediately?"; "at least
+// 12 MB" while measuring, and no figure for what is yet to be measured at all.
+QString deleteTitle(const Chosen& chosen);
 // "Empty the Trash (1 item, 5 GB)?", "(1,234 items, …)": counts grouped as everywhere.
-QString emptyTitle(std::size_t count, ByteCount total);
+QString emptyTitle(const Chosen& chosen);
 // "It's deleted permanently. …" for one item, "They're …" for more.
 QString deleteMessage(std::size_t count);
-QString emptyMessage();
+// Emptying deletes the items listed when it was asked for, and says so: what reaches the Trash
+// while the question is open stays.
+QString emptyMessage(std::size_t count);
 QString deleteButton();   // "Delete"
 QString emptyButton();    // "Empty Trash", the footer's button and the confirmation's
 // Emptying every Trash folder once a deletion left something: Orvane's own delete, as the ordinary
 // one is (no file manager is asked).
-QString wholeTitle();
-QString wholeMessage();
+// "Empty the whole Trash (4 items, 402 MB)?"; like Empty Trash it deletes what was listed when it
+// was asked, and says so.
+QString wholeTitle(const Chosen& chosen);
+QString wholeMessage(std::size_t count);
 QString wholeButton();   // the footer's "Empty Whole Trash…"
 
 // The screen's search field, filter, sort and refresh.

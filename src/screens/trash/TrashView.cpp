@@ -282,14 +282,20 @@ void TrashView::ask(Confirm confirm) {
   Confirmation question;
   switch (confirm.kind) {
     case Confirm::Kind::remove:
-      question = {TrashTexts::deleteTitle(confirm.count()), TrashTexts::deleteMessage(confirm.count()), TrashTexts::deleteButton()};
+      question = {TrashTexts::deleteTitle(TrashTexts::chosenOf(confirm.chosen ? *confirm.chosen : confirm.items)),
+                  TrashTexts::deleteMessage(confirm.count()), TrashTexts::deleteButton()};
       break;
     case Confirm::Kind::empty:
-      question = {TrashTexts::emptyTitle(model_.items().size(), model_.total()), TrashTexts::emptyMessage(),
+      // What is listed now is what the question names, and what the answer deletes: a listing that
+      // arrives meanwhile (another program changed the Trash) changes neither.
+      confirm.chosen = model_.listed();
+      question = {TrashTexts::emptyTitle(TrashTexts::chosenOf(*confirm.chosen)), TrashTexts::emptyMessage(confirm.count()),
                   TrashTexts::emptyButton()};
       break;
     case Confirm::Kind::finder:
-      question = {TrashTexts::wholeTitle(), TrashTexts::wholeMessage(), TrashTexts::emptyButton()};
+      confirm.chosen = model_.listed();
+      question = {TrashTexts::wholeTitle(TrashTexts::chosenOf(*confirm.chosen)), TrashTexts::wholeMessage(confirm.count()),
+                  TrashTexts::emptyButton()};
       break;
   }
   confirm_ = std::move(confirm);
@@ -312,8 +318,8 @@ void TrashView::confirmed(Confirm confirm) {
       if (confirm.chosen) model_.deleteShared(std::move(confirm.chosen), onChange_);
       else model_.deleteItems(std::move(confirm.items), onChange_);
       break;
-    case Confirm::Kind::empty: model_.deleteShared(model_.listed(), onChange_); break;
-    case Confirm::Kind::finder: model_.emptyWithFinder(onChange_); break;
+    case Confirm::Kind::empty: model_.deleteShared(std::move(confirm.chosen), onChange_); break;
+    case Confirm::Kind::finder: model_.emptyWithFinder(onChange_, std::move(confirm.chosen)); break;
   }
 }
 

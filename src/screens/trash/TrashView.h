@@ -41,7 +41,8 @@ class TrashView : public QWidget {
     enum class Kind { remove, empty, finder };
     Kind kind = Kind::remove;
     std::vector<TrashItem> items;  // remove only
-    // remove only, in place of `items`: the selection as the model shares it, which may be every item
+    // In place of `items`: the selection as the model shares it, which may be every item; for
+    // empty and finder, every item listed when it was asked.
     TrashModel::Items chosen;
     std::string identity() const;  // "delete", "empty", "finder"
     std::size_t count() const { return chosen ? chosen->size() : items.size(); }

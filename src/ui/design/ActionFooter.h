@@ -4,7 +4,7 @@
 
 #include <QWidget>
 
-#include "core/Types.h"
+#include "platform/Types.h"
 #include "ui/design/Band.h"
 
 class QLabel;

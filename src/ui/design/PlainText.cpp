@@ -29,6 +29,8 @@ class PlainTextRule : public QObject {
 
 QString shownName(std::string_view name) { return QString::fromStdString(escapeControl(name)); }
 
+QString shownLines(std::string_view text) { return QString::fromStdString(escapeLines(text)); }
+
 QString buttonText(const QString& text) {
   QString escaped = text;
   return escaped.replace('&', "&&");

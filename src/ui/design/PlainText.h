@@ -14,6 +14,12 @@ namespace orvane {
 // not another one it was made to look like.
 QString shownName(std::string_view name);
 
+// A message of several lines (what a tool said, the sentences of a result): each line shown as
+// shownName shows a name, the line breaks between them kept, so a tool's lines read as lines
+// rather than as "\n". A name inside such a message that holds a line break breaks it there, and
+// nothing else it holds gets through.
+QString shownLines(std::string_view text);
+
 // A text for a place where Qt reads '&' as a keyboard mnemonic (a button, a menu entry): every '&'
 // doubled, so "R&D" shows as itself and gives no Alt shortcut.
 QString buttonText(const QString& text);

@@ -6,7 +6,7 @@
 #include <QColor>
 #include <QWidget>
 
-#include "core/Types.h"
+#include "platform/Types.h"
 
 namespace orvane {
 

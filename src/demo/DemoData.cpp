@@ -1,4 +1,4 @@
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 
 #include <algorithm>
 #include <chrono>
@@ -11,7 +11,7 @@
 #include "providers/developer/ProviderKit.h"
 #include "providers/general/DemoSamples.h"
 
-namespace orvane::Demo {
+namespace orvane::DemoData {
 
 namespace {
 
@@ -24,7 +24,7 @@ TimePoint daysAgo(double days) {
 }  // namespace
 
 void install() {
-  setSeams({.lensTree = lensTree, .changes = [] { return changes(); }});
+  Demo::installSamples({.lensTree = lensTree, .changes = [] { return changes(); }});
   DemoSamples::setTrash(trash);
 }
 
@@ -77,4 +77,4 @@ std::string Samples::shown(platform::HomePlace place, const std::string& below) 
   return ProviderKit::tildeForm(platform::joinPath(platform::shownFolder(place), below), home());
 }
 
-}  // namespace orvane::Demo
+}  // namespace orvane::DemoData

@@ -1,9 +1,9 @@
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 #include "demo/Samples.h"
 #include "platform/Paths.h"
 #include "providers/general/JunkModel.h"
 
-namespace orvane::Demo {
+namespace orvane::DemoData {
 
 namespace {
 
@@ -59,4 +59,4 @@ std::vector<GroupPtr> Samples::large() {
   };
 }
 
-}  // namespace orvane::Demo
+}  // namespace orvane::DemoData

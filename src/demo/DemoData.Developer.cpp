@@ -4,7 +4,7 @@
 #include "demo/Samples.h"
 #include "platform/Format.h"
 
-namespace orvane::Demo::Samples {
+namespace orvane::DemoData::Samples {
 
 namespace {
 
@@ -201,4 +201,4 @@ std::vector<GroupPtr> dedupe() {
   };
 }
 
-}  // namespace orvane::Demo::Samples
+}  // namespace orvane::DemoData::Samples

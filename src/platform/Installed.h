@@ -4,9 +4,10 @@
 
 namespace orvane {
 
-// A value that start-up code puts in place and any thread reads: how a layer receives something
-// from a layer above it, which it can't name. Reads hand out a copy, so a reader never holds the
-// lock while it uses the value.
+// A value put in place once and read by any thread: how a layer receives something from a layer
+// above it, which it can't name (start-up code installs it), and how every test hook is made (a
+// test installs it; the program leaves it empty). Reads hand out a copy, so a reader never holds
+// the lock while it uses the value.
 template <class T>
 class Installed {
  public:

@@ -13,7 +13,7 @@
 // The fixed sample content shown while demonstration mode is on (Demo::on() in core/Demo.h):
 // every cleanup screen's groups, the history, the Trash, the Darur Adur tree and its changes.
 // Nothing here reads or writes a file; every function only builds values, on any thread.
-namespace orvane::Demo {
+namespace orvane::DemoData {
 
 // Hands the samples down to core and the providers, which can't reach this library themselves.
 // The process entry calls it once, before either face starts; calling it again is harmless.
@@ -88,4 +88,4 @@ NodePtr lensTree();  // a new tree rooted at sampleHome on every call
 // Dated one week before its first use, and the same for the rest of the process.
 const Snapshots::Comparison& changes();
 
-}  // namespace orvane::Demo
+}  // namespace orvane::DemoData

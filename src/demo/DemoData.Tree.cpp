@@ -1,11 +1,11 @@
 #include <algorithm>
 #include <chrono>
 
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 
 #include "core/Demo.h"
 
-namespace orvane::Demo {
+namespace orvane::DemoData {
 
 namespace {
 
@@ -47,7 +47,7 @@ NodePtr lensTree() {
                        folder("go-build", 2'600'000'000), folder("google-chrome", 1'900'000'000),
                        folder("pip", 1'300'000'000), folder("spotify", 1 * GB), folder("yarn", 700'000'000),
                        folder("thumbnails", 400'000'000)});
-  auto root = folder(sampleHome, 386 * GB,
+  auto root = folder(Demo::sampleHome, 386 * GB,
                      {code, local, folder("Videos", 38 * GB), cache, folder("Pictures", 31 * GB),
                       folder("Android", 29 * GB), folder(".ollama", 14 * GB), folder("Music", 12 * GB),
                       folder("Documents", 11 * GB), folder(".android", 9 * GB), folder(".config", 6 * GB),
@@ -59,7 +59,7 @@ NodePtr lensTree() {
 }
 
 const Snapshots::Comparison& changes() {
-  const std::string home = sampleHome;
+  const std::string home = Demo::sampleHome;
   static const Snapshots::Comparison sample{
       Clock::now() - std::chrono::seconds(604'800),
       {
@@ -72,4 +72,4 @@ const Snapshots::Comparison& changes() {
   return sample;
 }
 
-}  // namespace orvane::Demo
+}  // namespace orvane::DemoData

@@ -1,4 +1,4 @@
-#include "screens/overview/RowTexts.h"
+#include "screens/overview/OverviewRowTexts.h"
 
 #include <algorithm>
 

@@ -1,11 +1,11 @@
 #include <chrono>
 
-#include "demo/Demo.h"
+#include "demo/DemoData.h"
 #include "platform/Format.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 
-namespace orvane::Demo {
+namespace orvane::DemoData {
 
 namespace {
 
@@ -75,4 +75,4 @@ std::vector<TrashItem> trash() {
   return items;
 }
 
-}  // namespace orvane::Demo
+}  // namespace orvane::DemoData
