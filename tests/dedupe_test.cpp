@@ -278,6 +278,22 @@ Trio makeTrio(const std::string& folder, std::size_t size = 300000, unsigned see
   return trio;
 }
 
+// A file as a scan lists it: its path and who it is now.
+platform::ListedPath listed(const std::string& path) { return platform::ListedPath::now(path); }
+
+std::vector<platform::ListedPath> listedAll(const std::vector<std::string>& paths) {
+  std::vector<platform::ListedPath> files;
+  for (const auto& path : paths) files.push_back(listed(path));
+  return files;
+}
+
+// A set as a scan lists it, the first path kept.
+Dedupe::DupSet listedSet(const std::vector<std::string>& paths) {
+  Dedupe::DupSet set{paths, 0, 0, {}};
+  for (const auto& path : paths) set.identities.push_back(listed(path).identity.value_or(platform::Identity{}));
+  return set;
+}
+
 // Bytes of the file's blocks that no other file shares: 0 once all of it is shared.
 ByteCount ownBytes(const std::string& path) {
   auto file = platform::openForReading(path);
@@ -324,7 +340,7 @@ TEST(DedupeReplace, SharesInPlaceLeavingEverythingElseAlone) {
   ASSERT_THAT(before1, HasSubstr("user::"));
   const ByteCount expectedFreed = allocated(trio.copy1) + allocated(trio.copy2);
 
-  auto outcome = Dedupe::share(trio.keep, {trio.copy1, trio.copy2});
+  auto outcome = Dedupe::share(listed(trio.keep), listedAll({trio.copy1, trio.copy2}));
   EXPECT_EQ(outcome.failed(), std::nullopt);
   EXPECT_EQ(outcome.bytes, expectedFreed);
   EXPECT_EQ(describe(trio.copy1), before1);
@@ -336,7 +352,7 @@ TEST(DedupeReplace, SharesInPlaceLeavingEverythingElseAlone) {
   }
   // Now that they share blocks, a new scan offers nothing; sharing again succeeds and frees nothing.
   EXPECT_THAT(Dedupe::scan({volume.path()}), IsEmpty());
-  outcome = Dedupe::share(trio.keep, {trio.copy1, trio.copy2});
+  outcome = Dedupe::share(listed(trio.keep), listedAll({trio.copy1, trio.copy2}));
   EXPECT_EQ(outcome.failed(), std::nullopt);
   EXPECT_EQ(outcome.bytes, 0);
 }
@@ -353,8 +369,9 @@ TEST(DedupeReplace, EachCopyThatIsNotExactlyAsExpectedIsLeftAlone) {
   const std::vector<Case> cases = {
       {"missing", [](const Trio& t) { ::unlink(t.copy1.c_str()); }, "missing"},
       {"symlink", [](const Trio& t) { ::unlink(t.copy1.c_str()); ::symlink(t.keep.c_str(), t.copy1.c_str()); },
-       "not a regular file"},
-      {"fifo", [](const Trio& t) { ::unlink(t.copy1.c_str()); ::mkfifo(t.copy1.c_str(), 0600); }, "not a regular file"},
+       "replaced since it was listed"},
+      {"fifo", [](const Trio& t) { ::unlink(t.copy1.c_str()); ::mkfifo(t.copy1.c_str(), 0600); },
+       "replaced since it was listed"},
       {"immutable", [](const Trio& t) { sh("chattr +i '" + t.copy1 + "'"); }, "locked or protected"},
       {"appendonly", [](const Trio& t) { sh("chattr +a '" + t.copy1 + "'"); }, "locked or protected"},
       {"grown", [](const Trio& t) { writeFile(t.copy1, t.contents + "x"); }, "no longer identical"},
@@ -367,11 +384,13 @@ TEST(DedupeReplace, EachCopyThatIsNotExactlyAsExpectedIsLeftAlone) {
   for (const auto& c : cases) {
     if ((c.name == "immutable" || c.name == "appendonly") && !hasTool("chattr")) continue;
     auto trio = makeTrio(volume / c.name);
+    const auto keep = listed(trio.keep);
+    const auto copies = listedAll({trio.copy1, trio.copy2});
     c.arrange(trio);
     const bool regular = platform::fileStatus(trio.copy1) && platform::fileStatus(trio.copy1)->isRegular();
     const std::string before = regular ? describe(trio.copy1) + quietly(trio.copy1) : "";
 
-    auto outcome = Dedupe::share(trio.keep, {trio.copy1, trio.copy2});
+    auto outcome = Dedupe::share(keep, copies);
     EXPECT_EQ(outcome.failed(), "copy1.bin: " + c.reason) << c.name;
     EXPECT_EQ(outcome.bytes, allocated(trio.copy2)) << c.name << ": only the other copy's blocks";
     if (regular) {
@@ -383,9 +402,57 @@ TEST(DedupeReplace, EachCopyThatIsNotExactlyAsExpectedIsLeftAlone) {
   }
 
   auto trio = makeTrio(volume / "self");
-  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.keep}), "keep.bin: same file");
+  EXPECT_EQ(Dedupe::cloneReplace(listed(trio.keep), listedAll({trio.keep})), "keep.bin: same file");
   writeFile(elsewhere / "copy.bin", trio.contents);
-  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {elsewhere / "copy.bin"}), "copy.bin: on a different volume");
+  EXPECT_EQ(Dedupe::cloneReplace(listed(trio.keep), listedAll({elsewhere / "copy.bin"})), "copy.bin: on a different volume");
+}
+
+// Between the scan and the share, the copy's name is given to another file with the same bytes, or
+// a folder on the way to it is renamed and a link to a folder holding a file of that name and
+// those bytes put in its place. What took the name is left exactly as it was (never opened, no
+// block shared), and so is the copy that was listed, which moved away with its folder.
+TEST(DedupeReplace, AFileOrFolderSwappedSinceTheScanIsLeftAlone) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  const auto contents = bytes(300000, 50);
+  const std::string keep = volume / "a/keep.bin", folder = volume / "b/sub", copy = folder + "/copy.bin";
+  const std::string other = volume / "elsewhere/copy.bin";
+  const struct {
+    std::string name;
+    std::function<void()> swap;
+    std::string reason;
+    std::string untouched;  // the file that took the copy's name
+  } cases[] = {
+      {"file", [&] { ::unlink(copy.c_str()); writeFile(copy, contents); }, "replaced since it was listed", copy},
+      {"folder",
+       [&] {
+         std::filesystem::rename(folder, folder + "-old");
+         std::filesystem::create_symlink(volume / "elsewhere", folder);
+       },
+       "a link took the place of " + folder, other},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(volume / "b");
+    writeFile(keep, contents);
+    writeFile(copy, contents);
+    writeFile(other, contents + "x");  // not a twin: the scan finds only the listed pair
+    const auto sets = Dedupe::scan({volume.path()});
+    ASSERT_EQ(relative(sets, volume.path()), (Sets{{"a/keep.bin", "b/sub/copy.bin"}}));
+    writeFile(other, contents);
+    c.swap();
+    sh("sync");
+    const std::string before = describe(c.untouched);
+
+    auto outcome = Dedupe::share(sets);
+    EXPECT_EQ(outcome.failed(), "1 of 1 set not fully shared: copy.bin: " + c.reason);
+    EXPECT_EQ(outcome.bytes, 0);
+    EXPECT_FALSE(sharesExtents(c.untouched));
+    EXPECT_EQ(describe(c.untouched), before);
+    if (c.name == "folder") {
+      EXPECT_FALSE(sharesExtents(folder + "-old/copy.bin"));
+    }
+  }
 }
 
 // Another program writes to a copy while it is being shared, through write(2) or through a shared
@@ -409,7 +476,7 @@ TEST(DedupeReplace, AWriterRacingTheRunNeverLosesAByte) {
       copy = FileHandle();  // only the mapping is left
     }
     // Shared once before the writer starts, so its writes go to a file whose blocks are shared.
-    ASSERT_EQ(Dedupe::share(trio.keep, {trio.copy1}).failed(), std::nullopt);
+    ASSERT_EQ(Dedupe::share(listed(trio.keep), listedAll({trio.copy1})).failed(), std::nullopt);
     std::atomic<int> writes{0};
     std::atomic<bool> stop{false};
     std::thread writer([&] {
@@ -426,7 +493,7 @@ TEST(DedupeReplace, AWriterRacingTheRunNeverLosesAByte) {
         ++writes;
       }
     });
-    for (int run = 0; run < 6 || writes < 20; ++run) Dedupe::share(trio.keep, {trio.copy1});
+    for (int run = 0; run < 6 || writes < 20; ++run) Dedupe::share(listed(trio.keep), listedAll({trio.copy1}));
     stop = true;
     writer.join();
     if (mapped) {
@@ -448,7 +515,7 @@ TEST(DedupeReplace, MissingKeptFileTouchesNothing) {
   auto trio = makeTrio(volume.path());
   auto ino = inode(trio.copy1);
   ::unlink(trio.keep.c_str());
-  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1, trio.copy2}), "keep.bin is missing or changed; rescan");
+  EXPECT_EQ(Dedupe::cloneReplace(listed(trio.keep), listedAll({trio.copy1, trio.copy2})), "keep.bin is missing or changed; rescan");
   EXPECT_EQ(inode(trio.copy1), ino);
 }
 
@@ -457,14 +524,14 @@ TEST(DedupeReplace, FailureSummariesAndFreedBytesOfPartSharedSets) {
   if (!volume.available()) GTEST_SKIP() << volume.why();
   auto trio = makeTrio(volume.path());
   const std::string dir = volume.path();
-  auto outcome = Dedupe::share(trio.keep, {trio.copy1, dir + "/gone1", dir + "/gone2"});
+  auto outcome = Dedupe::share(listed(trio.keep), listedAll({trio.copy1, dir + "/gone1", dir + "/gone2"}));
   EXPECT_EQ(outcome.failed(), "2 of 3 copies skipped: gone1: missing; gone2: missing");
   EXPECT_EQ(outcome.bytes, allocated(trio.copy1));
-  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {dir + "/g1", dir + "/g2", trio.copy1, dir + "/g3", dir + "/g4"}),
+  EXPECT_EQ(Dedupe::cloneReplace(listed(trio.keep), listedAll({dir + "/g1", dir + "/g2", trio.copy1, dir + "/g3", dir + "/g4"})),
             "4 of 5 copies skipped: g1: missing; g2: missing; g3: missing");
 
   auto other = makeTrio(volume / "other", 40000, 21);
-  std::vector<Dedupe::DupSet> sets = {{{trio.keep, trio.copy2}, 0, 0}, {{other.keep, other.copy1, dir + "/nothing"}, 0, 0}};
+  std::vector<Dedupe::DupSet> sets = {listedSet({trio.keep, trio.copy2}), listedSet({other.keep, other.copy1, dir + "/nothing"})};
   outcome = Dedupe::share(sets);
   EXPECT_EQ(outcome.failed(), "1 of 2 sets not fully shared: nothing: missing");
   EXPECT_EQ(outcome.bytes, allocated(trio.copy2) + allocated(other.copy1));
@@ -487,7 +554,7 @@ TEST(DedupeReplace, EveryCopyOfALargeSetKeepsItsOutcome) {
     if (i == 33) ::chown(copies.back().c_str(), 65534, 65534);
     else if (i != 0 && i != 17) expected += allocated(copies.back());
   }
-  auto outcome = Dedupe::share(trio.keep, copies);
+  auto outcome = Dedupe::share(listed(trio.keep), listedAll(copies));
   EXPECT_EQ(outcome.failed(), "3 of 40 copies skipped: copy0.bin: no longer identical; copy17.bin: no longer identical; "
                              "copy33.bin: owned by another user");
   EXPECT_EQ(outcome.bytes, expected);
@@ -509,7 +576,7 @@ TEST(DedupeReplace, ManySetsAtOnceEachKeepItsOutcome) {
     writeFile(copy, contents);
     if (i == 300) ::unlink(copy.c_str());  // in the second batch
     else expected += allocated(copy);
-    sets.push_back({{keep, copy}, 0, 0});
+    sets.push_back(listedSet({keep, copy}));
   }
   auto outcome = Dedupe::share(sets);
   EXPECT_EQ(outcome.failed(), "1 of 600 sets not fully shared: copy300: missing");
@@ -522,7 +589,7 @@ TEST(DedupeReplace, VolumeWithoutClones) {
   if (platform::volumeCanClone(dir.path())) GTEST_SKIP() << "the temporary folder's volume can clone";
   auto trio = makeTrio(dir.path());
   auto ino = inode(trio.copy1);
-  auto outcome = Dedupe::share(trio.keep, {trio.copy1, trio.copy2});
+  auto outcome = Dedupe::share(listed(trio.keep), listedAll({trio.copy1, trio.copy2}));
   EXPECT_EQ(outcome.failed(),
             "2 of 2 copies skipped: copy1.bin: volume doesn't support clones; copy2.bin: volume doesn't support clones");
   EXPECT_EQ(outcome.bytes, 0);
@@ -547,7 +614,7 @@ TEST(DedupeReplace, SweepsOnlyLeftoverClonesOfTheSet) {
   HeldOpen user(volume / held, forgetOpenFiles);
   OpenFiles::recent(0);
 
-  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, {trio.copy1}), std::nullopt);
+  EXPECT_EQ(Dedupe::cloneReplace(listed(trio.keep), listedAll({trio.copy1})), std::nullopt);
   auto left = leftovers(volume.path());
   std::sort(left.begin(), left.end());
   std::vector<std::string> expected = {held, lookalike, foreign};
@@ -582,7 +649,7 @@ TEST(DedupeReplace, AFileCutShortWhileSharingCountsOnlyWhatWasShared) {
         EXPECT_EQ(::truncate((c.cutKept ? trio.keep : trio.copy1).c_str(), c.cutTo), 0);
       }
     });
-    auto outcome = Dedupe::share(trio.keep, {trio.copy1});
+    auto outcome = Dedupe::share(listed(trio.keep), listedAll({trio.copy1}));
     Dedupe::setBeforeEachRange(nullptr);
     EXPECT_EQ(outcome.failed(), "copy1.bin: changed while sharing; skipped") << c.name;
     EXPECT_EQ(outcome.bytes, c.freed) << c.name;
@@ -600,7 +667,7 @@ TEST(DedupeReplace, AFileCutShortWhileSharingCountsOnlyWhatWasShared) {
 const Role endlessShare{"endless-share", [](const Words& words) {
   const std::vector<std::string> copies(words.begin() + 2, words.end());
   writeFile(words.at(0), "");
-  for (;;) Dedupe::cloneReplace(words.at(1), copies);
+  for (;;) Dedupe::cloneReplace(listed(words.at(1)), listedAll(copies));
   return 0;
 }};
 
@@ -632,7 +699,7 @@ TEST(DedupeReplace, KilledMidwayLosesNothing) {
     ::waitpid(child, nullptr, 0);
     for (const auto& copy : copies) ASSERT_EQ(readFile(copy), trio.contents) << copy << " in round " << round;
   }
-  EXPECT_EQ(Dedupe::cloneReplace(trio.keep, copies), std::nullopt);
+  EXPECT_EQ(Dedupe::cloneReplace(listed(trio.keep), listedAll(copies)), std::nullopt);
   EXPECT_THAT(leftovers(volume.path()), IsEmpty());
 }
 

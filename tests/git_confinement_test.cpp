@@ -16,7 +16,11 @@
 #include <map>
 #include <thread>
 
+#include "CliCapture.h"
+#include "cli/CLI.h"
 #include "core/GitSafety.h"
+#include "core/History.h"
+#include "core/Road.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/CurrentGit.h"
@@ -26,6 +30,7 @@
 #include "fixtures/ScopedMount.h"
 #include "fixtures/StandIn.h"
 #include "platform/Landlock.h"
+#include "platform/Text.h"
 #include "providers/developer/GitRepos.h"
 #include "providers/developer/Worktrees.h"
 
@@ -88,20 +93,21 @@ class Racer {
   std::thread thread_;
 };
 
-// Holds every start of the program at `program` until it is looked at (fanotify's permission to
+// Holds every start of the programs at `programs` until it is looked at (fanotify's permission to
 // execute), and runs `act` once, before letting it go, when the process starting it is a git run
 // with `word` among its words: a git gc starting its first step, which reads the configuration
-// afresh, after every check of Orvane's and every git of its own has read it. Nothing races: the
-// step waits until `act` is done.
+// afresh, after every check of Orvane's and every git of its own has read it, or a worktree
+// removal starting its status check. Nothing races: the step waits until `act` is done.
 class ExecGate {
  public:
-  ExecGate(const std::string& program, std::string word, std::function<void()> act)
+  ExecGate(const std::vector<std::string>& programs, std::string word, std::function<void()> act)
       : word_(std::move(word)), act_(std::move(act)) {
     fanotify_ = ::fanotify_init(FAN_CLASS_CONTENT | FAN_CLOEXEC, O_RDONLY | O_CLOEXEC);
-    if (fanotify_ < 0 || ::fanotify_mark(fanotify_, FAN_MARK_ADD, FAN_OPEN_EXEC_PERM, AT_FDCWD, program.c_str()) != 0) {
-      unavailable_ = std::string("fanotify can't hold the starts of a program here: ") + std::strerror(errno);
-      return;
-    }
+    for (const auto& program : programs)
+      if (fanotify_ < 0 || ::fanotify_mark(fanotify_, FAN_MARK_ADD, FAN_OPEN_EXEC_PERM, AT_FDCWD, program.c_str()) != 0) {
+        unavailable_ = std::string("fanotify can't hold the starts of a program here: ") + std::strerror(errno);
+        return;
+      }
     if (::pipe2(stop_, O_CLOEXEC) != 0) throw std::runtime_error("no pipe");
     thread_ = std::thread([this] { answer(); });
   }
@@ -340,7 +346,7 @@ TEST_P(GitConfinement, APlantedHookReadsAndReachesNothingBeyondTheRepository) {
 
   std::optional<std::string> failure;
   {
-    ExecGate gate(realGit, "gc", [&] { testing::writeFile(gitFolder + "/later.conf", later); });
+    ExecGate gate({realGit}, "gc", [&] { testing::writeFile(gitFolder + "/later.conf", later); });
     if (gate.unavailable()) GTEST_SKIP() << *gate.unavailable();
     failure = item->action.perform();
     ASSERT_TRUE(gate.acted()) << "gc started no step of its own";
@@ -355,6 +361,112 @@ TEST_P(GitConfinement, APlantedHookReadsAndReachesNothingBeyondTheRepository) {
     EXPECT_NE(environment.find(set), std::string::npos) << set;
   const std::string objects = git(planted, "cat-file --batch-all-objects --batch");
   EXPECT_EQ(objects.find("the user's key"), std::string::npos) << "the key was noted in the repository";
+}
+
+// ~/shared/team, which others write in too, holds a repository planted there and a clean worktree
+// of it that the worktrees screen pre-selects; the user has ~/code/app and its worktree
+// ~/code/app-feature, with work not committed. While Orvane checks (as the item's work starts, or
+// once every check before git has passed) or while git runs (the removal of the scheduled rules
+// has git ask for the worktree's status first), ~/shared/team is renamed and a link to ~/code put
+// in its place, or a folder holding another repository and worktree by the same names, or the
+// planted repository's record of its worktree becomes a link to the user's. Git acts on none of
+// what took their places: the item stays, saying which folder a link took the place of or that a
+// folder is not the one listed; the user's worktree keeps its work and its record, and the history
+// records no removal.
+TEST_P(GitConfinement, ASharedFolderSwappedWhileOrvaneChecksLeadsGitNowhere) {
+  const std::string shared = home / "shared", team = shared + "/team", moved = shared + "/team-old";
+  git(home.path(), "init -q --bare remote.git");
+  // The user's repository and worktree: work not committed, no remote, so it is never pre-selected.
+  const std::string app = repository("app", 0), feature = code + "/app-feature";
+  git(app, "worktree add -q -b feature '" + feature + "'");
+  testing::writeFile(feature + "/work.txt", "the user's work\n");
+  const auto plant = [&](const std::string& folder) {
+    testing::makeDirs(folder + "/app");
+    git(folder + "/app", "init -q");
+    testing::writeFile(folder + "/app/readme", "planted\n");
+    git(folder + "/app", "add readme");
+    git(folder + "/app", "commit -q -m planted");
+    git(folder + "/app", "remote add origin '" + home / "remote.git" + "'");
+    git(folder + "/app", "push -q -f origin main");
+    git(folder + "/app", "worktree add -q -b feature '" + folder + "/app-feature'");
+    git(folder + "/app-feature", "push -q -f origin feature");
+  };
+  const auto linked = [&] {
+    std::filesystem::rename(team, moved);
+    std::filesystem::create_symlink(code, team);
+  };
+  const auto replaced = [&] {
+    std::filesystem::rename(team, moved);
+    plant(team);
+  };
+  const std::string record = team + "/app/.git/worktrees/app-feature";
+  const auto recordLinked = [&] {
+    std::filesystem::rename(record, team + "/app/.git/kept-record");
+    std::filesystem::create_symlink(app + "/.git/worktrees/app-feature", record);
+  };
+  enum class When { workStarts, checked, gitRuns };
+  const struct {
+    std::string name;
+    When when;
+    std::function<void()> swap;
+    std::string why;
+    std::string planted;  // where the planted worktree is left
+  } cases[] = {
+      {"link as the work starts", When::workStarts, linked, "a link took the place of " + team, moved},
+      {"link once checked", When::checked, linked, "a link took the place of " + team, moved},
+      {"link while git runs", When::gitRuns, linked, "a link took the place of " + team, moved},
+      {"another folder as the work starts", When::workStarts, replaced,
+       team + "/app is no longer the folder that was listed", moved},
+      {"record linked once checked", When::checked, recordLinked,
+       "git would write through a link: .git/worktrees/app-feature is a symbolic link", team},
+  };
+  OrvSettings::setRoots({shared, code});
+  const auto usersBefore = snapshot(feature);
+  const auto recordsBefore = snapshot(app + "/.git/worktrees");
+  // Git's own program, which git starts again for the status check of a removal without --force.
+  std::vector<std::string> programs = {realGit};
+  if (!GetParam().current) programs.push_back(trim(git(home.path(), "--exec-path"), "\n") + "/git");
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove_all(shared);
+    plant(team);
+    History::clear();
+    std::atomic<bool> working{false}, swapped{false};
+    Road::setSeams({.beforeWork = [&](const Road::Item&) {
+      if (c.when == When::workStarts && !swapped.exchange(true)) c.swap();
+      working = true;
+    }});
+    GitSafety::setAfterChecks([&] {
+      if (c.when == When::checked && working && !swapped.exchange(true)) c.swap();
+    });
+    std::string said;
+    if (c.when == When::gitRuns) {
+      auto listed = Worktrees::load();
+      const OrvItem* item = testing::itemWithId(listed.groups, team + "/app-feature");
+      ASSERT_TRUE(item);
+      ASSERT_TRUE(item->selected) << item->warning.value_or("");
+      ExecGate gate(programs, "remove", [&] { swapped = true, c.swap(); });
+      if (gate.unavailable()) GTEST_SKIP() << *gate.unavailable();
+      said = Worktrees::removalWhileClean(*Shell::which("git"), team + "/app", team + "/app-feature", item->action.named)
+                 .perform()
+                 .value_or("(removed)");
+    } else {
+      const auto run = testing::capture([] { return CLI::run({"worktrees", "clean", "--selected", "--yes"}); });
+      said = run.out + run.err;
+    }
+    Road::setSeams({});
+    GitSafety::setAfterChecks(nullptr);
+    ASSERT_TRUE(swapped) << said;
+    EXPECT_NE(said.find(c.why), std::string::npos) << said;
+    ASSERT_TRUE(testing::exists(feature + "/work.txt")) << "the user's work is gone";
+    EXPECT_EQ(snapshot(feature), usersBefore);
+    EXPECT_EQ(snapshot(app + "/.git/worktrees"), recordsBefore);
+    EXPECT_TRUE(testing::exists(c.planted + "/app-feature/readme")) << "the listed worktree went through what took a name";
+    if (c.when == When::workStarts && testing::exists(team + "/app-feature/.git") && !std::filesystem::is_symlink(team)) {
+      EXPECT_TRUE(testing::exists(team + "/app-feature/readme")) << "the folder put in its place was removed";
+    }
+    for (const auto& entry : History::all()) ADD_FAILURE() << "recorded " << entry.name;
+  }
 }
 
 // A file system mounted inside a git folder (or at .git itself) is walked by git as a plain folder:

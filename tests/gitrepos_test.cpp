@@ -75,10 +75,11 @@ const testing::Role listedWithoutGit{"listed-without-git", [](const testing::Wor
 struct GitReposLoad : testing::GitProjects {
   GitReposLoad() : GitProjects(HomeSpace::sparseVolume) {}  // a 1 GB pack among them
 
+  // Git starts in the repository's folder, which it isn't named by on its command line.
   void fakeGit() {
     testing::fakeTool(tools, "git",
-                      "case \"$3\" in count-objects) r=\"" + tools +
-                          "/report-$(basename \"$2\")\"; [ -f \"$r\" ] || exit 128; cat \"$r\";; "
+                      "case \"$1\" in count-objects) r=\"" + tools +
+                          "/report-$(basename \"$(pwd -P)\")\"; [ -f \"$r\" ] || exit 128; cat \"$r\";; "
                           "*) exec /usr/bin/git \"$@\";; esac");
     Shell::setExtraSearchPaths({tools});
   }

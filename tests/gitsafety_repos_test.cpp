@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
 
 #include <nlohmann/json.hpp>
 
@@ -114,17 +115,28 @@ class PlantedRepositories : public ::testing::TestWithParam<Flavour> {
     return names;
   }
 
-  // The arguments of every git that started, joined by spaces ("git -C <folder> status …").
+  // Every git that started: the work tree it found, as git itself reports it (Orvane starts git
+  // in its folder rather than naming it with -C), then its arguments, joined by spaces
+  // ("/home/code/app git status …").
   std::vector<std::string> recorded() {
     if (!testing::exists(calls)) return {};
     std::vector<std::string> lines;
+    std::map<std::string, std::size_t> bySession;
     std::ifstream in(calls);
     for (std::string line; std::getline(in, line);) {
       const auto event = nlohmann::json::parse(line, nullptr, false);
-      if (event.is_discarded() || event.value("event", "") != "start") continue;
-      std::vector<std::string> words;
-      for (const auto& word : event["argv"]) words.push_back(word.get<std::string>());
-      lines.push_back(joined(words, " "));
+      if (event.is_discarded()) continue;
+      const std::string kind = event.value("event", ""), session = event.value("sid", "");
+      if (kind == "start") {
+        std::vector<std::string> words;
+        for (const auto& word : event["argv"]) words.push_back(word.get<std::string>());
+        bySession[session] = lines.size();
+        lines.push_back(joined(words, " "));
+      } else if (kind == "def_repo" && bySession.contains(session) && event.contains("worktree") &&
+                 event["worktree"].is_string()) {
+        std::string& started = lines[bySession[session]];
+        started = event["worktree"].get<std::string>() + " " + started;
+      }
     }
     return lines;
   }
@@ -260,7 +272,7 @@ TEST_P(PlantedRepositories, RepositoriesAsGitWritesThemAreRun) {
   EXPECT_NE(git(app, "count-objects -v").find("count: 0\n"), std::string::npos);
   const auto lines = recorded();
   for (const auto& folder : {app + "-side", app + "-side/lib", code + "/cloned-other"}) {
-    const std::string started = "-C " + folder + " ";
+    const std::string started = folder + " ";
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [&](const std::string& l) { return l.find(started) != std::string::npos; }))
         << folder;
   }

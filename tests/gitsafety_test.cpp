@@ -409,6 +409,7 @@ TEST(GitSafety, CommandsThatRemoveOrRewritePassTheRemovalGuard) {
   testing::makeDirs(outside / "side");
   testing::makeDirs(code + "/plain");
   std::filesystem::create_symlink(outside / "side", code + "/link");
+  std::filesystem::create_symlink(outside.path(), code + "/through");
   OrvSettings::setRoots({code, outside.path()});
 
   const std::string app = code + "/app", far = outside / "app";
@@ -426,7 +427,12 @@ TEST(GitSafety, CommandsThatRemoveOrRewritePassTheRemovalGuard) {
       {{"-C", far, "reflog", "expire", "--all"}, "Refused to let git remove or rewrite " + far + "/.git"},
       {{"-C", far, "repack", "-ad"}, "Refused to let git remove or rewrite " + far + "/.git"},
       {{"-C", app, "worktree", "remove", "--force", outside / "side"}, "Refused to let git remove or rewrite " + outside / "side"},
-      {{"-C", app, "worktree", "remove", "--force", code + "/link"}, "Refused to let git remove or rewrite " + outside / "side"},
+      // The guard judges the path as written, which is what git acts on only while no link stands
+      // there or on the way.
+      {{"-C", app, "worktree", "remove", "--force", code + "/link"},
+       "Refused to let git remove or rewrite " + code + "/link: a link took the place of " + code + "/link"},
+      {{"-C", app, "worktree", "remove", "--force", code + "/through/side"},
+       "Refused to let git remove or rewrite " + code + "/through/side: a link took the place of " + code + "/through"},
       {{"-C", app, "worktree", "remove", "--force", code}, "Refused to let git remove or rewrite " + code},
       {{"-C", app, "worktree", "remove", "side"}, "Refused to run git worktree remove without the full path of the worktree"},
       {{"-C", code + "/plain", "gc"}, "Refused to run git gc: " + code + "/plain holds no git repository"},
@@ -463,7 +469,8 @@ TEST(GitSafetyRemoval, GitActionsUnderARefusedRootLeaveEverythingInPlace) {
     ASSERT_TRUE(failure) << action[3];
     EXPECT_EQ(failure->rfind("Refused to let git remove or rewrite ", 0), 0u) << *failure;
   }
-  EXPECT_NE(Worktrees::removalWhileClean(git, app, side).perform(), std::nullopt);
+  EXPECT_NE(Worktrees::removalWhileClean(git, app, side, {platform::ListedPath::now(app), platform::ListedPath::now(side)}).perform(),
+            std::nullopt);
   EXPECT_TRUE(testing::exists(side + "/.git"));
   EXPECT_TRUE(testing::exists(app + "/.git/worktrees/gone"));
   EXPECT_EQ(testing::sh("git -C '" + app + "' count-objects"), objects);

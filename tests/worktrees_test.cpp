@@ -296,7 +296,7 @@ TEST_F(WorktreesLoad, AQueryThatNeverEndsStopsTheWorktreesQueries) {
   std::string wt = worktree(app, "stuck-wt", "-b side", 0);
   const std::string calls = home / "calls.log";
   testing::fakeTool(tools, "git",
-                    "echo \"$*\" >> '" + calls + "'\n"
+                    "echo \"$(pwd -P) $*\" >> '" + calls + "'\n"
                     "for a in \"$@\"; do [ \"$a\" = status ] && exec sleep 600; done\nexec /usr/bin/git \"$@\"");
   Shell::setExtraSearchPaths({tools});
   auto result = Worktrees::load();
@@ -306,10 +306,10 @@ TEST_F(WorktreesLoad, AQueryThatNeverEndsStopsTheWorktreesQueries) {
   EXPECT_EQ(item.warning, "stuck-wt: uncommitted changes couldn't be checked, unpushed commits couldn't be checked, "
                           "submodules couldn't be checked");
   const std::string asked = testing::readFile(calls);
-  const std::string status = "-C " + wt + " status";
+  const std::string status = wt + " status";
   ASSERT_NE(asked.find(status), std::string::npos) << asked;
   for (const char* later : {" rev-list ", " ls-files ", " log "})
-    EXPECT_EQ(asked.find("-C " + wt + later), std::string::npos) << later << " was asked after the stopped status";
+    EXPECT_EQ(asked.find(wt + later), std::string::npos) << later << " was asked after the stopped status";
 }
 
 TEST_F(WorktreesLoad, NotesWhenNoExtraWorktreeExists) {
@@ -360,7 +360,7 @@ TEST_F(WorktreesLoad, WorktreesOutsideTheGuardAreLeftInPlace) {
   EXPECT_FALSE(item->selected);
   EXPECT_EQ(item->warning, "far: outside the folders Orvane may delete from");
   EXPECT_EQ(item->action.perform(), "Refused to let git remove or rewrite " + far);
-  EXPECT_NE(Worktrees::removalWhileClean(*Shell::which("git"), app, far).perform(), std::nullopt);
+  EXPECT_NE(Worktrees::removalWhileClean(*Shell::which("git"), app, far, item->action.named).perform(), std::nullopt);
   EXPECT_TRUE(testing::exists(far + "/.git"));
   EXPECT_NE(git(app, "worktree list --porcelain").find(far), std::string::npos);
 }

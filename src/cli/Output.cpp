@@ -1,5 +1,3 @@
-#include <unistd.h>
-
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -9,6 +7,7 @@
 
 #include "cli/CLI.h"
 #include "core/Wording.h"
+#include "platform/Files.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -25,16 +24,6 @@ bool isZeroWidth(char32_t c) {
          (c >= 0x1DC0 && c <= 0x1DFF) || (c >= 0x200B && c <= 0x200F) ||
          (c >= 0x20D0 && c <= 0x20FF) || (c >= 0xFE00 && c <= 0xFE0F) ||
          (c >= 0xFE20 && c <= 0xFE2F) || (c >= 0xE0100 && c <= 0xE01EF);
-}
-
-void writeAll(int descriptor, const std::string& bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    ssize_t written = ::write(descriptor, bytes.data() + done, bytes.size() - done);
-    if (written < 0 && errno == EINTR) continue;
-    if (written <= 0) return;
-    done += static_cast<std::size_t>(written);
-  }
 }
 
 std::string padded(const std::string& cell, std::size_t width, Align align) {
@@ -144,7 +133,7 @@ void emit(const nlohmann::json& value) {
   }
   text = escapedJSON(text) + '\n';
   std::fflush(stdout);
-  writeAll(1, text);
+  platform::writeAll(1, text);
 }
 
 void addUnwritten(nlohmann::json& result, const std::optional<std::string>& unwritten) {

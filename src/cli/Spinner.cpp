@@ -1,11 +1,10 @@
-#include <unistd.h>
-
 #include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <thread>
 
 #include "cli/CLI.h"
+#include "platform/Terminal.h"
 
 namespace orvane::CLI {
 
@@ -59,7 +58,7 @@ struct SpinnerThread {
 
 void busy(const std::string& label, bool quiet, std::function<std::string()> statusText,
           const std::function<void()>& work) {
-  if (quiet || !::isatty(STDERR_FILENO)) {
+  if (quiet || !platform::errorIsTerminal()) {
     work();
     return;
   }

@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -11,6 +9,7 @@
 #include "core/Shell.h"
 #include "core/Wording.h"
 #include "platform/Landlock.h"
+#include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "platform/SystemProgram.h"
 
@@ -99,7 +98,7 @@ const std::vector<std::string> pkexecPaths = {"/usr/bin/pkexec", "/bin/pkexec"};
 }  // namespace
 
 std::optional<std::string> OrvAction::administratorUnavailable() {
-  if (::geteuid() == 0) return std::nullopt;
+  if (platform::effectiveUser() == 0) return std::nullopt;
   const auto pkexec = platform::systemProgram(pkexecPaths);
   if (!pkexec.path && pkexec.refusal.empty())
     return "Administrator rights are needed, and pkexec, which asks for them, isn't installed (there is no " +
@@ -123,11 +122,11 @@ Done runAsAdministrator(const std::vector<std::string>& argv, const std::vector<
   }
   std::vector<std::string> arguments(argv.begin() + 1, argv.end());
   Shell::Result result;
-  if (::geteuid() == 0 && !removes.empty() && platform::Landlock::abi() > 0) {
+  if (platform::effectiveUser() == 0 && !removes.empty() && platform::Landlock::abi() > 0) {
     // Already root: the command removes only what lies beneath its items, whatever takes their
     // names or appears inside them while it runs, and Orvane removes the items' own entries.
     result = Shell::runConfined(*program.path, arguments, commandTimeout, {.items = removes});
-  } else if (::geteuid() == 0) {
+  } else if (platform::effectiveUser() == 0) {
     // Without Landlock it runs as it would through pkexec (below), as does a command that removes
     // no files (tmutil's snapshots, on a Mac): refusing here would only take the Trash's delete
     // from root where any user gets it unconfined, and the system's rm it runs neither follows
@@ -149,13 +148,14 @@ Done runAsAdministrator(const std::vector<std::string>& argv, const std::vector<
   return text.empty() ? Done::leftBehind(Why::cancelled, "Cancelled") : Done::leftBehind(Why::toolFailed, text);
 }
 
-std::optional<std::string> runEach(const std::vector<std::vector<std::string>>& commands) {
+std::optional<std::string> runEach(const std::vector<std::vector<std::string>>& commands,
+                                   const std::vector<platform::ListedPath>& named) {
   Shell::Result last;
   std::string lastTool;
   bool ranAny = false;
   for (const auto& argv : commands) {
     if (argv.empty()) continue;
-    last = Shell::run(argv.front(), {argv.begin() + 1, argv.end()}, commandTimeout);
+    last = Shell::run(argv.front(), {argv.begin() + 1, argv.end()}, commandTimeout, {}, named);
     lastTool = platform::lastComponent(argv.front());
     ranAny = true;
   }
@@ -169,7 +169,8 @@ std::optional<std::string> runEach(const std::vector<std::vector<std::string>>& 
 // is still there is deleted through the guard, and only what left the disk counts. When none of
 // it is there any more (another cleaner came first) the tool isn't run at all: it would only fail
 // on what it can't find, or act on something the user never saw listed.
-Done checkingFrees(const std::vector<std::string>& paths, const std::function<Done()>& body) {
+Done checkingFrees(const std::vector<std::string>& paths, const std::vector<platform::ListedPath>& named,
+                  const std::function<Done()>& body) {
   std::vector<std::optional<ByteCount>> before;
   for (const auto& path : paths)
     before.push_back(platform::lexists(path) ? std::optional(DiskScanner::usage(path).freeable) : std::nullopt);
@@ -178,17 +179,26 @@ Done checkingFrees(const std::vector<std::string>& paths, const std::function<Do
   Done ran = body();
   ByteCount gone = 0;
   std::vector<std::string> left;
+  Listed leftListed;  // what each was listed as, when every one of them was
+  bool allListed = true;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (!before[i]) continue;
-    if (platform::lexists(paths[i])) left.push_back(paths[i]);
-    else gone += *before[i];
+    if (!platform::lexists(paths[i])) {
+      gone += *before[i];
+      continue;
+    }
+    left.push_back(paths[i]);
+    const auto listed = std::find_if(named.begin(), named.end(), [&](const auto& entry) { return entry.path == paths[i]; });
+    allListed = allListed && listed != named.end();
+    if (listed != named.end()) leftListed.push_back(listed->identity);
   }
+  if (!allListed) leftListed.clear();
   if (ran.state == State::left) {
     ran.bytes = gone;
     ran.partial = gone > 0;
     return ran;
   }
-  Done rest = removeEach(left);
+  Done rest = removeEach(left, leftListed);
   if (rest.state != State::left) return Done::finished(rest.bytes + gone);
   rest.bytes += gone;
   rest.partial = gone > 0 || rest.partial;
@@ -236,13 +246,13 @@ Done OrvAction::act() const {
     case Kind::admin: return runAsAdministrator(adminArgv, adminRemoves);
     case Kind::custom:
       if (counted) return counted();
-      if (!frees.empty()) return checkingFrees(frees, [this] { return toldBy(callback ? callback() : std::nullopt); });
+      if (!frees.empty()) return checkingFrees(frees, named, [this] { return toldBy(callback ? callback() : std::nullopt); });
       if (!shrinks.empty()) return measuringShrink(shrinks, [this] { return callback ? callback() : std::nullopt; });
       return toldBy(callback ? callback() : std::nullopt);
     case Kind::commands:
-      if (!frees.empty()) return checkingFrees(frees, [this] { return toldBy(runEach(commands)); });
-      if (!shrinks.empty()) return measuringShrink(shrinks, [this] { return runEach(commands); });
-      return toldBy(runEach(commands));
+      if (!frees.empty()) return checkingFrees(frees, named, [this] { return toldBy(runEach(commands, named)); });
+      if (!shrinks.empty()) return measuringShrink(shrinks, [this] { return runEach(commands, named); });
+      return toldBy(runEach(commands, named));
   }
   return Done::unmeasured();
 }

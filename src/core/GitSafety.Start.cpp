@@ -1,9 +1,11 @@
 #include <algorithm>
+#include <functional>
 #include <set>
 
 #include "core/GitSafety.h"
 #include "core/Safety.h"
 #include "platform/Paths.h"
+#include "platform/Process.h"
 
 // What is decided before a git child starts: where it starts, whether the repository there may be
 // run, whether the removal guard accepts what the command removes or rewrites, and an environment
@@ -68,13 +70,14 @@ bool checkoutAccepted(const std::string& path) {
 
 std::string refused(const std::string& path) { return "Refused to let git remove or rewrite " + path; }
 
-// The path as given and, where it is a link or lies below one, where it leads: git acts on the
-// folder the link leads to.
+// The guard judges the path as written, and git acts on the folder the path leads to: the two are
+// one only while no link stands there or on the way to it. A checkout that is gone (its folder
+// too) leaves git only its record to remove.
 std::optional<std::string> checkoutRefusal(const std::string& path) {
   if (!checkoutAccepted(path)) return refused(path);
-  auto real = platform::resolvedPath(path);
-  if (real && *real != path && !checkoutAccepted(*real)) return refused(*real);
-  return std::nullopt;
+  const auto reached = platform::HeldFolder::reach(path);
+  if (reached.held() || reached.failure().kind == platform::Unreached::Kind::missing) return std::nullopt;
+  return refused(path) + ": " + reached.failure().sentence();
 }
 
 // The first word after the subcommand that is no option: the worktree `worktree remove` and
@@ -83,10 +86,6 @@ std::optional<std::string> namedWorktree(const std::vector<std::string>& words) 
   for (std::size_t i = 2; i < words.size(); ++i)
     if (!words[i].starts_with("-")) return words[i];
   return std::nullopt;
-}
-
-bool namesCheckout(const std::vector<std::string>& words) {
-  return words.size() > 1 && words[0] == "worktree" && (words[1] == "remove" || words[1] == "move");
 }
 
 // Commands known to open no file of the work tree below its top (they read the git folder, and
@@ -108,7 +107,10 @@ std::vector<std::string> commandWords(const std::vector<std::string>& arguments)
 
 }  // namespace
 
-std::optional<std::string> startFolder(const std::vector<std::string>& arguments, const std::string& cwd) {
+namespace {
+
+// The folder the leading -C folders lead to from `cwd`, as text: nothing on disk is looked at.
+std::string startPath(const std::vector<std::string>& arguments, const std::string& cwd) {
   std::string folder = cwd;
   const auto found = leading(arguments);
   for (std::size_t i = 0; i < found.command; i += arguments[i] == "-C" || arguments[i] == "-c" ? 2 : 1) {
@@ -116,9 +118,15 @@ std::optional<std::string> startFolder(const std::vector<std::string>& arguments
     const std::string& next = arguments[i + 1];
     if (!next.empty()) folder = next.front() == '/' ? next : platform::joinPath(folder, next);
   }
-  auto real = platform::resolvedPath(folder);
-  if (!real || !platform::isDirectory(*real)) return std::nullopt;
-  return real;
+  return platform::standardizePath(folder);
+}
+
+}  // namespace
+
+std::optional<std::string> startFolder(const std::vector<std::string>& arguments, const std::string& cwd) {
+  std::string folder = startPath(arguments, cwd);
+  if (!platform::HeldFolder::reach(folder).held()) return std::nullopt;
+  return folder;
 }
 
 std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const Repository& repository) {
@@ -147,14 +155,15 @@ std::optional<std::string> removalRefusal(const std::vector<std::string>& argume
 
 namespace {
 
+using Anchor = platform::Landlock::Anchor;
+
 // The folders a command that removes or rewrites may change, held open from before the checks.
 struct Held {
   Confined confined;
   std::vector<std::string> paths;  // the name each writable folder had, in the same order
 };
 
-std::shared_ptr<const platform::Landlock::Anchor> hold(Held& held, const std::string& path) {
-  auto anchor = platform::Landlock::Anchor::open(path);
+std::shared_ptr<const Anchor> hold(Held& held, std::shared_ptr<const Anchor> anchor, const std::string& path) {
   if (anchor) {
     held.confined.writable.push_back(anchor);
     held.paths.push_back(path);
@@ -162,18 +171,21 @@ std::shared_ptr<const platform::Landlock::Anchor> hold(Held& held, const std::st
   return anchor;
 }
 
-Held holdFolders(Rewrites what, const std::vector<std::string>& words, const Repository::Location& location) {
+// The checkout a worktree removal names, reached from the root following no link, and held when
+// it is a folder; a link there or on the way leaves it unheld, and checkoutRefusal says why.
+Held holdFolders(Rewrites what, const std::vector<std::string>& words, const Repository::Location& location,
+                 const platform::HeldFolder& start) {
   Held held;
-  if (location.common) hold(held, *location.common);
-  if (what == Rewrites::startingCheckout) hold(held, location.folder);
+  if (location.common) hold(held, Anchor::open(*location.common), *location.common);
+  if (what == Rewrites::startingCheckout) hold(held, Anchor::of(start.duplicate()), location.folder);
   if (what == Rewrites::namedCheckout)
-    if (auto named = namedWorktree(words))
-      if (auto checkout = platform::resolvedPath(*named)) {
-        held.confined.checkout = hold(held, *checkout);
-        held.confined.checkoutPath = *checkout;
-        // The worktree record its .git file leads to.
-        held.confined.record = Repository::Location::of(*checkout).gitFolder.value_or("");
-      }
+    if (auto named = namedWorktree(words); named && !named->empty() && named->front() == '/') {
+      const std::string checkout = platform::standardizePath(*named);
+      held.confined.checkout = hold(held, Anchor::open(checkout), checkout);
+      held.confined.checkoutPath = checkout;
+      // The worktree record its .git file leads to.
+      if (held.confined.checkout) held.confined.record = Repository::Location::of(checkout).gitFolder.value_or("");
+    }
   held.confined.runsLfs = words.size() > 1 && words[0] == "lfs";
   return held;
 }
@@ -188,15 +200,92 @@ bool stillNamed(const Held& held) {
   return true;
 }
 
+// Why what the command names is not what was listed: each listed path is compared with the folder
+// held for it (where git starts, the checkout a removal names), or else with what it holds now.
+std::optional<std::string> unlisted(const std::vector<platform::ListedPath>& listed, const std::string& folder,
+                                    const platform::HeldFolder& start, const Confined* confined) {
+  for (const auto& entry : listed) {
+    const std::string path = platform::standardizePath(entry.path);
+    std::optional<platform::Identity> now;
+    if (path == folder) {
+      now = start.identity();
+    } else if (confined && confined->checkout && path == confined->checkoutPath) {
+      now = platform::identityOf(confined->checkout->fd());
+    } else {
+      const auto reached = platform::HeldItem::reach(path);
+      if (!reached.held()) return reached.parent.failure().sentence();
+      now = reached.now;
+    }
+    if (now == entry.identity) continue;
+    return entry.identity ? path + " is no longer the folder that was listed" : path + " is there again since the list was made";
+  }
+  return std::nullopt;
+}
+
+std::function<void()>& afterChecksHook() {
+  static std::function<void()> hook;
+  return hook;
+}
+
+// What git is given: the leading -C folders left out, since it starts in the folder they lead to,
+// held; and the checkout a worktree removal names as the folder held for it (passed to git as an
+// open descriptor), which no link put in its place later can stand for.
+std::vector<std::string> givenArguments(const std::vector<std::string>& arguments, const Confined* confined) {
+  const auto found = leading(arguments);
+  std::vector<std::string> given;
+  for (std::size_t i = 0; i < found.command; ++i) {
+    if (arguments[i] == "-C") {
+      ++i;
+      continue;
+    }
+    given.push_back(arguments[i]);
+    if (arguments[i] == "-c" && i + 1 < found.command) given.push_back(arguments[++i]);
+  }
+  const std::size_t command = given.size();
+  given.insert(given.end(), arguments.begin() + static_cast<long>(found.command), arguments.end());
+  if (confined && confined->checkout) {
+    const std::vector<std::string> words(given.begin() + static_cast<long>(command), given.end());
+    for (std::size_t i = 2; i < words.size(); ++i)
+      if (!words[i].starts_with("-")) {
+        given[command + i] = platform::passedPath(0);
+        break;
+      }
+  }
+  return given;
+}
+
 }  // namespace
+
+void setAfterChecks(std::function<void()> hook) { afterChecksHook() = std::move(hook); }
 
 std::optional<std::string> confinementMissing() {
   if (platform::Landlock::abi() > 0) return std::nullopt;
   return "the kernel can't hold git to the folders it may change (no Landlock)";
 }
 
-std::optional<std::string> changedWhileRunning(const Repository& again) {
+namespace {
+
+// Why `path` no longer names `folder`: what stands in its place or on the way to it, or that it is
+// gone (where `goneAsAsked`, a removal's checkout, that is what git was run for).
+std::optional<std::string> renamed(const std::string& path, int folder, bool goneAsAsked = false) {
+  const auto reached = platform::HeldItem::reach(path);
+  if (!reached.held()) return reached.parent.failure().sentence();
+  if (!reached.now && goneAsAsked) return std::nullopt;
+  const auto held = platform::identityOf(folder);
+  if (held && reached.holds(*held)) return std::nullopt;
+  const auto there = platform::HeldFolder::reach(path);
+  if (!there.held()) return there.failure().sentence();
+  return path + " is another folder now";
+}
+
+}  // namespace
+
+std::optional<std::string> changedWhileRunning(const Repository& again, const Start& start) {
   const std::string changed = "the repository changed while git ran, and git was kept inside it: ";
+  if (start.held && start.folder)
+    if (auto why = renamed(*start.folder, start.held->fd())) return changed + *why;
+  if (start.confined && start.confined->checkout)
+    if (auto why = renamed(start.confined->checkoutPath, start.confined->checkout->fd(), true)) return changed + *why;
   if (const auto& refusal = again.settingsRefusal()) return changed + refusal->reason + " (" + refusal->file + ")";
   if (const auto& why = again.storeRefusal()) return changed + *why;
   return std::nullopt;
@@ -207,39 +296,58 @@ bool finishRemoval(const Confined& confined) {
   return confined.checkout->removeIfEmptyAt(confined.checkoutPath) && !platform::lexists(confined.record);
 }
 
-Start start(const std::vector<std::string>& arguments, const std::string& cwd) {
+Start start(const std::vector<std::string>& arguments, const std::string& cwd,
+            const std::vector<platform::ListedPath>& listed) {
   for (const auto& option : leading(arguments).options)
     if (leadsElsewhere(option)) return {std::nullopt, "Orvane runs git only on the repository of the folder it starts in, not with " + option};
-  auto folder = startFolder(arguments, cwd);
-  if (!folder) return {std::nullopt, "Git wasn't run: the folder to run it in doesn't exist"};
+  const std::string folder = startPath(arguments, cwd);
+  // Held before anything in it is looked at: git starts in this very folder, whatever takes its
+  // name later.
+  auto held = std::make_shared<platform::HeldFolder>(platform::HeldFolder::reach(folder));
+  if (!held->held()) {
+    const auto& failure = held->failure();
+    if (failure.kind == platform::Unreached::Kind::missing || failure.kind == platform::Unreached::Kind::notFolder)
+      return {std::nullopt, "Git wasn't run: the folder to run it in doesn't exist"};
+    return {std::nullopt, "Git wasn't run: " + failure.sentence()};
+  }
   const auto words = commandWords(arguments);
   const Rewrites what = rewrites(words);
-  auto location = Repository::Location::of(*folder);
+  auto location = Repository::Location::of(folder);
   // Opened before the repository is walked, so that what git may change is what the checks looked at.
-  std::optional<Held> held;
-  if (what != Rewrites::nothing) held = holdFolders(what, words, location);
+  std::optional<Held> holding;
+  if (what != Rewrites::nothing) holding = holdFolders(what, words, location, *held);
+  const Confined* confined = holding ? &holding->confined : nullptr;
   auto repository = std::make_shared<const Repository>(Repository::walk(std::move(location)));
   const auto notRun = [&](const std::string& why) { return Start{std::nullopt, why, std::nullopt, repository}; };
   const auto unread = [&](const Refusal& refusal) {
-    return notRun("Git wasn't run in " + *folder + ": " + refusal.reason + " (" + refusal.file + ")");
+    return notRun("Git wasn't run in " + folder + ": " + refusal.reason + " (" + refusal.file + ")");
   };
+  if (auto why = unlisted(listed, folder, *held, confined)) return notRun("Git wasn't run: " + *why);
   // GIT_CEILING_DIRECTORIES is a list split at colons, so a parent with one can't stop git.
-  if (platform::parentPath(*folder).find(':') != std::string::npos)
-    return notRun("Git wasn't run in " + *folder + ": a \":\" in the path above it keeps git from being held to it");
+  if (platform::parentPath(folder).find(':') != std::string::npos)
+    return notRun("Git wasn't run in " + folder + ": a \":\" in the path above it keeps git from being held to it");
   if (const auto& refusal = repository->settingsRefusal()) return unread(*refusal);
   if (auto refusal = removalRefusal(arguments, *repository)) return notRun(*refusal);
   if (readsWorkTree(words))
-    if (auto refusal = workTreeRefusal(*folder)) return unread(*refusal);
+    if (auto refusal = workTreeRefusal(folder)) return unread(*refusal);
   // Git deletes the worktree it removes with whatever is mounted inside it.
-  if (namesCheckout(words))
-    if (auto named = namedWorktree(words); named && platform::isDirectory(*named))
-      if (auto refusal = workTreeRefusal(*named, {.refuseMounts = true})) return unread(*refusal);
-  if (!held) return {folder, "", std::nullopt, repository};
+  if (confined && confined->checkout)
+    if (auto refusal = workTreeRefusal(confined->checkoutPath, {.refuseMounts = true})) return unread(*refusal);
+  // The checks looked at the folder by its name: it must still be the one git starts in.
+  const auto startNamed = [&] { return platform::HeldItem::reach(folder).holds(held->identity().value_or(platform::Identity{})); };
+  Start allowed{folder, "", std::nullopt, repository, held, givenArguments(arguments, confined)};
+  if (!holding) {
+    if (!startNamed()) return notRun("Git wasn't run in " + folder + ": the folder changed while Orvane checked it");
+    if (afterChecksHook()) afterChecksHook()();
+    return allowed;
+  }
   const bool subcommand = words.size() > 1 && (words[0] == "worktree" || words[0] == "reflog" || words[0] == "lfs");
   const std::string refused = "Refused to run git " + words[0] + (subcommand ? " " + words[1] : "") + ": ";
   if (auto missing = confinementMissing()) return notRun(refused + *missing);
-  if (!stillNamed(*held)) return notRun(refused + "its folders changed while Orvane checked them");
-  return {folder, "", std::move(held->confined), repository};
+  if (!stillNamed(*holding) || !startNamed()) return notRun(refused + "its folders changed while Orvane checked them");
+  if (afterChecksHook()) afterChecksHook()();
+  allowed.confined = std::move(holding->confined);
+  return allowed;
 }
 
 std::vector<std::string> pinned(std::vector<std::string> environment, const std::string& folder) {

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "core/GitSafety.Repository.h"
+#include "platform/Held.h"
 #include "platform/Landlock.h"
 
 // Orvane runs git on repositories it finds on disk, which may come from anywhere (an archive
@@ -34,8 +36,9 @@ struct WorkTreeWalk {
 // on another mount. Absent when git may read it.
 std::optional<Refusal> workTreeRefusal(const std::string& checkout, WorkTreeWalk options = {});
 
-// The folder git starts in with `arguments` from `cwd`, the leading "-C" folders applied in turn,
-// links resolved. Absent when it doesn't exist.
+// The folder git starts in with `arguments` from `cwd`, the leading "-C" folders applied in turn
+// (no link resolved: git starts there only when it is reached from the root following none).
+// Absent when it can't be reached so.
 std::optional<std::string> startFolder(const std::vector<std::string>& arguments, const std::string& cwd);
 
 // For a git command that removes or rewrites (worktree remove, prune and move; gc, prune, repack,
@@ -64,31 +67,47 @@ struct Confined {
 
 // What is decided before git starts with `arguments` from `cwd`.
 struct Start {
-  std::optional<std::string> folder;  // where git starts, links resolved; absent when it may not
+  std::optional<std::string> folder;  // where git starts, as named; absent when it may not
   std::string refusal;                // why not, for the user
   std::optional<Confined> confined;   // set for a command that removes or rewrites
   // The repository of the folder git starts in, as the checks found it (whether git may start or
   // not); null when no folder was found to look in.
   std::shared_ptr<const Repository> repository;
+  // The folder git starts in, held from before the checks: git's working folder is set from it,
+  // never from its name.
+  std::shared_ptr<const platform::HeldFolder> held;
+  // What git is given instead of `arguments`: no -C folder (it starts in `held`), and the checkout
+  // a worktree removal names as platform::passedPath(0), for Confined::checkout passed to it.
+  std::vector<std::string> arguments;
 };
-// Git starts only in an existing folder, without options that lead it to another repository or
-// program folder, when the repository's settingsRefusal and removalRefusal have nothing against
-// it, and, for a command that may read the work tree below its top, workTreeRefusal neither (of
-// the checkout a worktree removal names too, which git checks for changes, and where no mount may
-// lie). A command that removes or rewrites starts only where the kernel can confine it
-// (confinementMissing), and only while the folders it may change are the ones that were checked.
-Start start(const std::vector<std::string>& arguments, const std::string& cwd);
+// Git starts only in a folder reached from the root following no link (a link on the way: "a link
+// took the place of <folder>"), without options that lead it to another repository or program
+// folder, when what was `listed` of the folders it names (where it starts, the checkout a removal
+// names) is what they hold, when the repository's settingsRefusal and removalRefusal have nothing
+// against it, and, for a command that may read the work tree below its top, workTreeRefusal
+// neither (of the checkout a worktree removal names too, which git checks for changes, and where
+// no mount may lie). A command that removes or rewrites starts only where the kernel can confine
+// it (confinementMissing), and only while the folders it may change are the ones that were
+// checked.
+Start start(const std::vector<std::string>& arguments, const std::string& cwd,
+            const std::vector<platform::ListedPath>& listed = {});
+
+// For tests: called once every check before a git child has passed, just before it starts, where
+// a racer would change the folders it names.
+void setAfterChecks(std::function<void()> hook);
 
 // Why no command that removes or rewrites may run here: the kernel can't hold git to the folders
 // its item names (no Landlock), and the checks alone lose to whoever changes the repository while
 // git runs. Absent when it can.
 std::optional<std::string> confinementMissing();
 
+struct Start;
 // After a confined command: why the repository it ran on, found again, is no longer one git could
-// have started on (a link, a mount or a setting that appeared while it ran), said for the user.
-// The kernel kept git from following what appeared; this tells the user something did. Absent
-// when the checks still pass.
-std::optional<std::string> changedWhileRunning(const Repository& again);
+// have started on (a link, a mount or a setting that appeared while it ran, or a link or another
+// folder in the place of the folder it started in or of the checkout it removed), said for the
+// user. The kernel kept git from following what appeared; this tells the user something did.
+// Absent when the checks still pass.
+std::optional<std::string> changedWhileRunning(const Repository& again, const Start& start);
 
 // After a confined git worktree remove: removes the checkout's own folder when git emptied it (and
 // nothing else; a folder put in its place is not touched). Whether the worktree is gone with its

@@ -146,14 +146,15 @@ bool systemDeveloperToolsUsable() {
 // configuration names, the user's own files included. The configuration's keys are listed first
 // (listing runs nothing, and runs with the fixed overrides too) so that drivers named by any name
 // are caught; when listing fails, the fixed overrides still apply.
-std::vector<std::string> gitEnvironment(const std::string& git, const std::vector<std::string>& arguments,
+std::vector<std::string> gitEnvironment(const std::string& git, const GitSafety::Start& start,
                                         const std::vector<std::string>& environment) {
   auto fixed = GitSafety::withOverrides(environment, GitSafety::overrides({}));
   const auto listing = platform::runProcess({.executable = git,
-                                             .arguments = GitSafety::listingArguments(arguments),
+                                             .arguments = GitSafety::listingArguments(start.arguments),
                                              .environment = fixed,
                                              .timeout = configListingTimeout,
-                                             .killGrace = killGrace});
+                                             .killGrace = killGrace,
+                                             .folder = start.held->fd()});
   if (listing.launchError || listing.status != 0) return fixed;
   return GitSafety::withOverrides(environment, GitSafety::overrides(GitSafety::parseKeys(listing.out)));
 }
@@ -201,8 +202,10 @@ Result fromProcess(const platform::ProcessResult& process) {
 // it was kept from doing shows only as an error among git's messages, if at all (git worktree
 // prune reports a record it failed to delete and succeeds), so the repository is checked again
 // once git is done, and one that changed meanwhile fails the run.
-Result runConfined(const std::string& git, const std::vector<std::string>& arguments, double timeout,
-                   std::vector<std::string> environment, const std::string& folder, const GitSafety::Confined& confined) {
+Result runConfined(const std::string& git, const GitSafety::Start& start, double timeout,
+                   std::vector<std::string> environment) {
+  const std::string& folder = *start.folder;
+  const GitSafety::Confined& confined = *start.confined;
   // Git opens /dev/null for writing as the standard input of the steps it runs, and reads the
   // system's settings (a configuration file it may not read ends it) and the files at the top of
   // the work tree it starts in, which the checks read too (gc's packing looks up attributes).
@@ -214,16 +217,25 @@ Result runConfined(const std::string& git, const std::vector<std::string>& argum
                                                  .systemFiles = {"/etc/gitconfig", "/etc/gitattributes"},
                                                  .readableFiles = topFiles});
   if (!made.ruleset) return {-1, "", "Git wasn't run: " + made.failure};
+  std::vector<int> passed;
+  if (confined.checkout) passed.push_back(confined.checkout->fd());
   Result result = fromProcess(platform::runProcess({.executable = git,
-                                                    .arguments = arguments,
+                                                    .arguments = start.arguments,
                                                     .environment = std::move(environment),
                                                     .timeout = timeout,
                                                     .killGrace = killGrace,
-                                                    .confinement = made.ruleset}));
+                                                    .confinement = made.ruleset,
+                                                    .folder = start.held->fd(),
+                                                    .passed = passed}));
+  // Git names the checkout as it was given; the user knows it by its path.
+  if (confined.checkout) {
+    for (std::string* text : {&result.out, &result.err})
+      *text = replacedAll(*text, platform::passedPath(0), confined.checkoutPath);
+  }
   // Git empties the worktree and removes its record, and fails only on the folder's own entry.
   if (result.code != 0 && !result.timedOut && GitSafety::finishRemoval(confined)) result = {0, result.out, "", false};
   result.afterwards = std::make_shared<const GitSafety::Repository>(GitSafety::Repository::find(folder));
-  if (auto changed = GitSafety::changedWhileRunning(*result.afterwards)) {
+  if (auto changed = GitSafety::changedWhileRunning(*result.afterwards, start)) {
     result.err = capitalized(*changed) + (trim(result.err).empty() ? "" : "\n" + result.err);
     if (result.code == 0) result.code = 1;
   }
@@ -231,33 +243,44 @@ Result runConfined(const std::string& git, const std::vector<std::string>& argum
 }
 
 Result runPlain(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
-                std::vector<std::string> environment) {
+                std::vector<std::string> environment, int folder = -1) {
   return fromProcess(platform::runProcess({.executable = executable,
                                            .arguments = arguments,
                                            .environment = std::move(environment),
                                            .timeout = timeout,
-                                           .killGrace = killGrace}));
+                                           .killGrace = killGrace,
+                                           .folder = folder}));
 }
 
 // Git is checked here, where every git child starts, so that no caller can forget it.
 Result runGit(const std::string& git, const std::vector<std::string>& arguments, double timeout,
-              const std::vector<std::string>& withoutVariables) {
-  auto start = GitSafety::start(arguments, platform::resolvedPath(".").value_or("/"));
+              const std::vector<std::string>& withoutVariables, const std::vector<platform::ListedPath>& listed) {
+  auto start = GitSafety::start(arguments, platform::resolvedPath(".").value_or("/"), listed);
   if (!start.folder) return {-1, "", start.refusal, false, start.repository};
   auto environment = start.confined ? confinedGitEnvironment() : childEnvironment(withoutVariables);
-  environment = gitEnvironment(git, arguments, GitSafety::pinned(std::move(environment), *start.folder));
-  Result result = start.confined
-                      ? runConfined(git, arguments, timeout, std::move(environment), *start.folder, *start.confined)
-                      : runPlain(git, arguments, timeout, std::move(environment));
+  environment = gitEnvironment(git, start, GitSafety::pinned(std::move(environment), *start.folder));
+  Result result = start.confined ? runConfined(git, start, timeout, std::move(environment))
+                                 : runPlain(git, start.arguments, timeout, std::move(environment), start.held->fd());
   result.repository = start.repository;
   return result;
+}
+
+// Why a tool that takes paths may not act on them: one holds another item than was listed.
+std::optional<std::string> unlisted(const std::vector<platform::ListedPath>& listed) {
+  for (const auto& entry : listed) {
+    const auto reached = platform::HeldItem::reach(entry.path);
+    if (!reached.held()) return reached.parent.failure().sentence();
+    if (reached.now != entry.identity) return entry.path + " is no longer what was listed";
+  }
+  return std::nullopt;
 }
 
 }  // namespace
 
 Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
-           const std::vector<std::string>& withoutVariables) {
-  if (GitSafety::isGit(executable)) return runGit(executable, arguments, timeout, withoutVariables);
+           const std::vector<std::string>& withoutVariables, const std::vector<platform::ListedPath>& listed) {
+  if (GitSafety::isGit(executable)) return runGit(executable, arguments, timeout, withoutVariables, listed);
+  if (auto why = unlisted(listed)) return {-1, "", capitalized(platform::lastComponent(executable)) + " wasn't run: " + *why};
   return runPlain(executable, arguments, timeout, childEnvironment(withoutVariables));
 }
 

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Held.h"
+
 namespace orvane {
 
 namespace GitSafety {
@@ -34,9 +36,12 @@ struct Result {
 // executing git's own programs only, reading nothing but those folders, the system's settings
 // and what every program needs, opening no socket, with the confined environment, in which git
 // reads no configuration of the user's. When the repository changed while it ran, the run fails
-// saying what changed.
+// saying what changed. Git starts in the folder it was named (-C), held from the root following
+// no link, and acts on the checkout a removal names through the folder held for it; `listed`
+// says what those folders were when their item was listed, and git starts only while they are
+// what is held. Another tool runs only while each path of `listed` holds what was listed.
 Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
-           const std::vector<std::string>& withoutVariables = {});
+           const std::vector<std::string>& withoutVariables = {}, const std::vector<platform::ListedPath>& listed = {});
 
 // What a tool that removes files may change (runConfined).
 struct Confinement {

@@ -89,6 +89,15 @@ bool xfsHasReflink(int fd) {
 bool FileStatus::isRegular() const { return S_ISREG(mode); }
 bool FileStatus::isDirectory() const { return S_ISDIR(mode); }
 
+Identity FileStatus::identity() const {
+  const FileTime& time = created ? *created : changed;
+  return {.device = dev,
+          .inode = ino,
+          .seconds = time.sec,
+          .nanoseconds = static_cast<std::uint32_t>(time.nsec),
+          .born = created.has_value()};
+}
+
 std::optional<FileStatus> fileStatus(const std::string& path) {
   return fromStatx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, -1);
 }
@@ -115,13 +124,58 @@ int FileHandle::release() {
   return fd;
 }
 
-FileHandle openForReading(const std::string& path) {
-  constexpr int flags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
-  // Reading to compare must not make a file look recently used; O_NOATIME is only allowed to the
-  // file's owner (or a privileged caller), so others read it the ordinary way.
-  int fd = ::open(path.c_str(), flags | O_NOATIME);
-  if (fd < 0 && errno == EPERM) fd = ::open(path.c_str(), flags);
-  return FileHandle(fd);
+namespace {
+
+constexpr int readingFlags = O_RDONLY | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK;
+
+// Reading to compare must not make a file look recently used; O_NOATIME is only allowed to the
+// file's owner (or a privileged caller), so others read it the ordinary way.
+int openReading(int at, const char* path, int flags = readingFlags) {
+  int fd = ::openat(at, path, flags | O_NOATIME);
+  if (fd < 0 && errno == EPERM) fd = ::openat(at, path, flags);
+  return fd;
+}
+
+}  // namespace
+
+FileHandle openForReading(const std::string& path) { return FileHandle(openReading(AT_FDCWD, path.c_str())); }
+
+ListedFile openListed(const ListedPath& listed) {
+  ListedFile opened;
+  const HeldItem item = HeldItem::reach(listed.path);
+  if (!item.held()) {
+    const Unreached& failure = item.parent.failure();
+    opened.miss = failure.kind == Unreached::Kind::missing ? ListedFile::Miss::missing : ListedFile::Miss::unreached;
+    opened.why = failure.sentence();
+    return opened;
+  }
+  if (!item.now) {
+    opened.miss = ListedFile::Miss::missing;
+    return opened;
+  }
+  // The entry itself, not opened for reading yet: a FIFO or a device put at the name is only
+  // looked at, and what is compared is what gets opened.
+  FileHandle entry(::openat(item.parent.fd(), item.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+  if (!listed.identity || !entry || identityOf(entry.get()) != listed.identity) {
+    opened.miss = !entry && errno == ENOENT ? ListedFile::Miss::missing : ListedFile::Miss::replaced;
+    return opened;
+  }
+  // Opened again through the entry held: its /proc link, followed, leads to that very file (a
+  // regular file, as it was listed), whatever took its name since. Without /proc, the name is
+  // opened and compared once more.
+  const std::string self = "/proc/self/fd/" + std::to_string(entry.get());
+  int fd = openReading(AT_FDCWD, self.c_str(), readingFlags & ~O_NOFOLLOW);
+  if (fd < 0 && errno == ENOENT) {
+    fd = openReading(item.parent.fd(), item.name.c_str());
+    if (fd >= 0 && identityOf(fd) != listed.identity) {
+      ::close(fd);
+      opened.miss = ListedFile::Miss::replaced;
+      return opened;
+    }
+  }
+  opened.error = fd < 0 ? errno : 0;
+  opened.file = FileHandle(fd);
+  return opened;
 }
 
 void adviseSequential(int fd) { ::posix_fadvise(fd, 0, 0, POSIX_FADV_SEQUENTIAL); }
@@ -243,12 +297,14 @@ std::optional<unsigned> fileFlags(int fd) {
 
 bool hasProtectedFlags(unsigned flags) { return (flags & (FS_IMMUTABLE_FL | FS_APPEND_FL)) != 0; }
 
-int removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
-
 std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix) {
   std::vector<std::string> names;
-  DIR* dir = ::opendir(folder.c_str());
-  if (!dir) return names;
+  const int listing = HeldFolder::reach(folder).openToList();
+  DIR* dir = listing >= 0 ? ::fdopendir(listing) : nullptr;
+  if (!dir) {
+    if (listing >= 0) ::close(listing);
+    return names;
+  }
   while (dirent* entry = ::readdir(dir))
     if (std::strncmp(entry->d_name, prefix.c_str(), prefix.size()) == 0) names.emplace_back(entry->d_name);
   ::closedir(dir);
@@ -257,6 +313,5 @@ std::vector<std::string> namesStartingWith(const std::string& folder, const std:
 
 std::string errorText(int error) { return std::strerror(error); }
 
-unsigned effectiveUser() { return ::geteuid(); }
 
 }  // namespace orvane::platform

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Held.h"
+
 namespace orvane::platform {
 
 struct FileTime {
@@ -32,6 +34,9 @@ struct FileStatus {
 
   bool isRegular() const;
   bool isDirectory() const;
+  // Who the file is, as Held.h's identityOf says: the birth time where there is one, else the
+  // change time.
+  Identity identity() const;
 };
 
 std::optional<FileStatus> fileStatus(const std::string& path);
@@ -60,6 +65,24 @@ class FileHandle {
 // Read-only, no final link followed, close-on-exec, without touching the access time where the
 // caller may; non-blocking so a FIFO swapped in for a regular file can't stall the caller.
 FileHandle openForReading(const std::string& path);
+
+// The file `listed` names, opened as openForReading opens one, only while it is the file that was
+// listed: reached from the root as Held.h says, compared by its Identity, and opened through the
+// entry compared, so neither a link put in the place of a folder on the way nor another file put
+// at its name is ever opened.
+struct ListedFile {
+  enum class Miss {
+    none,      // opened, or the system refused the open (`error`)
+    missing,   // nothing is at its name, or a folder on the way is gone
+    replaced,  // another file is at its name (or nothing was there when it was listed)
+    unreached  // a link or a file took the place of a folder on the way (`why`)
+  };
+  FileHandle file;
+  Miss miss = Miss::none;
+  int error = 0;    // errno of a refused open
+  std::string why;  // for `unreached`: "a link took the place of <folder>"
+};
+ListedFile openListed(const ListedPath& listed);
 
 bool seekTo(int fd, std::int64_t offset);
 
@@ -114,13 +137,10 @@ bool volumeCanClone(const std::string& path);
 std::optional<unsigned> fileFlags(int fd);
 bool hasProtectedFlags(unsigned flags);
 
-// unlink(2): 0 on success, else errno.
-int removeFile(const std::string& path);
-
-// Names in a folder that begin with `prefix`, from the directory entries alone (nothing is stat'ed).
+// Names in a folder that begin with `prefix`, from the directory entries alone (nothing is stat'ed),
+// the folder reached from the root as Held.h says.
 std::vector<std::string> namesStartingWith(const std::string& folder, const std::string& prefix);
 
 std::string errorText(int error);
-unsigned effectiveUser();
 
 }  // namespace orvane::platform

@@ -13,11 +13,11 @@ TimePoint wholeSeconds(const struct statx_timestamp& stamp) {
   return TimePoint(std::chrono::seconds(stamp.tv_sec));
 }
 
-// One statx gives the dates and the type (a final link is not followed).
-std::optional<struct statx> datesOf(const std::string& path) {
+// One statx gives the dates and the type (a final link is not followed, unless `following`).
+std::optional<struct statx> datesOf(const std::string& path, bool following = false) {
   struct statx sx;
   unsigned mask = STATX_TYPE | STATX_ATIME | STATX_MTIME | STATX_CTIME | STATX_BTIME;
-  if (::statx(AT_FDCWD, path.c_str(), AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return std::nullopt;
+  if (::statx(AT_FDCWD, path.c_str(), following ? 0 : AT_SYMLINK_NOFOLLOW, mask, &sx) != 0) return std::nullopt;
   return sx;
 }
 
@@ -29,6 +29,12 @@ std::optional<FileDates> fileDates(const std::string& path) {
   FileDates dates{wholeSeconds(sx->stx_atime), wholeSeconds(sx->stx_mtime), wholeSeconds(sx->stx_ctime), {}};
   if (sx->stx_mask & STATX_BTIME) dates.born = wholeSeconds(sx->stx_btime);
   return dates;
+}
+
+std::optional<TimePoint> modifiedTime(const std::string& path) {
+  auto sx = datesOf(path, true);
+  if (!sx) return std::nullopt;
+  return wholeSeconds(sx->stx_mtime);
 }
 
 TimePoint dateAdded(const FileDates& dates) { return dates.born.value_or(dates.changed); }

@@ -17,6 +17,10 @@ struct FileDates {
 // Dates of the path itself (a final link is not followed); whole seconds.
 std::optional<FileDates> fileDates(const std::string& path);
 
+// The modification time of what `path` leads to, a final link followed (a marker or a settings
+// file may be a link to the one that counts); whole seconds.
+std::optional<TimePoint> modifiedTime(const std::string& path);
+
 // When the file arrived where it is: its birth time where the file system records one, else its
 // change time. Not the modification time, which a download keeps from the server (wget,
 // curl -R) and an archive keeps from its packer.

@@ -231,4 +231,6 @@ std::string HeldItem::path() const { return joinPath(parent.path(), name); }
 
 bool HeldItem::holds(const Identity& listed) const { return now && *now == listed; }
 
+ListedPath ListedPath::now(const std::string& path) { return {path, HeldItem::reach(path).now}; }
+
 }  // namespace orvane::platform

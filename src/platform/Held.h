@@ -157,4 +157,15 @@ struct HeldItem {
   bool holds(const Identity& listed) const;
 };
 
+// A path as it was listed: what it held then, for whoever acts on it later through a tool that
+// takes paths (git's -C folder, the worktree it removes) to compare with what it holds by then.
+struct ListedPath {
+  std::string path;
+  std::optional<Identity> identity;  // absent: nothing was there
+
+  // What `path` holds now, reached as HeldItem::reach reaches it.
+  static ListedPath now(const std::string& path);
+  bool operator==(const ListedPath&) const = default;
+};
+
 }  // namespace orvane::platform

@@ -156,10 +156,13 @@ int addPathRule(int ruleset, int abi, const std::string& path, std::uint64_t all
   return error;
 }
 
-// A rule on the entry at `path` itself when it is of `kind` (S_IFREG, S_IFDIR): a link there, or
-// anything else, adds nothing, so the rule never reaches what someone else chose to lead it to.
+// A rule on the entry at `path` itself when it is of `kind` (S_IFREG, S_IFDIR), reached from the
+// root: a link there or on the way, or anything else, adds nothing, so the rule never reaches what
+// someone else chose to lead it to.
 int addHeldRule(int ruleset, int abi, const std::string& path, std::uint64_t allowed, mode_t kind) {
-  const int fd = ::open(path.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  const HeldItem item = HeldItem::reach(path);
+  if (!item.held() || !item.now) return 0;
+  const int fd = ::openat(item.parent.fd(), item.name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return errno == ENOENT || errno == ENOTDIR ? 0 : errno;
   struct stat st;
   int error = ::fstat(fd, &st) == 0 ? 0 : errno;
@@ -202,10 +205,11 @@ int abi() {
   return offered;
 }
 
-std::shared_ptr<const Anchor> Anchor::open(const std::string& folder) {
-  HeldFolder held = HeldFolder::reach(folder);
-  if (!held.held()) return nullptr;
-  return std::shared_ptr<const Anchor>(new Anchor(held.release()));
+std::shared_ptr<const Anchor> Anchor::open(const std::string& folder) { return of(HeldFolder::reach(folder)); }
+
+std::shared_ptr<const Anchor> Anchor::of(HeldFolder folder) {
+  if (!folder.held()) return nullptr;
+  return std::shared_ptr<const Anchor>(new Anchor(folder.release()));
 }
 
 Anchor::~Anchor() { ::close(fd_); }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Held.h"
+
 // Landlock, the kernel's access control that a process lays on itself and its future children,
 // without privileges. Orvane confines the tools it starts to remove or rewrite files: a check
 // made before a tool starts loses to whoever changes the files between the check and the tool's
@@ -22,6 +24,8 @@ class Anchor {
  public:
   // Null when `folder` is no folder, or a link, or a link or no folder stands on the way to it.
   static std::shared_ptr<const Anchor> open(const std::string& folder);
+  // The folder already held; null when it isn't.
+  static std::shared_ptr<const Anchor> of(HeldFolder folder);
   ~Anchor();
   Anchor(const Anchor&) = delete;
   Anchor& operator=(const Anchor&) = delete;
@@ -60,11 +64,12 @@ struct Rules {
   // the administrator changes. One that doesn't exist is left out.
   std::vector<std::string> systemFiles;
   // Other files it may read (a tool's settings beside the item it removes), each the file that is
-  // there when the rules are made: a link, or anything but a regular file, is left out, so
-  // nothing is read through it.
+  // there when the rules are made, reached from the root as Held.h says: a link there or on the
+  // way, or anything but a regular file, is left out, so nothing is read through it.
   std::vector<std::string> readableFiles;
   // Folders whose entries it may list, and those of the folders beneath (names only; no file in
-  // them is read), each the folder there when the rules are made: a link is left out.
+  // them is read), each the folder there when the rules are made, reached the same way: a link
+  // there or on the way is left out.
   std::vector<std::string> listable;
 };
 

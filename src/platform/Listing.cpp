@@ -281,6 +281,21 @@ Directory::~Directory() {
   if (fd_ >= 0) ::close(fd_);
 }
 
+std::optional<std::vector<std::string>> entryNames(const std::string& folder) {
+  DIR* dir = ::opendir(folder.c_str());
+  if (!dir) return std::nullopt;
+  std::vector<std::string> names;
+  errno = 0;
+  while (dirent* entry = ::readdir(dir)) {
+    const std::string_view name = entry->d_name;
+    if (name != "." && name != "..") names.emplace_back(name);
+  }
+  const bool failed = errno != 0;
+  ::closedir(dir);
+  if (failed) return std::nullopt;
+  return names;
+}
+
 }  // namespace platform
 
 }  // namespace orvane

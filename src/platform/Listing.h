@@ -66,6 +66,11 @@ bool volumeSharesBlocks(int fd);
 // Bytes of a regular file's extents that no other file shares (FIEMAP), capped at `allocated`.
 ByteCount privateBytes(int fd, ByteCount allocated);
 
+// The names of the entries of `folder` ("." and ".." left out), nothing looked at but the
+// listing; a link at `folder` itself is followed, as a listing by path always was. Absent when it
+// can't be read.
+std::optional<std::vector<std::string>> entryNames(const std::string& folder);
+
 // The path itself as an entry (a final link is not followed; its name is the last component).
 // Absent when nothing is there.
 std::optional<Entry> entryAt(const std::string& path);

@@ -242,6 +242,8 @@ bool onParentMount(const std::string& path) {
 
 unsigned realUserId() { return ::getuid(); }
 
+unsigned effectiveUser() { return ::geteuid(); }
+
 std::string userName() {
   if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_name) return entry->pw_name;
   const char* user = std::getenv("USER");

@@ -54,6 +54,7 @@ std::optional<std::uint64_t> mountId(int fd);
 bool onParentMount(const std::string& path);
 
 unsigned realUserId();     // getuid
+unsigned effectiveUser();  // geteuid: 0 when Orvane runs as root
 std::string userName();    // the password database's name for the real user, else $USER
 
 // What lstat says about a folder that is to be trusted as a Trash folder.

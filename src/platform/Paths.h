@@ -43,6 +43,7 @@ bool exists(const std::string& path);          // follows links (a dangling link
 bool lexists(const std::string& path);         // does not follow links
 bool isDirectory(const std::string& path);     // follows links
 bool isRegularFile(const std::string& path);   // does not follow links: a link to a file is none
+bool isFolderItself(const std::string& path);  // does not follow links: a link to a folder is none
 bool isExecutableFile(const std::string& path);
 
 }  // namespace orvane::platform

@@ -49,6 +49,7 @@ class SpawnSetup {
     posix_spawnattr_destroy(&attributes_);
     for (int fd : {outPipe_[1], errPipe_[1]})
       if (fd >= 0) ::close(fd);
+    for (int fd : passed_) ::close(fd);
   }
   SpawnSetup(const SpawnSetup&) = delete;
   SpawnSetup& operator=(const SpawnSetup&) = delete;
@@ -61,11 +62,27 @@ class SpawnSetup {
     return 0;
   }
 
-  void describeChild() {
+  // The passed folders are first copied above the numbers they are to take in the child (close-on-
+  // exec, so no child another thread starts keeps them), so that putting one in its place never
+  // closes another still to be put.
+  int passFolders(const std::vector<int>& folders) {
+    const int first = 3 + static_cast<int>(folders.size());
+    for (int folder : folders) {
+      const int copy = ::fcntl(folder, F_DUPFD_CLOEXEC, first);
+      if (copy < 0) return errno;
+      passed_.push_back(copy);
+    }
+    return 0;
+  }
+
+  void describeChild(int folder) {
+    if (folder >= 0) posix_spawn_file_actions_addfchdir_np(&actions_, folder);
     posix_spawn_file_actions_adddup2(&actions_, outPipe_[1], 1);
     posix_spawn_file_actions_adddup2(&actions_, errPipe_[1], 2);
     posix_spawn_file_actions_addopen(&actions_, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addclosefrom_np(&actions_, 3);
+    for (std::size_t i = 0; i < passed_.size(); ++i)
+      posix_spawn_file_actions_adddup2(&actions_, passed_[i], 3 + static_cast<int>(i));
+    posix_spawn_file_actions_addclosefrom_np(&actions_, 3 + static_cast<int>(passed_.size()));
     // Its own process group, so the time-out reaches whatever the child starts in turn; default
     // signal handling, so a SIGPIPE this program ignores is not ignored by the tool.
     sigset_t all, none;
@@ -136,6 +153,7 @@ class SpawnSetup {
   posix_spawnattr_t attributes_;
   int outPipe_[2] = {-1, -1};
   int errPipe_[2] = {-1, -1};
+  std::vector<int> passed_;
   bool confinementFailed_ = false;
 };
 
@@ -259,8 +277,9 @@ ProcessResult runProcess(const ProcessRequest& request) {
   SpawnSetup setup;
   pid_t pid = 0;
   int error = setup.makePipes();
+  if (error == 0) error = setup.passFolders(request.passed);
   if (error == 0) {
-    setup.describeChild();
+    setup.describeChild(request.folder);
     error = ChildGroups::start([&](pid_t& started) { return setup.spawn(request, started); }, pid);
   }
   if (error != 0) {
@@ -275,6 +294,8 @@ ProcessResult runProcess(const ProcessRequest& request) {
   result.status = child.reap();
   return result;
 }
+
+std::string passedPath(std::size_t index) { return "/proc/self/fd/" + std::to_string(3 + index); }
 
 std::vector<std::string> currentEnvironment() {
   std::vector<std::string> entries;

@@ -17,7 +17,17 @@ struct ProcessRequest {
   double killGrace = 2;                 // seconds from that SIGTERM to SIGKILL
   // When set, the child starts confined by these rules, and so does everything it starts.
   std::shared_ptr<const Landlock::Ruleset> confinement;
+  // An open folder (a descriptor the caller holds until the child is done) the child starts in:
+  // its working folder is set from the descriptor, not from a path that may lead elsewhere by
+  // then. -1: this process's own working folder.
+  int folder = -1;
+  // Open folders the child gets as its descriptors 3, 4, … in this order, for arguments that name
+  // them by passedPath: a tool given one reaches that very folder, whatever has taken its name.
+  std::vector<int> passed;
 };
+
+// How a child names the `index`th of its passed folders (ProcessRequest::passed).
+std::string passedPath(std::size_t index);
 
 struct ProcessResult {
   std::optional<std::string> launchError;  // set when the child could not be started

@@ -38,6 +38,13 @@ std::string capitalized(std::string text) {
   return text;
 }
 
+std::string replacedAll(std::string text, const std::string& what, const std::string& with) {
+  if (what.empty()) return text;
+  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
+    text.replace(at, what.size(), with);
+  return text;
+}
+
 std::string trim(std::string_view text, std::string_view blanks) {
   auto start = text.find_first_not_of(blanks);
   if (start == std::string_view::npos) return "";

@@ -19,6 +19,9 @@ std::string lowercased(std::string text);
 // `text` with its first byte in upper case when it is an ASCII letter ("caches" gives "Caches").
 std::string capitalized(std::string text);
 
+// `text` with every `what` in it replaced by `with`, left to right (what `with` brings in stays).
+std::string replacedAll(std::string text, const std::string& what, const std::string& with);
+
 // `text` without leading and trailing characters from `blanks`.
 std::string trim(std::string_view text, std::string_view blanks = " \t\r\n\v\f");
 

@@ -1,6 +1,7 @@
 #include "ui/AccessProbe.h"
 
 #include "platform/Clone.h"
+#include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "providers/general/TrashFolders.h"
 

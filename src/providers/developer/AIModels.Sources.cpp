@@ -52,12 +52,6 @@ std::string joined(const std::vector<std::string>& parts, std::size_t from, cons
   return text;
 }
 
-std::string replacedAll(std::string text, const std::string& what, const std::string& with) {
-  for (auto at = text.find(what); at != std::string::npos; at = text.find(what, at + with.size()))
-    text.replace(at, what.size(), with);
-  return text;
-}
-
 std::string lowerExtension(const std::string& name) {
   auto dot = name.rfind('.');
   if (dot == std::string::npos || dot == 0) return "";

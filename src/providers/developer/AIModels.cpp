@@ -1,13 +1,13 @@
 #include "providers/developer/AIModels.h"
 
 #include <algorithm>
-#include <filesystem>
 
 #include "core/DiskScanner.h"
 #include "core/OrvPane.h"
 #include "core/Parallel.h"
 #include "platform/FileDates.h"
 #include "platform/HomeLayout.h"
+#include "platform/Listing.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 #include "providers/developer/AIModels.Found.h"
@@ -110,9 +110,8 @@ std::optional<TimePoint> lastUsed(const std::vector<std::string>& paths) {
   std::optional<TimePoint> newest;
   for (const auto& path : paths) {
     // A model file may be a link into a blob store; the blob's use is what counts.
-    std::error_code error;
-    auto target = std::filesystem::canonical(path, error);
-    auto dates = error ? std::nullopt : platform::fileDates(target.string());
+    auto target = platform::resolvedPath(path);
+    auto dates = target ? platform::fileDates(*target) : std::nullopt;
     if (!dates) continue;
     auto used = std::max(dates->accessed, dates->modified);
     newest = std::max(newest.value_or(used), used);
@@ -121,11 +120,9 @@ std::optional<TimePoint> lastUsed(const std::vector<std::string>& paths) {
 }
 
 std::vector<std::string> largestFiles(const std::string& path, std::size_t count) {
-  std::error_code error;
-  auto status = std::filesystem::symlink_status(path, error);
-  if (!error && status.type() != std::filesystem::file_type::not_found &&
-      status.type() != std::filesystem::file_type::directory)
-    return {path};
+  // Anything there but a folder (a link as itself, too) is the one file.
+  auto type = platform::typeAt(path, false);
+  if (type && *type != EntryType::folder) return {path};
   std::vector<std::pair<std::string, ByteCount>> sized;
   walk(path, 0, sized);
   std::stable_sort(sized.begin(), sized.end(), [](const auto& a, const auto& b) { return a.second > b.second; });

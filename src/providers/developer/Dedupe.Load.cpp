@@ -71,7 +71,8 @@ class Loader {
     std::vector<std::string> examples;
     for (std::size_t i = 0; i < std::min<std::size_t>(3, set.paths.size()); ++i) examples.push_back(shown(set.paths[i]));
     const std::string& keep = set.paths.front();
-    std::vector<std::string> copies(set.paths.begin() + 1, set.paths.end());
+    std::vector<platform::ListedPath> copies;
+    for (std::size_t i = 1; i < set.paths.size(); ++i) copies.push_back(set.listed(i));
     OrvItem item;
     item.id = "dedupe:" + keep;
     item.name = platform::lastComponent(keep);
@@ -80,7 +81,7 @@ class Loader {
     item.freeable = (n - 1) * set.alloc;
     item.badges = {{std::to_string(n) + " copies", Badge::Tone::info}};
     item.selected = true;
-    item.action = sharing([keep, copies] { return share(keep, copies); });
+    item.action = sharing([keep = set.listed(0), copies] { return share(keep, copies); });
     item.revealPath = keep;
     item.restoreHint = "Nothing was deleted: " + std::to_string(n) +
                        " identical copies now share disk space as clones. Each file stays in place and un-shares "

@@ -10,7 +10,9 @@
 #include "core/Wording.h"
 #include "platform/ChildGroups.h"
 #include "platform/Clone.h"
+#include "platform/Delete.h"
 #include "platform/Installed.h"
+#include "platform/Mounts.h"
 #include "platform/OpenFiles.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -23,6 +25,8 @@ namespace {
 
 using platform::FileHandle;
 using platform::FileStatus;
+using platform::ListedFile;
+using platform::ListedPath;
 using platform::SharedRange;
 using Reason = std::optional<std::string>;
 
@@ -61,27 +65,35 @@ Installed<std::function<void(int, std::int64_t)>>& beforeEachRange() {
   return hook;
 }
 
-bool sameFile(const FileStatus& a, const FileStatus& b) { return a.dev == b.dev && a.ino == b.ino; }
+// Why a file the scan listed wasn't opened, for people; absent when it was.
+Reason unopened(const ListedFile& opened) {
+  switch (opened.miss) {
+    case ListedFile::Miss::missing: return "missing";
+    case ListedFile::Miss::replaced: return "replaced since it was listed";
+    case ListedFile::Miss::unreached: return opened.why;
+    case ListedFile::Miss::none: break;
+  }
+  if (!opened.file) return opened.error == ENOENT ? "missing" : shareFailure(opened.error);
+  return std::nullopt;
+}
 
 // The copy, opened read-only: FIDEDUPERANGE accepts a destination that its caller owns (or may
-// write) without opening it for writing, so no program watching for writers is woken. It is
-// examined by its path first, so a device or FIFO put in its place is never opened, and again
-// through the descriptor, so what is shared is the file that was examined.
+// write) without opening it for writing, so no program watching for writers is woken. It is the
+// file the scan listed (a device or FIFO put in its place is never opened), examined through the
+// descriptor, so what is shared is the file that was examined.
 struct OpenedCopy {
   FileHandle file;
   FileStatus status;
   Reason reason;
 };
 
-OpenedCopy openCopy(const std::string& path, const FileStatus& kept) {
+OpenedCopy openCopy(const ListedPath& listed, const FileStatus& kept) {
   OpenedCopy opened;
-  auto seen = platform::fileStatus(path);
-  if (!seen) return {{}, {}, "missing"};
-  if (auto reason = examine(*seen, kept)) return {{}, {}, reason};
-  opened.file = platform::openForReading(path);
-  if (!opened.file) return {{}, {}, errno == ENOENT ? "missing" : shareFailure(errno)};
+  ListedFile file = platform::openListed(listed);
+  if (auto why = unopened(file)) return {{}, {}, why};
+  opened.file = std::move(file.file);
   auto status = platform::fileStatus(opened.file.get());
-  if (!status || !sameFile(*status, *seen)) return {{}, {}, "changed while sharing; skipped"};
+  if (!status) return {{}, {}, "changed while sharing; skipped"};
   opened.reason = examine(*status, kept);
   opened.status = *status;
   return opened;
@@ -142,10 +154,10 @@ void prepare(Sharing& sharing, std::int64_t offset, std::int64_t step) {
 // Shares the copies with the kept file range by range, all of them in one call per range. A range
 // that differs ends its copy, keeping what was already shared (it held the same bytes, so the copy
 // reads exactly as before); a copy the kernel shares only in part goes on alone from where it stopped.
-std::vector<CopyResult> shareCopies(const std::string* paths, std::size_t count, int keep, const FileStatus& kept) {
+std::vector<CopyResult> shareCopies(const ListedPath* listed, std::size_t count, int keep, const FileStatus& kept) {
   std::vector<Sharing> copies(count);
   for (std::size_t i = 0; i < count; ++i) {
-    copies[i].copy = openCopy(paths[i], kept);
+    copies[i].copy = openCopy(listed[i], kept);
     if (!copies[i].copy.file && !copies[i].copy.reason) copies[i].copy.reason = "missing";
     copies[i].result.reason = copies[i].copy.reason;
   }
@@ -228,13 +240,13 @@ bool sameContents(int a, int b) {
 
 // A leftover was a clone of the kept file that never took its copy's place, so it holds exactly
 // the kept file's bytes. A file that only looks like one (a user's own, with other contents) stays.
-bool isSpareClone(const std::string& path, int keep, const FileStatus& kept) {
-  FileHandle file = platform::openForReading(path);
-  auto status = file ? platform::fileStatus(file.get()) : std::nullopt;
+bool isSpareClone(const ListedPath& leftover, int keep, const FileStatus& kept) {
+  ListedFile file = platform::openListed(leftover);
+  auto status = file.file ? platform::fileStatus(file.file.get()) : std::nullopt;
   if (!status || !status->isRegular() || status->links != 1 || status->isProtected || status->dev != kept.dev ||
       status->ino == kept.ino || status->size != kept.size || status->uid != platform::effectiveUser())
     return false;
-  return sameContents(file.get(), keep);
+  return sameContents(file.file.get(), keep);
 }
 
 // The leftovers in each folder, from one listing per folder and process (the scan's, where it
@@ -269,19 +281,20 @@ struct Listed {
 };
 
 // A leftover lies beside the copy whose place it was to take. One that some process holds open
-// may still be in an older version's hands; it stays.
-void sweepLeftovers(const std::vector<std::string>& copies, int keep, const FileStatus& kept) {
+// may still be in an older version's hands; it stays. Each is reached from the root, and only the
+// file that was examined is removed.
+void sweepLeftovers(const ListedPath* copies, std::size_t count, int keep, const FileStatus& kept) {
   std::set<std::string> folders;
-  for (const auto& copy : copies) folders.insert(platform::parentPath(copy));
+  for (std::size_t i = 0; i < count; ++i) folders.insert(platform::parentPath(copies[i].path));
   std::vector<std::string> found;
   for (const auto& folder : folders)
     for (auto& path : Listed::all().in(folder)) found.push_back(std::move(path));
   if (found.empty()) return;
   auto open = OpenFiles::snapshot();
   for (const auto& path : found) {
-    auto status = platform::fileStatus(path);
-    if (!status || open.count({status->dev, status->ino})) continue;
-    if (isSpareClone(path, keep, kept)) platform::removeFile(path);
+    const platform::HeldItem leftover = platform::HeldItem::reach(path);
+    if (!leftover.now || open.count({leftover.now->device, leftover.now->inode})) continue;
+    if (isSpareClone({path, leftover.now}, keep, kept)) platform::removeTree(leftover, {.listed = leftover.now});
   }
 }
 
@@ -313,20 +326,28 @@ Road::Done outcome(Reason failure, ByteCount freed) {
   return Road::Done::leftBehind(Road::Done::Why::toolFailed, std::move(*failure), freed > 0, freed);
 }
 
-// The kept file, opened once for the whole set and checked through its descriptor.
-std::optional<std::pair<FileHandle, FileStatus>> openKept(const std::string& keep) {
-  auto seen = platform::fileStatus(keep);
-  if (!seen || !seen->isRegular() || seen->isProtected) return std::nullopt;
-  FileHandle file = platform::openForReading(keep);
-  auto status = file ? platform::fileStatus(file.get()) : std::nullopt;
-  if (!status || !sameFile(*status, *seen) || !status->isRegular() || status->isProtected) return std::nullopt;
-  return std::pair{std::move(file), *status};
+// The kept file, opened once for the whole set and checked through its descriptor; else why not.
+struct Kept {
+  FileHandle file;
+  FileStatus status;
+  Reason refusal;
+};
+
+Kept openKept(const ListedPath& keep) {
+  const std::string name = platform::lastComponent(keep.path);
+  const std::string changed = name + " is missing or changed; rescan";
+  ListedFile opened = platform::openListed(keep);
+  if (opened.miss == ListedFile::Miss::unreached) return {{}, {}, name + " was left alone: " + opened.why};
+  if (unopened(opened)) return {{}, {}, changed};
+  auto status = platform::fileStatus(opened.file.get());
+  if (!status || !status->isRegular() || status->isProtected) return {{}, {}, changed};
+  return {std::move(opened.file), *status, std::nullopt};
 }
 
 // One set to share: the file that stays and the copies, in order.
 struct SetRef {
-  const std::string* keep;
-  const std::string* copies;
+  const ListedPath* keep;
+  const ListedPath* copies;
   std::size_t count;
 };
 
@@ -339,14 +360,12 @@ static_assert(kCopiesPerCall <= platform::kShareDestinations);
 // Every set through one pool, in groups of its copies, so that a set of many copies and many sets
 // of few spread alike over the workers. Each set's kept file is opened once, before its copies.
 std::vector<Road::Done> shareBatch(const std::vector<SetRef>& sets) {
-  using Kept = std::pair<FileHandle, FileStatus>;
   auto kept = parallel<Kept>(static_cast<long>(sets.size()), [&](long i, char*) -> std::optional<Kept> {
     const SetRef& set = sets[static_cast<std::size_t>(i)];
-    auto opened = openKept(*set.keep);
-    if (opened) {
-      platform::readAhead(opened->first.get(), 0, kShareStep);
-      sweepLeftovers({set.copies, set.copies + set.count}, opened->first.get(), opened->second);
-    }
+    Kept opened = openKept(*set.keep);
+    if (opened.refusal) return opened;
+    platform::readAhead(opened.file.get(), 0, kShareStep);
+    sweepLeftovers(set.copies, set.count, opened.file.get(), opened.status);
     return opened;
   });
   struct Task {
@@ -354,14 +373,14 @@ std::vector<Road::Done> shareBatch(const std::vector<SetRef>& sets) {
   };
   std::vector<Task> tasks;
   for (std::size_t i = 0; i < sets.size(); ++i)
-    if (kept[i])
+    if (!kept[i]->refusal)
       for (std::size_t from = 0; from < sets[i].count; from += kCopiesPerCall)
         tasks.push_back({i, from, std::min(kCopiesPerCall, sets[i].count - from)});
   using Results = std::vector<CopyResult>;
   auto done = parallel<Results>(static_cast<long>(tasks.size()), [&](long t, char*) -> std::optional<Results> {
     const Task& task = tasks[static_cast<std::size_t>(t)];
     const Kept& keep = *kept[task.set];
-    return shareCopies(sets[task.set].copies + task.from, task.count, keep.first.get(), keep.second);
+    return shareCopies(sets[task.set].copies + task.from, task.count, keep.file.get(), keep.status);
   });
   std::vector<Road::Done> outcomes(sets.size());
   std::vector<std::vector<std::string>> failures(sets.size());
@@ -372,13 +391,13 @@ std::vector<Road::Done> shareBatch(const std::vector<SetRef>& sets) {
       const CopyResult& result = (*done[t])[c];
       freed[task.set] += result.freed;
       if (result.reason)
-        failures[task.set].push_back(platform::lastComponent(sets[task.set].copies[task.from + c]) + ": " +
+        failures[task.set].push_back(platform::lastComponent(sets[task.set].copies[task.from + c].path) + ": " +
                                      *result.reason);
     }
   }
   for (std::size_t i = 0; i < sets.size(); ++i) {
     Reason failure;
-    if (!kept[i]) failure = platform::lastComponent(*sets[i].keep) + " is missing or changed; rescan";
+    if (kept[i]->refusal) failure = kept[i]->refusal;
     else if (!failures[i].empty()) failure = failureSummary(failures[i], sets[i].count);
     outcomes[i] = outcome(std::move(failure), freed[i]);
   }
@@ -406,14 +425,24 @@ void noteListing(const std::string& folder, const std::vector<std::string>& pref
 
 void setBeforeEachRange(std::function<void(int, std::int64_t)> hook) { beforeEachRange().set(std::move(hook)); }
 
-Road::Done share(const std::string& keep, const std::vector<std::string>& copies) {
+platform::ListedPath DupSet::listed(std::size_t i) const {
+  if (identities.size() != paths.size()) return {paths[i], std::nullopt};
+  return {paths[i], identities[i]};
+}
+
+Road::Done share(const ListedPath& keep, const std::vector<ListedPath>& copies) {
   return shareSets({{&keep, copies.data(), copies.size()}}).front();
 }
 
 Road::Done share(const std::vector<DupSet>& sets) {
+  std::vector<std::vector<ListedPath>> listed;
+  for (const auto& set : sets) {
+    if (set.paths.empty()) continue;
+    auto& files = listed.emplace_back();
+    for (std::size_t i = 0; i < set.paths.size(); ++i) files.push_back(set.listed(i));
+  }
   std::vector<SetRef> refs;
-  for (const auto& set : sets)
-    if (!set.paths.empty()) refs.push_back({&set.paths.front(), set.paths.data() + 1, set.paths.size() - 1});
+  for (const auto& files : listed) refs.push_back({&files.front(), files.data() + 1, files.size() - 1});
   const Summed sum = summed(shareSets(refs));
   if (sum.failures.empty()) return outcome(std::nullopt, sum.freed);
   std::string text = std::to_string(sum.failures.size()) + " of " +
@@ -427,7 +456,7 @@ Road::Done combined(const std::vector<Road::Done>& copies) {
   return outcome(sum.failures.empty() ? Reason() : failureSummary(sum.failures, copies.size()), sum.freed);
 }
 
-std::optional<std::string> cloneReplace(const std::string& keep, const std::vector<std::string>& copies) {
+std::optional<std::string> cloneReplace(const ListedPath& keep, const std::vector<ListedPath>& copies) {
   return share(keep, copies).failed();
 }
 

@@ -87,6 +87,7 @@ class Groups {
 struct Sized {
   long idx = 0;
   ByteCount len = 0;
+  platform::Identity identity;  // who the file was at the fresh look: what is read and shared
 };
 
 // The digest of the first look, and for a file longer than that the running hash that the full
@@ -129,7 +130,7 @@ class Scan {
       if (!status || !status->isRegular() || status->links != 1 || status->isProtected || status->size < 1 ||
           status->ino != file(idx).fileID)
         return std::nullopt;
-      return Sized{idx, status->size};
+      return Sized{idx, status->size, status->identity()};
     });
     std::vector<Sized> passed;
     for (auto& item : checked)
@@ -144,13 +145,13 @@ class Scan {
   }
 
   // Feeds bytes [from, limit) of the file into the hasher, after making sure it is still the file
-  // that was checked: the same inode, regular, unprotected, of the expected length.
+  // that was checked: the same identity, regular, unprotected, of the expected length.
   bool feed(const Sized& item, ByteCount from, ByteCount limit, platform::Hash128& hasher, char* scratch) const {
     auto handle = platform::openForReading(path(item.idx));
     if (!handle) return false;
     auto status = platform::fileStatus(handle.get());
     if (!status || !status->isRegular() || status->size != item.len || status->isProtected ||
-        status->ino != file(item.idx).fileID)
+        status->identity() != item.identity)
       return false;
     if (from > 0 && !platform::seekTo(handle.get(), from)) return false;
     if (from > 0) platform::adviseSequential(handle.get());
@@ -257,16 +258,26 @@ class Scan {
     });
   }
 
+  platform::ListedPath listed(long pos) const {
+    const Sized& item = positions_[static_cast<std::size_t>(pos)];
+    return {path(item.idx), item.identity};
+  }
+
+  // The set of the files at `members`, its paths in order, each with its identity.
   DupSet makeSet(const std::vector<long>& members) const {
-    DupSet set;
-    set.alloc = file(positions_[static_cast<std::size_t>(members.front())].idx).alloc;
-    set.length = positions_[static_cast<std::size_t>(members.front())].len;
+    const Sized& first = positions_[static_cast<std::size_t>(members.front())];
+    DupSet set{{}, file(first.idx).alloc, first.len, {}};
+    std::vector<std::pair<std::string, platform::Identity>> files;
     for (long pos : members) {
-      long idx = positions_[static_cast<std::size_t>(pos)].idx;
-      set.paths.push_back(path(idx));
-      set.alloc = std::min(set.alloc, file(idx).alloc);
+      const Sized& item = positions_[static_cast<std::size_t>(pos)];
+      files.emplace_back(path(item.idx), item.identity);
+      set.alloc = std::min(set.alloc, file(item.idx).alloc);
     }
-    std::sort(set.paths.begin(), set.paths.end());
+    std::sort(files.begin(), files.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [path, identity] : files) {
+      set.paths.push_back(std::move(path));
+      set.identities.push_back(identity);
+    }
     return set;
   }
 
@@ -387,11 +398,11 @@ class SharingScan : Scan {
       }
       keeper = set->keeper;
     }
-    const std::string copy = path(positions_[static_cast<std::size_t>(pos)].idx);
+    const platform::ListedPath copy = listed(pos);
     // Worded as share() words a copy it didn't get to.
     Road::Done done = platform::ChildGroups::ending()
-                          ? Road::Done::leftBehind(Road::Done::Why::toolFailed, platform::lastComponent(copy) + ": " + kStopped)
-                          : share(path(positions_[static_cast<std::size_t>(keeper)].idx), {copy});
+                          ? Road::Done::leftBehind(Road::Done::Why::toolFailed, platform::lastComponent(copy.path) + ": " + kStopped)
+                          : share(listed(keeper), {copy});
     std::lock_guard<std::mutex> guard(lock_);
     set->copies.push_back(std::move(done));
   }
@@ -420,13 +431,7 @@ class SharingScan : Scan {
         if (auto handle = platform::openForReading(path(kept.idx))) platform::dropCachedPages(handle.get());
       return;
     }
-    DupSet set{{}, file(kept.idx).alloc, kept.len};
-    for (long pos : grown.members) {
-      const long idx = positions_[static_cast<std::size_t>(pos)].idx;
-      set.paths.push_back(path(idx));
-      set.alloc = std::min(set.alloc, file(idx).alloc);
-    }
-    std::sort(set.paths.begin(), set.paths.end());
+    DupSet set = makeSet(grown.members);
     Road::Done done = combined(grown.copies);
     // Members not read before the signal came were never shared with the rest.
     if (stopped_ && done.state == Road::Done::State::done)

@@ -11,6 +11,7 @@
 #include "core/Model.h"
 #include "core/Parallel.h"
 #include "core/Road.h"
+#include "platform/Held.h"
 #include "platform/Types.h"
 
 namespace orvane::Dedupe {
@@ -20,7 +21,13 @@ struct DupSet {
   std::vector<std::string> paths;  // at least two, sorted ascending
   ByteCount alloc = 0;             // allocated bytes of one copy: the smallest among the members
   ByteCount length = 0;            // the length all members share
+  // Who each file of `paths` was when the scan read it, in the same order: sharing leaves a file
+  // whose name holds another by then.
+  std::vector<platform::Identity> identities;
   bool operator==(const DupSet&) const = default;
+
+  // The `i`th file as it was listed; with no identity (none was noted) it is shared with nothing.
+  platform::ListedPath listed(std::size_t i) const;
 };
 
 // Sets of identical regular files below the roots, largest saving first. Only reads.
@@ -54,16 +61,19 @@ Road::Done combined(const std::vector<Road::Done>& copies);
 void sortBySaving(std::vector<DupSet>& sets);
 
 // Shares each copy's blocks with `keep` in place, through the kernel's byte-checked deduplication:
-// every path keeps its inode, metadata and dates. The failure summary is absent when every copy
+// every path keeps its inode, metadata and dates. Each file is reached from the root following no
+// link (platform::openListed) and shared only while it is the file listed: a file put at its name
+// since is "replaced since it was listed", and a link in the place of a folder on the way says
+// which folder it took the place of; neither is opened. The failure summary is absent when every copy
 // was wholly shared; `freed` counts the copies' own bytes in the ranges the kernel reported
 // shared, also when only some of them were (the outcome is then partial). A file whose size
 // changes meanwhile is "changed while sharing; skipped".
-Road::Done share(const std::string& keep, const std::vector<std::string>& copies);
+Road::Done share(const platform::ListedPath& keep, const std::vector<platform::ListedPath>& copies);
 // The same for whole sets (first path kept), several sets at once.
 Road::Done share(const std::vector<DupSet>& sets);
 
 // `share` without the freed bytes: absent on full success, else a summary text.
-std::optional<std::string> cloneReplace(const std::string& keep, const std::vector<std::string>& copies);
+std::optional<std::string> cloneReplace(const platform::ListedPath& keep, const std::vector<platform::ListedPath>& copies);
 std::optional<std::string> cloneReplace(const std::vector<DupSet>& sets);
 
 // Called before each range of a copy is shared, with the copy's descriptor and the range's offset,

@@ -1,7 +1,6 @@
 #include "providers/developer/DependencyAdvisor.h"
 
 #include <algorithm>
-#include <filesystem>
 #include <map>
 #include <mutex>
 #include <optional>
@@ -60,10 +59,8 @@ std::vector<AdvisorRow> rows(const std::vector<ModulesFolder>& folders) {
 // A directory reached without following a link, identified so that a bind mount met twice is
 // entered once.
 std::optional<FolderIdentity> realDirectory(const std::string& path) {
-  std::error_code error;
-  if (!std::filesystem::is_directory(std::filesystem::symlink_status(path, error))) return std::nullopt;
   auto status = platform::fileStatus(path);
-  if (!status) return std::nullopt;
+  if (!status || !status->isDirectory()) return std::nullopt;
   return FolderIdentity{status->dev, status->ino};
 }
 

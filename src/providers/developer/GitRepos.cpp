@@ -87,10 +87,11 @@ std::vector<Badge> badges(const Findings& f) {
 // with: git gc can pack 21 loose objects and win back 86 KB where the list guessed 210 MB.
 // Nothing of `folder` there any more: another cleaner came first, and git isn't run. A folder that
 // grew frees nothing.
-OrvAction compacting(std::vector<std::string> command, const std::string& folder, const std::string& part) {
-  OrvAction action = OrvAction::counting([command, folder, part]() -> Road::Done {
+OrvAction compacting(std::vector<std::string> command, const std::string& folder, const std::string& part,
+                     const std::vector<platform::ListedPath>& named) {
+  OrvAction action = OrvAction::counting([command, folder, part, named]() -> Road::Done {
     if (!platform::lexists(folder)) return Road::Done::alreadyGone();
-    const auto ran = Shell::run(command.front(), {command.begin() + 1, command.end()}, compactTimeout);
+    const auto ran = Shell::run(command.front(), {command.begin() + 1, command.end()}, compactTimeout, {}, named);
     ByteCount freed = 0;
     if (ran.repository && ran.afterwards)
       freed = std::max<ByteCount>(0, ran.repository->usage(part).freeable - ran.afterwards->usage(part).freeable);
@@ -100,11 +101,12 @@ OrvAction compacting(std::vector<std::string> command, const std::string& folder
   });
   action.commands = {std::move(command)};  // what the closure runs, for plans to show
   action.shrinks = {folder};               // what it changes, for the screens that list it
+  action.named = named;
   return action;
 }
 
 OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, const Findings& f,
-                 const GitSafety::Repository& repository) {
+                 const GitSafety::Repository& repository, const std::vector<platform::ListedPath>& named) {
   const std::vector<std::string> gc = {git, "-C", repo, "gc", "--prune=now", "--quiet"};
   // What git would write that isn't the repository's own says more than the guard's refusal.
   const auto& storeRefusal = repository.storeRefusal();
@@ -118,9 +120,10 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   item.freeable = f.stats.looseSize + f.stats.garbageSize;
   item.badges = badges(f);
   item.selected = f.stats.looseSize >= preselectThreshold && !f.locked && !guardRefuses && !unconfined;
-  item.action = compacting(gc, repo + "/.git", "");
+  item.action = compacting(gc, repo + "/.git", "", named);
   if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
-    item.extra.push_back({"Prune Git LFS cache", compacting({git, "-C", repo, "lfs", "prune"}, repo + "/.git/lfs", "lfs")});
+    item.extra.push_back(
+        {"Prune Git LFS cache", compacting({git, "-C", repo, "lfs", "prune"}, repo + "/.git/lfs", "lfs", named)});
   item.revealPath = repo;
   item.warning = storeRefusal ? item.name + ": " + *storeRefusal
                  : guardRefuses ? item.name + ": outside the folders Orvane may delete from"
@@ -184,7 +187,9 @@ Stats parse(const std::string& report) {
 }
 
 std::optional<OrvItem> inspect(const std::string& repo, const std::string& git, bool hasLFS) {
-  auto report = Shell::run(git, {"-C", repo, "count-objects", "-v"}, countTimeout);
+  // Taken before git is asked: what git gc runs on is what the report is of.
+  const std::vector<platform::ListedPath> named = {platform::ListedPath::now(repo)};
+  auto report = Shell::run(git, {"-C", repo, "count-objects", "-v"}, countTimeout, {}, named);
   // The repository as the checks before git found it, in one walk: whether git may run there,
   // whether it may rewrite it, and what its git folder takes.
   if (!report.repository) return std::nullopt;
@@ -199,7 +204,7 @@ std::optional<OrvItem> inspect(const std::string& repo, const std::string& git, 
   f.gitSize = repository.usage().size;
   if (!needed && f.gitSize < largeGitThreshold) return std::nullopt;
   f.locked = platform::exists(repo + "/.git/index.lock");
-  return makeItem(repo, git, hasLFS, f, repository);
+  return makeItem(repo, git, hasLFS, f, repository, named);
 }
 
 ProviderResult load() {

@@ -1,9 +1,8 @@
-#include <sys/stat.h>
-
 #include <map>
 #include <set>
 
 #include "core/DiskScanner.h"
+#include "platform/FileDates.h"
 #include "platform/Files.h"
 #include "platform/Owner.h"
 #include "platform/Paths.h"
@@ -86,16 +85,10 @@ struct ArtifactWalk {
   }
 };
 
-std::optional<TimePoint> modified(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return Clock::from_time_t(st.st_mtime);
-}
-
 // A file the markers don't count gives no date.
 std::optional<TimePoint> countedTime(const std::string& path, Markers markers) {
   if (markers == Markers::usersOwn && !platform::ownedByUser(path)) return std::nullopt;
-  return modified(path);
+  return platform::modifiedTime(path);
 }
 
 std::optional<TimePoint> gitDirTime(const std::string& gitDir, Markers markers) {
@@ -117,9 +110,9 @@ std::optional<TimePoint> gitTime(const std::string& project, Markers markers) {
   std::string git = project + "/.git";
   if (platform::isDirectory(git)) return gitDirTime(git, markers);
   auto text = platform::readFile(git);
-  if (!text) return modified(project);
+  if (!text) return platform::modifiedTime(project);
   auto dir = gitDirFromFile(project, *text);
-  if (!dir) return modified(project);
+  if (!dir) return platform::modifiedTime(project);
   return gitDirTime(*dir, markers);
 }
 
@@ -152,10 +145,10 @@ std::vector<Found> artifacts(const std::string& project, Markers markers) {
 std::optional<TimePoint> lastActive(const std::string& project, Markers markers) {
   std::string git = project + "/.git";
   const bool counted = markers == Markers::anyone || platform::ownedByUser(git);
-  if (!platform::exists(git) || !counted) return modified(project);
+  if (!platform::exists(git) || !counted) return platform::modifiedTime(project);
   auto time = gitTime(project, markers);
   if (markers == Markers::anyone || !time) return time;
-  auto own = modified(project);
+  auto own = platform::modifiedTime(project);
   return own && *own > *time ? own : time;
 }
 

@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstdint>
-#include <filesystem>
-#include <system_error>
 
 #include "core/Parallel.h"
+#include "platform/Listing.h"
 #include "platform/Paths.h"
 
 namespace orvane::ProviderKit {
@@ -14,12 +13,7 @@ namespace orvane::ProviderKit {
 std::string home() { return platform::homeDir(); }
 
 std::vector<std::string> allChildren(const std::string& folder) {
-  std::vector<std::string> names;
-  std::error_code error;
-  std::filesystem::directory_iterator it(folder, error), end;
-  for (; !error && it != end; it.increment(error)) names.push_back(it->path().filename().string());
-  if (error) return {};
-  return names;
+  return platform::entryNames(folder).value_or(std::vector<std::string>{});
 }
 
 std::vector<std::string> children(const std::string& folder) {

@@ -33,11 +33,12 @@ struct Status {
 // held it would hold them too, and the worktree is unknown either way.
 struct Asker {
   const std::string& executable;
+  const std::vector<platform::ListedPath>& named;
   bool stuck = false;
 
   Shell::Result operator()(const std::string& folder, std::vector<std::string> arguments) {
     if (stuck) return {-1, "", "an earlier git query about this worktree didn't finish in time", true};
-    auto result = runGit(executable, folder, std::move(arguments));
+    auto result = runGit(executable, folder, std::move(arguments), named);
     stuck = result.timedOut;
     return result;
   }
@@ -91,9 +92,10 @@ bool inspectSubmodules(Asker& ask, const std::string& folder, int depth, Finding
 
 }  // namespace
 
-Shell::Result runGit(const std::string& executable, const std::string& folder, std::vector<std::string> arguments) {
+Shell::Result runGit(const std::string& executable, const std::string& folder, std::vector<std::string> arguments,
+                     const std::vector<platform::ListedPath>& named) {
   arguments.insert(arguments.begin(), {"-C", folder});
-  return Shell::run(executable, arguments, gitTimeout);
+  return Shell::run(executable, arguments, gitTimeout, {}, named);
 }
 
 bool Findings::clean() const {
@@ -101,9 +103,10 @@ bool Findings::clean() const {
          !submodules->unpushed;
 }
 
-Findings inspect(const std::string& executable, const std::string& path, bool hasRemote) {
+Findings inspect(const std::string& executable, const std::string& path, bool hasRemote,
+                 const std::vector<platform::ListedPath>& named) {
   Findings found;
-  Asker ask{executable};
+  Asker ask{executable, named};
   if (auto counted = status(ask, path)) {
     found.changes = counted->changes;
     found.ignored = counted->ignored;

@@ -29,10 +29,15 @@ struct Findings {
   bool clean() const;
 };
 
-// Runs git in `folder` ("-C folder" first), with the provider's time-out.
-Shell::Result runGit(const std::string& git, const std::string& folder, std::vector<std::string> arguments);
+// Runs git in `folder` ("-C folder" first), with the provider's time-out, while the paths of
+// `named` hold what was listed there.
+Shell::Result runGit(const std::string& git, const std::string& folder, std::vector<std::string> arguments,
+                     const std::vector<platform::ListedPath>& named = {});
 
-// Asks git about the worktree at `path`; `hasRemote` false skips the unpushed-commits query.
-Findings inspect(const std::string& git, const std::string& path, bool hasRemote);
+// Asks git about the worktree at `path`; `hasRemote` false skips the unpushed-commits query. Each
+// query runs only while the paths of `named` hold what was listed there: the answers are then of
+// the worktree that was listed.
+Findings inspect(const std::string& git, const std::string& path, bool hasRemote,
+                 const std::vector<platform::ListedPath>& named = {});
 
 }  // namespace orvane::Worktrees

@@ -86,6 +86,7 @@ bool deletedByHand(const std::string& path, const platform::MountLayout& disks) 
 // records of every missing worktree of the repository, those on a disk that is only away too.
 OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath, const platform::MountLayout& disks) {
   const std::string& path = candidate.entry.path;
+  const std::vector<platform::ListedPath> named = {platform::ListedPath::now(candidate.repo), platform::ListedPath::now(path)};
   const bool byHand = deletedByHand(path, disks);
   OrvItem item;
   item.id = path;
@@ -102,11 +103,16 @@ OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath, con
   if (why) item.warning = item.name + ": " + *why;
   // A folder that came back since the list was made (its disk plugged in) is a worktree again,
   // whose files git would delete with the record: it is listed anew before anything is removed.
-  item.action = OrvAction::custom([remove, path, name = item.name]() -> std::optional<std::string> {
-    if (platform::lexists(path)) return name + " is there again; list the worktrees again before removing it";
-    return OrvAction::run({remove}).perform();
+  item.action = OrvAction::custom([remove, path, named, name = item.name]() -> std::optional<std::string> {
+    const auto now = platform::HeldItem::reach(path);
+    if (!now.held()) return name + " was left alone: " + now.parent.failure().sentence();
+    if (now.now) return name + " is there again; list the worktrees again before removing it";
+    OrvAction run = OrvAction::run({remove});
+    run.named = named;
+    return run.perform();
   });
   item.action.commands = {remove};  // what the closure runs, for plans to show
+  item.action.named = named;
   return item;
 }
 
@@ -169,7 +175,10 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath, const platf
   std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", "--force"};
   if (entry.locked) remove.push_back("--force");
   remove.push_back(entry.path);
-  Findings found = inspect(gitPath, entry.path, candidate.hasRemote);
+  // Taken before git is asked about the worktree: what is removed is what these answers are of.
+  const std::vector<platform::ListedPath> named = {platform::ListedPath::now(candidate.repo),
+                                                   platform::ListedPath::now(entry.path)};
+  Findings found = inspect(gitPath, entry.path, candidate.hasRemote, named);
   auto usage = DiskScanner::usage(entry.path);
   auto reasons = reasonsFor(candidate, found, rewriteRefusal(candidate, remove));
 
@@ -183,6 +192,7 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath, const platf
   item.badges = badgesFor(candidate, found);
   item.selected = reasons.empty();
   item.action = OrvAction::run({remove});
+  item.action.named = named;
   // A worktree another road removed since the list was made is reported gone, not handed to git.
   item.action.frees = {entry.path};
   item.revealPath = entry.path;
@@ -255,17 +265,19 @@ std::vector<Entry> parse(const std::string& porcelain) {
   return entries;
 }
 
-OrvAction removalWhileClean(const std::string& git, const std::string& repository, const std::string& path) {
-  return OrvAction::counting([git, repository, path]() -> Road::Done {
+OrvAction removalWhileClean(const std::string& git, const std::string& repository, const std::string& path,
+                            const std::vector<platform::ListedPath>& named) {
+  return OrvAction::counting([git, repository, path, named]() -> Road::Done {
     if (!platform::lexists(path)) return Road::Done::alreadyGone();  // removed since it was listed
-    auto remotes = runGit(git, repository, {"remote"});
+    auto remotes = runGit(git, repository, {"remote"}, named);
     const bool hasRemote = remotes.code == 0 && !trim(remotes.out, " \t\r\n").empty();
-    if (!hasRemote || !inspect(git, path, true).clean())
+    if (!hasRemote || !inspect(git, path, true, named).clean())
       return Road::Done::leftBehind(Road::Done::Why::changed,
                                     platform::lastComponent(path) +
                                         " changed since it was listed, or git couldn't read its status; it was left in place");
     OrvAction remove = OrvAction::run({{git, "-C", repository, "worktree", "remove", path}});
     remove.frees = {path};
+    remove.named = named;
     return remove.act();  // within the counting action's own gate
   });
 }

@@ -28,8 +28,11 @@ void setMountSources(std::optional<platform::MountSources> sources);
 // The removal for cleanups that don't ask: just before acting it asks git again and removes the
 // worktree only while nothing would be lost with it (no change, no ignored file, nothing missing
 // from a remote, here or in a submodule), and without --force, so git itself refuses a worktree
-// that changed in between. One whose status can't be read now is left in place.
-OrvAction removalWhileClean(const std::string& git, const std::string& repository, const std::string& path);
+// that changed in between. One whose status can't be read now is left in place, and so is one
+// whose folder, or its repository's, is no longer what `named` says was listed (the listed
+// item's OrvAction::named).
+OrvAction removalWhileClean(const std::string& git, const std::string& repository, const std::string& path,
+                            const std::vector<platform::ListedPath>& named);
 
 // Entries in the order git listed them; blocks without a "worktree " line give none.
 std::vector<Entry> parse(const std::string& porcelain);

@@ -56,7 +56,7 @@ std::vector<OrvItem> mergedWorktrees() {
       if (!gitSucceeds(*git, {"-C", *item.revealPath, "merge-base", "--is-ancestor", "HEAD", base}, ancestorTimeout))
         continue;
       OrvItem removable = item;
-      removable.action = Worktrees::removalWhileClean(*git, group->id, *item.revealPath);
+      removable.action = Worktrees::removalWhileClean(*git, group->id, *item.revealPath, item.action.named);
       kept.push_back(std::move(removable));
     }
   }

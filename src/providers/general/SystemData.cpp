@@ -1,7 +1,5 @@
 #include "providers/general/SystemData.h"
 
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cmath>
 #include <ctime>
@@ -26,12 +24,6 @@ namespace {
 
 const std::string snapshotPrefix = "com.apple.TimeMachine.";
 const std::string snapshotSuffix = ".local";
-
-std::optional<TimePoint> modified(const std::string& path) {
-  struct stat st;
-  if (::stat(path.c_str(), &st) != 0) return std::nullopt;
-  return TimePoint(std::chrono::seconds(st.st_mtime));
-}
 
 std::string resolved(const std::string& path) { return platform::resolvedPath(path).value_or(path); }
 
@@ -134,7 +126,7 @@ std::optional<OrvItem> backupItem(const std::string& listed) {
   std::string device = stringValue(info, "Device Name")
                            .value_or(stringValue(info, "Display Name").value_or(platform::lastComponent(listed)));
   std::optional<TimePoint> date = plistDate(info, "Last Backup Date");
-  if (!date) date = modified(real);
+  if (!date) date = platform::modifiedTime(real);
   std::vector<Badge> badges;
   if (auto product = stringValue(info, "Product Type")) badges.push_back({*product, Badge::Tone::info});
   if (booleanValue(manifest, "IsEncrypted").value_or(false))
@@ -188,7 +180,7 @@ std::optional<GroupPtr> installers(const Places& at) {
                  .action = OrvAction::trash({path}), .revealPath = path,
                  .restoreHint = "Download again from the App Store or with softwareupdate "
                                 "--fetch-full-installer"};
-    if (auto date = modified(path)) item.setDatedDetail({detail + "Downloaded ", *date, ""});
+    if (auto date = platform::modifiedTime(path)) item.setDatedDetail({detail + "Downloaded ", *date, ""});
     items.push_back(std::move(item));
   }
   if (items.empty()) return std::nullopt;
@@ -208,7 +200,7 @@ std::optional<GroupPtr> firmware(const Places&) {
                    .size = entry.size, .freeable = entry.privateSize, .selected = true,
                    .action = OrvAction::trash({path}), .revealPath = path,
                    .restoreHint = "Finder downloads it again when it next updates the device"};
-      if (auto date = modified(path)) item.setDatedDetail({"Downloaded ", *date, ""});
+      if (auto date = platform::modifiedTime(path)) item.setDatedDetail({"Downloaded ", *date, ""});
       items.push_back(std::move(item));
     }
   }

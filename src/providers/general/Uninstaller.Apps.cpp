@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <algorithm>
 #include <cctype>
 
@@ -25,11 +23,6 @@ std::string withoutExtension(const std::string& name) {
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
 }
 
-bool isRealDirectory(const std::string& path) {
-  struct stat st;
-  return ::lstat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
 std::optional<std::string> stringValue(const nlohmann::json& dict, const char* key) {
   if (!dict.is_object() || !dict.contains(key) || !dict[key].is_string()) return std::nullopt;
   return dict[key].get<std::string>();
@@ -43,7 +36,7 @@ struct Finder {
   std::vector<App> apps;
 
   void consider(const std::string& path) {
-    if (!isRealDirectory(path)) return;
+    if (!platform::isFolderItself(path)) return;
     std::string real = platform::resolvedPath(path).value_or(path);
     if (real.rfind("/System/", 0) == 0 || !seen.insert(real).second) return;
     auto info = platform::readPlist(path + "/Contents/Info.plist").value_or(nlohmann::json::object());

@@ -1,8 +1,5 @@
 #include "providers/general/Uninstaller.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cctype>
 #include <map>
@@ -100,11 +97,8 @@ std::optional<OrvItem> orphanItem(const Orphan& orphan, DiskScanner::Usage sum) 
   for (const auto& path : orphan.paths) {
     std::string folder = platform::lastComponent(platform::parentPath(path));
     if (std::find(folders.begin(), folders.end(), folder) == folders.end()) folders.push_back(folder);
-    struct stat st;
-    if (::stat(path.c_str(), &st) == 0) {
-      TimePoint modified{std::chrono::seconds(st.st_mtime)};
-      if (!newest || modified > *newest) newest = modified;
-    }
+    if (auto modified = platform::modifiedTime(path))
+      if (!newest || *modified > *newest) newest = modified;
   }
   std::string detail = folders.front();
   for (std::size_t i = 1; i < folders.size(); ++i) detail += ", " + folders[i];
