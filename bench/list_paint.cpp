@@ -16,7 +16,7 @@
 #include <QPixmap>
 
 #include "app/OrvaneApp.h"
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "screens/list/ListScreen.h"
 
 using namespace orvane;
@@ -54,7 +54,7 @@ void waitFor(const std::function<bool()>& done) {
 }
 
 // Milliseconds from creating the screen over a loaded pane to its first painted frame.
-double showAndPaint(OrvPane& pane) {
+double showAndPaint(CleanupList& pane) {
   QElapsedTimer clock;
   clock.start();
   ListScreen screen(ListScreen::Fields{.pane = &pane,
@@ -88,7 +88,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::pair<int, double>> results;
   for (int items : {100, 100'000}) {
-    OrvPane pane([items] { return ProviderResult{groupsOf(items)}; }, std::nullopt);
+    CleanupList pane([items] { return ProviderResult{groupsOf(items)}; }, std::nullopt);
     pane.load();
     waitFor([&] { return pane.loaded() && !pane.loading(); });
     showAndPaint(pane);  // warms fonts, symbols and the style

@@ -1,4 +1,4 @@
-# The layers' headers. Every layer is included by its folder's name ("core/OrvPane.h",
+# The layers' headers. Every layer is included by its folder's name ("core/CleanupList.h",
 # "ui/Symbols.h"), but no folder that holds them all is ever an include directory: each library
 # publishes a root of its own in the build tree holding one link to its own folder. A file then
 # finds the headers of its own layer and of the layers its library links, and no others, so an

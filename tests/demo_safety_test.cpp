@@ -10,7 +10,7 @@
 #include "core/History.h"
 #include "core/LensModel.h"
 #include "core/MainQueue.h"
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "core/Road.h"
 #include "core/Snapshots.h"
 #include "demo/DemoData.h"
@@ -195,7 +195,7 @@ TEST_F(DemoSafetyChild, ARealScreensSelectionFailsAndStays) {
                                      std::nullopt, std::nullopt)},
                           std::nullopt};
   };
-  OrvPane pane(realScreen, std::nullopt);
+  CleanupList pane(realScreen, std::nullopt);
   pane.load();
   ASSERT_TRUE(MainQueue::runUntil([&] { return pane.loaded(); }));
   bool done = false;
@@ -211,7 +211,7 @@ TEST_F(DemoSafetyChild, ARealScreensSelectionFailsAndStays) {
 }
 
 TEST_F(DemoSafetyChild, SampleSelectionSucceedsAndComesBackWithNewIds) {
-  OrvPane pane(Sources::of(Pane::clean).samples, "clean");
+  CleanupList pane(Sources::of(Pane::clean).samples, "clean");
   pane.load();
   ASSERT_TRUE(MainQueue::runUntil([&] { return pane.loaded() && !pane.loading(); }));
   EXPECT_DOUBLE_EQ(pane.scanTime(), 5 * 0.7 + 0.6);

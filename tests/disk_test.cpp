@@ -5,13 +5,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/CleanupList.h"
 #include "core/Demo.h"
 #include "core/Disk.h"
 #include "core/History.h"
 #include "core/LensModel.h"
 #include "core/MainQueue.h"
 #include "core/Model.h"
-#include "core/OrvPane.h"
 #include "core/Road.h"
 #include "core/ScanCache.h"
 #include "core/Snapshots.h"
@@ -196,7 +196,7 @@ TEST(Disk, TheModelsShowTheSamplesOfTheDiskTheyAreHanded) {
     }
     return ProviderResult{groups, std::nullopt};
   };
-  OrvPane pane(twoGroups, std::nullopt);
+  CleanupList pane(twoGroups, std::nullopt);
   pane.load();
   ASSERT_TRUE(MainQueue::runUntil([&] { return pane.loaded(); }));
   EXPECT_DOUBLE_EQ(pane.scanTime(), 2 * 0.7 + 0.6);

@@ -9,11 +9,11 @@
 #include <optional>
 #include <thread>
 
+#include "core/CleanupList.h"
 #include "core/Discard.h"
 #include "core/LensModel.h"
 #include "core/LifeToken.h"
 #include "core/MainQueue.h"
-#include "core/OrvPane.h"
 #include "fixtures/Fixtures.h"
 
 using namespace orvane;
@@ -129,7 +129,7 @@ TEST_F(LifeTokenTest, AStarterHoldsTheWorkBackAndItStillReportsThroughTheToken) 
 TEST_F(LifeTokenTest, AModelGoneBeforeItsWorkEndsDropsTheResult) {
   auto gate = std::make_shared<Gate>();
   bool then = false;
-  auto pane = std::make_unique<OrvPane>(
+  auto pane = std::make_unique<CleanupList>(
       [gate] {
         gate->wait();
         return ProviderResult{};

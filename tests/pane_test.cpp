@@ -6,9 +6,9 @@
 #include <stdexcept>
 #include <thread>
 
+#include "core/CleanupList.h"
 #include "core/History.h"
 #include "core/MainQueue.h"
-#include "core/OrvPane.h"
 #include "core/Parallel.h"
 #include "core/Removals.h"
 #include "core/ScanCache.h"
@@ -41,7 +41,7 @@ Provider fixed(std::vector<GroupPtr> groups, std::optional<std::string> note = {
   return [groups, note] { return ProviderResult{groups, note}; };
 }
 
-void loadAndWait(OrvPane& pane) {
+void loadAndWait(CleanupList& pane) {
   pane.load();
   ASSERT_TRUE(MainQueue::runUntil([&] { return pane.loaded() && !pane.loading(); }));
 }
@@ -55,7 +55,7 @@ class PaneTest : public ::testing::Test {
 };
 
 TEST_F(PaneTest, LoadPublishesTheResultAndStoresTheSummary) {
-  OrvPane pane(fixed({group("a", {plain("x", 100), plain("y", std::nullopt)})}, "a note"), "projects");
+  CleanupList pane(fixed({group("a", {plain("x", 100), plain("y", std::nullopt)})}, "a note"), "projects");
   loadAndWait(pane);
   EXPECT_EQ(pane.groups().size(), 1u);
   EXPECT_EQ(pane.note(), "a note");
@@ -70,7 +70,7 @@ TEST_F(PaneTest, LoadPublishesTheResultAndStoresTheSummary) {
 // An exception thrown in a provider's parallel worker reaches the pane as a note on an empty
 // screen; it never ends the program.
 TEST_F(PaneTest, ProviderThatThrowsInAWorkerLeavesANote) {
-  OrvPane pane([] {
+  CleanupList pane([] {
     parallelFor(64, [](std::size_t i) {
       if (i == 37) throw std::runtime_error("type must be number, but is string");
     }, 4);
@@ -88,7 +88,7 @@ TEST_F(PaneTest, ProviderThatThrowsInAWorkerLeavesANote) {
 TEST_F(PaneTest, ALoadThatCouldNotLookKeepsTheCachedFigures) {
   ScanCache::save("docker", 5'000, 3);
   std::optional<std::string> unchecked = "Docker isn't running";
-  OrvPane pane([&] { return ProviderResult{.unchecked = unchecked}; }, "docker");
+  CleanupList pane([&] { return ProviderResult{.unchecked = unchecked}; }, "docker");
   loadAndWait(pane);
   EXPECT_EQ(pane.unchecked(), "Docker isn't running");
   EXPECT_EQ(ScanCache::all()["docker"].bytes, 5'000);
@@ -119,7 +119,7 @@ TEST(ParallelFor, CarriesTheFirstExceptionBackAndStopsHandingOutWork) {
 TEST_F(PaneTest, CompletionsJoinTheRunningLoadInOrder) {
   std::atomic<bool> release{false};
   std::atomic<int> runs{0};
-  OrvPane pane([&] {
+  CleanupList pane([&] {
     ++runs;
     while (!release) std::this_thread::sleep_for(1ms);
     return ProviderResult{};
@@ -137,7 +137,7 @@ TEST_F(PaneTest, CompletionsJoinTheRunningLoadInOrder) {
 TEST_F(PaneTest, StaleFilterShowsOnlyGroupsInactiveForMoreThanThirtyDays) {
   auto now = Clock::now();
   auto month = std::chrono::seconds(2'592'000);
-  OrvPane pane(fixed({group("exactly", {plain("a", 1)}, now - month + 2s),
+  CleanupList pane(fixed({group("exactly", {plain("a", 1)}, now - month + 2s),
                       group("older", {plain("b", 10)}, now - month - 2s),
                       group("undated", {plain("c", 100)}),
                       group("fresh", {plain("d", 1000)}, now)}),
@@ -167,7 +167,7 @@ TEST_F(PaneTest, PerformInParallelRecordsEachItemAndSumsUp) {
   long long freed = 0;
   for (int i = 0; i < 10; ++i)
     if (i != 3 && i != 7) freed += duBytes(home / ("p/build" + std::to_string(i)));
-  OrvPane pane(fixed({}), std::nullopt);
+  CleanupList pane(fixed({}), std::nullopt);
   bool completed = false;
   pane.perform(items, std::nullopt, [&] {
     completed = true;
@@ -203,7 +203,7 @@ TEST_F(PaneTest, PerformCountsAndRecordsOnlyWhatItRemoved) {
   long long before = duBytes(home / "p/node_modules");
   std::vector<OrvItem> items = {item("gone", 1000, true, OrvAction::removePaths({home / "p/gone"})),
                                 item("node_modules", 70000, true, OrvAction::removePaths({home / "p/node_modules"}))};
-  OrvPane pane(fixed({}), std::nullopt);
+  CleanupList pane(fixed({}), std::nullopt);
   bool completed = false;
   pane.perform(items, std::nullopt, [&] { completed = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
@@ -245,7 +245,7 @@ TEST_F(PaneTest, ItemsAlreadyGoneAreSaidSoAndFreeNothing) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    OrvPane pane(fixed({}), std::nullopt);
+    CleanupList pane(fixed({}), std::nullopt);
     bool completed = false;
     pane.perform(c.items, std::nullopt, [&] { completed = true; });
     ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
@@ -282,7 +282,7 @@ TEST_F(PaneTest, AMoveToTheTrashIsToldAsAMove) {
   const std::string path = home / "Downloads/old.iso";
   allocateFile(path, 64 * 1024);
   const ByteCount bytes = duBytes(path);
-  OrvPane pane(fixed({}), std::nullopt);
+  CleanupList pane(fixed({}), std::nullopt);
   bool completed = false;
   pane.perform({item("old.iso", bytes, true, OrvAction::trash({path}))}, std::nullopt, [&] { completed = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
@@ -296,7 +296,7 @@ TEST_F(PaneTest, AMoveToTheTrashIsToldAsAMove) {
 TEST_F(PaneTest, PerformSaysWhenTheHistoryCanNotBeWritten) {
   FullFolder full(home / ".local/share/Orvane");
   if (!full.available()) GTEST_SKIP() << full.why();
-  OrvPane pane(fixed({}), std::nullopt);
+  CleanupList pane(fixed({}), std::nullopt);
   bool completed = false;
   pane.perform({plain("x", 8000), plain("y", 2000)}, std::nullopt, [&] { completed = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
@@ -311,7 +311,7 @@ TEST_F(PaneTest, SequentialPerformNamesFailuresAndShowsOnlyThree) {
   for (int i = 0; i < 5; ++i)
     items.push_back(item("bad" + std::to_string(i), 5, true,
                          OrvAction::custom([i] { return std::optional<std::string>("no " + std::to_string(i)); })));
-  OrvPane pane(fixed({}), std::nullopt);
+  CleanupList pane(fixed({}), std::nullopt);
   bool completed = false;
   pane.perform(items, std::nullopt, [&] { completed = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
@@ -321,7 +321,7 @@ TEST_F(PaneTest, SequentialPerformNamesFailuresAndShowsOnlyThree) {
 }
 
 TEST_F(PaneTest, OverrideIsNotRecordedAndAbsentFreeableCountsZero) {
-  OrvPane pane(fixed({}), std::nullopt);
+  CleanupList pane(fixed({}), std::nullopt);
   bool completed = false;
   pane.perform({plain("x", 500)}, OrvAction::custom([] { return std::optional<std::string>(); }),
                [&] { completed = true; });
@@ -346,7 +346,7 @@ TEST_F(PaneTest, OverrideIsNotRecordedAndAbsentFreeableCountsZero) {
 TEST_F(PaneTest, AListingAfterACleanKeepsTheTicksTheUserLeft) {
   int loads = 0;
   const auto failing = OrvAction::custom([] { return std::optional<std::string>("in use"); });
-  OrvPane pane(
+  CleanupList pane(
       [&] {
         ++loads;
         std::vector<OrvItem> items = {item("stayed", 5, true, failing), plain("unticked", 5), plain("ticked", 5, false),
@@ -374,7 +374,7 @@ TEST_F(PaneTest, AListingAfterACleanKeepsTheTicksTheUserLeft) {
 }
 
 TEST_F(PaneTest, RefusedWhenEmptyOrBusy) {
-  OrvPane pane(fixed({}), std::nullopt);
+  CleanupList pane(fixed({}), std::nullopt);
   bool called = false;
   pane.perform({}, std::nullopt, [&] { called = true; });
   EXPECT_FALSE(pane.busy());
@@ -440,7 +440,7 @@ TEST_F(PaneTest, FollowsChangesMadeByOtherRoads) {
     return ProviderResult{{group("g", {item("a", 100, true, OrvAction::removePaths({"/h/a"})),
                                         item("b", 50, true, OrvAction::removePaths({"/h/b"}))})}};
   };
-  OrvPane pane(provider, "clean");
+  CleanupList pane(provider, "clean");
   loadAndWait(pane);
   ASSERT_EQ(loads, 1);
 
@@ -455,10 +455,10 @@ TEST_F(PaneTest, FollowsChangesMadeByOtherRoads) {
   pane.follow({.gone = {"/h/elsewhere"}});  // comes while loading: one more load after it
   ASSERT_TRUE(MainQueue::runUntil([&] { return loads == 3 && !pane.loading(); }));
 
-  OrvPane unseen(provider, "clean");
+  CleanupList unseen(provider, "clean");
   unseen.follow({.gone = {"/h/elsewhere"}});
   ASSERT_TRUE(MainQueue::runUntil([&] { return unseen.loaded(); }));
-  OrvPane neverCached(provider, "projects");
+  CleanupList neverCached(provider, "projects");
   neverCached.follow({.gone = {"/h/elsewhere"}});
   EXPECT_FALSE(neverCached.loading());
 }
@@ -486,7 +486,7 @@ TEST_F(PaneTest, ReloadsWhenAChangeMayRaiseItsFigure) {
       {"a removal elsewhere", {.gone = {"/h/elsewhere"}}, false},
   };
   for (const auto& c : cases) {
-    OrvPane pane(provider, std::nullopt);
+    CleanupList pane(provider, std::nullopt);
     loadAndWait(pane);
     const int before = loads;
     pane.follow(c.change);

@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <thread>
 
+#include "core/CleanupList.h"
 #include "core/History.h"
 #include "core/MainQueue.h"
-#include "core/OrvPane.h"
 #include "core/Road.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"

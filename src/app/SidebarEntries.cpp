@@ -35,7 +35,7 @@ std::vector<SidebarEntry> sidebarEntries() {
   return entries;
 }
 
-ByteCount badgeBytes(Pane pane, const OrvPane* model, const std::map<std::string, ScanCache::Entry>& cache) {
+ByteCount badgeBytes(Pane pane, const CleanupList* model, const std::map<std::string, ScanCache::Entry>& cache) {
   if (model && model->loaded()) return model->total();
   auto cached = cache.find(std::string(rawValue(pane)));
   return cached == cache.end() ? 0 : cached->second.bytes;

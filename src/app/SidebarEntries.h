@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "core/ScanCache.h"
 #include "sources/Pane.h"
 
@@ -28,7 +28,7 @@ std::vector<SidebarEntry> sidebarEntries();
 
 // What a badge row can free: the live total of its model once that model has loaded, else the
 // last scan's total from the cache (0 when there is none).
-ByteCount badgeBytes(Pane pane, const OrvPane* model, const std::map<std::string, ScanCache::Entry>& cache);
+ByteCount badgeBytes(Pane pane, const CleanupList* model, const std::map<std::string, ScanCache::Entry>& cache);
 
 // The badge's text; none below 1,000,000 bytes, so a screen with crumbs shows nothing.
 std::optional<std::string> badgeText(ByteCount bytes);

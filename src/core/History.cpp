@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <cstring>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -427,8 +426,7 @@ Unwritten refuseJournal(const std::string& journal, const platform::OwnFile& ope
 // The journal left with only the openings of runs still going, or gone when there are none.
 Unwritten keepInJournal(const std::string& journal, const std::vector<std::string>& inFlight) {
   if (inFlight.empty()) {
-    std::error_code ignored;
-    std::filesystem::remove(journal, ignored);
+    platform::removeFile(journal);
     return std::nullopt;
   }
   std::string lines;
@@ -533,9 +531,8 @@ void clear() {
     const std::string file = path();
     std::lock_guard guard(processLock());
     if (auto fileLock = platform::FileLock::take(file)) {
-      std::error_code ignored;
-      std::filesystem::remove(file, ignored);
-      std::filesystem::remove(journalPath(file), ignored);
+      platform::removeFile(file);
+      platform::removeFile(journalPath(file));
     }
     return Unwritten();
   });

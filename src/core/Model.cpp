@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "platform/Paths.h"
 #include "platform/Trash.h"
 

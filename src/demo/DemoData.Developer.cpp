@@ -1,6 +1,6 @@
 #include <chrono>
 
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "demo/Samples.h"
 #include "platform/Format.h"
 

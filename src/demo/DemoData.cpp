@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <chrono>
 
+#include "core/CleanupList.h"
 #include "core/Demo.h"
-#include "core/OrvPane.h"
 #include "demo/Samples.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"

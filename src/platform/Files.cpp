@@ -434,6 +434,12 @@ bool makeDirectories(const std::string& path) {
   return ::mkdir(path.c_str(), 0755) == 0 || (errno == EEXIST && isDirectory(path));
 }
 
+bool makeFolder(const std::string& path, unsigned mode) {
+  return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 || errno == EEXIST;
+}
+
+bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+
 bool setAside(const std::string& path) {
   std::string stem = path + ".unreadable-" + std::to_string(std::time(nullptr));
   for (int attempt = 0; attempt < 100; ++attempt) {

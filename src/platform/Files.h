@@ -176,6 +176,13 @@ bool held(const std::string& file, std::uint64_t mark);
 
 bool makeDirectories(const std::string& path);
 
+// Makes one folder with `mode`, never following a link at its name; true when it was made or
+// something of that name is already there (the caller looks at what it is).
+bool makeFolder(const std::string& path, unsigned mode);
+
+// Removes one of Orvane's own files by its name (never a folder's contents); true when it is gone.
+bool removeFile(const std::string& path);
+
 // Moves a file that no longer reads as it should (edited by hand, damaged, something else in its
 // place) to "<path>.unreadable-<seconds>" beside it, never over an earlier one, so what it holds
 // can still be recovered. False when it couldn't be moved.

@@ -31,7 +31,7 @@ struct Source {
   bool junk = false;  // everything it lists is reclaimable junk
 
   // --- cleanup lists ---
-  Provider loader;      // slow: only ever run through OrvPane::load or a command
+  Provider loader;      // slow: only ever run through CleanupList::load or a command
   Provider samples;     // what demonstration mode shows instead; reads and changes nothing
   std::string command;  // its word on the command line; empty: not a command of its own
   std::string blurb;    // shown on the screen's empty states

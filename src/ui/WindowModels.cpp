@@ -13,14 +13,14 @@ DiskReading::DiskReading(std::function<DiskInfo()> read)
 WindowModels::WindowModels(std::shared_ptr<const Services> services)
     : services(std::move(services)), disk(this->services->disk) {
   for (const Source* source : Sources::lists())
-    panes[source->pane] = std::make_unique<OrvPane>(this->services->provider(*source), source->raw);
+    panes[source->pane] = std::make_unique<CleanupList>(this->services->provider(*source), source->raw);
   trashObserver_ = trash.changed.connect([this](const std::string& property) {
     if (property == "sizing" || property == "loaded") trashMeasured();
   });
 }
 
 void WindowModels::trashMeasured() {
-  OrvPane* smart = pane(Pane::clean);
+  CleanupList* smart = pane(Pane::clean);
   if (!smart || trash.sizing() || trash.loading() || !trash.loaded() || trash.denied()) return;
   if (smart->loading() || smart->busy() || comparedListing_ == trash.listing()) return;
   comparedListing_ = trash.listing();
@@ -42,7 +42,7 @@ void WindowModels::follow(const Removals::Change& change) {
   if (trash.loaded() || ScanCache::all().count(std::string(rawValue(Pane::trash)))) trash.reload();
 }
 
-OrvPane* WindowModels::pane(Pane which) const {
+CleanupList* WindowModels::pane(Pane which) const {
   auto found = panes.find(which);
   return found == panes.end() ? nullptr : found->second.get();
 }

@@ -4,9 +4,9 @@
 #include <map>
 #include <memory>
 
+#include "core/CleanupList.h"
 #include "core/DiskScanner.h"
 #include "core/LensModel.h"
-#include "core/OrvPane.h"
 #include "core/Signal.h"
 #include "providers/general/TrashModel.h"
 #include "sources/Pane.h"
@@ -44,13 +44,13 @@ struct WindowModels {
   explicit WindowModels(std::shared_ptr<const Services> services = Services::real());
 
   std::shared_ptr<const Services> services;
-  std::map<Pane, std::unique_ptr<OrvPane>> panes;
+  std::map<Pane, std::unique_ptr<CleanupList>> panes;
   LensModel lens;
   TrashModel trash;
   DiskReading disk;
 
-  OrvPane* pane(Pane which) const;  // null for overview, lens, trash and history
-  // A change Orvane made on disk, by any road: every cleanup model follows it (OrvPane::follow)
+  CleanupList* pane(Pane which) const;  // null for overview, lens, trash and history
+  // A change Orvane made on disk, by any road: every cleanup model follows it (CleanupList::follow)
   // and a Trash listed or remembered in the scan cache is read again. Main thread only.
   void follow(const Removals::Change& change);
 

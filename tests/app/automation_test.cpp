@@ -588,7 +588,7 @@ TEST(DemoMode, QuickCleanAndRunNowTouchNothing) {
 
 namespace {
 
-std::vector<std::string> listed(const OrvPane& pane) {
+std::vector<std::string> listed(const CleanupList& pane) {
   std::vector<std::string> paths;
   for (const auto& group : pane.groups())
     for (const auto& item : group->items())
@@ -596,7 +596,7 @@ std::vector<std::string> listed(const OrvPane& pane) {
   return paths;
 }
 
-bool lists(const OrvPane& pane, const std::string& path) {
+bool lists(const CleanupList& pane, const std::string& path) {
   const auto paths = listed(pane);
   return std::find(paths.begin(), paths.end(), path) != paths.end();
 }
@@ -612,7 +612,7 @@ TEST_F(Scheduler, RunNowThenSmartCleanShowsWhatIsLeftOnDisk) {
   allocateFile(home / ".local/share/Trash/files/keep.txt", 4096);
   MainWindow window(MainWindow::Start{});
   window.show();
-  OrvPane& smartClean = *window.models().pane(Pane::clean);
+  CleanupList& smartClean = *window.models().pane(Pane::clean);
   smartClean.load();
   ASSERT_TRUE(processEventsUntil([&] { return smartClean.loaded(); }));
   ASSERT_TRUE(lists(smartClean, cache)) << "the fixture's cache isn't listed";

@@ -226,7 +226,7 @@ TEST(TextFitDemoChild, EveryScreenAtTheWindowsSize) {
     MainWindow window({.pane = pane});
     window.resize(1180, 780);
     window.show();
-    if (OrvPane* model = window.models().pane(pane)) {
+    if (CleanupList* model = window.models().pane(pane)) {
       EXPECT_TRUE(processEventsUntil([&] { return model->loaded(); })) << rawValue(pane);
     }
     expectFits(&window, std::string(rawValue(pane)) + at);

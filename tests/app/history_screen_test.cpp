@@ -11,8 +11,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "core/CleanupList.h"
 #include "core/History.h"
-#include "core/OrvPane.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "platform/Trash.h"
@@ -209,7 +209,7 @@ TEST_F(HistoryScreenTest, AFreshRemovalIsListed) {
   OrvItem item{.id = "node_modules", .name = "node_modules", .detail = "app", .freeable = before,
                .selected = true, .action = OrvAction::removePaths({home / "Developer/app/node_modules"}),
                .revealPath = home / "Developer/app/node_modules", .restoreHint = "npm install"};
-  OrvPane pane([] { return ProviderResult{}; }, std::nullopt);
+  CleanupList pane([] { return ProviderResult{}; }, std::nullopt);
   bool done = false;
   pane.perform({item}, std::nullopt, [&] { done = true; });
   // The model scans again after a removal; it must be done before it goes.

@@ -213,12 +213,12 @@ TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
   for (Pane pane : allPanes()) {
     const std::string raw(rawValue(pane));
     window.setPane(pane);
-    if (OrvPane* model = window.models().pane(pane)) processEventsUntil([&] { return model->loaded(); });
+    if (CleanupList* model = window.models().pane(pane)) processEventsUntil([&] { return model->loaded(); });
     if (pane == Pane::trash)
       processEventsUntil([&] { return window.models().trash.loaded(); });
     EXPECT_TRUE(waitForUpdates(&window)) << raw;
     collect(&window, "the " + raw + " screen", texts);
-    if (OrvPane* model = window.models().pane(pane)) {
+    if (CleanupList* model = window.models().pane(pane)) {
       EXPECT_TRUE(model->loaded()) << raw;
       if (model->note()) add(raw + " note", *model->note());
       for (const GroupPtr& group : model->groups()) {

@@ -43,7 +43,7 @@ namespace {
 using Content = ListLayout::Content;
 
 struct Screen {
-  explicit Screen(OrvPane& pane, std::function<void()> onChange = nullptr) {
+  explicit Screen(CleanupList& pane, std::function<void()> onChange = nullptr) {
     widget = std::make_unique<ListScreen>(ListScreen::Fields{.pane = &pane,
                                                              .title = "Worktrees",
                                                              .blurb = "Lists the git worktrees.",
@@ -62,7 +62,7 @@ QString captionOf(const ListScreen& screen) {
 }
 QString valueOf(const ListScreen& screen) { return screen.header()->findChildren<QLabel*>().at(0)->text(); }
 
-void waitIdle(OrvPane& pane) {
+void waitIdle(CleanupList& pane) {
   ASSERT_TRUE(processEventsUntil([&] { return !pane.busy() && pane.loaded() && !pane.loading(); }));
 }
 
@@ -85,7 +85,7 @@ QMessageBox* waitForConfirmation(ListScreen& screen) {
 
 // Shows the screen, removes what it has selected through the footer's button and the confirmation,
 // and waits until it shows the result.
-void removeSelected(Screen& screen, OrvPane& pane) {
+void removeSelected(Screen& screen, CleanupList& pane) {
   screen->show();
   waitLoaded(pane);
   screen->footer()->button()->click();
@@ -104,7 +104,7 @@ OrvItem warned(const std::string& name, bool selected = true) {
 
 TEST(ListScreenStates, ScansOnFirstShowingThenListsAndRescansInPlace) {
   FakePane fake([] { return std::vector<GroupPtr>{fakeGroup("repo", {fakeItem("a", true), fakeItem("b")})}; });
-  OrvPane& pane = *fake.pane;
+  CleanupList& pane = *fake.pane;
   fake.gate->close();
   Screen screen(pane);
   EXPECT_EQ(screen->layout().content, Content::scan) << "before it is shown nothing has started";

@@ -5,7 +5,7 @@
 
 #include <QLocale>
 
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "screens/list/AdvisorTexts.h"
 #include "screens/list/ListLayout.h"
 #include "screens/list/ListTexts.h"

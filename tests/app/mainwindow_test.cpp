@@ -45,8 +45,8 @@ OrvItem sized(ByteCount bytes) {
 }
 
 // A pane whose provider finds one item of `bytes`.
-std::unique_ptr<OrvPane> paneFinding(ByteCount bytes, std::optional<std::string> cacheKey = std::nullopt) {
-  return std::make_unique<OrvPane>(
+std::unique_ptr<CleanupList> paneFinding(ByteCount bytes, std::optional<std::string> cacheKey = std::nullopt) {
+  return std::make_unique<CleanupList>(
       [bytes] {
         return ProviderResult{{makeGroup("g", "g", "", "folder", std::vector<Badge>{}, std::vector<OrvItem>{sized(bytes)},
                                          std::nullopt, std::nullopt)}};
@@ -54,7 +54,7 @@ std::unique_ptr<OrvPane> paneFinding(ByteCount bytes, std::optional<std::string>
       cacheKey);
 }
 
-void loadAndWait(OrvPane& pane) {
+void loadAndWait(CleanupList& pane) {
   pane.load();
   ASSERT_TRUE(processEventsUntil([&] { return pane.loaded(); }));
 }
@@ -397,7 +397,7 @@ TEST_F(WindowTest, DemonstrationServicesShowSamplesAndCountAccessAsGranted) {
   open({}, Services::samples());
   EXPECT_TRUE(window->fullDiskAccess());
   EXPECT_TRUE(window->accessWarning()->isHidden());
-  OrvPane* projects = window->models().pane(Pane::projects);
+  CleanupList* projects = window->models().pane(Pane::projects);
   loadAndWait(*projects);
   EXPECT_EQ(projects->groups().size(), Sources::samples(Pane::projects).groups.size());
   ASSERT_GE(projects->total(), 1'000'000);
@@ -460,7 +460,7 @@ TEST_F(WindowTest, TheTrashFollowsMovesToItAndPutBacks) {
   ASSERT_TRUE(processEventsUntil([&] { return trash.loaded() && !trash.sizing(); }));
   ASSERT_TRUE(trash.items().empty());
 
-  OrvPane largeFiles([] { return ProviderResult{}; }, std::nullopt);
+  CleanupList largeFiles([] { return ProviderResult{}; }, std::nullopt);
   bool done = false;
   largeFiles.perform({OrvItem{.id = file, .name = "old.iso", .freeable = 3'000'000, .action = OrvAction::trash({file})}},
                      std::nullopt, [&] { done = true; });

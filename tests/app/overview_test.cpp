@@ -586,7 +586,7 @@ TEST(OverviewViewCounts, TheTrashInSmartCleanAndOnItsRowCountsOnceLiveAndSaved) 
     WindowModels models;
     ScreenContext context{.pane = Pane::overview, .models = &models};
     auto view = std::make_unique<OverviewView>(context, seams);
-    OrvPane& clean = *models.pane(Pane::clean);
+    CleanupList& clean = *models.pane(Pane::clean);
     clean.load();
     models.trash.load();
     ASSERT_TRUE(processEventsUntil([&] {
@@ -678,7 +678,7 @@ TEST(OverviewDemo, ShowsTheSamples) {
 // as the refresh timer fires, rather than saying "checked 1 second ago" for ever.
 TEST_F(OverviewViewTest, RelativeTimesFollowTheClockOnTheWindowsPoll) {
   ScanCache::save("large", 2'000, 2);
-  OrvPane& clean = *models.pane(Pane::clean);
+  CleanupList& clean = *models.pane(Pane::clean);
   clean.load();
   ASSERT_TRUE(processEventsUntil([&] { return clean.loaded(); }));
   TimePoint clock = Clock::now();

@@ -337,7 +337,7 @@ TEST(PlainText, EveryScreenShowsNamesAsTheyAre) {
   for (const ScreenEntry& entry : screenTable()) {
     SCOPED_TRACE(entry.title);
     window.setPane(entry.pane);
-    if (OrvPane* pane = window.models().pane(entry.pane)) {
+    if (CleanupList* pane = window.models().pane(entry.pane)) {
       pane->load();
       ASSERT_TRUE(processEventsUntil([&] { return pane->loaded() && !pane->loading(); }));
     }

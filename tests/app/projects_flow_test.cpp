@@ -8,8 +8,8 @@
 #include <QPushButton>
 
 #include "app/MainWindow.h"
+#include "core/CleanupList.h"
 #include "core/History.h"
-#include "core/OrvPane.h"
 #include "fixtures/Fixtures.h"
 #include "screens/history/HistoryModel.h"
 #include "screens/history/HistoryView.h"
@@ -59,7 +59,7 @@ TEST(ProjectsFlow, StaleArtefactsAreSelectedConfirmedDeletedAndRecorded) {
   window.show();
   auto* screen = dynamic_cast<ListScreen*>(window.detail());
   ASSERT_NE(screen, nullptr);
-  OrvPane& pane = *window.models().pane(Pane::projects);
+  CleanupList& pane = *window.models().pane(Pane::projects);
   ASSERT_TRUE(processEventsUntil([&] { return pane.loaded() && !pane.loading(); }));
 
   // Two groups, the stale one's artefacts selected and the fresh one's not.

@@ -21,9 +21,9 @@
 #include "app/AutoClean.h"
 #include "app/support/QtApp.h"
 #include "cli/CLI.h"
+#include "core/CleanupList.h"
 #include "core/History.h"
 #include "core/LensModel.h"
-#include "core/OrvPane.h"
 #include "core/Safety.h"
 #include "fixtures/TrashHome.h"
 #include "platform/Format.h"
@@ -59,7 +59,7 @@ struct Outcome {
 
 // A cleanup screen as the window shows it, on a pane that lists whichever of `items` still exist.
 struct Screen {
-  OrvPane pane;
+  CleanupList pane;
   screens::ListScreen widget;
 
   Screen(std::vector<OrvItem> items, std::string label, Pane screen)

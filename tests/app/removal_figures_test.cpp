@@ -73,7 +73,7 @@ struct Window {
   }
 };
 
-ByteCount groupTotal(const OrvPane& pane, const std::string& id) {
+ByteCount groupTotal(const CleanupList& pane, const std::string& id) {
   for (const auto& group : pane.groups())
     if (group->id == id) return group->total();
   return 0;
@@ -110,8 +110,8 @@ void expectEveryFaceShows(Window& window, Where where, ByteCount bytes, const st
                           const std::string& step) {
   SCOPED_TRACE(step);
   const bool back = where == Where::downloads;
-  const OrvPane& clean = *window.models.pane(Pane::clean);
-  const OrvPane& large = *window.models.pane(Pane::large);
+  const CleanupList& clean = *window.models.pane(Pane::clean);
+  const CleanupList& large = *window.models.pane(Pane::large);
   EXPECT_EQ(groupTotal(clean, "installers"), back ? bytes : 0) << "Smart Clean's installers";
   EXPECT_EQ(groupTotal(clean, "trash"), back ? 0 : bytes) << "Smart Clean's Trash";
   EXPECT_EQ(large.total(), back ? bytes : 0) << "Large & Old Files";
@@ -146,7 +146,7 @@ struct Face {
 };
 
 void fromLargeFiles(Window& window, const std::string& installer) {
-  OrvPane& large = *window.models.pane(Pane::large);
+  CleanupList& large = *window.models.pane(Pane::large);
   std::vector<OrvItem> chosen;
   for (const auto& item : large.groups().front()->items())
     if (item.revealPath == installer) chosen.push_back(item);

@@ -15,9 +15,9 @@
 #include "app/AutoClean.h"
 #include "app/support/QtApp.h"
 #include "cli/CLI.h"
+#include "core/CleanupList.h"
 #include "core/History.h"
 #include "core/LensModel.h"
-#include "core/OrvPane.h"
 #include "core/Road.h"
 #include "fixtures/TrashHome.h"
 #include "platform/Format.h"
@@ -82,7 +82,7 @@ GroupPtr groupOf(const std::vector<OrvItem>& items) {
 
 // What a cleanup screen says once it has performed its selected items.
 std::string performedOnScreen(const std::vector<OrvItem>& items) {
-  OrvPane pane([items] { return ProviderResult{{groupOf(items)}, std::nullopt}; }, std::nullopt);
+  CleanupList pane([items] { return ProviderResult{{groupOf(items)}, std::nullopt}; }, std::nullopt);
   pane.load();
   EXPECT_TRUE(processEventsUntil([&] { return pane.loaded(); }));
   bool done = false;

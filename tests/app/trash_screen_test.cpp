@@ -23,7 +23,7 @@
 #include "cli/CLI.h"
 #include "core/Demo.h"
 #include "core/History.h"
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "core/Road.h"
 #include "core/LensModel.h"
 #include "demo/DemoData.h"
@@ -654,7 +654,7 @@ TEST(TrashScreenTest, ANameThatIsNotUtf8ReadsOneWayOnEveryFace) {
   TrashHome t;
   const std::string folder = t.home / "caf\xE9 notes", file = folder + "/caf\xE9.txt";
   writeFile(file, "notes");
-  OrvPane pane([] { return ProviderResult{}; }, std::nullopt);
+  CleanupList pane([] { return ProviderResult{}; }, std::nullopt);
   bool moved = false;
   pane.perform({OrvItem{.id = "notes", .name = "caf\xE9.txt", .freeable = 5, .selected = true,
                         .action = OrvAction::trash({file}), .revealPath = file}},

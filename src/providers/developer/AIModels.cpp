@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/CleanupList.h"
 #include "core/DiskScanner.h"
-#include "core/OrvPane.h"
 #include "core/Parallel.h"
 #include "platform/FileDates.h"
 #include "platform/HomeLayout.h"

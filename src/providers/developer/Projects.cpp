@@ -3,7 +3,7 @@
 #include <set>
 
 #include "core/DiskScanner.h"
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "platform/FileDates.h"

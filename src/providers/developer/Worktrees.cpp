@@ -6,7 +6,7 @@
 
 #include "core/DiskScanner.h"
 #include "core/GitSafety.h"
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "core/Shell.h"

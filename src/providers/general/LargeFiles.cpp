@@ -4,8 +4,8 @@
 #include <cctype>
 #include <map>
 
+#include "core/CleanupList.h"
 #include "core/DiskScanner.h"
-#include "core/OrvPane.h"
 #include "core/Parallel.h"
 #include "platform/FileDates.h"
 #include "platform/Format.h"

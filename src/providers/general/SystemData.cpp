@@ -5,7 +5,7 @@
 #include <ctime>
 
 #include "core/DiskScanner.h"
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "core/Parallel.h"
 #include "core/Shell.h"
 #include "platform/FileDates.h"

@@ -1,10 +1,7 @@
 #include "providers/general/TrashFolders.h"
 
-#include <sys/stat.h>
 
 #include <algorithm>
-#include <cerrno>
-#include <filesystem>
 
 #include "core/DiskScanner.h"
 #include "platform/FileDates.h"
@@ -129,7 +126,7 @@ std::string homeTrashRoot() { return platform::dataHome() + "/Trash"; }
 // mkdir never follows a link at the name it creates; each folder is made only inside a parent
 // already found to be a real folder of the user.
 bool ensureOwnedDirectory(const std::string& path, unsigned uid) {
-  if (::mkdir(path.c_str(), 0700) != 0 && errno != EEXIST) return false;
+  if (!platform::makeFolder(path, 0700)) return false;
   return ownedDirectory(path, uid);
 }
 
@@ -139,8 +136,7 @@ TrashDir homeTrash() {
   std::string root = homeTrashRoot();
   TrashDir trash{root + "/files", "/", TrashDir::Records::trashInfo};
   if (!platform::lexists(trash.dir) || !platform::lexists(root + "/info")) {
-    std::error_code ignored;
-    std::filesystem::create_directories(platform::dataHome(), ignored);
+    platform::makeDirectories(platform::dataHome());
     const unsigned uid = platform::realUserId();
     (void)(ensureOwnedDirectory(root, uid) && ensureOwnedDirectory(trash.dir, uid) &&
            ensureOwnedDirectory(root + "/info", uid));

@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "core/DiskScanner.h"
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "core/Parallel.h"
 #include "core/Road.h"
 #include "core/Wording.h"

@@ -10,7 +10,7 @@
 #include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "screens/lens/LensRules.h"
 #include "screens/lens/LensTexts.h"
 #include "ui/Reveal.h"

@@ -2,7 +2,7 @@
 
 #include <QLocale>
 
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Names.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 
 namespace orvane::screens {
 
@@ -15,7 +15,7 @@ ListLayout ListLayout::of(const Input& input) {
   return layout;
 }
 
-ListLayout::Input ListLayout::inputOf(const OrvPane& pane, const std::vector<GroupPtr>& visible) {
+ListLayout::Input ListLayout::inputOf(const CleanupList& pane, const std::vector<GroupPtr>& visible) {
   int items = 0;
   for (const auto& group : visible) items += static_cast<int>(group->items().size());
   const bool any = std::any_of(visible.begin(), visible.end(),

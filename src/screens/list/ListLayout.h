@@ -5,7 +5,7 @@
 #include "core/Model.h"
 
 namespace orvane {
-class OrvPane;
+class CleanupList;
 }  // namespace orvane
 
 namespace orvane::screens {
@@ -34,7 +34,7 @@ struct ListLayout {
   bool footer = false;
 
   static ListLayout of(const Input& input);
-  static Input inputOf(const OrvPane& pane, const std::vector<GroupPtr>& visible);
+  static Input inputOf(const CleanupList& pane, const std::vector<GroupPtr>& visible);
   bool operator==(const ListLayout&) const = default;
 };
 

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QTreeView>
 
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "screens/list/ListModel.h"
 #include "screens/list/ListScreen.h"
 #include "screens/list/ListTexts.h"
@@ -58,7 +58,7 @@ void ListScreen::ask(const OrvItem& item, const OrvAction& action, const std::st
 
 void ListScreen::openConfirmation() {
   if (confirm_) confirm_->close();
-  const OrvPane& pane = *fields_.pane;
+  const CleanupList& pane = *fields_.pane;
   Confirmation question;
   // What the screen's own action does is no word on a further one (pruning Git LFS's cache is no
   // compacting): that one is told as the delete it is.
@@ -85,7 +85,7 @@ void ListScreen::openConfirmation() {
 // row's menu is a removal like the footer's, whichever of the row's actions it is: counted,
 // recorded and worded the same.
 void ListScreen::performConfirmed() {
-  OrvPane& pane = *fields_.pane;
+  CleanupList& pane = *fields_.pane;
   auto done = fields_.onChange;
   if (single_) pane.perform({single_->item}, std::nullopt, done);
   else pane.perform(pane.selectedItems(), std::nullopt, done);
@@ -95,7 +95,7 @@ void ListScreen::performConfirmed() {
 namespace {
 
 // The footer leads with the last run's result, once it has ended, instead of Select All.
-bool resultShown(const OrvPane& pane) { return pane.message() && !pane.busy(); }
+bool resultShown(const CleanupList& pane) { return pane.message() && !pane.busy(); }
 
 }  // namespace
 
@@ -109,7 +109,7 @@ void ListScreen::rebuildFooter(const Selection::Summary& summary) {
     leading_ = nullptr;
   }
   if (!layout_.footer) return;
-  const OrvPane& pane = *fields_.pane;
+  const CleanupList& pane = *fields_.pane;
   leading_ = footerLeadingWidget(summary.allSelected());
   footer_ = new ActionFooter({.selectedCount = summary.selected,
                               .selectedBytes = summary.selectedBytes,
@@ -124,7 +124,7 @@ void ListScreen::rebuildFooter(const Selection::Summary& summary) {
 }
 
 QWidget* ListScreen::footerLeadingWidget(bool allSelected) {
-  const OrvPane& pane = *fields_.pane;
+  const CleanupList& pane = *fields_.pane;
   if (resultShown(pane)) {
     auto* box = new QWidget;
     box->setObjectName("result");

@@ -5,7 +5,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "core/ScanCache.h"
 #include "platform/Paths.h"
 #include "screens/list/ListDelegate.h"
@@ -31,7 +31,7 @@ namespace {
 // Seven or more groups start closed, so a long list opens as an overview of its groups.
 constexpr int openGroupsBelow = 7;
 
-std::optional<ScanCache::Entry> cachedEntry(const OrvPane& pane) {
+std::optional<ScanCache::Entry> cachedEntry(const CleanupList& pane) {
   if (!pane.cacheKey()) return std::nullopt;
   auto all = ScanCache::all();
   auto found = all.find(*pane.cacheKey());
@@ -41,7 +41,7 @@ std::optional<ScanCache::Entry> cachedEntry(const OrvPane& pane) {
 
 }  // namespace
 
-ListScreen::Fields ListScreen::fieldsFor(const Source& row, OrvPane* pane, std::function<void()> onChange) {
+ListScreen::Fields ListScreen::fieldsFor(const Source& row, CleanupList* pane, std::function<void()> onChange) {
   return {.pane = pane,
           .title = row.title,
           .blurb = row.blurb,
@@ -185,7 +185,7 @@ void ListScreen::openOrClose(int group) {
 }
 
 void ListScreen::refresh() {
-  const OrvPane& pane = *fields_.pane;
+  const CleanupList& pane = *fields_.pane;
   const std::vector<GroupPtr>& visible = model_->groups();
   layout_ = ListLayout::of(ListLayout::inputOf(pane, visible));
   const Selection::Summary summary = model_->summary();
@@ -200,7 +200,7 @@ void ListScreen::refresh() {
 }
 
 QString ListScreen::caption(const Selection::Summary& summary) const {
-  const OrvPane& pane = *fields_.pane;
+  const CleanupList& pane = *fields_.pane;
   return ListTexts::caption({.busy = pane.busy(),
                              .loaded = pane.loaded(),
                              .junk = fields_.junk,
@@ -250,7 +250,7 @@ void ListScreen::showContent(ListLayout::Content content) {
 }
 
 QWidget* makeListScreen(const ScreenContext& context, QWidget* parent) {
-  OrvPane* pane = context.models->pane(context.pane);
+  CleanupList* pane = context.models->pane(context.pane);
   auto fields = ListScreen::fieldsFor(*context.row, pane, context.onChange);
   using Bar = Source::Bar;
   if (context.row->bar != Bar::none) {

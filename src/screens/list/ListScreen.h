@@ -24,7 +24,7 @@ class QVBoxLayout;
 
 namespace orvane {
 class ActionFooter;
-class OrvPane;
+class CleanupList;
 class ScreenHeader;
 class ShownTicker;
 struct Source;
@@ -43,7 +43,7 @@ class ListModel;
 class ListScreen : public QWidget {
  public:
   struct Fields {
-    OrvPane* pane = nullptr;
+    CleanupList* pane = nullptr;
     std::string title;
     std::string blurb;
     std::string icon;
@@ -53,7 +53,7 @@ class ListScreen : public QWidget {
     std::function<void()> onChange;  // after a removal started here has finished
     QWidget* controls = nullptr;     // shown above the header (the project-roots bar)
   };
-  static Fields fieldsFor(const Source& row, OrvPane* pane, std::function<void()> onChange);
+  static Fields fieldsFor(const Source& row, CleanupList* pane, std::function<void()> onChange);
 
   explicit ListScreen(Fields fields, QWidget* parent = nullptr);
 

@@ -16,7 +16,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "core/ProjectRoots.h"
 #include "core/Safety.h"
 #include "platform/Paths.h"
@@ -78,7 +78,7 @@ std::optional<std::vector<std::string>> RootsBar::chooseFolders(QWidget* parent)
   return chosen;
 }
 
-RootsBar::RootsBar(OrvPane* pane, Options options, QWidget* parent)
+RootsBar::RootsBar(CleanupList* pane, Options options, QWidget* parent)
     : Band({.fill = Band::Fill::lifted, .divider = Band::Edge::bottom}, parent), pane_(pane),
       options_(std::move(options)), home_(platform::homeDir()),
       roots_(OrvSettings::roots()) {

@@ -20,7 +20,7 @@ class QPushButton;
 class QScrollArea;
 
 namespace orvane {
-class OrvPane;
+class CleanupList;
 }  // namespace orvane
 
 namespace orvane::screens {
@@ -49,7 +49,7 @@ class RootsBar : public Band {
         DependencyAdvisor::analyze;
   };
 
-  RootsBar(OrvPane* pane, Options options, QWidget* parent = nullptr);
+  RootsBar(CleanupList* pane, Options options, QWidget* parent = nullptr);
 
   // The stored roots the roots rule accepts now, which are shown.
   const std::vector<std::string>& roots() const { return roots_; }
@@ -82,7 +82,7 @@ class RootsBar : public Band {
   QWidget* chip(const std::string& path);
   void paneChanged();
 
-  OrvPane* pane_;
+  CleanupList* pane_;
   Options options_;
   std::string home_;
   std::vector<std::string> roots_;

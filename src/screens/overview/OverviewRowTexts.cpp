@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
+#include "core/CleanupList.h"
 #include "core/DiskUsage.h"
-#include "core/OrvPane.h"
 #include "platform/Format.h"
 #include "sources/SourceTable.h"
 #include "ui/Counted.h"

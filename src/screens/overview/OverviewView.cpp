@@ -62,7 +62,7 @@ CountedItem countedItem(const OrvItem& item, bool inTrash) {
           .inTrash = inTrash};
 }
 
-std::vector<CountedItem> countedItems(const OrvPane& pane) {
+std::vector<CountedItem> countedItems(const CleanupList& pane) {
   std::vector<CountedItem> items;
   for (const auto& group : pane.visibleGroups())
     for (const auto& item : group->items()) items.push_back(countedItem(item, group->inTrash));

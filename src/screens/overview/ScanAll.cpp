@@ -9,7 +9,7 @@ ScanAll::Seams ScanAll::windowSeams(WindowModels& models) {
   WindowModels* shared = &models;
   return {.loadPane =
               [shared](Pane pane, std::function<void()> done) {
-                OrvPane* model = shared->pane(pane);
+                CleanupList* model = shared->pane(pane);
                 if (!model) return false;
                 model->load(std::move(done));
                 return true;

@@ -29,7 +29,7 @@ class ScanAll : public std::enable_shared_from_this<ScanAll> {
     std::function<void()> finished;
   };
 
-  // The window's own models: each pane's OrvPane and the Trash model.
+  // The window's own models: each pane's CleanupList and the Trash model.
   static Seams windowSeams(WindowModels& models);
 
   static std::shared_ptr<ScanAll> start(Seams seams, Observer observer);

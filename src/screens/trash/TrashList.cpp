@@ -11,7 +11,7 @@
 #include <QTimer>
 
 #include "core/Discard.h"
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "screens/trash/FileIcons.h"

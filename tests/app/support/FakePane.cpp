@@ -28,7 +28,7 @@ void Gate::pass() {
 
 FakePane::FakePane(std::function<std::vector<GroupPtr>()> groups, std::optional<std::string> note,
                    std::optional<std::string> cacheKey) {
-  pane = std::make_unique<OrvPane>(
+  pane = std::make_unique<CleanupList>(
       [gate = gate, loads = loads, groups = std::move(groups), note] {
         gate->pass();
         ++*loads;
@@ -61,6 +61,6 @@ std::vector<GroupPtr> fakeGroups(int count, int perGroup) {
   return groups;
 }
 
-void waitLoaded(OrvPane& pane) { ASSERT_TRUE(processEventsUntil([&] { return pane.loaded() && !pane.loading(); })); }
+void waitLoaded(CleanupList& pane) { ASSERT_TRUE(processEventsUntil([&] { return pane.loaded() && !pane.loading(); })); }
 
 }  // namespace orvane::testing

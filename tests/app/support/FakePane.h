@@ -9,8 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "core/CleanupList.h"
 #include "core/Model.h"
-#include "core/OrvPane.h"
 
 namespace orvane::testing {
 
@@ -38,7 +38,7 @@ struct FakePane {
 
   std::shared_ptr<Gate> gate = std::make_shared<Gate>();
   std::shared_ptr<std::atomic<int>> loads = std::make_shared<std::atomic<int>>(0);
-  std::unique_ptr<OrvPane> pane;
+  std::unique_ptr<CleanupList> pane;
 };
 
 // Items and groups for fixtures: an item with an id and name, 1000 freeable bytes and an action
@@ -50,6 +50,6 @@ GroupPtr fakeGroup(const std::string& id, std::vector<OrvItem> items, std::optio
 std::vector<GroupPtr> fakeGroups(int count, int perGroup);
 
 // Runs the event loop until the pane has loaded and isn't loading again; fails the test otherwise.
-void waitLoaded(OrvPane& pane);
+void waitLoaded(CleanupList& pane);
 
 }  // namespace orvane::testing

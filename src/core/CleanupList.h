@@ -12,11 +12,12 @@
 
 namespace orvane {
 
-// The observable model of one cleanup screen. Everything but `done` lives on the main thread
-// (MainQueue); changes notify `changed` with the property's name.
-class OrvPane {
+// The observable model of one cleanup screen's list (the screen itself is a `Pane`). Everything
+// but `done` lives on the main thread (MainQueue); changes notify `changed` with the property's
+// name.
+class CleanupList {
  public:
-  OrvPane(Provider provider, std::optional<std::string> cacheKey);
+  CleanupList(Provider provider, std::optional<std::string> cacheKey);
 
   const std::vector<GroupPtr>& groups() const { return groups_; }
   const std::optional<std::string>& note() const { return note_; }

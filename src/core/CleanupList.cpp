@@ -1,4 +1,4 @@
-#include "core/OrvPane.h"
+#include "core/CleanupList.h"
 
 #include <map>
 
@@ -50,21 +50,21 @@ Road::Item extraItem(const OrvItem& item, const OrvAction& action) {
 
 }  // namespace
 
-OrvPane::OrvPane(Provider provider, std::optional<std::string> cacheKey)
+CleanupList::CleanupList(Provider provider, std::optional<std::string> cacheKey)
     : provider_(std::move(provider)), cacheKey_(std::move(cacheKey)) {}
 
 template <class T>
-void OrvPane::assign(T& field, T value, const char* name) {
+void CleanupList::assign(T& field, T value, const char* name) {
   if (field == value) return;
   field = std::move(value);
   changed.emit(name);
 }
 
-void OrvPane::setStaleOnly(bool on) { assign(staleOnly_, on, "staleOnly"); }
-void OrvPane::setLoaded(bool on) { assign(loaded_, on, "loaded"); }
-void OrvPane::setProgress(int value) { assign(progress_, value, "progress"); }
+void CleanupList::setStaleOnly(bool on) { assign(staleOnly_, on, "staleOnly"); }
+void CleanupList::setLoaded(bool on) { assign(loaded_, on, "loaded"); }
+void CleanupList::setProgress(int value) { assign(progress_, value, "progress"); }
 
-std::vector<GroupPtr> OrvPane::visibleGroups() const {
+std::vector<GroupPtr> CleanupList::visibleGroups() const {
   if (!staleOnly_) return groups_;
   auto cutoff = Clock::now() - staleAge;
   std::vector<GroupPtr> visible;
@@ -73,7 +73,7 @@ std::vector<GroupPtr> OrvPane::visibleGroups() const {
   return visible;
 }
 
-std::vector<OrvItem> OrvPane::selectedItems() const {
+std::vector<OrvItem> CleanupList::selectedItems() const {
   std::vector<OrvItem> selected;
   for (const auto& group : visibleGroups())
     for (const auto& item : group->items())
@@ -81,22 +81,22 @@ std::vector<OrvItem> OrvPane::selectedItems() const {
   return selected;
 }
 
-ByteCount OrvPane::selectedTotal() const { return freeableTotal(selectedItems()); }
+ByteCount CleanupList::selectedTotal() const { return freeableTotal(selectedItems()); }
 
-ByteCount OrvPane::total() const {
+ByteCount CleanupList::total() const {
   ByteCount sum = 0;
   for (const auto& group : visibleGroups()) sum += group->total();
   return sum;
 }
 
-ByteCount OrvPane::trashTotal() const {
+ByteCount CleanupList::trashTotal() const {
   ByteCount sum = 0;
   for (const auto& group : visibleGroups())
     if (group->inTrash) sum += group->total();
   return sum;
 }
 
-int OrvPane::itemCount() const {
+int CleanupList::itemCount() const {
   int count = 0;
   for (const auto& group : visibleGroups()) count += static_cast<int>(group->items().size());
   return count;
@@ -122,7 +122,7 @@ void keepTicks(const std::vector<GroupPtr>& before, std::vector<GroupPtr>& after
 
 }  // namespace
 
-void OrvPane::load(std::function<void()> then) {
+void CleanupList::load(std::function<void()> then) {
   if (then) waiters_.push_back(std::move(then));
   if (loading_) return;
   assign(loading_, true, "loading");
@@ -148,7 +148,7 @@ void OrvPane::load(std::function<void()> then) {
             });
 }
 
-void OrvPane::follow(const Removals::Change& change) {
+void CleanupList::follow(const Removals::Change& change) {
   if (busy_) return;  // its perform rescans when it ends
   if (loading_) {
     reloadAfterLoad_ = true;
@@ -177,7 +177,7 @@ void OrvPane::follow(const Removals::Change& change) {
   if (reload) load();
 }
 
-void OrvPane::perform(std::vector<OrvItem> items, std::optional<OrvAction> override,
+void CleanupList::perform(std::vector<OrvItem> items, std::optional<OrvAction> override,
                       std::function<void()> completion) {
   if (items.empty() || busy_) return;
   assign(busy_, true, "busy");
