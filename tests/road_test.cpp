@@ -35,18 +35,21 @@ const testing::Role killedRun{"killed-run", [](const testing::Words&) {
 }};
 
 // A run killed half-way (kill -9) keeps the record of every item it finished: each is written as
-// it completes, not once the run is over.
+// it completes, not once the run is over. The item whose work had begun reads as cut short.
 TEST(Road, ARunKilledHalfWayKeepsTheRecordsOfWhatItFinished) {
   FixtureHome home;
   const int status = testing::runCopy(killedRun).status;
   ASSERT_TRUE(WIFSIGNALED(status));
   const auto entries = History::all();
-  ASSERT_EQ(entries.size(), 6u);
-  for (std::size_t i = 0; i < entries.size(); ++i) EXPECT_EQ(entries[i].name, "item" + std::to_string(i));
+  ASSERT_EQ(entries.size(), 7u);
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(entries[i].name, "item" + std::to_string(i));
+    EXPECT_EQ(entries[i].partial, i == 6) << entries[i].name;
+  }
 
   // The next write folds them into the file and empties the journal; nothing is recorded twice.
   EXPECT_FALSE(History::record("Trash", "later", 5, std::nullopt));
-  EXPECT_EQ(History::all().size(), 7u);
+  EXPECT_EQ(History::all().size(), 8u);
   EXPECT_FALSE(testing::exists(History::path() + ".journal"));
 }
 
