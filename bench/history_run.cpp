@@ -42,7 +42,7 @@ orvane::Road::Plan plan(int count, std::function<void()> eachRecord) {
     plan.items.push_back({.name = name,
                           .work = [eachRecord] {
                             if (eachRecord) eachRecord();
-                            return orvane::Road::Done::finished(4096);
+                            return orvane::Road::Outcome::finished(4096);
                           },
                           .record = orvane::Road::Record{"Trash", name, std::nullopt}});
   }

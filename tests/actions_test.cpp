@@ -457,9 +457,9 @@ TEST(ListedActions, AFolderOnTheWayTakenByALinkLeadsNowhere) {
         const OrvAction action = trash ? OrvAction::trash({item}) : OrvAction::removePaths({item});
         hijack(dir.path(), outside.path(), h.folder);
 
-        const Road::Done done = action.execute();
-        EXPECT_EQ(done.state, Road::Done::State::left);
-        EXPECT_NE(done.failure.find("a link took the place of " + (dir / h.folder)), std::string::npos) << done.failure;
+        const Road::Outcome outcome = action.execute();
+        EXPECT_EQ(outcome.state, Road::Outcome::State::left);
+        EXPECT_NE(outcome.failure.find("a link took the place of " + (dir / h.folder)), std::string::npos) << outcome.failure;
         EXPECT_EQ(readFile(outside / "users/me/code/app/node_modules/pkg/index.js"), "precious");
         const std::string files = own / ".local/share/Trash/files";
         EXPECT_TRUE(!exists(files) || std::filesystem::is_empty(files));
@@ -474,22 +474,22 @@ TEST(ListedActions, OnlyWhatWasListedGoes) {
   struct Case {
     const char* what;
     std::function<void(const std::string& item, const std::string& later)> change;
-    Road::Done::State state;
+    Road::Outcome::State state;
     std::string failure;  // when left
     std::string kept;     // what is still there afterwards, and holds "kept"
   };
   const Case cases[] = {
-      {"unchanged", [](const std::string&, const std::string&) {}, Road::Done::State::done, "", ""},
+      {"unchanged", [](const std::string&, const std::string&) {}, Road::Outcome::State::whole, "", ""},
       {"another folder took its name",
        [](const std::string& item, const std::string&) {
          std::filesystem::rename(item, item + ".old");
          writeFile(item + "/other", "kept");
        },
-       Road::Done::State::left, "cache was left alone: what its name holds now isn't what was listed", "cache/other"},
+       Road::Outcome::State::left, "cache was left alone: what its name holds now isn't what was listed", "cache/other"},
       {"something appeared where nothing was", [](const std::string&, const std::string& later) { writeFile(later, "kept"); },
-       Road::Done::State::left, "later was left alone: it appeared after the list was made", "later"},
+       Road::Outcome::State::left, "later was left alone: it appeared after the list was made", "later"},
       {"gone since", [](const std::string& item, const std::string&) { std::filesystem::remove_all(item); },
-       Road::Done::State::gone, "", ""},
+       Road::Outcome::State::gone, "", ""},
   };
   for (const bool trash : {false, true}) {
     for (const Case& c : cases) {
@@ -499,9 +499,9 @@ TEST(ListedActions, OnlyWhatWasListedGoes) {
       writeFile(item + "/blob", "listed");
       const OrvAction action = trash ? OrvAction::trash({item, later}) : OrvAction::removePaths({item, later});
       c.change(item, later);
-      const Road::Done done = action.execute();
-      EXPECT_EQ(done.state, c.state);
-      EXPECT_EQ(done.failure, c.failure);
+      const Road::Outcome outcome = action.execute();
+      EXPECT_EQ(outcome.state, c.state);
+      EXPECT_EQ(outcome.failure, c.failure);
       if (!c.kept.empty()) EXPECT_EQ(readFile(home / ("p/" + c.kept)), "kept");
     }
   }

@@ -163,7 +163,7 @@ TEST_F(DemoSafetyChild, EveryRealActionIsRefused) {
       }),
       OrvAction::counting([path = real.cache()] {
         std::filesystem::remove_all(path);
-        return Road::Done::finished(1);
+        return Road::Outcome::finished(1);
       }),
   };
   for (const auto& action : actions) EXPECT_EQ(action.perform(), Demo::refusal());
@@ -177,7 +177,7 @@ TEST_F(DemoSafetyChild, RemovalEntryPointsRefuse) {
   const Road::Plan safeClean{.items = {{.name = "blob", .work = [&] {
     return Road::removeTree(real.cache(), OrvSafety::deepInHome(real.cache()), "refused");
   }}}};
-  EXPECT_FALSE(Road::run(safeClean).done > 0);
+  EXPECT_FALSE(Road::run(safeClean).whole > 0);
   EXPECT_FALSE(TrashRemoval::remove(real.trashed()));
   auto removals = TrashRemoval::removeAll({real.trashed()});
   ASSERT_EQ(removals.size(), 1u);

@@ -52,7 +52,7 @@ const std::vector<Change>& changes() {
        [](const Disk& disk, const testing::TrashHome& t) {
          disk.change([&t] {
            std::filesystem::remove(t.home / "item");
-           return Road::Done::finished(1);
+           return Road::Outcome::finished(1);
          });
        },
        [](const testing::TrashHome& t) { return !exists(t.home / "item"); }},
@@ -110,14 +110,14 @@ TEST(Disk, TheDemonstrationTellsItsRefusalAndKeepsWhatItStores) {
   testing::FixtureHome home;
   const auto demonstration = Disk::demonstration();
   bool ran = false;
-  const Road::Done done = demonstration->change([&] {
+  const Road::Outcome outcome = demonstration->change([&] {
     ran = true;
-    return Road::Done::finished(1);
+    return Road::Outcome::finished(1);
   });
   EXPECT_FALSE(ran);
-  EXPECT_EQ(done.state, Road::Done::State::left);
-  EXPECT_EQ(done.why, Road::Done::Why::demonstration);
-  EXPECT_EQ(done.failure, Demo::refusal());
+  EXPECT_EQ(outcome.state, Road::Outcome::State::left);
+  EXPECT_EQ(outcome.why, Road::Outcome::Why::demonstration);
+  EXPECT_EQ(outcome.failure, Demo::refusal());
 
   const auto removal = demonstration->removeTree(platform::HeldFolder::reach(home.path()), "missing", {});
   EXPECT_FALSE(removal.complete()) << "a refused delete is no delete of something already gone";
@@ -148,8 +148,8 @@ TEST(Disk, EveryoneAsksTheDiskTheyAreHanded) {
                         .record = Road::Record{"Test", t.home / ".cache/app/blob", std::nullopt}});
   const Road::Result result = Road::run(plan);
   EXPECT_EQ(result.left, 2);
-  for (const auto& done : result.items) EXPECT_EQ(done.why, Road::Done::Why::demonstration);
-  EXPECT_EQ(Road::moveToTrash(t.home / "item").why, Road::Done::Why::demonstration);
+  for (const auto& outcome : result.items) EXPECT_EQ(outcome.why, Road::Outcome::Why::demonstration);
+  EXPECT_EQ(Road::moveToTrash(t.home / "item").why, Road::Outcome::Why::demonstration);
 
   EXPECT_FALSE(TrashRemoval::remove(trashed));
   EXPECT_FALSE(TrashRemoval::removeAll({trashed}).front().complete());

@@ -307,7 +307,7 @@ TEST_F(GitReposLoad, CompactingFreesWhatTheGitFolderLost) {
   const long long before = testing::duBytes(path + "/.git");
   const Road::Result done = Road::run({.items = {Road::itemOf(item, "Developer")}});
   const long long after = testing::duBytes(path + "/.git");
-  ASSERT_EQ(done.done, 1) << (done.failures.empty() ? "" : done.failures.front());
+  ASSERT_EQ(done.whole, 1) << (done.failures.empty() ? "" : done.failures.front());
   EXPECT_EQ(done.bytes, std::max(0LL, before - after));
   EXPECT_LT(done.bytes, 1'000'000);
   const auto records = History::all();

@@ -296,7 +296,7 @@ Road::Plan recordingPlan(const std::string& prefix, int items) {
   for (int i = 0; i < items; ++i) {
     const std::string name = prefix + std::to_string(i);
     plan.items.push_back({.name = name,
-                          .work = [i] { return Road::Done::finished(i); },
+                          .work = [i] { return Road::Outcome::finished(i); },
                           .record = Road::Record{"Developer", name, std::nullopt}});
   }
   return plan;

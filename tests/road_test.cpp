@@ -18,7 +18,7 @@ namespace {
 
 using testing::FixtureHome;
 
-Road::Item recorded(const std::string& name, std::function<Road::Done()> work) {
+Road::Item recorded(const std::string& name, std::function<Road::Outcome()> work) {
   return {.name = name, .work = std::move(work), .record = Road::Record{"Developer", name, std::nullopt}};
 }
 
@@ -26,7 +26,7 @@ Road::Item recorded(const std::string& name, std::function<Road::Done()> work) {
 const testing::Role killedRun{"killed-run", [](const testing::Words&) {
   Road::Plan plan;
   for (int i = 0; i < 10; ++i)
-    plan.items.push_back(recorded("item" + std::to_string(i), [] { return Road::Done::finished(100); }));
+    plan.items.push_back(recorded("item" + std::to_string(i), [] { return Road::Outcome::finished(100); }));
   Road::setSeams({.beforeWork = [](const Road::Item& item) {
     if (item.name == "item6") ::kill(::getpid(), SIGKILL);
   }});
@@ -90,11 +90,11 @@ TEST(Road, AFailureKeepsItsOwnWordsAndItsReason) {
                                                    Road::itemOf(thrower, "Developer")}});
   ASSERT_EQ(result.items.size(), 3u);
   EXPECT_EQ(result.items[0].failure, "server unreachable");
-  EXPECT_EQ(result.items[0].why, Road::Done::Why::toolFailed);
+  EXPECT_EQ(result.items[0].why, Road::Outcome::Why::toolFailed);
   EXPECT_EQ(result.items[1].failure, "Refused to delete " + (home / "Library"));
-  EXPECT_EQ(result.items[1].why, Road::Done::Why::refused);
+  EXPECT_EQ(result.items[1].why, Road::Outcome::Why::refused);
   EXPECT_EQ(result.items[2].failure, "Failed: bad plist");
-  EXPECT_EQ(result.items[2].why, Road::Done::Why::threw);
+  EXPECT_EQ(result.items[2].why, Road::Outcome::Why::threw);
   EXPECT_EQ(result.failures, (std::vector<std::string>{"model: server unreachable", "Refused to delete " + (home / "Library"),
                                                        "plist: Failed: bad plist"}));
 }
@@ -113,7 +113,7 @@ TEST(Road, ACommandItemsShareRunsOncePerRun) {
   const Road::Plan plan{.items = {item("a", {tool, "prune"}), item("b", {tool, "prune"}), item("c", {twin, "prune"})}};
 
   const Road::Result result = Road::run(plan);
-  EXPECT_EQ(result.done, 3);
+  EXPECT_EQ(result.whole, 3);
   EXPECT_EQ(result.bytes, 30);
   EXPECT_EQ(testing::readFile(tools / "log"), "prune\n");
   EXPECT_EQ(testing::readFile(elsewhere / "log"), "prune\n");
@@ -122,8 +122,8 @@ TEST(Road, ACommandItemsShareRunsOncePerRun) {
   EXPECT_EQ(testing::readFile(tools / "log"), "prune\nprune\n");
 
   Road::Stream stream;
-  for (const char* name : {"d", "e"}) EXPECT_EQ(stream.add(item(name, {tool, "prune"})).state, Road::Done::State::done);
-  EXPECT_EQ(stream.finish().done, 2);
+  for (const char* name : {"d", "e"}) EXPECT_EQ(stream.add(item(name, {tool, "prune"})).state, Road::Outcome::State::whole);
+  EXPECT_EQ(stream.finish().whole, 2);
   EXPECT_EQ(testing::readFile(tools / "log"), "prune\nprune\nprune\n");
   EXPECT_EQ(History::all().size(), 8u);
 }
@@ -131,13 +131,13 @@ TEST(Road, ACommandItemsShareRunsOncePerRun) {
 TEST(Road, CountsAndRecordsOnlyWhatWent) {
   FixtureHome home;
   Road::Plan plan;
-  plan.items.push_back(recorded("whole", [] { return Road::Done::finished(1000, {.gone = {"/x/whole"}}); }));
-  plan.items.push_back(recorded("vanished", [] { return Road::Done::alreadyGone(); }));
-  plan.items.push_back(recorded("part", [] { return Road::Done::leftBehind(Road::Done::Why::deleteStopped, "part was only partly deleted", true, 300); }));
-  plan.items.push_back(recorded("stuck", [] { return Road::Done::leftBehind(Road::Done::Why::deleteStopped, "Couldn't delete stuck: Permission denied"); }));
+  plan.items.push_back(recorded("whole", [] { return Road::Outcome::finished(1000, {.gone = {"/x/whole"}}); }));
+  plan.items.push_back(recorded("vanished", [] { return Road::Outcome::alreadyGone(); }));
+  plan.items.push_back(recorded("part", [] { return Road::Outcome::leftBehind(Road::Outcome::Why::deleteStopped, "part was only partly deleted", true, 300); }));
+  plan.items.push_back(recorded("stuck", [] { return Road::Outcome::leftBehind(Road::Outcome::Why::deleteStopped, "Couldn't delete stuck: Permission denied"); }));
   std::vector<std::size_t> progress;
   const auto result = Road::run(plan, [&](std::size_t finished, std::size_t) { progress.push_back(finished); });
-  EXPECT_EQ(result.done, 1);
+  EXPECT_EQ(result.whole, 1);
   EXPECT_EQ(result.gone, 1);
   EXPECT_EQ(result.left, 2);
   EXPECT_EQ(result.partial, 1);
@@ -160,17 +160,17 @@ TEST(Road, CountsAndRecordsOnlyWhatWent) {
 // A face that words each item that stayed finds it under its own name, whatever went around it.
 TEST(Road, RunsAddUpToOneResultAndNameWhatStayed) {
   FixtureHome home;
-  const auto part = [] { return Road::Done::leftBehind(Road::Done::Why::deleteStopped, "part was only partly deleted", true, 300); };
-  const auto stuck = [] { return Road::Done::leftBehind(Road::Done::Why::refused, "Refused to delete stuck"); };
-  Road::Result result = Road::run({.items = {recorded("whole", [] { return Road::Done::finished(1000); }),
-                                             recorded("vanished", [] { return Road::Done::alreadyGone(); }), recorded("part", part)}});
+  const auto part = [] { return Road::Outcome::leftBehind(Road::Outcome::Why::deleteStopped, "part was only partly deleted", true, 300); };
+  const auto stuck = [] { return Road::Outcome::leftBehind(Road::Outcome::Why::refused, "Refused to delete stuck"); };
+  Road::Result result = Road::run({.items = {recorded("whole", [] { return Road::Outcome::finished(1000); }),
+                                             recorded("vanished", [] { return Road::Outcome::alreadyGone(); }), recorded("part", part)}});
   result.add(Road::run({.items = {recorded("stuck", stuck), recorded("moved", [] {
-                                    Road::Done done = Road::Done::finished(50);
-                                    done.moved = true;
-                                    return done;
+                                    Road::Outcome outcome = Road::Outcome::finished(50);
+                                    outcome.moved = true;
+                                    return outcome;
                                   })}}));
   EXPECT_EQ(result.items.size(), 5u);
-  EXPECT_EQ(result.done, 2);
+  EXPECT_EQ(result.whole, 2);
   EXPECT_EQ(result.gone, 1);
   EXPECT_EQ(result.left, 2);
   EXPECT_EQ(result.partial, 1);
@@ -181,9 +181,9 @@ TEST(Road, RunsAddUpToOneResultAndNameWhatStayed) {
   const auto stayed = result.stayed();
   ASSERT_EQ(stayed.size(), 2u);
   EXPECT_EQ(stayed[0].name, "part");
-  EXPECT_TRUE(stayed[0].done.partial);
+  EXPECT_TRUE(stayed[0].outcome.partial);
   EXPECT_EQ(stayed[1].name, "stuck");
-  EXPECT_EQ(stayed[1].done.why, Road::Done::Why::refused);
+  EXPECT_EQ(stayed[1].outcome.why, Road::Outcome::Why::refused);
 
   Road::Result unwritten;
   unwritten.add({.unwritten = "No space left on device"});
@@ -195,11 +195,11 @@ TEST(Road, RunsAddUpToOneResultAndNameWhatStayed) {
 // independent; anything else (tools, Trash moves, administrator commands, a closure that says
 // nothing) keeps the whole run in order.
 TEST(Road, OnlyDeletionsAndIndependentWorksRunTogether) {
-  auto independent = OrvAction::counting([] { return Road::Done::unmeasured(); });
+  auto independent = OrvAction::counting([] { return Road::Outcome::unmeasured(); });
   independent.independent = true;
   const OrvItem deletion{.action = OrvAction::removePaths({"/x/a"})};
   const OrvItem sharing{.action = independent};
-  const OrvItem closure{.action = OrvAction::counting([] { return Road::Done::unmeasured(); })};
+  const OrvItem closure{.action = OrvAction::counting([] { return Road::Outcome::unmeasured(); })};
   const OrvItem tool{.action = OrvAction::run({{"/usr/bin/true"}})};
   const OrvItem trash{.action = OrvAction::trash({"/x/b"})};
   const OrvItem admin{.action = OrvAction::admin({"/usr/bin/true"})};

@@ -1316,7 +1316,7 @@ TEST_F(TrashModelTest, WithoutPkexecDeleteWithPasswordSaysWhyAndWhatToRun) {
   TrashModel model({}, {.unavailable = [&] { return std::optional<std::string>(noPkexec); },
                         .run = [&](const std::vector<std::string>&) {
                           ran = true;
-                          return Road::Done::unmeasured();
+                          return Road::Outcome::unmeasured();
                         }});
   loadFully(model);
   bool done = false;

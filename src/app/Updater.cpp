@@ -54,7 +54,7 @@ void Updater::setAutomatic(bool on) {
   if (on) checkIfDue();
 }
 
-void Updater::start(Done announce) {
+void Updater::start(Answered announce) {
   if (inert()) return;
   announce_ = std::move(announce);
   delete timer_;
@@ -74,7 +74,7 @@ void Updater::checkIfDue() {
   });
 }
 
-bool Updater::check(Done done) {
+bool Updater::check(Answered answered) {
   if (inert()) return false;
   Prefs::setDate(lastCheckKey, Clock::now());
   QNetworkRequest request(options_.feed);
@@ -89,9 +89,9 @@ bool Updater::check(Done done) {
     *tooLarge = true;
     reply->abort();
   });
-  connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge, done = std::move(done)] {
+  connect(reply, &QNetworkReply::finished, this, [this, reply, tooLarge, answered = std::move(answered)] {
     reply->deleteLater();
-    if (done) done(resultOf(reply, options_.version, *tooLarge));
+    if (answered) answered(resultOf(reply, options_.version, *tooLarge));
   });
   return true;
 }

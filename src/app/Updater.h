@@ -27,7 +27,7 @@ class Updater : public QObject {
     bool inert = false;  // no check is made, automatic or not
   };
   static Options defaults();  // the build's feed address and version
-  using Done = std::function<void(const UpdateFeed::Result&)>;
+  using Answered = std::function<void(const UpdateFeed::Result&)>;
 
   // The running application's (OrvaneApp::updater), else one of the build's feed, inert where the
   // services go nowhere online.
@@ -41,16 +41,16 @@ class Updater : public QObject {
   void setAutomatic(bool on);
 
   // Arms the daily automatic check; `announce` hears of a newer version found by it.
-  void start(Done announce);
+  void start(Answered announce);
   // One check now; false (and `done` never called) when inert.
-  bool check(Done done);
+  bool check(Answered answered);
   void checkIfDue();  // the automatic check, when on and a day has passed since the last
 
  private:
   Options options_;
   QNetworkAccessManager* network_;
   QTimer* timer_ = nullptr;
-  Done announce_;
+  Answered announce_;
 };
 
 }  // namespace orvane

@@ -62,16 +62,16 @@ void report(const Road::Result& result, const Args& args) {
     nlohmann::json paths = nlohmann::json::array(), errors = nlohmann::json::array();
     for (const auto& item : stayed) {
       paths.push_back(item.name);
-      errors.push_back({{"path", item.name}, {"error", item.done.reason()}, {"partial", item.done.partial}});
+      errors.push_back({{"path", item.name}, {"error", item.outcome.reason()}, {"partial", item.outcome.partial}});
     }
-    nlohmann::json object = {{"dryRun", false}, {"confirmed", true}, {"freed", result.bytes}, {"deleted", result.done},
+    nlohmann::json object = {{"dryRun", false}, {"confirmed", true}, {"freed", result.bytes}, {"deleted", result.whole},
                              {"failed", paths}, {"errors", errors}};
     if (result.gone > 0) object["alreadyGone"] = result.gone;
     addUnwritten(object, result.unwritten);
     emit(object);
     return;
   }
-  const std::string summary = "Freed " + byteFormatter(result.bytes) + " from " + plural(result.done, "item") + ".";
+  const std::string summary = "Freed " + byteFormatter(result.bytes) + " from " + plural(result.whole, "item") + ".";
   printLine(escapeControl(History::withUnwritten(summary, result.unwritten)));
   if (result.gone > 0)
     printLine(plural(result.gone, "item") + " had already gone since the scan; nothing freed for " +
@@ -79,13 +79,13 @@ void report(const Road::Result& result, const Args& args) {
   if (stayed.empty()) return;
   printLine(plural(static_cast<long long>(stayed.size()), "item") + " could not be fully deleted (in use or protected):");
   for (std::size_t i = 0; i < stayed.size() && i < listedFailures; ++i)
-    printLine("  " + escapeControl(leftoverLine(stayed[i].name, stayed[i].done.reason(), stayed[i].done.partial)));
+    printLine("  " + escapeControl(leftoverLine(stayed[i].name, stayed[i].outcome.reason(), stayed[i].outcome.partial)));
   if (stayed.size() > listedFailures) printLine("  …");
 }
 
 // An item is deleted on the road, through the command line's own guard: it deletes only what an
 // app rebuilds, so nothing but the home folder's depths, never a project root.
-Road::Done removeJunk(const std::string& path) {
+Road::Outcome removeJunk(const std::string& path) {
   return Road::removeTree(path, OrvSafety::deepInHome(path), "refused: not at least two levels below the home folder");
 }
 

@@ -214,24 +214,24 @@ void report(const std::string& word, const Road::Result& result, bool json) {
   if (json) {
     nlohmann::json failed = nlohmann::json::array();
     for (const auto& item : stayed) {
-      nlohmann::json entry = {{"name", item.name}, {"error", item.done.failure}};
-      if (item.done.partial) entry["partial"] = true;
+      nlohmann::json entry = {{"name", item.name}, {"error", item.outcome.failure}};
+      if (item.outcome.partial) entry["partial"] = true;
       failed.push_back(entry);
     }
     nlohmann::json object = {{"provider", word}, {"dryRun", false}, {"confirmed", true}, {"freed", result.bytes},
-                             {"done", result.done}, {"failed", failed}};
+                             {"done", result.whole}, {"failed", failed}};
     if (!result.goneNames.empty()) object["alreadyGone"] = result.goneNames;
     addUnwritten(object, result.unwritten);
     emit(object);
     return;
   }
-  std::string counts = plural(result.done, "item") + " done";
+  std::string counts = plural(result.whole, "item") + " done";
   if (result.gone > 0) counts += ", " + std::to_string(result.gone) + " already gone";
   const std::string summary = "Freed " + byteFormatter(result.bytes) + " (" + counts + ").";
   printLine(escapeControl(History::withUnwritten(summary, result.unwritten)));
   for (const auto& name : result.goneNames) printLine(escapeControl("  already gone, nothing freed: " + name));
   // The failure is the work's own words: this list names the item before it.
-  for (const auto& item : stayed) printLine(escapeControl("  failed: " + item.name + ": " + item.done.failure));
+  for (const auto& item : stayed) printLine(escapeControl("  failed: " + item.name + ": " + item.outcome.failure));
 }
 
 int reported(const std::string& word, const Road::Result& result, bool json) {

@@ -116,15 +116,15 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
   bool administrator = true;
   std::vector<std::string> leftovers, lines;
   for (std::size_t i = 0; i < targeted.size(); ++i) {
-    const Road::Done& done = result.items[i];
-    if (done.state != Road::Done::State::left) continue;
+    const Road::Outcome& outcome = result.items[i];
+    if (outcome.state != Road::Outcome::State::left) continue;
     leftovers.push_back(targeted[i]->path);
-    lines.push_back(leftoverLine(targeted[i]->path, done.reason(), done.partial));
-    administrator = administrator && done.needsAdministrator();
+    lines.push_back(leftoverLine(targeted[i]->path, outcome.reason(), outcome.partial));
+    administrator = administrator && outcome.needsAdministrator();
   }
   // After the records of the deleted items went: what is left without its item is an orphan.
   const ByteCount freed = result.bytes + TrashRemoval::removeOrphanRecords();
-  reportEmptied(freed, result.done, leftovers, lines, administrator, result.unwritten,
+  reportEmptied(freed, result.whole, leftovers, lines, administrator, result.unwritten,
                 Road::goneSentence(result, false), args);
   return leftovers.empty() && !result.unwritten ? 0 : 1;
 }

@@ -19,20 +19,20 @@ namespace {
 
 constexpr double commandTimeout = 300;
 
-using Done = Road::Done;
-using State = Road::Done::State;
-using Why = Road::Done::Why;
+using Outcome = Road::Outcome;
+using State = Road::Outcome::State;
+using Why = Road::Outcome::Why;
 
 using Listed = std::vector<std::optional<platform::Identity>>;
 
 // A path that held nothing when its item was listed, and holds something now: not what the user
 // chose, whatever it is.
-std::optional<Done> appeared(const std::string& path, const Listed& listed, std::size_t index) {
+std::optional<Outcome> appeared(const std::string& path, const Listed& listed, std::size_t index) {
   if (listed.size() <= index || listed[index]) return std::nullopt;
   const platform::HeldItem now = platform::HeldItem::reach(platform::standardizePath(path));
   if (!now.held()) return std::nullopt;  // the road's own work says what stands in the way
-  if (!now.now) return Done::alreadyGone();
-  return Done::leftBehind(Why::changed, platform::lastComponent(path) + " was left alone: it appeared after the list was made");
+  if (!now.now) return Outcome::alreadyGone();
+  return Outcome::leftBehind(Why::changed, platform::lastComponent(path) + " was left alone: it appeared after the list was made");
 }
 
 std::optional<platform::Identity> listedAt(const Listed& listed, std::size_t index) {
@@ -42,52 +42,52 @@ std::optional<platform::Identity> listedAt(const Listed& listed, std::size_t ind
 // The freed bytes are what this process's deletes counted: a path another cleaner removed first
 // adds nothing, and one that stopped half-way adds the part that went. Each path takes the road's
 // own delete, guard included, and goes only while it is what was listed (when it was).
-Done removeEach(const std::vector<std::string>& paths, const Listed& listed = {}) {
+Outcome removeEach(const std::vector<std::string>& paths, const Listed& listed = {}) {
   ByteCount freed = 0;
   bool acted = false;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
     const auto early = appeared(path, listed, i);
-    Done done = early ? *early : Road::removeTree(path, listedAt(listed, i));
-    freed += done.bytes;
-    if (done.state == State::gone) continue;
-    acted = acted || done.went();
-    if (done.state == State::left) {
-      done.bytes = freed;
-      done.partial = acted;
-      return done;
+    Outcome outcome = early ? *early : Road::removeTree(path, listedAt(listed, i));
+    freed += outcome.bytes;
+    if (outcome.state == State::gone) continue;
+    acted = acted || outcome.went();
+    if (outcome.state == State::left) {
+      outcome.bytes = freed;
+      outcome.partial = acted;
+      return outcome;
     }
   }
-  return acted ? Done::finished(freed) : Done::alreadyGone();
+  return acted ? Outcome::finished(freed) : Outcome::alreadyGone();
 }
 
 // Each path takes the road's move to the Trash, guard included; what moved is what counts.
-Done trashEach(const std::vector<std::string>& paths, const Listed& listed) {
+Outcome trashEach(const std::vector<std::string>& paths, const Listed& listed) {
   ByteCount moved = 0;
   bool acted = false;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     const std::string& path = paths[i];
     const auto early = appeared(path, listed, i);
-    Done done = early ? *early : Road::moveToTrash(path, listedAt(listed, i));
-    if (done.state == State::gone) continue;
-    if (done.state == State::left) {
-      done.bytes = moved;
-      done.partial = acted;
-      done.moved = true;
-      return done;
+    Outcome outcome = early ? *early : Road::moveToTrash(path, listedAt(listed, i));
+    if (outcome.state == State::gone) continue;
+    if (outcome.state == State::left) {
+      outcome.bytes = moved;
+      outcome.partial = acted;
+      outcome.moved = true;
+      return outcome;
     }
     acted = true;
-    moved += done.bytes;
+    moved += outcome.bytes;
   }
-  if (!acted) return Done::alreadyGone();
-  Done done = Done::finished(moved);
-  done.moved = true;
-  return done;
+  if (!acted) return Outcome::alreadyGone();
+  Outcome outcome = Outcome::finished(moved);
+  outcome.moved = true;
+  return outcome;
 }
 
 // What a tool or a closure that can't count said: done, or left with its own words.
-Done toldBy(const std::optional<std::string>& failure) {
-  return failure ? Done::leftBehind(Why::toolFailed, *failure) : Done::unmeasured();
+Outcome toldBy(const std::optional<std::string>& failure) {
+  return failure ? Outcome::leftBehind(Why::toolFailed, *failure) : Outcome::unmeasured();
 }
 
 // Only the system's own pkexec asks for the password: never one found on a search path, where a
@@ -113,12 +113,12 @@ namespace {
 // which asks for the password. A shell line is never built, so no file name can become a command,
 // and what runs with the administrator's rights is a program of the system's, named by its full
 // path (pkexec would look a bare name up on the caller's PATH).
-Done runAsAdministrator(const std::vector<std::string>& argv, const std::vector<std::string>& removes) {
-  if (argv.empty()) return Done::leftBehind(Why::refused, "Nothing to run as administrator.");
+Outcome runAsAdministrator(const std::vector<std::string>& argv, const std::vector<std::string>& removes) {
+  if (argv.empty()) return Outcome::leftBehind(Why::refused, "Nothing to run as administrator.");
   const auto program = platform::systemProgram({argv.front()});
   if (!program.path) {
     const std::string why = program.refusal.empty() ? "there is no such program" : program.refusal;
-    return Done::leftBehind(Why::refused, "Refused to run " + argv.front() + " as administrator: " + why + ".");
+    return Outcome::leftBehind(Why::refused, "Refused to run " + argv.front() + " as administrator: " + why + ".");
   }
   std::vector<std::string> arguments(argv.begin() + 1, argv.end());
   Shell::Result result;
@@ -136,16 +136,16 @@ Done runAsAdministrator(const std::vector<std::string>& argv, const std::vector<
     // Through pkexec the command can't be confined: an unprivileged process lays Landlock rules
     // only under no_new_privs, which keeps set-user-ID pkexec from gaining the administrator's
     // rights at all; and what asks for the password is polkit's agent, not a child of Orvane's.
-    if (auto unavailable = OrvAction::administratorUnavailable()) return Done::leftBehind(Why::unavailable, *unavailable);
+    if (auto unavailable = OrvAction::administratorUnavailable()) return Outcome::leftBehind(Why::unavailable, *unavailable);
     const auto pkexec = platform::systemProgram(pkexecPaths);
     arguments.insert(arguments.begin(), *program.path);
     result = Shell::run(*pkexec.path, arguments, commandTimeout);
     // pkexec says 126 when the user dismissed the dialog and 127 when not authorised.
-    if (result.code == 126 || result.code == 127) return Done::leftBehind(Why::cancelled, "Cancelled");
+    if (result.code == 126 || result.code == 127) return Outcome::leftBehind(Why::cancelled, "Cancelled");
   }
-  if (result.code == 0) return Done::unmeasured();
+  if (result.code == 0) return Outcome::unmeasured();
   auto text = Shell::failureText(result);
-  return text.empty() ? Done::leftBehind(Why::cancelled, "Cancelled") : Done::leftBehind(Why::toolFailed, text);
+  return text.empty() ? Outcome::leftBehind(Why::cancelled, "Cancelled") : Outcome::leftBehind(Why::toolFailed, text);
 }
 
 std::optional<std::string> runEach(const std::vector<std::vector<std::string>>& commands,
@@ -169,14 +169,14 @@ std::optional<std::string> runEach(const std::vector<std::vector<std::string>>& 
 // is still there is deleted through the guard, and only what left the disk counts. When none of
 // it is there any more (another cleaner came first) the tool isn't run at all: it would only fail
 // on what it can't find, or act on something the user never saw listed.
-Done checkingFrees(const std::vector<std::string>& paths, const std::vector<platform::ListedPath>& named,
-                  const std::function<Done()>& body) {
+Outcome checkingFrees(const std::vector<std::string>& paths, const std::vector<platform::ListedPath>& named,
+                  const std::function<Outcome()>& body) {
   std::vector<std::optional<ByteCount>> before;
   for (const auto& path : paths)
     before.push_back(platform::lexists(path) ? std::optional(DiskScanner::usage(path).freeable) : std::nullopt);
   bool acted = std::any_of(before.begin(), before.end(), [](const auto& b) { return b.has_value(); });
-  if (!acted) return Done::alreadyGone();
-  Done ran = body();
+  if (!acted) return Outcome::alreadyGone();
+  Outcome ran = body();
   ByteCount gone = 0;
   std::vector<std::string> left;
   Listed leftListed;  // what each was listed as, when every one of them was
@@ -198,8 +198,8 @@ Done checkingFrees(const std::vector<std::string>& paths, const std::vector<plat
     ran.partial = gone > 0;
     return ran;
   }
-  Done rest = removeEach(left, leftListed);
-  if (rest.state != State::left) return Done::finished(rest.bytes + gone);
+  Outcome rest = removeEach(left, leftListed);
+  if (rest.state != State::left) return Outcome::finished(rest.bytes + gone);
   rest.bytes += gone;
   rest.partial = gone > 0 || rest.partial;
   return rest;
@@ -209,7 +209,7 @@ Done checkingFrees(const std::vector<std::string>& paths, const std::vector<plat
 // lost while it ran, never the estimate its item was listed with: git gc can pack 21 loose objects
 // and win back 86 KB where the list guessed 210 MB. Nothing of them there any more: another cleaner
 // came first, and the tool isn't run. A folder that grew frees nothing.
-Done measuringShrink(const std::vector<std::string>& folders, const std::function<std::optional<std::string>()>& body) {
+Outcome measuringShrink(const std::vector<std::string>& folders, const std::function<std::optional<std::string>()>& body) {
   const auto measure = [&folders] {
     ByteCount sum = 0;
     for (const auto& folder : folders)
@@ -217,29 +217,29 @@ Done measuringShrink(const std::vector<std::string>& folders, const std::functio
     return sum;
   };
   if (std::none_of(folders.begin(), folders.end(), [](const auto& folder) { return platform::lexists(folder); }))
-    return Done::alreadyGone();
+    return Outcome::alreadyGone();
   const ByteCount before = measure();
   auto failure = body();
   const ByteCount freed = std::max<ByteCount>(0, before - measure());
-  if (failure) return Done::leftBehind(Why::toolFailed, *failure, freed > 0, freed);
-  return Done::finished(freed);
+  if (failure) return Outcome::leftBehind(Why::toolFailed, *failure, freed > 0, freed);
+  return Outcome::finished(freed);
 }
 
 }  // namespace
 
 std::optional<std::string> OrvAction::perform() const {
-  const Done done = execute();
-  return done.state == State::left ? std::optional(done.failure) : std::nullopt;
+  const Outcome outcome = execute();
+  return outcome.state == State::left ? std::optional(outcome.failure) : std::nullopt;
 }
 
 // The lowest gate of every item's action: in demonstration mode only an action that can touch
 // nothing (the samples' own) runs, so no later caller can delete through a real item.
-Done OrvAction::execute() const {
+Outcome OrvAction::execute() const {
   if (touchesNothing()) return act();
   return Road::guarded([this] { return act(); });
 }
 
-Done OrvAction::act() const {
+Outcome OrvAction::act() const {
   switch (kind) {
     case Kind::removePaths: return removeEach(paths, listed);
     case Kind::trash: return trashEach(paths, listed);
@@ -254,7 +254,7 @@ Done OrvAction::act() const {
       if (!shrinks.empty()) return measuringShrink(shrinks, [this] { return runEach(commands, named); });
       return toldBy(runEach(commands, named));
   }
-  return Done::unmeasured();
+  return Outcome::unmeasured();
 }
 
 }  // namespace orvane

@@ -39,10 +39,10 @@ ProviderResult loadCatching(const Provider& provider) {
 Road::Item extraItem(const OrvItem& item, const OrvAction& action) {
   // The road gates the work: the action runs ungated.
   return {.name = item.name, .work = [action] {
-            const Road::Done done = action.act();
-            if (done.state == Road::Done::State::gone) return done;
-            if (done.state == Road::Done::State::done) return Road::Done::finished(0);
-            Road::Done left = Road::Done::leftBehind(done.why, done.failure);
+            const Road::Outcome outcome = action.act();
+            if (outcome.state == Road::Outcome::State::gone) return outcome;
+            if (outcome.state == Road::Outcome::State::whole) return Road::Outcome::finished(0);
+            Road::Outcome left = Road::Outcome::leftBehind(outcome.why, outcome.failure);
             left.namesItem = false;  // the message puts the item's name before it, whatever the failure says
             return left;
           }};

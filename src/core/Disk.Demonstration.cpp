@@ -17,8 +17,8 @@ namespace {
 // what Orvane would keep of its own stays in memory for the run, or isn't kept at all.
 class DemonstrationDisk final : public Disk {
  public:
-  Road::Done change(const std::function<Road::Done()>&) const override {
-    return Road::Done::leftBehind(Road::Done::Why::demonstration, Demo::refusal());
+  Road::Outcome change(const std::function<Road::Outcome()>&) const override {
+    return Road::Outcome::leftBehind(Road::Outcome::Why::demonstration, Demo::refusal());
   }
   // Stays, as a delete refused by the system would, so whoever asked counts it as not gone.
   platform::Removal removeTree(const platform::HeldFolder& parent, const std::string& name,

@@ -15,7 +15,7 @@ namespace {
 // Does each thing it is asked, through the platform layer.
 class RealDisk final : public Disk {
  public:
-  Road::Done change(const std::function<Road::Done()>& work) const override { return work(); }
+  Road::Outcome change(const std::function<Road::Outcome()>& work) const override { return work(); }
   platform::Removal removeTree(const platform::HeldFolder& parent, const std::string& name,
                                platform::RemoveOptions options) const override {
     return platform::removeTree(parent, name, options);

@@ -9,7 +9,7 @@
 #include <nlohmann/json_fwd.hpp>
 
 #include "core/DiskScanner.h"
-#include "core/Done.h"
+#include "core/Outcome.h"
 #include "core/History.h"
 #include "core/Snapshots.h"
 #include "platform/Delete.h"
@@ -29,7 +29,7 @@ class Disk {
   // --- the user's files ---
 
   // Runs a work that deletes, moves or puts back what the user has: the one gate of the road.
-  virtual Road::Done change(const std::function<Road::Done()>& work) const = 0;
+  virtual Road::Outcome change(const std::function<Road::Outcome()>& work) const = 0;
   // Deletes the entry `name` of a held folder and its tree, without following links
   // (platform::removeTree).
   virtual platform::Removal removeTree(const platform::HeldFolder& parent, const std::string& name,

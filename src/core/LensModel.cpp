@@ -194,7 +194,7 @@ void LensModel::trashSelected(std::function<void()> then) {
   for (const auto& node : kept) {
     const std::string path = nodePath(*node);
     plan.items.push_back({.name = node->name,
-                          .work = samples_ ? std::function<Road::Done()>() : [path] { return Road::moveToTrash(path); },
+                          .work = samples_ ? std::function<Road::Outcome()>() : [path] { return Road::moveToTrash(path); },
                           .expected = node->freeable,
                           .record = Road::Record{"Darur Adur", path, "In the Trash until it's emptied", {path}}});
   }
@@ -209,7 +209,7 @@ void LensModel::trashSelected(std::function<void()> then) {
 void LensModel::moved(const std::vector<NodePtr>& kept, const Road::Result& result, const std::function<void()>& then) {
   std::vector<std::string> failed;
   for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (result.items[i].state == Road::Done::State::left) failed.push_back(kept[i]->name);
+    if (result.items[i].state == Road::Outcome::State::left) failed.push_back(kept[i]->name);
     else detach(kept[i]);  // moved, or gone already: not there any more either way
   }
   setSelection({});

@@ -52,7 +52,7 @@ OrvAction OrvAction::custom(Callback callback) {
   return action;
 }
 
-OrvAction OrvAction::counting(std::function<Road::Done()> body) {
+OrvAction OrvAction::counting(std::function<Road::Outcome()> body) {
   OrvAction action;
   action.kind = Kind::custom;
   action.counted = std::move(body);
@@ -107,17 +107,17 @@ bool mayRunTogether(const std::vector<OrvItem>& items) {
   });
 }
 
-Removals::Change changeOf(const OrvItem& item, const Road::Done& done) {
+Removals::Change changeOf(const OrvItem& item, const Road::Outcome& outcome) {
   Removals::Change change;
-  const bool whole = done.state != Road::Done::State::left;  // done, or already gone before it ran
-  if (!whole && !done.partial) return change;
+  const bool whole = outcome.state != Road::Outcome::State::left;  // done, or already gone before it ran
+  if (!whole && !outcome.partial) return change;
   // A tool that works in place leaves its folders there, smaller: what lists them measures again.
   if (item.action.frees.empty() && !item.action.shrinks.empty()) {
     change.changed = item.action.shrinks;
     return change;
   }
   (whole ? change.gone : change.changed) = Removals::pathsOf(item);
-  if (item.action.kind == OrvAction::Kind::trash && done.went())
+  if (item.action.kind == OrvAction::Kind::trash && outcome.went())
     for (const auto& path : item.action.paths) change.changed.push_back(platform::trashFolderFor(path) + "/files");
   return change;
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Done.h"
+#include "core/Outcome.h"
 #include "core/Removals.h"
 #include "core/Signal.h"
 #include "platform/Held.h"
@@ -61,7 +61,7 @@ struct OrvAction {
   bool failureNamesItem = false;
 
   // custom, when the closure can tell what it freed (it wraps another action's outcome)
-  std::function<Road::Done()> counted;
+  std::function<Road::Outcome()> counted;
 
   // Both take what each path holds now as what was listed (`listed`): make them while listing.
   static OrvAction removePaths(std::vector<std::string> paths);
@@ -71,7 +71,7 @@ struct OrvAction {
   // to ask for the password (the same words an admin action fails with); absent when it can.
   static std::optional<std::string> administratorUnavailable();
   static OrvAction custom(Callback callback);
-  static OrvAction counting(std::function<Road::Done()> body);
+  static OrvAction counting(std::function<Road::Outcome()> body);
   static OrvAction run(std::vector<std::vector<std::string>> commands);
   // Does nothing and succeeds: the action of demonstration samples, the only kind that runs in
   // demonstration mode.
@@ -83,9 +83,9 @@ struct OrvAction {
   std::optional<std::string> perform() const;
   // Performs it through the road's gate (refused in demonstration mode unless it touches nothing;
   // a closure that throws leaves it), for whoever performs an action off the road.
-  Road::Done execute() const;
+  Road::Outcome execute() const;
   // Performs it without the gate: for the road, whose every item's work passes the gate already.
-  Road::Done act() const;
+  Road::Outcome act() const;
 };
 
 // A text that tells a time relative to now ("Last commit " "5 seconds ago" " · ~/src/app"): the
@@ -195,6 +195,6 @@ ByteCount freeableTotal(const std::vector<OrvItem>& items);
 bool mayRunTogether(const std::vector<OrvItem>& items);
 
 // What performing the item changed on disk, for the open screens.
-Removals::Change changeOf(const OrvItem& item, const Road::Done& done);
+Removals::Change changeOf(const OrvItem& item, const Road::Outcome& outcome);
 
 }  // namespace orvane

@@ -26,7 +26,7 @@ namespace orvane::Road {
 
 namespace {
 
-using State = Done::State;
+using State = Outcome::State;
 namespace Ending = platform::ChildGroups;
 
 const std::string trashHint = "In the Trash until emptied";
@@ -50,7 +50,7 @@ class RanCommands {
  public:
   using Command = std::vector<std::vector<std::string>>;
 
-  Done once(const Command& command, const std::function<Done()>& run) {
+  Outcome once(const Command& command, const std::function<Outcome()>& run) {
     std::shared_ptr<Ran> ran;
     {
       std::lock_guard guard(lock_);
@@ -58,14 +58,14 @@ class RanCommands {
       if (!slot) slot = std::make_shared<Ran>();
       ran = slot;
     }
-    std::call_once(ran->flag, [&] { ran->done = run(); });
-    return ran->done;
+    std::call_once(ran->flag, [&] { ran->outcome = run(); });
+    return ran->outcome;
   }
 
  private:
   struct Ran {
     std::once_flag flag;
-    Done done;
+    Outcome outcome;
   };
   std::mutex lock_;
   std::map<Command, std::shared_ptr<Ran>> ran_;
@@ -86,7 +86,7 @@ class InRun {
   RanCommands* outer_;
 };
 
-Done actOnce(const OrvAction& action) {
+Outcome actOnce(const OrvAction& action) {
   if (action.kind != OrvAction::Kind::commands || !currentRun) return action.act();
   return currentRun->once(action.commands, [&action] { return action.act(); });
 }
@@ -95,23 +95,23 @@ Done actOnce(const OrvAction& action) {
 // below /media, /run/media and /mnt) and reaches the item the same way, from the root without
 // following links: the Trash is no road around the guard. What it frees once the Trash is
 // emptied is measured where it landed, which is what really moved.
-Done trashMove(const std::string& path, const std::optional<platform::Identity>& listed) {
-  if (!platform::lexists(path)) return Done::alreadyGone();  // a dangling link is still a name to move
+Outcome trashMove(const std::string& path, const std::optional<platform::Identity>& listed) {
+  if (!platform::lexists(path)) return Outcome::alreadyGone();  // a dangling link is still a name to move
   auto base = OrvSafety::forTrash(path).base;
-  if (!base) return Done::leftBehind(Done::Why::refused, "Refused to move " + path + " to the Trash");
+  if (!base) return Outcome::leftBehind(Outcome::Why::refused, "Refused to move " + path + " to the Trash");
   const std::string name = platform::lastComponent(path);
   const platform::HeldItem item = platform::HeldItem::reach(platform::standardizePath(path));
   if (!item.held()) return unreached("Couldn't move " + name + " to the Trash", item.parent.failure());
-  if (!item.now) return Done::alreadyGone();
-  if (listed && !item.holds(*listed)) return Done::leftBehind(Done::Why::changed, changedFailure(path));
+  if (!item.now) return Outcome::alreadyGone();
+  if (listed && !item.holds(*listed)) return Outcome::leftBehind(Outcome::Why::changed, changedFailure(path));
   auto moved = platform::trashItem(item);
   if (!moved) {
-    if (!platform::lexists(path)) return Done::alreadyGone();
-    return Done::leftBehind(Done::Why::notMoved, "Couldn't move " + platform::lastComponent(path) + " to the Trash");
+    if (!platform::lexists(path)) return Outcome::alreadyGone();
+    return Outcome::leftBehind(Outcome::Why::notMoved, "Couldn't move " + platform::lastComponent(path) + " to the Trash");
   }
-  Done done = Done::finished(DiskScanner::usage(*moved).freeable, {.gone = {path}, .changed = {platform::parentPath(*moved)}});
-  done.moved = true;
-  return done;
+  Outcome outcome = Outcome::finished(DiskScanner::usage(*moved).freeable, {.gone = {path}, .changed = {platform::parentPath(*moved)}});
+  outcome.moved = true;
+  return outcome;
 }
 
 // What an action deletes or moves whole. Not the folders a tool compacts in place: what they
@@ -128,14 +128,14 @@ std::vector<std::string> removedPaths(const OrvAction& action) {
 }
 
 // Works run on worker threads, where an escaping exception would end the program.
-Done catching(const std::function<Done()>& work) {
-  Done threw;
+Outcome catching(const std::function<Outcome()>& work) {
+  Outcome threw;
   try {
     return work();
   } catch (const std::exception& error) {
-    threw = Done::leftBehind(Done::Why::threw, std::string("Failed: ") + error.what());
+    threw = Outcome::leftBehind(Outcome::Why::threw, std::string("Failed: ") + error.what());
   } catch (...) {
-    threw = Done::leftBehind(Done::Why::threw, "Failed for an unknown reason");
+    threw = Outcome::leftBehind(Outcome::Why::threw, "Failed for an unknown reason");
   }
   threw.namesItem = false;
   return threw;
@@ -153,49 +153,49 @@ std::optional<std::string> opened(const Item& item, History::Unwritten& unwritte
 // The work of one item, opened in the history before it starts and recorded the moment it is
 // done: a run stopped half-way keeps the record of everything it finished, and a process killed
 // half-way the opening of every item it had started.
-Done perform(const Item& item, History::Unwritten& unwritten) {
-  if (!item.work) return Done::finished(item.expected);
+Outcome perform(const Item& item, History::Unwritten& unwritten) {
+  if (!item.work) return Outcome::finished(item.expected);
   const auto id = opened(item, unwritten);
   // The tests' seam changes the disk as another process would, behind the gate like the work.
-  Done done = guarded([&item] {
+  Outcome outcome = guarded([&item] {
     if (auto beforeWork = installed().get().beforeWork) beforeWork(item);
     return item.work();
   });
-  if (done.went() && item.record)
-    History::keepFirst(unwritten, History::append({item.record->category, item.record->name, done.bytes,
-                                                   item.record->restore, done.state == State::left, id}));
+  if (outcome.went() && item.record)
+    History::keepFirst(unwritten, History::append({item.record->category, item.record->name, outcome.bytes,
+                                                   item.record->restore, outcome.state == State::left, id}));
   else if (id)
     History::keepFirst(unwritten, History::close(*id));
-  if (done.state == State::done && item.putBackOf)
+  if (outcome.state == State::whole && item.putBackOf)
     History::keepFirst(unwritten, History::appendPutBack(*item.putBackOf));
-  return done;
+  return outcome;
 }
 
 // What a run's items did, counted, and the history compacted once for them all.
-Result tallied(const std::vector<Item>& items, std::vector<Done> dones, const std::vector<History::Unwritten>& unwritten) {
+Result tallied(const std::vector<Item>& items, std::vector<Outcome> dones, const std::vector<History::Unwritten>& unwritten) {
   const std::size_t total = items.size();
   Result result;
   result.items = std::move(dones);
   for (std::size_t i = 0; i < total; ++i) {
-    const Done& done = result.items[i];
+    const Outcome& outcome = result.items[i];
     const Item& item = items[i];
     History::keepFirst(result.unwritten, unwritten[i]);
-    add(result.change, done.change);
-    switch (done.state) {
-      case State::done: ++result.done; break;
+    add(result.change, outcome.change);
+    switch (outcome.state) {
+      case State::whole: ++result.whole; break;
       case State::gone:
         ++result.gone;
         result.goneNames.push_back(item.name);
         break;
       case State::left:
         ++result.left;
-        if (done.partial) ++result.partial;
+        if (outcome.partial) ++result.partial;
         result.leftNames.push_back(item.name);
-        result.failures.push_back(failureLine(item.name, done));
+        result.failures.push_back(failureLine(item.name, outcome));
         break;
     }
-    result.bytes += done.bytes;
-    if (done.moved) result.moved += done.bytes;
+    result.bytes += outcome.bytes;
+    if (outcome.moved) result.moved += outcome.bytes;
   }
   if (result.recorded() > 0) History::keepFirst(result.unwritten, History::compact());
   Removals::announce(result.change);
@@ -210,69 +210,69 @@ std::string removalFailure(const std::string& path, const platform::Removal& rem
   return "Couldn't delete " + name + ": " + removal.reason(path);
 }
 
-Done unfinished(const std::string& path, const platform::Removal& removal) {
-  Done done = Done::leftBehind(Done::Why::deleteStopped, removalFailure(path, removal), removal.partial(), removal.freed,
+Outcome unfinished(const std::string& path, const platform::Removal& removal) {
+  Outcome outcome = Outcome::leftBehind(Outcome::Why::deleteStopped, removalFailure(path, removal), removal.partial(), removal.freed,
                                {.changed = removal.partial() ? std::vector<std::string>{path} : std::vector<std::string>{}});
-  done.error = removal.error;
-  done.cause = removal.reason(path);
-  return done;
+  outcome.error = removal.error;
+  outcome.cause = removal.reason(path);
+  return outcome;
 }
 
 std::string changedFailure(const std::string& path) {
   return platform::lastComponent(path) + " was left alone: what its name holds now isn't what was listed";
 }
 
-Done unreached(const std::string& doing, const platform::Unreached& failure) {
-  if (failure.kind == platform::Unreached::Kind::missing) return Done::alreadyGone();
-  Done done = Done::leftBehind(Done::Why::refused, doing + ": " + failure.sentence());
-  done.error = failure.error;
-  done.cause = failure.sentence();
-  return done;
+Outcome unreached(const std::string& doing, const platform::Unreached& failure) {
+  if (failure.kind == platform::Unreached::Kind::missing) return Outcome::alreadyGone();
+  Outcome outcome = Outcome::leftBehind(Outcome::Why::refused, doing + ": " + failure.sentence());
+  outcome.error = failure.error;
+  outcome.cause = failure.sentence();
+  return outcome;
 }
 
-Done doneOf(const std::string& path, const platform::Removal& removal) {
-  if (removal.changed) return Done::leftBehind(Done::Why::changed, changedFailure(path));
+Outcome outcomeOf(const std::string& path, const platform::Removal& removal) {
+  if (removal.changed) return Outcome::leftBehind(Outcome::Why::changed, changedFailure(path));
   // Someone else was first: it was missing, or went while this delete was on its way to it.
-  if (removal.removed == 0 && (removal.error == ENOENT || removal.complete())) return Done::alreadyGone();
+  if (removal.removed == 0 && (removal.error == ENOENT || removal.complete())) return Outcome::alreadyGone();
   if (!removal.complete()) return unfinished(path, removal);
-  return Done::finished(removal.freed, {.gone = {path}});
+  return Outcome::finished(removal.freed, {.gone = {path}});
 }
 
-std::string failureLine(const std::string& name, const Done& done) {
-  return done.namesItem ? done.failure : name + ": " + done.failure;
+std::string failureLine(const std::string& name, const Outcome& outcome) {
+  return outcome.namesItem ? outcome.failure : name + ": " + outcome.failure;
 }
 
-Done guarded(const std::function<Done()>& work) { return Disk::current()->change([&work] { return catching(work); }); }
+Outcome guarded(const std::function<Outcome()>& work) { return Disk::current()->change([&work] { return catching(work); }); }
 
-bool Done::needsAdministrator() const { return error == EPERM || error == EACCES; }
+bool Outcome::needsAdministrator() const { return error == EPERM || error == EACCES; }
 
 void setSeams(Seams seams) { installed().set(std::move(seams)); }
 
-Done Done::finished(ByteCount bytes, Removals::Change change) {
-  return {.state = State::done, .bytes = bytes, .change = std::move(change)};
+Outcome Outcome::finished(ByteCount bytes, Removals::Change change) {
+  return {.state = State::whole, .bytes = bytes, .change = std::move(change)};
 }
 
-Done Done::unmeasured(Removals::Change change) {
-  return {.state = State::done, .measured = false, .change = std::move(change)};
+Outcome Outcome::unmeasured(Removals::Change change) {
+  return {.state = State::whole, .measured = false, .change = std::move(change)};
 }
 
-Done Done::alreadyGone() { return {.state = State::gone}; }
+Outcome Outcome::alreadyGone() { return {.state = State::gone}; }
 
-Done Done::leftBehind(Why why, std::string failure, bool partial, ByteCount partBytes, Removals::Change change) {
+Outcome Outcome::leftBehind(Why why, std::string failure, bool partial, ByteCount partBytes, Removals::Change change) {
   return {.state = State::left, .bytes = partBytes, .partial = partial, .why = why, .failure = std::move(failure),
           .change = std::move(change)};
 }
 
 std::vector<Result::Stayed> Result::stayed() const {
   std::vector<Stayed> stayed;
-  for (const Done& done : items)
-    if (done.state == State::left && stayed.size() < leftNames.size()) stayed.push_back({leftNames[stayed.size()], done});
+  for (const Outcome& outcome : items)
+    if (outcome.state == State::left && stayed.size() < leftNames.size()) stayed.push_back({leftNames[stayed.size()], outcome});
   return stayed;
 }
 
 void Result::add(Result later) {
   std::move(later.items.begin(), later.items.end(), std::back_inserter(items));
-  done += later.done;
+  whole += later.whole;
   gone += later.gone;
   left += later.left;
   partial += later.partial;
@@ -287,7 +287,7 @@ void Result::add(Result later) {
 
 Result run(const Plan& plan, const Progress& progress) {
   const std::size_t total = plan.items.size();
-  std::vector<Done> dones(total);
+  std::vector<Outcome> dones(total);
   std::vector<History::Unwritten> unwritten(total);
   std::atomic<std::size_t> finished = 0;
   RanCommands commands;
@@ -325,41 +325,41 @@ Stream::Stream() {
 
 Stream::~Stream() = default;
 
-Done Stream::add(Item item) {
+Outcome Stream::add(Item item) {
   History::Unwritten unwritten;
   const InRun in(hold_->commands);
-  Done done = perform(item, unwritten);
+  Outcome outcome = perform(item, unwritten);
   std::lock_guard<std::mutex> guard(lock_);
   items_.push_back(std::move(item));
-  dones_.push_back(done);
+  outcomes_.push_back(outcome);
   unwritten_.push_back(std::move(unwritten));
-  return done;
+  return outcome;
 }
 
 Result Stream::finish() {
   if (Ending::ending()) Ending::waitForTheEnd();
   hold_.reset();
   std::lock_guard<std::mutex> guard(lock_);
-  return tallied(items_, std::move(dones_), unwritten_);
+  return tallied(items_, std::move(outcomes_), unwritten_);
 }
 
-Done removeTree(const std::string& path, const std::optional<platform::Identity>& listed) {
-  if (!platform::lexists(path)) return Done::alreadyGone();  // not even a dangling link left
+Outcome removeTree(const std::string& path, const std::optional<platform::Identity>& listed) {
+  if (!platform::lexists(path)) return Outcome::alreadyGone();  // not even a dangling link left
   std::optional<std::string> accepted;
   if (OrvSafety::acceptingBase(path)) accepted = platform::standardizePath(path);
   return removeTree(path, accepted, "Refused to delete " + path, listed);
 }
 
-Done removeTree(const std::string& path, const std::optional<std::string>& accepted, const std::string& refusal,
+Outcome removeTree(const std::string& path, const std::optional<std::string>& accepted, const std::string& refusal,
                 const std::optional<platform::Identity>& listed) {
-  if (!accepted) return Done::leftBehind(Done::Why::refused, refusal);
+  if (!accepted) return Outcome::leftBehind(Outcome::Why::refused, refusal);
   const platform::HeldItem item = platform::HeldItem::reach(*accepted);
-  Done done = doneOf(*accepted, Disk::current()->removeTree(item.parent, item.name, {.listed = listed}));
-  if (done.state == State::done) done.change.gone = {path};
-  return done;
+  Outcome outcome = outcomeOf(*accepted, Disk::current()->removeTree(item.parent, item.name, {.listed = listed}));
+  if (outcome.state == State::whole) outcome.change.gone = {path};
+  return outcome;
 }
 
-Done moveToTrash(const std::string& path, const std::optional<platform::Identity>& listed) {
+Outcome moveToTrash(const std::string& path, const std::optional<platform::Identity>& listed) {
   // Not only a run's items call it (the Apps screen's uninstall, a public call, moves each of its
   // paths through it), so the move itself passes the disk's gate too.
   return Disk::current()->change([&path, &listed] { return trashMove(path, listed); });
@@ -377,12 +377,12 @@ Item itemOf(const OrvItem& item, const std::string& category) {
   if (item.action.touchesNothing()) return road;
   road.work = [item] {
     // The road gates the work: the action runs ungated.
-    Done done = actOnce(item.action);
-    done.change = changeOf(item, done);
+    Outcome outcome = actOnce(item.action);
+    outcome.change = changeOf(item, outcome);
     // A tool's failure is its own words, which the road's messages put after the item's name.
-    if (done.state == State::left) done.namesItem = item.action.failureNamesItem;
-    if (done.state == State::done && !done.measured) done.bytes = item.freeable.value_or(0);
-    return done;
+    if (outcome.state == State::left) outcome.namesItem = item.action.failureNamesItem;
+    if (outcome.state == State::whole && !outcome.measured) outcome.bytes = item.freeable.value_or(0);
+    return outcome;
   };
   return road;
 }

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "core/Done.h"
+#include "core/Outcome.h"
 #include "core/History.h"
 #include "core/Removals.h"
 #include "core/Safety.h"
@@ -43,7 +43,7 @@ struct Item {
   std::string name;  // what the messages call it
   // The work, guard included; it runs on the road's thread. Absent for what touches nothing (the
   // samples of a demonstration run), which is done with `expected`.
-  std::function<Done()> work;
+  std::function<Outcome()> work;
   ByteCount expected = 0;                // what the list said it holds
   std::optional<Record> record;          // absent: not recorded (put back, a screen's extra action)
   std::optional<std::string> putBackOf;  // the history entry a put back undoes, marked once it is done
@@ -60,8 +60,8 @@ struct Plan {
 };
 
 struct Result {
-  std::vector<Done> items;  // per item, in the plan's order
-  long done = 0;            // went whole
+  std::vector<Outcome> items;  // per item, in the plan's order
+  long whole = 0;           // went whole
   long gone = 0;            // had already gone
   long left = 0;            // stayed, in full or in part
   long partial = 0;         // of `left`, those that went in part
@@ -73,12 +73,12 @@ struct Result {
   History::Unwritten unwritten;        // why the history couldn't be written, when it couldn't
   Removals::Change change;             // what the run changed on disk, announced once
 
-  long recorded() const { return done + partial; }
+  long recorded() const { return whole + partial; }
 
   // An item that stayed, under the name the plan gave it.
   struct Stayed {
     const std::string& name;
-    const Done& done;
+    const Outcome& outcome;
   };
   // The items that stayed, in the plan's order: for a face that words each one its own way.
   std::vector<Stayed> stayed() const;
@@ -115,7 +115,7 @@ class Stream {
   Stream& operator=(const Stream&) = delete;
 
   // Does the item and records it; any thread, any number at once.
-  Done add(Item item);
+  Outcome add(Item item);
   // On the opening thread, once nothing more is added: what run() returns for the items added, in
   // their order, with the history compacted once. When a signal came, the process ends here.
   Result finish();
@@ -125,7 +125,7 @@ class Stream {
   std::unique_ptr<Hold> hold_;
   std::mutex lock_;
   std::vector<Item> items_;
-  std::vector<Done> dones_;
+  std::vector<Outcome> outcomes_;
   std::vector<History::Unwritten> unwritten_;
 };
 
@@ -133,38 +133,38 @@ class Stream {
 // or refuses it in demonstration mode, and a work that throws leaves its item instead of ending
 // the program from a worker thread. The road puts every item's work through it; OrvAction::execute,
 // for whoever performs an action off the road.
-Done guarded(const std::function<Done()>& work);
+Outcome guarded(const std::function<Outcome()>& work);
 
 // The works of the core. A delete through the removal guard, counting what its delete freed. The
 // item is reached from the root following no link (platform/Held.h): a link or a file in place of
 // a folder on the way leaves it, named ("a link took the place of …"). With `listed`, what the
 // item was when its list was made, anything else at its name is left too (Why::changed).
-Done removeTree(const std::string& path, const std::optional<platform::Identity>& listed = std::nullopt);
+Outcome removeTree(const std::string& path, const std::optional<platform::Identity>& listed = std::nullopt);
 // The same delete where a narrower guard of the caller's own decided: `accepted` is the path it
 // let through, absent when it refused, and then the item stays with `refusal`.
-Done removeTree(const std::string& path, const std::optional<std::string>& accepted, const std::string& refusal,
+Outcome removeTree(const std::string& path, const std::optional<std::string>& accepted, const std::string& refusal,
                 const std::optional<platform::Identity>& listed = std::nullopt);
 // A move to the Trash through the Trash guard (OrvSafety::forTrash), the item reached and compared
 // as a delete reaches it, counting what moved: the item as it is in the Trash. Refused in
 // demonstration mode.
-Done moveToTrash(const std::string& path, const std::optional<platform::Identity>& listed = std::nullopt);
+Outcome moveToTrash(const std::string& path, const std::optional<platform::Identity>& listed = std::nullopt);
 // What a walk that stopped short of an item leaves of its work: gone where a folder on the way
 // isn't there any more, else left with the walk's sentence after `doing` ("Couldn't delete x").
-Done unreached(const std::string& doing, const platform::Unreached& failure);
+Outcome unreached(const std::string& doing, const platform::Unreached& failure);
 // "Couldn't delete x: …" when nothing of it went, "x was only partly deleted: …" when some did;
 // the full path of what resisted whenever it lies below the item.
 // What an item whose name holds something else than was listed says: it was left alone.
 std::string changedFailure(const std::string& path);
 std::string removalFailure(const std::string& path, const platform::Removal& removal);
 // What a delete that stopped left: named, with its errno and reason, and the part that went.
-Done unfinished(const std::string& path, const platform::Removal& removal);
+Outcome unfinished(const std::string& path, const platform::Removal& removal);
 // What a delete of `path` did, the one reading of a removal every delete shares: gone when it
 // removed nothing because nothing was there (missing, or gone while this delete was on its way to
 // it), left alone when its name held something else than was listed, unfinished where it stopped,
 // else finished with what it freed.
-Done doneOf(const std::string& path, const platform::Removal& removal);
+Outcome outcomeOf(const std::string& path, const platform::Removal& removal);
 // The line a left item takes in a message: its failure, named where the failure doesn't name it.
-std::string failureLine(const std::string& name, const Done& done);
+std::string failureLine(const std::string& name, const Outcome& outcome);
 // A cleanup screen's item, through its action. Items of one run whose actions run the same tool
 // commands (OrvAction::run: one image in two groups) run them once, whichever face made the plan:
 // the first runs them and the others take that outcome, each with its own figure where the tool's

@@ -116,7 +116,7 @@ TEST(Schedule, LowSpaceWarnsBelowTheThresholdAtMostEverySixHours) {
 TEST(AutoCleanPerform, CountsAndRecordsOnlyWhatWent) {
   FixtureHome home;
   OrvItem gone = customItem("gone", 500);
-  gone.action = OrvAction::counting([] { return Road::Done::alreadyGone(); });
+  gone.action = OrvAction::counting([] { return Road::Outcome::alreadyGone(); });
   const std::vector<OrvItem> items = {customItem("a", 1000), customItem("b", 2000), customItem("c", std::nullopt),
                                       customItem("d", 4000, "couldn't delete"), gone};
   auto tally = AutoClean::perform(items, "Auto-clean · Smart Clean");
@@ -132,7 +132,7 @@ TEST(AutoCleanPerform, CountsAndRecordsOnlyWhatWent) {
   EXPECT_EQ(history[0].bytes, 1000);
   EXPECT_EQ(history[0].restore, "comes back");
   EXPECT_EQ(history[2].bytes, 0);
-  EXPECT_EQ(AutoClean::resultMessage({.done = 1, .bytes = 5}), "Auto-clean freed " + byteFormatter(5) + " (1 item).");
+  EXPECT_EQ(AutoClean::resultMessage({.whole = 1, .bytes = 5}), "Auto-clean freed " + byteFormatter(5) + " (1 item).");
   EXPECT_EQ(AutoClean::resultMessage({}), "Auto-clean found nothing to remove.");
 }
 
@@ -145,11 +145,11 @@ TEST(AutoCleanReport, CountsWhatHistoryRecordsPartialItemsIncluded) {
     bool notifies;
   } cases[] = {
       {{}, "Auto-clean found nothing to remove.", false},
-      {{.done = 1, .bytes = 5}, "Auto-clean freed " + byteFormatter(5) + " (1 item).", true},
-      {{.done = 3, .bytes = 3000}, "Auto-clean freed " + byteFormatter(3000) + " (3 items).", true},
+      {{.whole = 1, .bytes = 5}, "Auto-clean freed " + byteFormatter(5) + " (1 item).", true},
+      {{.whole = 3, .bytes = 3000}, "Auto-clean freed " + byteFormatter(3000) + " (3 items).", true},
       {{.left = 2, .partial = 2, .bytes = 700},
        "Auto-clean freed " + byteFormatter(700) + " (2 items, 2 of them only in part).", true},
-      {{.done = 3, .left = 1, .partial = 1, .bytes = 9000},
+      {{.whole = 3, .left = 1, .partial = 1, .bytes = 9000},
        "Auto-clean freed " + byteFormatter(9000) + " (4 items, 1 of them only in part).", true},
       {{.left = 1, .partial = 1, .bytes = 0},  // the part that went held no data, yet History has its entry
        "Auto-clean freed " + byteFormatter(0) + " (1 item, only in part).", true},
@@ -169,7 +169,7 @@ TEST(AutoCleanPerform, ItemsThatStoppedPartWayCountAsHistoryRecordsThem) {
   auto stuck = [](ByteCount went) {
     OrvItem item = customItem("stuck", 5000);
     item.action = OrvAction::counting([went] {
-      return Road::Done::leftBehind(Road::Done::Why::deleteStopped, "stuck was only partly deleted", true, went);
+      return Road::Outcome::leftBehind(Road::Outcome::Why::deleteStopped, "stuck was only partly deleted", true, went);
     });
     return item;
   };
@@ -292,7 +292,7 @@ TEST_F(Scheduler, ADueTickCleansRecordsAndNotifiesOnce) {
 TEST_F(Scheduler, APartialRemovalIsNotifiedAsHistoryRecordsIt) {
   OrvItem partly = customItem("node_modules", 9000);
   partly.action = OrvAction::counting([] {
-    return Road::Done::leftBehind(Road::Done::Why::deleteStopped, "node_modules was only partly deleted", true, 6000);
+    return Road::Outcome::leftBehind(Road::Outcome::Why::deleteStopped, "node_modules was only partly deleted", true, 6000);
   });
   sources.smartClean = [partly] { return std::vector<OrvItem>{partly}; };
   Prefs::setBool(Prefs::Key::ruleSmartClean, true);

@@ -97,7 +97,7 @@ TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
        {"All clear", "1 app", "2 apps"}},
 
       {"an automatic cleanup",
-       [](long n) { return AutoClean::resultMessage({.done = n, .bytes = 5}); },
+       [](long n) { return AutoClean::resultMessage({.whole = n, .bytes = 5}); },
        {"Auto-clean found nothing to remove.", "Auto-clean freed 5 bytes (1 item).", "Auto-clean freed 5 bytes (2 items)."}},
       {"an automatic cleanup that stopped part-way",
        [](long n) { return AutoClean::resultMessage({.left = n, .partial = n, .bytes = 5}); },

@@ -164,7 +164,7 @@ TEST(ConfirmMessage, EachItemCountsUnderWhatItsActionDoes) {
   OrvItem cache = item("cache", OrvAction::removePaths({"/c"}));
   OrvItem trashed = item("trashed", OrvAction::removePaths({"/t"}));
   OrvItem iso = item("iso", OrvAction::trash({"/i"}));
-  OrvItem app = item("app", OrvAction::counting([] { return Road::Done::unmeasured(); }));
+  OrvItem app = item("app", OrvAction::counting([] { return Road::Outcome::unmeasured(); }));
   app.restoreHint = "In the Trash until emptied; reinstall from the developer's site";
   OrvItem worktree = item("worktree", OrvAction::run({{"/usr/bin/git", "worktree", "remove", "/w"}}));
   worktree.warning = "worktree: commits not on any remote";

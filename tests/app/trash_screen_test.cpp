@@ -822,7 +822,7 @@ TEST(TrashScreenTest, WithoutPkexecTheFooterSaysWhatToRunInstead) {
   const std::string noPkexec = "Administrator rights are needed, and pkexec, which asks for them, isn't installed.";
   TrashModel model({}, {.unavailable = [&] { return std::optional<std::string>(noPkexec); },
                         .run = [](const std::vector<std::string>&) {
-                          return Road::Done::leftBehind(Road::Done::Why::toolFailed, "ran");
+                          return Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, "ran");
                         }});
   TrashView view(model, [] {});
   view.resize(1000, 700);

@@ -40,7 +40,7 @@ ByteCount saving(const DupSet& set) { return static_cast<ByteCount>(set.paths.si
 
 // Every file is in one set only, so the sets of a run share side by side: the kernel compares
 // one set's copies on one processor, and a run of one set after another leaves the others idle.
-OrvAction sharing(std::function<Road::Done()> body) {
+OrvAction sharing(std::function<Road::Outcome()> body) {
   OrvAction action = OrvAction::counting(std::move(body));
   action.independent = true;
   return action;
@@ -208,11 +208,11 @@ SharingRun cleanWhileScanning() {
   Road::Stream road;
   std::mutex lock;
   std::vector<OrvItem> items;
-  scanSharing(cloneRoots, [&](const DupSet& set, Road::Done done) {
+  scanSharing(cloneRoots, [&](const DupSet& set, Road::Outcome outcome) {
     OrvItem item = loader.setItem(set);
     Road::Item step = Road::itemOf(item, "Developer");
     // The copies were shared as the scan went; what is left is to record the set as its item's work.
-    step.work = [done = std::move(done)] { return done; };
+    step.work = [outcome = std::move(outcome)] { return outcome; };
     // The items and the road's own list keep the same order.
     std::lock_guard<std::mutex> guard(lock);
     items.push_back(std::move(item));

@@ -311,19 +311,19 @@ struct Summed {
   std::vector<std::string> failures;
 };
 
-Summed summed(const std::vector<Road::Done>& shares) {
+Summed summed(const std::vector<Road::Outcome>& shares) {
   Summed sum;
-  for (const auto& done : shares) {
-    sum.freed += done.bytes;
-    if (auto failed = done.failed()) sum.failures.push_back(*failed);
+  for (const auto& outcome : shares) {
+    sum.freed += outcome.bytes;
+    if (auto failed = outcome.failed()) sum.failures.push_back(*failed);
   }
   return sum;
 }
 
 // What the caller records: the bytes freed, and a failure after some copies were shared is partial.
-Road::Done outcome(Reason failure, ByteCount freed) {
-  if (!failure) return Road::Done::finished(freed);
-  return Road::Done::leftBehind(Road::Done::Why::toolFailed, std::move(*failure), freed > 0, freed);
+Road::Outcome outcome(Reason failure, ByteCount freed) {
+  if (!failure) return Road::Outcome::finished(freed);
+  return Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, std::move(*failure), freed > 0, freed);
 }
 
 // The kept file, opened once for the whole set and checked through its descriptor; else why not.
@@ -359,7 +359,7 @@ static_assert(kCopiesPerCall <= platform::kShareDestinations);
 
 // Every set through one pool, in groups of its copies, so that a set of many copies and many sets
 // of few spread alike over the workers. Each set's kept file is opened once, before its copies.
-std::vector<Road::Done> shareBatch(const std::vector<SetRef>& sets) {
+std::vector<Road::Outcome> shareBatch(const std::vector<SetRef>& sets) {
   auto kept = parallel<Kept>(static_cast<long>(sets.size()), [&](long i, char*) -> std::optional<Kept> {
     const SetRef& set = sets[static_cast<std::size_t>(i)];
     Kept opened = openKept(*set.keep);
@@ -382,7 +382,7 @@ std::vector<Road::Done> shareBatch(const std::vector<SetRef>& sets) {
     const Kept& keep = *kept[task.set];
     return shareCopies(sets[task.set].copies + task.from, task.count, keep.file.get(), keep.status);
   });
-  std::vector<Road::Done> outcomes(sets.size());
+  std::vector<Road::Outcome> outcomes(sets.size());
   std::vector<std::vector<std::string>> failures(sets.size());
   std::vector<ByteCount> freed(sets.size(), 0);
   for (std::size_t t = 0; t < tasks.size(); ++t) {
@@ -407,8 +407,8 @@ std::vector<Road::Done> shareBatch(const std::vector<SetRef>& sets) {
 // The kept files of a batch stay open while its copies are shared: batches bound how many.
 constexpr std::size_t kBatchSets = 256;
 
-std::vector<Road::Done> shareSets(const std::vector<SetRef>& sets) {
-  std::vector<Road::Done> outcomes;
+std::vector<Road::Outcome> shareSets(const std::vector<SetRef>& sets) {
+  std::vector<Road::Outcome> outcomes;
   for (std::size_t from = 0; from < sets.size(); from += kBatchSets) {
     auto batch = shareBatch({sets.begin() + static_cast<long>(from),
                              sets.begin() + static_cast<long>(std::min(sets.size(), from + kBatchSets))});
@@ -430,11 +430,11 @@ platform::ListedPath DupSet::listed(std::size_t i) const {
   return {paths[i], identities[i]};
 }
 
-Road::Done share(const ListedPath& keep, const std::vector<ListedPath>& copies) {
+Road::Outcome share(const ListedPath& keep, const std::vector<ListedPath>& copies) {
   return shareSets({{&keep, copies.data(), copies.size()}}).front();
 }
 
-Road::Done share(const std::vector<DupSet>& sets) {
+Road::Outcome share(const std::vector<DupSet>& sets) {
   std::vector<std::vector<ListedPath>> listed;
   for (const auto& set : sets) {
     if (set.paths.empty()) continue;
@@ -451,7 +451,7 @@ Road::Done share(const std::vector<DupSet>& sets) {
   return outcome(text, sum.freed);
 }
 
-Road::Done combined(const std::vector<Road::Done>& copies) {
+Road::Outcome combined(const std::vector<Road::Outcome>& copies) {
   const Summed sum = summed(copies);
   return outcome(sum.failures.empty() ? Reason() : failureSummary(sum.failures, copies.size()), sum.freed);
 }

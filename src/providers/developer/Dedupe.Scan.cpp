@@ -331,7 +331,7 @@ class SharingScan : Scan {
   struct Growing {
     long keeper = -1;
     std::vector<long> members;
-    std::vector<Road::Done> copies;
+    std::vector<Road::Outcome> copies;
   };
   struct Length {
     long pending = 0;         // files still to read
@@ -400,11 +400,11 @@ class SharingScan : Scan {
     }
     const platform::ListedPath copy = listed(pos);
     // Worded as share() words a copy it didn't get to.
-    Road::Done done = platform::ChildGroups::ending()
-                          ? Road::Done::leftBehind(Road::Done::Why::toolFailed, platform::lastComponent(copy.path) + ": " + kStopped)
+    Road::Outcome outcome = platform::ChildGroups::ending()
+                          ? Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, platform::lastComponent(copy.path) + ": " + kStopped)
                           : share(listed(keeper), {copy});
     std::lock_guard<std::mutex> guard(lock_);
-    set->copies.push_back(std::move(done));
+    set->copies.push_back(std::move(outcome));
   }
 
   // One file of a length is done with; the last one hands on the length's sets.
@@ -432,11 +432,11 @@ class SharingScan : Scan {
       return;
     }
     DupSet set = makeSet(grown.members);
-    Road::Done done = combined(grown.copies);
+    Road::Outcome outcome = combined(grown.copies);
     // Members not read before the signal came were never shared with the rest.
-    if (stopped_ && done.state == Road::Done::State::done)
-      done = Road::Done::leftBehind(Road::Done::Why::toolFailed, kStopped, done.bytes > 0, done.bytes);
-    shared_(set, std::move(done));
+    if (stopped_ && outcome.state == Road::Outcome::State::whole)
+      outcome = Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, kStopped, outcome.bytes > 0, outcome.bytes);
+    shared_(set, std::move(outcome));
   }
 
   static constexpr const char* kStopped = "Orvane was stopped before it finished";

@@ -36,7 +36,7 @@ std::vector<DupSet> scan(const std::vector<std::string>& roots);
 // What a clean that shares as it scans hands on for each set, once every member was read and shared:
 // the set as scan() lists it, and what sharing it did. The file the others now share with is the
 // one read first, which need not be the set's first path: all hold the same bytes.
-using SharedSet = std::function<void(const DupSet& set, Road::Done done)>;
+using SharedSet = std::function<void(const DupSet& set, Road::Outcome outcome)>;
 
 // Finds what scan() finds and shares it while it reads on: each file the moment its digest is known,
 // with the first file of its set read before it, through share(). A set goes to `shared` (on a scan
@@ -55,7 +55,7 @@ SharingRun cleanWhileScanning();
 
 // One set's outcome from those of its copies, each shared alone through share(): their freed
 // bytes, and their failures summed up as share() sums up those of one call.
-Road::Done combined(const std::vector<Road::Done>& copies);
+Road::Outcome combined(const std::vector<Road::Outcome>& copies);
 
 // Stable sort by (copies − 1) × alloc, largest first.
 void sortBySaving(std::vector<DupSet>& sets);
@@ -68,9 +68,9 @@ void sortBySaving(std::vector<DupSet>& sets);
 // was wholly shared; `freed` counts the copies' own bytes in the ranges the kernel reported
 // shared, also when only some of them were (the outcome is then partial). A file whose size
 // changes meanwhile is "changed while sharing; skipped".
-Road::Done share(const platform::ListedPath& keep, const std::vector<platform::ListedPath>& copies);
+Road::Outcome share(const platform::ListedPath& keep, const std::vector<platform::ListedPath>& copies);
 // The same for whole sets (first path kept), several sets at once.
-Road::Done share(const std::vector<DupSet>& sets);
+Road::Outcome share(const std::vector<DupSet>& sets);
 
 // `share` without the freed bytes: absent on full success, else a summary text.
 std::optional<std::string> cloneReplace(const platform::ListedPath& keep, const std::vector<platform::ListedPath>& copies);

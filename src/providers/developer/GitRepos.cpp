@@ -89,15 +89,15 @@ std::vector<Badge> badges(const Findings& f) {
 // grew frees nothing.
 OrvAction compacting(std::vector<std::string> command, const std::string& folder, const std::string& part,
                      const std::vector<platform::ListedPath>& named) {
-  OrvAction action = OrvAction::counting([command, folder, part, named]() -> Road::Done {
-    if (!platform::lexists(folder)) return Road::Done::alreadyGone();
+  OrvAction action = OrvAction::counting([command, folder, part, named]() -> Road::Outcome {
+    if (!platform::lexists(folder)) return Road::Outcome::alreadyGone();
     const auto ran = Shell::run(command.front(), {command.begin() + 1, command.end()}, compactTimeout, {}, named);
     ByteCount freed = 0;
     if (ran.repository && ran.afterwards)
       freed = std::max<ByteCount>(0, ran.repository->usage(part).freeable - ran.afterwards->usage(part).freeable);
-    if (ran.code == 0) return Road::Done::finished(freed);
+    if (ran.code == 0) return Road::Outcome::finished(freed);
     const std::string text = Shell::failureText(ran);
-    return Road::Done::leftBehind(Road::Done::Why::toolFailed, text.empty() ? "git failed" : text, freed > 0, freed);
+    return Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, text.empty() ? "git failed" : text, freed > 0, freed);
   });
   action.commands = {std::move(command)};  // what the closure runs, for plans to show
   action.shrinks = {folder};               // what it changes, for the screens that list it

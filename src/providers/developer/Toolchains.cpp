@@ -128,8 +128,8 @@ std::string updateHash(const std::string& toolchain) {
 // it gone and goes on. Orvane removes the toolchain's emptied folder itself too (runConfined).
 std::optional<std::string> uninstall(const std::string& rustup, const std::string& name, const std::string& path) {
   if (!OrvSafety::canRemove(path)) return "Refused to run rustup on " + path;
-  const Road::Done hash = Road::removeTree(updateHash(path));
-  if (hash.state == Road::Done::State::left) return hash.failure;
+  const Road::Outcome hash = Road::removeTree(updateHash(path));
+  if (hash.state == Road::Outcome::State::left) return hash.failure;
   // rustup reads its settings, the home's and the system's, and looks for the toolchain among the
   // installed ones before it acts.
   const std::string home = rustupHome(path);

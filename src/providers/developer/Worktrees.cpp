@@ -267,12 +267,12 @@ std::vector<Entry> parse(const std::string& porcelain) {
 
 OrvAction removalWhileClean(const std::string& git, const std::string& repository, const std::string& path,
                             const std::vector<platform::ListedPath>& named) {
-  return OrvAction::counting([git, repository, path, named]() -> Road::Done {
-    if (!platform::lexists(path)) return Road::Done::alreadyGone();  // removed since it was listed
+  return OrvAction::counting([git, repository, path, named]() -> Road::Outcome {
+    if (!platform::lexists(path)) return Road::Outcome::alreadyGone();  // removed since it was listed
     auto remotes = runGit(git, repository, {"remote"}, named);
     const bool hasRemote = remotes.code == 0 && !trim(remotes.out, " \t\r\n").empty();
     if (!hasRemote || !inspect(git, path, true, named).clean())
-      return Road::Done::leftBehind(Road::Done::Why::changed,
+      return Road::Outcome::leftBehind(Road::Outcome::Why::changed,
                                     platform::lastComponent(path) +
                                         " changed since it was listed, or git couldn't read its status; it was left in place");
     OrvAction remove = OrvAction::run({{git, "-C", repository, "worktree", "remove", path}});

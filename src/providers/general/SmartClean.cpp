@@ -18,10 +18,10 @@ namespace {
 // delete is made with the item, while listing, so only what was listed goes.
 OrvAction removal(const std::string& path) {
   OrvAction action = OrvAction::counting([path, remove = OrvAction::removePaths({path})] {
-    Road::Done done = remove.act();  // within the counting action's own gate
+    Road::Outcome outcome = remove.act();  // within the counting action's own gate
     // An item of a freedesktop Trash leaves its .trashinfo behind unless we drop it too.
-    if (done.state != Road::Done::State::left) TrashFolders::forgetRecord(path);
-    return done;
+    if (outcome.state != Road::Outcome::State::left) TrashFolders::forgetRecord(path);
+    return outcome;
   });
   action.frees = {path};
   action.failureNamesItem = true;  // the delete's failure names the item, and the item is named by its path
@@ -34,7 +34,7 @@ OrvAction removal(const std::string& path) {
 OrvAction trashRemoval(const std::string& path) {
   const auto listed = platform::HeldItem::reach(path).now;
   OrvAction action = OrvAction::counting([path, listed] {
-    if (!listed) return Road::Done::alreadyGone();
+    if (!listed) return Road::Outcome::alreadyGone();
     return TrashRemoval::removeHeld(path, platform::HeldItem::reach(path), listed, TrashFolders::dirs(), true);
   });
   action.frees = {path};

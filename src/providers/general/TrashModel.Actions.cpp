@@ -35,18 +35,18 @@ std::string needAdmin(long long count) {
   return itemsCount(count) + " " + std::string(agreeing(count, "needs", "need")) + " administrator rights to delete.";
 }
 
-using Why = Road::Done::Why;
+using Why = Road::Outcome::Why;
 using TrashRemoval::changedSince;
 
-bool leftForChange(const Road::Done& done) { return done.state == Road::Done::State::left && done.why == Why::changed; }
+bool leftForChange(const Road::Outcome& outcome) { return outcome.state == Road::Outcome::State::left && outcome.why == Why::changed; }
 
 // An item found to be no longer the one listed. Another process acting on the same Trash (a Put
 // Back or an Empty of another Orvane, a file manager) may have removed it while it was compared:
 // what is no longer there is gone, not changed, and is looked for once the comparison failed.
-Road::Done goneIfVanished(Road::Done done, const TrashItem& item) {
-  if (!leftForChange(done)) return done;
+Road::Outcome goneIfVanished(Road::Outcome outcome, const TrashItem& item) {
+  if (!leftForChange(outcome)) return outcome;
   const platform::HeldItem now = platform::HeldItem::reach(item.path);
-  return now.held() && !now.now ? Road::Done::alreadyGone() : done;
+  return now.held() && !now.now ? Road::Outcome::alreadyGone() : outcome;
 }
 
 // "report.pdf was left alone: …", "3 items were left alone (a, b, c): …"; empty for none.
@@ -75,7 +75,7 @@ Why whyOf(Unrestored reason) {
   return Why::notMoved;
 }
 
-Road::Done unrestored(Unrestored reason) { return Road::Done::leftBehind(whyOf(reason), reasonText(reason)); }
+Road::Outcome unrestored(Unrestored reason) { return Road::Outcome::leftBehind(whyOf(reason), reasonText(reason)); }
 
 std::string namesList(const std::vector<std::string>& names) {
   std::string text;
@@ -113,27 +113,27 @@ std::variant<std::string, Unrestored> moveBack(const platform::HeldItem& from, c
 // item left the Trash and is there again where it came from) and marks the history entry of the
 // move it undoes, but adds no record of its own. The item is reached from the root and moved from
 // the folder that held it when it was compared with the listing.
-Road::Done putBackItem(const TrashItem& item, const std::vector<TrashDir>& trashes) {
+Road::Outcome putBackItem(const TrashItem& item, const std::vector<TrashDir>& trashes) {
   if (!item.origin || !TrashFolders::isInTrash(item.path, trashes))
     return unrestored(Unrestored::noOrigin);
   const platform::HeldItem held = platform::HeldItem::reach(item.path);
   if (!held.held()) return Road::unreached("Couldn't put back " + item.name, held.parent.failure());
-  if (!held.now) return Road::Done::alreadyGone();
+  if (!held.now) return Road::Outcome::alreadyGone();
   if (!TrashListing::stillListed(item, held, trashes)) return changedSince(item);
   auto moved = moveBack(held, *item.origin);
   if (const auto* reason = std::get_if<Unrestored>(&moved)) {
-    if (!platform::identityAt(held.parent.fd(), held.name)) return Road::Done::alreadyGone();
+    if (!platform::identityAt(held.parent.fd(), held.name)) return Road::Outcome::alreadyGone();
     return unrestored(*reason);
   }
   TrashFolders::forgetRecord(item.path, trashes);
   const std::string& target = std::get<std::string>(moved);
-  return Road::Done::finished(0, {.gone = {item.path}, .changed = {*item.origin}, .back = {target}});
+  return Road::Outcome::finished(0, {.gone = {item.path}, .changed = {*item.origin}, .back = {target}});
 }
 
 // The name an item went back under when its own was taken in its folder; absent when it kept it.
-std::optional<std::string> renamedTo(const TrashItem& item, const Road::Done& done) {
-  if (done.state != Road::Done::State::done || !item.origin || done.change.back.empty()) return std::nullopt;
-  const std::string name = platform::lastComponent(done.change.back.front());
+std::optional<std::string> renamedTo(const TrashItem& item, const Road::Outcome& outcome) {
+  if (outcome.state != Road::Outcome::State::whole || !item.origin || outcome.change.back.empty()) return std::nullopt;
+  const std::string name = platform::lastComponent(outcome.change.back.front());
   if (name == platform::lastComponent(*item.origin)) return std::nullopt;
   return name;
 }
@@ -162,7 +162,7 @@ std::string changedSentence(const std::vector<std::string>& names) {
 }
 
 // A sample of a demonstration run has no work: the road answers it without touching the disk.
-Road::Item roadItem(const TrashItem& item, std::function<Road::Done()> work) {
+Road::Item roadItem(const TrashItem& item, std::function<Road::Outcome()> work) {
   return {.name = item.name, .work = item.sample ? nullptr : std::move(work), .expected = item.freeable.value_or(0)};
 }
 
@@ -182,7 +182,7 @@ Road::Plan deletePlan(const Items& items, const Trashes& trashes, std::function<
   Road::Plan plan;
   plan.items.reserve(items->size());
   for (const auto& item : *items) {
-    Road::Item road = roadItem(item, [&item, items, trashes, onUnit]() -> Road::Done {
+    Road::Item road = roadItem(item, [&item, items, trashes, onUnit]() -> Road::Outcome {
       return goneIfVanished(TrashRemoval::removeListed(item, *trashes, item.isDir, onUnit), item);
     });
     road.record = TrashHistory::deletedRecord(item.path, item.origin);
@@ -201,11 +201,11 @@ struct Leftovers {
 
   Leftovers(const std::vector<TrashItem>& items, const Road::Result& result) {
     for (std::size_t i = 0; i < items.size(); ++i) {
-      const Road::Done& done = result.items[i];
-      if (done.state != Road::Done::State::left) continue;
-      if (leftForChange(done)) changed.push_back(items[i].name);
-      else if (done.needsAdministrator()) admin.push_back(items[i]);
-      else others.push_back(done.failure);
+      const Road::Outcome& outcome = result.items[i];
+      if (outcome.state != Road::Outcome::State::left) continue;
+      if (leftForChange(outcome)) changed.push_back(items[i].name);
+      else if (outcome.needsAdministrator()) admin.push_back(items[i]);
+      else others.push_back(outcome.failure);
     }
   }
   bool empty() const { return admin.empty() && changed.empty() && others.empty(); }
@@ -225,7 +225,7 @@ std::string withGone(const std::string& text, const Road::Result& result) {
 // "Deleted 3 items, freed about 2 MB." and, after it, what had already gone.
 std::string deletedLine(const Road::Result& result) {
   return withGone(History::withUnwritten(
-                      "Deleted " + itemsCount(result.done) + ", freed about " + byteFormatter(result.bytes) + ".",
+                      "Deleted " + itemsCount(result.whole) + ", freed about " + byteFormatter(result.bytes) + ".",
                       result.unwritten),
                   result);
 }
@@ -235,7 +235,7 @@ std::string deletedLine(const Road::Result& result) {
 std::string deleteMessage(const Road::Result& result, const Leftovers& left, const std::string& adminPrefix = "") {
   const std::string admin = left.admin.empty() ? "" : adminPrefix + needAdmin(static_cast<long long>(left.admin.size()));
   if (left.empty()) return deletedLine(result);
-  if (result.done == 0 && result.gone == 0)
+  if (result.whole == 0 && result.gone == 0)
     return History::withUnwritten(joinedSentences({admin, left.rest()}), result.unwritten);
   return joinedSentences({deletedLine(result), admin, left.rest()});
 }
@@ -254,7 +254,7 @@ class AdminRun {
   explicit AdminRun(TrashModel::Administrator administrator) : administrator_(std::move(administrator)) {}
 
   void add(const std::string& path) { argv_.push_back(path); }
-  Road::Done once() {
+  Road::Outcome once() {
     std::call_once(once_, [&] {
       ran_ = administrator_.run ? administrator_.run(argv_)
                                 : OrvAction::admin(argv_, {argv_.begin() + 4, argv_.end()}).act();
@@ -266,7 +266,7 @@ class AdminRun {
   TrashModel::Administrator administrator_;
   std::vector<std::string> argv_ = {"/bin/rm", "-rf", "--one-file-system", "--"};
   std::once_flag once_;
-  Road::Done ran_;
+  Road::Outcome ran_;
 };
 
 // Only what is still the item listed, directly inside a Trash folder, goes into the one argument
@@ -291,19 +291,19 @@ std::vector<std::optional<ByteCount>> chooseForAdmin(const std::vector<TrashItem
 
 // One item's end in the administrator's delete: one left out is gone or changed; where no password
 // can be asked for, nothing runs; else the one rm runs, and the item is gone when its path is.
-Road::Done adminItemDone(const TrashItem& item, std::optional<ByteCount> freed, AdminRun& run,
+Road::Outcome adminItemDone(const TrashItem& item, std::optional<ByteCount> freed, AdminRun& run,
                          const std::optional<std::string>& unavailable, const std::vector<TrashDir>& trashes) {
   if (!freed) {
-    if (!platform::lexists(item.path)) return Road::Done::alreadyGone();
+    if (!platform::lexists(item.path)) return Road::Outcome::alreadyGone();
     return changedSince(item);
   }
-  if (unavailable) return Road::Done::leftBehind(Why::unavailable, *unavailable);
-  const Road::Done ran = run.once();
+  if (unavailable) return Road::Outcome::leftBehind(Why::unavailable, *unavailable);
+  const Road::Outcome ran = run.once();
   if (platform::lexists(item.path))
-    return ran.state == Road::Done::State::left ? Road::Done::leftBehind(ran.why, ran.failure)
-                                                : Road::Done::leftBehind(Why::toolFailed, "protected");
+    return ran.state == Road::Outcome::State::left ? Road::Outcome::leftBehind(ran.why, ran.failure)
+                                                : Road::Outcome::leftBehind(Why::toolFailed, "protected");
   TrashFolders::forgetRecord(item.path, trashes);
-  return Road::Done::finished(*freed, {.gone = {item.path}});
+  return Road::Outcome::finished(*freed, {.gone = {item.path}});
 }
 
 // The administrator's delete of the items as one rm; `unasked` learns why no password can be
@@ -337,21 +337,21 @@ struct AdminLeftovers {
 
   AdminLeftovers(const std::vector<TrashItem>& items, const Road::Result& result) {
     for (std::size_t i = 0; i < items.size(); ++i) {
-      const auto& done = result.items[i];
-      if (done.state != Road::Done::State::left) continue;
-      if (leftForChange(done)) {
+      const auto& outcome = result.items[i];
+      if (outcome.state != Road::Outcome::State::left) continue;
+      if (leftForChange(outcome)) {
         changed.push_back(items[i].name);
         continue;
       }
       paths.push_back(items[i].path);
       if (why == Why::none) {
-        failure = done.failure;
-        why = done.why;
+        failure = outcome.failure;
+        why = outcome.why;
       }
     }
   }
   bool cancelled(const Road::Result& result) const {
-    return !paths.empty() && why == Why::cancelled && result.done == 0;
+    return !paths.empty() && why == Why::cancelled && result.whole == 0;
   }
 };
 
@@ -367,7 +367,7 @@ std::string adminMessage(const Road::Result& result, const AdminLeftovers& left,
     return joinedSentences({"Couldn't delete " + what + " even with administrator rights: " + left.failure, changed});
   }
   const std::string text = withGone(
-      History::withUnwritten("Deleted " + counted(result.done, "protected item", "protected items") + ".",
+      History::withUnwritten("Deleted " + counted(result.whole, "protected item", "protected items") + ".",
                              result.unwritten),
       result);
   return joinedSentences({text, changed});
@@ -392,12 +392,12 @@ void TrashModel::travel(std::size_t count, std::function<Road::Plan(const LifeTo
     if (afterwards) afterwards();
     // Moved, not copied: the result holds an entry and the paths of every item of the run. It is
     // freed off the main thread once read, as are the items `finish` holds.
-    life.post([this, done = std::make_shared<Road::Result>(std::move(result)), finish = std::move(finish)]() mutable {
+    life.post([this, ran = std::make_shared<Road::Result>(std::move(result)), finish = std::move(finish)]() mutable {
       assign(busy_, false, "busy");
-      finish(*done);
-      const std::size_t count = done->items.size();
+      finish(*ran);
+      const std::size_t count = ran->items.size();
       discard(std::make_shared<std::function<void(const Road::Result&)>>(std::move(finish)), count);
-      discard(std::move(done), count);
+      discard(std::move(ran), count);
     });
   });
 }
@@ -447,10 +447,10 @@ void TrashModel::deleteShared(Items taken, std::function<void()> completion) {
     // A run of one item tells its progress itself, by the units of its folder.
     const int total = static_cast<int>(TrashRemoval::units({first.path}).size()) + 1;
     life.post([this, total] { assign(progressTotal_, total, "progressTotal"); });
-    auto done = std::make_shared<std::atomic<int>>(0);
+    auto finished = std::make_shared<std::atomic<int>>(0);
     Items alone = std::make_shared<const std::vector<TrashItem>>(std::vector<TrashItem>{first});
-    return deletePlan(alone, trashes, [this, life, done] {
-      const int count = ++*done;
+    return deletePlan(alone, trashes, [this, life, finished] {
+      const int count = ++*finished;
       if (count % static_cast<int>(progressStep) == 0) life.post([this, count] { assign(progress_, count, "progress"); });
     });
   };
@@ -543,7 +543,7 @@ void TrashModel::putBackShared(Items given) {
     return made;
   };
   travel(given->size(), std::move(plan), nullptr, [this, given, chosen](const Road::Result& result) {
-    std::string text = "Put back " + itemsCount(result.done) + ".";
+    std::string text = "Put back " + itemsCount(result.whole) + ".";
     std::vector<std::pair<std::string, std::string>> renamed;
     for (std::size_t i = 0; i < result.items.size(); ++i)
       if (auto name = renamedTo((*given)[i], result.items[i])) renamed.emplace_back((*given)[i].name, *name);
@@ -551,21 +551,21 @@ void TrashModel::putBackShared(Items given) {
     for (Unrestored reason : {Unrestored::noOrigin, Unrestored::folderFailed, Unrestored::otherVolume, Unrestored::moveFailed}) {
       std::vector<std::string> names;
       for (std::size_t i = 0; i < result.items.size(); ++i)
-        if (result.items[i].state == Road::Done::State::left && result.items[i].why == whyOf(reason))
+        if (result.items[i].state == Road::Outcome::State::left && result.items[i].why == whyOf(reason))
           names.push_back((*given)[i].name);
       if (!names.empty()) text += " Couldn't restore: " + namesList(names) + " (" + reasonText(reason) + ").";
     }
     std::vector<std::string> changed;
     std::vector<std::string> refused;
     for (std::size_t i = 0; i < result.items.size(); ++i) {
-      const Road::Done& done = result.items[i];
-      if (done.state != Road::Done::State::left) continue;
+      const Road::Outcome& outcome = result.items[i];
+      if (outcome.state != Road::Outcome::State::left) continue;
       bool told = false;
       for (Unrestored reason : {Unrestored::noOrigin, Unrestored::folderFailed, Unrestored::otherVolume, Unrestored::moveFailed})
-        told = told || done.why == whyOf(reason);
+        told = told || outcome.why == whyOf(reason);
       if (told) continue;
-      if (leftForChange(done)) changed.push_back((*given)[i].name);
-      else refused.push_back(done.failure);
+      if (leftForChange(outcome)) changed.push_back((*given)[i].name);
+      else refused.push_back(outcome.failure);
     }
     assign(message_,
            std::optional<std::string>(

@@ -44,7 +44,7 @@ class TrashModel {
   // How the administrator's delete runs: as OrvAction::admin does unless a test puts its own.
   struct Administrator {
     std::function<std::optional<std::string>()> unavailable;  // why no password can be asked for here
-    std::function<Road::Done(const std::vector<std::string>& argv)> run;
+    std::function<Road::Outcome(const std::vector<std::string>& argv)> run;
   };
 
   using Items = std::shared_ptr<const std::vector<TrashItem>>;

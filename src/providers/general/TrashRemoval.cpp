@@ -42,15 +42,15 @@ platform::Removal removeSplit(const platform::HeldItem& held, const std::optiona
   if (identity && (!listed || *identity == *listed) && onOneMount(held.parent, folder))
     children = platform::listDirectory(folder, {.privateSizes = false});
   if (!children) return removeBelow(held.parent, held.name, listed);
-  std::vector<platform::Removal> done(children->size());
+  std::vector<platform::Removal> removals(children->size());
   parallelFor(children->size(), [&](std::size_t i) {
-    done[i] = removeBelow(folder, (*children)[i].name, std::nullopt);
+    removals[i] = removeBelow(folder, (*children)[i].name, std::nullopt);
     if (onUnitDone) onUnitDone();
   });
   // The last pass decides whether it is gone (it also clears what the units could not: the
   // protection of the item's folder itself); every pass counts what it freed.
   platform::Removal result = removeBelow(held.parent, held.name, folder.identity());
-  for (const auto& unit : done) {
+  for (const auto& unit : removals) {
     result.freed += unit.freed;
     result.removed += unit.removed;
   }
@@ -97,27 +97,27 @@ std::vector<platform::Removal> removeAll(const std::vector<std::string>& targets
   return results;
 }
 
-Road::Done removeHeld(const std::string& path, const platform::HeldItem& held,
+Road::Outcome removeHeld(const std::string& path, const platform::HeldItem& held,
                       const std::optional<platform::Identity>& listed, const std::vector<TrashDir>& trashes,
                       bool splitUnits, const std::function<void()>& onUnitDone) {
   // A walk that stopped says where first: a link in place of a Trash folder also takes that
   // folder off the Trash folders listed now.
   if (!held.held()) return Road::unreached("Couldn't delete " + platform::lastComponent(path), held.parent.failure());
   if (!TrashFolders::isInTrash(path, trashes))
-    return Road::Done::leftBehind(Road::Done::Why::refused, "Refused to delete " + path);
-  if (!held.now) return Road::Done::alreadyGone();
+    return Road::Outcome::leftBehind(Road::Outcome::Why::refused, "Refused to delete " + path);
+  if (!held.now) return Road::Outcome::alreadyGone();
   const platform::Removal removal =
       splitUnits ? removeSplit(held, listed, onUnitDone) : removeBelow(held.parent, held.name, listed);
-  Road::Done done = Road::doneOf(path, removal);
-  if (done.state == Road::Done::State::done) TrashFolders::forgetRecord(path, trashes);
-  return done;
+  Road::Outcome outcome = Road::outcomeOf(path, removal);
+  if (outcome.state == Road::Outcome::State::whole) TrashFolders::forgetRecord(path, trashes);
+  return outcome;
 }
 
-Road::Done changedSince(const TrashItem& item) {
-  return Road::Done::leftBehind(Road::Done::Why::changed, item.name + " changed in the Trash after it was listed");
+Road::Outcome changedSince(const TrashItem& item) {
+  return Road::Outcome::leftBehind(Road::Outcome::Why::changed, item.name + " changed in the Trash after it was listed");
 }
 
-Road::Done removeListed(const TrashItem& item, const std::vector<TrashDir>& trashes, bool splitUnits,
+Road::Outcome removeListed(const TrashItem& item, const std::vector<TrashDir>& trashes, bool splitUnits,
                         const std::function<void()>& onUnitDone) {
   const platform::HeldItem held = platform::HeldItem::reach(item.path);
   if (held.held() && held.now && TrashFolders::isInTrash(item.path, trashes) &&

@@ -39,19 +39,19 @@ std::vector<platform::Removal> removeAll(const std::vector<std::string>& targets
 // record once it is gone. `splitUnits` deletes the children of a folder in parallel, for a run of
 // one item; a run of many deletes its items side by side instead. `trashes` are the Trash folders
 // as the run found them at its start (TrashFolders::dirs()).
-Road::Done removeHeld(const std::string& path, const platform::HeldItem& held,
+Road::Outcome removeHeld(const std::string& path, const platform::HeldItem& held,
                       const std::optional<platform::Identity>& listed, const std::vector<TrashDir>& trashes,
                       bool splitUnits, const std::function<void()>& onUnitDone = nullptr);
 
 // The same for an item listed from the Trash (TrashListing::read): reached from the root, and left
 // (Why::changed) unless its name still holds it under the same record (TrashListing::stillListed),
 // as the Trash screen, `trash empty` and the rules delete it.
-Road::Done removeListed(const TrashItem& item, const std::vector<TrashDir>& trashes, bool splitUnits,
+Road::Outcome removeListed(const TrashItem& item, const std::vector<TrashDir>& trashes, bool splitUnits,
                         const std::function<void()>& onUnitDone = nullptr);
 
 // The failure of an item whose Trash name now holds another item, or the same one under another
 // record, than the list showed: the user chose what the list showed, so it is left alone.
-Road::Done changedSince(const TrashItem& item);
+Road::Outcome changedSince(const TrashItem& item);
 
 // Drops the .trashinfo records left without their item in every freedesktop Trash folder of the
 // user (a trasher stopped between its two steps leaves them; other tools list them as items).

@@ -163,9 +163,9 @@ ProviderResult load() {
 // leftover swapped for a link since it was listed moves as that link, and one that stays counts
 // nothing and is named with why. The failure is worded to follow the app's name, which the road
 // puts before it.
-Road::Done uninstall(const std::string& name, const std::string& path,
+Road::Outcome uninstall(const std::string& name, const std::string& path,
                              const std::optional<std::string>& bundleID, const std::vector<std::string>& leftovers) {
-  using State = Road::Done::State;
+  using State = Road::Outcome::State;
   if (bundleID) {
     auto copies = platform::processesInside(path);
     if (anyAlive(copies)) {
@@ -174,36 +174,36 @@ Road::Done uninstall(const std::string& name, const std::string& path,
       while (anyAlive(copies) && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(100));
       if (anyAlive(copies))
-        return Road::Done::leftBehind(Road::Done::Why::refused, "It's still running. Quit " + name + ", then try again.");
+        return Road::Outcome::leftBehind(Road::Outcome::Why::refused, "It's still running. Quit " + name + ", then try again.");
     }
   }
   bool acted = false;
   ByteCount moved = 0;
-  Road::Done app = Road::moveToTrash(path);
+  Road::Outcome app = Road::moveToTrash(path);
   // While the app stays, its support files stay with it.
   if (app.state == State::left) return app;
-  if (app.state == State::done) {
+  if (app.state == State::whole) {
     acted = true;
     moved += app.bytes;
   }
   std::vector<std::string> stuck;
   for (const auto& leftover : leftovers) {
-    const Road::Done done = Road::moveToTrash(leftover);
+    const Road::Outcome trashed = Road::moveToTrash(leftover);
     // Several leftovers share the app's name (~/.config/X, ~/.local/share/X): where it lies tells which.
-    if (done.state == State::left)
-      stuck.push_back(ProviderKit::displayPath(leftover, platform::homeDir()) + ": " + done.failure);
-    if (done.state != State::done) continue;
+    if (trashed.state == State::left)
+      stuck.push_back(ProviderKit::displayPath(leftover, platform::homeDir()) + ": " + trashed.failure);
+    if (trashed.state != State::whole) continue;
     acted = true;
-    moved += done.bytes;
+    moved += trashed.bytes;
   }
-  Road::Done outcome = acted ? Road::Done::finished(moved) : Road::Done::alreadyGone();
+  Road::Outcome outcome = acted ? Road::Outcome::finished(moved) : Road::Outcome::alreadyGone();
   outcome.moved = true;
   if (stuck.empty()) return outcome;
-  std::string failure = (app.state == State::done ? "Moved to the Trash, but " : "") +
+  std::string failure = (app.state == State::whole ? "Moved to the Trash, but " : "") +
                         counted(static_cast<long long>(stuck.size()), "leftover location", "leftover locations") +
-                        (app.state == State::done ? " stayed: " : " couldn't be moved: ");
+                        (app.state == State::whole ? " stayed: " : " couldn't be moved: ");
   for (std::size_t i = 0; i < stuck.size(); ++i) failure += (i ? " · " : "") + stuck[i];
-  Road::Done left = Road::Done::leftBehind(Road::Done::Why::notMoved, failure, acted, moved);
+  Road::Outcome left = Road::Outcome::leftBehind(Road::Outcome::Why::notMoved, failure, acted, moved);
   left.moved = true;
   return left;
 }

@@ -10,9 +10,9 @@ namespace orvane::Road {
 
 // What one item's work did: the one outcome of a removal, a move to the Trash, a put back or a
 // tool's work, from the work itself up to the message a face words.
-struct Done {
+struct Outcome {
   enum class State {
-    done,  // it went (or moved) whole
+    whole,  // it went (or moved) whole
     gone,  // nothing of it was there any more: another cleaner or a process came first
     left,  // it stayed, in full or in part (`partial`), for `failure`
   };
@@ -33,7 +33,7 @@ struct Done {
     unavailable,    // no administrator rights can be asked for here
     threw,          // the work threw
   };
-  State state = State::done;
+  State state = State::whole;
   ByteCount bytes = 0;      // what left the disk, or what moved to the Trash or back out of it
   bool measured = true;     // done: false when the work can't tell what it freed (a tool's)
   bool moved = false;       // `bytes` moved to the Trash rather than left the disk
@@ -55,13 +55,13 @@ struct Done {
     return state == State::left ? std::optional<std::string>(failure) : std::nullopt;
   }
   // Whatever went of it: whole, or the part of a partial.
-  bool went() const { return state == State::done || (state == State::left && partial); }
+  bool went() const { return state == State::whole || (state == State::left && partial); }
 
-  static Done finished(ByteCount bytes, Removals::Change change = {});
-  // Done by a tool that can't tell what it freed: the list's figure stands for it.
-  static Done unmeasured(Removals::Change change = {});
-  static Done alreadyGone();
-  static Done leftBehind(Why why, std::string failure, bool partial = false, ByteCount partBytes = 0,
+  static Outcome finished(ByteCount bytes, Removals::Change change = {});
+  // Gone through a tool that can't tell what it freed: the list's figure stands for it.
+  static Outcome unmeasured(Removals::Change change = {});
+  static Outcome alreadyGone();
+  static Outcome leftBehind(Why why, std::string failure, bool partial = false, ByteCount partBytes = 0,
                          Removals::Change change = {});
 };
 
