@@ -291,7 +291,7 @@ std::vector<std::optional<ByteCount>> chooseForAdmin(const std::vector<TrashItem
 
 // One item's end in the administrator's delete: one left out is gone or changed; where no password
 // can be asked for, nothing runs; else the one rm runs, and the item is gone when its path is.
-Road::Outcome adminItemDone(const TrashItem& item, std::optional<ByteCount> freed, AdminRun& run,
+Road::Outcome adminItemOutcome(const TrashItem& item, std::optional<ByteCount> freed, AdminRun& run,
                          const std::optional<std::string>& unavailable, const std::vector<TrashDir>& trashes) {
   if (!freed) {
     if (!platform::lexists(item.path)) return Road::Outcome::alreadyGone();
@@ -320,7 +320,7 @@ Road::Plan adminPlan(const Items& items, const Trashes& trashes, const TrashMode
     const TrashItem& item = (*items)[i];
     made.items.push_back({.name = item.name,
                           .work = [&item, items, freed = freed[i], run, unavailable, trashes] {
-                            return adminItemDone(item, freed, *run, unavailable, *trashes);
+                            return adminItemOutcome(item, freed, *run, unavailable, *trashes);
                           },
                           .record = TrashHistory::deletedRecord(item.path, item.origin)});
   }
