@@ -5,21 +5,23 @@
 #include <QUrl>
 
 #include "app/MenuTexts.h"
+#include "platform/Installed.h"
 
 namespace orvane {
 
 namespace {
-std::function<bool(const QUrl&)>& opener() {
-  static std::function<bool(const QUrl&)> chosen;
+Installed<std::function<bool(const QUrl&)>>& opener() {
+  static Installed<std::function<bool(const QUrl&)>> chosen;
   return chosen;
 }
 }  // namespace
 
-void setAddressOpener(std::function<bool(const QUrl&)> open) { opener() = std::move(open); }
+void setAddressOpener(std::function<bool(const QUrl&)> open) { opener().set(std::move(open)); }
 
 void openManual(QWidget* parent) {
   const QUrl page(QStringLiteral("man:orvane"));
-  const bool opened = opener() ? opener()(page) : QDesktopServices::openUrl(page);
+  const auto open = opener().get();
+  const bool opened = open ? open(page) : QDesktopServices::openUrl(page);
   if (opened) return;
   auto* box = new QMessageBox(parent);
   box->setObjectName("manualBox");

@@ -4,6 +4,7 @@
 
 #include "core/GitSafety.h"
 #include "core/Safety.h"
+#include "platform/Installed.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
 
@@ -222,9 +223,14 @@ std::optional<std::string> unlisted(const std::vector<platform::ListedPath>& lis
   return std::nullopt;
 }
 
-std::function<void()>& afterChecksHook() {
-  static std::function<void()> hook;
+Installed<std::function<void()>>& afterChecksHook() {
+  static Installed<std::function<void()>> hook;
   return hook;
+}
+
+// Runs the test's hook, where one is installed, once every check has passed.
+void checked() {
+  if (auto hook = afterChecksHook().get()) hook();
 }
 
 // What git is given: the leading -C folders left out, since it starts in the folder they lead to,
@@ -256,7 +262,7 @@ std::vector<std::string> givenArguments(const std::vector<std::string>& argument
 
 }  // namespace
 
-void setAfterChecks(std::function<void()> hook) { afterChecksHook() = std::move(hook); }
+void setAfterChecks(std::function<void()> hook) { afterChecksHook().set(std::move(hook)); }
 
 std::optional<std::string> confinementMissing() {
   if (platform::Landlock::abi() > 0) return std::nullopt;
@@ -338,14 +344,14 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd,
   Start allowed{folder, "", std::nullopt, repository, held, givenArguments(arguments, confined)};
   if (!holding) {
     if (!startNamed()) return notRun("Git wasn't run in " + folder + ": the folder changed while Orvane checked it");
-    if (afterChecksHook()) afterChecksHook()();
+    checked();
     return allowed;
   }
   const bool subcommand = words.size() > 1 && (words[0] == "worktree" || words[0] == "reflog" || words[0] == "lfs");
   const std::string refused = "Refused to run git " + words[0] + (subcommand ? " " + words[1] : "") + ": ";
   if (auto missing = confinementMissing()) return notRun(refused + *missing);
   if (!stillNamed(*holding) || !startNamed()) return notRun(refused + "its folders changed while Orvane checked them");
-  if (afterChecksHook()) afterChecksHook()();
+  checked();
   allowed.confined = std::move(holding->confined);
   return allowed;
 }
