@@ -1,4 +1,3 @@
-
 #include <algorithm>
 #include <cerrno>
 
@@ -170,7 +169,7 @@ std::optional<std::string> runEach(const std::vector<std::vector<std::string>>& 
 // it is there any more (another cleaner came first) the tool isn't run at all: it would only fail
 // on what it can't find, or act on something the user never saw listed.
 Outcome checkingFrees(const std::vector<std::string>& paths, const std::vector<platform::ListedPath>& named,
-                  const std::function<Outcome()>& body) {
+                      const std::function<Outcome()>& body) {
   std::vector<std::optional<ByteCount>> before;
   for (const auto& path : paths)
     before.push_back(platform::lexists(path) ? std::optional(DiskScanner::usage(path).freeable) : std::nullopt);

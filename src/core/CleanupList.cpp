@@ -178,7 +178,7 @@ void CleanupList::follow(const Removals::Change& change) {
 }
 
 void CleanupList::perform(std::vector<OrvItem> items, std::optional<OrvAction> override,
-                      std::function<void()> completion) {
+                          std::function<void()> completion) {
   if (items.empty() || busy_) return;
   assign(busy_, true, "busy");
   setProgress(0);

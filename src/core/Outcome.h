@@ -62,7 +62,7 @@ struct Outcome {
   static Outcome unmeasured(Removals::Change change = {});
   static Outcome alreadyGone();
   static Outcome leftBehind(Why why, std::string failure, bool partial = false, ByteCount partBytes = 0,
-                         Removals::Change change = {});
+                            Removals::Change change = {});
 };
 
 }  // namespace orvane::Road

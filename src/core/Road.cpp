@@ -172,10 +172,10 @@ Outcome perform(const Item& item, History::Unwritten& unwritten) {
 }
 
 // What a run's items did, counted, and the history compacted once for them all.
-Result tallied(const std::vector<Item>& items, std::vector<Outcome> dones, const std::vector<History::Unwritten>& unwritten) {
+Result tallied(const std::vector<Item>& items, std::vector<Outcome> outcomes, const std::vector<History::Unwritten>& unwritten) {
   const std::size_t total = items.size();
   Result result;
-  result.items = std::move(dones);
+  result.items = std::move(outcomes);
   for (std::size_t i = 0; i < total; ++i) {
     const Outcome& outcome = result.items[i];
     const Item& item = items[i];
@@ -212,7 +212,7 @@ std::string removalFailure(const std::string& path, const platform::Removal& rem
 
 Outcome unfinished(const std::string& path, const platform::Removal& removal) {
   Outcome outcome = Outcome::leftBehind(Outcome::Why::deleteStopped, removalFailure(path, removal), removal.partial(), removal.freed,
-                               {.changed = removal.partial() ? std::vector<std::string>{path} : std::vector<std::string>{}});
+                                        {.changed = removal.partial() ? std::vector<std::string>{path} : std::vector<std::string>{}});
   outcome.error = removal.error;
   outcome.cause = removal.reason(path);
   return outcome;
@@ -287,7 +287,7 @@ void Result::add(Result later) {
 
 Result run(const Plan& plan, const Progress& progress) {
   const std::size_t total = plan.items.size();
-  std::vector<Outcome> dones(total);
+  std::vector<Outcome> outcomes(total);
   std::vector<History::Unwritten> unwritten(total);
   std::atomic<std::size_t> finished = 0;
   RanCommands commands;
@@ -299,7 +299,7 @@ Result run(const Plan& plan, const Progress& progress) {
     if (Ending::ending()) return;
     const InRun in(commands);
     if (plan.starting) plan.starting(i);
-    dones[i] = perform(plan.items[i], unwritten[i]);
+    outcomes[i] = perform(plan.items[i], unwritten[i]);
     const std::size_t count = ++finished;
     if (progress) progress(count, total);
   };
@@ -310,7 +310,7 @@ Result run(const Plan& plan, const Progress& progress) {
   }
   // The records of the items in flight are written: nothing is left to tell.
   if (Ending::ending()) Ending::waitForTheEnd();
-  return tallied(plan.items, std::move(dones), unwritten);
+  return tallied(plan.items, std::move(outcomes), unwritten);
 }
 
 struct Stream::Hold {
@@ -351,7 +351,7 @@ Outcome removeTree(const std::string& path, const std::optional<platform::Identi
 }
 
 Outcome removeTree(const std::string& path, const std::optional<std::string>& accepted, const std::string& refusal,
-                const std::optional<platform::Identity>& listed) {
+                   const std::optional<platform::Identity>& listed) {
   if (!accepted) return Outcome::leftBehind(Outcome::Why::refused, refusal);
   const platform::HeldItem item = platform::HeldItem::reach(*accepted);
   Outcome outcome = outcomeOf(*accepted, Disk::current()->removeTree(item.parent, item.name, {.listed = listed}));

@@ -61,12 +61,12 @@ struct Plan {
 
 struct Result {
   std::vector<Outcome> items;  // per item, in the plan's order
-  long whole = 0;           // went whole
-  long gone = 0;            // had already gone
-  long left = 0;            // stayed, in full or in part
-  long partial = 0;         // of `left`, those that went in part
-  ByteCount bytes = 0;      // what left the disk (or moved), parts included
-  ByteCount moved = 0;      // of `bytes`, what moved to the Trash and still takes its space there
+  long whole = 0;              // went whole
+  long gone = 0;               // had already gone
+  long left = 0;               // stayed, in full or in part
+  long partial = 0;            // of `left`, those that went in part
+  ByteCount bytes = 0;         // what left the disk (or moved), parts included
+  ByteCount moved = 0;         // of `bytes`, what moved to the Trash and still takes its space there
   std::vector<std::string> goneNames;  // in order
   std::vector<std::string> leftNames;  // in order
   std::vector<std::string> failures;   // why each left item stayed, named, in order
@@ -143,7 +143,7 @@ Outcome removeTree(const std::string& path, const std::optional<platform::Identi
 // The same delete where a narrower guard of the caller's own decided: `accepted` is the path it
 // let through, absent when it refused, and then the item stays with `refusal`.
 Outcome removeTree(const std::string& path, const std::optional<std::string>& accepted, const std::string& refusal,
-                const std::optional<platform::Identity>& listed = std::nullopt);
+                   const std::optional<platform::Identity>& listed = std::nullopt);
 // A move to the Trash through the Trash guard (OrvSafety::forTrash), the item reached and compared
 // as a delete reaches it, counting what moved: the item as it is in the Trash. Refused in
 // demonstration mode.
@@ -151,10 +151,10 @@ Outcome moveToTrash(const std::string& path, const std::optional<platform::Ident
 // What a walk that stopped short of an item leaves of its work: gone where a folder on the way
 // isn't there any more, else left with the walk's sentence after `doing` ("Couldn't delete x").
 Outcome unreached(const std::string& doing, const platform::Unreached& failure);
-// "Couldn't delete x: …" when nothing of it went, "x was only partly deleted: …" when some did;
-// the full path of what resisted whenever it lies below the item.
 // What an item whose name holds something else than was listed says: it was left alone.
 std::string changedFailure(const std::string& path);
+// "Couldn't delete x: …" when nothing of it went, "x was only partly deleted: …" when some did;
+// the full path of what resisted whenever it lies below the item.
 std::string removalFailure(const std::string& path, const platform::Removal& removal);
 // What a delete that stopped left: named, with its errno and reason, and the part that went.
 Outcome unfinished(const std::string& path, const platform::Removal& removal);

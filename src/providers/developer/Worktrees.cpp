@@ -273,7 +273,7 @@ OrvAction removalWhileClean(const std::string& git, const std::string& repositor
     const bool hasRemote = remotes.code == 0 && !trim(remotes.out, " \t\r\n").empty();
     if (!hasRemote || !inspect(git, path, true, named).clean())
       return Road::Outcome::leftBehind(Road::Outcome::Why::changed,
-                                    platform::lastComponent(path) +
+                                       platform::lastComponent(path) +
                                         " changed since it was listed, or git couldn't read its status; it was left in place");
     OrvAction remove = OrvAction::run({{git, "-C", repository, "worktree", "remove", path}});
     remove.frees = {path};

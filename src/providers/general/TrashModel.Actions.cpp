@@ -292,7 +292,7 @@ std::vector<std::optional<ByteCount>> chooseForAdmin(const std::vector<TrashItem
 // One item's end in the administrator's delete: one left out is gone or changed; where no password
 // can be asked for, nothing runs; else the one rm runs, and the item is gone when its path is.
 Road::Outcome adminItemOutcome(const TrashItem& item, std::optional<ByteCount> freed, AdminRun& run,
-                         const std::optional<std::string>& unavailable, const std::vector<TrashDir>& trashes) {
+                               const std::optional<std::string>& unavailable, const std::vector<TrashDir>& trashes) {
   if (!freed) {
     if (!platform::lexists(item.path)) return Road::Outcome::alreadyGone();
     return changedSince(item);

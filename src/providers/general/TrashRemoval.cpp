@@ -98,8 +98,8 @@ std::vector<platform::Removal> removeAll(const std::vector<std::string>& targets
 }
 
 Road::Outcome removeHeld(const std::string& path, const platform::HeldItem& held,
-                      const std::optional<platform::Identity>& listed, const std::vector<TrashDir>& trashes,
-                      bool splitUnits, const std::function<void()>& onUnitDone) {
+                         const std::optional<platform::Identity>& listed, const std::vector<TrashDir>& trashes,
+                         bool splitUnits, const std::function<void()>& onUnitDone) {
   // A walk that stopped says where first: a link in place of a Trash folder also takes that
   // folder off the Trash folders listed now.
   if (!held.held()) return Road::unreached("Couldn't delete " + platform::lastComponent(path), held.parent.failure());
@@ -118,7 +118,7 @@ Road::Outcome changedSince(const TrashItem& item) {
 }
 
 Road::Outcome removeListed(const TrashItem& item, const std::vector<TrashDir>& trashes, bool splitUnits,
-                        const std::function<void()>& onUnitDone) {
+                           const std::function<void()>& onUnitDone) {
   const platform::HeldItem held = platform::HeldItem::reach(item.path);
   if (held.held() && held.now && TrashFolders::isInTrash(item.path, trashes) &&
       !TrashListing::stillListed(item, held, trashes))

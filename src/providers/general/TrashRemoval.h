@@ -40,14 +40,14 @@ std::vector<platform::Removal> removeAll(const std::vector<std::string>& targets
 // one item; a run of many deletes its items side by side instead. `trashes` are the Trash folders
 // as the run found them at its start (TrashFolders::dirs()).
 Road::Outcome removeHeld(const std::string& path, const platform::HeldItem& held,
-                      const std::optional<platform::Identity>& listed, const std::vector<TrashDir>& trashes,
-                      bool splitUnits, const std::function<void()>& onUnitDone = nullptr);
+                         const std::optional<platform::Identity>& listed, const std::vector<TrashDir>& trashes,
+                         bool splitUnits, const std::function<void()>& onUnitDone = nullptr);
 
 // The same for an item listed from the Trash (TrashListing::read): reached from the root, and left
 // (Why::changed) unless its name still holds it under the same record (TrashListing::stillListed),
 // as the Trash screen, `trash empty` and the rules delete it.
 Road::Outcome removeListed(const TrashItem& item, const std::vector<TrashDir>& trashes, bool splitUnits,
-                        const std::function<void()>& onUnitDone = nullptr);
+                           const std::function<void()>& onUnitDone = nullptr);
 
 // The failure of an item whose Trash name now holds another item, or the same one under another
 // record, than the list showed: the user chose what the list showed, so it is left alone.

@@ -164,7 +164,7 @@ ProviderResult load() {
 // nothing and is named with why. The failure is worded to follow the app's name, which the road
 // puts before it.
 Road::Outcome uninstall(const std::string& name, const std::string& path,
-                             const std::optional<std::string>& bundleID, const std::vector<std::string>& leftovers) {
+                        const std::optional<std::string>& bundleID, const std::vector<std::string>& leftovers) {
   using State = Road::Outcome::State;
   if (bundleID) {
     auto copies = platform::processesInside(path);

@@ -53,6 +53,6 @@ inline constexpr const char* noAppBundles =
 // Asks a running copy of the app to quit, then moves the app and its leftovers to the Trash; what
 // it frees is what moved. A leftover that stays fails the item after the rest went (partial).
 Road::Outcome uninstall(const std::string& name, const std::string& path,
-                             const std::optional<std::string>& bundleID, const std::vector<std::string>& leftovers);
+                        const std::optional<std::string>& bundleID, const std::vector<std::string>& leftovers);
 
 }  // namespace orvane::Uninstaller
