@@ -106,10 +106,6 @@ std::vector<std::string> commandWords(const std::vector<std::string>& arguments)
   return {arguments.begin() + static_cast<long>(leading(arguments).command), arguments.end()};
 }
 
-}  // namespace
-
-namespace {
-
 // The folder the leading -C folders lead to from `cwd`, as text: nothing on disk is looked at.
 std::string startPath(const std::vector<std::string>& arguments, const std::string& cwd) {
   std::string folder = cwd;

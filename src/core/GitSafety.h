@@ -101,7 +101,6 @@ void setAfterChecks(std::function<void()> hook);
 // git runs. Absent when it can.
 std::optional<std::string> confinementMissing();
 
-struct Start;
 // After a confined command: why the repository it ran on, found again, is no longer one git could
 // have started on (a link, a mount or a setting that appeared while it ran, or a link or another
 // folder in the place of the folder it started in or of the checkout it removed), said for the

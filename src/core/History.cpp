@@ -390,7 +390,6 @@ enum class Line { plain, marked };
 
 // Appends one line to the journal under both locks. Each line goes out in one write that starts
 // with a line break, so a line left cut off by a crash never swallows the next one.
-
 Unwritten appendLocked(Json object, Line line) {
   const std::string file = path();
   std::lock_guard guard(processLock());
