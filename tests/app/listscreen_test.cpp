@@ -16,6 +16,9 @@
 #include <QTreeView>
 
 #include "core/ScanCache.h"
+#include "fixtures/TrashHome.h"
+#include "platform/Format.h"
+#include "providers/general/SmartClean.h"
 #include "screens/list/ListDelegate.h"
 #include "screens/list/ListModel.h"
 #include "screens/list/ListScreen.h"
@@ -341,7 +344,7 @@ TEST(ListRows, BoxesGroupBoxesAndShiftRanges) {
   EXPECT_FALSE(screen->footer()->button()->isEnabled());
 }
 
-TEST(ListConfirmation, ListsTheWarningsAndPerformsOnTheSelectionAtTheClick) {
+TEST(ListConfirmation, ListsTheWarningsAndPerformsWhatTheQuestionNamed) {
   auto ran = std::make_shared<std::atomic<int>>(0);
   FakePane fake([ran] {
     std::vector<OrvItem> items;
@@ -370,16 +373,50 @@ TEST(ListConfirmation, ListsTheWarningsAndPerformsOnTheSelectionAtTheClick) {
   ASSERT_NE(destructive, nullptr);
   EXPECT_EQ(destructive->text(), "Remove Worktrees");
 
-  // One item deselected after the question was asked is left out.
+  // The question named seven items: a tick changed while it is open changes nothing of them.
   click(*screen.widget, screen->model()->itemIndex(0, 6));
   destructive->click();
   waitIdle(*fake.pane);
-  EXPECT_EQ(*ran, 6);
+  EXPECT_EQ(*ran, 7);
   EXPECT_EQ(changes, 1);
   EXPECT_FALSE(screen->single().has_value());
   ASSERT_EQ(screen->footerLeading()->objectName(), "result");
-  EXPECT_EQ(screen->footerLeading()->findChild<QLabel*>("message")->text(), "Freed 6 KB.");
+  EXPECT_EQ(screen->footerLeading()->findChild<QLabel*>("message")->text(), "Freed 7 KB.");
   EXPECT_EQ(screen->footerLeading()->findChildren<QLabel*>().at(0)->property("symbol").toString(), "checkmark.circle");
+}
+
+// Smart Clean's question is open when another program moves a file to the Trash (its record first,
+// then the file): the Trash watch reloads the list and the newcomer takes its group's tick, but the
+// confirmed clean deletes what the question named and says what that freed; the newcomer stays,
+// for the next question.
+TEST(ListConfirmation, WhatArrivesWhileTheQuestionIsOpenWaitsForTheNextOne) {
+  TrashHome home;
+  const std::string old = home.trash("old.txt", home.home / "old.txt", std::string(20'000, 'o'));
+  const ByteCount oldBytes = duBytes(old);
+  CleanupList pane([] { return SmartClean::load(); }, std::nullopt);
+  Screen screen(pane);
+  screen->show();
+  pane.load();
+  waitLoaded(pane);
+  ASSERT_EQ(pane.selectedItems().size(), 1u);
+
+  screen->footer()->button()->click();
+  QMessageBox* box = waitForConfirmation(*screen.widget);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text().toStdString(), "Remove Worktrees 1 item (" + byteFormatter(oldBytes) + ")?");
+  const std::string arrived = home.trash("NEW.pdf", home.home / "Documents/NEW.pdf", std::string(400'000, 'n'));
+  pane.follow({.changed = {home.files()}});  // as the window's Trash watch tells it
+  ASSERT_TRUE(processEventsUntil([&] { return pane.itemCount() == 2 && !pane.loading(); }));
+  ASSERT_EQ(pane.selectedItems().size(), 2u) << "the newcomer takes its group's tick";
+
+  box->findChild<QPushButton*>("destructive")->click();
+  waitIdle(pane);
+  EXPECT_FALSE(exists(old));
+  EXPECT_TRUE(exists(arrived));
+  EXPECT_EQ(screen->footerLeading()->findChild<QLabel*>("message")->text().toStdString(),
+            "Freed " + byteFormatter(oldBytes) + ".");
+  ASSERT_EQ(pane.itemCount(), 1);
+  EXPECT_EQ(pane.groups()[0]->items()[0].name, "NEW.pdf");
 }
 
 // A removal that takes everything the screen listed leaves "All clear" above the footer, which
