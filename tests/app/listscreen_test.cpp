@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 
 #include <QApplication>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -342,6 +344,60 @@ TEST(ListRows, BoxesGroupBoxesAndShiftRanges) {
   link->click();
   EXPECT_TRUE(fake.pane->selectedItems().empty());
   EXPECT_FALSE(screen->footer()->button()->isEnabled());
+}
+
+// Another program adds an item that would sort into the middle of the rows in view and takes away
+// one above them, and the list reloads: the row under the pointer (or, with the pointer elsewhere,
+// the first row in view) and every row in view stay where they were, so a click aimed at a row
+// lands on it; what is new waits below them, at the end of its group. A scan the user asks for
+// sorts the list afresh.
+TEST(ListRows, AReloadFromElsewhereMovesNoRowInView) {
+  struct Case {
+    const char* name;
+    bool pointed;  // the pointer rests on a row in view
+  };
+  for (const Case& c : {Case{"pointer on a row", true}, Case{"pointer elsewhere", false}}) {
+    SCOPED_TRACE(c.name);
+    auto changed = std::make_shared<std::atomic<bool>>(false);
+    FakePane fake([changed] {
+      std::vector<OrvItem> items;
+      for (int i = 0; i < 60; ++i) {
+        if (*changed && i == 3) continue;
+        if (*changed && i == 16) items.push_back(fakeItem("newcomer"));
+        items.push_back(fakeItem("item" + std::to_string(i)));
+      }
+      return std::vector<GroupPtr>{fakeGroup("g", items)};
+    });
+    Screen screen(*fake.pane);
+    screen->show();
+    waitLoaded(*fake.pane);
+    QTreeView* tree = screen->tree();
+    const ListModel& model = *screen->model();
+    tree->scrollTo(model.itemIndex(0, 10), QAbstractItemView::PositionAtTop);
+    ASSERT_TRUE(tree->viewport()->rect().contains(tree->visualRect(model.itemIndex(0, 20))))
+        << "the rows from item10 to item20 are in view";
+    const QPoint pointer = tree->visualRect(model.itemIndex(0, 14)).center();
+    QCursor::setPos(c.pointed ? tree->viewport()->mapToGlobal(pointer) : screen->mapToGlobal(QPoint(-50, -50)));
+    std::map<std::string, int> shown;  // where each row in view stands
+    for (int i = 10; i <= 20; ++i) shown[model.item(model.itemIndex(0, i))->id] = tree->visualRect(model.itemIndex(0, i)).top();
+
+    *changed = true;
+    fake.pane->follow({.back = {"/elsewhere"}});
+    waitLoaded(*fake.pane);
+    ASSERT_TRUE(waitForUpdates(screen.widget.get()));
+    ASSERT_EQ(model.groups()[0]->items().size(), 60u);
+    EXPECT_EQ(model.groups()[0]->items().back().id, "newcomer");
+    EXPECT_EQ(model.item(tree->indexAt(pointer))->id, "item14");
+    for (int i = 0; i < 60; ++i) {
+      const QModelIndex index = model.itemIndex(0, i);
+      const auto was = shown.find(model.item(index)->id);
+      if (was != shown.end()) EXPECT_EQ(tree->visualRect(index).top(), was->second) << was->first;
+    }
+
+    fake.pane->load();
+    waitLoaded(*fake.pane);
+    EXPECT_EQ(model.groups()[0]->items()[15].id, "newcomer") << "a rescan lists in the provider's order";
+  }
 }
 
 TEST(ListConfirmation, ListsTheWarningsAndPerformsWhatTheQuestionNamed) {
