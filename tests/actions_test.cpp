@@ -372,6 +372,7 @@ TEST(CommandsAction, WhatTheToolWasExpectedToFreeIsCheckedAfterwards) {
     long long before = duBytes(path);
     auto action = OrvAction::run({{fakeTool(tools.path(), "tool", c.body), path}});
     action.frees = {path};
+    action.named = {Road::listing(path)};  // what it held when listed: what is left of it may go
     auto outcome = action.execute();
     EXPECT_EQ(outcome.failed(), c.failure);
     EXPECT_EQ(outcome.bytes, c.failure ? 0 : before);

@@ -5,6 +5,9 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <condition_variable>
 #include <map>
 #include <mutex>
@@ -262,6 +265,36 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
   auto again = runOrvane({"clean", "--safe", "--yes"});
   EXPECT_EQ(again.code, 0);
   EXPECT_NE(again.out.find("Will delete 0 items, freeing about 0 bytes."), std::string::npos) << again.out;
+}
+
+// An application that saves by rename swaps its settings into the name of a log the listing found
+// (renameat2 with RENAME_EXCHANGE), after the list was made and before the delete: the delete takes
+// what the listing found at that name, or nothing, never the settings.
+TEST(CleanCommand, DeletesOnlyWhatItsListingFoundAtEachName) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  Home h;
+  const std::string folder = h.home / ".local/state/myapp";
+  writeFile(folder + "/app.log", std::string(8192, 'l'));
+  writeFile(folder + "/settings.db", "the user's settings");
+  Road::setSeams({.beforeWork = [&](const Road::Item& item) {
+    if (item.name != folder + "/app.log") return;
+    ASSERT_EQ(::renameat2(AT_FDCWD, (folder + "/app.log").c_str(), AT_FDCWD, (folder + "/settings.db").c_str(),
+                          RENAME_EXCHANGE),
+              0)
+        << std::strerror(errno);
+  }});
+  const auto run = orvane::testing::capture([] { return CLI::run({"clean", "--safe", "--yes"}); });
+  Road::setSeams({});
+  EXPECT_EQ(run.code, 1) << run.out;
+  // The settings stay, under the name they were swapped into; the log, under theirs, stays too.
+  EXPECT_EQ(readFile(folder + "/app.log"), "the user's settings");
+  EXPECT_EQ(readFile(folder + "/settings.db"), std::string(8192, 'l'));
+  EXPECT_NE(run.out.find("Freed 0 bytes from 0 items.\n1 item could not be fully deleted (in use or protected):\n"
+                         "  ~/.local/state/myapp/app.log: app.log was left alone: what its name holds now isn't what "
+                         "was listed\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(History::all().empty());
 }
 
 // While the app's automatic cleanup (or another clean) holds the cleanup lock, a confirmed clean

@@ -142,14 +142,14 @@ TEST(Disk, EveryoneAsksTheDiskTheyAreHanded) {
   const ScopedDisk demonstration(Disk::demonstration());
 
   Road::Plan plan;
-  plan.items.push_back({.name = "tree", .work = [&] { return Road::removeTree(t.home / "tree"); },
+  plan.items.push_back({.name = "tree", .work = [&] { return Road::removeTree(Road::listing(t.home / "tree")); },
                         .record = Road::Record{"Test", t.home / "tree", std::nullopt}});
-  plan.items.push_back({.name = "blob", .work = [&] { return Road::moveToTrash(t.home / ".cache/app/blob"); },
+  plan.items.push_back({.name = "blob", .work = [&] { return Road::moveToTrash(Road::listing(t.home / ".cache/app/blob")); },
                         .record = Road::Record{"Test", t.home / ".cache/app/blob", std::nullopt}});
   const Road::Result result = Road::run(plan);
   EXPECT_EQ(result.left, 2);
   for (const auto& outcome : result.items) EXPECT_EQ(outcome.why, Road::Outcome::Why::demonstration);
-  EXPECT_EQ(Road::moveToTrash(t.home / "item").why, Road::Outcome::Why::demonstration);
+  EXPECT_EQ(Road::moveToTrash(Road::listing(t.home / "item")).why, Road::Outcome::Why::demonstration);
 
   EXPECT_FALSE(TrashRemoval::remove(trashed));
   EXPECT_FALSE(TrashRemoval::removeAll({trashed}).front().complete());

@@ -23,7 +23,7 @@ namespace fs = std::filesystem;
 // A delete as the command line's safe clean makes it: its own guard, then the road's delete; true
 // when the item went whole.
 bool remove(const std::string& path) {
-  return Road::removeTree(path, OrvSafety::deepInHome(path), "refused").state == Road::Outcome::State::whole;
+  return Road::removeTree(Road::listing(path), OrvSafety::deepInHome(path), "refused").state == Road::Outcome::State::whole;
 }
 
 struct GuardCase {

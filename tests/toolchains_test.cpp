@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <limits>
 
@@ -257,6 +261,21 @@ TEST_F(RustupHome, ALinkPutAtTheToolchainsNameLeadsRustupNowhere) {
   EXPECT_FALSE(platform::lexists(target));
   EXPECT_EQ(testing::duBytes(home / "moved/bin/data"), 64 * 1024);
   expectTheRestAsItWas();
+}
+
+// rustup's records of the two toolchains swap names after the list was made (renameat2 with
+// RENAME_EXCHANGE): the record the list found is all Orvane removes, so it removes neither, and
+// rustup doesn't run.
+TEST_F(RustupHome, ARecordThatTookTheHashesNameStays) {
+  if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  standIn({"removetree " + target});
+  const OrvAction uninstall = action();
+  ASSERT_EQ(::renameat2(AT_FDCWD, hash.c_str(), AT_FDCWD, siblingHash.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+  const auto outcome = uninstall.execute();
+  EXPECT_EQ(outcome.failed(), name + " was left alone: what its name holds now isn't what was listed");
+  EXPECT_EQ(testing::readFile(hash), "fedcba9876543210fedc\n");
+  EXPECT_EQ(testing::readFile(siblingHash), "0123456789abcdef0123\n");
+  EXPECT_EQ(testing::duBytes(target + "/lib/rustlib/deep/file"), 16 * 1024);
 }
 
 // Where the kernel can't hold rustup, it doesn't run: Orvane removes the toolchain and rustup's

@@ -1,3 +1,4 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +16,7 @@
 #include "core/Road.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
+#include "platform/Paths.h"
 #include "providers/general/Uninstaller.h"
 
 extern char** environ;
@@ -228,8 +230,9 @@ TEST(Uninstall, SucceedsWhenTheAppIsGoneAndCountsTheLeftoversThatMoved) {
   FixtureHome home;
   writeFile(home / "Library/Caches/com.example.gone/c", "c");
   const ByteCount cache = duBytes(home / "Library/Caches/com.example.gone");
-  const auto outcome = Uninstaller::uninstall("Gone", home / "Applications/Gone.app", "com.example.gone",
-                                              {home / "Library/Caches/com.example.gone", home / "Library/Logs/missing"});
+  const auto outcome = Uninstaller::uninstall("Gone", Road::listing(home / "Applications/Gone.app"), "com.example.gone",
+                                              {Road::listing(home / "Library/Caches/com.example.gone"),
+                                               Road::listing(home / "Library/Logs/missing")});
   EXPECT_EQ(outcome.failed(), std::nullopt);
   EXPECT_TRUE(outcome.went());
   EXPECT_EQ(outcome.bytes, cache);
@@ -238,26 +241,26 @@ TEST(Uninstall, SucceedsWhenTheAppIsGoneAndCountsTheLeftoversThatMoved) {
 
 // The app and its leftovers take the road's own moves to the Trash, guard included, and another
 // process changes them between the listing and the work: a leftover swapped for a link to a folder
-// outside moves as the link, one that can't be moved (an immutable folder) stays, and one whose
-// folder was swapped for a link to a folder outside isn't reached through it. The count, the
-// message and the history record are what moved, what stayed is named, and nothing outside is
-// touched.
+// outside stays, as what its name holds isn't what was listed; one that can't be moved (an
+// immutable folder) stays, and one whose folder was swapped for a link to a folder outside isn't
+// reached through it. The count, the message and the history record are what moved, what stayed is
+// named, and nothing outside is touched.
 TEST(Uninstall, CountsAndRecordsWhatMovedAndNamesWhatStayed) {
   constexpr long long MiB = 1'048'576;
+  const std::string swapped =
+      "~/.cache/com.example.widgetizer: com.example.widgetizer was left alone: what its name holds now isn't what was "
+      "listed";
   struct Case {
     const char* what;
     bool immutable;    // ~/.local/share/Widgetizer can't be moved
     bool linkedFolder;  // ~/.config is swapped for a link to a folder outside
-    const char* stayed;  // what the message says stayed, after "<n> failed: Widgetizer: "; <home> for the home
+    const char* stayed;  // what else the message says stayed, beside the swapped cache; <home> for the home
   };
   const Case cases[] = {
       {"a leftover swapped for a link", false, false, nullptr},
       {"and one reached through a folder swapped for a link", false, true,
-       "Moved to the Trash, but 1 leftover location stayed: ~/.config/Widgetizer: Couldn't move Widgetizer to the "
-       "Trash: a link took the place of <home>/.config"},
-      {"and one that can't be moved", true, false,
-       "Moved to the Trash, but 1 leftover location stayed: ~/.local/share/Widgetizer: Couldn't move Widgetizer to "
-       "the Trash"},
+       "~/.config/Widgetizer: Couldn't move Widgetizer to the Trash: a link took the place of <home>/.config"},
+      {"and one that can't be moved", true, false, "~/.local/share/Widgetizer: Couldn't move Widgetizer to the Trash"},
   };
   // The immutable case comes last: where chattr can't make a folder immutable it ends the test.
   for (const Case& c : cases) {
@@ -296,23 +299,26 @@ TEST(Uninstall, CountsAndRecordsWhatMovedAndNamesWhatStayed) {
     Road::setSeams({});
 
     const std::string trash = home / ".local/share/Trash/files";
-    struct stat link {};
-    ASSERT_EQ(::lstat((trash + "/com.example.widgetizer").c_str(), &link), 0) << "the link moved, as a link";
-    EXPECT_TRUE(S_ISLNK(link.st_mode));
-    const ByteCount total = appBytes + static_cast<ByteCount>(link.st_blocks) * 512 +
-                            (c.linkedFolder ? 0 : settingsBytes) + (c.immutable ? 0 : dataBytes);
+    EXPECT_FALSE(platform::lexists(trash + "/com.example.widgetizer")) << "the link that took the cache's name stays";
+    EXPECT_TRUE(std::filesystem::is_symlink(cache));
+    const ByteCount total = appBytes + (c.linkedFolder ? 0 : settingsBytes) + (c.immutable ? 0 : dataBytes);
     EXPECT_EQ(done.bytes, total);
-    EXPECT_EQ(done.partial, c.stayed ? 1 : 0);
+    EXPECT_EQ(done.partial, 1);
     const std::string line = resultLine(done);
     std::string stayed = c.stayed ? c.stayed : "";
     if (const auto at = stayed.find("<home>"); at != std::string::npos) stayed.replace(at, 6, home.path());
-    EXPECT_EQ(line, "Moved " + byteFormatter(total) + " to the Trash." +
-                        (c.stayed ? " 1 failed: Widgetizer: " + stayed : std::string()));
+    const std::string locations = c.stayed ? "2 leftover locations" : "1 leftover location";
+    EXPECT_THAT(line, ::testing::StartsWith("Moved " + byteFormatter(total) + " to the Trash. 1 failed: Widgetizer: "
+                                            "Moved to the Trash, but " + locations + " stayed: "));
+    EXPECT_THAT(line, ::testing::HasSubstr(swapped));
+    if (c.stayed) {
+      EXPECT_THAT(line, ::testing::HasSubstr(stayed));
+    }
     const auto records = History::all();
     ASSERT_EQ(records.size(), 1u);
     EXPECT_EQ(records[0].name, app);
     EXPECT_EQ(records[0].bytes, total);
-    EXPECT_EQ(records[0].partial, c.stayed != nullptr);
+    EXPECT_TRUE(records[0].partial);
 
     EXPECT_FALSE(exists(app));
     EXPECT_TRUE(exists(trash + "/Widgetizer.app/Contents/Info.plist"));

@@ -164,10 +164,11 @@ QPoint panelPosition(const QRect& icon, const QSize& panel, const QRect& area) {
 void TrayPanel::refresh() {
   diskBar_->setDisk(seams_.disk());
   const int token = ++measurement_;
-  life_.run([sources = seams_.sources()] { return freeableTotal(AutoClean::gather(sources.smartClean)); },
-            [this, token](ByteCount sum) {
+  life_.run([sources = seams_.sources()] { return AutoClean::gather(sources.smartClean); },
+            [this, token](std::vector<OrvItem> items) {
               if (token != measurement_) return;
-              quick_ = sum;
+              quick_ = freeableTotal(items);
+              quickItems_ = std::move(items);
               showState();
             });
 }
@@ -182,8 +183,8 @@ void TrayPanel::clean() {
   working_ = true;
   showState();
   life_.run(
-      [sources = seams_.sources(), permit = std::move(*asked.permit)]() mutable {
-        Road::Result result = AutoClean::perform(AutoClean::gather(sources.smartClean), AutoClean::quickCleanCategory);
+      [items = quickItems_, permit = std::move(*asked.permit)]() mutable {
+        Road::Result result = AutoClean::perform(items, AutoClean::quickCleanCategory);
         permit = {};  // the next run may start as soon as this one's removals are on disk and recorded
         return result;
       },

@@ -40,7 +40,8 @@ class TrayPanel : public QFrame {
 
   // Re-reads the disk figures now and measures Quick Clean off the main thread.
   void refresh();
-  // Performs the Quick Clean items off the main thread and records them under "Quick Clean".
+  // Performs the Quick Clean items off the main thread and records them under "Quick Clean": those
+  // whose figure the button shows, each as it was listed then, and nothing found since.
   void clean();
 
   std::optional<ByteCount> quick() const { return quick_; }
@@ -70,6 +71,7 @@ class TrayPanel : public QFrame {
   QProgressBar* spinner_ = nullptr;
   QLabel* status_ = nullptr;
   std::optional<ByteCount> quick_;
+  std::vector<OrvItem> quickItems_;  // what quick_ adds up, the items its clean acts on
   bool working_ = false;
   int measurement_ = 0;  // only the newest measurement is kept
   QRect icon_;

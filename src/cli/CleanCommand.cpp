@@ -84,9 +84,10 @@ void report(const Road::Result& result, const Args& args) {
 }
 
 // An item is deleted on the road, through the command line's own guard: it deletes only what an
-// app rebuilds, so nothing but the home folder's depths, never a project root.
-Road::Outcome removeJunk(const std::string& path) {
-  return Road::removeTree(path, OrvSafety::deepInHome(path), "refused: not at least two levels below the home folder");
+// app rebuilds, so nothing but the home folder's depths, never a project root; and only what the
+// listing found at its path, never what an application saved there since.
+Road::Outcome removeJunk(const Road::Listed& item) {
+  return Road::removeTree(item, OrvSafety::deepInHome(item.path), "refused: not at least two levels below the home folder");
 }
 
 // The items go on the removal road: the bytes are those the deletes counted as they went, so an
@@ -97,7 +98,7 @@ int deleteItems(const Plan& plan, const Args& args) {
   for (std::size_t i = 0; i < plan.items.size(); ++i) {
     const JunkItem& item = plan.items[i];
     road.items.push_back({.name = item.path,
-                          .work = [path = item.path] { return removeJunk(path); },
+                          .work = [listed = Road::Listed{item.path, item.listed}] { return removeJunk(listed); },
                           .expected = item.size,
                           .record = Road::Record{"Smart Clean", item.path, plan.hints[i], {item.path}}});
   }

@@ -2,6 +2,7 @@
 #include "cli/Junk.h"
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
+#include "core/Road.h"
 #include "platform/Format.h"
 #include "providers/general/JunkModel.h"
 #include "providers/general/Rules.h"
@@ -19,13 +20,20 @@ std::vector<JunkResult> measure(std::vector<JunkCategory> categories) {
   for (std::size_t c = 0; c < found.size(); ++c)
     for (const auto& path : found[c].paths) pairs.emplace_back(c, path);
   std::vector<DiskScanner::Usage> sizes(pairs.size());
-  parallelFor(pairs.size(), [&](std::size_t j) { sizes[j] = DiskScanner::usage(pairs[j].second); });
+  std::vector<Road::Listed> listed(pairs.size());
+  // What each path holds is taken as it is listed, before it is measured: a delete later takes only
+  // that, whatever an application renames into its place meanwhile.
+  parallelFor(pairs.size(), [&](std::size_t j) {
+    listed[j] = Road::listing(pairs[j].second);
+    sizes[j] = DiskScanner::usage(pairs[j].second);
+  });
 
   std::vector<JunkResult> results;
   for (std::size_t c = 0; c < categories.size(); ++c) results.push_back({categories[c], {}, found[c].note});
   for (std::size_t j = 0; j < pairs.size(); ++j) {
     auto& result = results[pairs[j].first];
-    if (!sizes[j].empty()) result.items.push_back({pairs[j].second, sizes[j].size, result.category.defaultSelected});
+    if (!sizes[j].empty())
+      result.items.push_back({pairs[j].second, sizes[j].size, result.category.defaultSelected, listed[j].identity});
   }
   for (auto& result : results)
     std::stable_sort(result.items.begin(), result.items.end(),

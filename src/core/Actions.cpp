@@ -22,32 +22,22 @@ using Outcome = Road::Outcome;
 using State = Road::Outcome::State;
 using Why = Road::Outcome::Why;
 
-using Listed = std::vector<std::optional<platform::Identity>>;
+using Identities = std::vector<std::optional<platform::Identity>>;
 
-// A path that held nothing when its item was listed, and holds something now: not what the user
-// chose, whatever it is.
-std::optional<Outcome> appeared(const std::string& path, const Listed& listed, std::size_t index) {
-  if (listed.size() <= index || listed[index]) return std::nullopt;
-  const platform::HeldItem now = platform::HeldItem::reach(platform::standardizePath(path));
-  if (!now.held()) return std::nullopt;  // the road's own work says what stands in the way
-  if (!now.now) return Outcome::alreadyGone();
-  return Outcome::leftBehind(Why::changed, platform::lastComponent(path) + " was left alone: it appeared after the list was made");
-}
-
-std::optional<platform::Identity> listedAt(const Listed& listed, std::size_t index) {
-  return index < listed.size() ? listed[index] : std::nullopt;
+// The path as its list named it. An action always lists its paths as it is made; one that names
+// more paths than it listed (none can be made so) leaves the rest unless nothing is there.
+Road::Listed listedAt(const std::vector<std::string>& paths, const Identities& listed, std::size_t index) {
+  return {paths[index], index < listed.size() ? listed[index] : std::nullopt};
 }
 
 // The freed bytes are what this process's deletes counted: a path another cleaner removed first
 // adds nothing, and one that stopped half-way adds the part that went. Each path takes the road's
-// own delete, guard included, and goes only while it is what was listed (when it was).
-Outcome removeEach(const std::vector<std::string>& paths, const Listed& listed = {}) {
+// own delete, guard included, and goes only while it is what was listed.
+Outcome removeEach(const std::vector<std::string>& paths, const Identities& listed) {
   ByteCount freed = 0;
   bool acted = false;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::string& path = paths[i];
-    const auto early = appeared(path, listed, i);
-    Outcome outcome = early ? *early : Road::removeTree(path, listedAt(listed, i));
+    Outcome outcome = Road::removeTree(listedAt(paths, listed, i));
     freed += outcome.bytes;
     if (outcome.state == State::gone) continue;
     acted = acted || outcome.went();
@@ -61,13 +51,11 @@ Outcome removeEach(const std::vector<std::string>& paths, const Listed& listed =
 }
 
 // Each path takes the road's move to the Trash, guard included; what moved is what counts.
-Outcome trashEach(const std::vector<std::string>& paths, const Listed& listed) {
+Outcome trashEach(const std::vector<std::string>& paths, const Identities& listed) {
   ByteCount moved = 0;
   bool acted = false;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    const std::string& path = paths[i];
-    const auto early = appeared(path, listed, i);
-    Outcome outcome = early ? *early : Road::moveToTrash(path, listedAt(listed, i));
+    Outcome outcome = Road::moveToTrash(listedAt(paths, listed, i));
     if (outcome.state == State::gone) continue;
     if (outcome.state == State::left) {
       outcome.bytes = moved;
@@ -178,8 +166,7 @@ Outcome checkingFrees(const std::vector<std::string>& paths, const std::vector<p
   Outcome ran = body();
   ByteCount gone = 0;
   std::vector<std::string> left;
-  Listed leftListed;  // what each was listed as, when every one of them was
-  bool allListed = true;
+  Identities leftListed;  // what each was listed as: only that goes
   for (std::size_t i = 0; i < paths.size(); ++i) {
     if (!before[i]) continue;
     if (!platform::lexists(paths[i])) {
@@ -188,10 +175,8 @@ Outcome checkingFrees(const std::vector<std::string>& paths, const std::vector<p
     }
     left.push_back(paths[i]);
     const auto listed = std::find_if(named.begin(), named.end(), [&](const auto& entry) { return entry.path == paths[i]; });
-    allListed = allListed && listed != named.end();
-    if (listed != named.end()) leftListed.push_back(listed->identity);
+    leftListed.push_back(listed != named.end() ? listed->identity : std::nullopt);
   }
-  if (!allListed) leftListed.clear();
   if (ran.state == State::left) {
     ran.bytes = gone;
     ran.partial = gone > 0;

@@ -120,6 +120,32 @@ void keepTicks(const std::vector<GroupPtr>& before, std::vector<GroupPtr>& after
     }
 }
 
+// A reload that a change from elsewhere set off (another program, another screen, this screen's
+// own clean) keeps the rows the list shows where they are: the groups and items it lists again keep
+// the order they had, and what is new comes after them, at the end of its group, a new group at the
+// end of the list. Only a scan the user asks for sorts the list afresh.
+void keepOrder(const std::vector<GroupPtr>& before, std::vector<GroupPtr>& after) {
+  if (before.empty()) return;
+  const auto rankOf = [](const auto& ids, const std::string& id) {
+    const auto found = ids.find(id);
+    return found == ids.end() ? ids.size() : found->second;
+  };
+  std::map<std::string, std::size_t> groupAt;
+  for (std::size_t i = 0; i < before.size(); ++i) groupAt.emplace(before[i]->id, i);
+  std::stable_sort(after.begin(), after.end(),
+                   [&](const GroupPtr& a, const GroupPtr& b) { return rankOf(groupAt, a->id) < rankOf(groupAt, b->id); });
+  for (auto& group : after) {
+    const auto was = groupAt.find(group->id);
+    if (was == groupAt.end()) continue;
+    std::map<std::string, std::size_t> itemAt;
+    const auto& shown = before[was->second]->items();
+    for (std::size_t i = 0; i < shown.size(); ++i) itemAt.emplace(shown[i].id, i);
+    auto& items = group->mutableItems();
+    std::stable_sort(items.begin(), items.end(),
+                     [&](const OrvItem& a, const OrvItem& b) { return rankOf(itemAt, a.id) < rankOf(itemAt, b.id); });
+  }
+}
+
 }  // namespace
 
 void CleanupList::load(std::function<void()> then) {
@@ -130,6 +156,7 @@ void CleanupList::load(std::function<void()> then) {
   life_.run([provider = provider_] { return loadCatching(provider); },
             [this, started](ProviderResult result) {
               keepTicks(groups_, result.groups, std::exchange(acted_, {}));
+              if (std::exchange(keepOrder_, false)) keepOrder(groups_, result.groups);
               groups_ = std::move(result.groups);
               watched_ = std::move(result.watched);
               changed.emit("groups");
@@ -152,6 +179,7 @@ void CleanupList::follow(const Removals::Change& change) {
   if (busy_) return;  // its perform rescans when it ends
   if (loading_) {
     reloadAfterLoad_ = true;
+    keepOrder_ = true;
     return;
   }
   if (!loaded_) {
@@ -174,7 +202,9 @@ void CleanupList::follow(const Removals::Change& change) {
     changed.emit("groups");
     if (cacheKey_ && !reload) ScanCache::save(*cacheKey_, total(), itemCount(), trashTotal());
   }
-  if (reload) load();
+  if (!reload) return;
+  keepOrder_ = true;
+  load();
 }
 
 void CleanupList::perform(std::vector<OrvItem> items, std::optional<OrvAction> override,
@@ -196,6 +226,7 @@ void CleanupList::perform(std::vector<OrvItem> items, std::optional<OrvAction> o
     for (const auto& item : items) acted.insert(item.id);
     life.post([this, line = resultLine(result), completion, acted = std::move(acted)]() mutable {
       acted_ = std::move(acted);
+      keepOrder_ = true;
       assign(busy_, false, "busy");
       assign(message_, std::optional<std::string>(line), "message");
       assign(loaded_, false, "loaded");

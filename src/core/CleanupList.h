@@ -50,7 +50,9 @@ class CleanupList {
   // drops the items that went and reloads when one of its items changed or when the change may
   // raise its figure (Removals::mayRaise: something put back, a folder it watches gaining an item);
   // one not loaded but remembered in the scan cache reloads, so the figures shown from the cache
-  // follow. A load under way when the change comes runs again once it ends. Main thread only.
+  // follow. A load under way when the change comes runs again once it ends. Such a reload, and the
+  // one after a perform, keeps the order of what the list shows: what is new goes at the end of
+  // its group, a new group at the end. Main thread only.
   void follow(const Removals::Change& change);
   // Runs the items' actions in the background, records them, sums up, then rescans.
   void perform(std::vector<OrvItem> items, std::optional<OrvAction> override,
@@ -79,6 +81,9 @@ class CleanupList {
   std::optional<std::string> cacheKey_;
   std::vector<std::function<void()>> waiters_;
   bool reloadAfterLoad_ = false;
+  // The next load comes from a change made elsewhere, or from this list's own removal: it keeps the
+  // order of the rows shown (what is new goes after them) rather than sorting afresh.
+  bool keepOrder_ = false;
   std::set<std::string> acted_;  // ids of the items the last run acted on, until the listing after it
   // Loads and removals report back through it; what arrives after the model is gone is dropped.
   LifeToken life_;

@@ -176,27 +176,38 @@ ByteCount LensModel::selectedSize() const {
   return sum;
 }
 
-void LensModel::trashSelected(std::function<void()> then) {
-  if (moving_) return;
-  std::vector<NodePtr> kept;
+LensModel::Question LensModel::ask() const {
+  Question question;
   for (const auto& node : selection_) {
     auto chain = nodeAncestors(node);
     chain.pop_back();  // the node itself
     bool insideSelected = false;
     for (const auto& ancestor : chain) insideSelected = insideSelected || selection_.count(ancestor) > 0;
-    if (!insideSelected) kept.push_back(node);
+    if (insideSelected) continue;
+    question.nodes.push_back(node);
+    const std::string path = nodePath(*node);
+    question.listed.push_back(samples_ ? Road::Listed{path, std::nullopt} : Road::listing(path));
   }
+  return question;
+}
+
+void LensModel::trashSelected(std::function<void()> then) { trash(ask(), std::move(then)); }
+
+void LensModel::trash(const Question& question, std::function<void()> then) {
+  if (moving_) return;
+  std::vector<NodePtr> kept = question.nodes;
 
   // A scan of "/" lists system files too: each move takes the removal road's guarded move to the
-  // Trash, which counts what really moved (a folder swapped for a link since the scan moves, and
-  // counts, as the link). The samples of a demonstration run only leave the sample tree.
+  // Trash, which counts what really moved, and only while its path holds what it held when the
+  // question was asked. The samples of a demonstration run only leave the sample tree.
   Road::Plan plan;
-  for (const auto& node : kept) {
-    const std::string path = nodePath(*node);
+  for (std::size_t i = 0; i < kept.size(); ++i) {
+    const NodePtr& node = kept[i];
+    const Road::Listed& listed = question.listed[i];
     plan.items.push_back({.name = node->name,
-                          .work = samples_ ? std::function<Road::Outcome()>() : [path] { return Road::moveToTrash(path); },
+                          .work = samples_ ? std::function<Road::Outcome()>() : [listed] { return Road::moveToTrash(listed); },
                           .expected = node->freeable,
-                          .record = Road::Record{"Darur Adur", path, "In the Trash until it's emptied", {path}}});
+                          .record = Road::Record{"Darur Adur", listed.path, "In the Trash until it's emptied", {listed.path}}});
   }
   // The rename is quick, but measuring what moved reads the whole folder (a second for a few
   // hundred thousand files): the road runs off the main thread, as the other faces run theirs, and

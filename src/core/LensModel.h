@@ -68,6 +68,15 @@ class LensModel {
   // main thread, records each move, and once it is done shrinks the tree, says what moved and calls
   // `then`. Each move passes the Trash guard (OrvSafety::forTrash). Ignored while a move runs.
   void trashSelected(std::function<void()> then = nullptr);
+  // What a question about moving the selection names, fixed as it is asked: the nodes and what
+  // each path held then. Its move acts on those alone, whatever the selection or the disk became
+  // while the question was open, and moves only what each path still holds.
+  struct Question {
+    std::vector<NodePtr> nodes;
+    std::vector<Road::Listed> listed;
+  };
+  Question ask() const;
+  void trash(const Question& question, std::function<void()> then = nullptr);
   bool moving() const { return moving_; }
   // What another road (a cleanup screen, the automatic cleanup, Quick Clean) removed leaves the
   // tree as a move made here does, and what was put back from the Trash is measured and hangs in

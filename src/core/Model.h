@@ -42,8 +42,8 @@ struct OrvAction {
   std::vector<std::vector<std::string>> commands;
   // commands, custom: the paths the tool is expected to remove from this disk. They are checked
   // afterwards, and whatever is still there is deleted through the removal guard, so the bytes
-  // reported are the bytes that left the disk (a counting closure checks its own paths). Where
-  // `named` lists one, only what was listed there goes.
+  // reported are the bytes that left the disk (a counting closure checks its own paths). Only
+  // what `named` says each held when the item was listed goes: list every one of them there.
   std::vector<std::string> frees;
   // commands: the folders the commands name (where git starts, the worktree it removes) and what
   // each held when the item was listed: a command runs only while they hold it (Shell::run).

@@ -95,7 +95,8 @@ Outcome actOnce(const OrvAction& action) {
 // below /media, /run/media and /mnt) and reaches the item the same way, from the root without
 // following links: the Trash is no road around the guard. What it frees once the Trash is
 // emptied is measured where it landed, which is what really moved.
-Outcome trashMove(const std::string& path, const std::optional<platform::Identity>& listed) {
+Outcome trashMove(const Listed& listed) {
+  const std::string& path = listed.path;
   if (!platform::lexists(path)) return Outcome::alreadyGone();  // a dangling link is still a name to move
   auto base = OrvSafety::forTrash(path).base;
   if (!base) return Outcome::leftBehind(Outcome::Why::refused, "Refused to move " + path + " to the Trash");
@@ -103,7 +104,8 @@ Outcome trashMove(const std::string& path, const std::optional<platform::Identit
   const platform::HeldItem item = platform::HeldItem::reach(platform::standardizePath(path));
   if (!item.held()) return unreached("Couldn't move " + name + " to the Trash", item.parent.failure());
   if (!item.now) return Outcome::alreadyGone();
-  if (listed && !item.holds(*listed)) return Outcome::leftBehind(Outcome::Why::changed, changedFailure(path));
+  if (!listed.identity) return Outcome::leftBehind(Outcome::Why::changed, appearedFailure(path));
+  if (!item.holds(*listed.identity)) return Outcome::leftBehind(Outcome::Why::changed, changedFailure(path));
   auto moved = platform::trashItem(item);
   if (!moved) {
     if (!platform::lexists(path)) return Outcome::alreadyGone();
@@ -220,6 +222,10 @@ Outcome unfinished(const std::string& path, const platform::Removal& removal) {
 
 std::string changedFailure(const std::string& path) {
   return platform::lastComponent(path) + " was left alone: what its name holds now isn't what was listed";
+}
+
+std::string appearedFailure(const std::string& path) {
+  return platform::lastComponent(path) + " was left alone: it appeared after the list was made";
 }
 
 Outcome unreached(const std::string& doing, const platform::Unreached& failure) {
@@ -343,26 +349,30 @@ Result Stream::finish() {
   return tallied(items_, std::move(outcomes_), unwritten_);
 }
 
-Outcome removeTree(const std::string& path, const std::optional<platform::Identity>& listed) {
-  if (!platform::lexists(path)) return Outcome::alreadyGone();  // not even a dangling link left
+Listed listing(const std::string& path) { return {path, platform::HeldItem::reach(platform::standardizePath(path)).now}; }
+
+Outcome removeTree(const Listed& item) {
+  if (!platform::lexists(item.path)) return Outcome::alreadyGone();  // not even a dangling link left
   std::optional<std::string> accepted;
-  if (OrvSafety::acceptingBase(path)) accepted = platform::standardizePath(path);
-  return removeTree(path, accepted, "Refused to delete " + path, listed);
+  if (OrvSafety::acceptingBase(item.path)) accepted = platform::standardizePath(item.path);
+  return removeTree(item, accepted, "Refused to delete " + item.path);
 }
 
-Outcome removeTree(const std::string& path, const std::optional<std::string>& accepted, const std::string& refusal,
-                   const std::optional<platform::Identity>& listed) {
+Outcome removeTree(const Listed& listed, const std::optional<std::string>& accepted, const std::string& refusal) {
   if (!accepted) return Outcome::leftBehind(Outcome::Why::refused, refusal);
   const platform::HeldItem item = platform::HeldItem::reach(*accepted);
-  Outcome outcome = outcomeOf(*accepted, Disk::current()->removeTree(item.parent, item.name, {.listed = listed}));
-  if (outcome.state == State::whole) outcome.change.gone = {path};
+  // Nothing was there when the list was made: whatever is there now is no item the user chose.
+  if (!listed.identity && item.held())
+    return item.now ? Outcome::leftBehind(Outcome::Why::changed, appearedFailure(listed.path)) : Outcome::alreadyGone();
+  Outcome outcome = outcomeOf(*accepted, Disk::current()->removeTree(item.parent, item.name, {.listed = listed.identity}));
+  if (outcome.state == State::whole) outcome.change.gone = {listed.path};
   return outcome;
 }
 
-Outcome moveToTrash(const std::string& path, const std::optional<platform::Identity>& listed) {
+Outcome moveToTrash(const Listed& item) {
   // Not only a run's items call it (the Apps screen's uninstall, a public call, moves each of its
   // paths through it), so the move itself passes the disk's gate too.
-  return Disk::current()->change([&path, &listed] { return trashMove(path, listed); });
+  return Disk::current()->change([&item] { return trashMove(item); });
 }
 
 Item itemOf(const OrvItem& item, const std::string& category) {

@@ -135,24 +135,34 @@ class Stream {
 // for whoever performs an action off the road.
 Outcome guarded(const std::function<Outcome()>& work);
 
+// What a delete or a move of the road acts on: the path its list named and what that path held when
+// the list was made (no identity: nothing was there). The road's deletes and moves take nothing
+// else, so no face can hand them a bare path: whatever holds the name by the time of the work, when
+// it isn't what was listed (or appeared where nothing was), is left, named.
+using Listed = platform::ListedPath;
+// What `path` holds now, reached as the road will reach it: made while listing, or when the
+// question that names the item is asked; never right before the work.
+Listed listing(const std::string& path);
+
 // The works of the core. A delete through the removal guard, counting what its delete freed. The
 // item is reached from the root following no link (platform/Held.h): a link or a file in place of
-// a folder on the way leaves it, named ("a link took the place of …"). With `listed`, what the
-// item was when its list was made, anything else at its name is left too (Why::changed).
-Outcome removeTree(const std::string& path, const std::optional<platform::Identity>& listed = std::nullopt);
+// a folder on the way leaves it, named ("a link took the place of …"), and so does anything at its
+// name that isn't what was listed (Why::changed).
+Outcome removeTree(const Listed& item);
 // The same delete where a narrower guard of the caller's own decided: `accepted` is the path it
 // let through, absent when it refused, and then the item stays with `refusal`.
-Outcome removeTree(const std::string& path, const std::optional<std::string>& accepted, const std::string& refusal,
-                   const std::optional<platform::Identity>& listed = std::nullopt);
+Outcome removeTree(const Listed& item, const std::optional<std::string>& accepted, const std::string& refusal);
 // A move to the Trash through the Trash guard (OrvSafety::forTrash), the item reached and compared
 // as a delete reaches it, counting what moved: the item as it is in the Trash. Refused in
 // demonstration mode.
-Outcome moveToTrash(const std::string& path, const std::optional<platform::Identity>& listed = std::nullopt);
+Outcome moveToTrash(const Listed& item);
 // What a walk that stopped short of an item leaves of its work: gone where a folder on the way
 // isn't there any more, else left with the walk's sentence after `doing` ("Couldn't delete x").
 Outcome unreached(const std::string& doing, const platform::Unreached& failure);
 // What an item whose name holds something else than was listed says: it was left alone.
 std::string changedFailure(const std::string& path);
+// What an item says whose name held nothing when it was listed and holds something now.
+std::string appearedFailure(const std::string& path);
 // "Couldn't delete x: …" when nothing of it went, "x was only partly deleted: …" when some did;
 // the full path of what resisted whenever it lies below the item.
 std::string removalFailure(const std::string& path, const platform::Removal& removal);

@@ -4,8 +4,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <map>
 
 #include <QApplication>
+#include <QCursor>
 #include <QHelpEvent>
 #include <QLabel>
 #include <QMenu>
@@ -16,6 +18,9 @@
 #include <QTreeView>
 
 #include "core/ScanCache.h"
+#include "fixtures/TrashHome.h"
+#include "platform/Format.h"
+#include "providers/general/SmartClean.h"
 #include "screens/list/ListDelegate.h"
 #include "screens/list/ListModel.h"
 #include "screens/list/ListScreen.h"
@@ -341,7 +346,61 @@ TEST(ListRows, BoxesGroupBoxesAndShiftRanges) {
   EXPECT_FALSE(screen->footer()->button()->isEnabled());
 }
 
-TEST(ListConfirmation, ListsTheWarningsAndPerformsOnTheSelectionAtTheClick) {
+// Another program adds an item that would sort into the middle of the rows in view and takes away
+// one above them, and the list reloads: the row under the pointer (or, with the pointer elsewhere,
+// the first row in view) and every row in view stay where they were, so a click aimed at a row
+// lands on it; what is new waits below them, at the end of its group. A scan the user asks for
+// sorts the list afresh.
+TEST(ListRows, AReloadFromElsewhereMovesNoRowInView) {
+  struct Case {
+    const char* name;
+    bool pointed;  // the pointer rests on a row in view
+  };
+  for (const Case& c : {Case{"pointer on a row", true}, Case{"pointer elsewhere", false}}) {
+    SCOPED_TRACE(c.name);
+    auto changed = std::make_shared<std::atomic<bool>>(false);
+    FakePane fake([changed] {
+      std::vector<OrvItem> items;
+      for (int i = 0; i < 60; ++i) {
+        if (*changed && i == 3) continue;
+        if (*changed && i == 16) items.push_back(fakeItem("newcomer"));
+        items.push_back(fakeItem("item" + std::to_string(i)));
+      }
+      return std::vector<GroupPtr>{fakeGroup("g", items)};
+    });
+    Screen screen(*fake.pane);
+    screen->show();
+    waitLoaded(*fake.pane);
+    QTreeView* tree = screen->tree();
+    const ListModel& model = *screen->model();
+    tree->scrollTo(model.itemIndex(0, 10), QAbstractItemView::PositionAtTop);
+    ASSERT_TRUE(tree->viewport()->rect().contains(tree->visualRect(model.itemIndex(0, 20))))
+        << "the rows from item10 to item20 are in view";
+    const QPoint pointer = tree->visualRect(model.itemIndex(0, 14)).center();
+    QCursor::setPos(c.pointed ? tree->viewport()->mapToGlobal(pointer) : screen->mapToGlobal(QPoint(-50, -50)));
+    std::map<std::string, int> shown;  // where each row in view stands
+    for (int i = 10; i <= 20; ++i) shown[model.item(model.itemIndex(0, i))->id] = tree->visualRect(model.itemIndex(0, i)).top();
+
+    *changed = true;
+    fake.pane->follow({.back = {"/elsewhere"}});
+    waitLoaded(*fake.pane);
+    ASSERT_TRUE(waitForUpdates(screen.widget.get()));
+    ASSERT_EQ(model.groups()[0]->items().size(), 60u);
+    EXPECT_EQ(model.groups()[0]->items().back().id, "newcomer");
+    EXPECT_EQ(model.item(tree->indexAt(pointer))->id, "item14");
+    for (int i = 0; i < 60; ++i) {
+      const QModelIndex index = model.itemIndex(0, i);
+      const auto was = shown.find(model.item(index)->id);
+      if (was != shown.end()) EXPECT_EQ(tree->visualRect(index).top(), was->second) << was->first;
+    }
+
+    fake.pane->load();
+    waitLoaded(*fake.pane);
+    EXPECT_EQ(model.groups()[0]->items()[15].id, "newcomer") << "a rescan lists in the provider's order";
+  }
+}
+
+TEST(ListConfirmation, ListsTheWarningsAndPerformsWhatTheQuestionNamed) {
   auto ran = std::make_shared<std::atomic<int>>(0);
   FakePane fake([ran] {
     std::vector<OrvItem> items;
@@ -370,16 +429,50 @@ TEST(ListConfirmation, ListsTheWarningsAndPerformsOnTheSelectionAtTheClick) {
   ASSERT_NE(destructive, nullptr);
   EXPECT_EQ(destructive->text(), "Remove Worktrees");
 
-  // One item deselected after the question was asked is left out.
+  // The question named seven items: a tick changed while it is open changes nothing of them.
   click(*screen.widget, screen->model()->itemIndex(0, 6));
   destructive->click();
   waitIdle(*fake.pane);
-  EXPECT_EQ(*ran, 6);
+  EXPECT_EQ(*ran, 7);
   EXPECT_EQ(changes, 1);
   EXPECT_FALSE(screen->single().has_value());
   ASSERT_EQ(screen->footerLeading()->objectName(), "result");
-  EXPECT_EQ(screen->footerLeading()->findChild<QLabel*>("message")->text(), "Freed 6 KB.");
+  EXPECT_EQ(screen->footerLeading()->findChild<QLabel*>("message")->text(), "Freed 7 KB.");
   EXPECT_EQ(screen->footerLeading()->findChildren<QLabel*>().at(0)->property("symbol").toString(), "checkmark.circle");
+}
+
+// Smart Clean's question is open when another program moves a file to the Trash (its record first,
+// then the file): the Trash watch reloads the list and the newcomer takes its group's tick, but the
+// confirmed clean deletes what the question named and says what that freed; the newcomer stays,
+// for the next question.
+TEST(ListConfirmation, WhatArrivesWhileTheQuestionIsOpenWaitsForTheNextOne) {
+  TrashHome home;
+  const std::string old = home.trash("old.txt", home.home / "old.txt", std::string(20'000, 'o'));
+  const ByteCount oldBytes = duBytes(old);
+  CleanupList pane([] { return SmartClean::load(); }, std::nullopt);
+  Screen screen(pane);
+  screen->show();
+  pane.load();
+  waitLoaded(pane);
+  ASSERT_EQ(pane.selectedItems().size(), 1u);
+
+  screen->footer()->button()->click();
+  QMessageBox* box = waitForConfirmation(*screen.widget);
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(box->text().toStdString(), "Remove Worktrees 1 item (" + byteFormatter(oldBytes) + ")?");
+  const std::string arrived = home.trash("NEW.pdf", home.home / "Documents/NEW.pdf", std::string(400'000, 'n'));
+  pane.follow({.changed = {home.files()}});  // as the window's Trash watch tells it
+  ASSERT_TRUE(processEventsUntil([&] { return pane.itemCount() == 2 && !pane.loading(); }));
+  ASSERT_EQ(pane.selectedItems().size(), 2u) << "the newcomer takes its group's tick";
+
+  box->findChild<QPushButton*>("destructive")->click();
+  waitIdle(pane);
+  EXPECT_FALSE(exists(old));
+  EXPECT_TRUE(exists(arrived));
+  EXPECT_EQ(screen->footerLeading()->findChild<QLabel*>("message")->text().toStdString(),
+            "Freed " + byteFormatter(oldBytes) + ".");
+  ASSERT_EQ(pane.itemCount(), 1);
+  EXPECT_EQ(pane.groups()[0]->items()[0].name, "NEW.pdf");
 }
 
 // A removal that takes everything the screen listed leaves "All clear" above the footer, which

@@ -46,8 +46,8 @@ struct Face {
   std::string (*folder)(const orvane::testing::TrashHome& home);  // where its four items lie
   Seen (*run)(const std::string& folder);
   const char* gone;  // how it says that "vanish" had gone
-  // How it says it left "swapped" alone, where it acts only on the item it listed and a link now
-  // holds that name; none where it deletes the link in its place.
+  // How it says it left "swapped" alone, as it acts only on the item it listed and a link now holds
+  // that name (Darur Adur names what stayed without why); none for a face that deleted the link.
   const char* swapped = nullptr;
 };
 
@@ -107,9 +107,11 @@ Seen darurAdur(const std::string& folder) {
   bool moved = false;
   model.trashSelected([&] { moved = true; });
   EXPECT_TRUE(processEventsUntil([&] { return moved; }));
+  // Its message names what stayed, in no set order, without why: "Could not move: swapped, stuck."
   const std::string message = model.message().value_or("");
-  return {message, message.find("Could not move: stuck.") != std::string::npos ? std::vector<std::string>{"stuck"}
-                                                                               : std::vector<std::string>{}};
+  const auto stayed = message.find("Could not move: ");
+  const bool stuck = stayed != std::string::npos && message.find("stuck", stayed) != std::string::npos;
+  return {message, stuck ? std::vector<std::string>{"stuck"} : std::vector<std::string>{}};
 }
 
 Seen trashScreen(const std::string&) {
@@ -138,17 +140,17 @@ Seen rule(const std::string& folder) { return autoClean(folder, AutoClean::rules
 
 std::string homeFolder(const orvane::testing::TrashHome& home, const char* relative) { return home.home / relative; }
 
-// The faces whose items were listed (an action made while listing) leave the link that took the
-// listed folder's name, as the Trash screen does.
+// Every face acts on the items it listed (or its question named) and leaves the link that took
+// the listed folder's name, as the Trash screen does.
 const char* const listedSwapped = "swapped was left alone: what its name holds now isn't what was listed";
 
 const Face faces[] = {
     {"command line", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "Library/Caches"); }, commandLine,
-     "1 item had already gone since the scan"},
+     "1 item had already gone since the scan", listedSwapped},
     {"cleanup screen", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, cleanupScreen,
      "vanish was already gone", listedSwapped},
     {"Darur Adur", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, darurAdur,
-     "vanish was already gone"},
+     "vanish was already gone", "swapped"},
     {"Trash screen", [](const orvane::testing::TrashHome& h) { return h.files(); }, trashScreen,
      "vanish was already gone", "swapped was left alone: the Trash holds something else under its name now"},
     {"Quick Clean", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, quickClean,

@@ -152,6 +152,28 @@ TEST_F(Panel, AFailingItemIsNamedWithWhy) {
   }
 }
 
+// The button's figure is the question: a cache that appears after it was measured is no part of
+// the clean it starts, nor of what that clean says it freed; the next measurement shows it.
+TEST_F(Panel, QuickCleanActsOnWhatItsFigureCounted) {
+  allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);
+  panel->refresh();
+  release();
+  const auto shown = panel->quick();
+  ASSERT_TRUE(shown.has_value());
+  allocateFile(home / "Library/Caches/com.newcomer/blob", 128 * 1024);
+
+  panel->clean();
+  release();
+  release();  // the measurement that follows the clean
+  EXPECT_FALSE(exists(home / "Library/Caches/com.app"));
+  EXPECT_TRUE(exists(home / "Library/Caches/com.newcomer/blob"));
+  auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].name, home / "Library/Caches/com.app");
+  EXPECT_EQ(panel->statusLabel()->text().toStdString(), "Freed " + byteFormatter(history[0].bytes) + ".");
+  EXPECT_GT(panel->quick().value_or(0), 0);
+}
+
 // Only the newest measurement counts: an older one that comes back late is dropped.
 TEST_F(Panel, ALateMeasurementIsDropped) {
   allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);

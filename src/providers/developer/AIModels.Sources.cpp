@@ -233,8 +233,10 @@ OrvAction ollamaAction(const std::optional<std::string>& tool, const std::string
     if (Shell::run(tool, {"rm", name}, 120, {"OLLAMA_HOST"}).code == 0) return std::nullopt;
     return fallback.perform();
   });
-  // Whatever the tool says, these must have left this disk.
+  // Whatever the tool says, these must have left this disk; what is still there goes only while it
+  // is what was listed.
   action.frees = paths;
+  for (std::size_t i = 0; i < paths.size(); ++i) action.named.push_back({paths[i], fallback.listed[i]});
   return action;
 }
 

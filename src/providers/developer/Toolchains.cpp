@@ -126,9 +126,10 @@ std::string updateHash(const std::string& toolchain) {
 // a folder beside the toolchains, where rustup may change nothing (removing one entry there would
 // allow removing them all), so Orvane removes it first through its guarded delete: rustup finds
 // it gone and goes on. Orvane removes the toolchain's emptied folder itself too (runConfined).
-std::optional<std::string> uninstall(const std::string& rustup, const std::string& name, const std::string& path) {
+std::optional<std::string> uninstall(const std::string& rustup, const std::string& name, const std::string& path,
+                                     const Road::Listed& hashListed) {
   if (!OrvSafety::canRemove(path)) return "Refused to run rustup on " + path;
-  const Road::Outcome hash = Road::removeTree(updateHash(path));
+  const Road::Outcome hash = Road::removeTree(hashListed);
   if (hash.state == Road::Outcome::State::left) return hash.failure;
   // rustup reads its settings, the home's and the system's, and looks for the toolchain among the
   // installed ones before it acts.
@@ -152,7 +153,10 @@ ActionMaker rustupAction() {
   const bool confinable = platform::Landlock::abi() > 0;
   return [rustup, confinable](const std::string& name, const std::string& path) {
     if (!rustup || !confinable) return OrvAction::removePaths({path, updateHash(path)});
-    OrvAction action = OrvAction::custom([rustup = *rustup, name, path] { return uninstall(rustup, name, path); });
+    // The update hash is taken as it is while listing, as the toolchain's folder is.
+    OrvAction action = OrvAction::custom([rustup = *rustup, name, path, hash = Road::listing(updateHash(path))] {
+      return uninstall(rustup, name, path, hash);
+    });
     action.commands = {{*rustup, "toolchain", "uninstall", name}};
     // What rustup frees is what left of the toolchain's folder, not the figure it was listed with.
     action.shrinks = {path};

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
+#include "platform/Held.h"
 #include "platform/Types.h"
 
 namespace orvane {
@@ -11,6 +13,8 @@ struct JunkItem {
   std::string path;  // absolute
   ByteCount size = 0;
   bool selected = false;
+  // What the path held when it was listed (absent: nothing): a delete takes only that.
+  std::optional<platform::Identity> listed;
 };
 
 }  // namespace orvane

@@ -57,8 +57,10 @@ bool sharedID(const App& app, const Census& c) {
 // The app and its leftovers are the paths it frees, so the open screens drop or measure again
 // whatever lists one of them; what it counts is what its moves counted.
 OrvAction uninstallAction(const App& app, const std::vector<std::string>& left) {
-  OrvAction action = OrvAction::counting([name = app.name, path = app.path, bid = app.bundleID, left] {
-    return uninstall(name, path, bid, left);
+  std::vector<Road::Listed> leftovers;
+  for (const auto& path : left) leftovers.push_back(Road::listing(path));
+  OrvAction action = OrvAction::counting([name = app.name, listed = Road::listing(app.path), bid = app.bundleID, leftovers] {
+    return uninstall(name, listed, bid, leftovers);
   });
   action.frees = {app.path};
   action.frees.insert(action.frees.end(), left.begin(), left.end());
@@ -163,9 +165,10 @@ ProviderResult load() {
 // leftover swapped for a link since it was listed moves as that link, and one that stays counts
 // nothing and is named with why. The failure is worded to follow the app's name, which the road
 // puts before it.
-Road::Outcome uninstall(const std::string& name, const std::string& path,
-                        const std::optional<std::string>& bundleID, const std::vector<std::string>& leftovers) {
+Road::Outcome uninstall(const std::string& name, const Road::Listed& listed, const std::optional<std::string>& bundleID,
+                        const std::vector<Road::Listed>& leftovers) {
   using State = Road::Outcome::State;
+  const std::string& path = listed.path;
   if (bundleID) {
     auto copies = platform::processesInside(path);
     if (anyAlive(copies)) {
@@ -179,7 +182,7 @@ Road::Outcome uninstall(const std::string& name, const std::string& path,
   }
   bool acted = false;
   ByteCount moved = 0;
-  Road::Outcome app = Road::moveToTrash(path);
+  Road::Outcome app = Road::moveToTrash(listed);
   // While the app stays, its support files stay with it.
   if (app.state == State::left) return app;
   if (app.state == State::whole) {
@@ -191,7 +194,7 @@ Road::Outcome uninstall(const std::string& name, const std::string& path,
     const Road::Outcome trashed = Road::moveToTrash(leftover);
     // Several leftovers share the app's name (~/.config/X, ~/.local/share/X): where it lies tells which.
     if (trashed.state == State::left)
-      stuck.push_back(ProviderKit::displayPath(leftover, platform::homeDir()) + ": " + trashed.failure);
+      stuck.push_back(ProviderKit::displayPath(leftover.path, platform::homeDir()) + ": " + trashed.failure);
     if (trashed.state != State::whole) continue;
     acted = true;
     moved += trashed.bytes;

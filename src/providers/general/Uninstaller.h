@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/Model.h"
+#include "core/Road.h"
 
 namespace orvane::Uninstaller {
 
@@ -52,7 +53,8 @@ inline constexpr const char* noAppBundles =
     "package manager, Flatpak or Snap with that tool.";
 // Asks a running copy of the app to quit, then moves the app and its leftovers to the Trash; what
 // it frees is what moved. A leftover that stays fails the item after the rest went (partial).
-Road::Outcome uninstall(const std::string& name, const std::string& path,
-                        const std::optional<std::string>& bundleID, const std::vector<std::string>& leftovers);
+// Each moves only while its path holds what was listed.
+Road::Outcome uninstall(const std::string& name, const Road::Listed& app, const std::optional<std::string>& bundleID,
+                        const std::vector<Road::Listed>& leftovers);
 
 }  // namespace orvane::Uninstaller

@@ -169,9 +169,10 @@ void LensView::showRowMenu(int item, QPoint global) {
 
 void LensView::askToMove() {
   if (confirmation_ || model_.selection().empty() || model_.moving()) return;
-  // The window's refresh runs once the move is done, also when this screen has gone by then.
+  // The window's refresh runs once the move is done, also when this screen has gone by then. What
+  // moves is what the question named when it was asked.
   confirmation_ = confirm(this, {LensTexts::confirmTitle(model_.selection().size(), model_.selectedSize()), {}, LensTexts::moveToTrash()},
-                          [this] { model_.trashSelected(onChange_); });
+                          [this, question = model_.ask()] { model_.trash(question, onChange_); });
 }
 
 void LensView::showChanges() { model_.setShowChanges(true); }

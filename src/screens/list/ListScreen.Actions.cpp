@@ -1,3 +1,5 @@
+#include <utility>
+
 #include <QApplication>
 #include <QClipboard>
 #include <QHBoxLayout>
@@ -67,28 +69,32 @@ void ListScreen::openConfirmation() {
                                      extra ? std::nullopt : ListTexts::ownEffect(fields_.screen));
   };
   if (single_) {
+    asked_ = {single_->item};
     question.title = ListTexts::singleTitle(single_->label, single_->item.name);
-    question.message = say({single_->item}, single_->extra);
+    question.message = say(asked_, single_->extra);
     question.destructive = QString::fromStdString(single_->label);
   } else {
-    const auto selected = pane.selectedItems();
-    question.title = ListTexts::selectionTitle(fields_.actionLabel, static_cast<int>(selected.size()),
-                                               freeableTotal(selected));
-    question.message = say(selected, false);
+    asked_ = pane.selectedItems();
+    question.title = ListTexts::selectionTitle(fields_.actionLabel, static_cast<int>(asked_.size()),
+                                               freeableTotal(asked_));
+    question.message = say(asked_, false);
     question.destructive = QString::fromStdString(fields_.actionLabel);
   }
-  confirm_ = confirm(this, question, [this] { performConfirmed(); }, [this] { single_.reset(); });
+  confirm_ = confirm(this, question, [this] { performConfirmed(); }, [this] {
+    single_.reset();
+    asked_.clear();
+  });
 }
 
-// The items are taken when the user confirms, not when the question was asked. The completion
-// is the window's refresh alone: it may run after this screen has gone. An action chosen from a
-// row's menu is a removal like the footer's, whichever of the row's actions it is: counted,
-// recorded and worded the same.
+// The items are those the question named when it was asked, each as it was listed then: what
+// another program added to the list while the question was open (something moved to the Trash)
+// waits for the next question, and a reload's fresh copy of a named item changes nothing of it.
+// The completion is the window's refresh alone: it may run after this screen has gone. An action
+// chosen from a row's menu is a removal like the footer's, whichever of the row's actions it is:
+// counted, recorded and worded the same.
 void ListScreen::performConfirmed() {
   CleanupList& pane = *fields_.pane;
-  auto done = fields_.onChange;
-  if (single_) pane.perform({single_->item}, std::nullopt, done);
-  else pane.perform(pane.selectedItems(), std::nullopt, done);
+  pane.perform(std::exchange(asked_, {}), std::nullopt, fields_.onChange);
   single_.reset();
 }
 

@@ -1,6 +1,8 @@
 #include "screens/list/ListScreen.h"
 
+#include <QCursor>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -131,7 +133,60 @@ void ListScreen::paneChanged(const std::string& property) {
   else refresh();
 }
 
+namespace {
+
+using RowKey = ListScreen::RowKey;
+
+std::optional<RowKey> keyOf(const ListModel& model, const QModelIndex& index) {
+  if (!index.isValid()) return std::nullopt;
+  const int group = model.groupOf(index);
+  RowKey key{.kind = model.kind(index), .group = group >= 0 ? model.groups()[group]->id : std::string()};
+  if (const OrvItem* item = model.item(index)) key.item = item->id;
+  return key;
+}
+
+QModelIndex indexOf(const ListModel& model, const RowKey& key) {
+  if (key.kind == ListModel::Kind::paneNote) return model.note() ? model.index(0, 0) : QModelIndex();
+  const auto& groups = model.groups();
+  for (int group = 0; group < static_cast<int>(groups.size()); ++group) {
+    if (groups[group]->id != key.group) continue;
+    if (key.kind == ListModel::Kind::group) return model.groupIndex(group);
+    const QModelIndex header = model.groupIndex(group);
+    if (key.kind == ListModel::Kind::groupNote) return model.rowCount(header) > 0 ? model.index(0, 0, header) : QModelIndex();
+    const auto& items = groups[group]->items();
+    for (int item = 0; item < static_cast<int>(items.size()); ++item)
+      if (items[item].id == key.item) return model.itemIndex(group, item);
+  }
+  return {};
+}
+
+}  // namespace
+
+// The row the view keeps in place across a reload: the one under the pointer, else the first row
+// in view, and how far down the view it stands.
+std::optional<ListScreen::Anchor> ListScreen::viewAnchor() const {
+  if (!tree_->isVisible() || model_->rowCount() == 0) return std::nullopt;
+  const QPoint pointer = tree_->viewport()->mapFromGlobal(QCursor::pos());
+  QModelIndex index = tree_->viewport()->rect().contains(pointer) ? tree_->indexAt(pointer) : QModelIndex();
+  if (!index.isValid()) index = tree_->indexAt(QPoint(0, 0));
+  auto key = keyOf(*model_, index);
+  if (!key) return std::nullopt;
+  return Anchor{std::move(*key), tree_->visualRect(index).top()};
+}
+
+// The same row back where it stood, when the reload still lists it: the view scrolls by what was
+// added or taken away above it, so the rows a click was aimed at don't move from under it.
+void ListScreen::restoreAnchor(const std::optional<Anchor>& anchor) {
+  if (!anchor) return;
+  const QModelIndex index = indexOf(*model_, anchor->row);
+  const QRect row = index.isValid() ? tree_->visualRect(index) : QRect();
+  if (!row.isValid()) return;  // gone, or in a group closed since
+  const int moved = row.top() - anchor->top;
+  if (moved != 0) tree_->verticalScrollBar()->setValue(tree_->verticalScrollBar()->value() + moved);
+}
+
 void ListScreen::rebuildRows() {
+  const auto anchor = viewAnchor();
   groupObservers_.clear();
   std::vector<GroupPtr> visible = fields_.pane->visibleGroups();
   // A group's own open or closed choice lasts as long as the list shows that group.
@@ -146,6 +201,7 @@ void ListScreen::rebuildRows() {
   watchGroups();
   applyExpansion();
   refresh();
+  restoreAnchor(anchor);
 }
 
 void ListScreen::watchGroups() {

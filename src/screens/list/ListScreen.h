@@ -12,6 +12,7 @@
 
 #include "core/Model.h"
 #include "screens/list/ListLayout.h"
+#include "screens/list/ListModel.h"
 #include "screens/list/Selection.h"
 #include "sources/Pane.h"
 
@@ -32,8 +33,6 @@ struct ScreenContext;
 }  // namespace orvane
 
 namespace orvane::screens {
-
-class ListModel;
 
 // The one screen every cleanup list of the table of sources is shown through: the groups
 // of one pane as expandable rows under a header that says how much can be freed, a footer with the
@@ -113,10 +112,30 @@ class ListScreen : public QWidget {
   void performConfirmed();
   void showContextMenu(const QPoint& at);
 
+ public:
+  // A row as the list knows it across a reload: its kind, its group's id and its item's id.
+  struct RowKey {
+    ListModel::Kind kind = ListModel::Kind::group;
+    std::string group;
+    std::string item;
+  };
+
+ private:
+  // A row the view keeps in place across a reload, and how far down the view it stands.
+  struct Anchor {
+    RowKey row;
+    int top = 0;
+  };
+  std::optional<Anchor> viewAnchor() const;
+  void restoreAnchor(const std::optional<Anchor>& anchor);
+
   Fields fields_;
   Signal::Connection paneObserver_;
   std::vector<Signal::Connection> groupObservers_;
   std::optional<Single> single_;
+  // The items the open question names, fixed as it was asked: a reload while it is open (another
+  // program changed what the list holds) adds nothing to what a confirmation runs.
+  std::vector<OrvItem> asked_;
   std::optional<Selection::Anchor> anchor_;
   std::map<std::string, bool> expanded_;  // the user's own choice per group id
   bool applyingExpansion_ = false;
