@@ -929,10 +929,10 @@ TEST(CleanCommand, AFolderOnTheWayTakenByALinkLeadsNowhere) {
   const Hijack hijacks[] = {{"a folder above the home", "users"},
                             {"a folder inside the home", "users/me/Library"},
                             {"the item's own folder", "users/me/Library/Caches"}};
-  for (const char* openat2 : {"", "0"}) {
-    ScopedEnv walk("ORVANE_OPENAT2", *openat2 ? std::optional<std::string>(openat2) : std::nullopt);
+  for (const bool withoutOpenat2 : {false, true}) {
+    testing::ScopedSeams walk(platform::setWalkSeams, {.withoutOpenat2 = withoutOpenat2});
     for (const Hijack& h : hijacks) {
-      SCOPED_TRACE(std::string(h.what) + (*openat2 ? ", without openat2" : ""));
+      SCOPED_TRACE(std::string(h.what) + (withoutOpenat2 ? ", without openat2" : ""));
       FixtureHome own;  // Orvane's own files (history, settings) stay there
       TempDir dir, outside;
       const std::string home = dir / "users/me";
