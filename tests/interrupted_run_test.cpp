@@ -153,7 +153,7 @@ TEST(InterruptedRun, TheItemInFlightIsRecordedWithWhatLeftTheDisk) {
 // before its delete started, so each one whose delete started is there, found by `orvane history`
 // (which folds in and measures once what the killed run left): whole where it went whole, and
 // where it was cut short, partial with what went (what the list said less what is still there).
-// An item whose delete hadn't started is not there, or there with nothing gone.
+// An item whose delete hadn't started is not there: nothing of it went.
 TEST(InterruptedRun, EveryItemARunKilledMidwayStartedIsInTheHistory) {
   const struct {
     std::string what;
@@ -205,9 +205,7 @@ TEST(InterruptedRun, EveryItemARunKilledMidwayStartedIsInTheHistory) {
       const auto entry = std::find_if(entries.begin(), entries.end(),
                                       [&](const nlohmann::json& e) { return e["name"] == recorded[i]; });
       if (after == before[i]) {
-        if (entry != entries.end()) {
-          EXPECT_EQ((*entry)["bytes"], 0) << "nothing went";
-        }
+        EXPECT_EQ(entry, entries.end()) << "nothing went, and it is recorded";
         continue;
       }
       ASSERT_NE(entry, entries.end()) << "its delete started, and it isn't in the history";
