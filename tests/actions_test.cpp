@@ -443,7 +443,7 @@ TEST(ListedActions, AFolderOnTheWayTakenByALinkLeadsNowhere) {
                             {"the home itself", "users/me"},
                             {"a folder inside the home", "users/me/code/app"}};
   for (const bool withoutOpenat2 : {false, true}) {
-    testing::ScopedSeams walk(platform::setWalkSeams, {.withoutOpenat2 = withoutOpenat2});
+    orvane::testing::ScopedSeams walk(platform::setWalkSeams, {.withoutOpenat2 = withoutOpenat2});
     for (const bool trash : {false, true}) {
       for (const Hijack& h : hijacks) {
         SCOPED_TRACE(std::string(trash ? "trash: " : "removePaths: ") + h.what + (withoutOpenat2 ? ", without openat2" : ""));

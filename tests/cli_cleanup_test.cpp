@@ -886,14 +886,10 @@ TEST(HistoryCommand, PartialRemovalsSaySo) {
 
   auto run = runOrvane({"history"});
   EXPECT_EQ(run.code, 0);
-  EXPECT_NE(run.out.find("3 MB (partly)  ~/code/build
-"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("1 MB  ~/code/app/node_modules
-"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("unknown (cut short)  ~/code/target
-"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("0 bytes  ~/code/dist
-"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("3 MB (partly)  ~/code/build\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("1 MB  ~/code/app/node_modules\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("unknown (cut short)  ~/code/target\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("0 bytes  ~/code/dist\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("\nShowing 4 of 4 entries · 4 MB freed in total · 1 partly removed · 1 of unknown size.\n"),
             std::string::npos)
       << run.out;
@@ -966,7 +962,7 @@ TEST(CleanCommand, AFolderOnTheWayTakenByALinkLeadsNowhere) {
                             {"a folder inside the home", "users/me/Library"},
                             {"the item's own folder", "users/me/Library/Caches"}};
   for (const bool withoutOpenat2 : {false, true}) {
-    testing::ScopedSeams walk(platform::setWalkSeams, {.withoutOpenat2 = withoutOpenat2});
+    orvane::testing::ScopedSeams walk(platform::setWalkSeams, {.withoutOpenat2 = withoutOpenat2});
     for (const Hijack& h : hijacks) {
       SCOPED_TRACE(std::string(h.what) + (withoutOpenat2 ? ", without openat2" : ""));
       FixtureHome own;  // Orvane's own files (history, settings) stay there

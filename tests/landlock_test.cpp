@@ -60,7 +60,9 @@ struct Sandbox {
 
 int kernelAbi() { return platform::Landlock::abi(); }
 
-testing::ScopedSeams<platform::Landlock::Seams> capped(int abi) { return {platform::Landlock::setSeams, {.highestAbi = abi}}; }
+testing::ScopedSeams<platform::Landlock::Seams> capped(int abi) {
+  return {platform::Landlock::setSeams, {.highestAbi = abi}};
+}
 
 TEST(Landlock, AConfinedChildWritesOnlyBeneathItsFoldersAtEveryAbi) {
   const int offered = kernelAbi();

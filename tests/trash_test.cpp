@@ -1444,7 +1444,7 @@ TEST(TrashOnADisk, ALinkInPlaceOfTheTrashLeadsNoDeleteIntoTheHome) {
   MainQueue::setMode(MainQueue::Mode::queued);
   const Hijack hijacks[] = {{"its files folder", "files"}, {"the .Trash-<uid> itself", ""}};
   for (const bool withoutOpenat2 : {false, true}) {
-    testing::ScopedSeams walk(platform::setWalkSeams, {.withoutOpenat2 = withoutOpenat2});
+    orvane::testing::ScopedSeams walk(platform::setWalkSeams, {.withoutOpenat2 = withoutOpenat2});
     for (TrashRoad road : {TrashRoad::command, TrashRoad::screen, TrashRoad::smartClean}) {
       for (const Hijack& hijack : hijacks) {
         SCOPED_TRACE(roadName(road) + ", " + hijack.what + (withoutOpenat2 ? ", without openat2" : ""));
