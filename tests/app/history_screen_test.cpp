@@ -22,6 +22,7 @@
 #include "screens/history/HistoryTexts.h"
 #include "screens/history/HistoryView.h"
 #include "support/QtApp.h"
+#include "ui/Counted.h"
 
 using namespace orvane;
 using namespace orvane::screens;
@@ -182,8 +183,8 @@ TEST(HistoryTexts, PartialRemovalsAreBadgedAndCounted) {
   EXPECT_EQ(rows, expected);
 }
 
-// History keeps the newest 5000 entries: once it holds that many, older ones may have gone, and
-// the footer says its sums cover the newest 5000 rather than the total.
+// History keeps the newest 5,000 entries: once it holds that many, older ones may have gone, and
+// the footer says its sums cover the newest 5,000 rather than the total.
 TEST(HistoryTexts, AFullHistorySaysItsSumsCoverTheNewestEntries) {
   const TimePoint now = Clock::now();
   for (const std::size_t count : {History::limit - 1, History::limit}) {
@@ -191,8 +192,8 @@ TEST(HistoryTexts, AFullHistorySaysItsSumsCoverTheNewestEntries) {
     std::vector<HistoryEntry> entries;
     for (std::size_t i = 0; i < count; ++i) entries.push_back(entry("item-" + std::to_string(i), now, 1'000));
     const QString freed = QString::fromStdString(byteFormatter(static_cast<ByteCount>(count) * 1'000));
-    const QString covered = count == History::limit ? " in the newest 5000 entries" : " in total";
-    EXPECT_EQ(summaryLine(entries), "Freed " + freed + covered + " · " + QString::number(count) + " items");
+    const QString covered = count == History::limit ? " in the newest 5,000 entries" : " in total";
+    EXPECT_EQ(summaryLine(entries), "Freed " + freed + covered + " · " + groupedText(count) + " items");
   }
 }
 

@@ -49,7 +49,7 @@ QString summaryLine(const std::vector<HistoryEntry>& entries) {
   const History::Tally sums = History::tally(entries);
   // A history as long as it gets has let its oldest entries go, and says what it covers.
   const QString covered =
-      History::full(entries.size()) ? " in the newest " + QString::number(History::limit) + " entries" : " in total";
+      History::full(entries.size()) ? " in the newest " + groupedText(History::limit) + " entries" : " in total";
   QString line = "Freed " + bytesText(sums.freed) + covered + " · " + countedText(sums.items, "item", "items") +
                  movedPart(sums);
   if (sums.partial != 0) line += " · " + QString::number(sums.partial) + " partly removed";

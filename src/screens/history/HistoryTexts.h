@@ -19,7 +19,7 @@ QString displayName(const std::string& name, const std::string& home);
 // put back; moves to the Trash still there summed apart ("· Y moved to the Trash"), the removals
 // that went only in part counted ("· m partly removed"), and those cut short whose size couldn't
 // be measured ("· k of unknown size"). The word "items" whatever the count. A history as long as
-// it gets says "in the newest 5000 entries" in place of "in total".
+// it gets says "in the newest 5,000 entries" in place of "in total".
 QString summaryLine(const std::vector<HistoryEntry>& entries);
 // A day's heading figures, as the footer reckons them: "Freed X", and "· Y moved to the Trash" when
 // some went there.
