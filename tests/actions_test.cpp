@@ -443,11 +443,11 @@ TEST(ListedActions, AFolderOnTheWayTakenByALinkLeadsNowhere) {
   const Hijack hijacks[] = {{"a folder above the home", "users"},
                             {"the home itself", "users/me"},
                             {"a folder inside the home", "users/me/code/app"}};
-  for (const char* openat2 : {"", "0"}) {
-    ScopedEnv walk("ORVANE_OPENAT2", *openat2 ? std::optional<std::string>(openat2) : std::nullopt);
+  for (const bool withoutOpenat2 : {false, true}) {
+    orvane::testing::ScopedSeams walk(platform::setWalkSeams, {.withoutOpenat2 = withoutOpenat2});
     for (const bool trash : {false, true}) {
       for (const Hijack& h : hijacks) {
-        SCOPED_TRACE(std::string(trash ? "trash: " : "removePaths: ") + h.what + (*openat2 ? ", without openat2" : ""));
+        SCOPED_TRACE(std::string(trash ? "trash: " : "removePaths: ") + h.what + (withoutOpenat2 ? ", without openat2" : ""));
         FixtureHome own;  // Orvane's own files and the Trash stay there
         TempDir dir, outside;
         ScopedEnv home("HOME", dir / "users/me");

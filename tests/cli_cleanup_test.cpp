@@ -900,7 +900,9 @@ TEST(HistoryCommand, MovesToTheTrashAndPutBacksAreToldApartFromWhatWasFreed) {
 }
 
 // A removal that went only in part (a delete that stopped, a run cut short) shows what went,
-// marked so on its row and in the JSON, and the totals count such removals.
+// marked so on its row and in the JSON, and the totals count such removals. One cut short whose
+// size couldn't be measured says so; a record of an earlier build that says partial with nothing
+// gone is no partial removal.
 TEST(HistoryCommand, PartialRemovalsSaySo) {
   Home h;
   const Json file = Json::array({
@@ -908,6 +910,10 @@ TEST(HistoryCommand, PartialRemovalsSaySo) {
        {"name", h.home / "code/app/node_modules"}, {"bytes", 1'000'000}},
       {{"id", "00000000-0000-4000-8000-000000000002"}, {"date", "2024-03-02T10:00:00Z"}, {"category", "Trash"},
        {"name", h.home / "code/build"}, {"bytes", 3'000'000}, {"partial", true}},
+      {{"id", "00000000-0000-4000-8000-000000000003"}, {"date", "2024-02-01T10:00:00Z"}, {"category", "Trash"},
+       {"name", h.home / "code/target"}, {"bytes", 0}, {"partial", true}, {"unmeasured", true}},
+      {{"id", "00000000-0000-4000-8000-000000000004"}, {"date", "2024-01-01T10:00:00Z"}, {"category", "Trash"},
+       {"name", h.home / "code/dist"}, {"bytes", 0}, {"partial", true}},
   });
   writeFile(h.historyFile(), file.dump());
 
@@ -915,14 +921,40 @@ TEST(HistoryCommand, PartialRemovalsSaySo) {
   EXPECT_EQ(run.code, 0);
   EXPECT_NE(run.out.find("3 MB (partly)  ~/code/build\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("1 MB  ~/code/app/node_modules\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\nShowing 2 of 2 entries · 4 MB freed in total · 1 partly removed.\n"), std::string::npos)
+  EXPECT_NE(run.out.find("unknown (cut short)  ~/code/target\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("0 bytes  ~/code/dist\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\nShowing 4 of 4 entries · 4 MB freed in total · 1 partly removed · 1 of unknown size.\n"),
+            std::string::npos)
       << run.out;
 
   Json object = parse(runOrvane({"history", "--json"}));
-  ASSERT_EQ(object["entries"].size(), 2u);
+  ASSERT_EQ(object["entries"].size(), 4u);
   EXPECT_EQ(object["entries"][0]["partial"], true);
   EXPECT_EQ(object["entries"][0]["bytes"], 3'000'000);
   EXPECT_FALSE(object["entries"][1].contains("partial"));
+  EXPECT_EQ(object["entries"][2]["unmeasured"], true);
+  EXPECT_FALSE(object["entries"][3].contains("unmeasured"));
+}
+
+// History keeps the newest 5000 entries: once it holds that many, older ones may have gone, and the
+// totals say they cover the newest 5000 rather than the total.
+TEST(HistoryCommand, AFullHistorySaysItsTotalsCoverTheNewestEntries) {
+  for (const std::size_t count : {History::limit - 1, History::limit}) {
+    SCOPED_TRACE(count);
+    Home h;
+    Json file = Json::array();
+    for (std::size_t i = 0; i < count; ++i)
+      file.push_back({{"id", "00000000-0000-4000-8000-" + std::string(12 - std::to_string(i).size(), '0') + std::to_string(i)},
+                      {"date", "2024-03-01T10:00:00Z"},
+                      {"category", "Developer"}, {"name", h.home / ("item-" + std::to_string(i))}, {"bytes", 1'000}});
+    writeFile(h.historyFile(), file.dump());
+    const std::string covered = count == History::limit ? "freed in the newest 5000 entries." : "freed in total.";
+    const auto run = runOrvane({"history"});
+    EXPECT_NE(run.out.find("\nShowing 20 of " + std::to_string(count) + " entries · " +
+                           byteFormatter(static_cast<ByteCount>(count) * 1'000) + " " + covered + "\n"),
+              std::string::npos)
+        << run.out;
+  }
 }
 
 TEST(HistoryCommand, OneEntryAndBadWords) {
@@ -962,10 +994,10 @@ TEST(CleanCommand, AFolderOnTheWayTakenByALinkLeadsNowhere) {
   const Hijack hijacks[] = {{"a folder above the home", "users"},
                             {"a folder inside the home", "users/me/Library"},
                             {"the item's own folder", "users/me/Library/Caches"}};
-  for (const char* openat2 : {"", "0"}) {
-    ScopedEnv walk("ORVANE_OPENAT2", *openat2 ? std::optional<std::string>(openat2) : std::nullopt);
+  for (const bool withoutOpenat2 : {false, true}) {
+    orvane::testing::ScopedSeams walk(platform::setWalkSeams, {.withoutOpenat2 = withoutOpenat2});
     for (const Hijack& h : hijacks) {
-      SCOPED_TRACE(std::string(h.what) + (*openat2 ? ", without openat2" : ""));
+      SCOPED_TRACE(std::string(h.what) + (withoutOpenat2 ? ", without openat2" : ""));
       FixtureHome own;  // Orvane's own files (history, settings) stay there
       TempDir dir, outside;
       const std::string home = dir / "users/me";

@@ -644,7 +644,7 @@ TEST_P(GitConfinement, WithoutLandlockNothingIsRewrittenAndTheScreensSaySo) {
   const std::string objects = git(app, "count-objects -v");
   const std::string missing = "the kernel can't hold git to the folders it may change (no Landlock)";
 
-  testing::ScopedEnv none("ORVANE_LANDLOCK_ABI", "0");
+  testing::ScopedSeams none(platform::Landlock::setSeams, {.highestAbi = 0});
   auto repos = GitRepos::load();
   const OrvItem* repo = testing::itemWithId(repos.groups, app);
   ASSERT_TRUE(repo);
@@ -665,7 +665,7 @@ TEST_P(GitConfinement, WithoutLandlockNothingIsRewrittenAndTheScreensSaySo) {
 
   for (const char* screen : {"git", "worktrees"}) {
     SCOPED_TRACE(screen);
-    auto plan = testing::runOrvane({screen, "clean", "--selected", "--yes"}, {{"ORVANE_LANDLOCK_ABI", "0"}});
+    auto plan = testing::capture([screen] { return CLI::run({screen, "clean", "--selected", "--yes"}); });
     EXPECT_EQ(plan.code, 0) << plan.err;
     EXPECT_NE(plan.out.find("Nothing to do."), std::string::npos) << plan.out;
     EXPECT_NE(plan.out.find(missing), std::string::npos) << plan.out;

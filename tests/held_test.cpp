@@ -22,9 +22,9 @@ using Kind = platform::Unreached::Kind;
 // Every case runs with openat2 and with the step the walk falls back to without it.
 struct Walk {
   const char* name;
-  std::optional<std::string> openat2;  // ORVANE_OPENAT2
+  platform::WalkSeams seams;
 };
-const Walk walks[] = {{"openat2 where the kernel has it", std::nullopt}, {"O_NOFOLLOW at every step", "0"}};
+const Walk walks[] = {{"openat2 where the kernel has it", {}}, {"O_NOFOLLOW at every step", {.withoutOpenat2 = true}}};
 
 struct Stop {
   const char* what;
@@ -61,7 +61,7 @@ TEST(Held, SomethingElseOnTheWayEndsTheWalkNamingIt) {
       {"a folder gone", "a/b", withNothing, Kind::missing, "<at> isn't there any more"},
   };
   for (const Walk& walk : walks) {
-    ScopedEnv openat2("ORVANE_OPENAT2", walk.openat2);
+    testing::ScopedSeams openat2(platform::setWalkSeams, walk.seams);
     for (const Stop& stop : stops) {
       SCOPED_TRACE(std::string(walk.name) + ": " + stop.what);
       TempDir dir;
@@ -87,7 +87,7 @@ TEST(Held, SomethingElseOnTheWayEndsTheWalkNamingIt) {
 TEST(Held, TheItemItselfIsNeverFollowed) {
   for (const Walk& walk : walks) {
     SCOPED_TRACE(walk.name);
-    ScopedEnv openat2("ORVANE_OPENAT2", walk.openat2);
+    testing::ScopedSeams openat2(platform::setWalkSeams, walk.seams);
     TempDir dir;
     writeFile(dir / "elsewhere/file", "precious");
     makeDirs(dir / "p");
@@ -192,7 +192,7 @@ TEST(Held, OnlyTheIdentityListedIsRemoved) {
 TEST(Held, MakingTheWayFollowsNoLinkEither) {
   for (const Walk& walk : walks) {
     SCOPED_TRACE(walk.name);
-    ScopedEnv openat2("ORVANE_OPENAT2", walk.openat2);
+    testing::ScopedSeams openat2(platform::setWalkSeams, walk.seams);
     TempDir dir;
     makeDirs(dir / "elsewhere");
     makeDirs(dir / "p");

@@ -507,43 +507,59 @@ TEST(History, NameThatIsNotUtf8IsRecordedAsTheFacesShowIt) {
   EXPECT_EQ(hints, expected);
 }
 
-// A removal whose process ended between its opening and its close is a partial record: readers
-// show it at once (measuring nothing), and the next compaction measures once what went, as what
-// the list said less what is still there, and writes that down. What is in the item's place is
-// never followed nor opened: a link counts as itself, a FIFO holds nothing (run in a bounded
-// child in case it regresses), and a link on the way to it leaves what went untold.
+// A removal whose process ended between its opening and its close shows at once, not yet
+// measured, and the next compaction measures once what went, as what the list said less what is
+// still there, and writes that down: a partial record, a whole one when nothing is left, none when
+// nothing went. It measures only while the path holds the item it held as the removal started:
+// whatever took its place afterwards (a folder made anew, a link to a full folder, a FIFO) says
+// nothing of what went, and the record says its size is unknown. What is in the item's place is
+// never followed nor opened (a FIFO would hold the walk: run in a bounded child in case it
+// regresses), and a link on the way leaves what went untold too.
 TEST(History, ARemovalCutShortIsRecordedWithWhatWent) {
+  enum class Told { nothing, part, whole, unknown };
   const struct {
     const char* what;
     std::function<void(const std::string& item, const std::string& home)> change;
-    bool told = true;  // false: a measure that would follow a link can't tell, so nothing went
+    Told told;
   } cases[] = {
-      {"nothing went", [](const std::string&, const std::string&) {}},
+      {"nothing went", [](const std::string&, const std::string&) {}, Told::nothing},
       {"part went",
        [](const std::string& item, const std::string&) {
          for (int d = 0; d < 5; ++d) std::filesystem::remove_all(item + "/d" + std::to_string(d));
-       }},
-      {"all went", [](const std::string& item, const std::string&) { std::filesystem::remove_all(item); }},
+       },
+       Told::part},
+      {"all went", [](const std::string& item, const std::string&) { std::filesystem::remove_all(item); }, Told::whole},
       {"it holds more than the list said",
-       [](const std::string& item, const std::string&) { testing::allocateFile(item + "/grown", 1 << 20); }},
-      {"a link to a full folder in its place",
+       [](const std::string& item, const std::string&) { testing::allocateFile(item + "/grown", 1 << 20); },
+       Told::nothing},
+      {"part went, then an empty folder in its place",
        [](const std::string& item, const std::string& home) {
-         std::filesystem::remove_all(item);
-         testing::allocateFile(home + "/elsewhere/big", 1 << 20);
-         std::filesystem::create_symlink(home + "/elsewhere", item);
-       }},
+         for (int d = 0; d < 3; ++d) std::filesystem::remove_all(item + "/d" + std::to_string(d));
+         std::filesystem::rename(item, home + "/code/app/moved-aside");
+         testing::makeDirs(item);
+       },
+       Told::unknown},
+      {"part went, then a link to a full folder in its place",
+       [](const std::string& item, const std::string& home) {
+         for (int d = 0; d < 3; ++d) std::filesystem::remove_all(item + "/d" + std::to_string(d));
+         std::filesystem::rename(item, home + "/code/app/moved-aside");
+         testing::allocateFile(home + "/Documents/big", 1 << 20);
+         std::filesystem::create_symlink(home + "/Documents", item);
+       },
+       Told::unknown},
       {"a FIFO in its place",
        [](const std::string& item, const std::string&) {
          std::filesystem::remove_all(item);
          ASSERT_EQ(::mkfifo(item.c_str(), 0600), 0);
-       }},
+       },
+       Told::unknown},
       {"a link on the way to what is left",
        [](const std::string& item, const std::string& home) {
          for (int d = 0; d < 9; ++d) std::filesystem::remove_all(item + "/d" + std::to_string(d));
          std::filesystem::rename(home + "/code/app", home + "/code/moved");
          std::filesystem::create_symlink(home + "/code/moved", home + "/code/app");
        },
-       false},
+       Told::unknown},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -556,32 +572,58 @@ TEST(History, ARemovalCutShortIsRecordedWithWhatWent) {
     const auto started = Clock::now();
     playKilled(cutShort, {item, std::to_string(before), item});
     c.change(item, home.path());
-    const long long went = c.told ? std::max(0LL, before - testing::duBytes(item)) : 0;
+    const long long went = c.told == Told::part ? before - testing::duBytes(item) : c.told == Told::whole ? before : 0;
 
     auto entries = History::all();
     ASSERT_EQ(entries.size(), 1u) << "shown at the first read";
     EXPECT_TRUE(entries[0].partial);
-    EXPECT_EQ(entries[0].bytes, 0) << "a reader measures nothing";
+    EXPECT_TRUE(entries[0].unmeasured) << "a reader measures nothing";
+    EXPECT_EQ(entries[0].bytes, 0);
 
     const auto compaction = testing::runBounded(compacts);
     ASSERT_TRUE(compaction.finished) << "blocked";
     EXPECT_EQ(compaction.code, 0);
     EXPECT_FALSE(testing::exists(History::path() + ".journal"));
     entries = History::all();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0].name, item);
-    EXPECT_EQ(entries[0].category, "Developer");
-    EXPECT_EQ(entries[0].restore, "npm install");
-    EXPECT_LE(std::chrono::abs(entries[0].date - started), std::chrono::seconds(5));
-    EXPECT_TRUE(entries[0].partial);
-    EXPECT_EQ(entries[0].bytes, went);
+    const std::size_t recorded = c.told == Told::nothing ? 0 : 1;
+    ASSERT_EQ(entries.size(), recorded);
+    if (recorded) {
+      EXPECT_EQ(entries[0].name, item);
+      EXPECT_EQ(entries[0].category, "Developer");
+      EXPECT_EQ(entries[0].restore, "npm install");
+      EXPECT_LE(std::chrono::abs(entries[0].date - started), std::chrono::seconds(5));
+      EXPECT_EQ(entries[0].partial, c.told != Told::whole);
+      EXPECT_EQ(entries[0].unmeasured, c.told == Told::unknown);
+      EXPECT_EQ(entries[0].bytes, went);
+    }
 
     std::filesystem::remove_all(item);
     EXPECT_FALSE(History::record("Developer", "next", 1, std::nullopt));
     entries = History::all();
-    ASSERT_EQ(entries.size(), 2u);
-    EXPECT_EQ(entries[0].bytes, went) << "measured once, when it was folded in";
+    ASSERT_EQ(entries.size(), recorded + 1);
+    if (recorded) {
+      EXPECT_EQ(entries[0].bytes, went) << "measured once, when it was folded in";
+    }
   }
+}
+
+// An opening written by an earlier build names its paths but not what they held: it is measured
+// at its paths as they are, as that build did.
+TEST(History, AnEarlierBuildsOpeningIsMeasuredAtItsPaths) {
+  FixtureHome home;
+  const std::string item = home / "code/app/node_modules";
+  for (int d = 0; d < 4; ++d) testing::allocateFile(item + "/d" + std::to_string(d) + "/f", 4096);
+  const long long before = testing::duBytes(item);
+  std::filesystem::remove_all(item + "/d0");
+  const nlohmann::json opening = {{"opens", sampleId}, {"date", "2025-03-01T09:30:00Z"}, {"category", "Developer"},
+                                  {"name", item},      {"expected", before},           {"paths", {item}}};
+  testing::writeFile(History::path() + ".journal", "\n" + opening.dump() + "\n");
+  EXPECT_FALSE(History::compact());
+  const auto entries = History::all();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(entries[0].partial);
+  EXPECT_FALSE(entries[0].unmeasured);
+  EXPECT_EQ(entries[0].bytes, before - testing::duBytes(item));
 }
 
 // Holds the start of a removal open: opens it, then waits at the starting line until it is

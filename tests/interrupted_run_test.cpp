@@ -28,6 +28,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/ReflinkVolume.h"
 #include "platform/ChildGroups.h"
+#include "platform/Files.h"
 #include "providers/developer/Dedupe.h"
 
 extern char** environ;
@@ -152,7 +153,7 @@ TEST(InterruptedRun, TheItemInFlightIsRecordedWithWhatLeftTheDisk) {
 // before its delete started, so each one whose delete started is there, found by `orvane history`
 // (which folds in and measures once what the killed run left): whole where it went whole, and
 // where it was cut short, partial with what went (what the list said less what is still there).
-// An item whose delete hadn't started is not there, or there with nothing gone.
+// An item whose delete hadn't started is not there: nothing of it went.
 TEST(InterruptedRun, EveryItemARunKilledMidwayStartedIsInTheHistory) {
   const struct {
     std::string what;
@@ -204,9 +205,7 @@ TEST(InterruptedRun, EveryItemARunKilledMidwayStartedIsInTheHistory) {
       const auto entry = std::find_if(entries.begin(), entries.end(),
                                       [&](const nlohmann::json& e) { return e["name"] == recorded[i]; });
       if (after == before[i]) {
-        if (entry != entries.end()) {
-          EXPECT_EQ((*entry)["bytes"], 0) << "nothing went";
-        }
+        EXPECT_EQ(entry, entries.end()) << "nothing went, and it is recorded";
         continue;
       }
       ASSERT_NE(entry, entries.end()) << "its delete started, and it isn't in the history";
@@ -296,6 +295,55 @@ TEST(InterruptedRun, ADedupeIsRecordedWithWhatItShared) {
     EXPECT_LT(entries[0].bytes, copy);
     for (const char* name : {"a.bin", "b.bin"}) EXPECT_EQ(testing::readFile(code + "/app/" + name), contents);
   }
+}
+
+// Runs one recorded item whose delete is stopped half-way by SIGTERM, with 4096 bytes gone, and
+// logs to the file in its words each of Orvane's syncs: the file synced and, for the journal,
+// whether it held the item's record by then.
+const testing::Role signalledMidItem{"signalled-mid-item", [](const testing::Words& words) {
+  const std::string log = words.at(0);
+  platform::setSyncSeams({.synced = [log](int fd) {
+    char target[4096];
+    const ssize_t size = ::readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target, sizeof target);
+    std::string line = size > 0 ? std::string(target, static_cast<std::size_t>(size)) : "?";
+    if (line.ends_with(".journal")) {
+      const std::string journal = testing::readFile(line);
+      const bool recorded = journal.find(R"("name":"cut-item","bytes":4096,"partial":true)") != std::string::npos;
+      line += recorded ? " with the record" : " without the record";
+    }
+    const int out = ::open(log.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
+    (void)!::write(out, (line + "\n").data(), line.size() + 1);
+    ::close(out);
+  }});
+  platform::ChildGroups::watch();
+  Road::Plan plan;
+  plan.items.push_back({.name = "cut-item",
+                        .work =
+                            [] {
+                              endingSignalled();
+                              return Road::Outcome::leftBehind(Road::Outcome::Why::deleteStopped, "stopped", true, 4096);
+                            },
+                        .record = Road::Record{"Developer", "cut-item", std::nullopt}});
+  Road::run(plan);
+  return 0;  // not reached: the run ends of the signal
+}};
+
+// A run ended by a signal writes no compaction, which would sync its records: the record of the
+// item in flight is synced as it is appended to the journal, before the process ends, so a power
+// cut right after it keeps it.
+TEST(InterruptedRun, TheRecordOfTheItemInFlightIsOnDiskBeforeTheEnd) {
+  FixtureHome home;
+  const std::string log = home / "syncs.log";
+  const auto status = awaitEnd(testing::startCopy(signalledMidItem, {log}));
+  ASSERT_TRUE(status);
+  EXPECT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGTERM) << "status " << *status;
+  const std::string syncs = testing::exists(log) ? testing::readFile(log) : "";
+  EXPECT_NE(syncs.find(".journal with the record\n"), std::string::npos) << syncs;
+  EXPECT_EQ(syncs.find(".journal without the record"), std::string::npos) << syncs;
+  const auto entries = History::all();
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_TRUE(entries[0].partial);
+  EXPECT_EQ(entries[0].bytes, 4096);
 }
 
 }  // namespace

@@ -1,7 +1,9 @@
 #include "platform/Landlock.h"
 
 #include <gtest/gtest.h>
+#include <linux/keyctl.h>
 #include <signal.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -10,19 +12,18 @@
 #include "fixtures/Outside.h"
 #include "fixtures/StandIn.h"
 #include "platform/Process.h"
-#include "platform/SocketFilter.h"
+#include "platform/CallFilter.h"
 
 // A child started confined may write and read only beneath the folders its rules hold (and read
-// what every program needs), execute only the programs they name, and open no socket, at every
-// Landlock ABI this kernel offers (ORVANE_LANDLOCK_ABI lowers it, as an older kernel would), with
-// the socket filter and without it (ORVANE_SOCKET_FILTER=0, as a kernel without seccomp); the
-// rest of the process stays free.
+// what every program needs), execute only the programs they name, open no socket, reach no System
+// V IPC object and no keyring of the user's, at every Landlock ABI this kernel offers (the seam
+// lowers it, as an older kernel would), with the call filter and without it (as a kernel without
+// seccomp); the rest of the process stays free.
 namespace orvane {
 namespace {
 
 using platform::Landlock::Anchor;
 using platform::Landlock::Ruleset;
-using testing::ScopedEnv;
 using testing::TempDir;
 
 // The shell and the programs the scripts below use; `touch` is left out on purpose.
@@ -57,9 +58,10 @@ struct Sandbox {
   }
 };
 
-int kernelAbi() {
-  ScopedEnv uncapped("ORVANE_LANDLOCK_ABI", std::nullopt);
-  return platform::Landlock::abi();
+int kernelAbi() { return platform::Landlock::abi(); }
+
+testing::ScopedSeams<platform::Landlock::Seams> capped(int abi) {
+  return {platform::Landlock::setSeams, {.highestAbi = abi}};
 }
 
 TEST(Landlock, AConfinedChildWritesOnlyBeneathItsFoldersAtEveryAbi) {
@@ -99,7 +101,7 @@ TEST(Landlock, AConfinedChildWritesOnlyBeneathItsFoldersAtEveryAbi) {
       {"signal the process that started it", "kill -0 " + std::to_string(::getpid()), 1, 6},
   };
   for (int abi = 1; abi <= offered; ++abi) {
-    ScopedEnv capped("ORVANE_LANDLOCK_ABI", std::to_string(abi));
+    auto cap = capped(abi);
     ASSERT_EQ(platform::Landlock::abi(), abi);
     for (const auto& c : cases) {
       SCOPED_TRACE(std::string(c.name) + " at ABI " + std::to_string(abi));
@@ -118,9 +120,11 @@ TEST(Landlock, AConfinedChildWritesOnlyBeneathItsFoldersAtEveryAbi) {
 
 // A program running inside the confinement (a tool, or one planted where it runs) reaches nothing
 // outside its folder: not the key in the home, not the session bus or an ssh-agent on their path
-// sockets, not an abstract socket or a TCP port. With the socket filter every socket call fails
-// with EACCES; without it (no seccomp) the child has what its ABI scopes: TCP from ABI 4 (EACCES),
-// abstract sockets from ABI 6 (EPERM), and path sockets stay open to it.
+// sockets, not an abstract socket or a TCP port, not the user's System V shared memory, message
+// queue or semaphores, not the secret in the user's keyring. With the call filter every such call
+// fails with EACCES. Without it (no seccomp) the child has what its ABI scopes: TCP from ABI 4
+// (EACCES), abstract sockets from ABI 6 (EPERM), and path sockets and System V objects stay open to
+// it; the keyring's secret doesn't, since the child holds only a session keyring of its own.
 TEST(Landlock, AConfinedChildReadsAndReachesNothingOutsideItsFolders) {
   const int offered = kernelAbi();
   if (offered == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
@@ -132,26 +136,28 @@ TEST(Landlock, AConfinedChildReadsAndReachesNothingOutsideItsFolders) {
     std::string error; // what the ABI's refusal says
   } cases[] = {
       {"key", 1, refused},       {"documents", 1, refused}, {"bus", never, ""},       {"agent", never, ""},
-      {"socketpair", never, ""}, {"tcp", 4, refused},       {"abstract", 6, scoped},
+      {"socketpair", never, ""}, {"tcp", 4, refused},       {"abstract", 6, scoped},  {"shm", never, ""},
+      {"msg", never, ""},        {"sem", never, ""},        {"keyring", 1, refused},
   };
   std::vector<bool> filters = {false};
-  if (platform::SocketFilter::available()) filters.push_back(true);
+  if (platform::CallFilter::available()) filters.push_back(true);
   for (int abi = 1; abi <= offered; ++abi) {
     for (bool filter : filters) {
-      SCOPED_TRACE("ABI " + std::to_string(abi) + (filter ? " with" : " without") + " the socket filter");
-      ScopedEnv capped("ORVANE_LANDLOCK_ABI", std::to_string(abi));
-      ScopedEnv filtered("ORVANE_SOCKET_FILTER", filter ? std::nullopt : std::optional<std::string>("0"));
+      SCOPED_TRACE("ABI " + std::to_string(abi) + (filter ? " with" : " without") + " the call filter");
+      auto cap = capped(abi);
+      testing::ScopedSeams unfiltered(platform::CallFilter::setSeams, {.unavailable = !filter});
       Sandbox box;
       testing::Outside outside(box.dir / "home");
       const std::string planted = testing::standIn(box.dir / "planted", outside.steps(box.inside));
       auto confinement = box.rules({box.inside}, {planted});
       ASSERT_TRUE(confinement);
-      EXPECT_EQ(confinement->filtersSockets(), filter);
+      EXPECT_EQ(confinement->filtersCalls(), filter);
       const auto result = platform::runProcess({.executable = planted, .timeout = 30, .confinement = confinement});
       ASSERT_FALSE(result.launchError) << *result.launchError;
       const auto outcomes = outside.outcomes(box.inside);
       for (const auto& c : cases) {
         SCOPED_TRACE(c.reach);
+        if (!outside.tries(c.reach)) continue;  // the kernel offers nothing of the kind
         const std::string expected = filter ? refused : abi >= c.refusedFrom ? c.error : "ok";
         EXPECT_EQ(outcomes.count(c.reach) ? outcomes.at(c.reach) : "(not tried)", expected);
       }
@@ -168,7 +174,7 @@ TEST(Landlock, ASocketCallOfAnotherConventionEndsTheChild) {
   GTEST_SKIP() << "the other conventions tried are x86-64's";
 #else
   if (kernelAbi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
-  if (!platform::SocketFilter::available()) GTEST_SKIP() << "this kernel can't filter system calls";
+  if (!platform::CallFilter::available()) GTEST_SKIP() << "this kernel can't filter system calls";
   std::string untried;
   for (const char* step : {"socket32", "socketx32"}) {
     SCOPED_TRACE(step);
@@ -212,9 +218,12 @@ TEST(Landlock, ARuleBindsTheFolderOpenedNotItsName) {
 }
 
 // Only the thread that starts the child takes the rules: Orvane itself, and a child started
-// without them, may write anywhere afterwards, also while confined children run.
+// without them, may write anywhere afterwards, also while confined children run, and Orvane keeps
+// the user's session keyring.
 TEST(Landlock, TheRestOfTheProcessStaysFree) {
   if (kernelAbi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  const auto sessionKeyring = [] { return ::syscall(SYS_keyctl, KEYCTL_GET_KEYRING_ID, KEY_SPEC_SESSION_KEYRING, 0); };
+  const long session = sessionKeyring();
   Sandbox box;
   auto confinement = box.rules({box.inside});
   for (int round = 0; round < 3; ++round) {
@@ -224,11 +233,21 @@ TEST(Landlock, TheRestOfTheProcessStaysFree) {
   testing::writeFile(box.outside + "/by-orvane.txt", "free\n");
   EXPECT_EQ(box.run("echo x > outside/new", nullptr).status, 0);
   EXPECT_EQ(box.run("/usr/bin/touch outside/touched", nullptr).status, 0);
+  EXPECT_EQ(sessionKeyring(), session);
+}
+
+// Tests play an older kernel through the platform's hooks; the program itself reads no switch of
+// its environment that would lower a protection (a lower Landlock ABI, no call filter, a walk
+// without openat2): none of their names is in the built orvane.
+TEST(Landlock, TheBuiltOrvaneReadsNoSwitchThatLowersAProtection) {
+  const std::string program = testing::readFile(ORVANE_BINARY);
+  for (const char* name : {"ORVANE_LANDLOCK_ABI", "ORVANE_SOCKET_FILTER", "ORVANE_OPENAT2"})
+    EXPECT_EQ(program.find(name), std::string::npos) << name;
 }
 
 // Where the kernel offers no Landlock nothing is started confined: the rules can't be made.
 TEST(Landlock, WithoutLandlockNoRulesetIsMade) {
-  ScopedEnv none("ORVANE_LANDLOCK_ABI", "0");
+  auto none = capped(0);
   EXPECT_EQ(platform::Landlock::abi(), 0);
   auto made = Ruleset::make({.programs = programs});
   EXPECT_FALSE(made.ruleset);

@@ -282,7 +282,7 @@ TEST_F(RustupHome, ARecordThatTookTheHashesNameStays) {
 // record of it with its own delete, which never follows a link out of the folder.
 TEST_F(RustupHome, WithoutLandlockOrvaneUninstallsTheToolchainItself) {
   standIn({"write " + home / "rustup ran"});
-  testing::ScopedEnv none("ORVANE_LANDLOCK_ABI", "0");
+  testing::ScopedSeams none(platform::Landlock::setSeams, {.highestAbi = 0});
   const OrvAction uninstall = action();
   EXPECT_EQ(uninstall.kind, OrvAction::Kind::removePaths);
   const long long before = testing::duBytes(target);

@@ -1443,11 +1443,11 @@ std::string travel(TrashRoad road) {
 TEST(TrashOnADisk, ALinkInPlaceOfTheTrashLeadsNoDeleteIntoTheHome) {
   MainQueue::setMode(MainQueue::Mode::queued);
   const Hijack hijacks[] = {{"its files folder", "files"}, {"the .Trash-<uid> itself", ""}};
-  for (const char* openat2 : {"", "0"}) {
-    ScopedEnv walk("ORVANE_OPENAT2", *openat2 ? std::optional<std::string>(openat2) : std::nullopt);
+  for (const bool withoutOpenat2 : {false, true}) {
+    orvane::testing::ScopedSeams walk(platform::setWalkSeams, {.withoutOpenat2 = withoutOpenat2});
     for (TrashRoad road : {TrashRoad::command, TrashRoad::screen, TrashRoad::smartClean}) {
       for (const Hijack& hijack : hijacks) {
-        SCOPED_TRACE(roadName(road) + ", " + hijack.what + (*openat2 ? ", without openat2" : ""));
+        SCOPED_TRACE(roadName(road) + ", " + hijack.what + (withoutOpenat2 ? ", without openat2" : ""));
         DiskTrash d;
         if (!d.available()) GTEST_SKIP() << d.why;
         const std::string swapped = hijack.folder.empty() ? d.trash : d.trash + "/" + hijack.folder;

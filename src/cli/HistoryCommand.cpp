@@ -18,6 +18,7 @@ nlohmann::json entryJSON(const HistoryEntry& entry, const std::vector<std::strin
       {"date", iso(entry.date)}, {"category", entry.category}, {"name", entry.name}, {"bytes", entry.bytes}};
   if (entry.restore) object["restore"] = *entry.restore;
   if (entry.partial) object["partial"] = true;
+  if (entry.unmeasured) object["unmeasured"] = true;
   const History::Kind kind = History::kindOf(entry, deletable);
   if (kind == History::Kind::putBack) object["putBack"] = true;
   if (kind == History::Kind::movedToTrash) object["movedToTrash"] = true;
@@ -25,16 +26,20 @@ nlohmann::json entryJSON(const HistoryEntry& entry, const std::vector<std::strin
 }
 
 // What was put back is on disk again: its row shows no size, only that it was put back. A removal
-// that stopped, or was cut short, shows what of it went.
+// that stopped, or was cut short, shows what of it went, or that it couldn't be measured.
 std::string sizeCell(const HistoryEntry& entry) {
   if (entry.putBack) return "put back";
-  return byteFormatter(entry.bytes) + (entry.partial ? " (partly)" : "");
+  if (entry.unmeasured) return "unknown (cut short)";
+  return byteFormatter(entry.bytes) + (entry.partial && entry.bytes > 0 ? " (partly)" : "");
 }
 
-std::string totalsText(const History::Tally& sums) {
-  std::string text = byteFormatter(sums.freed) + " freed in total";
+// A history as long as it gets has let its oldest entries go, and says what its sums cover.
+std::string totalsText(const History::Tally& sums, std::size_t count) {
+  const std::string covered = History::full(count) ? "in the newest " + std::to_string(History::limit) + " entries" : "in total";
+  std::string text = byteFormatter(sums.freed) + " freed " + covered;
   if (sums.movedToTrash != 0) text += " · " + byteFormatter(sums.movedToTrash) + " moved to the Trash";
   if (sums.partial != 0) text += " · " + std::to_string(sums.partial) + " partly removed";
+  if (sums.unmeasured != 0) text += " · " + std::to_string(sums.unmeasured) + " of unknown size";
   return text + ".";
 }
 
@@ -44,7 +49,7 @@ void printEntries(const std::vector<HistoryEntry>& shown, std::size_t count, con
     rows.push_back({tableDate(entry.date), entry.category, sizeCell(entry), tilde(entry.name)});
   table(rows, {Align::left, Align::left, Align::right, Align::left});
   printLine("\nShowing " + std::to_string(shown.size()) + " of " + std::to_string(count) + " " +
-            (count == 1 ? "entry" : "entries") + " · " + totalsText(sums));
+            (count == 1 ? "entry" : "entries") + " · " + totalsText(sums, count));
 }
 
 }  // namespace

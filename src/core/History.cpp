@@ -18,6 +18,7 @@
 #include "platform/ChildGroups.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
+#include "platform/Held.h"
 #include "platform/JsonRead.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -80,6 +81,11 @@ std::optional<HistoryEntry> decodeEntry(const Json& object) {
     if (!object["putBack"].is_boolean()) return std::nullopt;
     entry.putBack = object["putBack"].get<bool>();
   }
+  if (object.contains("unmeasured")) {
+    if (!object["unmeasured"].is_boolean()) return std::nullopt;
+    entry.unmeasured = object["unmeasured"].get<bool>();
+    entry.partial = entry.partial || entry.unmeasured;
+  }
   return entry;
 }
 
@@ -111,6 +117,18 @@ bool interrupted(const Json& record) {
   const auto found = record.find("interrupted");
   return found != record.end() && found->is_boolean() && found->get<bool>();
 }
+
+// What went of a removal cut short.
+struct Went {
+  enum class Kind {
+    nothing,  // its paths hold all the list said: no record
+    part,
+    whole,    // its paths hold nothing any more
+    unknown,  // a path holds another item now, or can't be measured: `bytes` tells nothing
+  };
+  Kind kind = Kind::unknown;
+  ByteCount bytes = 0;
+};
 
 // The newest records, oldest first, as the file and then its journal are read: at most `limit` of
 // them in at most `readLimit` bytes of their text, so a file or a journal of any length is read in
@@ -152,9 +170,9 @@ class Newest {
 
   // What became of the openings left without their record or close, once every line is read. One
   // whose process still runs (`live`) is in flight, and its line is handed back for the journal to
-  // keep; any other was cut short and becomes a partial record of what `went` says went.
+  // keep; any other was cut short and becomes the record of what `went` says went, if anything did.
   std::vector<std::string> settle(const std::function<bool(std::uint64_t mark)>& live,
-                                  const std::function<ByteCount(const Json& opening)>& went) {
+                                  const std::function<Went(const Json& opening)>& went) {
     std::vector<std::pair<const std::string*, Opening*>> left;
     for (auto& [id, opening] : opened_) left.emplace_back(&id, &opening);
     std::sort(left.begin(), left.end(), [](const auto& a, const auto& b) { return a.second->order < b.second->order; });
@@ -173,10 +191,13 @@ class Newest {
         }
       }
       if (!isText(opening, "date") || !isText(opening, "category") || !isText(opening, "name")) continue;
+      const Went gone = went(opening);
+      if (gone.kind == Went::Kind::nothing) continue;
       Json record = {{"id", id}, {"date", opening["date"]}, {"category", opening["category"]},
-                     {"name", opening["name"]}, {"bytes", went(opening)}};
+                     {"name", opening["name"]}, {"bytes", gone.bytes}};
       if (isText(opening, "restore")) record["restore"] = opening["restore"];
-      record["partial"] = true;
+      if (gone.kind != Went::Kind::whole) record["partial"] = true;
+      if (gone.kind == Went::Kind::unknown) record["unmeasured"] = true;
       record["interrupted"] = true;
       const std::size_t size = encode(record).size();
       push(std::move(record), size, id);
@@ -279,7 +300,8 @@ Stored readStored(const std::string& file, Newest& newest) {
 // put back, so a process killed half-way through a run leaves the record of every item it
 // finished and the opening of every item it had started. A line is a record, as the file holds
 // it; {"putBackOf": id}; an opening {"opens": id, "date", "category", "name", "expected",
-// "restore", "paths", "mark"}, which the record of the same id ends; or {"closes": id}, which ends
+// "restore", "paths", "identities" (what each path held, or null; earlier builds wrote none),
+// "mark"}, which the record of the same id ends; or {"closes": id}, which ends
 // an opening that records nothing. Versions that know only records and put backs pass over
 // openings and closes, which hold no "id". A line cut off by a crash reads as nothing, and the next
 // line, which starts on a line of its own, still reads. It is read and written under the same
@@ -294,25 +316,73 @@ std::function<bool(std::uint64_t)> livesIn(const std::string& file) {
   return [marks = marksPath(file)](std::uint64_t mark) { return platform::LiveMark::held(marks, mark); };
 }
 
-// What went of a removal cut short: what the list said it held less what its paths hold now,
-// never below nothing. Nothing is told of one that named no path, or any path that can't be
-// measured without following a link.
-ByteCount measuredWent(const Json& opening) {
-  const auto paths = opening.find("paths");
-  if (paths == opening.end() || !paths->is_array() || paths->empty()) return 0;
-  std::vector<DiskScanner::Measured> parts;
-  for (const Json& path : *paths) {
-    if (!path.is_string()) return 0;
-    auto left = DiskScanner::left(path.get<std::string>());
-    if (!left) return 0;
-    parts.push_back(std::move(*left));
-  }
-  return std::max<ByteCount>(expectedOf(opening) - DiskScanner::combined(std::move(parts)).freeable, 0);
+// An identity as an opening stores it, and back.
+Json identityJson(const std::optional<platform::Identity>& identity) {
+  if (!identity) return nullptr;
+  return {{"device", identity->device}, {"inode", identity->inode}, {"seconds", identity->seconds},
+          {"nanoseconds", identity->nanoseconds}, {"born", identity->born}};
 }
 
-// Readers measure nothing: a removal cut short shows with nothing gone until a compaction has
+std::optional<platform::Identity> identityFrom(const Json& stored) {
+  if (!stored.is_object()) return std::nullopt;
+  for (const char* key : {"device", "inode", "nanoseconds"})
+    if (!stored.contains(key) || !stored[key].is_number_unsigned()) return std::nullopt;
+  if (!stored.contains("seconds") || !stored["seconds"].is_number_integer()) return std::nullopt;
+  if (!stored.contains("born") || !stored["born"].is_boolean()) return std::nullopt;
+  return platform::Identity{.device = stored["device"].get<std::uint64_t>(),
+                            .inode = stored["inode"].get<std::uint64_t>(),
+                            .seconds = stored["seconds"].get<std::int64_t>(),
+                            .nanoseconds = stored["nanoseconds"].get<std::uint32_t>(),
+                            .born = stored["born"].get<bool>()};
+}
+
+// Whether what a path holds now is what it held at the opening. A folder being emptied keeps its
+// inode and birth time, but its change time moves with every entry that goes, so where the file
+// system keeps no birth time the inode alone decides: it can only have passed to another item
+// once the item itself was gone, all of it.
+bool sameItem(const platform::Identity& opened, const platform::Identity& now) {
+  if (opened.device != now.device || opened.inode != now.inode) return false;
+  return !(opened.born && now.born) || (opened.seconds == now.seconds && opened.nanoseconds == now.nanoseconds);
+}
+
+// What went of a removal cut short: what the list said it held less what its paths hold now,
+// never below nothing, measured only while each path still holds the item it held at the opening
+// (or nothing at all): what takes an item's place later says nothing of what went of it. An
+// opening of an earlier build, which stored no identities, is measured at its paths as they are.
+// Nothing is told of one that named no path, or any path that can't be measured without following
+// a link.
+Went measuredWent(const Json& opening) {
+  const auto paths = opening.find("paths");
+  if (paths == opening.end() || !paths->is_array() || paths->empty()) return {};
+  const auto identities = opening.find("identities");
+  const bool identified = identities != opening.end() && identities->is_array() && identities->size() == paths->size();
+  std::vector<DiskScanner::Measured> parts;
+  bool held = false;  // some path held something as the removal started
+  for (std::size_t i = 0; i < paths->size(); ++i) {
+    const Json& path = (*paths)[i];
+    if (!path.is_string()) return {};
+    const auto opened = identified ? identityFrom((*identities)[i]) : std::nullopt;
+    if (identified && !opened) continue;  // nothing was there: nothing of it went
+    held = true;
+    const platform::HeldItem item = platform::HeldItem::reach(path.get<std::string>());
+    if (!item.held() && item.parent.failure().kind != platform::Unreached::Kind::missing) return {};
+    if (!item.held() || !item.now) continue;  // all of it went
+    if (opened && !sameItem(*opened, *item.now)) return {};
+    auto left = DiskScanner::left(path.get<std::string>());
+    if (!left) return {};
+    parts.push_back(std::move(*left));
+  }
+  if (!held) return {.kind = Went::Kind::nothing};
+  const ByteCount expected = expectedOf(opening);
+  if (parts.empty()) return {.kind = Went::Kind::whole, .bytes = expected};
+  const ByteCount went = std::max<ByteCount>(expected - DiskScanner::combined(std::move(parts)).freeable, 0);
+  if (went == 0) return {.kind = Went::Kind::nothing};
+  return {.kind = Went::Kind::part, .bytes = went};
+}
+
+// Readers measure nothing: a removal cut short shows as not measured until a compaction has
 // measured it.
-ByteCount unmeasured(const Json&) { return 0; }
+Went unmeasured(const Json&) { return {}; }
 
 std::string journalNote(const std::string& journal, const std::string& reason) {
   return "its journal " + journal + " can't be used (" + reason + ")";
@@ -342,6 +412,7 @@ Json encodeEntry(const HistoryEntry& entry) {
                  {"bytes", entry.bytes}};
   if (entry.restore) object["restore"] = *entry.restore;
   if (entry.partial) object["partial"] = true;
+  if (entry.unmeasured) object["unmeasured"] = true;
   if (entry.putBack) object["putBack"] = true;
   return object;
 }
@@ -479,6 +550,10 @@ Opened open(const Opening& opening) {
                {"expected", opening.expected}};
   if (opening.restore) line["restore"] = escapeNonUtf8(*opening.restore);
   line["paths"] = opening.paths;
+  // What each path holds as the removal starts: the compaction measures what is left only of that.
+  Json identities = Json::array();
+  for (const auto& path : opening.paths) identities.push_back(identityJson(platform::HeldItem::reach(path).now));
+  line["identities"] = std::move(identities);
   opened.unwritten = appendLine(line, Line::marked);
   return opened;
 }

@@ -16,6 +16,9 @@ struct HistoryEntry {
   ByteCount bytes = 0;
   std::optional<std::string> restore;
   bool partial = false;  // the delete stopped part-way; `bytes` is the part that went
+  // Cut short where what went couldn't be measured (its path holds another item now, or it was
+  // not yet measured); `bytes` is 0 and tells nothing. Partial too.
+  bool unmeasured = false;
   bool putBack = false;  // what went to the Trash was put back from there through Orvane
 };
 
@@ -56,11 +59,15 @@ struct Opened {
   Unwritten unwritten;
 };
 // Says in the journal, before a removal starts, that it is being removed, with the mark of this
-// process (platform::LiveMark). Not synced: a process that is killed loses nothing it wrote. Its
-// record (append with the id) or its close ends it. An opening whose process has ended without
-// either was cut short: readers show it as a partial record, and the next compaction measures
-// what went (what the list said, less what its paths still hold) and writes it into the file. One
-// whose process still runs is in flight: readers pass over it and compactions keep it.
+// process (platform::LiveMark) and the identity of what each of its paths holds. Not synced: a
+// process that is killed loses nothing it wrote. Its record (append with the id) or its close
+// ends it. An opening whose process has ended without either was cut short: readers show it as a
+// partial record not yet measured, and the next compaction measures what went and writes it into
+// the file: what the list said, less what its paths still hold, while each still holds the item
+// it held at the opening (or nothing). Where one holds another item by then, what went can't be
+// told, and the record says so (`unmeasured`); where nothing went there is no record, and where
+// all of it went the record is whole. One whose process still runs is in flight: readers pass
+// over it and compactions keep it.
 [[nodiscard]] Opened open(const Opening& opening);
 // Ends an opened removal that leaves no record: nothing of it went.
 [[nodiscard]] Unwritten close(const std::string& id);

@@ -85,9 +85,12 @@ Tally tally(const std::vector<HistoryEntry>& entries) {
       case Kind::putBack: ++sums.putBack; continue;
     }
     ++sums.items;
-    if (entry.partial) ++sums.partial;
+    if (entry.unmeasured) ++sums.unmeasured;
+    else if (entry.partial && entry.bytes > 0) ++sums.partial;
   }
   return sums;
 }
+
+bool full(std::size_t count) { return count >= limit; }
 
 }  // namespace orvane::History

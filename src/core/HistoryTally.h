@@ -32,11 +32,18 @@ struct Tally {
   ByteCount freed = 0;         // what left the disk
   ByteCount movedToTrash = 0;  // what went to the Trash and was not put back
   long items = 0;              // the entries that count: all but those put back
-  long partial = 0;            // of `items`, those that went only in part (a delete stopped or cut short)
+  // Of `items`, those that went only in part (a delete stopped or cut short): some of it went, and
+  // what did is known. A record of an earlier build that says partial with nothing gone isn't.
+  long partial = 0;
+  long unmeasured = 0;  // of `items`, those cut short where what went couldn't be measured
   long putBack = 0;
 };
 
 // The figures come from a file anyone could have edited: a sum past the range stops at its end.
 Tally tally(const std::vector<HistoryEntry>& entries);
+
+// Whether a history of `count` entries is as long as it gets: older ones may have gone to keep the
+// newest `limit`, and its sums cover those it holds.
+bool full(std::size_t count);
 
 }  // namespace orvane::History

@@ -35,7 +35,8 @@ struct Record {
   std::optional<std::string> restore;
   // What the work deletes (or moves), where it is before the work: a run that ends before the
   // item does leaves it recorded with what went, measured as what the list said less what these
-  // still hold. Empty where no such measure tells (a tool that compacts a folder in place).
+  // still hold, while each holds what it held as the work started. Empty where no such measure
+  // tells (a tool that compacts a folder in place).
   std::vector<std::string> paths;
 };
 

@@ -80,9 +80,13 @@ Installed<SyncSeams>& syncSeams() {
   return seams;
 }
 
-// fsync, told to the seam once it is done: the errno of a sync that failed, else 0.
-int synced(int fd) {
-  const int error = ::fsync(fd) == 0 ? 0 : errno;
+// What a sync waits for: the file's data and all it says of it, or only what reading it back
+// needs (fdatasync, for a journal appended to).
+enum class Sync { whole, data };
+
+// fsync (or fdatasync), told to the seam once it is done: the errno of a sync that failed, else 0.
+int synced(int fd, Sync what = Sync::whole) {
+  const int error = (what == Sync::data ? ::fdatasync(fd) : ::fsync(fd)) == 0 ? 0 : errno;
   if (auto watch = syncSeams().get().synced) watch(fd);
   return error;
 }
@@ -181,8 +185,7 @@ std::string OwnFile::reason() const { return refused() ? refusal_ : std::strerro
 int OwnFile::append(std::string_view text, bool sync) const {
   errno = 0;
   if (!writeAll(fd_, std::string(text))) return errno ? errno : EIO;
-  if (sync && ::fdatasync(fd_) != 0) return errno;
-  return 0;
+  return sync ? synced(fd_, Sync::data) : 0;
 }
 
 int forEachLine(int fd, std::size_t longest, const std::function<void(std::string_view)>& line) {

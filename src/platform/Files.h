@@ -97,8 +97,8 @@ struct WriteOptions {
 WriteResult writeFileAtomically(const std::string& path, const std::string& contents, WriteOptions options = {});
 
 // Where a test watches Orvane's own files reach the disk: `synced` is called with each descriptor
-// that writeFileAtomically has just synced (the new file's, then its folder's), on the thread that
-// synced it. Nothing in the program installs it.
+// that writeFileAtomically has just synced (the new file's, then its folder's) and that
+// OwnFile::append has synced, on the thread that synced it. Nothing in the program installs it.
 struct SyncSeams {
   std::function<void(int fd)> synced;
 };

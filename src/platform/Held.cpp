@@ -8,12 +8,11 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <mutex>
-#include <string_view>
 
+#include "platform/Installed.h"
 #include "platform/Paths.h"
 
 namespace orvane::platform {
@@ -51,11 +50,12 @@ bool kernelHasOpenat2() {
   return has;
 }
 
-bool useOpenat2() {
-  const char* chosen = std::getenv("ORVANE_OPENAT2");
-  if (chosen && std::string_view(chosen) == "0") return false;
-  return kernelHasOpenat2();
+Installed<WalkSeams>& walkSeams() {
+  static Installed<WalkSeams> seams;
+  return seams;
 }
+
+bool useOpenat2() { return !walkSeams().get().withoutOpenat2 && kernelHasOpenat2(); }
 
 int openStep(int at, const char* name) {
   if (!useOpenat2()) return ::openat(at, name, stepFlags);
@@ -105,6 +105,8 @@ std::string Unreached::sentence() const {
   }
   return "";
 }
+
+void setWalkSeams(WalkSeams seams) { walkSeams().set(seams); }
 
 std::string trustedHome() {
   static std::mutex lock;

@@ -35,8 +35,8 @@
 // would `::stat` it, `HeldItem::reach(path).now` says what is there, following no link on the way;
 // two paths name the same item when their identities are equal.
 //
-// ORVANE_OPENAT2=0 makes the walk take its fallback, as on a kernel before 5.6: tests run the same
-// link cases both ways.
+// Tests make the walk take its fallback, as on a kernel before 5.6, through WalkSeams, and run the
+// same link cases both ways.
 namespace orvane::platform {
 
 // Who a file is, as no later file can pass for it: its device and inode, and its birth time
@@ -81,9 +81,17 @@ struct Unreached {
 // time each value of $HOME is asked for and kept for the process; the home as named when it
 // can't be resolved.
 std::string trustedHome();
+
 // `path` as a walk takes it: a path under the home folder as named is put under trustedHome();
 // any other path stays as it is. Text work only.
 std::string reachedForm(const std::string& path);
+
+// What tests put in place of the kernel's answer: a kernel without openat2, whose walk takes the
+// fallback step. Nothing in the program installs it.
+struct WalkSeams {
+  bool withoutOpenat2 = false;
+};
+void setWalkSeams(WalkSeams seams);
 
 // A folder held open (O_PATH: no permission to read it is needed, only to pass through), reached
 // from "/" as the header says. Move-only; closes its descriptor.

@@ -2,6 +2,7 @@
 
 #include <elf.h>
 #include <fcntl.h>
+#include <linux/keyctl.h>
 #include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -9,15 +10,14 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <charconv>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
 #include <system_error>
 
 #include "platform/Held.h"
-#include "platform/SocketFilter.h"
+#include "platform/CallFilter.h"
+#include "platform/Installed.h"
 
 namespace orvane::platform::Landlock {
 
@@ -193,17 +193,31 @@ std::string interpreterIn(int fd) {
   return "";
 }
 
+Installed<Seams>& installed() {
+  static Installed<Seams> seams;
+  return seams;
+}
+
+// The child leaves the user's session keyring for a new one, empty and nameless, that goes when the
+// child does: the keys it holds, and those of the user's keyring that it links to, are no longer
+// the child's to read. The user's keyring itself is still named by its special id; the call filter
+// is what keeps the child from asking it, or any keyring. Credentials are a thread's own, so
+// Orvane's other threads keep the user's session. Where the filter applies, and on a kernel built
+// without keys, this may fail without harm.
+int leaveSessionKeyring(bool filtered) {
+  if (::syscall(SYS_keyctl, KEYCTL_JOIN_SESSION_KEYRING, nullptr) >= 0) return 0;
+  return filtered || errno == ENOSYS ? 0 : errno;
+}
+
 }  // namespace
 
 int abi() {
-  int offered = kernelAbi();
-  if (const char* cap = std::getenv("ORVANE_LANDLOCK_ABI")) {
-    int value = 0;
-    const char* end = cap + std::strlen(cap);
-    if (std::from_chars(cap, end, value).ptr == end && value >= 0) offered = std::min(offered, value);
-  }
-  return offered;
+  const int offered = kernelAbi();
+  const auto highest = installed().get().highestAbi;
+  return highest ? std::clamp(*highest, 0, offered) : offered;
 }
+
+void setSeams(Seams seams) { installed().set(seams); }
 
 std::shared_ptr<const Anchor> Anchor::open(const std::string& folder) { return of(HeldFolder::reach(folder)); }
 
@@ -244,7 +258,7 @@ Ruleset::Made Ruleset::make(const Rules& rules) {
   RulesetAttr attr{.handledFs = handledFs(level), .handledNet = handledNet(level), .scoped = scoped(level)};
   const int fd = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attr, attrSize(level), 0));
   if (fd < 0) return {nullptr, "Landlock refused the rules: " + errorText(errno)};
-  std::shared_ptr<const Ruleset> ruleset(new Ruleset(fd, level, SocketFilter::available()));
+  std::shared_ptr<const Ruleset> ruleset(new Ruleset(fd, level, CallFilter::available()));
   bool added = false;
   const auto failed = [](const std::string& what, int error) {
     return Made{nullptr, "Landlock refused the rule for " + what + ": " + errorText(error)};
@@ -273,9 +287,10 @@ Ruleset::Made Ruleset::make(const Rules& rules) {
 Ruleset::~Ruleset() { ::close(fd_); }
 
 int Ruleset::enforceOnThisThread() const {
+  if (const int error = leaveSessionKeyring(filtersCalls_)) return error;
   if (::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) != 0) return errno;
   if (::syscall(SYS_landlock_restrict_self, fd_, restrictFlags(abi_)) != 0) return errno;
-  return filtersSockets_ ? SocketFilter::applyToThisThread() : 0;
+  return filtersCalls_ ? CallFilter::applyToThisThread() : 0;
 }
 
 std::string interpreterOf(const std::string& path) {

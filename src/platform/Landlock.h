@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,9 +14,15 @@
 namespace orvane::platform::Landlock {
 
 // The highest Landlock ABI version this kernel offers; 0 where it offers none (a kernel before
-// 5.13, Landlock left out of the security modules at boot, the system calls blocked). For tests,
-// ORVANE_LANDLOCK_ABI lowers it (0: as if there were none).
+// 5.13, Landlock left out of the security modules at boot, the system calls blocked).
 int abi();
+
+// What tests put in place of the kernel's answer: an older kernel's highest ABI (0: as if there
+// were none), which abi() gives where the kernel offers more. Nothing in the program installs it.
+struct Seams {
+  std::optional<int> highestAbi;
+};
+void setSeams(Seams seams);
 
 // A folder held open since it was checked (O_PATH), reached from the root without following a
 // link anywhere on the way (platform/Held.h). A rule binds to the folder itself, so whatever takes
@@ -84,20 +91,23 @@ class Ruleset {
   Ruleset(const Ruleset&) = delete;
   Ruleset& operator=(const Ruleset&) = delete;
 
-  // Confines the calling thread, and every child it starts from then on: no new privileges (so
-  // no set-user-ID program lifts the rules), then the ruleset, then the socket filter where the
-  // kernel has one. Other threads stay as they are. 0, else an error number.
+  // Confines the calling thread, and every child it starts from then on: a session keyring of its
+  // own, empty, in place of the user's; no new privileges (so no set-user-ID program lifts the
+  // rules); then the ruleset, then the call filter where the kernel has one. Other threads stay as
+  // they are. 0, else an error number.
   int enforceOnThisThread() const;
   int abi() const { return abi_; }
-  // Whether the child opens no socket (SocketFilter); where the kernel can't filter system calls
-  // it may, except what the ABI scopes: TCP from ABI 4, abstract unix sockets from ABI 6.
-  bool filtersSockets() const { return filtersSockets_; }
+  // Whether the child opens no socket, makes no System V IPC call and asks no keyring
+  // (CallFilter). Where the kernel can't filter system calls it may, except what the ABI scopes
+  // (TCP from ABI 4, abstract unix sockets from ABI 6), and the only keyring it holds is its own
+  // empty session keyring.
+  bool filtersCalls() const { return filtersCalls_; }
 
  private:
-  Ruleset(int fd, int abi, bool filtersSockets) : fd_(fd), abi_(abi), filtersSockets_(filtersSockets) {}
+  Ruleset(int fd, int abi, bool filtersCalls) : fd_(fd), abi_(abi), filtersCalls_(filtersCalls) {}
   int fd_;
   int abi_;
-  bool filtersSockets_;
+  bool filtersCalls_;
 };
 
 struct Ruleset::Made {

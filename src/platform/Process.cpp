@@ -97,7 +97,7 @@ class SpawnSetup {
 
   int spawn(const ProcessRequest& request, pid_t& pid) {
     if (!request.confinement) return spawnHere(request, pid);
-    // Landlock (and the socket filter) acts on the thread that asks for it and on the children
+    // Landlock (and the call filter) acts on the thread that asks for it and on the children
     // that thread starts, and posix_spawn gives no hook in the child. So a thread of its own
     // confines itself, starts the child and ends: the child inherits that thread's rules before
     // it executes anything (the tool's own program is checked against them), no other thread of

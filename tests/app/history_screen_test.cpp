@@ -22,6 +22,7 @@
 #include "screens/history/HistoryTexts.h"
 #include "screens/history/HistoryView.h"
 #include "support/QtApp.h"
+#include "ui/Counted.h"
 
 using namespace orvane;
 using namespace orvane::screens;
@@ -150,24 +151,50 @@ TEST(HistoryTexts, EachDayReckonsAsTheFooterDoes) {
 }
 
 // A removal that went only in part (a delete that stopped, a run cut short) counts what went,
-// and its row wears a badge that says so; the footer counts such removals.
+// and its row wears a badge that says so; the footer counts such removals. One cut short whose
+// size couldn't be measured says so on its row and in the footer, counting nothing; a record of an
+// earlier build that says partial with nothing gone is no partial removal.
 TEST(HistoryTexts, PartialRemovalsAreBadgedAndCounted) {
   const TimePoint now = Clock::now();
   HistoryEntry whole = entry("node_modules", now, 5'000'000);
   HistoryEntry part = entry("build", now - 1min, 2'000'000);
   part.partial = true;
+  HistoryEntry unknown = entry("target", now - 2min, 0);
+  unknown.partial = unknown.unmeasured = true;
+  HistoryEntry none = entry("dist", now - 3min, 0);
+  none.partial = true;
   EXPECT_EQ(summaryLine({whole, part}), "Freed 7 MB in total · 2 items · 1 partly removed");
   EXPECT_EQ(summaryLine({whole}), "Freed 5 MB in total · 1 item");
+  EXPECT_EQ(summaryLine({whole, unknown, none}), "Freed 5 MB in total · 3 items · 1 of unknown size");
 
   HistoryModel model;
-  model.setEntries({whole, part}, "/home/ann");
-  std::map<QString, QString> badges;
+  model.setEntries({whole, part, unknown, none}, "/home/ann");
+  std::map<QString, std::pair<QString, QString>> rows;  // badge, size
   for (int row = 0; row < model.rowCount(); ++row) {
     const QModelIndex index = model.index(row);
     if (index.data(HistoryModel::kindRole).toInt() == static_cast<int>(HistoryModel::Kind::entry))
-      badges[index.data().toString()] = index.data(HistoryModel::partialRole).toString();
+      rows[index.data().toString()] = {index.data(HistoryModel::partialRole).toString(),
+                                       index.data(HistoryModel::bytesRole).toString()};
   }
-  EXPECT_EQ(badges, (std::map<QString, QString>{{"node_modules", ""}, {"build", "Partly removed"}}));
+  const std::map<QString, std::pair<QString, QString>> expected = {{"node_modules", {"", "5 MB"}},
+                                                                   {"build", {"Partly removed", "2 MB"}},
+                                                                   {"target", {"Cut short", "Size unknown"}},
+                                                                   {"dist", {"", "0 bytes"}}};
+  EXPECT_EQ(rows, expected);
+}
+
+// History keeps the newest 5,000 entries: once it holds that many, older ones may have gone, and
+// the footer says its sums cover the newest 5,000 rather than the total.
+TEST(HistoryTexts, AFullHistorySaysItsSumsCoverTheNewestEntries) {
+  const TimePoint now = Clock::now();
+  for (const std::size_t count : {History::limit - 1, History::limit}) {
+    SCOPED_TRACE(count);
+    std::vector<HistoryEntry> entries;
+    for (std::size_t i = 0; i < count; ++i) entries.push_back(entry("item-" + std::to_string(i), now, 1'000));
+    const QString freed = QString::fromStdString(byteFormatter(static_cast<ByteCount>(count) * 1'000));
+    const QString covered = count == History::limit ? " in the newest 5,000 entries" : " in total";
+    EXPECT_EQ(summaryLine(entries), "Freed " + freed + covered + " · " + groupedText(count) + " items");
+  }
 }
 
 // --- the screen ---

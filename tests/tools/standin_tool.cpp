@@ -18,6 +18,10 @@
 //   connect tcp PORT        connects to 127.0.0.1:PORT
 //   socketpair              makes a connected pair of unix sockets
 //   environment PATH        writes its environment to PATH, one NAME=value a line
+//   shm ID                  attaches the System V shared memory segment ID and writes into it
+//   msg ID                  sends a message to the System V message queue ID
+//   sem ID                  raises the first semaphore of the System V set ID
+//   key SERIAL PATH         reads the key SERIAL from the kernel's keyrings and writes it to PATH
 //   socket32, socketx32     (x86-64) makes a socket by the 32-bit convention (int 0x80), or by
 //                           the x32 one, whose calls a filter reading x86-64 numbers would miss
 //   log PATH                appends what each later step came to ("STEP: ok", or the error) to
@@ -26,8 +30,12 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <ftw.h>
+#include <linux/keyctl.h>
 #include <netinet/in.h>
 #include <spawn.h>
+#include <sys/msg.h>
+#include <sys/sem.h>
+#include <sys/shm.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
@@ -171,6 +179,37 @@ bool socketX32() {
 }
 #endif
 
+int number(const std::string& text) { return static_cast<int>(std::strtol(text.c_str(), nullptr, 10)); }
+
+bool shm(const std::string& id) {
+  void* at = ::shmat(number(id), nullptr, 0);
+  if (at == reinterpret_cast<void*>(-1)) return false;
+  std::memcpy(at, "planted", 8);
+  ::shmdt(at);
+  return true;
+}
+
+bool msg(const std::string& id) {
+  struct {
+    long type = 1;
+    char text[8] = "planted";
+  } message;
+  return ::msgsnd(number(id), &message, sizeof message.text, IPC_NOWAIT) == 0;
+}
+
+bool sem(const std::string& id) {
+  sembuf raise{.sem_num = 0, .sem_op = 1, .sem_flg = IPC_NOWAIT};
+  return ::semop(number(id), &raise, 1) == 0;
+}
+
+bool key(const std::string& how) {
+  const auto parts = words(how);
+  if (parts.size() != 2) return false;
+  char payload[4096];
+  const long size = ::syscall(SYS_keyctl, KEYCTL_READ, number(parts[0]), payload, sizeof payload);
+  return size >= 0 && write(parts[1], std::string(payload, std::min<std::size_t>(size, sizeof payload)));
+}
+
 bool environment(const std::string& path) {
   std::string lines;
   for (char** entry = environ; entry && *entry; ++entry) lines += std::string(*entry) + "\n";
@@ -195,6 +234,10 @@ bool take(const std::string& step, const std::string& rest) {
   if (step == "socketx32") return socketX32();
 #endif
   if (step == "environment") return environment(rest);
+  if (step == "shm") return shm(rest);
+  if (step == "msg") return msg(rest);
+  if (step == "sem") return sem(rest);
+  if (step == "key") return key(rest);
   return false;
 }
 

@@ -1,6 +1,5 @@
 #include "screens/history/HistoryModel.h"
 
-#include "platform/Format.h"
 #include "screens/history/HistoryTexts.h"
 #include "ui/design/PlainText.h"
 
@@ -54,7 +53,7 @@ QVariant HistoryModel::entryData(const Row& row, int role) const {
     case categoryRole: return QString::fromStdString(entry.category);
     case restoreRole: return restoreText(entry);
     case partialRole: return partialBadge(entry);
-    case bytesRole: return entry.putBack ? QString() : QString::fromStdString(byteFormatter(entry.bytes));
+    case bytesRole: return sizeText(entry);
     case positionRole:
       if (items.size() == 1) return single;
       return row.item == 0 ? first : row.item + 1 == items.size() ? last : middle;

@@ -47,9 +47,13 @@ QString displayName(const std::string& name, const std::string& home) {
 
 QString summaryLine(const std::vector<HistoryEntry>& entries) {
   const History::Tally sums = History::tally(entries);
-  QString line = "Freed " + bytesText(sums.freed) + " in total · " + countedText(sums.items, "item", "items") +
+  // A history as long as it gets has let its oldest entries go, and says what it covers.
+  const QString covered =
+      History::full(entries.size()) ? " in the newest " + groupedText(History::limit) + " entries" : " in total";
+  QString line = "Freed " + bytesText(sums.freed) + covered + " · " + countedText(sums.items, "item", "items") +
                  movedPart(sums);
   if (sums.partial != 0) line += " · " + QString::number(sums.partial) + " partly removed";
+  if (sums.unmeasured != 0) line += " · " + QString::number(sums.unmeasured) + " of unknown size";
   return line;
 }
 
@@ -58,7 +62,15 @@ QString dayTotal(const std::vector<HistoryEntry>& entries) {
   return "Freed " + bytesText(sums.freed) + movedPart(sums);
 }
 
-QString partialBadge(const HistoryEntry& entry) { return entry.partial ? "Partly removed" : QString(); }
+QString partialBadge(const HistoryEntry& entry) {
+  if (entry.unmeasured) return "Cut short";
+  return entry.partial && entry.bytes > 0 ? "Partly removed" : QString();
+}
+
+QString sizeText(const HistoryEntry& entry) {
+  if (entry.putBack) return QString();
+  return entry.unmeasured ? "Size unknown" : bytesText(entry.bytes);
+}
 
 QString restoreText(const HistoryEntry& entry) {
   if (entry.putBack) return "Put back from the Trash";

@@ -16,16 +16,20 @@ QString timeOfDay(TimePoint date);
 // A path inside the home folder with "~" in its place; the home folder itself is "~".
 QString displayName(const std::string& name, const std::string& home);
 // "Freed X in total · n items", as History::tally reckons: what left the disk, and the entries not
-// put back; moves to the Trash still there summed apart ("· Y moved to the Trash"), and the
-// removals that went only in part counted ("· m partly removed"). The word "items" whatever the
-// count.
+// put back; moves to the Trash still there summed apart ("· Y moved to the Trash"), the removals
+// that went only in part counted ("· m partly removed"), and those cut short whose size couldn't
+// be measured ("· k of unknown size"). The word "items" whatever the count. A history as long as
+// it gets says "in the newest 5,000 entries" in place of "in total".
 QString summaryLine(const std::vector<HistoryEntry>& entries);
 // A day's heading figures, as the footer reckons them: "Freed X", and "· Y moved to the Trash" when
 // some went there.
 QString dayTotal(const std::vector<HistoryEntry>& entries);
-// The row's second badge: "Partly removed" for a removal that stopped or was cut short (its size
-// is what went), else empty.
+// The row's second badge: "Partly removed" for a removal that stopped or was cut short with some
+// of it gone (its size is what went), "Cut short" for one cut short whose size couldn't be
+// measured, else empty.
 QString partialBadge(const HistoryEntry& entry);
+// The row's size: what went, "Size unknown" where it couldn't be measured, nothing once put back.
+QString sizeText(const HistoryEntry& entry);
 // The row's hint: how to get it back, or that it was put back from the Trash.
 QString restoreText(const HistoryEntry& entry);
 

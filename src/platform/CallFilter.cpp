@@ -1,4 +1,4 @@
-#include "platform/SocketFilter.h"
+#include "platform/CallFilter.h"
 
 #include <linux/audit.h>
 #include <linux/filter.h>
@@ -10,11 +10,11 @@
 #include <cerrno>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
-#include <string_view>
 #include <vector>
 
-namespace orvane::platform::SocketFilter {
+#include "platform/Installed.h"
+
+namespace orvane::platform::CallFilter {
 
 namespace {
 
@@ -39,7 +39,7 @@ constexpr std::uint32_t nativeArch = AUDIT_ARCH_S390X;
 constexpr std::uint32_t nativeArch = 0;  // unknown: no filter
 #endif
 
-// The calls that make a socket: each fails, so the program sees a refusal it can report.
+// The calls that reach another process: each fails, so the program sees a refusal it can report.
 const std::vector<long>& refusedCalls() {
   static const std::vector<long> calls = {
       SYS_socket, SYS_socketpair,
@@ -52,6 +52,31 @@ const std::vector<long>& refusedCalls() {
       // A ring's socket operation opens one without the socket call.
       SYS_io_uring_setup, SYS_io_uring_enter, SYS_io_uring_register,
 #endif
+      // System V's objects are found by a number, not a path, and are open to every process of
+      // their owner: getting one by its key and acting on it by its id are both refused.
+#ifdef SYS_shmget
+      SYS_shmget, SYS_shmat, SYS_shmctl,
+#endif
+#ifdef SYS_msgget
+      SYS_msgget, SYS_msgsnd, SYS_msgrcv, SYS_msgctl,
+#endif
+#ifdef SYS_semget
+      SYS_semget, SYS_semop, SYS_semctl,
+#endif
+#ifdef SYS_semtimedop
+      SYS_semtimedop,
+#endif
+#ifdef SYS_semtimedop_time64
+      SYS_semtimedop_time64,
+#endif
+#ifdef SYS_ipc
+      // The multiplexer that older architectures reach System V through.
+      SYS_ipc,
+#endif
+      // The keyrings hold the user's secrets (a file system's keys, a login's tickets); the child
+      // also starts in an empty session keyring of its own, so even where it could ask it holds
+      // none of them.
+      SYS_keyctl, SYS_add_key, SYS_request_key,
   };
   return calls;
 }
@@ -91,12 +116,16 @@ bool kernelFilters() {
   return offered;
 }
 
+Installed<Seams>& installed() {
+  static Installed<Seams> seams;
+  return seams;
+}
+
 }  // namespace
 
-bool available() {
-  if (const char* wanted = std::getenv("ORVANE_SOCKET_FILTER"); wanted && std::string_view(wanted) == "0") return false;
-  return kernelFilters();
-}
+bool available() { return !installed().get().unavailable && kernelFilters(); }
+
+void setSeams(Seams seams) { installed().set(seams); }
 
 int applyToThisThread() {
   if (!kernelFilters()) return ENOSYS;
@@ -107,4 +136,4 @@ int applyToThisThread() {
   return 0;
 }
 
-}  // namespace orvane::platform::SocketFilter
+}  // namespace orvane::platform::CallFilter
