@@ -44,7 +44,8 @@ std::unique_ptr<Ext4Volume> lay(const FixtureHome& home, const Layout& at) {
   writeFile(extensions + "/.obsolete", R"({"old.theme-1.0.0": true})");
   auto downloads = std::make_unique<Ext4Volume>(home / "Downloads");
   allocateFile(home / "Downloads/tool_1.0_amd64.deb", 24 * kib);
-  if (downloads->available()) downloads->backdate({"tool_1.0_amd64.deb"}, 100 * day);
+  if (downloads->available() && !downloads->backdate({"tool_1.0_amd64.deb"}, 100 * day))
+    ADD_FAILURE() << "couldn't date the download back on its volume";
   allocateFile(home / "Movies/film.mkv", 500'000'000);
   return downloads;
 }
