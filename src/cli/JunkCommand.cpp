@@ -2,6 +2,7 @@
 #include "cli/Junk.h"
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "providers/general/JunkModel.h"
 #include "providers/general/Rules.h"
@@ -25,11 +26,12 @@ std::vector<JunkResult> measure(std::vector<JunkCategory> categories) {
   for (std::size_t c = 0; c < categories.size(); ++c) results.push_back({categories[c], {}, found[c].note});
   for (std::size_t j = 0; j < pairs.size(); ++j) {
     auto& result = results[pairs[j].first];
-    if (!sizes[j].empty()) result.items.push_back({pairs[j].second, sizes[j].size, result.category.defaultSelected});
+    if (!sizes[j].empty())
+      result.items.push_back({pairs[j].second, sizes[j].size, sizes[j].freeable, result.category.defaultSelected});
   }
   for (auto& result : results)
     std::stable_sort(result.items.begin(), result.items.end(),
-                     [](const JunkItem& a, const JunkItem& b) { return a.size > b.size; });
+                     [](const JunkItem& a, const JunkItem& b) { return a.freeable > b.freeable; });
   return results;
 }
 
@@ -46,7 +48,7 @@ void printItems(const std::vector<JunkResult>& results) {
     if (result.items.empty()) continue;
     printLine("\n" + result.category.title);
     std::vector<std::vector<std::string>> rows;
-    for (const auto& item : result.items) rows.push_back({byteFormatter(item.size), tilde(item.path)});
+    for (const auto& item : result.items) rows.push_back({freedText(item.size, item.freeable), tilde(item.path)});
     table(rows, {Align::right, Align::left}, "  ");
   }
 }
@@ -55,7 +57,7 @@ void printItems(const std::vector<JunkResult>& results) {
 
 ByteCount JunkResult::total() const {
   ByteCount sum = 0;
-  for (const auto& item : items) sum += item.size;
+  for (const auto& item : items) sum += item.freeable;
   return sum;
 }
 
@@ -70,7 +72,8 @@ std::vector<JunkResult> scanJunk(bool quiet) {
 
 nlohmann::json junkJSON(const JunkResult& result) {
   nlohmann::json items = nlohmann::json::array();
-  for (const auto& item : result.items) items.push_back({{"path", item.path}, {"size", item.size}});
+  for (const auto& item : result.items)
+    items.push_back({{"path", item.path}, {"size", item.size}, {"freeable", item.freeable}});
   nlohmann::json object = {{"id", result.category.id},
                            {"title", result.category.title},
                            {"detail", result.category.detail},
