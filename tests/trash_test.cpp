@@ -20,6 +20,7 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "CliCapture.h"
 #include "cli/CLI.h"
@@ -1469,6 +1470,46 @@ TEST(TrashOnADisk, ALinkInPlaceOfTheTrashLeadsNoDeleteIntoTheHome) {
       }
     }
   }
+}
+
+// A disk mounted twice (bound a second time beside itself) has one Trash: it is listed once, under
+// the mount point not below the other, whichever the mount table names first; its items are
+// listed and counted once, and emptying the Trash deletes each once, none of them "already gone".
+TEST_F(TrashModelTest, ADiskMountedTwiceHasOneTrash) {
+  if (!ownMounts) GTEST_SKIP() << "this program can't have mounts of its own (root and a mount namespace are needed)";
+  TrashHome t;
+  const std::string disk = t.mounts / "disk", bound = t.mounts / "disk-bound";
+  makeDirs(disk);
+  makeDirs(bound);
+  ScopedMount mount(disk);
+  if (!mount.available()) GTEST_SKIP() << mount.why();
+  ScopedMount bind(bound, disk);
+  if (!bind.available()) GTEST_SKIP() << bind.why();
+  const std::string trash = disk + "/.Trash-" + uid();
+  for (const char* name : {"d1.txt", "d2.txt", "d3.txt"}) {
+    writeFile(trash + "/files/" + name, "trashed");
+    writeFile(trash + "/info/" + name + ".trashinfo",
+              std::string("[Trash Info]\nPath=") + name + "\nDeletionDate=2024-03-01T09:30:00\n");
+  }
+  for (const bool boundFirst : {true, false}) {
+    SCOPED_TRACE(boundFirst ? "the bind mount first in the table" : "the disk first in the table");
+    const std::string lines[] = {"tmpfs " + disk + " tmpfs rw 0 0\n", "tmpfs " + bound + " tmpfs rw 0 0\n"};
+    writeFile(t.mounts / "table", boundFirst ? lines[1] + lines[0] : lines[0] + lines[1]);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& d : TrashFolders::dirs()) got.emplace_back(d.dir, d.volumeRoot);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{t.files(), "/"}, {trash + "/files", disk}}));
+  }
+
+  TrashModel model;
+  loadFully(model);
+  EXPECT_EQ(model.items().size(), 3u);
+  const auto listed = capture([] { return CLI::run({"trash", "--json"}); });
+  EXPECT_EQ(nlohmann::json::parse(listed.out)["count"], 3) << listed.out;
+  const auto emptied = capture([] { return CLI::run({"trash", "empty", "--yes"}); });
+  EXPECT_EQ(emptied.code, 0) << emptied.out << emptied.err;
+  EXPECT_NE(emptied.out.find("Deleted 3 items"), std::string::npos) << emptied.out;
+  EXPECT_EQ(emptied.out.find("already gone"), std::string::npos) << emptied.out;
+  EXPECT_TRUE(std::filesystem::is_empty(trash + "/files"));
 }
 
 // ext4 gives a new file the inode number of one just deleted: a listed report.pdf deleted outside
