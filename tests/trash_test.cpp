@@ -1512,6 +1512,62 @@ TEST_F(TrashModelTest, ADiskMountedTwiceHasOneTrash) {
   EXPECT_TRUE(std::filesystem::is_empty(trash + "/files"));
 }
 
+// A disk unmounted while a question about its Trash was open: its item is intact on the disk, not
+// gone. Deleting it or putting it back from the Trash screen, or deleting it from Smart Clean's
+// Trash, leaves it saying that its disk isn't mounted any more. The disk here is a tmpfs bound
+// onto the folder it is used through, so that it keeps its files once unbound.
+TEST_F(TrashModelTest, AnItemWhoseDiskWasUnmountedIsNotAlreadyGone) {
+  if (!ownMounts) GTEST_SKIP() << "this program can't have mounts of its own (root and a mount namespace are needed)";
+  enum class Action { remove, putBack, smartClean };
+  for (const Action action : {Action::remove, Action::putBack, Action::smartClean}) {
+    SCOPED_TRACE(action == Action::remove ? "Delete Immediately" : action == Action::putBack ? "Put Back" : "Smart Clean");
+    History::clear();
+    TrashHome t;
+    const std::string store = t.mounts / "store", disk = t.mounts / "disk";
+    makeDirs(store);
+    makeDirs(disk);
+    ScopedMount kept(store);
+    if (!kept.available()) GTEST_SKIP() << kept.why();
+    auto mount = std::make_unique<ScopedMount>(disk, store);
+    if (!mount->available()) GTEST_SKIP() << mount->why();
+    const std::string trash = disk + "/.Trash-" + uid();
+    writeFile(trash + "/files/d3.txt", "kept");
+    writeFile(trash + "/info/d3.txt.trashinfo", "[Trash Info]\nPath=d3.txt\nDeletionDate=2024-03-01T09:30:00\n");
+    writeFile(t.mounts / "table", "tmpfs " + disk + " tmpfs rw 0 0\n");
+
+    std::string said;
+    if (action == Action::smartClean) {
+      Road::Plan plan;
+      for (const auto& group : SmartClean::load().groups)
+        if (group->id == "trash")
+          for (const auto& item : group->items()) plan.items.push_back(Road::itemOf(item, "Smart Clean"));
+      ASSERT_EQ(plan.items.size(), 1u);
+      mount.reset();
+      const Road::Result result = Road::run(plan);
+      EXPECT_EQ(result.gone, 0);
+      said = joined(result.failures, "\n");
+    } else {
+      TrashModel model;
+      loadFully(model);
+      ASSERT_EQ(model.items().size(), 1u);
+      mount.reset();
+      bool done = false;
+      if (action == Action::remove) {
+        model.deleteItems(model.items(), [&] { done = true; });
+      } else {
+        model.putBack(model.items());
+        done = true;
+      }
+      ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.busy() && !model.loading(); }));
+      said = model.message().value_or("");
+    }
+    EXPECT_NE(said.find("d3.txt: its disk isn't mounted any more"), std::string::npos) << said;
+    EXPECT_EQ(said.find("already gone"), std::string::npos) << said;
+    EXPECT_EQ(readFile(store + "/.Trash-" + uid() + "/files/d3.txt"), "kept");
+    EXPECT_TRUE(History::all().empty());
+  }
+}
+
 // ext4 gives a new file the inode number of one just deleted: a listed report.pdf deleted outside
 // Orvane and a new report.pdf trashed under the same name, with the same record, has the listed
 // device and inode. Its birth time tells it apart, and Delete and Put Back leave it.

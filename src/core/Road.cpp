@@ -96,13 +96,13 @@ Outcome actOnce(const OrvAction& action) {
 // following links: the Trash is no road around the guard. What it frees once the Trash is
 // emptied is measured where it landed, which is what really moved.
 Outcome trashMove(const std::string& path, const std::optional<platform::Identity>& listed) {
-  if (!platform::lexists(path)) return Outcome::alreadyGone();  // a dangling link is still a name to move
+  const std::string doing = "Couldn't move " + platform::lastComponent(path) + " to the Trash";
+  // A dangling link is still a name to move.
+  if (!platform::lexists(path)) return notFound(doing, platform::HeldItem::reach(platform::standardizePath(path)), listed);
   auto base = OrvSafety::forTrash(path).base;
   if (!base) return Outcome::leftBehind(Outcome::Why::refused, "Refused to move " + path + " to the Trash");
-  const std::string name = platform::lastComponent(path);
   const platform::HeldItem item = platform::HeldItem::reach(platform::standardizePath(path));
-  if (!item.held()) return unreached("Couldn't move " + name + " to the Trash", item.parent.failure());
-  if (!item.now) return Outcome::alreadyGone();
+  if (!item.held() || !item.now) return notFound(doing, item, listed);
   if (listed && !item.holds(*listed)) return Outcome::leftBehind(Outcome::Why::changed, changedFailure(path));
   auto moved = platform::trashItem(item);
   if (!moved) {
@@ -222,8 +222,36 @@ std::string changedFailure(const std::string& path) {
   return platform::lastComponent(path) + " was left alone: what its name holds now isn't what was listed";
 }
 
-Outcome unreached(const std::string& doing, const platform::Unreached& failure) {
-  if (failure.kind == platform::Unreached::Kind::missing) return Outcome::alreadyGone();
+namespace {
+
+// The folder where an item's path now ends lies on another device than the item did: its disk was
+// unmounted (the mount point, or a folder above it, is all that is left), not emptied.
+bool diskAway(const platform::HeldFolder& reached, const std::optional<platform::Identity>& listed) {
+  if (!listed || !reached.held()) return false;
+  const auto at = reached.identity();
+  return at && at->device != listed->device;
+}
+
+Outcome unmounted(const std::string& doing) {
+  const std::string why = "its disk isn't mounted any more";
+  Outcome outcome = Outcome::leftBehind(Outcome::Why::unmounted, doing + ": " + why);
+  outcome.cause = why;
+  return outcome;
+}
+
+}  // namespace
+
+Outcome notFound(const std::string& doing, const platform::HeldItem& item, const std::optional<platform::Identity>& listed) {
+  if (!item.held()) return unreached(doing, item.parent.failure(), listed);
+  return diskAway(item.parent, listed) ? unmounted(doing) : Outcome::alreadyGone();
+}
+
+Outcome unreached(const std::string& doing, const platform::Unreached& failure,
+                  const std::optional<platform::Identity>& listed) {
+  if (failure.kind == platform::Unreached::Kind::missing) {
+    if (listed && diskAway(platform::HeldFolder::reach(platform::parentPath(failure.where)), listed)) return unmounted(doing);
+    return Outcome::alreadyGone();
+  }
   Outcome outcome = Outcome::leftBehind(Outcome::Why::refused, doing + ": " + failure.sentence());
   outcome.error = failure.error;
   outcome.cause = failure.sentence();
@@ -344,7 +372,9 @@ Result Stream::finish() {
 }
 
 Outcome removeTree(const std::string& path, const std::optional<platform::Identity>& listed) {
-  if (!platform::lexists(path)) return Outcome::alreadyGone();  // not even a dangling link left
+  if (!platform::lexists(path))  // not even a dangling link left
+    return notFound("Couldn't delete " + platform::lastComponent(path),
+                    platform::HeldItem::reach(platform::standardizePath(path)), listed);
   std::optional<std::string> accepted;
   if (OrvSafety::acceptingBase(path)) accepted = platform::standardizePath(path);
   return removeTree(path, accepted, "Refused to delete " + path, listed);
@@ -355,6 +385,7 @@ Outcome removeTree(const std::string& path, const std::optional<std::string>& ac
   if (!accepted) return Outcome::leftBehind(Outcome::Why::refused, refusal);
   const platform::HeldItem item = platform::HeldItem::reach(*accepted);
   Outcome outcome = outcomeOf(*accepted, Disk::current()->removeTree(item.parent, item.name, {.listed = listed}));
+  if (outcome.state == State::gone) outcome = notFound("Couldn't delete " + platform::lastComponent(path), item, listed);
   if (outcome.state == State::whole) outcome.change.gone = {path};
   return outcome;
 }
