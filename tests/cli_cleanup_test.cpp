@@ -174,6 +174,35 @@ TEST(JunkCommand, NamesFromDiskCantDriveTheTerminalOrBreakJson) {
   EXPECT_NE(json.out.find("latin1-\\\\xe9"), std::string::npos) << "the stray byte is written as the table writes it";
 }
 
+// A cache file with a hard link outside the cache keeps its blocks when the cache goes: the junk
+// list and the plan of clean --safe count what removing frees, as Smart Clean does, keep what each
+// item takes under its key "size", and call the linked file "shared".
+TEST(JunkCommand, CountsWhatRemovingFrees) {
+  Home h;
+  allocateFile(h.home / "Library/Caches/linked", 65536);
+  allocateFile(h.home / "Library/Caches/own", 8192);
+  makeDirs(h.home / "Documents");
+  ASSERT_EQ(::link((h.home / "Library/Caches/linked").c_str(), (h.home / "Documents/kept").c_str()), 0);
+  const long long frees = allocated(h.home / "Library/Caches/own");
+
+  const Json junk = parse(runOrvane({"junk", "--json"}));
+  const Json& caches = junk["categories"][0];
+  ASSERT_EQ(caches["id"], "caches");
+  EXPECT_EQ(caches["total"], frees);
+  EXPECT_EQ(junk["total"], frees);
+  EXPECT_EQ(junk["safeTotal"], frees);
+  ASSERT_EQ(caches["items"].size(), 2u);
+  EXPECT_EQ(caches["items"][0]["path"], h.home / "Library/Caches/own") << "largest freeable first";
+  EXPECT_EQ(caches["items"][1]["size"], allocated(h.home / "Library/Caches/linked"));
+  EXPECT_EQ(caches["items"][1]["freeable"], 0);
+
+  const auto text = runOrvane({"junk", "--items"});
+  EXPECT_NE(text.out.find("  shared  ~/Library/Caches/linked\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("\nTotal " + byteFormatter(frees) + "."), std::string::npos) << text.out;
+  const Json plan = parse(runOrvane({"clean", "--safe", "--dry-run", "--json"}));
+  EXPECT_EQ(plan["wouldFree"], frees);
+}
+
 // Xcode runs only on a Mac: neither the junk list nor the plan of clean --safe has a category for
 // it here, even with its folders in place, and nothing in them is planned or deleted.
 TEST(JunkCommand, NoXcodeCategoryOffAMac) {

@@ -58,9 +58,10 @@ TEST(Scanner, FolderOfSmallFilesHasNoChildren) {
   EXPECT_EQ(root->itemCount, 5);
 }
 
-// Links of one file in two sibling folders: deleting either folder frees nothing of it, deleting
-// their parent frees it.
-TEST(Scanner, HardLinkedFileIsCountedOnceAndFreedWhereAllItsLinksAre) {
+// Links of one file in two sibling folders: each folder takes it, as `du` of that folder alone
+// counts it, and deleting either frees nothing of it; their parent counts it once and frees it.
+// Which link the workers meet first changes none of it.
+TEST(Scanner, HardLinkedFileCountsInEveryFolderOfALinkAndIsFreedWhereAllItsLinksAre) {
   TempDir dir;
   allocateFile(dir / "a/big", 5 * MiB);
   makeDirs(dir / "b");
@@ -71,18 +72,21 @@ TEST(Scanner, HardLinkedFileIsCountedOnceAndFreedWhereAllItsLinksAre) {
   EXPECT_EQ(root->size, testing::duBytes(dir.path()));
   EXPECT_EQ(root->freeable, root->size);
   EXPECT_EQ(root->itemCount, 4);  // a, b and the two links
-  // Which link is met first depends on the workers; the other one is a further link.
-  ASSERT_EQ(root->children.size(), 1u);
-  auto holder = root->children[0];
-  EXPECT_EQ(holder->size, big + allocated(dir / holder->name));
-  EXPECT_EQ(holder->freeable, allocated(dir / holder->name));
-  ASSERT_EQ(holder->children.size(), 1u);
-  EXPECT_EQ(holder->children[0]->name, "big");
-  EXPECT_EQ(holder->children[0]->size, big);
-  EXPECT_EQ(holder->children[0]->freeable, 0);
-  EXPECT_EQ(holder->children[0]->itemCount, 1);
-  EXPECT_EQ(root->smallCount, 1);   // the other folder, folded with its own blocks alone
-  EXPECT_EQ(root->smallBytes, allocated(dir / (holder->name == "a" ? "b" : "a")));
+  EXPECT_EQ(root->children.size(), 2u);
+  EXPECT_EQ(root->smallCount, 0);
+  for (const char* name : {"a", "b"}) {
+    SCOPED_TRACE(name);
+    auto folder = childNamed(*root, name);
+    ASSERT_TRUE(folder);
+    EXPECT_EQ(folder->size, testing::duBytes(dir / name));
+    EXPECT_EQ(folder->size, big + allocated(dir / name));
+    EXPECT_EQ(folder->freeable, allocated(dir / name));
+    ASSERT_EQ(folder->children.size(), 1u);
+    EXPECT_EQ(folder->children[0]->name, "big");
+    EXPECT_EQ(folder->children[0]->size, big);
+    EXPECT_EQ(folder->children[0]->freeable, 0);
+    EXPECT_EQ(folder->children[0]->itemCount, 1);
+  }
 }
 
 // Cargo links each binary from target/debug/deps to target/debug: the whole target/ frees it,
@@ -111,8 +115,7 @@ TEST(Scanner, LinksInsideAFolderAreFreedWithItAndLinksReachingOutsideAreShared) 
     }
     SCOPED_TRACE(path);
     ASSERT_TRUE(node);
-    // Which folder holds the bytes of a file linked from two depends on which link is met first;
-    // what each frees does not.
+    EXPECT_EQ(node->size, testing::duBytes(path));
     EXPECT_EQ(node->freeable, testing::duBytes(path) - c.notFreed);
   }
   EXPECT_EQ(root->size, testing::duBytes(dir / "target"));
@@ -280,6 +283,13 @@ TEST(Scanner, TotalsAgreeWithDuOnATreeWithHardLinksAndThousandsOfFolders) {
   auto web = childNamed(*root, "web");
   ASSERT_TRUE(web);
   EXPECT_EQ(web->size, testing::duBytes(dir / "web"));
+  // d1 … d6 each hold a link of d0's large file besides a file of their own.
+  for (int folder = 0; folder < 12; ++folder) {
+    const std::string name = "d" + std::to_string(folder);
+    auto node = childNamed(*root, name);
+    ASSERT_TRUE(node) << name;
+    EXPECT_EQ(node->size, testing::duBytes(dir / name)) << name;
+  }
 }
 
 // Two fresh volumes give their first files the same inode numbers: a hard-linked file on each

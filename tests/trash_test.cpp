@@ -20,6 +20,7 @@
 #include <thread>
 
 #include <fmt/format.h>
+#include <nlohmann/json.hpp>
 
 #include "CliCapture.h"
 #include "cli/CLI.h"
@@ -1468,6 +1469,102 @@ TEST(TrashOnADisk, ALinkInPlaceOfTheTrashLeadsNoDeleteIntoTheHome) {
         History::clear();
       }
     }
+  }
+}
+
+// A disk mounted twice (bound a second time beside itself) has one Trash: it is listed once, under
+// the mount point not below the other, whichever the mount table names first; its items are
+// listed and counted once, and emptying the Trash deletes each once, none of them "already gone".
+TEST_F(TrashModelTest, ADiskMountedTwiceHasOneTrash) {
+  if (!ownMounts) GTEST_SKIP() << "this program can't have mounts of its own (root and a mount namespace are needed)";
+  TrashHome t;
+  const std::string disk = t.mounts / "disk", bound = t.mounts / "disk-bound";
+  makeDirs(disk);
+  makeDirs(bound);
+  ScopedMount mount(disk);
+  if (!mount.available()) GTEST_SKIP() << mount.why();
+  ScopedMount bind(bound, disk);
+  if (!bind.available()) GTEST_SKIP() << bind.why();
+  const std::string trash = disk + "/.Trash-" + uid();
+  for (const char* name : {"d1.txt", "d2.txt", "d3.txt"}) {
+    writeFile(trash + "/files/" + name, "trashed");
+    writeFile(trash + "/info/" + name + ".trashinfo",
+              std::string("[Trash Info]\nPath=") + name + "\nDeletionDate=2024-03-01T09:30:00\n");
+  }
+  for (const bool boundFirst : {true, false}) {
+    SCOPED_TRACE(boundFirst ? "the bind mount first in the table" : "the disk first in the table");
+    const std::string lines[] = {"tmpfs " + disk + " tmpfs rw 0 0\n", "tmpfs " + bound + " tmpfs rw 0 0\n"};
+    writeFile(t.mounts / "table", boundFirst ? lines[1] + lines[0] : lines[0] + lines[1]);
+    std::vector<std::pair<std::string, std::string>> got;
+    for (const auto& d : TrashFolders::dirs()) got.emplace_back(d.dir, d.volumeRoot);
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, std::string>>{{t.files(), "/"}, {trash + "/files", disk}}));
+  }
+
+  TrashModel model;
+  loadFully(model);
+  EXPECT_EQ(model.items().size(), 3u);
+  const auto listed = capture([] { return CLI::run({"trash", "--json"}); });
+  EXPECT_EQ(nlohmann::json::parse(listed.out)["count"], 3) << listed.out;
+  const auto emptied = capture([] { return CLI::run({"trash", "empty", "--yes"}); });
+  EXPECT_EQ(emptied.code, 0) << emptied.out << emptied.err;
+  EXPECT_NE(emptied.out.find("Deleted 3 items"), std::string::npos) << emptied.out;
+  EXPECT_EQ(emptied.out.find("already gone"), std::string::npos) << emptied.out;
+  EXPECT_TRUE(std::filesystem::is_empty(trash + "/files"));
+}
+
+// A disk unmounted while a question about its Trash was open: its item is intact on the disk, not
+// gone. Deleting it or putting it back from the Trash screen, or deleting it from Smart Clean's
+// Trash, leaves it saying that its disk isn't mounted any more. The disk here is a tmpfs bound
+// onto the folder it is used through, so that it keeps its files once unbound.
+TEST_F(TrashModelTest, AnItemWhoseDiskWasUnmountedIsNotAlreadyGone) {
+  if (!ownMounts) GTEST_SKIP() << "this program can't have mounts of its own (root and a mount namespace are needed)";
+  enum class Action { remove, putBack, smartClean };
+  for (const Action action : {Action::remove, Action::putBack, Action::smartClean}) {
+    SCOPED_TRACE(action == Action::remove ? "Delete Immediately" : action == Action::putBack ? "Put Back" : "Smart Clean");
+    History::clear();
+    TrashHome t;
+    const std::string store = t.mounts / "store", disk = t.mounts / "disk";
+    makeDirs(store);
+    makeDirs(disk);
+    ScopedMount kept(store);
+    if (!kept.available()) GTEST_SKIP() << kept.why();
+    auto mount = std::make_unique<ScopedMount>(disk, store);
+    if (!mount->available()) GTEST_SKIP() << mount->why();
+    const std::string trash = disk + "/.Trash-" + uid();
+    writeFile(trash + "/files/d3.txt", "kept");
+    writeFile(trash + "/info/d3.txt.trashinfo", "[Trash Info]\nPath=d3.txt\nDeletionDate=2024-03-01T09:30:00\n");
+    writeFile(t.mounts / "table", "tmpfs " + disk + " tmpfs rw 0 0\n");
+
+    std::string said;
+    if (action == Action::smartClean) {
+      Road::Plan plan;
+      for (const auto& group : SmartClean::load().groups)
+        if (group->id == "trash")
+          for (const auto& item : group->items()) plan.items.push_back(Road::itemOf(item, "Smart Clean"));
+      ASSERT_EQ(plan.items.size(), 1u);
+      mount.reset();
+      const Road::Result result = Road::run(plan);
+      EXPECT_EQ(result.gone, 0);
+      said = joined(result.failures, "\n");
+    } else {
+      TrashModel model;
+      loadFully(model);
+      ASSERT_EQ(model.items().size(), 1u);
+      mount.reset();
+      bool done = false;
+      if (action == Action::remove) {
+        model.deleteItems(model.items(), [&] { done = true; });
+      } else {
+        model.putBack(model.items());
+        done = true;
+      }
+      ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.busy() && !model.loading(); }));
+      said = model.message().value_or("");
+    }
+    EXPECT_NE(said.find("d3.txt: its disk isn't mounted any more"), std::string::npos) << said;
+    EXPECT_EQ(said.find("already gone"), std::string::npos) << said;
+    EXPECT_EQ(readFile(store + "/.Trash-" + uid() + "/files/d3.txt"), "kept");
+    EXPECT_TRUE(History::all().empty());
   }
 }
 

@@ -13,6 +13,7 @@
 #include "app/DesktopAppearance.h"
 #include "app/MainWindow.h"
 #include "app/SingleInstance.h"
+#include "app/StartRefusal.h"
 #include "app/Snapshot.h"
 #include "app/TrayIcon.h"
 #include "app/TrayPanel.h"
@@ -21,6 +22,7 @@
 #include "core/MainQueue.h"
 #include "demo/DemoData.h"
 #include "entry/Launch.h"
+#include "platform/Terminal.h"
 #include "ui/AppIcon.h"
 #include "ui/AppInfo.h"
 #include "ui/Prefs.h"
@@ -162,7 +164,7 @@ int run(int argc, char** argv) {
       case SingleInstance::Role::first: break;
       case SingleInstance::Role::handedOver: return 0;
       case SingleInstance::Role::refused:
-        std::fprintf(stderr, "orvane: %s\n", instance->why().c_str());
+        StartRefusal::tell(instance->why(), platform::errorIsTerminal());
         return 1;
       case SingleInstance::Role::alone:
         if (QDBusConnection::sessionBus().isConnected())

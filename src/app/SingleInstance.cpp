@@ -7,6 +7,8 @@
 #include <QEventLoop>
 #include <QVariantMap>
 
+#include "platform/Processes.h"
+
 namespace orvane {
 
 namespace {
@@ -21,11 +23,27 @@ bool unanswered(const QString& error) {
          error == "org.freedesktop.DBus.Error.TimedOut";
 }
 
-// The process that owns a connection, as the bus knows it: "process 1234", or "a process" when it
-// doesn't say.
-std::string processOf(const QDBusConnection& bus, const QString& connection) {
+// The process that owns a connection, as the bus knows it; 0 when it doesn't say.
+uint processOf(const QDBusConnection& bus, const QString& connection) {
   const QDBusReply<uint> pid = bus.interface()->servicePid(connection);
-  return pid.isValid() && pid.value() != 0 ? "process " + std::to_string(pid.value()) : "a process";
+  return pid.isValid() ? pid.value() : 0;
+}
+
+std::string processText(uint pid) { return pid != 0 ? "process " + std::to_string(pid) : "a process"; }
+
+// An owner that doesn't answer in time may be an Orvane that hangs, or any program that took the
+// name (one that answers only after the time-out included): it is called Orvane only where it runs
+// Orvane's own program, and named by its program where that can be read.
+std::string silentOwner(uint pid, const std::string& name, const std::string& program) {
+  const platform::ProgramOf found = pid != 0 ? platform::programOf(static_cast<int>(pid), program) : platform::ProgramOf{};
+  if (found.runs && *found.runs)
+    return "Orvane is already running (" + processText(pid) + ") and doesn't answer; not starting a second one";
+  const std::string process = processText(pid) + (found.path ? ": " + *found.path : "");
+  if (found.runs)
+    return "another program (" + process + ") holds Orvane's name " + name +
+           " on the session bus and doesn't answer; not starting";
+  return "the program holding Orvane's name " + name + " on the session bus (" + process +
+         ") doesn't answer, and whether it is Orvane can't be told; not starting";
 }
 
 }  // namespace
@@ -62,7 +80,7 @@ SingleInstance::SingleInstance(Options options, Activated activated)
       why_ = "the session bus refused the name: " + reply.error().message().toStdString();
       break;
     }
-    const std::string process = processOf(options_.bus, owner.value());
+    const uint pid = processOf(options_.bus, owner.value());
     const Asked asked = handOver(owner.value());
     if (asked == Asked::answered) {
       role_ = Role::handedOver;
@@ -70,10 +88,9 @@ SingleInstance::SingleInstance(Options options, Activated activated)
     }
     if (asked == Asked::gone) continue;
     role_ = Role::refused;
-    why_ = asked == Asked::silent
-               ? "Orvane is already running (" + process + ") and doesn't answer; not starting a second one"
-               : "another program (" + process + ") holds Orvane's name " + options_.name +
-                     " on the session bus and doesn't answer as Orvane; not starting";
+    why_ = asked == Asked::silent ? silentOwner(pid, options_.name, options_.program)
+                                  : "another program (" + processText(pid) + ") holds Orvane's name " + options_.name +
+                                        " on the session bus and doesn't answer as Orvane; not starting";
     break;
   }
   if (role_ == Role::alone && why_.empty()) {

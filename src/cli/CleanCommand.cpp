@@ -28,7 +28,7 @@ Plan makePlan(std::vector<JunkResult> results) {
     for (const auto& item : result.items) {
       plan.items.push_back(item);
       plan.hints.push_back(result.category.restoreHint);
-      plan.total += item.size;
+      plan.total += item.freeable;
     }
     plan.kept.push_back(std::move(result));
   }
@@ -99,7 +99,7 @@ int deleteItems(const Plan& plan, const Args& args) {
     const JunkItem& item = plan.items[i];
     road.items.push_back({.name = item.path,
                           .work = [listed = Road::Listed{item.path, item.listed}] { return removeJunk(listed); },
-                          .expected = item.size,
+                          .expected = item.freeable,
                           .record = Road::Record{"Smart Clean", item.path, plan.hints[i], {item.path}}});
   }
   Road::Result result;

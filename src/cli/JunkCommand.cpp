@@ -3,6 +3,7 @@
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
 #include "core/Road.h"
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "providers/general/JunkModel.h"
 #include "providers/general/Rules.h"
@@ -33,11 +34,12 @@ std::vector<JunkResult> measure(std::vector<JunkCategory> categories) {
   for (std::size_t j = 0; j < pairs.size(); ++j) {
     auto& result = results[pairs[j].first];
     if (!sizes[j].empty())
-      result.items.push_back({pairs[j].second, sizes[j].size, result.category.defaultSelected, listed[j].identity});
+      result.items.push_back({pairs[j].second, sizes[j].size, sizes[j].freeable, result.category.defaultSelected,
+                              listed[j].identity});
   }
   for (auto& result : results)
     std::stable_sort(result.items.begin(), result.items.end(),
-                     [](const JunkItem& a, const JunkItem& b) { return a.size > b.size; });
+                     [](const JunkItem& a, const JunkItem& b) { return a.freeable > b.freeable; });
   return results;
 }
 
@@ -54,7 +56,7 @@ void printItems(const std::vector<JunkResult>& results) {
     if (result.items.empty()) continue;
     printLine("\n" + result.category.title);
     std::vector<std::vector<std::string>> rows;
-    for (const auto& item : result.items) rows.push_back({byteFormatter(item.size), tilde(item.path)});
+    for (const auto& item : result.items) rows.push_back({freedText(item.size, item.freeable), tilde(item.path)});
     table(rows, {Align::right, Align::left}, "  ");
   }
 }
@@ -63,7 +65,7 @@ void printItems(const std::vector<JunkResult>& results) {
 
 ByteCount JunkResult::total() const {
   ByteCount sum = 0;
-  for (const auto& item : items) sum += item.size;
+  for (const auto& item : items) sum += item.freeable;
   return sum;
 }
 
@@ -78,7 +80,8 @@ std::vector<JunkResult> scanJunk(bool quiet) {
 
 nlohmann::json junkJSON(const JunkResult& result) {
   nlohmann::json items = nlohmann::json::array();
-  for (const auto& item : result.items) items.push_back({{"path", item.path}, {"size", item.size}});
+  for (const auto& item : result.items)
+    items.push_back({{"path", item.path}, {"size", item.size}, {"freeable", item.freeable}});
   nlohmann::json object = {{"id", result.category.id},
                            {"title", result.category.title},
                            {"detail", result.category.detail},

@@ -28,6 +28,7 @@ struct Outcome {
     otherVolume,    // a put back: its original folder is on another volume
     notMoved,       // a move to or out of the Trash failed
     changed,        // what is there now is not what was listed
+    unmounted,      // the disk it was listed on isn't mounted where its path leads any more
     toolFailed,     // the tool or closure doing the work said it failed
     cancelled,      // the administrator's password wasn't given
     unavailable,    // no administrator rights can be asked for here

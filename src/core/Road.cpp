@@ -97,13 +97,14 @@ Outcome actOnce(const OrvAction& action) {
 // emptied is measured where it landed, which is what really moved.
 Outcome trashMove(const Listed& listed) {
   const std::string& path = listed.path;
-  if (!platform::lexists(path)) return Outcome::alreadyGone();  // a dangling link is still a name to move
+  const std::string doing = "Couldn't move " + platform::lastComponent(path) + " to the Trash";
+  // A dangling link is still a name to move.
+  if (!platform::lexists(path))
+    return notFound(doing, platform::HeldItem::reach(platform::standardizePath(path)), listed.identity);
   auto base = OrvSafety::forTrash(path).base;
   if (!base) return Outcome::leftBehind(Outcome::Why::refused, "Refused to move " + path + " to the Trash");
-  const std::string name = platform::lastComponent(path);
   const platform::HeldItem item = platform::HeldItem::reach(platform::standardizePath(path));
-  if (!item.held()) return unreached("Couldn't move " + name + " to the Trash", item.parent.failure());
-  if (!item.now) return Outcome::alreadyGone();
+  if (!item.held() || !item.now) return notFound(doing, item, listed.identity);
   if (!listed.identity) return Outcome::leftBehind(Outcome::Why::changed, appearedFailure(path));
   if (!item.holds(*listed.identity)) return Outcome::leftBehind(Outcome::Why::changed, changedFailure(path));
   auto moved = platform::trashItem(item);
@@ -228,8 +229,36 @@ std::string appearedFailure(const std::string& path) {
   return platform::lastComponent(path) + " was left alone: it appeared after the list was made";
 }
 
-Outcome unreached(const std::string& doing, const platform::Unreached& failure) {
-  if (failure.kind == platform::Unreached::Kind::missing) return Outcome::alreadyGone();
+namespace {
+
+// The folder where an item's path now ends lies on another device than the item did: its disk was
+// unmounted (the mount point, or a folder above it, is all that is left), not emptied.
+bool diskAway(const platform::HeldFolder& reached, const std::optional<platform::Identity>& listed) {
+  if (!listed || !reached.held()) return false;
+  const auto at = reached.identity();
+  return at && at->device != listed->device;
+}
+
+Outcome unmounted(const std::string& doing) {
+  const std::string why = "its disk isn't mounted any more";
+  Outcome outcome = Outcome::leftBehind(Outcome::Why::unmounted, doing + ": " + why);
+  outcome.cause = why;
+  return outcome;
+}
+
+}  // namespace
+
+Outcome notFound(const std::string& doing, const platform::HeldItem& item, const std::optional<platform::Identity>& listed) {
+  if (!item.held()) return unreached(doing, item.parent.failure(), listed);
+  return diskAway(item.parent, listed) ? unmounted(doing) : Outcome::alreadyGone();
+}
+
+Outcome unreached(const std::string& doing, const platform::Unreached& failure,
+                  const std::optional<platform::Identity>& listed) {
+  if (failure.kind == platform::Unreached::Kind::missing) {
+    if (listed && diskAway(platform::HeldFolder::reach(platform::parentPath(failure.where)), listed)) return unmounted(doing);
+    return Outcome::alreadyGone();
+  }
   Outcome outcome = Outcome::leftBehind(Outcome::Why::refused, doing + ": " + failure.sentence());
   outcome.error = failure.error;
   outcome.cause = failure.sentence();
@@ -352,7 +381,9 @@ Result Stream::finish() {
 Listed listing(const std::string& path) { return {path, platform::HeldItem::reach(platform::standardizePath(path)).now}; }
 
 Outcome removeTree(const Listed& item) {
-  if (!platform::lexists(item.path)) return Outcome::alreadyGone();  // not even a dangling link left
+  if (!platform::lexists(item.path))  // not even a dangling link left
+    return notFound("Couldn't delete " + platform::lastComponent(item.path),
+                    platform::HeldItem::reach(platform::standardizePath(item.path)), item.identity);
   std::optional<std::string> accepted;
   if (OrvSafety::acceptingBase(item.path)) accepted = platform::standardizePath(item.path);
   return removeTree(item, accepted, "Refused to delete " + item.path);
@@ -365,6 +396,8 @@ Outcome removeTree(const Listed& listed, const std::optional<std::string>& accep
   if (!listed.identity && item.held())
     return item.now ? Outcome::leftBehind(Outcome::Why::changed, appearedFailure(listed.path)) : Outcome::alreadyGone();
   Outcome outcome = outcomeOf(*accepted, Disk::current()->removeTree(item.parent, item.name, {.listed = listed.identity}));
+  if (outcome.state == State::gone)
+    outcome = notFound("Couldn't delete " + platform::lastComponent(listed.path), item, listed.identity);
   if (outcome.state == State::whole) outcome.change.gone = {listed.path};
   return outcome;
 }

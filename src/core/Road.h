@@ -159,7 +159,15 @@ Outcome removeTree(const Listed& item, const std::optional<std::string>& accepte
 Outcome moveToTrash(const Listed& item);
 // What a walk that stopped short of an item leaves of its work: gone where a folder on the way
 // isn't there any more, else left with the walk's sentence after `doing` ("Couldn't delete x").
-Outcome unreached(const std::string& doing, const platform::Unreached& failure);
+// With `listed`, a folder missing on the way of an item whose disk is no longer mounted there
+// leaves it, as `notFound` says.
+Outcome unreached(const std::string& doing, const platform::Unreached& failure,
+                  const std::optional<platform::Identity>& listed = std::nullopt);
+// What an item that isn't where it was listed says: already gone, unless its disk went from under
+// its path (unmounted: the folder its path now ends in lies on another device than the item did).
+// Then it stayed, and `doing` is followed by "its disk isn't mounted any more" (Why::unmounted).
+Outcome notFound(const std::string& doing, const platform::HeldItem& item,
+                 const std::optional<platform::Identity>& listed);
 // What an item whose name holds something else than was listed says: it was left alone.
 std::string changedFailure(const std::string& path);
 // What an item says whose name held nothing when it was listed and holds something now.

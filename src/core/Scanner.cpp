@@ -224,19 +224,23 @@ ByteCount DiskScanner::State::privateSize(int folder, const char* name, const st
   return result;
 }
 
-// A hard-linked file's bytes count in the folder where its first link is met; what it frees is
-// decided where the last of its links is met, in `settle`, since one link alone frees nothing.
+// A folder's size is what its tree takes, as `du` of that folder alone counts it: a hard-linked
+// file counts once in every folder that holds one of its links (a further link in the same listing
+// adds nothing, and links in two subfolders count once where they meet, in `settle`). What it
+// frees is decided where the last of its links is met, since one link alone frees nothing.
 void DiskScanner::State::addFile(const NodePtr& folder, const char* name, const struct statx& info,
                                  ByteCount freeable, Listing& listing) {
   const auto size = static_cast<ByteCount>(info.stx_blocks) * 512;
   if (info.stx_nlink >= 2) {
     Entry link{.size = size, .fileID = info.stx_ino, .device = deviceOf(info), .links = info.stx_nlink,
                .privateSize = freeable};
-    auto meeting = meetLink({link.device, link.fileID}, link.links);
-    if (meeting != Meeting::untracked) listing.privateBytes += listing.links.meet(link).completed;
-    if (meeting == Meeting::again) {
-      ++folder->smallCount;  // a further link of a file already counted: no bytes
-      return;
+    if (meetLink({link.device, link.fileID}, link.links) != Meeting::untracked) {
+      const LinkTally::Change change = listing.links.meet(link);
+      listing.privateBytes += change.completed;
+      if (change.repeated > 0) {
+        ++folder->smallCount;  // a further link of a file this folder counts already: no bytes
+        return;
+      }
     }
     freeable = 0;
   }
@@ -362,12 +366,18 @@ long DiskScanner::State::rollUp(FSNode& folder) {
   return folderItems;
 }
 
-// Brings together the hard-linked files met below a complete folder. A file whose links have now
-// all been met lies wholly inside this folder, and this is the lowest folder that holds them all:
-// here it becomes freeable, and in every folder above. The rest is handed up still open.
+// Brings together the hard-linked files met below a complete folder. A file met in two of its
+// parts (its own listing, a subfolder) was counted in each: this folder counts it once. A file
+// whose links have now all been met lies wholly inside this folder, and this is the lowest folder
+// that holds them all: here it becomes freeable, and in every folder above. The rest is handed up
+// still open.
 LinkTally DiskScanner::State::settle(FSNode& folder, std::vector<LinkTally> links) {
   LinkTally open;
-  for (auto& part : links) folder.freeable += open.merge(std::move(part)).completed;
+  for (auto& part : links) {
+    const LinkTally::Change change = open.merge(std::move(part));
+    folder.freeable += change.completed;
+    folder.size -= change.repeated;
+  }
   return open;
 }
 

@@ -1,5 +1,7 @@
 #include "core/Wording.h"
 
+#include "platform/Format.h"
+
 namespace orvane {
 
 std::string joinedSentences(std::initializer_list<std::string_view> sentences) {
@@ -27,6 +29,10 @@ std::string grouped(long long count) {
 
 std::string counted(long long count, std::string_view one, std::string_view many) {
   return grouped(count) + " " + std::string(agreeing(count, one, many));
+}
+
+std::string freedText(ByteCount size, ByteCount freeable) {
+  return freeable == 0 && size > 0 ? "shared" : byteFormatter(freeable);
 }
 
 }  // namespace orvane

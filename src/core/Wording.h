@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+#include "platform/Types.h"
+
 // English as the messages of every face word it: counts, the nouns that agree with them, and
 // sentences put together.
 namespace orvane {
@@ -19,5 +21,9 @@ std::string_view agreeing(long long count, std::string_view one, std::string_vie
 std::string grouped(long long count);
 // The grouped count and the noun that agrees with it: "0 items", "1 item", "5,000 items".
 std::string counted(long long count, std::string_view one, std::string_view many);
+
+// What removing an item frees, as every face shows it: its freeable bytes, or "shared" where it
+// takes space and frees none (a hard link elsewhere, or a clone, keeps its blocks on the disk).
+std::string freedText(ByteCount size, ByteCount freeable);
 
 }  // namespace orvane

@@ -258,6 +258,8 @@ FolderStatus folderStatus(const std::string& path) {
   status.isLink = S_ISLNK(st.st_mode);
   status.owner = st.st_uid;
   status.sticky = (st.st_mode & S_ISVTX) != 0;
+  status.device = st.st_dev;
+  status.inode = st.st_ino;
   return status;
 }
 

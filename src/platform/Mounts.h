@@ -63,6 +63,10 @@ struct FolderStatus {
   bool isLink = false;
   unsigned owner = 0;
   bool sticky = false;
+  // Who it is: one folder seen through two mount points of the same file system (a bind mount)
+  // has the same device and inode under both.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 FolderStatus folderStatus(const std::string& path);  // isDirectory false when lstat fails
 

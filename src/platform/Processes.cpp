@@ -2,6 +2,7 @@
 
 #include <dirent.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
@@ -58,6 +59,18 @@ std::vector<ProcessHandle> processesInside(const std::string& folder) {
     if (handle.valid() && executableOf(entry->d_name) == exe) found.push_back(std::move(handle));
   }
   ::closedir(proc);
+  return found;
+}
+
+ProgramOf programOf(int pid, const std::string& program) {
+  ProgramOf found;
+  const std::string text = std::to_string(pid);
+  if (std::string exe = executableOf(text); !exe.empty()) found.path = std::move(exe);
+  // The link of /proc leads to the executable itself, also once its name was replaced: the same
+  // file is the same device and inode.
+  struct stat running, named;
+  if (::stat(("/proc/" + text + "/exe").c_str(), &running) == 0 && ::stat(program.c_str(), &named) == 0)
+    found.runs = running.st_dev == named.st_dev && running.st_ino == named.st_ino;
   return found;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,5 +27,13 @@ class ProcessHandle {
 
 // Running processes whose executable (/proc/<pid>/exe) lies inside the folder.
 std::vector<ProcessHandle> processesInside(const std::string& folder);
+
+// The program a process runs, as far as can be told (a process of another user, or one that ended,
+// can't be looked at: both absent).
+struct ProgramOf {
+  std::optional<std::string> path;  // its executable's path; " (deleted)" follows one replaced since
+  std::optional<bool> runs;         // whether that executable is the file `program` names
+};
+ProgramOf programOf(int pid, const std::string& program);
 
 }  // namespace orvane::platform

@@ -177,6 +177,37 @@ TEST(LensTexts, FiguresAsTheScreenWritesThem) {
   EXPECT_EQ(LensRules::rootDelta({{"/r/x", 1, 5}}, "/r"), std::nullopt);
 }
 
+namespace orvane::screens::LensTexts {
+inline void PrintTo(const RowSize& size, std::ostream* out) {
+  *out << '"' << size.text.toStdString() << '"' << (size.secondary ? " (secondary)" : "");
+}
+}  // namespace orvane::screens::LensTexts
+
+// A row's figure and its help say what deleting frees and what of it is shared: a file whose
+// hard link lies elsewhere takes its space in every folder that holds a link, and frees none.
+TEST(LensTexts, ARowSaysWhatIsSharedAndWhatDeletingFrees) {
+  const auto b = [](ByteCount count) { return QString::fromStdString(byteFormatter(count)); };
+  const struct {
+    ByteCount size, freeable;
+    QString help;
+    LensTexts::RowSize bySize, byRealSpace;
+  } cases[] = {
+      {10'000'000, 10'000'000, "Size 10 MB · frees 10 MB when deleted", {"10 MB"}, {"10 MB"}},
+      {5'000'000, 0, "Size 5 MB · shared with a hard link or clone elsewhere · frees " + b(0) + " when deleted",
+       {"5 MB"}, {"shared", true}},
+      {10'000'000, 5'000'000,
+       "Size 10 MB · 5 MB of it shared with hard links or clones elsewhere · frees 5 MB when deleted", {"10 MB"},
+       {"5 MB"}},
+      {0, 0, "Size " + b(0) + " · frees " + b(0) + " when deleted", {b(0)}, {b(0)}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.help.toStdString());
+    EXPECT_EQ(LensTexts::sizeHelp(c.size, c.freeable), c.help);
+    EXPECT_EQ(LensTexts::rowSize(c.size, c.freeable, false), c.bySize);
+    EXPECT_EQ(LensTexts::rowSize(c.size, c.freeable, true), c.byRealSpace);
+  }
+}
+
 TEST(LensScreenTest, AScanShowsTheLargestChildrenInListAndTreemap) {
   LensScreen s;
   EXPECT_EQ(s.view->face(), LensView::Face::start);

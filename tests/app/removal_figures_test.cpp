@@ -14,18 +14,22 @@
 #include "core/NodePath.h"
 #include "core/ScanCache.h"
 #include "fixtures/TrashHome.h"
+#include "platform/Format.h"
 #include "platform/Paths.h"
 #include "screens/overview/OverviewRow.h"
 #include "screens/overview/OverviewRowTexts.h"
 #include "screens/overview/OverviewView.h"
 #include "screens/overview/StorageCard.h"
 #include "screens/trash/TrashFooter.h"
+#include "screens/trash/TrashList.h"
 #include "screens/trash/TrashView.h"
 #include "support/QtApp.h"
 #include "ui/ScanCacheWatch.h"
 #include "ui/WindowModels.h"
 
 #include <QLabel>
+
+#include <unistd.h>
 
 namespace orvane {
 namespace {
@@ -191,6 +195,68 @@ TEST(RemovalFigures, WhatMovesToTheTrashAndComesBackShowsOnEveryFace) {
     ASSERT_TRUE(platform::lexists(installer));
     expectEveryFaceShows(window, Where::downloads, bytes, installer, "put back");
   }
+}
+
+const nlohmann::json* itemOf(const nlohmann::json& list, const std::string& path) {
+  for (const auto& item : list)
+    if (item["path"] == path) return &item;
+  return nullptr;
+}
+
+// A trashed file with a second hard link outside the Trash frees nothing when the Trash is emptied:
+// every face counts the Trash at what emptying it frees, and says "shared" of that file rather
+// than count its blocks or show "0 bytes" without a reason.
+TEST(RemovalFigures, AHardLinkOutsideTheTrashIsCountedAsSharedOnEveryFace) {
+  orvane::testing::TrashHome home;
+  const std::string linked = home.trash("linked.bin", home.home / "linked.bin");
+  const std::string plain = home.trash("plain.bin", home.home / "plain.bin");
+  orvane::testing::allocateFile(linked, 3'000'000);
+  orvane::testing::allocateFile(plain, 2'000'000);
+  orvane::testing::makeDirs(home.home / "Documents");
+  ASSERT_EQ(::link(linked.c_str(), (home.home / "Documents/keep.bin").c_str()), 0);
+  const ByteCount frees = DiskScanner::usage(plain).freeable;
+  const ByteCount takes = DiskScanner::usage(linked).size;
+  ASSERT_GT(frees, 0);
+  ASSERT_GT(takes, 0);
+
+  Window window(true);
+  EXPECT_EQ(window.models.trash.total(), frees) << "the Trash screen";
+  EXPECT_EQ(groupTotal(*window.models.pane(Pane::clean), "trash"), frees) << "Smart Clean";
+  const Dashboard dashboard = dashboardOn(window.models);
+  EXPECT_EQ(rowOf(dashboard.rows, Pane::trash).bytes, frees) << "the dashboard";
+  EXPECT_EQ(rowOf(dashboard.rows, Pane::clean).bytes, frees) << "the dashboard";
+
+  TrashListModel rows(window.models.trash);
+  rows.reload();
+  for (int row = 1; row < rows.rowCount(); ++row) {
+    const bool shared = rows.items()[row - 1].path == linked;
+    SCOPED_TRACE(rows.items()[row - 1].name);
+    EXPECT_EQ(rows.data(rows.index(row), TrashListModel::SizeRole).toString() == "shared", shared);
+    EXPECT_EQ(rows.data(rows.index(row), Qt::ToolTipRole).toString().contains("frees 0 bytes"), shared);
+  }
+
+  const auto junk = orvane::testing::capture([] { return CLI::run({"junk", "--json"}); });
+  ASSERT_EQ(junk.code, 0) << junk.err;
+  const auto junkJson = nlohmann::json::parse(junk.out);
+  EXPECT_EQ(categoryTotal(junkJson, "trash"), frees) << "orvane junk --json";
+  EXPECT_EQ(junkJson["total"], frees) << "orvane junk --json";
+  for (const auto& category : junkJson["categories"])
+    if (category["id"] == "trash") {
+      const nlohmann::json* item = itemOf(category["items"], linked);
+      ASSERT_TRUE(item) << category.dump();
+      EXPECT_EQ((*item)["size"], takes) << "what it takes, as before";
+      EXPECT_EQ((*item)["freeable"], 0);
+    }
+  const auto trash = orvane::testing::capture([] { return CLI::run({"trash", "--json"}); });
+  ASSERT_EQ(trash.code, 0) << trash.err;
+  EXPECT_EQ(nlohmann::json::parse(trash.out)["total"], frees) << "orvane trash --json";
+
+  const auto junkText = orvane::testing::capture([] { return CLI::run({"junk", "--items"}); });
+  EXPECT_NE(junkText.out.find("shared  ~/.local/share/Trash/files/linked.bin\n"), std::string::npos) << junkText.out;
+  EXPECT_NE(junkText.out.find("\nTotal " + byteFormatter(frees) + "."), std::string::npos) << junkText.out;
+  const auto trashText = orvane::testing::capture([] { return CLI::run({"trash"}); });
+  EXPECT_NE(trashText.out.find("shared"), std::string::npos) << trashText.out;
+  EXPECT_NE(trashText.out.find("2 items · " + byteFormatter(frees)), std::string::npos) << trashText.out;
 }
 
 // The Trash screen keeps its footer under its empty state: emptying it leaves the line that says

@@ -41,9 +41,22 @@ bool ownedDirectory(const std::string& path, unsigned uid) {
   return status.isDirectory && status.owner == uid;
 }
 
+bool sameIdentity(const platform::FolderStatus& a, const platform::FolderStatus& b) {
+  return a.isDirectory && b.isDirectory && a.device == b.device && a.inode == b.inode;
+}
+
+// A disk mounted twice (a bind mount of it, or of its top folder) shows one Trash under both mount
+// points: it is listed once, or its items would be listed twice and every second delete find them
+// gone. It keeps the mount point a user knows it by, the shortest (one not below another).
 void addOnce(std::vector<TrashDir>& list, TrashDir trash) {
-  bool known = std::any_of(list.begin(), list.end(), [&](const TrashDir& t) { return t.dir == trash.dir; });
-  if (!known) list.push_back(std::move(trash));
+  const platform::FolderStatus status = platform::folderStatus(trash.dir);
+  for (TrashDir& known : list) {
+    if (known.dir == trash.dir) return;
+    if (!sameIdentity(platform::folderStatus(known.dir), status)) continue;
+    if (trash.volumeRoot.size() < known.volumeRoot.size() && known.records == trash.records) known = std::move(trash);
+    return;
+  }
+  list.push_back(std::move(trash));
 }
 
 // The two freedesktop layouts of a volume's Trash: a shared sticky ".Trash" with one folder per

@@ -114,11 +114,12 @@ std::variant<std::string, Unrestored> moveBack(const platform::HeldItem& from, c
 // move it undoes, but adds no record of its own. The item is reached from the root and moved from
 // the folder that held it when it was compared with the listing.
 Road::Outcome putBackItem(const TrashItem& item, const std::vector<TrashDir>& trashes) {
-  if (!item.origin || !TrashFolders::isInTrash(item.path, trashes))
-    return unrestored(Unrestored::noOrigin);
+  if (!item.origin) return unrestored(Unrestored::noOrigin);
+  // Looked at before the guard: a disk unmounted since the listing takes its Trash off the Trash
+  // folders read now, and the item stays for that reason, not for want of a record.
   const platform::HeldItem held = platform::HeldItem::reach(item.path);
-  if (!held.held()) return Road::unreached("Couldn't put back " + item.name, held.parent.failure());
-  if (!held.now) return Road::Outcome::alreadyGone();
+  if (!held.held() || !held.now) return Road::notFound("Couldn't put back " + item.name, held, item.identity);
+  if (!TrashFolders::isInTrash(item.path, trashes)) return unrestored(Unrestored::noOrigin);
   if (!TrashListing::stillListed(item, held, trashes)) return changedSince(item);
   auto moved = moveBack(held, *item.origin);
   if (const auto* reason = std::get_if<Unrestored>(&moved)) {

@@ -102,10 +102,11 @@ Road::Outcome removeHeld(const std::string& path, const platform::HeldItem& held
                          bool splitUnits, const std::function<void()>& onUnitDone) {
   // A walk that stopped says where first: a link in place of a Trash folder also takes that
   // folder off the Trash folders listed now.
-  if (!held.held()) return Road::unreached("Couldn't delete " + platform::lastComponent(path), held.parent.failure());
+  const std::string doing = "Couldn't delete " + platform::lastComponent(path);
+  if (!held.held()) return Road::unreached(doing, held.parent.failure(), listed);
   if (!TrashFolders::isInTrash(path, trashes))
     return Road::Outcome::leftBehind(Road::Outcome::Why::refused, "Refused to delete " + path);
-  if (!held.now) return Road::Outcome::alreadyGone();
+  if (!held.now) return Road::notFound(doing, held, listed);
   const platform::Removal removal =
       splitUnits ? removeSplit(held, listed, onUnitDone) : removeBelow(held.parent, held.name, listed);
   Road::Outcome outcome = Road::outcomeOf(path, removal);

@@ -83,7 +83,9 @@ class LensRowDelegate : public QStyledItemDelegate {
                            Metrics::barRadius);
     painter->fillPath(capsule, Colors::withAlpha(Colors::accent(palette), 0.5));
 
-    painter->drawText(parts.size, Qt::AlignRight | Qt::AlignVCenter, bytes(measure));
+    const LensTexts::RowSize size = LensTexts::rowSize(node->size, node->freeable, rows.realSpace());
+    if (size.secondary) painter->setPen(Colors::secondary(palette));
+    painter->drawText(parts.size, Qt::AlignRight | Qt::AlignVCenter, size.text);
     if (node->isDir) ListRows::paintSymbol(painter, parts.chevron, "chevron.right", Colors::secondary(palette));
   }
 

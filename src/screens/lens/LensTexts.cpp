@@ -53,7 +53,16 @@ QString confirmTitle(std::size_t count, ByteCount size) {
 }
 
 QString sizeHelp(ByteCount size, ByteCount freeable) {
-  return "Size " + bytes(size) + " · frees " + bytes(freeable) + " when deleted";
+  const QString frees = "frees " + bytes(freeable) + " when deleted";
+  if (freeable >= size) return "Size " + bytes(size) + " · " + frees;
+  const QString shared = freeable <= 0 ? QString("shared with a hard link or clone elsewhere")
+                                       : bytes(size - freeable) + " of it shared with hard links or clones elsewhere";
+  return "Size " + bytes(size) + " · " + shared + " · " + frees;
+}
+
+RowSize rowSize(ByteCount size, ByteCount freeable, bool realSpace) {
+  if (!realSpace) return {bytes(size)};
+  return {QString::fromStdString(freedText(size, freeable)), freeable == 0 && size > 0};
 }
 
 QString smallerItems(long count) { return countedText(count, "smaller item", "smaller items"); }

@@ -27,8 +27,18 @@ QString banner(TimePoint since, std::optional<ByteCount> rootDelta);
 QString selectionLine(std::size_t count, ByteCount bytes);
 // "Move 1 item (1.2 GB) to Trash?", "Move 3 items (…) to Trash?"
 QString confirmTitle(std::size_t count, ByteCount bytes);
-// "Size 1 GB · frees 800 MB when deleted": both figures whatever the mode.
+// "Size 1 GB · frees 1 GB when deleted": both figures whatever the mode, and what of it is
+// shared where deleting it frees less ("Size 5 MB · shared with a hard link or clone elsewhere ·
+// frees 0 bytes when deleted", "Size 10 MB · 5 MB of it shared with …").
 QString sizeHelp(ByteCount size, ByteCount freeable);
+// A row's figure in the chosen measure; in real space "shared" (secondary) where it takes space
+// and frees none, as the cleanup lists show such an item.
+struct RowSize {
+  QString text;
+  bool secondary = false;
+  bool operator==(const RowSize&) const = default;
+};
+RowSize rowSize(ByteCount size, ByteCount freeable, bool realSpace);
 // "1 smaller item", "1,204 smaller items"
 QString smallerItems(long count);
 // "2 of 5 selected", or "Select all" while none is.

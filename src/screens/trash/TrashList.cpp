@@ -14,6 +14,7 @@
 #include "core/CleanupList.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "screens/list/RowTexts.h"
 #include "screens/trash/FileIcons.h"
 #include "screens/trash/TrashTexts.h"
 #include "ui/design/PlainText.h"
@@ -82,9 +83,11 @@ class TrashRowDelegate : public QStyledItemDelegate {
     if (item.trashed)
       painter->drawText(parts.date, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(ago(*item.trashed)));
     if (item.freeable) {
+      // As the cleanup lists show it: a file whose hard link elsewhere keeps its blocks is "shared".
+      const RowTexts::SizeText size = RowTexts::sizeText(item.size, item.freeable);
       painter->setFont(body);
-      painter->setPen(Colors::label(palette));
-      painter->drawText(parts.size, Qt::AlignRight | Qt::AlignVCenter, QString::fromStdString(byteFormatter(*item.freeable)));
+      painter->setPen(size.secondary ? Colors::secondary(palette) : Colors::label(palette));
+      painter->drawText(parts.size, Qt::AlignRight | Qt::AlignVCenter, size.text);
     } else {
       paintPending(painter, parts.size, palette);
     }
@@ -123,9 +126,15 @@ int TrashListModel::rowCount(const QModelIndex& parent) const {
 }
 
 QVariant TrashListModel::data(const QModelIndex& index, int role) const {
-  if (role != Qt::DisplayRole) return {};
-  if (isHeader(index.row())) return TrashTexts::headerText(selectedShown(), static_cast<int>(items_->size()));
-  return shownName((*items_)[index.row() - 1].name);
+  if (isHeader(index.row()))
+    return role == Qt::DisplayRole ? TrashTexts::headerText(selectedShown(), static_cast<int>(items_->size())) : QVariant();
+  const TrashItem& item = (*items_)[index.row() - 1];
+  switch (role) {
+    case Qt::DisplayRole: return shownName(item.name);
+    case SizeRole: return item.freeable ? RowTexts::sizeText(item.size, item.freeable).text : QString();
+    case Qt::ToolTipRole: return item.freeable ? RowTexts::sizeTooltip(item.size, item.freeable) : QString();
+    default: return {};
+  }
 }
 
 TrashList::TrashList(const TrashModel& trash, Actions actions, QWidget* parent)

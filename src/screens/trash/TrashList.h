@@ -34,6 +34,8 @@ class TrashListModel : public QAbstractListModel {
   bool current() const { return listing_ == trash_.listing(); }
   int selectedShown() const;
   static bool isHeader(int row) { return row == 0; }
+  // An item row's size column, as painted: its freeable bytes, "shared" where it frees none.
+  static constexpr int SizeRole = Qt::UserRole + 1;
 
   int rowCount(const QModelIndex& parent = {}) const override;
   QVariant data(const QModelIndex& index, int role) const override;

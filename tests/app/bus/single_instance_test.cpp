@@ -1,23 +1,31 @@
 // Runs under dbus-run-session (ctest starts it so), on a session bus of its own.
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
+#include <filesystem>
+
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
 #include <QDBusReply>
 #include <QDBusVirtualObject>
+#include <QMessageBox>
 #include <QProcess>
+#include <QTimer>
 
 #include "../support/QtApp.h"
 #include "FakePortal.h"
 #include "app/MainWindow.h"
 #include "app/OrvaneApp.h"
 #include "app/SingleInstance.h"
+#include "app/StartRefusal.h"
 #include "entry/Launch.h"
 #include "fixtures/Copies.h"
 #include "fixtures/Fixtures.h"
@@ -36,11 +44,14 @@ struct Start {
   std::vector<std::string> activations;
   std::unique_ptr<SingleInstance> instance;
 
-  Start(const QString& connection, const std::string& name, bool login = false, const std::string& token = {})
+  // `program` is Orvane's executable as the start knows it: the built orvane, which the holders
+  // below (copies of this test program) don't run.
+  Start(const QString& connection, const std::string& name, bool login = false, const std::string& token = {},
+        const std::string& program = ORVANE_BINARY)
       : bus(QDBusConnection::connectToBus(QDBusConnection::SessionBus, connection)) {
     instance = std::make_unique<SingleInstance>(
         SingleInstance::Options{.bus = bus, .name = name, .login = login, .activationToken = token,
-                                .timeoutMilliseconds = 2000},
+                                .timeoutMilliseconds = 2000, .program = program},
         [this](const std::string& given) { activations.push_back(given); });
   }
   ~Start() {
@@ -96,14 +107,21 @@ namespace {
 
 // The application id's name on the bus held by another process, which answers a later start as
 // `how` says. Words: the name, then "stops" (it stops itself once it holds the name: no answer
-// ever comes), "ends" (it ends when asked, without answering) or "activates" (it answers
+// ever comes), "ends" (it ends when asked, without answering), "late" (it answers Start as Orvane
+// does, but only after the start's time-out of two seconds) or "activates" (it answers
 // org.freedesktop.Application's Activate and nothing else, as another program of that name may).
 class Holder : public QDBusVirtualObject {
  public:
-  explicit Holder(std::string how) : how_(std::move(how)) {}
+  Holder(std::string name, std::string how) : name_(std::move(name)), how_(std::move(how)) {}
   QString introspect(const QString&) const override { return {}; }
   bool handleMessage(const QDBusMessage& message, const QDBusConnection& connection) override {
     if (how_ == "ends") ::_exit(0);
+    if (how_ == "late" && message.member() == "Start") {
+      QTimer::singleShot(4000, [connection, reply = message.createReply(QString::fromStdString(name_))] {
+        QDBusConnection(connection).send(reply);
+      });
+      return true;
+    }
     if (how_ != "activates" || message.interface() != "org.freedesktop.Application" || message.member() != "Activate")
       return false;
     connection.send(message.createReply());
@@ -111,6 +129,7 @@ class Holder : public QDBusVirtualObject {
   }
 
  private:
+  std::string name_;
   std::string how_;
 };
 
@@ -119,7 +138,7 @@ const Role holder{"name-holder", [](const Words& words) {
   char program[] = "name-holder";
   char* argv[] = {program, nullptr};
   QCoreApplication application(argc, argv);
-  Holder object(words.at(1));
+  Holder object(words.at(0), words.at(1));
   QDBusConnection bus = QDBusConnection::sessionBus();
   if (!bus.registerVirtualObject(SingleInstance::objectPath(words.at(0)), &object) ||
       !bus.registerService(QString::fromStdString(words.at(0))))
@@ -148,28 +167,43 @@ struct HeldName {
 }  // namespace
 
 // A name held by what doesn't answer as Orvane (an Orvane that hangs or is stopped, another
-// program, a connection with nothing there) ends a start, saying so and naming its process; one
-// whose owner ends while it is asked takes the name itself.
+// program, one that answers only after the time-out, a connection with nothing there) ends a
+// start, saying so and naming its process; one whose owner ends while it is asked takes the name
+// itself. An owner that doesn't answer is called Orvane only where it runs Orvane's program; one
+// that runs another program is named by it, and one whose program can't be read is said to be
+// unknown.
 TEST(SingleInstance, AnOwnerThatDoesNotAnswerAsOrvaneEndsTheStart) {
   if (!busAvailable()) GTEST_SKIP() << "no session bus: this test runs under dbus-run-session (Debian's dbus package)";
   const std::string name = "org.orvane.Test.Held";
+  const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
   const struct {
     const char* how;
+    std::string program;  // Orvane's, as the start knows it
     SingleInstance::Role role;
-    const char* said;
+    std::string said;
   } cases[] = {
-      {"stops", SingleInstance::Role::refused, "Orvane is already running (process "},
-      {"activates", SingleInstance::Role::refused, "another program (process "},
-      {"ends", SingleInstance::Role::first, ""},
+      {"stops", ORVANE_BINARY, SingleInstance::Role::refused, "another program (process {}: " + self + ") holds"},
+      {"late", ORVANE_BINARY, SingleInstance::Role::refused, "another program (process {}: " + self + ") holds"},
+      {"stops", self, SingleInstance::Role::refused, "Orvane is already running (process {})"},
+      {"stops", "/nonexistent/orvane", SingleInstance::Role::refused, "whether it is Orvane can't be told"},
+      {"activates", ORVANE_BINARY, SingleInstance::Role::refused, "another program (process {}) holds"},
+      {"ends", ORVANE_BINARY, SingleInstance::Role::first, ""},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.how);
+    SCOPED_TRACE(std::string(c.how) + ", Orvane's program " + c.program);
     HeldName held(name, c.how);
-    Start start("start", name);
-    EXPECT_EQ(start.instance->role(), c.role) << start.instance->why();
-    EXPECT_NE(start.instance->why().find(c.said), std::string::npos) << start.instance->why();
-    if (c.role == SingleInstance::Role::refused)
-      EXPECT_NE(start.instance->why().find(std::to_string(held.pid)), std::string::npos) << start.instance->why();
+    Start start("start", name, false, {}, c.program);
+    const std::string& why = start.instance->why();
+    EXPECT_EQ(start.instance->role(), c.role) << why;
+    std::string said = c.said;
+    if (auto at = said.find("{}"); at != std::string::npos) said.replace(at, 2, std::to_string(held.pid));
+    EXPECT_NE(why.find(said), std::string::npos) << why;
+    if (c.role == SingleInstance::Role::refused) {
+      EXPECT_NE(why.find(std::to_string(held.pid)), std::string::npos) << why;
+    }
+    if (c.program != self) {
+      EXPECT_EQ(why.find("Orvane is already running"), std::string::npos) << why;
+    }
     EXPECT_TRUE(start.activations.empty());
   }
   {
@@ -204,16 +238,40 @@ TEST(SingleInstance, TheRunningApplicationShowsItsWindow) {
 
 namespace {
 
-// The built orvane, started as the desktop starts it, on this bus and in the test's fixture home.
+// A terminal for a started program's standard error: what it writes there is read back from the
+// terminal's other side.
+struct Terminal {
+  int master = ::posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
+  Terminal() {
+    EXPECT_GE(master, 0);
+    EXPECT_EQ(::grantpt(master), 0);
+    EXPECT_EQ(::unlockpt(master), 0);
+  }
+  ~Terminal() {
+    if (master >= 0) ::close(master);
+  }
+  QString device() const { return QString::fromLocal8Bit(::ptsname(master)); }
+  // What was written so far.
+  std::string written() const {
+    std::string text;
+    char buffer[4096];
+    for (ssize_t n; (n = ::read(master, buffer, sizeof buffer)) > 0;) text.append(buffer, static_cast<std::size_t>(n));
+    return text;
+  }
+};
+
+// The built orvane, started as the desktop starts it, on this bus and in the test's fixture home:
+// with no terminal, or, as from a terminal, with its standard error on `terminal`.
 struct App {
   QProcess process;
 
-  explicit App(const QStringList& words = {}) {
+  explicit App(const QStringList& words = {}, const Terminal* terminal = nullptr) {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
     environment.insert("ORVANE_PANE", "overview");
     for (const char* name : {"ORVANE_DEMO", "ORVANE_SNAPSHOT", "ORVANE_APPEARANCE"}) environment.remove(name);
     process.setProcessEnvironment(environment);
+    if (terminal) process.setStandardErrorFile(terminal->device());
     process.start(ORVANE_BINARY, words);
     EXPECT_TRUE(process.waitForStarted(10'000));
   }
@@ -253,11 +311,12 @@ TEST(SingleInstance, OneApplicationPerSession) {
 
   ::kill(static_cast<pid_t>(first->pid()), SIGSTOP);
   {
-    App second;
+    Terminal terminal;
+    App second({}, &terminal);
     EXPECT_TRUE(second.process.waitForFinished(60'000));
     EXPECT_EQ(second.process.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(second.process.exitCode(), 1);
-    const std::string said = second.process.readAllStandardError().toStdString();
+    const std::string said = terminal.written();
     EXPECT_NE(said.find("orvane: Orvane is already running (process " + std::to_string(first->pid()) + ")"),
               std::string::npos)
         << said;
@@ -270,16 +329,51 @@ TEST(SingleInstance, OneApplicationPerSession) {
   first.reset();
   {
     HeldName held(name, "activates");
-    App stranger;
+    Terminal terminal;
+    App stranger({}, &terminal);
     EXPECT_TRUE(stranger.process.waitForFinished(60'000));
     EXPECT_EQ(stranger.process.exitCode(), 1);
-    const std::string said = stranger.process.readAllStandardError().toStdString();
+    const std::string said = terminal.written();
     EXPECT_NE(said.find("another program (process " + std::to_string(held.pid) + ")"), std::string::npos) << said;
   }
   App next;
   EXPECT_TRUE(processEventsUntil([&] { return ownerPid(name) == next.pid(); }, std::chrono::seconds(90)))
       << next.process.readAllStandardError().toStdString();
   EXPECT_EQ(next.process.state(), QProcess::Running);
+}
+
+// A start that ends says why on standard error; one without a terminal to show that (from the
+// desktop's menu, or at login) says it in a window too, as plain text, and ends once the window
+// is closed.
+TEST(StartRefusal, WithoutATerminalTheReasonShowsInAWindow) {
+  const std::string why = "another program (process 12: /usr/bin/<b>python3</b>) holds Orvane's name "
+                          "org.orvane.Test on the session bus and doesn't answer; not starting";
+  for (const bool terminal : {false, true}) {
+    SCOPED_TRACE(terminal ? "from a terminal" : "from the menu");
+    std::vector<QString> shown;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      if (!box) return;
+      EXPECT_EQ(box->textFormat(), Qt::PlainText);
+      shown = {box->windowTitle(), box->text(), box->informativeText()};
+      box->done(QMessageBox::Close);
+    });
+    closer.start(10);
+    ::testing::internal::CaptureStderr();
+    StartRefusal::tell(why, terminal);
+    // Qt may add its own lines once the window shows.
+    EXPECT_TRUE(::testing::internal::GetCapturedStderr().starts_with("orvane: " + why + "\n"));
+    closer.stop();
+    if (terminal) {
+      EXPECT_TRUE(shown.empty());
+    } else {
+      const std::vector<QString> expected = {"Orvane", "Orvane didn't start",
+                                             "Another program (process 12: /usr/bin/<b>python3</b>) holds Orvane's "
+                                             "name org.orvane.Test on the session bus and doesn't answer; not starting."};
+      EXPECT_EQ(shown, expected);
+    }
+  }
 }
 
 // A start at login asks the desktop's portal for its light or dark choice; one from the menu a
