@@ -6,6 +6,7 @@
 
 #include "core/DiskScanner.h"
 #include "core/GitSafety.h"
+#include "core/GitUserConfig.h"
 #include "core/CleanupList.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
@@ -41,6 +42,8 @@ constexpr const char* diskAway = "its folder can't be found; is its disk connect
 std::optional<std::string> rewriteRefusal(const Candidate& candidate, const std::vector<std::string>& command) {
   if (const auto& why = candidate.repository->storeRefusal()) return why;
   if (GitSafety::removalRefusal({command.begin() + 1, command.end()}, *candidate.repository)) return outsideGuard;
+  if (const auto& undecided = GitUserConfig::filtered(command.front())->undecided)
+    return undecided->reason + " (" + ProviderKit::tildeForm(undecided->file, ProviderKit::home()) + ")";
   return GitSafety::confinementMissing();
 }
 
