@@ -23,8 +23,9 @@
 // The user's own git settings (system, global, and what they include) reach it through a filter:
 // what keeps data is honoured, what runs a command or reaches out is left out, and what Orvane
 // can't decide on keeps the git that removes from running, saying which setting of which file. A
-// repository that isn't pre-selected says why where it is listed. Run with the current git and
-// with Debian's.
+// repository that isn't pre-selected says why where it is listed; a worktree git couldn't delete
+// whole says where what is left is; a removed one says how to get it back. Run with the current
+// git and with Debian's.
 namespace orvane {
 namespace {
 
@@ -341,6 +342,67 @@ TEST_P(UsersGit, ARepositoryThatBorrowsObjectsSaysWhyItIsNotCleaned) {
   EXPECT_EQ(item->warning, "borrower: " + why);
   const auto listing = testing::capture([] { return CLI::run({"git"}); });
   EXPECT_NE(listing.out.find("borrower  [garbage] [borrows objects]"), std::string::npos) << listing.out;
+}
+
+// git worktree remove --force deletes the checkout's files, then its record whatever became of
+// them. A file it can't delete leaves a folder that git no longer lists: the command line says
+// where it is, each of git's lines on a line of its own, and the history keeps it as partly
+// removed, by its path.
+TEST_P(UsersGit, AWorktreeGitCouldntDeleteWholeSaysWhereWhatIsLeftIs) {
+  const std::string repo = repository("app");
+  git(home.path(), "init -q --bare remote.git");
+  git(repo, "remote add origin '" + home / "remote.git" + "'");
+  git(repo, "push -q origin main");
+  const std::string side = code + "/app-side";
+  git(repo, "worktree add -q -b side '" + side + "'");
+  testing::writeFile(side + "/stuck.txt", "git can't delete this\n");
+  git(side, "add stuck.txt");
+  git(side, "commit -q -m stuck");
+  git(side, "push -q origin side");
+  if (std::system(("chattr +i '" + side + "/stuck.txt' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "chattr +i is not supported here";
+  const auto run = testing::capture([] { return CLI::run({"worktrees", "clean", "--selected", "--yes"}); });
+  testing::sh("chattr -i '" + side + "/stuck.txt'");
+  EXPECT_EQ(run.code, 1) << run.out << run.err;
+  EXPECT_EQ(run.out.find("\\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  failed: app-side: git removed its record of the worktree but couldn't delete all of it: what "
+                         "is left is still in " + side + ", which git no longer lists as a worktree\n"
+                         "    error: failed to delete '" + side + "'"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(testing::exists(side + "/stuck.txt"));
+  EXPECT_EQ(git(repo, "worktree list --porcelain").find(side), std::string::npos);
+  const auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].name, side);
+  EXPECT_TRUE(history[0].partial);
+}
+
+// A removed worktree's history says how to get it back, not what its row said: its branch and
+// commits stay, and the command given (each word quoted) checks it out where it was.
+TEST_P(UsersGit, ARemovedWorktreeSaysHowToGetItBack) {
+  const std::string repo = repository("app");
+  git(home.path(), "init -q --bare remote.git");
+  git(repo, "remote add origin '" + home / "remote.git" + "'");
+  git(repo, "push -q origin main");
+  const std::string side = code + "/my side (2)";
+  git(repo, "worktree add -q -b side '" + side + "'");
+  git(side, "push -q origin side");
+  auto worktrees = Worktrees::load();
+  const OrvItem* item = testing::itemWithId(worktrees.groups, side);
+  ASSERT_TRUE(item);
+  const std::string command = "git -C " + repo + " worktree add '" + code + "/my side (2)' side";
+  EXPECT_EQ(item->restoreHint,
+            "The branch side and its commits stay in " + repo + "; to check it out there again: " + command);
+  const auto run = testing::capture([] { return CLI::run({"worktrees", "clean", "--selected", "--yes"}); });
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  ASSERT_FALSE(testing::exists(side));
+  const auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].restore, item->restoreHint);
+  testing::sh("cd / && " + command + " 2>&1");
+  EXPECT_EQ(testing::readFile(side + "/f1.txt"), "file 1\n");
+  EXPECT_EQ(git(side, "branch --show-current"), "side\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Gits, UsersGit, ::testing::Values(Flavour{"current", true}, Flavour{"debian", false}),
