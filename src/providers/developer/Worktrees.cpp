@@ -329,10 +329,8 @@ OrvAction removalWhileClean(const std::string& git, const std::string& repositor
       return Road::Outcome::leftBehind(Road::Outcome::Why::changed,
                                        platform::lastComponent(path) +
                                         " changed since it was listed, or git couldn't read its status; it was left in place");
-    OrvAction remove = OrvAction::run({{git, "-C", repository, "worktree", "remove", path}});
-    remove.frees = {path};
-    remove.named = named;
-    return remove.act();  // within the counting action's own gate
+    // Within the counting action's own gate.
+    return removal({git, "-C", repository, "worktree", "remove", path}, path, named).act();
   });
 }
 
