@@ -150,7 +150,9 @@ TEST_P(UsersGit, GitSeesExactlyWhatTheFilterLetThrough) {
          "[include]\n\tpath = ~/more.gitconfig\n";
   testing::writeFile(home / "code.gitconfig", "[gc]\n\tworktreePruneExpire = never\n[alias]\n\tco = checkout\n");
   testing::writeFile(home / "elsewhere.gitconfig", "[gc]\n\tpruneExpire = now\n");
-  testing::writeFile(home / "more.gitconfig", "[lfs]\n\tfetchRecentCommitsDays = 30\n[user]\n\tsigningKey = x\n");
+  testing::writeFile(home / "more.gitconfig", "[lfs]\n\tfetchRecentCommitsDays = 30\n[user]\n\tsigningKey = x\n"
+                                             "[gc \"refs/remotes/*\"]\n\treflogExpire = never\n"
+                                             "[lfs]\n\tfetchExclude = \"my \\\"big\\\" files\\\\x\" ; kept as written\n");
 
   const auto settings = GitUserConfig::filtered(*Shell::which("git"));
   EXPECT_EQ(settings->undecided, std::nullopt);
@@ -168,7 +170,8 @@ TEST_P(UsersGit, GitSeesExactlyWhatTheFilterLetThrough) {
   const std::vector<std::string> expected = {
       "core.logallrefupdates=true", "gc.reflogexpire=400.days.ago", "gc.reflogexpireunreachable=never",
       "safe.directory=*", "includeif.gitdir:~/code/.path=1.config", "gc.worktreepruneexpire=never",
-      "includeif.gitdir:" + home.path() + "/elsewhere/.path=2.config", "lfs.fetchrecentcommitsdays=30"};
+      "includeif.gitdir:" + home.path() + "/elsewhere/.path=2.config", "lfs.fetchrecentcommitsdays=30",
+      "gc.refs/remotes/*.reflogexpire=never", "lfs.fetchexclude=my \"big\" files\\x"};
   EXPECT_EQ(seen, expected) << listed.out;
   EXPECT_EQ(users, std::vector<std::string>{}) << "git read the user's own files";
 }
