@@ -308,6 +308,7 @@ TEST_P(UsersGit, AnUndecidedSettingKeepsRemovalsFromRunningAndSaysWhich) {
     const OrvItem* worktree = testing::itemWithId(worktrees.groups, side);
     ASSERT_TRUE(worktree);
     EXPECT_FALSE(worktree->selected);
+    EXPECT_EQ(testing::badgeTexts(*worktree).back(), "your git settings");
     EXPECT_NE(worktree->warning.value_or("").find(note), std::string::npos) << worktree->warning.value_or("");
     EXPECT_NE(worktree->warning.value_or("").find("(~/" + c.file + ")"), std::string::npos) << worktree->warning.value_or("");
     auto refused = worktree->action.perform();

@@ -244,6 +244,8 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath, const platf
   item.size = usage.size;
   item.freeable = usage.freeable;
   item.badges = badgesFor(candidate, found);
+  // The row says why git won't remove it, as the git screen's does.
+  if (GitUserConfig::filtered(gitPath)->undecided) item.badges.push_back({"your git settings", Badge::Tone::danger});
   item.selected = reasons.empty();
   // A worktree another road removed since the list was made is reported gone, not handed to git.
   item.action = removal(remove, entry.path, named);
