@@ -287,7 +287,7 @@ TEST_P(UsersGit, AnUndecidedSettingKeepsRemovalsFromRunningAndSaysWhich) {
     std::string text;
     std::string why;
   } cases[] = {
-      {"unknown key", ".gitconfig", "[frobnicate]\n\tlevel = 3\n", "your git setting frobnicate.level is one Orvane doesn't know"},
+      {"unknown key", ".gitconfig", "[frobnicate]\n\tlevel = 3\n", "Orvane doesn't know what git keeps without your setting frobnicate.level"},
       {"a hook that keeps objects", ".config/git/config", "[gc]\n\trecentObjectsHook = list-kept\n",
        "your git setting gc.recentobjectshook keeps objects by running a command"},
       {"LFS asking the remote", "included.gitconfig", "[lfs]\n\tpruneVerifyRemoteAlways = true\n",

@@ -259,7 +259,7 @@ bool matches(const Rule& rule, const GitConfig::Key& key) {
 }
 
 std::string unknown(const std::string& key) {
-  return "your git setting " + key + " is one Orvane doesn't know, so it can't tell what git would keep without it";
+  return "Orvane doesn't know what git keeps without your setting " + key;
 }
 
 // One word of a configuration file as git reads it back: quoted, with what git escapes escaped.
