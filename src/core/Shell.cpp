@@ -88,6 +88,8 @@ std::vector<std::string> confinedEnvironment() {
   return entries;
 }
 
+// A confined git reads none of the user's own files: of the user's settings it gets what runGit
+// leads every git to (GitUserConfig::leadingTo), which Orvane wrote for it.
 std::vector<std::string> confinedGitEnvironment() {
   auto entries = confinedEnvironment();
   entries.push_back("GIT_TERMINAL_PROMPT=0");
