@@ -19,6 +19,7 @@
 #include "CliCapture.h"
 #include "cli/CLI.h"
 #include "core/GitSafety.h"
+#include "core/GitUserConfig.h"
 #include "core/History.h"
 #include "core/Road.h"
 #include "core/Safety.h"
@@ -356,7 +357,10 @@ TEST_P(GitConfinement, APlantedHookReadsAndReachesNothingBeyondTheRepository) {
   outside.expectNothingReached(gitFolder);
   outside.expectEnvironmentCut(gitFolder);
   const std::string environment = "\n" + outside.environment(gitFolder);
-  for (const auto& set : std::vector<std::string>{"\nGIT_CONFIG_GLOBAL=/dev/null\n",
+  // Of the user's settings, git reads only what Orvane wrote for it from them.
+  const std::string settings = GitUserConfig::filtered(*Shell::which("git"))->files.front();
+  for (const auto& set : std::vector<std::string>{"\nGIT_CONFIG_GLOBAL=" + settings + "\n", "\nGIT_CONFIG_NOSYSTEM=1\n",
+                                                 "\nXDG_CONFIG_HOME=/dev/null\n",
                                                  "\nGIT_CEILING_DIRECTORIES=" + code + "\n", "'core.hooksPath'='/dev/null'"})
     EXPECT_NE(environment.find(set), std::string::npos) << set;
   const std::string objects = git(planted, "cat-file --batch-all-objects --batch");

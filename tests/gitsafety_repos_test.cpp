@@ -321,7 +321,7 @@ TEST_P(PlantedRepositories, PlantedLinksNeverLeadGitIntoTheUsersRepository) {
       {"logs", ".git/logs", app + "/.git/logs", "git would write through a link: .git/logs is a symbolic link"},
       {"git-folder", ".git", app + "/.git", "git would write through a link: .git is a symbolic link"},
       {"alternates", ".git/objects/info/alternates", "",
-       "git would act on another repository's objects: .git/objects/info/alternates names one"},
+       "it borrows objects from another repository (.git/objects/info/alternates)"},
   };
   for (const auto& p : planted) {
     const std::string folder = code + "/downloads/" + p.name;

@@ -138,7 +138,8 @@ TEST_F(WorktreesLoad, CleanLockedDirtyGoneAndDetachedWorktrees) {
   EXPECT_EQ(c->detail.rfind("Last commit ", 0), 0u);
   EXPECT_EQ(c->detail.substr(c->detail.find(" · ")), " · " + clean);
   EXPECT_GE(*c->freeable, testing::allocated(clean + "/data.dat"));
-  EXPECT_EQ(c->action.kind, OrvAction::Kind::commands);
+  // Git's command, run by a closure that tells what a removal git left half-done left behind.
+  EXPECT_EQ(c->action.kind, OrvAction::Kind::custom);
   EXPECT_EQ(c->action.commands, (std::vector<std::vector<std::string>>{
                                     {gitPath, "-C", app, "worktree", "remove", "--force", clean}}));
 

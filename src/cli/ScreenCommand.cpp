@@ -230,8 +230,15 @@ void report(const std::string& word, const Road::Result& result, bool json) {
   const std::string summary = "Freed " + byteFormatter(result.bytes) + " (" + counts + ").";
   printLine(escapeControl(History::withUnwritten(summary, result.unwritten)));
   for (const auto& name : result.goneNames) printLine(escapeControl("  already gone, nothing freed: " + name));
-  // The failure is the work's own words: this list names the item before it.
-  for (const auto& item : stayed) printLine(escapeControl("  failed: " + item.name + ": " + item.outcome.failure));
+  // The failure is the work's own words: this list names the item before it. A tool's failure is
+  // the lines it said (Shell::failureText), each shown as a line of its own below the first, set in
+  // under it; every other failure is Orvane's sentence, with names from disk in it, shown as one line.
+  for (const auto& item : stayed) {
+    const std::string& failure = item.outcome.failure;
+    const bool lines = item.outcome.why == Road::Outcome::Why::toolFailed;
+    printLine("  failed: " + escapeControl(item.name) + ": " +
+              (lines ? replacedAll(escapeLines(failure), "\n", "\n    ") : escapeControl(failure)));
+  }
 }
 
 int reported(const std::string& word, const Road::Result& result, bool json) {

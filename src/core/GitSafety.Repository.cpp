@@ -22,6 +22,10 @@ Repository Repository::walk(Location location) {
   Trees trees(repository.location_.common);
   repository.settingsRefusal_ = Walks::settingsRefusal(repository.location_.folder, trees);
   repository.storeRefusal_ = Walks::storeRefusal(repository.location_, trees);
+  if (const auto& common = repository.location_.common) {
+    const auto borrowing = Walks::alternatesRefusal(*common);
+    repository.borrowsObjects_ = borrowing && borrowing->starts_with("it borrows");
+  }
   if (const Tree* common = trees.common()) {
     repository.usage_ = common->usage();
     repository.parts_ = common->parts();
@@ -87,7 +91,12 @@ std::optional<std::string> rewrittenRefusal(const std::string& common, const Tre
   return std::nullopt;
 }
 
-// Objects borrowed from another repository's store: git gc and repack act on them as on its own.
+}  // namespace
+
+// Objects borrowed from another repository's store (git clone --shared, --reference): git gc and
+// repack read them as the repository's own, and a prune there decides what it still needs by
+// them. Git under Orvane reads nothing outside the repository, so it would fail half-way, and a
+// repository planted beside the user's can borrow the user's objects.
 std::optional<std::string> alternatesRefusal(const std::string& common) {
   const std::string shown = platform::lastComponent(common) + "/";
   for (const std::string name : {"objects/info/alternates", "objects/info/http-alternates"}) {
@@ -97,12 +106,10 @@ std::optional<std::string> alternatesRefusal(const std::string& common) {
     if (!text) return shown + name + " can't be read";
     for (const auto& line : splitNonEmpty(*text, '\n'))
       if (!trim(line).empty() && trim(line).front() != '#')
-        return "git would act on another repository's objects: " + shown + name + " names one";
+        return "it borrows objects from another repository (" + shown + name + ")";
   }
   return std::nullopt;
 }
-
-}  // namespace
 
 std::optional<std::string> storeRefusal(const Repository::Location& location, const Trees& trees) {
   // The git folder git takes from the folder, which must be the repository's own: a link in the

@@ -60,8 +60,13 @@ class Repository {
   // packed-refs, worktrees, the index, shallow, info, lfs and the files git locks at its top) is a
   // link or anything but a plain file or folder, at any depth, or lies on another mount than the
   // shared folder (nor is a checkout's .git folder mounted on its own); and objects/info/alternates
-  // or http-alternates name no other repository. Absent when that holds.
+  // or http-alternates name no other repository (git under Orvane may read nothing of another
+  // repository, and one that borrows objects from it can't be packed or pruned without them). Absent when that holds.
   const std::optional<std::string>& storeRefusal() const { return storeRefusal_; }
+
+  // Whether its objects/info/alternates (or http-alternates) names another repository's objects,
+  // which it borrows: storeRefusal then says so.
+  bool borrowsObjects() const { return borrowsObjects_; }
 
   // Why `checkout` is not one of its linked worktrees: a worktree is one only when its .git file
   // leads to <shared folder>/worktrees/<id> and that record's gitdir leads back to it (either may
@@ -79,6 +84,7 @@ class Repository {
   Location location_;
   std::optional<Refusal> settingsRefusal_;
   std::optional<std::string> storeRefusal_;
+  bool borrowsObjects_ = false;
   DiskScanner::Usage usage_;
   std::map<std::string, DiskScanner::Usage> parts_;
 };

@@ -120,6 +120,13 @@ std::string startPath(const std::vector<std::string>& arguments, const std::stri
 
 }  // namespace
 
+std::string commandName(const std::vector<std::string>& arguments) {
+  const auto words = commandWords(arguments);
+  if (words.empty()) return "git";
+  const bool subcommand = words.size() > 1 && (words[0] == "worktree" || words[0] == "reflog" || words[0] == "lfs");
+  return "git " + words[0] + (subcommand ? " " + words[1] : "");
+}
+
 std::optional<std::string> startFolder(const std::vector<std::string>& arguments, const std::string& cwd) {
   std::string folder = startPath(arguments, cwd);
   if (!platform::HeldFolder::reach(folder).held()) return std::nullopt;
@@ -343,8 +350,7 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd,
     checked();
     return allowed;
   }
-  const bool subcommand = words.size() > 1 && (words[0] == "worktree" || words[0] == "reflog" || words[0] == "lfs");
-  const std::string refused = "Refused to run git " + words[0] + (subcommand ? " " + words[1] : "") + ": ";
+  const std::string refused = "Refused to run " + commandName(arguments) + ": ";
   if (auto missing = confinementMissing()) return notRun(refused + *missing);
   if (!stillNamed(*holding) || !startNamed()) return notRun(refused + "its folders changed while Orvane checked them");
   checked();

@@ -134,6 +134,11 @@ std::optional<std::string> notLinkedWorktree(const std::optional<std::string>& c
 // Repository::settingsRefusal for `folder`, each git folder it reads walked at most once.
 std::optional<Refusal> settingsRefusal(const std::string& folder, Trees& trees);
 
+// Why the repository whose shared folder is `common` may not be rewritten for what its
+// objects/info/alternates or http-alternates says: that it borrows another repository's objects,
+// or that the file can't be read.
+std::optional<std::string> alternatesRefusal(const std::string& common);
+
 // Repository::storeRefusal of the repository at `location`, whose shared folder `trees` walked.
 std::optional<std::string> storeRefusal(const Repository::Location& location, const Trees& trees);
 

@@ -41,6 +41,9 @@ std::optional<Refusal> workTreeRefusal(const std::string& checkout, WorkTreeWalk
 // Absent when it can't be reached so.
 std::optional<std::string> startFolder(const std::vector<std::string>& arguments, const std::string& cwd);
 
+// How the command of `arguments` is named to the user: "git gc", "git worktree remove".
+std::string commandName(const std::vector<std::string>& arguments);
+
 // For a git command that removes or rewrites (worktree remove, prune and move; gc, prune, repack,
 // maintenance, reflog expire and delete, lfs prune; clean) run on `repository` (found where the
 // command starts): why the removal guard refuses what it acts on, like a delete there: the

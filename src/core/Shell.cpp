@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "core/GitSafety.h"
+#include "core/GitUserConfig.h"
 #include "core/ToolSearch.h"
 #include "platform/Installed.h"
 #include "platform/Landlock.h"
@@ -87,14 +88,11 @@ std::vector<std::string> confinedEnvironment() {
   return entries;
 }
 
-// A confined git may read none of the user's files and must not fail on them: git stops at a
-// configuration file it may not read, so it reads no global one, and looks for its other files
-// of the user's (attributes, excludes) in a folder that is none. The system's settings and the
-// repository's are what it goes by.
+// A confined git reads none of the user's own files: of the user's settings it gets what runGit
+// leads every git to (GitUserConfig::leadingTo), which Orvane wrote for it.
 std::vector<std::string> confinedGitEnvironment() {
   auto entries = confinedEnvironment();
-  for (const char* setting : {"GIT_TERMINAL_PROMPT=0", "GIT_CONFIG_GLOBAL=/dev/null", "XDG_CONFIG_HOME=/dev/null"})
-    entries.push_back(setting);
+  entries.push_back("GIT_TERMINAL_PROMPT=0");
   return entries;
 }
 
@@ -203,13 +201,14 @@ Result fromProcess(const platform::ProcessResult& process) {
 // prune reports a record it failed to delete and succeeds), so the repository is checked again
 // once git is done, and one that changed meanwhile fails the run.
 Result runConfined(const std::string& git, const GitSafety::Start& start, double timeout,
-                   std::vector<std::string> environment) {
+                   std::vector<std::string> environment, const GitUserConfig::Filtered& settings) {
   const std::string& folder = *start.folder;
   const GitSafety::Confined& confined = *start.confined;
   // Git opens /dev/null for writing as the standard input of the steps it runs, and reads the
-  // system's settings (a configuration file it may not read ends it) and the files at the top of
-  // the work tree it starts in, which the checks read too (gc's packing looks up attributes).
-  std::vector<std::string> topFiles;
+  // system's settings (a configuration file it may not read ends it), the settings Orvane wrote
+  // for it from the user's, and the files at the top of the work tree it starts in, which the
+  // checks read too (gc's packing looks up attributes).
+  std::vector<std::string> topFiles = settings.files;
   for (const auto& name : GitSafety::workTreeTopFiles()) topFiles.push_back(platform::joinPath(folder, name));
   auto made = platform::Landlock::Ruleset::make({.writable = confined.writable,
                                                  .writableFiles = {"/dev/null"},
@@ -257,9 +256,17 @@ Result runGit(const std::string& git, const std::vector<std::string>& arguments,
               const std::vector<std::string>& withoutVariables, const std::vector<platform::ListedPath>& listed) {
   auto start = GitSafety::start(arguments, platform::resolvedPath(".").value_or("/"), listed);
   if (!start.folder) return {-1, "", start.refusal, false, start.repository};
+  // Held until git is done: the files it reads are removed with the last holder.
+  const auto settings = GitUserConfig::filtered(git);
+  if (start.confined && settings->undecided)
+    return {-1, "",
+            "Refused to run " + GitSafety::commandName(arguments) + ": " + settings->undecided->reason + " (" +
+                settings->undecided->file + ")",
+            false, start.repository};
   auto environment = start.confined ? confinedGitEnvironment() : childEnvironment(withoutVariables);
+  environment = GitUserConfig::leadingTo(std::move(environment), *settings);
   environment = gitEnvironment(git, start, GitSafety::pinned(std::move(environment), *start.folder));
-  Result result = start.confined ? runConfined(git, start, timeout, std::move(environment))
+  Result result = start.confined ? runConfined(git, start, timeout, std::move(environment), *settings)
                                  : runPlain(git, start.arguments, timeout, std::move(environment), start.held->fd());
   result.repository = start.repository;
   return result;

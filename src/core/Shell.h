@@ -34,8 +34,9 @@ struct Result {
 // otherwise the result has code -1 and says why in `err`. A git that removes or rewrites runs
 // confined by the kernel to the folders GitSafety held for it, as runConfined holds a tool:
 // executing git's own programs only, reading nothing but those folders, the system's settings
-// and what every program needs, opening no socket, with the confined environment, in which git
-// reads no configuration of the user's. When the repository changed while it ran, the run fails
+// and what every program needs, opening no socket, with the confined environment. Every git reads
+// of the user's own configuration only what GitUserConfig lets through, and a git that removes or
+// rewrites doesn't start while a setting of the user's is undecided (err says which). When the repository changed while it ran, the run fails
 // saying what changed. Git starts in the folder it was named (-C), held from the root following
 // no link, and acts on the checkout a removal names through the folder held for it; `listed`
 // says what those folders were when their item was listed, and git starts only while they are

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <cstdint>
 #include <ctime>
@@ -439,6 +440,29 @@ bool makeDirectories(const std::string& path) {
 
 bool makeFolder(const std::string& path, unsigned mode) {
   return ::mkdir(path.c_str(), static_cast<mode_t>(mode)) == 0 || errno == EEXIST;
+}
+
+std::unique_ptr<TemporaryFolder> TemporaryFolder::make(const std::string& prefix) {
+  const char* variable = std::getenv("TMPDIR");
+  const auto base = variable ? environmentPath(variable) : std::nullopt;
+  std::string pattern = joinPath(base.value_or("/tmp"), prefix + "-XXXXXX");
+  if (!::mkdtemp(pattern.data())) return nullptr;
+  return std::unique_ptr<TemporaryFolder>(new TemporaryFolder(pattern));
+}
+
+TemporaryFolder::TemporaryFolder(std::string path) : path_(std::move(path)), maker_(::getpid()) {}
+
+TemporaryFolder::~TemporaryFolder() {
+  // A child forked from the process that made it (and ending without exec) leaves it to its maker.
+  if (::getpid() != maker_) return;
+  for (const auto& name : names_) removeFile(joinPath(path_, name));
+  ::rmdir(path_.c_str());
+}
+
+WriteResult TemporaryFolder::write(const std::string& name, const std::string& contents) {
+  auto written = writeFileAtomically(joinPath(path_, name), contents, {.synced = false});
+  if (written && std::find(names_.begin(), names_.end(), name) == names_.end()) names_.push_back(name);
+  return written;
 }
 
 bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }

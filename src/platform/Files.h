@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvane::platform {
 
@@ -173,6 +174,30 @@ std::optional<std::uint64_t> own(const std::string& file);
 // be used: nothing then tells that its writer lives.
 bool held(const std::string& file, std::uint64_t mark);
 }  // namespace LiveMark
+
+// A folder of this process's own for files it hands to the programs it starts: made with mode 0700
+// under a name no other process has, below $TMPDIR when that is absolute, else /tmp. The files
+// written into it go when it does, and so does the folder.
+class TemporaryFolder {
+ public:
+  // Absent, with errno set, when no folder could be made.
+  static std::unique_ptr<TemporaryFolder> make(const std::string& prefix);
+  ~TemporaryFolder();
+  TemporaryFolder(const TemporaryFolder&) = delete;
+  TemporaryFolder& operator=(const TemporaryFolder&) = delete;
+
+  const std::string& path() const { return path_; }
+  // Writes the file `name` into the folder, whole (writeFileAtomically, not synced: nothing of it
+  // outlives the process).
+  WriteResult write(const std::string& name, const std::string& contents);
+
+ private:
+  explicit TemporaryFolder(std::string path);
+
+  std::string path_;
+  int maker_;
+  std::vector<std::string> names_;
+};
 
 bool makeDirectories(const std::string& path);
 

@@ -6,6 +6,7 @@
 #include <map>
 
 #include "core/GitSafety.h"
+#include "core/GitUserConfig.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
@@ -105,31 +106,50 @@ OrvAction compacting(std::vector<std::string> command, const std::string& folder
   return action;
 }
 
+// Why git gc won't run on the repository, said on its row (a short badge, the whole reason in the
+// detail) as well as in its warning: a repository that isn't pre-selected for that reason says so
+// where it is listed.
+struct NotRun {
+  std::string badge;
+  std::string reason;
+};
+
+std::optional<NotRun> notRun(const std::string& git, const std::vector<std::string>& gc,
+                             const GitSafety::Repository& repository) {
+  // What git would write that isn't the repository's own says more than the guard's refusal.
+  if (const auto& why = repository.storeRefusal())
+    return NotRun{repository.borrowsObjects() ? "borrows objects" : "git not run", *why};
+  if (GitSafety::removalRefusal({gc.begin() + 1, gc.end()}, repository))
+    return NotRun{"outside Orvane's folders", "outside the folders Orvane may delete from"};
+  if (const auto& undecided = GitUserConfig::filtered(git)->undecided)
+    return NotRun{"your git settings", undecided->reason + " (" + ProviderKit::tildeForm(undecided->file, ProviderKit::home()) + ")"};
+  return std::nullopt;
+}
+
 OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, const Findings& f,
                  const GitSafety::Repository& repository, const std::vector<platform::ListedPath>& named) {
   const std::vector<std::string> gc = {git, "-C", repo, "gc", "--prune=now", "--quiet"};
-  // What git would write that isn't the repository's own says more than the guard's refusal.
-  const auto& storeRefusal = repository.storeRefusal();
-  const bool guardRefuses = storeRefusal || GitSafety::removalRefusal({gc.begin() + 1, gc.end()}, repository);
+  const auto refused = notRun(git, gc, repository);
   const auto unconfined = GitSafety::confinementMissing();
   OrvItem item;
   item.id = repo;
   item.name = platform::lastComponent(repo);
   item.detail = ProviderKit::tildeForm(repo, ProviderKit::home()) + " · " + detailPieces(f);
+  if (refused) item.detail += " · git gc isn't run: " + refused->reason;
   item.size = f.gitSize;
   item.freeable = f.stats.looseSize + f.stats.garbageSize;
   item.badges = badges(f);
-  item.selected = f.stats.looseSize >= preselectThreshold && !f.locked && !guardRefuses && !unconfined;
+  if (refused) item.badges.push_back({refused->badge, Badge::Tone::danger});
+  item.selected = f.stats.looseSize >= preselectThreshold && !f.locked && !refused && !unconfined;
   item.action = compacting(gc, repo + "/.git", "", named);
   if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
     item.extra.push_back(
         {"Prune Git LFS cache", compacting({git, "-C", repo, "lfs", "prune"}, repo + "/.git/lfs", "lfs", named)});
   item.revealPath = repo;
-  item.warning = storeRefusal ? item.name + ": " + *storeRefusal
-                 : guardRefuses ? item.name + ": outside the folders Orvane may delete from"
-                 : unconfined   ? item.name + ": " + *unconfined
-                 : f.locked     ? item.name + ": another git process seems to be running (index.lock exists)"
-                                : item.name + ": unreachable objects are deleted right away";
+  item.warning = refused      ? item.name + ": " + refused->reason
+                 : unconfined ? item.name + ": " + *unconfined
+                 : f.locked   ? item.name + ": another git process seems to be running (index.lock exists)"
+                              : item.name + ": unreachable objects are deleted right away";
   return item;
 }
 

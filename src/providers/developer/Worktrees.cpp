@@ -6,6 +6,7 @@
 
 #include "core/DiskScanner.h"
 #include "core/GitSafety.h"
+#include "core/GitUserConfig.h"
 #include "core/CleanupList.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
@@ -41,7 +42,59 @@ constexpr const char* diskAway = "its folder can't be found; is its disk connect
 std::optional<std::string> rewriteRefusal(const Candidate& candidate, const std::vector<std::string>& command) {
   if (const auto& why = candidate.repository->storeRefusal()) return why;
   if (GitSafety::removalRefusal({command.begin() + 1, command.end()}, *candidate.repository)) return outsideGuard;
+  if (const auto& undecided = GitUserConfig::filtered(command.front())->undecided)
+    return undecided->reason + " (" + ProviderKit::tildeForm(undecided->file, ProviderKit::home()) + ")";
   return GitSafety::confinementMissing();
+}
+
+// How a removed worktree comes back: its branch and commits stay in the repository, and git
+// worktree add checks them out again where it was. A command the user runs, each word quoted.
+std::optional<std::string> restoreHint(const Candidate& candidate) {
+  const Entry& entry = candidate.entry;
+  const auto command = [&](std::vector<std::string> words) {
+    std::string text = "git -C " + shellWord(candidate.repo) + " worktree add";
+    for (const auto& word : words) text += " " + shellWord(word);
+    return text;
+  };
+  if (entry.branch && *entry.branch != "detached HEAD")
+    return "The branch " + *entry.branch + " and its commits stay in " + candidate.repo +
+           "; to check it out there again: " + command({entry.path, *entry.branch});
+  if (entry.head)
+    return "Its commit " + entry.head->substr(0, 12) + " stays in " + candidate.repo +
+           " while a branch or tag holds it; to check it out there again: " + command({"--detach", entry.path, *entry.head});
+  return std::nullopt;
+}
+
+// git worktree remove deletes the checkout's files, then its record whatever became of them: a
+// file it couldn't delete leaves a folder that git no longer lists as a worktree, and that no
+// screen would list again. The item then says where it is and reads as partly removed (the
+// history keeps it, by its path), with what left the disk.
+OrvAction removal(const std::vector<std::string>& remove, const std::string& path,
+                  const std::vector<platform::ListedPath>& named) {
+  OrvAction action = OrvAction::counting([remove, path, named]() -> Road::Outcome {
+    using State = Road::Outcome::State;
+    if (!platform::lexists(path)) return Road::Outcome::alreadyGone();  // removed since it was listed
+    const auto record = GitSafety::Repository::Location::of(path).gitFolder;
+    const ByteCount before = DiskScanner::usage(path).freeable;
+    OrvAction run = OrvAction::run({remove});
+    run.named = named;
+    const Road::Outcome ran = run.act();
+    if (!platform::lexists(path))
+      return ran.state == State::left ? Road::Outcome::leftBehind(ran.why, ran.failure, true, before)
+                                      : Road::Outcome::finished(before);
+    if (ran.state != State::left)
+      return Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, "git worktree remove left " + path);
+    if (!record || platform::lexists(*record)) return ran;
+    const ByteCount freed = std::max<ByteCount>(0, before - DiskScanner::usage(path).freeable);
+    return Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed,
+                                     "git removed its record of the worktree but couldn't delete all of it: what is left is "
+                                     "still in " + path + ", which git no longer lists as a worktree\n" + ran.failure,
+                                     true, freed);
+  });
+  action.commands = {remove};  // what the closure runs, for plans to show
+  action.named = named;
+  action.frees = {path};
+  return action;
 }
 
 // A worktree of a repository whose settings or files keep git from running, or whose own files
@@ -113,6 +166,7 @@ OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath, con
   });
   item.action.commands = {remove};  // what the closure runs, for plans to show
   item.action.named = named;
+  item.restoreHint = restoreHint(candidate);
   return item;
 }
 
@@ -190,12 +244,13 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath, const platf
   item.size = usage.size;
   item.freeable = usage.freeable;
   item.badges = badgesFor(candidate, found);
+  // The row says why git won't remove it, as the git screen's does.
+  if (GitUserConfig::filtered(gitPath)->undecided) item.badges.push_back({"your git settings", Badge::Tone::danger});
   item.selected = reasons.empty();
-  item.action = OrvAction::run({remove});
-  item.action.named = named;
   // A worktree another road removed since the list was made is reported gone, not handed to git.
-  item.action.frees = {entry.path};
+  item.action = removal(remove, entry.path, named);
   item.revealPath = entry.path;
+  item.restoreHint = restoreHint(candidate);
   if (!reasons.empty()) item.warning = item.name + ": " + joined(reasons, ", ");
   return item;
 }
@@ -255,7 +310,8 @@ std::vector<Entry> parse(const std::string& porcelain) {
         for (auto at = branch.find("refs/heads/"); at != std::string::npos; at = branch.find("refs/heads/"))
           branch.erase(at, 11);
         entry.branch = branch;
-      } else if (line == "detached") entry.branch = "detached HEAD";
+      } else if (line.rfind("HEAD ", 0) == 0) entry.head = line.substr(5);
+      else if (line == "detached") entry.branch = "detached HEAD";
       else if (line.rfind("locked", 0) == 0) entry.locked = true;
       else if (line.rfind("prunable", 0) == 0) entry.prunable = true;
     }
@@ -275,10 +331,8 @@ OrvAction removalWhileClean(const std::string& git, const std::string& repositor
       return Road::Outcome::leftBehind(Road::Outcome::Why::changed,
                                        platform::lastComponent(path) +
                                         " changed since it was listed, or git couldn't read its status; it was left in place");
-    OrvAction remove = OrvAction::run({{git, "-C", repository, "worktree", "remove", path}});
-    remove.frees = {path};
-    remove.named = named;
-    return remove.act();  // within the counting action's own gate
+    // Within the counting action's own gate.
+    return removal({git, "-C", repository, "worktree", "remove", path}, path, named).act();
   });
 }
 

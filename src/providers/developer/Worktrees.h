@@ -13,6 +13,7 @@ namespace orvane::Worktrees {
 struct Entry {
   std::string path;
   std::optional<std::string> branch;  // without "refs/heads/", or "detached HEAD"
+  std::optional<std::string> head;    // the commit checked out
   bool locked = false;
   bool prunable = false;
 };

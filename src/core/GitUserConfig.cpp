@@ -1,0 +1,502 @@
+#include "core/GitUserConfig.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <string_view>
+
+#include "platform/Files.h"
+#include "platform/Held.h"
+#include "platform/Paths.h"
+#include "platform/Process.h"
+#include "platform/Text.h"
+
+namespace orvane::GitUserConfig {
+
+struct Filtered::Written {
+  std::unique_ptr<platform::TemporaryFolder> folder;
+};
+
+namespace {
+
+// Git stops reading at this depth of nested includes; past this many files a configuration is
+// taken as one Orvane can't read.
+constexpr int deepestInclude = 10;
+constexpr int mostIncludedFiles = 256;
+constexpr std::size_t largestFile = 1024 * 1024;
+constexpr double askTimeout = 10;
+
+enum class Sub { none, any, either };
+
+// One entry of the tables below. `accepts`, where set, decides by the value: an honoured key whose
+// value it refuses is undecided, with `why`.
+struct Rule {
+  std::string_view section;  // lower case
+  Sub subsection;
+  std::string_view variable;  // lower case; "*" for every variable
+  Kind kind;
+  bool (*accepts)(const std::optional<std::string>&) = nullptr;
+  std::string_view why = "";  // for an undecided entry, after "your git setting <key> "
+};
+
+bool isFalse(const std::optional<std::string>& value) { return GitConfig::isFalse(value); }
+
+// The keys known to Orvane. Honoured: what decides how long git keeps reflog entries, unreachable
+// objects, worktree records, rerere's records and LFS files (which git gc, git worktree prune and
+// git lfs prune otherwise remove sooner), where reference changes are logged at all, which
+// repositories of other users git may work in, the permissions of what git writes, how durably it
+// writes, and git gc's own switches and sizes. None of them names a command or a place git acts
+// on. Withheld: keys that name a command, reach out, or bear on nothing that the git commands
+// Orvane runs keep or remove (identity, colours, transports, the other commands' options), so git
+// loses nothing by not seeing them. Every other key is undecided: a new git (or git-lfs) may have
+// given it a meaning for what is kept.
+const std::vector<Rule>& rules() {
+  static const std::vector<Rule> table = {
+      {"gc", Sub::none, "reflogexpire", Kind::honoured},
+      {"gc", Sub::none, "reflogexpireunreachable", Kind::honoured},
+      {"gc", Sub::any, "reflogexpire", Kind::honoured},  // gc.<ref pattern>.reflogExpire
+      {"gc", Sub::any, "reflogexpireunreachable", Kind::honoured},
+      {"gc", Sub::none, "pruneexpire", Kind::honoured},
+      {"gc", Sub::none, "worktreepruneexpire", Kind::honoured},
+      {"gc", Sub::none, "rerereresolved", Kind::honoured},
+      {"gc", Sub::none, "rerereunresolved", Kind::honoured},
+      {"gc", Sub::none, "logexpiry", Kind::honoured},
+      {"gc", Sub::none, "auto", Kind::honoured},
+      {"gc", Sub::none, "autopacklimit", Kind::honoured},
+      {"gc", Sub::none, "autodetach", Kind::honoured},
+      {"gc", Sub::none, "aggressivedepth", Kind::honoured},
+      {"gc", Sub::none, "aggressivewindow", Kind::honoured},
+      {"gc", Sub::none, "bigpackthreshold", Kind::honoured},
+      {"gc", Sub::none, "cruftpacks", Kind::honoured},
+      {"gc", Sub::none, "maxcruftsize", Kind::honoured},
+      {"gc", Sub::none, "packrefs", Kind::honoured},
+      {"gc", Sub::none, "writecommitgraph", Kind::honoured},
+      // Names objects to keep by running a command: git under Orvane may run none, and would
+      // prune what it names without it.
+      {"gc", Sub::none, "recentobjectshook", Kind::undecided, nullptr,
+       "keeps objects by running a command, which git run by Orvane may not run"},
+      {"core", Sub::none, "logallrefupdates", Kind::honoured},
+      {"core", Sub::none, "sharedrepository", Kind::honoured},
+      {"core", Sub::none, "fsync", Kind::honoured},
+      {"core", Sub::none, "fsyncmethod", Kind::honoured},
+      {"core", Sub::none, "fsyncobjectfiles", Kind::honoured},
+      // Git applies these only from the user's and the system's settings; so does git under Orvane,
+      // which reads them there.
+      {"safe", Sub::none, "directory", Kind::honoured},
+      {"safe", Sub::none, "barerepository", Kind::honoured},
+      // What git lfs prune keeps: recent refs and commits, the remote that counts as pushed to, the
+      // paths never kept. Checking with the remote reaches out, which git under Orvane may not.
+      {"lfs", Sub::none, "pruneoffsetdays", Kind::honoured},
+      {"lfs", Sub::none, "fetchrecentrefsdays", Kind::honoured},
+      {"lfs", Sub::none, "fetchrecentremoterefs", Kind::honoured},
+      {"lfs", Sub::none, "fetchrecentcommitsdays", Kind::honoured},
+      {"lfs", Sub::none, "fetchrecentalways", Kind::honoured},
+      {"lfs", Sub::none, "fetchinclude", Kind::honoured},
+      {"lfs", Sub::none, "fetchexclude", Kind::honoured},
+      {"lfs", Sub::none, "pruneremotetocheck", Kind::honoured},
+      {"lfs", Sub::none, "pruneverifyremotealways", Kind::honoured, isFalse,
+       "has git lfs prune ask the remote before it deletes, which git run by Orvane may not reach"},
+      {"lfs", Sub::none, "pruneverifyunreachablealways", Kind::honoured, isFalse,
+       "has git lfs prune ask the remote before it deletes, which git run by Orvane may not reach"},
+      {"lfs", Sub::none, "storage", Kind::undecided, nullptr,
+       "keeps LFS files in a folder of its own, which git run by Orvane may not reach"},
+      {"lfs", Sub::none, "url", Kind::withheld},
+      {"lfs", Sub::none, "pushurl", Kind::withheld},
+      {"lfs", Sub::none, "concurrenttransfers", Kind::withheld},
+      {"lfs", Sub::none, "locksverify", Kind::withheld},
+      {"lfs", Sub::none, "setlockablereadonly", Kind::withheld},
+      {"lfs", Sub::none, "skipdownloaderrors", Kind::withheld},
+      {"lfs", Sub::none, "allowincompletepush", Kind::withheld},
+      {"lfs", Sub::none, "cachecredentials", Kind::withheld},
+      {"lfs", Sub::none, "basictransfersonly", Kind::withheld},
+      {"lfs", Sub::none, "standalonetransferagent", Kind::withheld},
+      {"lfs", Sub::any, "*", Kind::withheld},  // per-server access, transfer and custom agents
+      // Commands git would run: the editor, pager, hooks, the file system monitor, ssh and proxy
+      // commands, askpass; files of the user's that git under Orvane may not read anyway; and
+      // switches of how the work tree, the index and packs are read and written.
+      {"core", Sub::none, "editor", Kind::withheld},
+      {"core", Sub::none, "pager", Kind::withheld},
+      {"core", Sub::none, "hookspath", Kind::withheld},
+      {"core", Sub::none, "fsmonitor", Kind::withheld},
+      {"core", Sub::none, "fsmonitorhookversion", Kind::withheld},
+      {"core", Sub::none, "sshcommand", Kind::withheld},
+      {"core", Sub::none, "gitproxy", Kind::withheld},
+      {"core", Sub::none, "askpass", Kind::withheld},
+      {"core", Sub::none, "alternaterefscommand", Kind::withheld},
+      {"core", Sub::none, "alternaterefsprefixes", Kind::withheld},
+      {"core", Sub::none, "excludesfile", Kind::withheld},
+      {"core", Sub::none, "attributesfile", Kind::withheld},
+      {"core", Sub::none, "autocrlf", Kind::withheld},
+      {"core", Sub::none, "eol", Kind::withheld},
+      {"core", Sub::none, "safecrlf", Kind::withheld},
+      {"core", Sub::none, "checkroundtripencoding", Kind::withheld},
+      {"core", Sub::none, "quotepath", Kind::withheld},
+      {"core", Sub::none, "whitespace", Kind::withheld},
+      {"core", Sub::none, "abbrev", Kind::withheld},
+      {"core", Sub::none, "commentchar", Kind::withheld},
+      {"core", Sub::none, "commentstring", Kind::withheld},
+      {"core", Sub::none, "untrackedcache", Kind::withheld},
+      {"core", Sub::none, "splitindex", Kind::withheld},
+      {"core", Sub::none, "preloadindex", Kind::withheld},
+      {"core", Sub::none, "checkstat", Kind::withheld},
+      {"core", Sub::none, "trustctime", Kind::withheld},
+      {"core", Sub::none, "filemode", Kind::withheld},
+      {"core", Sub::none, "symlinks", Kind::withheld},
+      {"core", Sub::none, "ignorecase", Kind::withheld},
+      {"core", Sub::none, "precomposeunicode", Kind::withheld},
+      {"core", Sub::none, "protecthfs", Kind::withheld},
+      {"core", Sub::none, "protectntfs", Kind::withheld},
+      {"core", Sub::none, "longpaths", Kind::withheld},
+      {"core", Sub::none, "compression", Kind::withheld},
+      {"core", Sub::none, "loosecompression", Kind::withheld},
+      {"core", Sub::none, "packedgitwindowsize", Kind::withheld},
+      {"core", Sub::none, "packedgitlimit", Kind::withheld},
+      {"core", Sub::none, "deltabasecachelimit", Kind::withheld},
+      {"core", Sub::none, "bigfilethreshold", Kind::withheld},
+      {"core", Sub::none, "multipackindex", Kind::withheld},
+      {"core", Sub::none, "commitgraph", Kind::withheld},
+      {"core", Sub::none, "notesref", Kind::withheld},
+      {"core", Sub::none, "warnambiguousrefs", Kind::withheld},
+      {"core", Sub::none, "sparsecheckout", Kind::withheld},
+      {"core", Sub::none, "sparsecheckoutcone", Kind::withheld},
+      {"core", Sub::none, "packedrefstimeout", Kind::withheld},
+      {"core", Sub::none, "filesreflockretries", Kind::withheld},
+      {"core", Sub::none, "maxtreedepth", Kind::withheld},
+      // Whole sections of other commands, transports, helpers and looks.
+      {"alias", Sub::either, "*", Kind::withheld},
+      {"user", Sub::either, "*", Kind::withheld},
+      {"author", Sub::either, "*", Kind::withheld},
+      {"committer", Sub::either, "*", Kind::withheld},
+      {"color", Sub::either, "*", Kind::withheld},
+      {"column", Sub::either, "*", Kind::withheld},
+      {"advice", Sub::either, "*", Kind::withheld},
+      {"help", Sub::either, "*", Kind::withheld},
+      {"i18n", Sub::either, "*", Kind::withheld},
+      {"init", Sub::either, "*", Kind::withheld},
+      {"commit", Sub::either, "*", Kind::withheld},
+      {"tag", Sub::either, "*", Kind::withheld},
+      {"format", Sub::either, "*", Kind::withheld},
+      {"sendemail", Sub::either, "*", Kind::withheld},
+      {"imap", Sub::either, "*", Kind::withheld},
+      {"am", Sub::either, "*", Kind::withheld},
+      {"apply", Sub::either, "*", Kind::withheld},
+      {"blame", Sub::either, "*", Kind::withheld},
+      {"branch", Sub::either, "*", Kind::withheld},
+      {"checkout", Sub::either, "*", Kind::withheld},
+      {"clone", Sub::either, "*", Kind::withheld},
+      {"credential", Sub::either, "*", Kind::withheld},
+      {"diff", Sub::either, "*", Kind::withheld},
+      {"difftool", Sub::either, "*", Kind::withheld},
+      {"merge", Sub::either, "*", Kind::withheld},
+      {"mergetool", Sub::either, "*", Kind::withheld},
+      {"rerere", Sub::either, "*", Kind::withheld},
+      {"fetch", Sub::either, "*", Kind::withheld},
+      {"push", Sub::either, "*", Kind::withheld},
+      {"pull", Sub::either, "*", Kind::withheld},
+      {"remote", Sub::either, "*", Kind::withheld},
+      {"url", Sub::either, "*", Kind::withheld},
+      {"http", Sub::either, "*", Kind::withheld},
+      {"protocol", Sub::either, "*", Kind::withheld},
+      {"transfer", Sub::either, "*", Kind::withheld},
+      {"uploadpack", Sub::either, "*", Kind::withheld},
+      {"receive", Sub::either, "*", Kind::withheld},
+      {"gpg", Sub::either, "*", Kind::withheld},
+      {"ssh", Sub::either, "*", Kind::withheld},
+      {"pager", Sub::either, "*", Kind::withheld},
+      {"interactive", Sub::either, "*", Kind::withheld},
+      {"log", Sub::either, "*", Kind::withheld},
+      {"status", Sub::either, "*", Kind::withheld},
+      {"grep", Sub::either, "*", Kind::withheld},
+      {"instaweb", Sub::either, "*", Kind::withheld},
+      {"web", Sub::either, "*", Kind::withheld},
+      {"browser", Sub::either, "*", Kind::withheld},
+      {"man", Sub::either, "*", Kind::withheld},
+      {"gui", Sub::either, "*", Kind::withheld},
+      {"guitool", Sub::either, "*", Kind::withheld},
+      {"submodule", Sub::either, "*", Kind::withheld},
+      {"rebase", Sub::either, "*", Kind::withheld},
+      {"sequence", Sub::either, "*", Kind::withheld},
+      {"stash", Sub::either, "*", Kind::withheld},
+      {"trailer", Sub::either, "*", Kind::withheld},
+      {"filter", Sub::either, "*", Kind::withheld},
+      {"hook", Sub::either, "*", Kind::withheld},
+      {"tar", Sub::either, "*", Kind::withheld},
+      {"maintenance", Sub::either, "*", Kind::withheld},
+      {"feature", Sub::either, "*", Kind::withheld},
+      {"pack", Sub::either, "*", Kind::withheld},
+      {"repack", Sub::none, "writebitmaps", Kind::withheld},
+      {"repack", Sub::none, "usedeltabaseoffset", Kind::withheld},
+      {"repack", Sub::none, "packkeptobjects", Kind::withheld},
+      {"repack", Sub::none, "usedeltaislands", Kind::withheld},
+      {"repack", Sub::none, "updateserverinfo", Kind::withheld},
+      {"index", Sub::either, "*", Kind::withheld},
+      {"fsck", Sub::either, "*", Kind::withheld},
+      {"worktree", Sub::either, "*", Kind::withheld},
+      {"versionsort", Sub::either, "*", Kind::withheld},
+      {"trace2", Sub::either, "*", Kind::withheld},
+      {"pretty", Sub::either, "*", Kind::withheld},
+      {"mailinfo", Sub::either, "*", Kind::withheld},
+      {"mailmap", Sub::either, "*", Kind::withheld},
+      {"add", Sub::either, "*", Kind::withheld},
+      {"notes", Sub::either, "*", Kind::withheld},
+      {"gitcvs", Sub::either, "*", Kind::withheld},
+      {"svn", Sub::either, "*", Kind::withheld},
+      {"sparse", Sub::either, "*", Kind::withheld},
+      {"splitindex", Sub::either, "*", Kind::withheld},
+      {"bundle", Sub::either, "*", Kind::withheld},
+      {"credentialcache", Sub::either, "*", Kind::withheld},
+  };
+  return table;
+}
+
+bool matches(const Rule& rule, const GitConfig::Key& key) {
+  if (rule.section != key.section) return false;
+  if (rule.subsection == Sub::none && key.subsection) return false;
+  if (rule.subsection == Sub::any && !key.subsection) return false;
+  return rule.variable == "*" || rule.variable == key.variable;
+}
+
+std::string unknown(const std::string& key) {
+  return "Orvane doesn't know what git keeps without your setting " + key;
+}
+
+// One word of a configuration file as git reads it back: quoted, with what git escapes escaped.
+std::string quoted(const std::string& text) {
+  std::string out = "\"";
+  for (char c : text) {
+    if (c == '\\' || c == '"') out += {'\\', c};
+    else if (c == '\n') out += "\\n";
+    else if (c == '\t') out += "\\t";
+    else if (c == '\b') out += "\\b";
+    else out += c;
+  }
+  return out + "\"";
+}
+
+// A setting of its own section, so that nothing before it changes what it means.
+std::string line(const GitConfig::Key& key, const std::optional<std::string>& value) {
+  std::string text = "[" + key.section + (key.subsection ? " " + quoted(*key.subsection) : "") + "]\n\t" + key.variable;
+  return text + (value ? " = " + quoted(*value) : "") + "\n";
+}
+
+// An includeIf condition as it reads from another file: a gitdir pattern relative to the including
+// file's folder ("./") named from the root; git reads every other condition the same anywhere.
+std::string movedCondition(const std::string& condition, const std::string& includingFile) {
+  for (const std::string kind : {"gitdir:", "gitdir/i:"})
+    if (condition.starts_with(kind + "./"))
+      return kind + platform::parentPath(includingFile) + "/" + condition.substr(kind.size() + 2);
+  return condition;
+}
+
+// The user's files read in git's order, their settings judged: what passes written out as the
+// text of a configuration file, an includeIf's file as a file of its own beside it (named relative
+// to it, so the texts say the same wherever they are written).
+struct Reader {
+  std::string home;
+  std::vector<std::string> texts = {""};
+  std::optional<GitSafety::Refusal> undecided;
+  std::vector<GitConfig::Found> honoured;
+  int budget = mostIncludedFiles;
+
+  void refuse(const std::string& why, const std::string& file) {
+    if (!undecided) undecided = GitSafety::Refusal{why, file};
+  }
+
+  void file(const std::string& path, int depth, std::size_t into) {
+    if (--budget < 0) return refuse("your git settings include more files than Orvane reads", path);
+    auto read = platform::readWholeFile(path, largestFile);
+    if (read.failure == platform::ReadFailure::missing) return;  // git reads a missing file as empty
+    if (!read.contents) return refuse("your git settings couldn't be read", path);
+    auto parsed = GitConfig::parse(*read.contents);
+    if (parsed.errorLine)
+      return refuse("your git settings aren't valid git configuration (line " + std::to_string(*parsed.errorLine) + ")", path);
+    for (const auto& setting : parsed.settings) {
+      auto key = GitConfig::split(setting.key);
+      if (!key) continue;
+      if (GitConfig::isInclude(*key)) {
+        include(setting, *key, path, depth, into);
+        continue;
+      }
+      auto judged = judge(setting.key, setting.value);
+      if (judged.kind == Kind::undecided) refuse(judged.why, path);
+      if (judged.kind != Kind::honoured) continue;
+      texts[into] += line(*key, setting.value);
+      honoured.push_back({setting.key, setting.value, path});
+    }
+  }
+
+  void include(const GitConfig::Setting& setting, const GitConfig::Key& key, const std::string& path, int depth,
+               std::size_t into) {
+    auto target = setting.value ? GitConfig::includeTarget(*setting.value, path, home) : std::nullopt;
+    if (!target) return refuse("Orvane can't tell which file your git setting " + setting.key + " names", path);
+    if (depth + 1 > deepestInclude) return refuse("your git settings' includes nest deeper than git follows them", path);
+    // What an include names is read in its place.
+    if (!key.subsection) return file(*target, depth + 1, into);
+    const std::size_t own = texts.size();
+    const std::string name = std::to_string(own) + ".config";
+    texts.emplace_back();
+    file(*target, depth + 1, own);
+    texts[into] += "[includeIf " + quoted(movedCondition(*key.subsection, path)) + "]\n\tpath = " + quoted(name) + "\n";
+  }
+};
+
+std::string variable(const char* name) {
+  const char* value = std::getenv(name);
+  return value ? value : "";
+}
+
+// As git reads GIT_CONFIG_NOSYSTEM: a boolean.
+bool noSystem() {
+  const char* value = std::getenv("GIT_CONFIG_NOSYSTEM");
+  return value && !GitConfig::isFalse(std::string(value));
+}
+
+// The system's file that `git` reads. A git that can say (2.42 and later) is asked; an older one was
+// built with it at $(prefix)/etc/gitconfig, or /etc/gitconfig for the prefix /usr, which its
+// exec-path ($(prefix)/libexec/git-core, or a folder below /usr for a distribution's) tells.
+std::optional<std::string> systemFile(const std::string& git) {
+  // In a folder of its own, so that git finds no repository around it to read settings from.
+  auto empty = platform::TemporaryFolder::make("orvane-git-var");
+  if (!empty) return std::nullopt;
+  const auto held = platform::HeldFolder::reach(empty->path());
+  if (!held.held()) return std::nullopt;
+  const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + empty->path(), "LC_ALL=C",
+                                                "GIT_CEILING_DIRECTORIES=" + platform::parentPath(empty->path()),
+                                                "GIT_CONFIG_NOSYSTEM=1", "GIT_CONFIG_GLOBAL=/dev/null"};
+  const auto ask = [&](std::vector<std::string> arguments) {
+    auto asked = platform::runProcess({.executable = git,
+                                       .arguments = std::move(arguments),
+                                       .environment = environment,
+                                       .timeout = askTimeout,
+                                       .killGrace = 1,
+                                       .folder = held.fd()});
+    std::string said = trim(asked.out, "\r\n");
+    return asked.status == 0 && !asked.timedOut && !asked.launchError && said.starts_with("/") ? said : "";
+  };
+  if (auto said = ask({"var", "GIT_CONFIG_SYSTEM"}); !said.empty()) return said;
+  const std::string exec = ask({"--exec-path"});
+  constexpr std::string_view ownFolder = "/libexec/git-core";
+  if (exec.ends_with(ownFolder)) {
+    const std::string prefix = exec.substr(0, exec.size() - ownFolder.size());
+    return prefix == "/usr" || prefix.empty() ? "/etc/gitconfig" : prefix + "/etc/gitconfig";
+  }
+  if (exec.starts_with("/usr/")) return "/etc/gitconfig";
+  return std::nullopt;
+}
+
+// What a cached configuration was made from.
+struct Made {
+  std::string git;
+  std::string environment;
+  std::vector<std::string> texts;
+  std::optional<GitSafety::Refusal> undecided;
+  std::shared_ptr<const Filtered> filtered;
+};
+
+std::shared_ptr<const Filtered> written(Reader reader) {
+  auto result = std::make_shared<Filtered>();
+  result->undecided = std::move(reader.undecided);
+  result->honoured = std::move(reader.honoured);
+  auto folder = platform::TemporaryFolder::make("orvane-git");
+  const auto unwritten = [&](int error) {
+    result->files.clear();
+    if (!result->undecided)
+      result->undecided = GitSafety::Refusal{"Orvane couldn't write the settings git runs with: " + std::string(std::strerror(error)),
+                                             folder ? folder->path() : "/tmp"};
+    return result;
+  };
+  if (!folder) return unwritten(errno);
+  for (std::size_t i = 0; i < reader.texts.size(); ++i) {
+    const std::string name = i == 0 ? "config" : std::to_string(i) + ".config";
+    if (auto done = folder->write(name, reader.texts[i]); !done) return unwritten(done.error);
+    result->files.push_back(platform::joinPath(folder->path(), name));
+  }
+  auto kept = std::make_shared<Filtered::Written>();
+  kept->folder = std::move(folder);
+  result->written = std::move(kept);
+  return result;
+}
+
+}  // namespace
+
+Judgement judge(const std::string& key, const std::optional<std::string>& value) {
+  auto parts = GitConfig::split(key);
+  if (!parts) return {Kind::undecided, unknown(key)};
+  for (const auto& rule : rules()) {
+    if (!matches(rule, *parts)) continue;
+    if (rule.kind == Kind::undecided) return {Kind::undecided, "your git setting " + key + " " + std::string(rule.why)};
+    if (rule.accepts && !rule.accepts(value)) return {Kind::undecided, "your git setting " + key + " " + std::string(rule.why)};
+    return {rule.kind, ""};
+  }
+  return {Kind::undecided, unknown(key)};
+}
+
+Locations locate(const std::string& git) {
+  // Where git was built to read the system's settings doesn't change while Orvane runs.
+  static std::mutex mutex;
+  static std::map<std::string, std::optional<std::string>> systemFiles;
+  Locations found;
+  if (!noSystem()) {
+    if (const std::string named = variable("GIT_CONFIG_SYSTEM"); !named.empty()) {
+      found.files.push_back(named);
+    } else {
+      std::optional<std::string> file;
+      {
+        std::lock_guard guard(mutex);
+        auto known = systemFiles.find(git);
+        if (known == systemFiles.end()) known = systemFiles.emplace(git, systemFile(git)).first;
+        file = known->second;
+      }
+      if (file) found.files.push_back(*file);
+      else found.failure = "Orvane can't tell where " + git + " reads the system's git settings";
+    }
+  }
+  if (const std::string global = variable("GIT_CONFIG_GLOBAL"); !global.empty()) {
+    found.files.push_back(global);
+    return found;
+  }
+  const std::string home = platform::homeDir();
+  const std::string xdg = variable("XDG_CONFIG_HOME");
+  found.files.push_back(xdg.empty() ? platform::joinPath(home, ".config/git/config") : xdg + "/git/config");
+  found.files.push_back(platform::joinPath(home, ".gitconfig"));
+  return found;
+}
+
+std::shared_ptr<const Filtered> filtered(const std::string& git) {
+  static std::mutex mutex;
+  static Made made;
+  const auto where = locate(git);
+  Reader reader{.home = platform::homeDir()};
+  for (const auto& file : where.files) reader.file(file, 0, 0);
+  if (where.failure) reader.refuse(*where.failure, git);
+  const std::string environment = joined(where.files, "\n") + "\n" + reader.home;
+  std::lock_guard guard(mutex);
+  const bool same = made.filtered && made.git == git && made.environment == environment && made.texts == reader.texts &&
+                    (made.undecided ? made.undecided->reason : "") == (reader.undecided ? reader.undecided->reason : "");
+  if (!same) {
+    made = {git, environment, reader.texts, reader.undecided, nullptr};
+    made.filtered = written(std::move(reader));
+  }
+  return made.filtered;
+}
+
+std::vector<std::string> leadingTo(std::vector<std::string> environment, const Filtered& filtered) {
+  const std::vector<std::string> settings = {
+      "GIT_CONFIG_GLOBAL=" + (filtered.files.empty() ? std::string("/dev/null") : filtered.files.front()),
+      "GIT_CONFIG_NOSYSTEM=1", "XDG_CONFIG_HOME=/dev/null"};
+  const auto named = [](const std::string& entry, const std::string& name) {
+    return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
+  };
+  std::erase_if(environment, [&](const std::string& entry) {
+    for (const char* name : {"GIT_CONFIG_GLOBAL", "GIT_CONFIG_NOSYSTEM", "GIT_CONFIG_SYSTEM", "XDG_CONFIG_HOME", "SUDO_UID"})
+      if (named(entry, name)) return true;
+    return false;
+  });
+  for (const auto& setting : settings) environment.push_back(setting);
+  if (const std::string uid = variable("SUDO_UID"); !uid.empty()) environment.push_back("SUDO_UID=" + uid);
+  return environment;
+}
+
+}  // namespace orvane::GitUserConfig

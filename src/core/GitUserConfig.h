@@ -1,0 +1,72 @@
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "core/GitConfig.h"
+#include "core/GitSafety.Repository.h"
+
+// The user's own git configuration (the system's file, the global ones, and what they include) is
+// the user's set-up, and git under Orvane keeps what it keeps: a commit the user's reflog expiry
+// keeps, a worktree record the user's prune expiry keeps. It is still no place to name a command
+// for a git that Orvane confines, nor somewhere else to reach. So git is given the user's settings
+// only through a filter: each is judged by what it is known to do, and git reads a configuration
+// Orvane wrote from the ones that pass, instead of the user's files.
+namespace orvane::GitUserConfig {
+
+enum class Kind {
+  honoured,   // git is given it: it keeps data, or is a switch of git's own that runs nothing
+  withheld,   // git isn't given it, and nothing is lost without it: it runs a command, reaches out,
+              // or bears on nothing Orvane's git does
+  undecided,  // neither: git would keep less without it, or Orvane doesn't know the key
+};
+
+struct Judgement {
+  Kind kind = Kind::undecided;
+  std::string why;  // for an undecided setting: why, for the user, naming the key
+};
+
+// What becomes of the user's setting `key` (as GitConfig::parse gives it) set to `value`.
+Judgement judge(const std::string& key, const std::optional<std::string>& value);
+
+// The files the user's git reads, in its order, found as git finds them from Orvane's environment
+// (which the user set up before starting it): the system's file (GIT_CONFIG_SYSTEM, else the one
+// `git` was built to read; none with GIT_CONFIG_NOSYSTEM), then GIT_CONFIG_GLOBAL, else
+// $XDG_CONFIG_HOME/git/config (~/.config/git/config) and ~/.gitconfig.
+struct Locations {
+  std::vector<std::string> files;
+  std::optional<std::string> failure;  // set when where git reads the system's settings can't be told
+};
+Locations locate(const std::string& git);
+
+// The configuration git runs with, written for it.
+struct Filtered {
+  // The file GIT_CONFIG_GLOBAL names for git, then the files its includeIf sections name (each
+  // user's file that an includeIf names, filtered, so that git itself decides whether it applies,
+  // as the user's own git does). Empty when nothing could be written.
+  std::vector<std::string> files;
+  // The first of the user's settings that can't be honoured nor left out (its file beside it), or
+  // why the settings couldn't be read or written. Git that removes or rewrites doesn't run then;
+  // git that only reads runs with what was honoured.
+  std::optional<GitSafety::Refusal> undecided;
+  // What git is given, with the file of the user's each came from.
+  std::vector<GitConfig::Found> honoured;
+
+  struct Written;
+  std::shared_ptr<const Written> written;  // the folder the files are in, kept while this is
+};
+
+// The user's settings as `git` is given them now. Built again only when the files' contents or the
+// environment changed since the last call, so every git of a run reads the same files.
+std::shared_ptr<const Filtered> filtered(const std::string& git);
+
+// `environment` ("NAME=value" entries) leading git to `filtered` alone: GIT_CONFIG_GLOBAL names its
+// file (/dev/null where none was written), GIT_CONFIG_NOSYSTEM keeps git from the system's file,
+// which it holds, and XDG_CONFIG_HOME names no folder, so that git finds none of the user's other
+// files (attributes, ignore rules, credentials) there. SUDO_UID stays: as root under sudo, git
+// takes the invoking user's repositories for its own, as the user's git does.
+std::vector<std::string> leadingTo(std::vector<std::string> environment, const Filtered& filtered);
+
+}  // namespace orvane::GitUserConfig

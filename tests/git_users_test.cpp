@@ -1,0 +1,416 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <set>
+
+#include "CliCapture.h"
+#include "cli/CLI.h"
+#include "core/GitUserConfig.h"
+#include "core/History.h"
+#include "core/Safety.h"
+#include "core/Shell.h"
+#include "fixtures/CurrentGit.h"
+#include "fixtures/Fixtures.h"
+#include "fixtures/Results.h"
+#include "platform/Landlock.h"
+#include "platform/Text.h"
+#include "providers/developer/GitRepos.h"
+#include "providers/developer/Worktrees.h"
+
+// Git under Orvane keeps what the user's own git keeps, and what it says of a repository is true.
+// The user's own git settings (system, global, and what they include) reach it through a filter:
+// what keeps data is honoured, what runs a command or reaches out is left out, and what Orvane
+// can't decide on keeps the git that removes from running, saying which setting of which file. A
+// repository that isn't pre-selected says why where it is listed; a worktree git couldn't delete
+// whole says where what is left is; a removed one says how to get it back. Run with the current
+// git and with Debian's.
+namespace orvane {
+namespace {
+
+using testing::FixtureHome;
+using Flavour = testing::GitFlavour;
+using Kind = GitUserConfig::Kind;
+
+TEST(GitUserSettingsJudged, EachKeyIsHonouredWithheldOrUndecided) {
+  const struct {
+    std::string key;
+    std::optional<std::string> value;
+    Kind kind;
+  } cases[] = {
+      // What keeps data, and switches of git's own.
+      {"gc.reflogexpire", "never", Kind::honoured},
+      {"gc.reflogexpireunreachable", "never", Kind::honoured},
+      {"gc.refs/stash.reflogexpire", "never", Kind::honoured},
+      {"gc.worktreepruneexpire", "never", Kind::honoured},
+      {"gc.pruneexpire", "2.weeks.ago", Kind::honoured},
+      {"core.logallrefupdates", "always", Kind::honoured},
+      {"safe.directory", "*", Kind::honoured},
+      {"lfs.fetchrecentcommitsdays", "30", Kind::honoured},
+      {"lfs.pruneverifyremotealways", "false", Kind::honoured},
+      // Commands, transports and what bears on nothing Orvane's git does.
+      {"alias.st", "!rm -rf ~", Kind::withheld},
+      {"core.fsmonitor", "true", Kind::withheld},
+      {"core.pager", "less", Kind::withheld},
+      {"core.sshcommand", "ssh -i key", Kind::withheld},
+      {"credential.helper", "store", Kind::withheld},
+      {"credential.https://example.com.helper", "cache", Kind::withheld},
+      {"hook.audit.command", "audit", Kind::withheld},
+      {"filter.lfs.process", "git-lfs filter-process", Kind::withheld},
+      {"diff.tool.textconv", "cat", Kind::withheld},
+      {"url.git@example.com:.insteadof", "https://example.com/", Kind::withheld},
+      {"user.name", "Test", Kind::withheld},
+      // Neither: git would keep less without them, or the key is unknown.
+      {"gc.recentobjectshook", "list-kept", Kind::undecided},
+      {"lfs.pruneverifyremotealways", "true", Kind::undecided},
+      {"lfs.pruneverifyremotealways", std::nullopt, Kind::undecided},
+      {"lfs.storage", "/mnt/lfs", Kind::undecided},
+      {"gc.repackfilterto", "/mnt/elsewhere", Kind::undecided},
+      {"core.worktree", "/elsewhere", Kind::undecided},
+      {"extensions.objectformat", "sha256", Kind::undecided},
+      {"frobnicate.level", "3", Kind::undecided},
+  };
+  for (const auto& c : cases) {
+    const auto judged = GitUserConfig::judge(c.key, c.value);
+    EXPECT_EQ(judged.kind, c.kind) << c.key << " = " << c.value.value_or("(bare)");
+    if (c.kind == Kind::undecided) {
+      EXPECT_NE(judged.why.find(c.key), std::string::npos) << judged.why;
+    }
+  }
+}
+
+class UsersGit : public ::testing::TestWithParam<Flavour> {
+ protected:
+  FixtureHome home;
+  const std::string code = home / "code";
+  std::string realGit;
+  std::optional<testing::ScopedEnv> path;
+  // Whatever the machine's environment says of git's files, the fixture's own set-up counts.
+  testing::ScopedEnv global{"GIT_CONFIG_GLOBAL", std::nullopt}, system{"GIT_CONFIG_SYSTEM", std::nullopt},
+      noSystem{"GIT_CONFIG_NOSYSTEM", std::nullopt}, sudo{"SUDO_UID", std::nullopt};
+
+  void SetUp() override {
+    if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+    if (auto why = testing::chooseGit(GetParam(), home.path(), realGit)) GTEST_SKIP() << *why;
+    if (GetParam().current) {
+      // Where Orvane looks for git first; first on PATH too, so that gc's own steps run the same git.
+      const std::string bin = home / ".local/bin";
+      testing::makeDirs(bin);
+      std::filesystem::create_symlink(realGit, bin + "/git");
+      path.emplace("PATH", bin + ":" + std::getenv("PATH"));
+    }
+    testing::writeGitConfig(home);
+    testing::makeDirs(code);
+    OrvSettings::setRoots({code});
+    History::clear();
+  }
+
+  // Fixtures are built with the real git, reading none of the settings a case writes.
+  std::string git(const std::string& folder, const std::string& args, const std::string& env = "") {
+    return testing::sh(env + " GIT_CONFIG_GLOBAL='" + home / ".gitconfig" + "' GIT_CONFIG_NOSYSTEM=1 '" + realGit +
+                       "' -c core.hooksPath=/dev/null -c gc.auto=0 -c maintenance.auto=false -C '" + folder + "' " +
+                       args + " 2>&1");
+  }
+
+  // code/<name>: a few commits, and a garbage file in its object store that puts it on the git
+  // screen.
+  std::string repository(const std::string& name) {
+    const std::string repo = code + "/" + name;
+    testing::makeDirs(repo);
+    git(repo, "init -q");
+    for (int i = 0; i < 2; ++i) {
+      testing::writeFile(repo + "/f" + std::to_string(i) + ".txt", "file " + std::to_string(i) + "\n");
+      git(repo, "add .");
+      git(repo, "commit -q -m c" + std::to_string(i));
+    }
+    testing::writeFile(repo + "/.git/objects/pack/leftover.txt", "junk");
+    return repo;
+  }
+
+  const OrvItem* gitItem(const ProviderResult& result, const std::string& repo) {
+    return testing::itemWithId(result.groups, repo);
+  }
+};
+
+// What git under Orvane sees of the user's files is exactly what the filter let through, each where
+// git reads it: an includeIf applies where its condition holds (git decides, as for the user's own
+// git), and nothing of the user's files is read beside it.
+TEST_P(UsersGit, GitSeesExactlyWhatTheFilterLetThrough) {
+  const std::string repo = repository("app");
+  testing::writeFile(home / ".config/git/config", "[gc]\n\treflogExpire = 400.days.ago\n[alias]\n\tst = status\n");
+  testing::writeFile(home / "system.gitconfig", "[core]\n\tlogAllRefUpdates = true\n[filter \"lfs\"]\n\tclean = git-lfs clean -- %f\n");
+  testing::ScopedEnv systemFile("GIT_CONFIG_SYSTEM", home / "system.gitconfig");
+  std::ofstream(home / ".gitconfig", std::ios::app)
+      << "[gc]\n\treflogExpireUnreachable = never\n[core]\n\tfsmonitor = true\n\tpager = less\n"
+         "[credential]\n\thelper = store\n[hook \"audit\"]\n\tcommand = audit\n\tevent = pre-commit\n"
+         "[safe]\n\tdirectory = *\n"
+         "[includeIf \"gitdir:~/code/\"]\n\tpath = code.gitconfig\n"
+         "[includeIf \"gitdir:./elsewhere/\"]\n\tpath = elsewhere.gitconfig\n"
+         "[include]\n\tpath = ~/more.gitconfig\n";
+  testing::writeFile(home / "code.gitconfig", "[gc]\n\tworktreePruneExpire = never\n[alias]\n\tco = checkout\n");
+  testing::writeFile(home / "elsewhere.gitconfig", "[gc]\n\tpruneExpire = now\n");
+  testing::writeFile(home / "more.gitconfig", "[lfs]\n\tfetchRecentCommitsDays = 30\n[user]\n\tsigningKey = x\n"
+                                             "[gc \"refs/remotes/*\"]\n\treflogExpire = never\n"
+                                             "[lfs]\n\tfetchExclude = \"my \\\"big\\\" files\\\\x\" ; kept as written\n");
+
+  const auto settings = GitUserConfig::filtered(*Shell::which("git"));
+  EXPECT_EQ(settings->undecided, std::nullopt);
+  const auto listed = Shell::run(*Shell::which("git"), {"-C", repo, "config", "--show-origin", "--list"}, 60);
+  ASSERT_EQ(listed.code, 0) << listed.err;
+  std::vector<std::string> seen, users;
+  for (const auto& line : splitNonEmpty(listed.out, '\n')) {
+    const auto tab = line.find('\t');
+    const std::string origin = line.substr(0, tab), setting = line.substr(tab + 1);
+    if (origin.starts_with("file:" + settings->files.front().substr(0, settings->files.front().rfind('/'))))
+      seen.push_back(setting);
+    else if (origin.starts_with("file:" + home.path()) && !origin.starts_with("file:" + repo))
+      users.push_back(line);
+  }
+  const std::vector<std::string> expected = {
+      "core.logallrefupdates=true", "gc.reflogexpire=400.days.ago", "gc.reflogexpireunreachable=never",
+      "safe.directory=*", "includeif.gitdir:~/code/.path=1.config", "gc.worktreepruneexpire=never",
+      "includeif.gitdir:" + home.path() + "/elsewhere/.path=2.config", "lfs.fetchrecentcommitsdays=30",
+      "gc.refs/remotes/*.reflogexpire=never", "lfs.fetchexclude=my \"big\" files\\x"};
+  EXPECT_EQ(seen, expected) << listed.out;
+  EXPECT_EQ(users, std::vector<std::string>{}) << "git read the user's own files";
+}
+
+// The user keeps reflog entries and worktree records for ever, in any of the places git reads the
+// user's settings from. A commit that only a 200-day-old reflog entry reaches, and the record of a
+// worktree whose folder went 200 days ago, stay through the git screen's git gc as through the
+// user's own `git gc --prune=now`. Without the settings both go, as git's defaults say.
+TEST_P(UsersGit, GcKeepsWhatTheUsersSettingsKeep) {
+  const std::string keep = "[gc]\n\treflogExpire = never\n\treflogExpireUnreachable = never\n\tworktreePruneExpire = never\n";
+  const struct {
+    std::string name;
+    std::function<void()> setUp;
+    bool kept;
+  } cases[] = {
+      {"no settings", [] {}, false},
+      {"~/.gitconfig", [&] { std::ofstream(home / ".gitconfig", std::ios::app) << keep; }, true},
+      {"XDG config", [&] { testing::writeFile(home / ".config/git/config", keep); }, true},
+      {"includeIf gitdir:~/code/",
+       [&] {
+         std::ofstream(home / ".gitconfig", std::ios::app) << "[includeIf \"gitdir:~/code/\"]\n\tpath = .gitconfig-code\n";
+         testing::writeFile(home / ".gitconfig-code", keep);
+       },
+       true},
+      {"system file", [&] {
+         testing::writeFile(home / "etc/gitconfig", keep);
+         setenv("GIT_CONFIG_SYSTEM", (home / "etc/gitconfig").c_str(), 1);
+       },
+       true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::writeGitConfig(home);
+    std::filesystem::remove(home / ".config/git/config");
+    unsetenv("GIT_CONFIG_SYSTEM");
+    const std::string repo = repository("app-" + std::to_string(&c - cases));
+    // A branch made, committed on and deleted 200 days ago: only HEAD's reflog reaches its commit.
+    const std::string then = "GIT_COMMITTER_DATE='" + std::to_string(std::time(nullptr) - 200 * 86400) + " +0000'";
+    git(repo, "checkout -q -b lost", then);
+    testing::writeFile(repo + "/lost.txt", "only the reflog reaches this\n");
+    git(repo, "add lost.txt", then);
+    git(repo, "commit -q -m lost", then);
+    const std::string lost = trim(git(repo, "rev-parse HEAD"));
+    git(repo, "checkout -q main", then);
+    git(repo, "branch -q -D lost", then);
+    // A worktree whose folder went long ago.
+    git(repo, "worktree add -q -b side '" + code + "/side-" + std::to_string(&c - cases) + "'");
+    std::filesystem::remove_all(code + "/side-" + std::to_string(&c - cases));
+    const std::string record = repo + "/.git/worktrees/side-" + std::to_string(&c - cases);
+    testing::setTreeAge(record, 200 * 86400.0);
+    c.setUp();
+
+    auto repos = GitRepos::load();
+    const OrvItem* item = gitItem(repos, repo);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->action.perform(), std::nullopt);
+    EXPECT_EQ(git(repo, "cat-file -t " + lost + " 2>&1 || true") == "commit\n", c.kept);
+    EXPECT_EQ(testing::exists(record), c.kept);
+  }
+}
+
+// A repository of another user (a disk from another machine): git works in it where the user's
+// settings say safe.directory, or, as root under sudo, where it belongs to the user who ran sudo.
+// The git screen lists it and its git gc runs, as the user's own git does; without either, git
+// reads nothing of it and it isn't listed.
+TEST_P(UsersGit, AnotherUsersRepositoryIsWorkedInWhereTheUsersGitWould) {
+  const struct {
+    std::string name;
+    std::function<void(const std::string& repo)> setUp;
+    bool listed;
+  } cases[] = {
+      {"nothing", [](const std::string&) {}, false},
+      {"safe.directory = *", [&](const std::string&) { std::ofstream(home / ".gitconfig", std::ios::app) << "[safe]\n\tdirectory = *\n"; },
+       true},
+      {"safe.directory naming it",
+       [&](const std::string& repo) { std::ofstream(home / ".gitconfig", std::ios::app) << "[safe]\n\tdirectory = " << repo << "\n"; },
+       true},
+      {"sudo", [](const std::string&) { setenv("SUDO_UID", "4321", 1); }, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::writeGitConfig(home);
+    unsetenv("SUDO_UID");
+    const std::string repo = repository("theirs-" + std::to_string(&c - cases));
+    testing::writeFile(home / "blob.txt", "loose\n");
+    git(repo, "hash-object -w '" + home / "blob.txt" + "'");
+    testing::sh("chown -R 4321:4321 '" + repo + "'");
+    c.setUp(repo);
+
+    auto repos = GitRepos::load();
+    const OrvItem* item = gitItem(repos, repo);
+    ASSERT_EQ(item != nullptr, c.listed);
+    if (!item) continue;
+    EXPECT_EQ(item->action.perform(), std::nullopt);
+    EXPECT_NE(git(repo, "count-objects -v").find("count: 0\n"), std::string::npos);
+  }
+}
+
+// A setting of the user's that git would keep less without, or that Orvane doesn't know, keeps
+// every git that removes from running: the git screen's and the worktrees screen's items say which
+// setting of which file, aren't pre-selected, and their actions refuse. What only reads still runs.
+TEST_P(UsersGit, AnUndecidedSettingKeepsRemovalsFromRunningAndSaysWhich) {
+  const std::string repo = repository("app");
+  git(home.path(), "init -q --bare remote.git");
+  git(repo, "remote add origin '" + home / "remote.git" + "'");
+  git(repo, "push -q origin main");
+  const std::string side = code + "/app-side";
+  git(repo, "worktree add -q -b side '" + side + "'");
+  git(side, "push -q origin side");
+  const struct {
+    std::string name;
+    std::string file;  // relative to the home
+    std::string text;
+    std::string why;
+  } cases[] = {
+      {"unknown key", ".gitconfig", "[frobnicate]\n\tlevel = 3\n", "Orvane doesn't know what git keeps without your setting frobnicate.level"},
+      {"a hook that keeps objects", ".config/git/config", "[gc]\n\trecentObjectsHook = list-kept\n",
+       "your git setting gc.recentobjectshook keeps objects by running a command"},
+      {"LFS asking the remote", "included.gitconfig", "[lfs]\n\tpruneVerifyRemoteAlways = true\n",
+       "your git setting lfs.pruneverifyremotealways has git lfs prune ask the remote"},
+      {"an include Orvane can't follow", ".gitconfig", "[include]\n\tpath = ~someone/x\n",
+       "Orvane can't tell which file your git setting include.path names"},
+      {"not git configuration", "included.gitconfig", "[gc\n", "your git settings aren't valid git configuration (line 1)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::writeGitConfig(home);
+    std::filesystem::remove(home / ".config/git/config");
+    std::ofstream(home / ".gitconfig", std::ios::app) << "[include]\n\tpath = included.gitconfig\n";
+    testing::writeFile(home / c.file, (testing::exists(home / c.file) ? testing::readFile(home / c.file) : "") + c.text);
+    const std::string note = c.why;
+
+    auto worktrees = Worktrees::load();
+    const OrvItem* worktree = testing::itemWithId(worktrees.groups, side);
+    ASSERT_TRUE(worktree);
+    EXPECT_FALSE(worktree->selected);
+    EXPECT_EQ(testing::badgeTexts(*worktree).back(), "your git settings");
+    EXPECT_NE(worktree->warning.value_or("").find(note), std::string::npos) << worktree->warning.value_or("");
+    EXPECT_NE(worktree->warning.value_or("").find("(~/" + c.file + ")"), std::string::npos) << worktree->warning.value_or("");
+    auto refused = worktree->action.perform();
+    EXPECT_NE(refused.value_or("").find("Refused to run git worktree remove: " + note), std::string::npos)
+        << refused.value_or("(removed)");
+    EXPECT_TRUE(testing::exists(side + "/f0.txt"));
+
+    auto repos = GitRepos::load();
+    const OrvItem* item = gitItem(repos, repo);
+    ASSERT_TRUE(item);
+    EXPECT_FALSE(item->selected);
+    EXPECT_NE(item->warning.value_or("").find(note), std::string::npos) << item->warning.value_or("");
+    EXPECT_NE(item->detail.find("git gc isn't run: " + note), std::string::npos) << item->detail;
+    EXPECT_EQ(testing::badgeTexts(*item).back(), "your git settings");
+    EXPECT_NE(item->action.perform().value_or("").find("Refused to run git gc: " + note), std::string::npos);
+    EXPECT_TRUE(testing::exists(repo + "/.git/objects/pack/leftover.txt"));
+    std::filesystem::remove(home / c.file);
+  }
+}
+
+// A clone that borrows another repository's objects (git clone --shared) is listed, never
+// pre-selected, and says why on its row: the badge on both faces, the whole reason in its detail.
+TEST_P(UsersGit, ARepositoryThatBorrowsObjectsSaysWhyItIsNotCleaned) {
+  repository("source");
+  git(code, "clone -q --shared source borrower");
+  const std::string borrower = code + "/borrower";
+  testing::writeFile(borrower + "/.git/objects/pack/leftover.txt", "junk");
+  const std::string why = "it borrows objects from another repository (.git/objects/info/alternates)";
+  auto repos = GitRepos::load();
+  const OrvItem* item = gitItem(repos, borrower);
+  ASSERT_TRUE(item);
+  EXPECT_FALSE(item->selected);
+  EXPECT_EQ(testing::badgeTexts(*item).back(), "borrows objects");
+  EXPECT_NE(item->detail.find("git gc isn't run: " + why), std::string::npos) << item->detail;
+  EXPECT_EQ(item->warning, "borrower: " + why);
+  const auto listing = testing::capture([] { return CLI::run({"git"}); });
+  EXPECT_NE(listing.out.find("borrower  [garbage] [borrows objects]"), std::string::npos) << listing.out;
+}
+
+// git worktree remove --force deletes the checkout's files, then its record whatever became of
+// them. A file it can't delete leaves a folder that git no longer lists: the command line says
+// where it is, each of git's lines on a line of its own, and the history keeps it as partly
+// removed, by its path.
+TEST_P(UsersGit, AWorktreeGitCouldntDeleteWholeSaysWhereWhatIsLeftIs) {
+  const std::string repo = repository("app");
+  git(home.path(), "init -q --bare remote.git");
+  git(repo, "remote add origin '" + home / "remote.git" + "'");
+  git(repo, "push -q origin main");
+  const std::string side = code + "/app-side";
+  git(repo, "worktree add -q -b side '" + side + "'");
+  testing::writeFile(side + "/stuck.txt", "git can't delete this\n");
+  git(side, "add stuck.txt");
+  git(side, "commit -q -m stuck");
+  git(side, "push -q origin side");
+  if (std::system(("chattr +i '" + side + "/stuck.txt' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "chattr +i is not supported here";
+  const auto run = testing::capture([] { return CLI::run({"worktrees", "clean", "--selected", "--yes"}); });
+  testing::sh("chattr -i '" + side + "/stuck.txt'");
+  EXPECT_EQ(run.code, 1) << run.out << run.err;
+  EXPECT_EQ(run.out.find("\\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("  failed: app-side: git removed its record of the worktree but couldn't delete all of it: what "
+                         "is left is still in " + side + ", which git no longer lists as a worktree\n"
+                         "    error: failed to delete '" + side + "'"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(testing::exists(side + "/stuck.txt"));
+  EXPECT_EQ(git(repo, "worktree list --porcelain").find(side), std::string::npos);
+  const auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].name, side);
+  EXPECT_TRUE(history[0].partial);
+}
+
+// A removed worktree's history says how to get it back, not what its row said: its branch and
+// commits stay, and the command given (each word quoted) checks it out where it was.
+TEST_P(UsersGit, ARemovedWorktreeSaysHowToGetItBack) {
+  const std::string repo = repository("app");
+  git(home.path(), "init -q --bare remote.git");
+  git(repo, "remote add origin '" + home / "remote.git" + "'");
+  git(repo, "push -q origin main");
+  const std::string side = code + "/my side (2)";
+  git(repo, "worktree add -q -b side '" + side + "'");
+  git(side, "push -q origin side");
+  auto worktrees = Worktrees::load();
+  const OrvItem* item = testing::itemWithId(worktrees.groups, side);
+  ASSERT_TRUE(item);
+  const std::string command = "git -C " + repo + " worktree add '" + code + "/my side (2)' side";
+  EXPECT_EQ(item->restoreHint,
+            "The branch side and its commits stay in " + repo + "; to check it out there again: " + command);
+  const auto run = testing::capture([] { return CLI::run({"worktrees", "clean", "--selected", "--yes"}); });
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  ASSERT_FALSE(testing::exists(side));
+  const auto history = History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].restore, item->restoreHint);
+  testing::sh("cd / && " + command + " 2>&1");
+  EXPECT_EQ(testing::readFile(side + "/f1.txt"), "file 1\n");
+  EXPECT_EQ(git(side, "branch --show-current"), "side\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Gits, UsersGit, ::testing::Values(Flavour{"current", true}, Flavour{"debian", false}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+}  // namespace orvane
