@@ -6,6 +6,7 @@
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "sources/SourceTable.h"
 
 namespace orvane::CLI {
 
@@ -187,9 +188,17 @@ int showPlan(const std::string& word, const std::vector<OrvItem>& items, const s
 // deletions and independent works (sharing one duplicate set, say) touch only their own files, so
 // they run side by side. Tool commands may depend on each other's effects, so they run in order;
 // the road runs a command that several items name once, and only its first item is announced.
-Road::Result perform(const std::vector<OrvItem>& items, bool quiet) {
+// Recorded as the screen of the same list records it in the window.
+std::string historyCategory(const std::string& word) {
+  for (const Source* source : Sources::lists())
+    if (source->command == word) return source->historyCategory();
+  return "Developer";
+}
+
+Road::Result perform(const std::string& word, const std::vector<OrvItem>& items, bool quiet) {
   Road::Plan plan{.parallel = mayRunTogether(items)};
-  for (const auto& item : items) plan.items.push_back(Road::itemOf(item, "Developer"));
+  const std::string category = historyCategory(word);
+  for (const auto& item : items) plan.items.push_back(Road::itemOf(item, category));
   if (plan.parallel) {
     Road::Result result;
     busy("Cleaning " + plural(static_cast<long long>(items.size()), "item") + "…", quiet, nullptr,
@@ -240,7 +249,7 @@ int reported(const std::string& word, const Road::Result& result, bool json) {
 }
 
 int act(const std::string& word, const std::vector<OrvItem>& items, const Args& args) {
-  return reported(word, perform(items, args.has("json")), args.has("json"));
+  return reported(word, perform(word, items, args.has("json")), args.has("json"));
 }
 
 int cleanScreen(const std::string& word, const ProviderResult& result, const Args& args) {
