@@ -79,14 +79,14 @@ nlohmann::json groupJSON(const Listed& pair) {
 }
 
 void printGroup(const Listed& pair) {
-  std::string heading = pair.group->title + "  " + byteFormatter(freeableTotal(pair.items));
+  std::string heading = escapeName(pair.group->title) + "  " + byteFormatter(freeableTotal(pair.items));
   if (!pair.group->badges().empty()) heading += "  " + badgeText(pair.group->badges());
   printLine(escapeControl(heading));
   if (!pair.group->subtitle.empty()) printLine("  " + escapeControl(pair.group->subtitle));
   if (pair.group->note()) printLine("  " + escapeControl(*pair.group->note()));
   std::vector<std::vector<std::string>> rows;
   for (const auto& item : pair.items) {
-    std::string name = item.name;
+    std::string name = escapeName(item.name);
     if (!item.badges.empty()) name += "  " + badgeText(item.badges);
     rows.push_back({item.selected ? "[x]" : "[ ]", sizeCell(item.freeable), sizeCell(item.size), name});
   }
@@ -170,7 +170,7 @@ int showPlan(const std::string& word, const std::vector<OrvItem>& items, const s
   if (items.empty()) printLine("No pre-selected " + word + " items. Nothing to do.");
   if (note) printLine(escapeControl(*note));
   std::vector<std::vector<std::string>> rows;
-  for (const auto& item : items) rows.push_back({sizeCell(item.freeable), item.name, describe(item.action)});
+  for (const auto& item : items) rows.push_back({sizeCell(item.freeable), escapeName(item.name), describe(item.action)});
   table(rows, {Align::right, Align::left, Align::left});
   if (!warnings.empty()) {
     printLine("\nWarnings:");

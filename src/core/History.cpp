@@ -15,6 +15,7 @@
 
 #include "core/Disk.h"
 #include "core/DiskScanner.h"
+#include "core/HistoryText.h"
 #include "platform/ChildGroups.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
@@ -47,7 +48,7 @@ std::optional<std::string> canonicalUUID(const std::string& text) {
   return upper;
 }
 
-// A record's name and hint are made UTF-8 as they are recorded (escapeNonUtf8); anything else
+// A record's name and hint are made UTF-8 as they are recorded (spelt, HistoryText.h); anything else
 // that isn't (a path an opening measures) has such bytes become U+FFFD rather than losing the entry.
 std::string encode(const Json& record) { return record.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -65,11 +66,12 @@ std::optional<HistoryEntry> decodeEntry(const Json& object) {
   if (!id || !platform::parseIsoDate(object["date"].get<std::string>(), entry.date)) return std::nullopt;
   entry.id = *id;
   entry.category = object["category"].get<std::string>();
-  entry.name = object["name"].get<std::string>();
+  const bool marked = object.contains(Spelling::key) && object[Spelling::key] == Spelling::oneToOne;
+  entry.name = Spelling::bytesOf(object["name"].get<std::string>(), marked);
   entry.bytes = bytes.get<ByteCount>();
   if (object.contains("restore") && !object["restore"].is_null()) {
     if (!object["restore"].is_string()) return std::nullopt;
-    entry.restore = object["restore"].get<std::string>();
+    entry.restore = Spelling::bytesOf(object["restore"].get<std::string>(), marked);
   }
   // Written only when true, so files from before the field and from older versions read alike.
   if (object.contains("partial")) {
@@ -79,6 +81,11 @@ std::optional<HistoryEntry> decodeEntry(const Json& object) {
   if (object.contains("putBack")) {
     if (!object["putBack"].is_boolean()) return std::nullopt;
     entry.putBack = object["putBack"].get<bool>();
+  }
+  // Written by builds that spell one-to-one only.
+  if (entry.putBack && isText(object, "putBackAs")) {
+    std::string as = unescapeNonUtf8(object["putBackAs"].get<std::string>());
+    if (as != entry.name) entry.putBackAs = std::move(as);
   }
   return entry;
 }
@@ -131,6 +138,7 @@ class Newest {
     if (auto id = idIn(line, "putBackOf")) {
       if (auto held = byId_.find(*id); held != byId_.end()) {
         (*held->second)["putBack"] = true;
+        if (isText(line, "as")) (*held->second)["putBackAs"] = line["as"];
         changed_ = true;
       }
     } else if (auto id = idIn(line, "opens")) {
@@ -176,6 +184,7 @@ class Newest {
       Json record = {{"id", id}, {"date", opening["date"]}, {"category", opening["category"]},
                      {"name", opening["name"]}, {"bytes", went(opening)}};
       if (isText(opening, "restore")) record["restore"] = opening["restore"];
+      if (opening.contains(Spelling::key)) record[Spelling::key] = opening[Spelling::key];
       record["partial"] = true;
       record["interrupted"] = true;
       const std::size_t size = encode(record).size();
@@ -334,15 +343,24 @@ std::vector<HistoryEntry> decode(const Json& records) {
   return entries;
 }
 
+// Linux file names need not be UTF-8, and JSON holds only UTF-8: a record's name and hint are
+// written spelt (escapeNonUtf8), and the record says how where that matters (HistoryText.h).
+void markSpelling(Json& object, const std::string& name, const std::optional<std::string>& restore) {
+  if (Spelling::needsMark(name) || (restore && Spelling::needsMark(*restore)))
+    object[Spelling::key] = Spelling::oneToOne;
+}
+
 Json encodeEntry(const HistoryEntry& entry) {
   Json object = {{"id", entry.id},
                  {"date", platform::isoDate(entry.date)},
                  {"category", entry.category},
-                 {"name", entry.name},
+                 {"name", escapeNonUtf8(entry.name)},
                  {"bytes", entry.bytes}};
-  if (entry.restore) object["restore"] = *entry.restore;
+  if (entry.restore) object["restore"] = escapeNonUtf8(*entry.restore);
+  markSpelling(object, entry.name, entry.restore);
   if (entry.partial) object["partial"] = true;
   if (entry.putBack) object["putBack"] = true;
+  if (entry.putBackAs) object["putBackAs"] = escapeNonUtf8(*entry.putBackAs);
   return object;
 }
 
@@ -370,13 +388,6 @@ std::string encodeNewest(const Json& records) {
 
 std::string lockNote(const platform::LockRefusal& refusal) {
   return "its lock " + refusal.file + " can't be used (" + refusal.reason + ")";
-}
-
-// Linux file names need not be UTF-8, and JSON holds only UTF-8: a record names the item as the
-// screens and the command line show a name found on disk ("caf\xe9"), so one name reads one way
-// in the Trash, in History and in a terminal, and can be found again by that form.
-std::optional<std::string> recorded(const std::optional<std::string>& text) {
-  return text ? std::optional(escapeNonUtf8(*text)) : std::nullopt;
 }
 
 }  // namespace
@@ -466,8 +477,7 @@ Unwritten compactLocked(const std::string& file) {
 
 Unwritten append(const Removal& removal) {
   return appendLine(encodeEntry({removal.id.value_or(platform::newUUID()), Clock::now(), removal.category,
-                                 escapeNonUtf8(removal.name), removal.bytes, recorded(removal.restore),
-                                 removal.partial}));
+                                 removal.name, removal.bytes, removal.restore, removal.partial}));
 }
 
 Opened open(const Opening& opening) {
@@ -478,6 +488,7 @@ Opened open(const Opening& opening) {
                {"name", escapeNonUtf8(opening.name)},
                {"expected", opening.expected}};
   if (opening.restore) line["restore"] = escapeNonUtf8(*opening.restore);
+  markSpelling(line, opening.name, opening.restore);
   line["paths"] = opening.paths;
   opened.unwritten = appendLine(line, Line::marked);
   return opened;
@@ -485,7 +496,11 @@ Opened open(const Opening& opening) {
 
 Unwritten close(const std::string& id) { return appendLine(Json{{"closes", id}}); }
 
-Unwritten appendPutBack(const std::string& id) { return appendLine(Json{{"putBackOf", id}}); }
+Unwritten appendPutBack(const std::string& id, const std::optional<std::string>& as) {
+  Json line = {{"putBackOf", id}};
+  if (as) line["as"] = escapeNonUtf8(*as);
+  return appendLine(line);
+}
 
 Unwritten compact() {
   return Disk::current()->writeHistory([] {

@@ -17,6 +17,8 @@ struct HistoryEntry {
   std::optional<std::string> restore;
   bool partial = false;  // the delete stopped part-way; `bytes` is the part that went
   bool putBack = false;  // what went to the Trash was put back from there through Orvane
+  // Where it went back to, when not under its own name: that was taken ("note 2.txt").
+  std::optional<std::string> putBackAs;
 };
 
 namespace History {
@@ -64,8 +66,8 @@ struct Opened {
 [[nodiscard]] Opened open(const Opening& opening);
 // Ends an opened removal that leaves no record: nothing of it went.
 [[nodiscard]] Unwritten close(const std::string& id);
-// That the entry with this id was put back, recorded the same way.
-[[nodiscard]] Unwritten appendPutBack(const std::string& id);
+// That the entry with this id was put back (to `as`, the path it went back to), recorded the same way.
+[[nodiscard]] Unwritten appendPutBack(const std::string& id, const std::optional<std::string>& as = std::nullopt);
 // Removals recorded as the removal road records a run: each appended, then one compaction.
 [[nodiscard]] Unwritten record(const std::vector<Removal>& removals);
 [[nodiscard]] Unwritten record(const std::string& category, const std::string& name, ByteCount bytes,

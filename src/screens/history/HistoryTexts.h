@@ -26,7 +26,8 @@ QString dayTotal(const std::vector<HistoryEntry>& entries);
 // The row's second badge: "Partly removed" for a removal that stopped or was cut short (its size
 // is what went), else empty.
 QString partialBadge(const HistoryEntry& entry);
-// The row's hint: how to get it back, or that it was put back from the Trash.
+// The row's hint: how to get it back, or that it was put back from the Trash ("… as note 2.txt"
+// where its own name was taken).
 QString restoreText(const HistoryEntry& entry);
 
 // The screen's title, empty state, buttons and the clearing's confirmation.
