@@ -287,10 +287,10 @@ Stored readStored(const std::string& file, Newest& newest) {
 // The journal beside the file: a line as each removal starts and another as it ends, and one per
 // put back, so a process killed half-way through a run leaves the record of every item it
 // finished and the opening of every item it had started. A line is a record, as the file holds
-// it; {"putBackOf": id}; an opening {"opens": id, "date", "category", "name", "expected",
-// "restore", "paths", "mark"}, which the record of the same id ends; or {"closes": id}, which ends
-// an opening that records nothing. Versions that know only records and put backs pass over
-// openings and closes, which hold no "id". A line cut off by a crash reads as nothing, and the next
+// it; {"putBackOf": id, "as"}, "as" where it went back to; an opening {"opens": id, "date",
+// "category", "name", "expected", "restore", "paths", "mark"}, which the record of the same id
+// ends; or {"closes": id}, which ends an opening that records nothing. Versions that know only
+// records and put backs pass over openings and closes, which hold no "id". A line cut off by a crash reads as nothing, and the next
 // line, which starts on a line of its own, still reads. It is read and written under the same
 // rules as the file, one line at a time, so it may grow to any length (a run of 200,000 items
 // leaves some 200 MB) and still fold in.
