@@ -45,8 +45,10 @@ function(orvane_layer_checks)
       set(name "Layers.${from}_cannot_include_${header}")
     endif()
     add_test(NAME "${name}" COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target ${probe})
-    # The probes share the build tree's records with each other, so they take turns.
-    set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK orvane_build_tree TIMEOUT 300)
+    # The probes share the build tree's records with each other, so they take turns. Like every
+    # test they run in a home of their own, which a compiler launcher (ccache) may keep its cache in.
+    set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK orvane_build_tree TIMEOUT 300
+                         ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/layer-probes-home")
     if(NOT allowed)
       string(REPLACE "." "\\." pattern "${header}")
       # GCC: "fatal error: app/X.h: No such file or directory"; Clang: "'app/X.h' file not found".

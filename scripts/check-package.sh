@@ -10,14 +10,35 @@
 # placeholder address. Prints the package's path last.
 #
 # The package names who answers for it: the build's ORVANE_MAINTAINER, else DEBFULLNAME and
-# DEBEMAIL. Given neither, the check names itself, at an address that can't exist (.invalid), so
-# that what it builds is never taken for a package someone answers for.
+# DEBEMAIL, else whoever runs cpack, as dch names them. First the README's install line as a new
+# user runs it, none of these given: cpack makes the package naming the user, and says so. For the
+# checks after it, given neither the build's nor the environment's, the check names itself, at an
+# address that can't exist (.invalid), so that what it builds is never taken for a package someone
+# answers for.
 set -euo pipefail
 repo=$(cd "$(dirname "$0")/.." && pwd)
 build=$repo/build
 work=$(mktemp -d "${TMPDIR:-/tmp}/orvane-package-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 fail() { echo "check-package: $*" >&2; exit 1; }
+
+# As dch names the user: the user database's full name (else the login), and login@host, the host
+# from /etc/mailname or the machine's full name.
+login=$(id -un)
+name=$(getent passwd "$login" | cut -d: -f5 | cut -d, -f1)
+[[ -n $name ]] || name=$login
+host=$(head -n 1 /etc/mailname 2>/dev/null || true)
+[[ -n $host ]] || host=$(hostname --fqdn 2>/dev/null || true)
+[[ -n $host ]] || host=$(hostname)
+rm -f "$build"/orvane_*.deb
+said=$( (cd "$build" && env -u DEBFULLNAME -u DEBEMAIL -u NAME -u EMAIL cpack -D CPACK_ORVANE_MAINTAINER= 2>&1) ) ||
+  { printf '%s\n' "$said" >&2; fail "cpack made no package where no maintainer is named"; }
+debs=("$build"/orvane_*_"$(dpkg --print-architecture)".deb)
+[[ ${#debs[@]} == 1 && -f ${debs[0]} ]] || fail "cpack wrote no single package where no maintainer is named"
+named=$(dpkg-deb --field "${debs[0]}" Maintainer)
+[[ $named == "$name <$login@$host>" ]] || fail "the package names $named where dch would name $name <$login@$host>"
+[[ $said == *"names $named as who answers for it"* ]] || { printf '%s\n' "$said" >&2; fail "cpack didn't say whom it named"; }
+echo "check-package: with no maintainer named, cpack names $named, as dch would, and says so"
 
 configured=$(sed -n 's/^ORVANE_MAINTAINER:STRING=//p' "$build/CMakeCache.txt")
 if [[ -z $configured && -z ${DEBEMAIL:-} ]]; then

@@ -326,6 +326,20 @@ TEST(CleanCommand, DeletesOnlyWhatItsListingFoundAtEachName) {
   EXPECT_TRUE(History::all().empty());
 }
 
+// Each item is recorded with how it comes back, as Smart Clean records it: a build's cache is made
+// again by the next build, a package cache downloaded again.
+TEST(CleanCommand, RecordsHowEachDeveloperCacheComesBack) {
+  Home h;
+  allocateFile(h.home / ".cache/go-build/0a/object", 4096);
+  allocateFile(h.home / ".cache/pip/http/wheel", 4096);
+  ASSERT_EQ(runOrvane({"clean", "--safe", "--yes"}).code, 0);
+  std::map<std::string, std::optional<std::string>> hints;
+  for (const auto& entry : History::all()) hints[entry.name] = entry.restore;
+  EXPECT_EQ(hints, (std::map<std::string, std::optional<std::string>>{
+                       {h.home / ".cache/go-build", "Rebuilt by the next build"},
+                       {h.home / ".cache/pip", "Downloaded again by the package manager when needed"}}));
+}
+
 // While the app's automatic cleanup (or another clean) holds the cleanup lock, a confirmed clean
 // deletes nothing and says why, so no folder is deleted by two cleanups at once; plans still show.
 // Every confirmed removal of the command line takes it: two `trash empty` at once recorded each

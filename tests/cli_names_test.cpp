@@ -93,14 +93,16 @@ void collectNames(const Json& value, const std::string& key, std::set<std::strin
   }
 }
 
-// The JSON holds every crafted name exactly, the byte that isn't UTF-8 as \xHH, and shows on a
-// terminal as text: its strings escape what doesn't show (JSON lets C1 and DEL through raw).
+// The JSON holds every crafted name exactly as spelt (escapeNonUtf8: the byte that isn't UTF-8 as
+// \xHH, a backslash as \\), and shows on a terminal as text: its strings escape what doesn't show
+// (JSON lets C1 and DEL through raw).
 void expectExactJSON(const RunResult& run, const std::string& key, const std::string& what, bool withLatin1 = true) {
   ASSERT_EQ(run.code, 0) << what << "\n" << run.err;
   EXPECT_EQ(hiddenIn(run.out), "") << what << "\n" << run.out;
   std::set<std::string> names;
   collectNames(parsed(run), key, names);
-  for (const auto& name : craftedNames) EXPECT_EQ(names.count(name), 1u) << what << ": " << CLI::escapeControl(name);
+  for (const auto& name : craftedNames)
+    EXPECT_EQ(names.count(escapeNonUtf8(name)), 1u) << what << ": " << CLI::escapeControl(name);
   if (withLatin1) {
     EXPECT_EQ(names.count("latin1-caf\\xe9"), 1u) << what << ": the stray byte is written as every face writes it";
   }
@@ -213,7 +215,7 @@ TEST(NamesFromDisk, ScreensShowThemEscapedAndListThemExactly) {
   EXPECT_EQ(hiddenIn(json.out), "") << json.out;
   std::set<std::string> titles;
   collectNames(parsed(json), "title", titles);
-  for (const auto& name : craftedNames) EXPECT_EQ(titles.count(name), 1u) << CLI::escapeControl(name);
+  for (const auto& name : craftedNames) EXPECT_EQ(titles.count(escapeNonUtf8(name)), 1u) << CLI::escapeControl(name);
 }
 
 // ---- the writers -----------------------------------------------------------------------------

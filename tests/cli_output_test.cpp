@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "CliCapture.h"
@@ -83,25 +84,35 @@ TEST(EscapeControl, Cases) {
   for (const auto& [text, expected] : cases) EXPECT_EQ(CLI::escapeControl(text), expected) << text;
 }
 
-// What the history stores a name found on disk as: UTF-8, each byte that isn't written as the
-// command line writes it and every character kept (a control character too: the faces escape it
-// as they show it), so what a face shows of the stored form is what it shows of the name itself.
-TEST(EscapeNonUtf8, KeepsCharactersAndWritesStrayBytesAsTheCommandLineDoes) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain — ünïcode", "plain — ünïcode"},
-      {"caf\xe9", "caf\\xe9"},
-      {"cut \xe2\x80", "cut \\xe2\\x80"},
-      {"overlong \xc0\xaf", "overlong \\xc0\\xaf"},
-      {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80"},
-      {"line\nbreak \xe2\x80\xae", "line\nbreak \xe2\x80\xae"},
-      {"already \\xe9 written", "already \\xe9 written"},
+// How a name found on disk is spelt where only UTF-8 can be (the history, JSON), and shown in a
+// row or a cell: each byte that isn't UTF-8 as \xHH and a backslash as \\, so that the name with
+// the byte E9 and the one with the four characters \xe9 never read the same, and the spelling
+// gives the bytes back. Shown, what doesn't show is escaped too; stored, every character is kept
+// (the faces escape it as they show it).
+TEST(EscapeNonUtf8, SpellsEachNameItsOwnWayAndGivesItsBytesBack) {
+  const struct {
+    std::string name, stored, shown;
+  } cases[] = {
+      {"plain — ünïcode", "plain — ünïcode", "plain — ünïcode"},
+      {"caf\xe9", "caf\\xe9", "caf\\xe9"},
+      {"caf\\xe9", "caf\\\\xe9", "caf\\\\xe9"},
+      {"back\\slash\\", "back\\\\slash\\\\", "back\\\\slash\\\\"},
+      {"cut \xe2\x80", "cut \\xe2\\x80", "cut \\xe2\\x80"},
+      {"overlong \xc0\xaf", "overlong \\xc0\\xaf", "overlong \\xc0\\xaf"},
+      {"surrogate \xed\xa0\x80", "surrogate \\xed\\xa0\\x80", "surrogate \\xed\\xa0\\x80"},
+      {"line\nbreak \xe2\x80\xae", "line\nbreak \xe2\x80\xae", "line\\nbreak \\u202e"},
   };
-  for (const auto& [text, expected] : cases) {
-    const std::string stored = escapeNonUtf8(text);
-    EXPECT_EQ(stored, expected) << CLI::escapeControl(text);
-    EXPECT_EQ(escapeNonUtf8(stored), stored) << CLI::escapeControl(text);
-    EXPECT_EQ(CLI::escapeControl(stored), CLI::escapeControl(text)) << CLI::escapeControl(text);
+  std::set<std::string> stored, shown;
+  for (const auto& c : cases) {
+    EXPECT_EQ(escapeNonUtf8(c.name), c.stored) << CLI::escapeControl(c.name);
+    EXPECT_EQ(unescapeNonUtf8(escapeNonUtf8(c.name)), c.name) << CLI::escapeControl(c.name);
+    EXPECT_EQ(CLI::escapeName(c.name), c.shown) << CLI::escapeControl(c.name);
+    EXPECT_EQ(CLI::escapeControl(CLI::escapeName(c.name)), c.shown) << "a line may hold what a cell shows";
+    stored.insert(escapeNonUtf8(c.name));
+    shown.insert(CLI::escapeName(c.name));
   }
+  EXPECT_EQ(stored.size(), std::size(cases));
+  EXPECT_EQ(shown.size(), std::size(cases));
 }
 
 TEST(DisplayWidth, CountsUserPerceivedCharacters) {

@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/History.h"
 #include "fixtures/Fixtures.h"
 
 using namespace orvane::testing;
@@ -46,4 +47,7 @@ TEST(GeneralScreensCommandLine, AppsAndSystemPlansNeverDelete) {
   EXPECT_EQ(run.code, 0) << run.err;
   EXPECT_FALSE(exists(home / "Library/iTunes/iPhone Software Updates/iPhone.ipsw"));
   EXPECT_TRUE(exists(home / ".local/share/Trash/files/iPhone.ipsw")) << "it goes to the Trash, not away";
+  const auto history = orvane::History::all();
+  ASSERT_EQ(history.size(), 1u);
+  EXPECT_EQ(history[0].category, "System Data") << "filed under its screen, as the window files it";
 }

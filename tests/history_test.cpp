@@ -487,24 +487,46 @@ void playKilled(const testing::Role& role, const testing::Words& words) {
 
 const testing::Role compacts{"compacts", [](const testing::Words&) { return History::compact() ? 1 : 0; }};
 
-// Linux file names may hold bytes that are not UTF-8, and the file holds only UTF-8: the entry is
-// kept, naming the item as the screens and the command line show it, each such byte as \xHH (and
-// its hint likewise), whether its removal finished or was cut short; the file and the journal stay
-// UTF-8, and a record written earlier with replacement characters still reads.
-TEST(History, NameThatIsNotUtf8IsRecordedAsTheFacesShowIt) {
+// Linux file names are bytes, which need not be UTF-8, and the file holds only UTF-8: a name and
+// its hint are written spelt (a stray byte as \xHH, a backslash as \\) and read back as the bytes
+// they were, whether the removal finished or was cut short, so the name with the byte E9 and the
+// one with the four characters \xe9 stay two names. A file an earlier build wrote, which spelt a
+// stray byte the same way but left a backslash as it was, reads as that build read it: its \xe9 as
+// the byte, any other backslash as itself (\xc3\xa9 too: that build wrote é as it is), and a name
+// written with replacement characters as it stands.
+TEST(History, NamesAreRecordedByTheirBytes) {
   FixtureHome home;
-  const std::string earlier = home / "caf\xEF\xBF\xBD";
-  testing::writeFile(History::path(), R"([{"id":")" + std::string(sampleId) +
-                                          R"(","date":"2025-03-01T09:30:00Z","category":"c","name":")" + earlier +
-                                          R"(","bytes":2}])");
-  const std::string name = home / "caf\xE9", shown = home / "caf\\xe9";
-  EXPECT_FALSE(History::record("Developer", name, 1, "Put back from \xFF\xFE"));
-  playKilled(cutShort, {name + "-cut", "0"});
+  const struct {
+    std::string stored, bytes;
+  } earlier[] = {
+      {home / "old-caf\\xe9", home / "old-caf\xE9"},
+      {home / "old-back\\slash", home / "old-back\\slash"},
+      {home / "old-typed \\xc3\\xa9", home / "old-typed \\xc3\\xa9"},
+      {home / "old-caf\xEF\xBF\xBD", home / "old-caf\xEF\xBF\xBD"},
+  };
+  nlohmann::json file = nlohmann::json::array();
+  for (const auto& record : earlier)
+    file.push_back({{"id", platform::newUUID()}, {"date", "2025-03-01T09:30:00Z"}, {"category", "c"},
+                    {"name", record.stored}, {"bytes", 2}});
+  testing::writeFile(History::path(), file.dump());
+  const std::string stray = home / "caf\xE9", typed = home / "caf\\xe9", slash = home / "back\\slash";
+  EXPECT_FALSE(History::record("Developer", stray, 1, "Put back from \xFF\xFE"));
+  EXPECT_FALSE(History::record("Developer", typed, 1, "typed \\xff"));
+  EXPECT_FALSE(History::record("Developer", slash, 1, std::nullopt));
+  playKilled(cutShort, {typed + "-cut", "0"});
   std::map<std::string, std::optional<std::string>> hints;
   for (const auto& entry : History::all()) hints[entry.name] = entry.restore;
-  const std::map<std::string, std::optional<std::string>> expected = {
-      {shown, "Put back from \\xff\\xfe"}, {shown + "-cut", "npm install"}, {earlier, std::nullopt}};
+  std::map<std::string, std::optional<std::string>> expected = {{stray, "Put back from \xFF\xFE"},
+                                                                {typed, "typed \\xff"},
+                                                                {slash, std::nullopt},
+                                                                {typed + "-cut", "npm install"}};
+  for (const auto& record : earlier) expected[record.bytes] = std::nullopt;
   EXPECT_EQ(hints, expected);
+  EXPECT_FALSE(History::compact());
+  EXPECT_TRUE(nlohmann::json::accept(testing::readFile(History::path()))) << "the file is UTF-8";
+  hints.clear();
+  for (const auto& entry : History::all()) hints[entry.name] = entry.restore;
+  EXPECT_EQ(hints, expected) << "read alike once the cut-short record is folded into the file";
 }
 
 // A removal whose process ended between its opening and its close shows at once, not yet

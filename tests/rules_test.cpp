@@ -38,6 +38,7 @@ TEST(RulesSmartClean, SafeCategoriesOnlyEachPathSizedAndGuarded) {
   allocateFile(home / "Library/Caches/com.app/blob", 64 * 1024);
   makeDirs(home / "Library/Caches/empty");
   writeFile(home / "Library/Logs/a.log", "log");
+  allocateFile(home / ".cache/go-build/0a/object", 4096);
   writeFile(home / ".local/share/Trash/files/kept.txt", "keep");
   writeFile(home / ".local/share/Trash/info/kept.txt.trashinfo", "[Trash Info]\nPath=/x\nDeletionDate=2024-01-01T00:00:00\n");
   writeFile(home / "Downloads/Setup.dmg", "installer");
@@ -50,6 +51,7 @@ TEST(RulesSmartClean, SafeCategoriesOnlyEachPathSizedAndGuarded) {
   EXPECT_TRUE(contains(found, home / "Library/Caches/com.app"));
   EXPECT_TRUE(contains(found, home / "Library/Caches/empty"));
   EXPECT_TRUE(contains(found, home / "Library/Logs/a.log"));
+  EXPECT_TRUE(contains(found, home / ".cache/go-build"));
   for (const auto& path : found) {
     EXPECT_EQ(path.find("/Trash/"), std::string::npos) << path;
     EXPECT_EQ(path.find("/Downloads/"), std::string::npos) << path;
@@ -59,9 +61,11 @@ TEST(RulesSmartClean, SafeCategoriesOnlyEachPathSizedAndGuarded) {
     EXPECT_EQ(item.revealPath, item.id);
     EXPECT_EQ(item.size, item.freeable);
     EXPECT_FALSE(item.selected);
-    // A log isn't rebuilt: each item's hint is its category's.
-    EXPECT_EQ(item.restoreHint, item.id.ends_with(".log") ? "Apps write new logs as they run"
-                                                          : "Rebuilt automatically by the app that made it");
+    // A log isn't rebuilt, and a build's cache is made again by the build: each item's hint is the
+    // one Smart Clean records for it.
+    EXPECT_EQ(item.restoreHint, item.id.ends_with(".log")       ? "Apps write new logs as they run"
+                                : item.id.ends_with("go-build") ? "Rebuilt by the next build"
+                                                                : "Rebuilt automatically by the app that made it");
     if (item.id == home / "Library/Caches/com.app") {
       EXPECT_GE(*item.size, allocated(item.id + "/blob"));
     }

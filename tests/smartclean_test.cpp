@@ -474,13 +474,17 @@ TEST(SmartClean, GroupsItemsAndTheirFields) {
 }
 
 // What Smart Clean deletes is recorded as the user knew it: its own items under "Smart Clean" with a
-// hint true for their category (an installer isn't rebuilt by anything), the Trash's under "Trash"
-// by where they came from, as the Trash screen shows them, and as gone for good.
+// hint true for their category (an installer isn't rebuilt by anything) or, among the developer
+// caches, for the item (a build's cache is made again by the next build, a package cache is
+// downloaded again), the Trash's under "Trash" by where they came from, as the Trash screen shows
+// them, and as gone for good.
 TEST(SmartClean, EachDeletionIsRecordedAsTheUserKnewIt) {
   JunkHome t;
   allocateFile(t.home / "Library/Caches/big", 65536);
   allocateFile(t.home / "Downloads/App.dmg", 4096);
   allocateFile(t.home / ".local/state/app.log", 4096);
+  allocateFile(t.home / ".cache/go-build/0a/object", 4096);
+  allocateFile(t.home / ".cache/pip/http/wheel", 4096);
   allocateFile(t.trashFiles() + "/note.2.txt", 4096);
   writeFile(t.home / ".local/share/Trash/info/note.2.txt.trashinfo",
             "[Trash Info]\nPath=" + t.home / "Documents/note.txt" + "\nDeletionDate=2026-11-02T10:00:00\n");
@@ -495,6 +499,9 @@ TEST(SmartClean, EachDeletionIsRecordedAsTheUserKnewIt) {
        {"Smart Clean", t.home / "Downloads/App.dmg", "Download it again from where you got it"}},
       {t.home / ".local/state/app.log",
        {"Smart Clean", t.home / ".local/state/app.log", "Apps write new logs as they run"}},
+      {t.home / ".cache/go-build", {"Smart Clean", t.home / ".cache/go-build", "Rebuilt by the next build"}},
+      {t.home / ".cache/pip",
+       {"Smart Clean", t.home / ".cache/pip", "Downloaded again by the package manager when needed"}},
       {t.trashFiles() + "/note.2.txt", {"Trash", t.home / "Documents/note.txt", "Deleted from the Trash for good"}},
       {t.trashFiles() + "/unrecorded", {"Trash", t.trashFiles() + "/unrecorded", "Deleted from the Trash for good"}},
   };

@@ -1,19 +1,22 @@
 #pragma once
 
-#include <functional>
+#include <string>
 
-class QUrl;
 class QWidget;
 
 namespace orvane {
 
-// Help's manual: the man page the package installs, opened through the desktop's handler of
-// man: addresses (a help browser such as yelp or KDE's help centre). Where no handler takes it,
-// a message says how to read it in a terminal rather than nothing happening.
+// Help's manual: the man page the package installs, handed to the desktop's opener of addresses
+// (xdg-open man:orvane), which passes it on to the help browser that takes man: addresses (yelp,
+// KDE's help centre). The opener runs as a process of its own, off the window's thread, and its
+// end tells whether the page opened: where it didn't (on a desktop with no such browser xdg-open
+// exits 3; there may be no xdg-open at all), a message on `parent` says how to read the manual in a
+// terminal, rather than nothing happening. QDesktopServices can't tell: it answers as soon as the
+// opener has started.
 void openManual(QWidget* parent);
 
-// For tests: what opens an address instead of the desktop (QDesktopServices::openUrl); absent
-// restores it.
-void setAddressOpener(std::function<bool(const QUrl&)> opener);
+// For tests: the program run as the opener, with the address as its one argument, instead of
+// xdg-open; empty restores it.
+void setManualOpener(std::string program);
 
 }  // namespace orvane

@@ -74,11 +74,13 @@ int reportClean(const std::string& word, const std::vector<OrvItem>& items, cons
 
 // Output. Results go to standard output, everything else to standard error.
 enum class Align { left, right };
-// Pretty-printed, sorted keys, "/" unescaped; bytes that aren't UTF-8 are replaced, and characters
-// that don't show (controls, C1, DEL, direction overrides) written as \u escapes.
+// Pretty-printed, sorted keys, "/" unescaped; every string spelt in UTF-8 (escapeNonUtf8: a byte
+// that isn't UTF-8 as \xHH, a backslash as \\), and characters that don't show (controls, C1, DEL,
+// direction overrides) written as \u escapes.
 void emit(const nlohmann::json& value);
 // Aligned columns; every cell escaped (escapeControl) so names from disk can't drive the terminal
-// or break a row.
+// or break a row. A cell that is a name found on disk comes spelt (escapeName), which that leaves
+// as it is.
 void table(const std::vector<std::vector<std::string>>& rows, const std::vector<Align>& align,
            const std::string& indent = "");
 // Runs work on the calling thread with a spinner on standard error (only on a terminal, never
@@ -95,6 +97,8 @@ std::string iso(TimePoint date);            // 2025-03-01T09:30:00Z
 std::string tableDate(TimePoint date);      // yyyy-MM-dd HH:mm, local time
 // A name found on disk or a tool's output, to be put into a line of text: see platform/Text.h.
 using orvane::escapeControl;
+// A name in a cell of a table, spelt so that no two names read the same: see platform/Text.h.
+using orvane::escapeName;
 // An item a delete left behind, as listed under the summary: "~/x was only partly deleted:
 // <where and why>" when part of it went, else "~/x: <why>".
 std::string leftoverLine(const std::string& path, const std::string& reason, bool partial);

@@ -17,7 +17,7 @@ constexpr std::size_t listedFailures = 10;
 struct Plan {
   std::vector<JunkResult> kept;  // the safe categories, in table order
   std::vector<JunkItem> items;   // their items, category by category
-  std::vector<std::string> hints;  // each item's category's hint, for the history
+  std::vector<std::string> hints;  // each item's hint, for the history
   ByteCount total = 0;
 };
 
@@ -27,7 +27,7 @@ Plan makePlan(std::vector<JunkResult> results) {
     if (!result.safe()) continue;
     for (const auto& item : result.items) {
       plan.items.push_back(item);
-      plan.hints.push_back(result.category.restoreHint);
+      plan.hints.push_back(result.category.hintFor(item.path));
       plan.total += item.freeable;
     }
     plan.kept.push_back(std::move(result));

@@ -11,8 +11,8 @@ namespace orvane::CLI {
 
 namespace {
 
-// A put back entry and a move to the Trash still there say so, as the History screen's rows do;
-// neither counts as freed.
+// A put back entry and a move to the Trash still there say so, as the History screen's rows do
+// (with the path it went back to where its own name was taken); neither counts as freed.
 nlohmann::json entryJSON(const HistoryEntry& entry, const std::vector<std::string>& deletable) {
   nlohmann::json object = {
       {"date", iso(entry.date)}, {"category", entry.category}, {"name", entry.name}, {"bytes", entry.bytes}};
@@ -21,6 +21,7 @@ nlohmann::json entryJSON(const HistoryEntry& entry, const std::vector<std::strin
   if (entry.unmeasured) object["unmeasured"] = true;
   const History::Kind kind = History::kindOf(entry, deletable);
   if (kind == History::Kind::putBack) object["putBack"] = true;
+  if (entry.putBackAs) object["putBackAs"] = *entry.putBackAs;
   if (kind == History::Kind::movedToTrash) object["movedToTrash"] = true;
   return object;
 }
@@ -46,7 +47,7 @@ std::string totalsText(const History::Tally& sums, std::size_t count) {
 void printEntries(const std::vector<HistoryEntry>& shown, std::size_t count, const History::Tally& sums) {
   std::vector<std::vector<std::string>> rows = {{"DATE", "CATEGORY", "SIZE", "ITEM"}};
   for (const auto& entry : shown)
-    rows.push_back({tableDate(entry.date), entry.category, sizeCell(entry), tilde(entry.name)});
+    rows.push_back({tableDate(entry.date), entry.category, sizeCell(entry), escapeName(tilde(entry.name))});
   table(rows, {Align::left, Align::left, Align::right, Align::left});
   printLine("\nShowing " + std::to_string(shown.size()) + " of " + std::to_string(count) + " " +
             (count == 1 ? "entry" : "entries") + " · " + totalsText(sums, count));

@@ -81,8 +81,9 @@ std::string homeFolder() {
 }
 
 // Names read from disk need not be UTF-8, and JSON holds only UTF-8: each byte that isn't is
-// written as \xHH, as the tables, the windows and the history write it, so a name reads one way
-// in every listing and a stray byte never costs the whole listing.
+// written as \xHH, and a backslash as \\, as the tables, the windows and the history spell a name,
+// so a name reads one way in every listing, no two names the same, and a stray byte never costs
+// the whole listing.
 nlohmann::json madeUtf8(const nlohmann::json& value) {
   if (value.is_string()) return escapeNonUtf8(value.get_ref<const std::string&>());
   if (value.is_array()) {

@@ -6,6 +6,7 @@
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "sources/SourceTable.h"
 
 namespace orvane::CLI {
 
@@ -78,14 +79,14 @@ nlohmann::json groupJSON(const Listed& pair) {
 }
 
 void printGroup(const Listed& pair) {
-  std::string heading = pair.group->title + "  " + byteFormatter(freeableTotal(pair.items));
+  std::string heading = escapeName(pair.group->title) + "  " + byteFormatter(freeableTotal(pair.items));
   if (!pair.group->badges().empty()) heading += "  " + badgeText(pair.group->badges());
   printLine(escapeControl(heading));
   if (!pair.group->subtitle.empty()) printLine("  " + escapeControl(pair.group->subtitle));
   if (pair.group->note()) printLine("  " + escapeControl(*pair.group->note()));
   std::vector<std::vector<std::string>> rows;
   for (const auto& item : pair.items) {
-    std::string name = item.name;
+    std::string name = escapeName(item.name);
     if (!item.badges.empty()) name += "  " + badgeText(item.badges);
     rows.push_back({item.selected ? "[x]" : "[ ]", sizeCell(item.freeable), sizeCell(item.size), name});
   }
@@ -169,7 +170,7 @@ int showPlan(const std::string& word, const std::vector<OrvItem>& items, const s
   if (items.empty()) printLine("No pre-selected " + word + " items. Nothing to do.");
   if (note) printLine(escapeControl(*note));
   std::vector<std::vector<std::string>> rows;
-  for (const auto& item : items) rows.push_back({sizeCell(item.freeable), item.name, describe(item.action)});
+  for (const auto& item : items) rows.push_back({sizeCell(item.freeable), escapeName(item.name), describe(item.action)});
   table(rows, {Align::right, Align::left, Align::left});
   if (!warnings.empty()) {
     printLine("\nWarnings:");
@@ -187,9 +188,17 @@ int showPlan(const std::string& word, const std::vector<OrvItem>& items, const s
 // deletions and independent works (sharing one duplicate set, say) touch only their own files, so
 // they run side by side. Tool commands may depend on each other's effects, so they run in order;
 // the road runs a command that several items name once, and only its first item is announced.
-Road::Result perform(const std::vector<OrvItem>& items, bool quiet) {
+// Recorded as the screen of the same list records it in the window.
+std::string historyCategory(const std::string& word) {
+  for (const Source* source : Sources::lists())
+    if (source->command == word) return source->historyCategory();
+  return "Developer";
+}
+
+Road::Result perform(const std::string& word, const std::vector<OrvItem>& items, bool quiet) {
   Road::Plan plan{.parallel = mayRunTogether(items)};
-  for (const auto& item : items) plan.items.push_back(Road::itemOf(item, "Developer"));
+  const std::string category = historyCategory(word);
+  for (const auto& item : items) plan.items.push_back(Road::itemOf(item, category));
   if (plan.parallel) {
     Road::Result result;
     busy("Cleaning " + plural(static_cast<long long>(items.size()), "item") + "…", quiet, nullptr,
@@ -247,7 +256,7 @@ int reported(const std::string& word, const Road::Result& result, bool json) {
 }
 
 int act(const std::string& word, const std::vector<OrvItem>& items, const Args& args) {
-  return reported(word, perform(items, args.has("json")), args.has("json"));
+  return reported(word, perform(word, items, args.has("json")), args.has("json"));
 }
 
 int cleanScreen(const std::string& word, const ProviderResult& result, const Args& args) {

@@ -50,8 +50,8 @@ nlohmann::json entriesJSON(const std::vector<TrashEntry>& entries) {
 void printList(const std::vector<TrashEntry>& entries, ByteCount total) {
   std::vector<std::vector<std::string>> rows = {{"SIZE", "DELETED", "NAME", "FROM"}};
   for (const auto& entry : entries)
-    rows.push_back({freedText(entry.size, entry.freeable), entry.trashed ? tableDate(*entry.trashed) : "—", entry.name,
-                    entry.origin ? tilde(platform::parentPath(*entry.origin)) : ""});
+    rows.push_back({freedText(entry.size, entry.freeable), entry.trashed ? tableDate(*entry.trashed) : "—", escapeName(entry.name),
+                    entry.origin ? escapeName(tilde(platform::parentPath(*entry.origin))) : ""});
   table(rows, {Align::right, Align::left, Align::left, Align::left});
   printLine("\n" + plural(static_cast<long long>(entries.size()), "item") + " · " + byteFormatter(total));
 }

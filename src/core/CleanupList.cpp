@@ -50,8 +50,8 @@ Road::Item extraItem(const OrvItem& item, const OrvAction& action) {
 
 }  // namespace
 
-CleanupList::CleanupList(Provider provider, std::optional<std::string> cacheKey)
-    : provider_(std::move(provider)), cacheKey_(std::move(cacheKey)) {}
+CleanupList::CleanupList(Provider provider, std::optional<std::string> cacheKey, std::string category)
+    : provider_(std::move(provider)), cacheKey_(std::move(cacheKey)), category_(std::move(category)) {}
 
 template <class T>
 void CleanupList::assign(T& field, T value, const char* name) {
@@ -215,10 +215,10 @@ void CleanupList::perform(std::vector<OrvItem> items, std::optional<OrvAction> o
   assign(message_, std::optional<std::string>(), "message");
   // Removals run to their end even when the model goes meanwhile: only the reports stop. The
   // work itself touches no member; `this` is for what it posts, which runs while the model lives.
-  life_.start([this, items = std::move(items), override = std::move(override),
+  life_.start([this, items = std::move(items), override = std::move(override), category = category_,
                completion = std::move(completion)](const LifeToken::Handle& life) {
     Road::Plan plan{.parallel = !override && mayRunTogether(items)};
-    for (const auto& item : items) plan.items.push_back(override ? extraItem(item, *override) : Road::itemOf(item, "Developer"));
+    for (const auto& item : items) plan.items.push_back(override ? extraItem(item, *override) : Road::itemOf(item, category));
     const Road::Result result = Road::run(plan, [this, &life](std::size_t finished, std::size_t) {
       life.post([this, finished] { setProgress(static_cast<int>(finished)); });
     });

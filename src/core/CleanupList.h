@@ -17,7 +17,9 @@ namespace orvane {
 // name.
 class CleanupList {
  public:
-  CleanupList(Provider provider, std::optional<std::string> cacheKey);
+  // The history files what a perform removes under `category` (Source::historyCategory), unless
+  // an item names its own (OrvItem::historyCategory).
+  CleanupList(Provider provider, std::optional<std::string> cacheKey, std::string category = "Developer");
 
   const std::vector<GroupPtr>& groups() const { return groups_; }
   const std::optional<std::string>& note() const { return note_; }
@@ -79,6 +81,7 @@ class CleanupList {
   bool staleOnly_ = false;
   Provider provider_;
   std::optional<std::string> cacheKey_;
+  std::string category_;
   std::vector<std::function<void()>> waiters_;
   bool reloadAfterLoad_ = false;
   // The next load comes from a change made elsewhere, or from this list's own removal: it keeps the

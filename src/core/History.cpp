@@ -15,6 +15,7 @@
 
 #include "core/Disk.h"
 #include "core/DiskScanner.h"
+#include "core/HistoryText.h"
 #include "platform/ChildGroups.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
@@ -48,7 +49,7 @@ std::optional<std::string> canonicalUUID(const std::string& text) {
   return upper;
 }
 
-// A record's name and hint are made UTF-8 as they are recorded (escapeNonUtf8); anything else
+// A record's name and hint are made UTF-8 as they are recorded (spelt, HistoryText.h); anything else
 // that isn't (a path an opening measures) has such bytes become U+FFFD rather than losing the entry.
 std::string encode(const Json& record) { return record.dump(-1, ' ', false, Json::error_handler_t::replace); }
 
@@ -66,11 +67,12 @@ std::optional<HistoryEntry> decodeEntry(const Json& object) {
   if (!id || !platform::parseIsoDate(object["date"].get<std::string>(), entry.date)) return std::nullopt;
   entry.id = *id;
   entry.category = object["category"].get<std::string>();
-  entry.name = object["name"].get<std::string>();
+  const bool marked = object.contains(Spelling::key) && object[Spelling::key] == Spelling::oneToOne;
+  entry.name = Spelling::bytesOf(object["name"].get<std::string>(), marked);
   entry.bytes = bytes.get<ByteCount>();
   if (object.contains("restore") && !object["restore"].is_null()) {
     if (!object["restore"].is_string()) return std::nullopt;
-    entry.restore = object["restore"].get<std::string>();
+    entry.restore = Spelling::bytesOf(object["restore"].get<std::string>(), marked);
   }
   // Written only when true, so files from before the field and from older versions read alike.
   if (object.contains("partial")) {
@@ -85,6 +87,11 @@ std::optional<HistoryEntry> decodeEntry(const Json& object) {
     if (!object["unmeasured"].is_boolean()) return std::nullopt;
     entry.unmeasured = object["unmeasured"].get<bool>();
     entry.partial = entry.partial || entry.unmeasured;
+  }
+  // Written by builds that spell one-to-one only.
+  if (entry.putBack && isText(object, "putBackAs")) {
+    std::string as = unescapeNonUtf8(object["putBackAs"].get<std::string>());
+    if (as != entry.name) entry.putBackAs = std::move(as);
   }
   return entry;
 }
@@ -149,6 +156,7 @@ class Newest {
     if (auto id = idIn(line, "putBackOf")) {
       if (auto held = byId_.find(*id); held != byId_.end()) {
         (*held->second)["putBack"] = true;
+        if (isText(line, "as")) (*held->second)["putBackAs"] = line["as"];
         changed_ = true;
       }
     } else if (auto id = idIn(line, "opens")) {
@@ -196,6 +204,7 @@ class Newest {
       Json record = {{"id", id}, {"date", opening["date"]}, {"category", opening["category"]},
                      {"name", opening["name"]}, {"bytes", gone.bytes}};
       if (isText(opening, "restore")) record["restore"] = opening["restore"];
+      if (opening.contains(Spelling::key)) record[Spelling::key] = opening[Spelling::key];
       if (gone.kind != Went::Kind::whole) record["partial"] = true;
       if (gone.kind == Went::Kind::unknown) record["unmeasured"] = true;
       record["interrupted"] = true;
@@ -299,11 +308,11 @@ Stored readStored(const std::string& file, Newest& newest) {
 // The journal beside the file: a line as each removal starts and another as it ends, and one per
 // put back, so a process killed half-way through a run leaves the record of every item it
 // finished and the opening of every item it had started. A line is a record, as the file holds
-// it; {"putBackOf": id}; an opening {"opens": id, "date", "category", "name", "expected",
-// "restore", "paths", "identities" (what each path held, or null; earlier builds wrote none),
-// "mark"}, which the record of the same id ends; or {"closes": id}, which ends
-// an opening that records nothing. Versions that know only records and put backs pass over
-// openings and closes, which hold no "id". A line cut off by a crash reads as nothing, and the next
+// it; {"putBackOf": id, "as"}, "as" where it went back to; an opening {"opens": id, "date",
+// "category", "name", "expected", "restore", "paths", "identities" (what each path held, or null;
+// earlier builds wrote none), "mark"}, which the record of the same id ends; or {"closes": id},
+// which ends an opening that records nothing. Versions that know only records and put backs pass
+// over openings and closes, which hold no "id". A line cut off by a crash reads as nothing, and the next
 // line, which starts on a line of its own, still reads. It is read and written under the same
 // rules as the file, one line at a time, so it may grow to any length (a run of 200,000 items
 // leaves some 200 MB) and still fold in.
@@ -404,16 +413,25 @@ std::vector<HistoryEntry> decode(const Json& records) {
   return entries;
 }
 
+// Linux file names need not be UTF-8, and JSON holds only UTF-8: a record's name and hint are
+// written spelt (escapeNonUtf8), and the record says how where that matters (HistoryText.h).
+void markSpelling(Json& object, const std::string& name, const std::optional<std::string>& restore) {
+  if (Spelling::needsMark(name) || (restore && Spelling::needsMark(*restore)))
+    object[Spelling::key] = Spelling::oneToOne;
+}
+
 Json encodeEntry(const HistoryEntry& entry) {
   Json object = {{"id", entry.id},
                  {"date", platform::isoDate(entry.date)},
                  {"category", entry.category},
-                 {"name", entry.name},
+                 {"name", escapeNonUtf8(entry.name)},
                  {"bytes", entry.bytes}};
-  if (entry.restore) object["restore"] = *entry.restore;
+  if (entry.restore) object["restore"] = escapeNonUtf8(*entry.restore);
+  markSpelling(object, entry.name, entry.restore);
   if (entry.partial) object["partial"] = true;
   if (entry.unmeasured) object["unmeasured"] = true;
   if (entry.putBack) object["putBack"] = true;
+  if (entry.putBackAs) object["putBackAs"] = escapeNonUtf8(*entry.putBackAs);
   return object;
 }
 
@@ -441,13 +459,6 @@ std::string encodeNewest(const Json& records) {
 
 std::string lockNote(const platform::LockRefusal& refusal) {
   return "its lock " + refusal.file + " can't be used (" + refusal.reason + ")";
-}
-
-// Linux file names need not be UTF-8, and JSON holds only UTF-8: a record names the item as the
-// screens and the command line show a name found on disk ("caf\xe9"), so one name reads one way
-// in the Trash, in History and in a terminal, and can be found again by that form.
-std::optional<std::string> recorded(const std::optional<std::string>& text) {
-  return text ? std::optional(escapeNonUtf8(*text)) : std::nullopt;
 }
 
 }  // namespace
@@ -537,8 +548,7 @@ Unwritten compactLocked(const std::string& file) {
 
 Unwritten append(const Removal& removal) {
   return appendLine(encodeEntry({removal.id.value_or(platform::newUUID()), Clock::now(), removal.category,
-                                 escapeNonUtf8(removal.name), removal.bytes, recorded(removal.restore),
-                                 removal.partial}));
+                                 removal.name, removal.bytes, removal.restore, removal.partial}));
 }
 
 Opened open(const Opening& opening) {
@@ -549,6 +559,7 @@ Opened open(const Opening& opening) {
                {"name", escapeNonUtf8(opening.name)},
                {"expected", opening.expected}};
   if (opening.restore) line["restore"] = escapeNonUtf8(*opening.restore);
+  markSpelling(line, opening.name, opening.restore);
   line["paths"] = opening.paths;
   // What each path holds as the removal starts: the compaction measures what is left only of that.
   Json identities = Json::array();
@@ -560,7 +571,11 @@ Opened open(const Opening& opening) {
 
 Unwritten close(const std::string& id) { return appendLine(Json{{"closes", id}}); }
 
-Unwritten appendPutBack(const std::string& id) { return appendLine(Json{{"putBackOf", id}}); }
+Unwritten appendPutBack(const std::string& id, const std::optional<std::string>& as) {
+  Json line = {{"putBackOf", id}};
+  if (as) line["as"] = escapeNonUtf8(*as);
+  return appendLine(line);
+}
 
 Unwritten compact() {
   return Disk::current()->writeHistory([] {

@@ -20,6 +20,8 @@ struct HistoryEntry {
   // not yet measured); `bytes` is 0 and tells nothing. Partial too.
   bool unmeasured = false;
   bool putBack = false;  // what went to the Trash was put back from there through Orvane
+  // Where it went back to, when not under its own name: that was taken ("note 2.txt").
+  std::optional<std::string> putBackAs;
 };
 
 namespace History {
@@ -71,8 +73,8 @@ struct Opened {
 [[nodiscard]] Opened open(const Opening& opening);
 // Ends an opened removal that leaves no record: nothing of it went.
 [[nodiscard]] Unwritten close(const std::string& id);
-// That the entry with this id was put back, recorded the same way.
-[[nodiscard]] Unwritten appendPutBack(const std::string& id);
+// That the entry with this id was put back (to `as`, the path it went back to), recorded the same way.
+[[nodiscard]] Unwritten appendPutBack(const std::string& id, const std::optional<std::string>& as = std::nullopt);
 // Removals recorded as the removal road records a run: each appended, then one compaction.
 [[nodiscard]] Unwritten record(const std::vector<Removal>& removals);
 [[nodiscard]] Unwritten record(const std::string& category, const std::string& name, ByteCount bytes,

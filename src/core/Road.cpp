@@ -169,8 +169,11 @@ Outcome perform(const Item& item, History::Unwritten& unwritten) {
                                                    item.record->restore, outcome.state == State::left, id}));
   else if (id)
     History::keepFirst(unwritten, History::close(*id));
-  if (outcome.state == State::whole && item.putBackOf)
-    History::keepFirst(unwritten, History::appendPutBack(*item.putBackOf));
+  if (outcome.state == State::whole && item.putBackOf) {
+    const auto& back = outcome.change.back;
+    History::keepFirst(unwritten, History::appendPutBack(*item.putBackOf, back.empty() ? std::nullopt
+                                                                                        : std::optional(back.front())));
+  }
   return outcome;
 }
 

@@ -122,6 +122,24 @@ std::string escapingBytes(std::string_view text, Character character) {
   return escaped;
 }
 
+// A well-formed character as escapeControl writes it.
+void controlEscaped(std::string& shown, std::string_view bytes, char32_t c) {
+  if (shows(c)) shown.append(bytes);
+  else if (c == '\t') shown += "\\t";
+  else if (c == '\n') shown += "\\n";
+  else if (c == '\r') shown += "\\r";
+  else if (c < 0x80) shown += fmt::format("\\x{:02x}", static_cast<unsigned>(c));
+  else if (c <= 0xffff) shown += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
+  else shown += fmt::format("\\U{:08x}", static_cast<unsigned>(c));
+}
+
+int hexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
 }  // namespace
 
 Utf8Char utf8At(std::string_view text, std::size_t at) {
@@ -146,18 +164,36 @@ Utf8Char utf8At(std::string_view text, std::size_t at) {
 bool shows(char32_t c) { return c >= 0x20 && c != 0x7f && !unseen(c); }
 
 std::string escapeNonUtf8(std::string_view text) {
-  return escapingBytes(text, [](std::string& escaped, std::string_view bytes, char32_t) { escaped.append(bytes); });
+  return escapingBytes(text, [](std::string& escaped, std::string_view bytes, char32_t c) {
+    if (c == '\\') escaped += "\\\\";
+    else escaped.append(bytes);
+  });
 }
 
-std::string escapeControl(std::string_view text) {
-  return escapingBytes(text, [](std::string& shown, std::string_view bytes, char32_t c) {
-    if (shows(c)) shown.append(bytes);
-    else if (c == '\t') shown += "\\t";
-    else if (c == '\n') shown += "\\n";
-    else if (c == '\r') shown += "\\r";
-    else if (c < 0x80) shown += fmt::format("\\x{:02x}", static_cast<unsigned>(c));
-    else if (c <= 0xffff) shown += fmt::format("\\u{:04x}", static_cast<unsigned>(c));
-    else shown += fmt::format("\\U{:08x}", static_cast<unsigned>(c));
+std::string unescapeNonUtf8(std::string_view text) {
+  std::string bytes;
+  bytes.reserve(text.size());
+  for (std::size_t at = 0; at < text.size();) {
+    if (text[at] == '\\' && at + 1 < text.size() && text[at + 1] == '\\') {
+      bytes += '\\';
+      at += 2;
+    } else if (text[at] == '\\' && at + 3 < text.size() && text[at + 1] == 'x' && hexDigit(text[at + 2]) >= 0 &&
+               hexDigit(text[at + 3]) >= 0) {
+      bytes += static_cast<char>(hexDigit(text[at + 2]) * 16 + hexDigit(text[at + 3]));
+      at += 4;
+    } else {
+      bytes += text[at++];
+    }
+  }
+  return bytes;
+}
+
+std::string escapeControl(std::string_view text) { return escapingBytes(text, controlEscaped); }
+
+std::string escapeName(std::string_view name) {
+  return escapingBytes(name, [](std::string& shown, std::string_view bytes, char32_t c) {
+    if (c == '\\') shown += "\\\\";
+    else controlEscaped(shown, bytes, c);
   });
 }
 

@@ -45,12 +45,13 @@ Utf8Char utf8At(std::string_view text, std::size_t at);
 // (C0, DEL, C1) nor one that takes no room or turns the text around (the ones shellWord escapes).
 bool shows(char32_t c);
 
-// `text` made UTF-8 as escapeControl makes it: every byte that isn't UTF-8 written as \xHH ("caf\xe9"),
-// every well-formed character kept, control characters included. A name found on disk is stored
-// in this form where the store holds only UTF-8 (the history), so it reads there as the screens
-// and the command line show the name itself, and a name can be found again by its stored form.
-// Text already in this form is unchanged, and escapeControl of the one is escapeControl of the other.
+// `text` spelt in UTF-8, one spelling for each text: every byte that isn't UTF-8 written as \xHH
+// ("caf\xe9"), a backslash as \\ (so the seven characters caf\xe9 are spelt caf\\xe9), every other
+// character kept, control characters included. A name found on disk is written in this form where
+// only UTF-8 can be (the history, JSON), and unescapeNonUtf8 gives its bytes back.
 std::string escapeNonUtf8(std::string_view text);
+// The bytes escapeNonUtf8 spelt. A backslash that starts neither \\ nor \xHH stands for itself.
+std::string unescapeNonUtf8(std::string_view text);
 
 // `text` as a terminal may show it, names found on disk and tools' output included: every
 // character that doesn't show written as the escape bash's $'…' reads (\t, \n, \r, \xHH for an
@@ -61,5 +62,11 @@ std::string escapeNonUtf8(std::string_view text);
 std::string escapeControl(std::string_view text);
 // Every line of the text escaped on its own (escapeControl), the line breaks between them kept.
 std::string escapeLines(std::string_view text);
+
+// A name found on disk as a row or a cell shows it: as escapeControl writes it, and a backslash as
+// \\, so that no two names read the same (escapeControl leaves a backslash alone, and caf\xe9 is then
+// both the name with the byte E9 and the one with those seven characters). The result holds only
+// characters that show, so escapeControl leaves it as it is: a line may hold it.
+std::string escapeName(std::string_view name);
 
 }  // namespace orvane

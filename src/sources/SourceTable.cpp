@@ -22,7 +22,11 @@
 #include "providers/general/SystemData.h"
 #include "providers/general/Uninstaller.h"
 
-namespace orvane::Sources {
+namespace orvane {
+
+std::string Source::historyCategory() const { return section == Section::developer ? "Developer" : title; }
+
+namespace Sources {
 
 namespace {
 
@@ -181,4 +185,6 @@ const std::vector<Pane>& scanOrder() {
   return order;
 }
 
-}  // namespace orvane::Sources
+}  // namespace Sources
+
+}  // namespace orvane

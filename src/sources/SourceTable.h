@@ -39,6 +39,9 @@ struct Source {
   Bar bar = Bar::none;
 
   bool listed() const { return static_cast<bool>(loader); }
+  // The category the history files a removal from this list under, on every face: the Developer
+  // section's lists share "Developer", every other list has its own title ("Large & Old Files").
+  std::string historyCategory() const;
 };
 
 namespace Sources {

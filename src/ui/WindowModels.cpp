@@ -13,7 +13,7 @@ DiskReading::DiskReading(std::function<DiskInfo()> read)
 WindowModels::WindowModels(std::shared_ptr<const Services> services)
     : services(std::move(services)), disk(this->services->disk) {
   for (const Source* source : Sources::lists())
-    panes[source->pane] = std::make_unique<CleanupList>(this->services->provider(*source), source->raw);
+    panes[source->pane] = std::make_unique<CleanupList>(this->services->provider(*source), source->raw, source->historyCategory());
   trashObserver_ = trash.changed.connect([this](const std::string& property) {
     if (property == "sizing" || property == "loaded") trashMeasured();
   });

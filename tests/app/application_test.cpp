@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
+
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
@@ -233,8 +235,10 @@ TEST_F(ShellTest, TheMenuBarIsLaidOutAsOnLinux) {
   shell.mainWindows().front()->close();
 }
 
-// F1 opens the manual the package installs through the desktop's help browser; where none takes
-// it, a message says how to read it in a terminal, rather than nothing happening.
+// F1 opens the manual the package installs through the desktop's opener of addresses, and knows
+// whether it opened: where the opener says it couldn't (xdg-open exits 3 on a desktop with no help
+// browser for man: addresses) or there is no opener, a message says how to read it in a terminal.
+// QDesktopServices answered "opened" as soon as xdg-open had started, and nothing happened.
 TEST_F(ShellTest, F1OpensTheManualOrSaysWhereItIs) {
   OrvaneApp shell({.words = {}, .trayAvailable = [] { return false; }, .addresses = Addresses{}});
   shell.launch();
@@ -242,17 +246,24 @@ TEST_F(ShellTest, F1OpensTheManualOrSaysWhereItIs) {
   QAction* manual = action(window, "manual");
   ASSERT_NE(manual, nullptr);
   EXPECT_EQ(manual->shortcut(), QKeySequence(Qt::Key_F1));
-  for (const bool opens : {true, false}) {
-    std::vector<QUrl> asked;
-    setAddressOpener([&](const QUrl& url) {
-      asked.push_back(url);
-      return opens;
-    });
+  TempDir tools;
+  const struct {
+    const char* opener;
+    int status;  // of a stand-in for xdg-open; -1: there is none
+    bool says;
+  } cases[] = {{"opens it", 0, false}, {"finds no help browser", 3, true}, {"isn't there", -1, true}};
+  for (const auto& c : cases) {
+    const std::string asked = tools / "asked";
+    std::remove(asked.c_str());
+    setManualOpener(c.status < 0 ? tools / "no-such-opener"
+                                 : fakeTool(tools.path(), "opener", "printf %s \"$*\" >'" + asked +
+                                                                        "'\nexit " + std::to_string(c.status)));
     manual->trigger();
-    setAddressOpener(nullptr);
-    EXPECT_EQ(asked, std::vector<QUrl>{QUrl("man:orvane")});
+    EXPECT_TRUE(processEventsUntil([] { return !qApp->findChild<QObject*>("manualOpener"); })) << c.opener;
+    setManualOpener("");
+    if (c.status >= 0) EXPECT_EQ(readFile(asked), "man:orvane") << c.opener;
     auto* box = window.findChild<QMessageBox*>("manualBox");
-    EXPECT_EQ(box != nullptr, !opens);
+    EXPECT_EQ(box != nullptr, c.says) << c.opener;
     if (!box) continue;
     EXPECT_TRUE(box->text().endsWith("man orvane")) << box->text().toStdString();
     delete box;

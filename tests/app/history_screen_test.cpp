@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <ctime>
+#include <filesystem>
 #include <map>
+
+#include <nlohmann/json.hpp>
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -11,6 +14,8 @@
 #include <QScrollBar>
 #include <QToolButton>
 
+#include "CliCapture.h"
+#include "cli/CLI.h"
 #include "core/CleanupList.h"
 #include "core/History.h"
 #include "fixtures/Fixtures.h"
@@ -257,29 +262,46 @@ TEST_F(HistoryScreenTest, AFreshRemovalIsListed) {
   EXPECT_EQ(shownNames(later), std::vector<QString>{"~/Developer/app/node_modules"});
 }
 
-// A Put Back on the Trash screen shows on a history screen that stays open, without a Refresh.
+// A Put Back on the Trash screen shows on a history screen that stays open, without a Refresh,
+// and one that found the item's name taken says the name it went back as, here and in
+// `orvane history --json`.
 TEST_F(HistoryScreenTest, AnOpenScreenFollowsAPutBackDoneElsewhere) {
-  const std::string file = home / "Downloads/old.iso";
-  writeFile(file, "iso");
-  ASSERT_TRUE(platform::trashItem(file));
-  EXPECT_FALSE(History::record("Darur Adur", file, 3, "In the Trash until it's emptied"));
-  HistoryView view;  // it reads the file as it is built
-  view.show();
-  ASSERT_EQ(shownNames(view), std::vector<QString>{"~/Downloads/old.iso"});
-  const auto restore = [&] { return view.model()->index(1).data(HistoryModel::restoreRole).toString(); };
-  EXPECT_EQ(restore(), "In the Trash until it's emptied");
+  const struct {
+    bool taken;
+    std::string says, as;
+  } cases[] = {{false, "Put back from the Trash", ""},
+               {true, "Put back from the Trash as old 2.iso", home / "Downloads/old 2.iso"}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.says);
+    const std::string file = home / "Downloads/old.iso";
+    writeFile(file, "iso");
+    ASSERT_TRUE(platform::trashItem(file));
+    EXPECT_FALSE(History::record("Darur Adur", file, 3, "In the Trash until it's emptied"));
+    if (c.taken) writeFile(file, "another");
+    HistoryView view;  // it reads the file as it is built
+    view.show();
+    ASSERT_EQ(shownNames(view), std::vector<QString>{"~/Downloads/old.iso"});
+    const auto restore = [&] { return view.model()->index(1).data(HistoryModel::restoreRole).toString(); };
+    EXPECT_EQ(restore(), "In the Trash until it's emptied");
 
-  TrashModel trash;
-  trash.load();
-  ASSERT_TRUE(processEventsUntil([&] { return trash.loaded() && !trash.sizing() && trash.items().size() == 1; }));
-  trash.putBack(trash.items());
-  ASSERT_TRUE(processEventsUntil([&] { return !trash.busy(); }));
-  ASSERT_EQ(readFile(file), "iso");
-  EXPECT_TRUE(processEventsUntil([&] { return restore() == "Put back from the Trash"; }));
-  // What was put back is on disk again: its row shows no size and its day adds nothing for it,
-  // as the summary below the list doesn't.
-  EXPECT_EQ(view.model()->index(1).data(HistoryModel::bytesRole).toString(), "");
-  EXPECT_EQ(view.model()->index(0).data(HistoryModel::bytesRole).toString(), "Freed 0 bytes");
+    TrashModel trash;
+    trash.load();
+    ASSERT_TRUE(processEventsUntil([&] { return trash.loaded() && !trash.sizing() && trash.items().size() == 1; }));
+    trash.putBack(trash.items());
+    ASSERT_TRUE(processEventsUntil([&] { return !trash.busy(); }));
+    ASSERT_EQ(readFile(c.taken ? c.as : file), "iso");
+    EXPECT_TRUE(processEventsUntil([&] { return restore().toStdString() == c.says; })) << restore().toStdString();
+    // What was put back is on disk again: its row shows no size and its day adds nothing for it,
+    // as the summary below the list doesn't.
+    EXPECT_EQ(view.model()->index(1).data(HistoryModel::bytesRole).toString(), "");
+    EXPECT_EQ(view.model()->index(0).data(HistoryModel::bytesRole).toString(), "Freed 0 bytes");
+    const auto listed = capture([] { return CLI::run({"history", "--json"}); });
+    const auto entry = nlohmann::json::parse(listed.out)["entries"][0];
+    EXPECT_EQ(entry.value("putBackAs", ""), c.as) << listed.out;
+
+    History::clear();
+    std::filesystem::remove_all(home / "Downloads");
+  }
 }
 
 // A history longer than the window scrolls down to its last row whole: no horizontal scroll bar

@@ -11,6 +11,7 @@
 #include "CliCapture.h"
 #include "cli/CLI.h"
 #include "core/DiskScanner.h"
+#include "core/History.h"
 #include "core/NodePath.h"
 #include "core/ScanCache.h"
 #include "fixtures/TrashHome.h"
@@ -146,6 +147,7 @@ void expectEveryFaceShows(Window& window, Where where, ByteCount bytes, const st
 struct Face {
   const char* name;
   void (*moveToTrash)(Window& window, const std::string& installer);
+  const char* category;     // what the history files the move under
   bool trashListed = true;  // the Trash screen was opened in this window before the move
 };
 
@@ -166,13 +168,21 @@ void fromDarurAdur(Window& window, const std::string& installer) {
 }
 
 const Face faces[] = {
-    {"Large & Old Files", fromLargeFiles},
-    {"Darur Adur", fromDarurAdur},
-    {"Darur Adur, the Trash known from an earlier run only", fromDarurAdur, false},
+    {"Large & Old Files", fromLargeFiles, "Large & Old Files"},
+    {"Darur Adur", fromDarurAdur, "Darur Adur"},
+    {"Darur Adur, the Trash known from an earlier run only", fromDarurAdur, "Darur Adur", false},
 };
 
+// The history's one record, the installer's, as the History screen and `orvane history` read it.
+HistoryEntry onlyRecord() {
+  const auto entries = History::all();
+  EXPECT_EQ(entries.size(), 1u);
+  return entries.empty() ? HistoryEntry{} : entries.front();
+}
+
 // The Trash starts empty, so Smart Clean lists no Trash category until the move; the put back
-// brings the installer back where no screen lists anything any more.
+// brings the installer back where no screen lists anything any more. The history files the move,
+// and then its put back, under the screen that made it.
 TEST(RemovalFigures, WhatMovesToTheTrashAndComesBackShowsOnEveryFace) {
   for (const Face& face : faces) {
     SCOPED_TRACE(face.name);
@@ -188,12 +198,16 @@ TEST(RemovalFigures, WhatMovesToTheTrashAndComesBackShowsOnEveryFace) {
     window.settle();
     ASSERT_FALSE(platform::lexists(installer));
     expectEveryFaceShows(window, Where::trash, bytes, installer, "moved to the Trash");
+    EXPECT_EQ(onlyRecord().name, installer);
+    EXPECT_EQ(onlyRecord().category, face.category);
 
     ASSERT_EQ(window.models.trash.items().size(), 1u);
     window.models.trash.putBack(window.models.trash.items());
     window.settle();
     ASSERT_TRUE(platform::lexists(installer));
     expectEveryFaceShows(window, Where::downloads, bytes, installer, "put back");
+    EXPECT_TRUE(onlyRecord().putBack);
+    EXPECT_EQ(onlyRecord().category, face.category);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <set>
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -646,64 +647,82 @@ TEST(TrashScreenTest, NamesShowAsTheyAreOnDisk) {
   }
 }
 
-// A name that isn't UTF-8 reads one way on every face, as the command line writes it ("caf\xe9"):
-// on the Trash screen, in History (where it is recorded in that form, JSON holding only UTF-8), in
-// `orvane trash` and `orvane history`, tables and JSON; and a Put Back still finds the record of
-// the move it undoes.
+// A name that isn't UTF-8 reads one way on every face, as the command line writes it ("caf\xe9"),
+// and never as another name does: the one made of the characters \xe9 reads "caf\\xe9". So on the
+// Trash screen, in History, in `orvane trash` and `orvane history`, tables and JSON (where the
+// spelling is a string of its own, each backslash again doubled by JSON); and a Put Back finds the
+// record of the move it undoes by the name's bytes, not the other's.
 TEST(TrashScreenTest, ANameThatIsNotUtf8ReadsOneWayOnEveryFace) {
   TrashHome t;
-  const std::string folder = t.home / "caf\xE9 notes", file = folder + "/caf\xE9.txt";
-  writeFile(file, "notes");
-  CleanupList pane([] { return ProviderResult{}; }, std::nullopt);
-  bool moved = false;
-  pane.perform({OrvItem{.id = "notes", .name = "caf\xE9.txt", .freeable = 5, .selected = true,
-                        .action = OrvAction::trash({file}), .revealPath = file}},
-               std::nullopt, [&] { moved = true; });
-  ASSERT_TRUE(processEventsUntil([&] { return moved && pane.loaded(); }));
-  ASSERT_FALSE(exists(file));
+  const struct {
+    std::string name;   // of its folder too, with " notes"
+    std::string shown;  // in a row, a cell or a line
+    std::string json;   // as JSON text writes the spelling
+  } names[] = {{"caf\xE9", "caf\\xe9", "caf\\\\xe9"}, {"caf\\xe9", "caf\\\\xe9", "caf\\\\\\\\xe9"}};
+  const auto file = [&t](const std::string& name) { return t.home / (name + " notes/" + name + ".txt"); };
+  // One after the other, each move recorded before the next: the history lists them in this order.
+  for (const auto& n : names) {
+    writeFile(file(n.name), n.name);
+    CleanupList pane([] { return ProviderResult{}; }, std::nullopt);
+    bool moved = false;
+    pane.perform({OrvItem{.id = n.name, .name = n.name + ".txt", .freeable = 5, .selected = true,
+                          .action = OrvAction::trash({file(n.name)}), .revealPath = file(n.name)}},
+                 std::nullopt, [&] { moved = true; });
+    ASSERT_TRUE(processEventsUntil([&] { return moved && pane.loaded(); }));
+    ASSERT_FALSE(exists(file(n.name)));
+  }
 
   TrashScreen trash;
-  const TrashItem& item = trash.row("caf\xE9.txt");
   const auto* rows = trash.view->list()->rows();
-  const QModelIndex row = rows->index(static_cast<int>(&item - trash.rows().data()) + 1);
   screens::HistoryView history;
+  std::set<std::string> historyRows, historyTips;
+  for (int row = 0; row < history.model()->rowCount(); ++row) {
+    const QModelIndex index = history.model()->index(row);
+    if (index.data(screens::HistoryModel::kindRole).toInt() != static_cast<int>(screens::HistoryModel::Kind::entry))
+      continue;
+    historyRows.insert(index.data().toString().toStdString());
+    historyTips.insert(index.data(Qt::ToolTipRole).toString().toStdString());
+  }
   const auto trashList = capture([] { return CLI::run({"trash"}); });
   const auto historyList = capture([] { return CLI::run({"history"}); });
-  // JSON writes the back slash of \xe9 as \\.
   const auto trashJson = capture([] { return CLI::run({"trash", "--json"}); });
   const auto historyJson = capture([] { return CLI::run({"history", "--json"}); });
-  const struct {
-    const char* face;
-    std::string shows;  // the face's text, or the part of it that names the item
-    std::string expected;
-  } faces[] = {
-      {"Trash screen, its row", rows->data(row, Qt::DisplayRole).toString().toStdString(), "caf\\xe9.txt"},
-      {"Trash screen, where it came from", TrashTexts::originLine(item, t.home.path()).toStdString(),
-       "From ~/caf\\xe9 notes"},
-      {"History screen", history.model()->index(1).data().toString().toStdString(), "~/caf\\xe9 notes/caf\\xe9.txt"},
-      {"History screen, its tooltip", history.model()->index(1).data(Qt::ToolTipRole).toString().toStdString(),
-       t.home.path() + "/caf\\xe9 notes/caf\\xe9.txt"},
-  };
-  for (const auto& face : faces) EXPECT_EQ(face.shows, face.expected) << face.face;
-  const struct {
-    const char* command;
-    std::string out, expected;
-  } commands[] = {
-      {"orvane trash", trashList.out, "caf\\xe9.txt"},
-      {"orvane trash", trashList.out, "~/caf\\xe9 notes"},
-      {"orvane history", historyList.out, "~/caf\\xe9 notes/caf\\xe9.txt"},
-      {"orvane trash --json", trashJson.out, "/caf\\\\xe9 notes/caf\\\\xe9.txt\""},
-      {"orvane history --json", historyJson.out, "/caf\\\\xe9 notes/caf\\\\xe9.txt\""},
-  };
-  for (const auto& command : commands)
-    EXPECT_NE(command.out.find(command.expected), std::string::npos) << command.command << ":\n" << command.out;
+  for (const auto& n : names) {
+    SCOPED_TRACE(n.shown);
+    const TrashItem& item = trash.row(n.name + ".txt");
+    const QModelIndex row = rows->index(static_cast<int>(&item - trash.rows().data()) + 1);
+    EXPECT_EQ(rows->data(row, Qt::DisplayRole).toString().toStdString(), n.shown + ".txt") << "Trash screen, its row";
+    EXPECT_EQ(TrashTexts::originLine(item, t.home.path()).toStdString(), "From ~/" + n.shown + " notes")
+        << "Trash screen, where it came from";
+    EXPECT_TRUE(historyRows.contains("~/" + n.shown + " notes/" + n.shown + ".txt")) << "History screen";
+    EXPECT_TRUE(historyTips.contains(t.home.path() + "/" + n.shown + " notes/" + n.shown + ".txt"))
+        << "History screen, its tooltip";
+    const struct {
+      const char* command;
+      std::string out, expected;
+    } commands[] = {
+        {"orvane trash", trashList.out, " " + n.shown + ".txt "},
+        {"orvane trash", trashList.out, "~/" + n.shown + " notes\n"},
+        {"orvane history", historyList.out, "~/" + n.shown + " notes/" + n.shown + ".txt\n"},
+        {"orvane trash --json", trashJson.out, "/" + n.json + " notes/" + n.json + ".txt\""},
+        {"orvane trash --json", trashJson.out, "\"" + n.json + ".txt\""},
+        {"orvane history --json", historyJson.out, "/" + n.json + " notes/" + n.json + ".txt\""},
+    };
+    for (const auto& command : commands)
+      EXPECT_NE(command.out.find(command.expected), std::string::npos) << command.command << ":\n" << command.out;
+  }
 
-  trash.model.putBack({item});
+  // The second name's item goes back; the record of the first, made earlier and named alike
+  // wherever a backslash stood for itself, is not the one its Put Back undoes.
+  trash.model.putBack({trash.row(names[1].name + ".txt")});
   trash.settle();
-  EXPECT_EQ(readFile(file), "notes");
+  EXPECT_EQ(readFile(file(names[1].name)), names[1].name);
   const auto entries = History::all();
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_TRUE(entries[0].putBack) << "the Put Back found the record of the move by its name";
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].name, file(names[0].name));
+  EXPECT_FALSE(entries[0].putBack);
+  EXPECT_EQ(entries[1].name, file(names[1].name));
+  EXPECT_TRUE(entries[1].putBack) << "the Put Back found the record of its move by the name's bytes";
 }
 
 // The Trash screen listing what it finds, its model's background work held until let go.

@@ -23,6 +23,10 @@ struct JunkCategory {
   bool defaultSelected = true;
   std::function<FinderResult()> finder;
   std::string restoreHint;  // what the history says of a deleted item: how it comes back, if it does
+  // Where the category's items come back in different ways: the hint of the item at a path.
+  std::function<std::string(const std::string& path)> hintOf;
+
+  std::string hintFor(const std::string& path) const { return hintOf ? hintOf(path) : restoreHint; }
 };
 
 }  // namespace orvane

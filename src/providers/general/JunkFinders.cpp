@@ -26,16 +26,26 @@ const std::set<std::string>& cacheNames() {
   return names;
 }
 
+// What a build makes for itself and makes again when it next needs it (compiled objects, results
+// of earlier runs), where the other package caches hold downloads.
+const std::set<std::string>& buildCacheNames() {
+  static const std::set<std::string> names = {"go-build", "golangci-lint", "bazel", "ccache", "sccache", "zig", "vcpkg"};
+  return names;
+}
+
 // On a Mac, package managers keep their caches in ~/.cache, apart from the apps' caches in
 // ~/Library/Caches. Here both live in the one cache folder, and these entries of it are the
 // package managers' and build tools'.
 const std::set<std::string>& packageCacheNames() {
-  static const std::set<std::string> names = {
-      "pip", "pypoetry", "uv", "pdm", "pipenv", "pre-commit",                        // Python
-      "yarn", "pnpm", "node-gyp", "node", "typescript", "deno",                       // JavaScript
-      "ms-playwright", "Cypress", "puppeteer", "electron", "electron-builder",        // browsers, shells
-      "go-build", "golangci-lint", "bazel", "ccache", "sccache", "zig", "vcpkg",     // builds
-      "coursier", "composer", "rebar3"};                                             // JVM, PHP, Erlang
+  static const std::set<std::string> names = [] {
+    std::set<std::string> all = {
+        "pip", "pypoetry", "uv", "pdm", "pipenv", "pre-commit",                  // Python
+        "yarn", "pnpm", "node-gyp", "node", "typescript", "deno",                 // JavaScript
+        "ms-playwright", "Cypress", "puppeteer", "electron", "electron-builder",  // browsers, shells
+        "coursier", "composer", "rebar3"};                                       // JVM, PHP, Erlang
+    all.insert(buildCacheNames().begin(), buildCacheNames().end());
+    return all;
+  }();
   return names;
 }
 
@@ -264,6 +274,8 @@ FinderResult installers(const std::string& home) {
     if (platform::isRegularFile(path)) result.paths.push_back(std::move(path));
   return result;
 }
+
+bool madeByBuilds(const std::string& path) { return buildCacheNames().count(platform::lastComponent(path)) > 0; }
 
 bool isLogName(const std::string& name) {
   std::string lower = lowercased(name);

@@ -41,6 +41,9 @@ FinderResult logs(const std::string& home);
 
 FinderResult xcode(const std::string& home);
 FinderResult developer(const std::string& home);
+// Whether a path the developer finder returned is a build's cache (Go's, ccache's …), which the
+// next build makes again, rather than a download.
+bool madeByBuilds(const std::string& path);
 // Every entry the Trash screen lists, of every Trash folder of the user (the home folder's and those
 // of mounted volumes); a note when the home Trash can't be read.
 FinderResult trash(const std::string& home);

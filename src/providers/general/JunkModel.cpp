@@ -22,6 +22,10 @@ std::string shown(platform::HomePlace place, const std::string& home) {
 std::vector<JunkCategory> makeCategories() {
   const std::string home = platform::homeDir();
   const std::string rebuilt = "Rebuilt automatically by the app that made it";
+  const std::string downloaded = "Downloaded again by the package manager when needed";
+  const auto developerHint = [downloaded](const std::string& path) {
+    return JunkFinders::madeByBuilds(path) ? std::string("Rebuilt by the next build") : downloaded;
+  };
   std::vector<JunkCategory> categories{
       {"caches", "User Cache Files",
        "App caches in " + shown(platform::HomePlace::caches, home) + ". Apps rebuild them when needed.", "archivebox",
@@ -34,8 +38,7 @@ std::vector<JunkCategory> makeCategories() {
       {"xcode", "Xcode Junk", "DerivedData, old device support files and simulator caches.", "hammer", true,
        [home] { return JunkFinders::xcode(home); }, "Rebuilt by Xcode when it needs them"},
       {"dev", "Developer Caches", "npm, pnpm, Yarn, Bun, Gradle, Cargo, pip and other package caches.",
-       "shippingbox", true, [home] { return JunkFinders::developer(home); },
-       "Downloaded again by the package manager when needed"},
+       "shippingbox", true, [home] { return JunkFinders::developer(home); }, downloaded, developerHint},
       {"trash", "Trash", "Everything currently in your Trash.", "trash", true,
        [home] { return JunkFinders::trash(home); }, TrashHistory::deletedHint},
       {"installers", "Installers in Downloads", "Disk images and packages you probably already installed.",

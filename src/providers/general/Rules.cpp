@@ -37,7 +37,7 @@ std::vector<OrvItem> smartClean() {
     if (!safeCategories().count(category.id)) continue;
     for (const auto& path : category.finder().paths) {
       const ByteCount size = DiskScanner::size(path);
-      items.push_back(removalItem(path, path, {size, size}, category.restoreHint));
+      items.push_back(removalItem(path, path, {size, size}, category.hintFor(path)));
     }
   }
   return items;

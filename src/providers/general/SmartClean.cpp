@@ -57,7 +57,7 @@ OrvItem makeItem(const JunkCategory& category, const std::string& path, const Di
   const bool trashed = category.id == "trash";
   item.action = trashed ? trashRemoval(path) : removal(path);
   item.revealPath = path;
-  item.restoreHint = category.restoreHint;
+  item.restoreHint = category.hintFor(path);
   if (trashed) {
     const Road::Record record = TrashHistory::deletedRecord(path, TrashHistory::originOf(path, trashes));
     item.historyCategory = record.category;

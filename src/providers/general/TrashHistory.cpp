@@ -5,7 +5,6 @@
 #include <map>
 
 #include "platform/Paths.h"
-#include "platform/Text.h"
 #include "providers/general/TrashFolders.h"
 
 namespace orvane::TrashHistory {
@@ -29,11 +28,11 @@ std::optional<std::string> entryFor(const std::vector<HistoryEntry>& entries, co
     if (other == trashing.deleted) return std::nullopt;
     if (other > trashing.deleted) until = std::min(until, other);
   }
-  // The history names it as it was recorded (History::append).
-  const std::string name = escapeNonUtf8(trashing.origin);
+  // By the bytes of its name, as the history gives them back: however a name is spelt, no other
+  // name's entry answers for it.
   const HistoryEntry* found = nullptr;
   for (const auto& entry : entries) {
-    if (entry.name != name || entry.putBack || deletesForGood(entry.category)) continue;
+    if (entry.name != trashing.origin || entry.putBack || deletesForGood(entry.category)) continue;
     if (entry.date < trashing.deleted || entry.date >= until) continue;
     if (!found || entry.date < found->date) found = &entry;
   }
@@ -76,7 +75,7 @@ std::vector<std::optional<std::string>> entriesPutBack(const std::vector<Restore
   for (std::size_t i = 0; i < restored.size(); ++i) {
     const auto& [item, deleted] = restored[i];
     if (!item.origin) continue;
-    auto named = byName.find(escapeNonUtf8(*item.origin));
+    auto named = byName.find(*item.origin);
     if (named == byName.end()) continue;
     std::vector<TimePoint> others;
     for (const TrashItem* other : byOrigin[*item.origin])

@@ -5,6 +5,7 @@
 
 #include "core/HistoryTally.h"
 #include "platform/Format.h"
+#include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "ui/Counted.h"
 #include "ui/design/PlainText.h"
@@ -73,6 +74,8 @@ QString sizeText(const HistoryEntry& entry) {
 }
 
 QString restoreText(const HistoryEntry& entry) {
+  if (entry.putBack && entry.putBackAs)
+    return "Put back from the Trash as " + shownName(platform::lastComponent(*entry.putBackAs));
   if (entry.putBack) return "Put back from the Trash";
   return shownName(entry.restore.value_or(""));  // it may name where the item went
 }

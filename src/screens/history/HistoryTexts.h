@@ -30,7 +30,8 @@ QString dayTotal(const std::vector<HistoryEntry>& entries);
 QString partialBadge(const HistoryEntry& entry);
 // The row's size: what went, "Size unknown" where it couldn't be measured, nothing once put back.
 QString sizeText(const HistoryEntry& entry);
-// The row's hint: how to get it back, or that it was put back from the Trash.
+// The row's hint: how to get it back, or that it was put back from the Trash ("… as note 2.txt"
+// where its own name was taken).
 QString restoreText(const HistoryEntry& entry);
 
 // The screen's title, empty state, buttons and the clearing's confirmation.

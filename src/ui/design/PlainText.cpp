@@ -27,7 +27,7 @@ class PlainTextRule : public QObject {
 
 }  // namespace
 
-QString shownName(std::string_view name) { return QString::fromStdString(escapeControl(name)); }
+QString shownName(std::string_view name) { return QString::fromStdString(escapeName(name)); }
 
 QString shownLines(std::string_view text) { return QString::fromStdString(escapeLines(text)); }
 

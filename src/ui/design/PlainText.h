@@ -10,8 +10,8 @@ namespace orvane {
 
 // A name found on disk (a file, a folder, a path) as the window shows it: every character that
 // doesn't show, a line break, a direction override or another control character, written as the
-// command line writes it (escapeControl: "\n", "\u202e"), so what is drawn is the name on disk and
-// not another one it was made to look like.
+// command line writes it (escapeName: "\n", "\u202e", a backslash as "\\"), so what is drawn is the
+// name on disk and not another one it was made to look like, nor one that reads the same.
 QString shownName(std::string_view name);
 
 // A message of several lines (what a tool said, the sentences of a result): each line shown as
