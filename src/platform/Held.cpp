@@ -1,7 +1,9 @@
 #include "platform/Held.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/openat2.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -24,14 +26,50 @@ constexpr int stepFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // An automount point is looked at as it is, not mounted by the look.
 constexpr int lookFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
 
+// The inode's generation through a descriptor of it that may be read: an O_PATH descriptor (a
+// held folder's, or the one opened to look at an entry) takes no ioctl, so it is opened again
+// through /proc, which reopens the same inode whatever its name holds by now. O_NONBLOCK keeps
+// the open from waiting on a lease. The ioctl is declared to write a long, which FUSE copies out
+// whole, while ext4, XFS and Btrfs write an int into its first bytes.
+std::optional<std::uint32_t> generationOf(int fd, bool folder) {
+  long generation = 0;
+  if (::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) return static_cast<std::uint32_t>(generation);
+  if (errno != EBADF) return std::nullopt;
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  const int readable = ::open(proc.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+  if (readable < 0) return std::nullopt;
+  std::optional<std::uint32_t> read;
+  if (::ioctl(readable, FS_IOC_GETVERSION, &generation) == 0) read = static_cast<std::uint32_t>(generation);
+  ::close(readable);
+  return read;
+}
+
+// Only files and folders are opened for it: opening a device or a FIFO may act on it.
+std::optional<std::uint32_t> generationAt(int at, const char* name, int flags, const struct statx& sx) {
+  const bool folder = S_ISDIR(sx.stx_mode);
+  if (!folder && !S_ISREG(sx.stx_mode)) return std::nullopt;
+  if (flags & AT_EMPTY_PATH) return generationOf(at, folder);
+  const int fd = ::openat(at, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::optional<std::uint32_t> generation;
+  // The name may hold another file by now; its generation is no word about the one looked at.
+  if (::fstat(fd, &st) == 0 && st.st_ino == sx.stx_ino && major(st.st_dev) == sx.stx_dev_major &&
+      minor(st.st_dev) == sx.stx_dev_minor)
+    generation = generationOf(fd, folder);
+  ::close(fd);
+  return generation;
+}
+
 std::optional<Identity> statxIdentity(int at, const char* name, int flags) {
   struct statx sx;
-  if (::statx(at, name, flags, STATX_INO | STATX_BTIME | STATX_CTIME, &sx) != 0) return std::nullopt;
+  if (::statx(at, name, flags, STATX_TYPE | STATX_INO | STATX_BTIME | STATX_CTIME, &sx) != 0) return std::nullopt;
   Identity identity{.device = makedev(sx.stx_dev_major, sx.stx_dev_minor), .inode = sx.stx_ino};
   identity.born = (sx.stx_mask & STATX_BTIME) != 0;
   const struct statx_timestamp& time = identity.born ? sx.stx_btime : sx.stx_ctime;
   identity.seconds = time.tv_sec;
   identity.nanoseconds = time.tv_nsec;
+  if (!identity.born) identity.generation = generationAt(at, name, flags, sx);
   return identity;
 }
 
@@ -86,6 +124,13 @@ bool plainName(const std::string& name) {
 bool plainAbsolute(const std::string& path) { return !path.empty() && path[0] == '/' && !hasDotComponent(path); }
 
 }  // namespace
+
+bool Identity::operator==(const Identity& other) const {
+  if (device != other.device || inode != other.inode || born != other.born) return false;
+  const bool sameTime = seconds == other.seconds && nanoseconds == other.nanoseconds;
+  if (born || !generation || !other.generation) return sameTime;
+  return *generation == *other.generation;
+}
 
 std::optional<Identity> identityOf(int fd) { return statxIdentity(fd, "", AT_EMPTY_PATH | lookFlags); }
 

@@ -22,7 +22,9 @@
 //   the walk. Everything else on the way is walked, never resolved.
 // - What is held is compared with what was listed or checked by its Identity: device and inode,
 //   which the next file may take once the first is gone (ext4 hands out a freed inode number
-//   again), and the birth time, which it can't.
+//   again), and what the next file can't take: the birth time, or where the file system keeps
+//   none (ext4 made with 128-byte inodes, ext3) the inode's generation, which it draws anew for
+//   each file it makes. Where neither is given, the change time stands in.
 // - An open folder's inode can't be reused while it is held, so comparing a held folder with what
 //   a name holds now needs no birth time; a listing made earlier does.
 //
@@ -40,17 +42,22 @@
 namespace orvane::platform {
 
 // Who a file is, as no later file can pass for it: its device and inode, and its birth time
-// (statx STATX_BTIME), or its change time where the file system gives no birth time. A change
-// time moves when the file is renamed, linked or its mode changes, so an identity of that kind
-// also takes such a file for another: the check refuses rather than guesses.
+// (statx STATX_BTIME). Where the file system gives no birth time, the inode's generation
+// (FS_IOC_GETVERSION, read for files and folders only), which neither a chmod nor a rename moves;
+// where it gives neither, or the generation can't be read (a file the user may not open), the
+// change time, which moves when the file is renamed, linked or its mode or owner changes, so an
+// identity of that kind also takes such a file for another: the check refuses rather than guesses.
 struct Identity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t seconds = 0;
   std::uint32_t nanoseconds = 0;
   bool born = false;  // the time is the birth time; else the change time
+  std::optional<std::uint32_t> generation;  // read only where there is no birth time
 
-  bool operator==(const Identity&) const = default;
+  // The same device and inode, and then the birth times, else the generations where both were
+  // read, else the change times.
+  bool operator==(const Identity& other) const;
 };
 
 // The identity of an open file or folder (an O_PATH descriptor will do).
