@@ -12,11 +12,10 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <map>
-#include <mutex>
 #include <string_view>
 
 #include "platform/Paths.h"
+#include "platform/Roots.h"
 
 namespace orvane::platform {
 
@@ -147,29 +146,32 @@ std::string Unreached::sentence() const {
     case Kind::missing: return where + " isn't there any more";
     case Kind::notPlain: return where + " is not a plain absolute path";
     case Kind::failed: return where + ": " + std::strerror(error);
+    case Kind::untrusted: return why;
   }
   return "";
 }
 
-std::string trustedHome() {
-  static std::mutex lock;
-  static std::map<std::string, std::string> resolved;
-  const std::string home = homeDir();
-  std::lock_guard guard(lock);
-  if (auto found = resolved.find(home); found != resolved.end()) return found->second;
-  // A home that isn't there yet is asked for again once it is.
-  auto real = resolvedPath(home);
-  if (!real) return home;
-  return resolved[home] = *real;
-}
+std::string trustedHome() { return trustedRoot(homeDir()).real; }
 
 std::string reachedForm(const std::string& path) {
-  const std::string home = homeDir();
-  if (home.empty() || home == "/" || path.compare(0, home.size(), home) != 0) return path;
-  if (path.size() == home.size()) return trustedHome();
-  if (path[home.size()] != '/') return path;
-  return trustedHome() + path.substr(home.size());
+  const auto root = rootHolding(path);
+  if (!root || !root->followed()) return path;
+  const std::string rest = path.substr(root->name.size());
+  if (rest.empty()) return root->real;
+  return root->real == "/" ? rest : root->real + rest;
 }
+
+namespace {
+
+// A walk to a root whose link isn't followed would stop at that link; it says why the link isn't
+// followed rather than that a link took a folder's place.
+std::optional<Unreached> untrustedOn(const std::string& path) {
+  const auto root = rootHolding(path);
+  if (!root || !root->refused()) return std::nullopt;
+  return Unreached{.kind = Unreached::Kind::untrusted, .where = root->link, .error = ELOOP, .why = root->sentence()};
+}
+
+}  // namespace
 
 HeldFolder::HeldFolder(HeldFolder&& other) noexcept { *this = std::move(other); }
 
@@ -204,6 +206,7 @@ HeldFolder HeldFolder::step(int at, const std::string& atPath, const std::string
 HeldFolder HeldFolder::walk(const std::string& path, std::optional<unsigned> making) {
   const std::string form = reachedForm(path);
   if (!plainAbsolute(form)) return unreached({.kind = Unreached::Kind::notPlain, .where = path, .error = EINVAL});
+  if (auto untrusted = untrustedOn(form)) return unreached(std::move(*untrusted));
   // "/" is no link: the one name opened without the walk's own step.
   const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (root < 0) return unreached({.kind = Unreached::Kind::failed, .where = "/", .error = errno});
