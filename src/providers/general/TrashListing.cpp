@@ -48,7 +48,11 @@ Result read() {
     const platform::HeldFolder held = platform::HeldFolder::reach(trash.dir);
     auto entries = platform::listDirectory(held);
     if (!entries) {
-      if (isHome) result.homeDenied = true;
+      if (!isHome) continue;
+      result.homeDenied = true;
+      using Kind = platform::Unreached::Kind;
+      if (const auto kind = held.failure().kind; kind == Kind::link || kind == Kind::untrusted)
+        result.homeUnreached = held.failure().sentence();
       continue;
     }
     std::set<std::string> names;

@@ -12,6 +12,10 @@ namespace orvane::TrashListing {
 struct Result {
   std::vector<TrashItem> items;  // Trash folders in order, entries in listing order; folders unmeasured
   bool homeDenied = false;       // the home folder's Trash couldn't be listed
+  // Then, when a link on its way stopped the listing (one that took a folder's place, or a root's
+  // link that isn't followed: platform/Roots.h), the walk's sentence; else empty, and what kept
+  // it is a folder's owner or permissions.
+  std::string homeUnreached;
 };
 
 // Lists every Trash folder of the user with each entry's date deleted and original location.

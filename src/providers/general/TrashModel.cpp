@@ -285,6 +285,7 @@ void TrashModel::load() {
   if (loading_ || busy_) return;
   if (Disk::current()->showsSamples()) {
     setItems(DemoSamples::trash());
+    deniedWhy_.clear();
     assign(denied_, false, "denied");
     assign(loaded_, true, "loaded");
     saveFigure();
@@ -292,7 +293,7 @@ void TrashModel::load() {
   }
   assign(loading_, true, "loading");
   life_.run(TrashListing::read, [this](TrashListing::Result listing) {
-    publish(std::move(listing.items), listing.homeDenied);
+    publish(std::move(listing.items), listing.homeDenied, std::move(listing.homeUnreached));
     // Measuring what is already out of date is work thrown away: the next listing measures.
     if (std::exchange(relist_, false)) return load();
     measureFolders();
@@ -306,8 +307,9 @@ void TrashModel::reload() {
 
 void TrashModel::saveFigure() const { ScanCache::save("trash", total(), static_cast<long>(items_->size())); }
 
-void TrashModel::publish(std::vector<TrashItem> items, bool denied) {
+void TrashModel::publish(std::vector<TrashItem> items, bool denied, std::string deniedWhy) {
   setItems(std::move(items));
+  deniedWhy_ = std::move(deniedWhy);  // told with "denied", which the screen watches
   assign(denied_, denied, "denied");
   std::set<std::string> kept;
   if (!selection_.empty())

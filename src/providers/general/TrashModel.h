@@ -72,6 +72,8 @@ class TrashModel {
   int progressTotal() const { return progressTotal_; }
   const std::optional<std::string>& message() const { return message_; }
   bool denied() const { return denied_; }
+  // Why, when a link on the way stopped the listing (TrashListing::Result::homeUnreached); else empty.
+  const std::string& deniedWhy() const { return deniedWhy_; }
   const std::vector<std::string>& needsAdmin() const { return needsAdmin_; }
   const std::vector<std::string>& blocked() const { return blocked_; }
   // What to run in a terminal instead, when the administrator's delete couldn't ask for the password.
@@ -153,7 +155,7 @@ class TrashModel {
     changed.emit(name);
   }
   void setItems(std::vector<TrashItem> items);
-  void publish(std::vector<TrashItem> items, bool denied);
+  void publish(std::vector<TrashItem> items, bool denied, std::string deniedWhy);
   // Keeps the Trash's figure for the dashboard's next start.
   void saveFigure() const;
   void measureFolders();
@@ -207,6 +209,7 @@ class TrashModel {
   int progressTotal_ = 0;
   std::optional<std::string> message_;
   bool denied_ = false;
+  std::string deniedWhy_;
   std::vector<std::string> needsAdmin_;
   std::vector<std::string> blocked_;
   std::vector<TrashItem> adminItems_;  // needsAdmin as listed

@@ -55,7 +55,10 @@ QString refresh();
 QString emptyStateTitle();
 QString emptyStateMessage();
 QString deniedTitle();
-QString deniedMessage(const std::optional<AccessProblem>& problem, const std::string& home, const std::string& user);
+// `unreached`: why a link on the way stopped the listing (TrashModel::deniedWhy), which no owner
+// or permission would mend; it is said in place of any problem of the folders.
+QString deniedMessage(const std::optional<AccessProblem>& problem, const std::string& home, const std::string& user,
+                      const std::string& unreached = "");
 QString deniedButton(const std::optional<AccessProblem>& problem, const std::string& home);
 
 // A row's menu.
