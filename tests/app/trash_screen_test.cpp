@@ -489,6 +489,8 @@ TEST(TrashScreenTest, ADataFolderTheUserLinkedElsewhereIsListedOrSaysWhyNot) {
     if (!shared) {
       ASSERT_EQ(s.rows().size(), 1u);
       EXPECT_EQ(s.rows()[0].name, "report.pdf");
+      EXPECT_EQ(s.view->caption().toStdString(),
+                "in the Trash · 1 item · ~/.local/share → " + (disk / "share"));
       continue;
     }
     ASSERT_EQ(s.view->content(), TrashView::Content::denied);

@@ -4,6 +4,8 @@
 
 #include "platform/Listing.h"
 #include "platform/Paths.h"
+#include "platform/Roots.h"
+#include "providers/developer/ProviderKit.h"
 #include "providers/general/TrashFolders.h"
 
 namespace orvane::TrashListing {
@@ -40,6 +42,8 @@ Result read() {
   // A home Trash that isn't a real folder of the user is left out of the folders, and reads as
   // one that can't be listed.
   result.homeDenied = !TrashFolders::homeTrashTrusted();
+  if (auto root = platform::rootHolding(TrashFolders::homeTrash().dir); root && platform::linksElsewhere(*root))
+    result.homeLinked = ProviderKit::tildeForm(root->name, platform::homeDir()) + " → " + root->real;
   bool first = !result.homeDenied;
   for (const auto& trash : folders) {
     bool isHome = first || trash.dir.compare(0, homePrefix.size(), homePrefix) == 0;

@@ -17,8 +17,9 @@ QString bytes(ByteCount count) { return QString::fromStdString(byteFormatter(cou
 QString items(std::size_t count) { return countedText(static_cast<long long>(count), "item", "items"); }
 }  // namespace
 
-QString caption(std::size_t count, bool sizing) {
-  return "in the Trash · " + items(count) + (sizing ? " · measuring…" : "");
+QString caption(std::size_t count, bool sizing, const std::optional<std::string>& linked) {
+  return "in the Trash · " + items(count) + (sizing ? " · measuring…" : "") +
+         (linked ? " · " + shownName(*linked) : QString());
 }
 
 Chosen chosenOf(const std::vector<TrashItem>& items) {

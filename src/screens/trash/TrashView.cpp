@@ -216,7 +216,9 @@ void TrashView::refresh() {
     choice->setChecked(choice->data().toInt() == static_cast<int>(model_.sort()));
 }
 
-QString TrashView::caption() const { return TrashTexts::caption(model_.items().size(), model_.sizing()); }
+QString TrashView::caption() const {
+  return TrashTexts::caption(model_.items().size(), model_.sizing(), model_.homeLinked());
+}
 
 std::vector<TrashItem> TrashView::targets(const TrashItem& item) const { return *sharedTargets(item); }
 
