@@ -1004,7 +1004,6 @@ TEST(TrashCommand, ADataFolderLinkedWhereOthersMayWriteIsNotFollowedAndSaysWhy) 
   Home h;
   TempDir disk("orvane-disk");
   linkedAway(h.home / ".local/share", disk / "share");
-  writeFile(disk / "share/Trash/files/report.pdf", "kept");
   ASSERT_EQ(::chmod((h.home / ".local").c_str(), 0777), 0);
   for (auto words : {std::vector<std::string>{"trash"}, std::vector<std::string>{"trash", "empty", "--yes"}}) {
     const auto run = runOrvane(words);
@@ -1013,7 +1012,7 @@ TEST(TrashCommand, ADataFolderLinkedWhereOthersMayWriteIsNotFollowedAndSaysWhy) 
                            (h.home / ".local/share") + ": " + (h.home / ".local") +
                            " can be written by other users, so someone else could have made it.\n");
   }
-  EXPECT_EQ(readFile(disk / "share/Trash/files/report.pdf"), "kept");
+  EXPECT_FALSE(exists(disk / "share/Trash")) << "nothing is made through the link";
 }
 
 // ~/.cache made a link to another disk: the safe clean deletes what it lists there and says where

@@ -42,8 +42,11 @@ Result read() {
   // A home Trash that isn't a real folder of the user is left out of the folders, and reads as
   // one that can't be listed.
   result.homeDenied = !TrashFolders::homeTrashTrusted();
-  if (auto root = platform::rootHolding(TrashFolders::homeTrash().dir); root && platform::linksElsewhere(*root))
-    result.homeLinked = ProviderKit::tildeForm(root->name, platform::homeDir()) + " → " + root->real;
+  if (auto root = platform::rootHolding(TrashFolders::homeTrash().dir)) {
+    if (root->refused()) result.homeUnreached = root->sentence();  // nothing was made through it
+    if (platform::linksElsewhere(*root))
+      result.homeLinked = ProviderKit::tildeForm(root->name, platform::homeDir()) + " → " + root->real;
+  }
   bool first = !result.homeDenied;
   for (const auto& trash : folders) {
     bool isHome = first || trash.dir.compare(0, homePrefix.size(), homePrefix) == 0;
