@@ -105,6 +105,22 @@ TEST(Roots, AChainOfLinksLeadsToTheFolderItNames) {
   EXPECT_FALSE(platform::rootHolding(dir / "home/codex"));
 }
 
+// A link the user made to a disk not plugged in yet is judged at start: once the disk is there,
+// the walks reach it through the folder the link named.
+TEST(Roots, ALinkToAFolderNotThereYetLeadsThereOnceItIs) {
+  TempDir dir;
+  makeDirs(dir / "home");
+  fs::create_directory_symlink(dir / "disk/cache", dir / "home/cache");
+  const platform::TrustedRoot root = platform::trustedRoot(dir / "home/cache");
+  EXPECT_TRUE(root.followed());
+  EXPECT_EQ(root.real, dir / "disk/cache");
+
+  writeFile(dir / "disk/cache/app/blob", "x");
+  const HeldItem item = HeldItem::reach(dir / "home/cache/app");
+  ASSERT_TRUE(item.held()) << item.parent.failure().sentence();
+  EXPECT_EQ(item.path(), dir / "disk/cache/app");
+}
+
 // Another root that leads to the home folder, or to a folder holding it, would make the home's own
 // folders its entries: two levels below such a "cache", everything may go.
 TEST(Roots, ARootLeadingToTheHomeIsNotFollowed) {

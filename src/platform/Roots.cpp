@@ -146,10 +146,14 @@ Resolution resolve(const std::string& name) {
     }
     struct stat st;
     if (::fstatat(way.last().fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-      // Not there yet: the walks go where the links so far lead, and the root is asked for again.
+      // Not there yet (a disk not plugged in): a link followed so far was judged now, and the
+      // walks go where it leads once it is there; without one, the root is resolved again later.
       std::string real = joinPath(way.last().path, part);
       for (const auto& rest : pending) real = joinPath(real, rest);
-      if (links > 0) result.root.real = real;
+      if (links > 0) {
+        result.root.real = real;
+        result.settled = true;
+      }
       return result;
     }
     if (S_ISLNK(st.st_mode)) {

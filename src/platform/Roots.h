@@ -31,8 +31,8 @@ struct TrustedRoot {
   std::string sentence() const;
 };
 
-// `name` resolved as the header says, the first time it is asked for, and kept for the process;
-// a root that isn't there yet (a disk not plugged in) is resolved again until it is.
+// `name` resolved as the header says, the first time it is asked for, and kept for the process; a
+// root that isn't there yet, with no link on its way, is resolved again until it is.
 TrustedRoot trustedRoot(const std::string& name);
 
 // The home folder and the XDG base folders (cache, data, config, state) as the environment names
