@@ -7,9 +7,9 @@
 
 #include "cli/CLI.h"
 #include "core/MainQueue.h"
+#include "core/Safety.h"
 #include "demo/DemoData.h"
 #include "entry/Launch.h"
-#include "platform/Held.h"
 
 #ifdef ORVANE_EAGER_FACE
 extern "C" int orvane_desktop_main(int argc, char** argv);
@@ -61,8 +61,9 @@ int main(int argc, char** argv) {
   // Core and the providers find the demonstration samples only once they are handed down (the
   // desktop face hands them to its own copy of the layers).
   orvane::DemoData::install();
-  // The home folder every removal is reached through is the one as it resolves now, at start.
-  orvane::platform::trustedHome();
+  // The roots every removal is reached through (the home folder, the XDG base folders, the
+  // project roots) are the ones as they resolve now, at start.
+  orvane::OrvSettings::resolveRootsAtStart();
   if (!orvane::Launch::isApplicationLaunch(words)) {
     // The command line has no event loop: work meant for the main thread runs where it is posted.
     orvane::MainQueue::setMode(orvane::MainQueue::Mode::inlined);

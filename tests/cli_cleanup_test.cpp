@@ -1064,3 +1064,89 @@ TEST(CleanCommand, AFolderOnTheWayTakenByALinkLeadsNowhere) {
     }
   }
 }
+
+// ---- the user's roots through links ---------------------------------------------------------
+
+namespace {
+
+// The folder `at` made a link to `target` (made when missing), as a user who moved it to another
+// disk leaves it.
+void linkedAway(const std::string& at, const std::string& target) {
+  makeDirs(target);
+  makeDirs(std::filesystem::path(at).parent_path());
+  std::filesystem::remove_all(at);
+  std::filesystem::create_directory_symlink(target, at);
+}
+
+}  // namespace
+
+// ~/.local/share made a link to another disk, named by XDG_DATA_HOME or by its default: the Trash
+// in it is listed and emptied, and the listing says where it lies.
+TEST(TrashCommand, ATrashInADataFolderTheUserLinkedElsewhereIsListedAndEmptied) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  for (const bool named : {true, false}) {
+    SCOPED_TRACE(named ? "XDG_DATA_HOME names it" : "XDG_DATA_HOME unset");
+    Home h;
+    TempDir disk("orvane-disk");
+    linkedAway(h.home / ".local/share", disk / "share");
+    const std::string item = h.trashed("report.pdf", h.home / "Desktop/report.pdf");
+    const std::map<std::string, std::string> env = named ? std::map<std::string, std::string>{}
+                                                         : std::map<std::string, std::string>{{"XDG_DATA_HOME", ""}};
+
+    const auto list = runOrvane({"trash"}, env);
+    EXPECT_EQ(list.code, 0) << list.err;
+    EXPECT_EQ(list.out.rfind("Through links: ~/.local/share → " + (disk / "share") + ".\n", 0), 0u) << list.out;
+    EXPECT_NE(list.out.find("report.pdf"), std::string::npos) << list.out;
+
+    const auto emptied = runOrvane({"trash", "empty", "--yes"}, env);
+    EXPECT_EQ(emptied.code, 0) << emptied.out << emptied.err;
+    EXPECT_NE(emptied.out.find("Deleted 1 item"), std::string::npos) << emptied.out;
+    EXPECT_FALSE(exists(disk / "share/Trash/files/report.pdf"));
+    EXPECT_FALSE(exists(item));
+  }
+}
+
+// A link where someone else could have made it is not followed, and what is said is why: no
+// permission of the folder's would mend it.
+TEST(TrashCommand, ADataFolderLinkedWhereOthersMayWriteIsNotFollowedAndSaysWhy) {
+  Home h;
+  TempDir disk("orvane-disk");
+  linkedAway(h.home / ".local/share", disk / "share");
+  ASSERT_EQ(::chmod((h.home / ".local").c_str(), 0777), 0);
+  for (auto words : {std::vector<std::string>{"trash"}, std::vector<std::string>{"trash", "empty", "--yes"}}) {
+    const auto run = runOrvane(words);
+    EXPECT_EQ(run.code, 1);
+    EXPECT_EQ(run.err, "orvane: can't list the Trash in ~/.local/share/Trash/files: Orvane doesn't follow the link " +
+                           (h.home / ".local/share") + ": " + (h.home / ".local") +
+                           " can be written by other users, so someone else could have made it.\n");
+  }
+  EXPECT_FALSE(exists(disk / "share/Trash")) << "nothing is made through the link";
+}
+
+// ~/.cache made a link to another disk: the safe clean deletes what it lists there and says where
+// that is; a ~/.cache linked where others may write is neither listed nor followed, and says why.
+TEST(CleanCommand, ACacheFolderTheUserLinkedElsewhereIsCleaned) {
+  Home h;
+  TempDir disk("orvane-disk");
+  linkedAway(h.home / ".cache", disk / "cache");
+  allocateFile(disk / "cache/junkapp/blob", 65536);
+
+  const auto run = runOrvane({"clean", "--safe", "--yes"});
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_EQ(run.out.rfind("Through links: ~/.cache → " + (disk / "cache") + ".\n", 0), 0u) << run.out;
+  EXPECT_NE(run.out.find(" from 1 item."), std::string::npos) << run.out;
+  EXPECT_FALSE(exists(disk / "cache/junkapp"));
+
+  allocateFile(disk / "cache/otherapp/blob", 65536);
+  Home shared;
+  linkedAway(shared.home / ".cache", disk / "cache");
+  ASSERT_EQ(::chmod(shared.home.path().c_str(), 0777), 0);
+  const auto refused = runOrvane({"clean", "--safe", "--yes"});
+  EXPECT_EQ(refused.code, 0) << refused.out << refused.err;
+  EXPECT_NE(refused.out.find("Orvane doesn't follow the link " + (shared.home / ".cache") + ": " + shared.home.path() +
+                             " can be written by other users, so someone else could have made it.\n"),
+            std::string::npos)
+      << refused.out;
+  EXPECT_NE(refused.out.find("Will delete 0 items"), std::string::npos) << refused.out;
+  EXPECT_TRUE(exists(disk / "cache/otherapp/blob"));
+}

@@ -2,9 +2,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <functional>
+
 #include "core/History.h"
+#include "core/Safety.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
+#include "platform/Paths.h"
 
 using namespace orvane::testing;
 
@@ -107,5 +115,80 @@ TEST(DeveloperScreensCommandLine, ScreensWithoutTheirToolSayWhy) {
     EXPECT_EQ(result.code, 0) << word << ": " << result.err;
     auto json = nlohmann::json::parse(result.out);
     EXPECT_TRUE(json.contains("note")) << word << ": " << result.out;
+  }
+}
+
+namespace {
+
+// The projects' folder moved to `target` and a link left in its place, which is the stored root.
+void codeMovedTo(const ProjectsHome& fixture, const std::string& target) {
+  const std::string code = fixture.home / "code";
+  makeDirs(orvane::platform::parentPath(target));
+  std::filesystem::copy(code, target, std::filesystem::copy_options::recursive);
+  setTreeAge(target + "/old-shop", 60 * day);
+  std::filesystem::remove_all(code);
+  std::filesystem::create_directory_symlink(target, code);
+  orvane::OrvSettings::setRoots({code});
+}
+
+}  // namespace
+
+// A project root the user moved to a bigger disk and left a link to (~/code → /mnt/data/code):
+// what is listed there is what the clean removes, and the listing says where the root lies.
+TEST(DeveloperScreensCommandLine, AProjectRootLinkedToAMountedDiskIsSearchedAndCleaned) {
+  if (::access("/mnt", W_OK) != 0) GTEST_SKIP() << "/mnt can't be written here, so no disk folder can be made";
+  ProjectsHome fixture;
+  TempDir disk("orvane-disk", "/mnt");
+  codeMovedTo(fixture, disk / "data/code");
+
+  const auto list = runOrvane({"projects"});
+  ASSERT_EQ(list.code, 0) << list.err;
+  EXPECT_NE(list.out.find("old-shop  "), std::string::npos) << list.out;
+  EXPECT_NE(list.out.find("Through links: ~/code → " + (disk / "data/code") + "."), std::string::npos)
+      << list.out;
+
+  const auto run = runOrvane({"projects", "clean", "--selected", "--yes"});
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("(2 items done)."), std::string::npos) << run.out;
+  EXPECT_FALSE(exists(disk / "data/code/old-shop/node_modules"));
+  EXPECT_FALSE(exists(disk / "data/code/old-shop/target"));
+  EXPECT_TRUE(exists(disk / "data/code/new-shop/node_modules"));
+}
+
+// A stored root that a link takes outside the home and the mount folders, or whose link someone
+// else could have made, is not searched, and the listing says so and why.
+TEST(DeveloperScreensCommandLine, AProjectRootNotSearchedSaysWhy) {
+  struct Case {
+    const char* what;
+    std::function<std::string(const ProjectsHome&, const TempDir& elsewhere)> lay;  // gives the note expected
+  };
+  const Case cases[] = {
+      {"a link out of the home and the mount folders",
+       [](const ProjectsHome& fixture, const TempDir& elsewhere) {
+         codeMovedTo(fixture, elsewhere / "code");
+         return "~/code can't be searched for projects (it leads to " + (elsewhere / "code") +
+                "): only folders in your home folder or on a mounted disk (in /media, /run/media or /mnt) can, "
+                "because Orvane may delete what it finds there.";
+       }},
+      {"a link in a folder others may write in",
+       [](const ProjectsHome& fixture, const TempDir&) {
+         const std::string box = fixture.home / "box";
+         codeMovedTo(fixture, fixture.home / "disk/code");
+         makeDirs(box);
+         std::filesystem::create_directory_symlink(fixture.home / "disk/code", box + "/code");
+         ::chmod(box.c_str(), 0777);
+         orvane::OrvSettings::setRoots({box + "/code"});
+         return "~/box/code can't be searched for projects. Orvane doesn't follow the link " + box +
+                "/code: " + box + " can be written by other users, so someone else could have made it.";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ProjectsHome fixture;
+    TempDir elsewhere;
+    const std::string note = c.lay(fixture, elsewhere);
+    const auto json = nlohmann::json::parse(runOrvane({"projects", "--json"}).out);
+    EXPECT_EQ(json["groups"].size(), 0u) << json.dump(2);
+    EXPECT_EQ(json["note"], "No projects found. Add the folders where you keep your code. " + note);
   }
 }

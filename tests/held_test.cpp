@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "fixtures/Ext4Volume.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Delete.h"
 #include "platform/Held.h"
@@ -186,6 +187,61 @@ TEST(Held, OnlyTheIdentityListedIsRemoved) {
       }
     }
   }
+}
+
+// Without a birth time, the generation tells the file from the next one to take its inode, and
+// a change time that moved (a chmod, a rename, an entry made inside) is no other file; where
+// either side has no generation, the change times are all there is.
+TEST(Held, WithoutABirthTimeTheGenerationDecides) {
+  const Identity listed{.device = 1, .inode = 2, .seconds = 100, .nanoseconds = 5, .born = false, .generation = 7};
+  struct Case {
+    const char* what;
+    std::function<Identity(Identity)> now;
+    bool same;
+  };
+  const Case cases[] = {
+      {"as listed", [](Identity now) { return now; }, true},
+      {"a change time that moved", [](Identity now) { return now.seconds += 60, now; }, true},
+      {"another generation", [](Identity now) { return now.generation = 8, now; }, false},
+      {"another inode", [](Identity now) { return now.inode += 1, now; }, false},
+      {"no generation read now, the same change time", [](Identity now) { return now.generation.reset(), now; }, true},
+      {"no generation read now, a change time that moved",
+       [](Identity now) { return now.generation.reset(), now.seconds += 60, now; }, false},
+      {"a birth time now", [](Identity now) { return now.born = true, now; }, false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(c.now(listed) == listed, c.same) << c.what;
+  Identity born = listed;
+  born.born = true;
+  Identity later = born;
+  later.generation = 8;
+  EXPECT_EQ(later, born) << "with a birth time on both sides, the generation isn't asked";
+}
+
+// ext4 made with 128-byte inodes keeps no birth time. A chmod of a folder between its listing
+// and its delete leaves it the folder listed; a new folder under its name is not.
+TEST(Held, OnExt4WithoutBirthTimesAChmodKeepsTheFolderListed) {
+  TempDir dir;
+  Ext4Volume volume(dir / "mnt", {.megabytes = 16, .inodeSize = 128});
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  const std::string item = volume / "app/node_modules";
+  writeFile(item + "/dep/index.js", "x");
+  const auto listed = HeldItem::reach(item).now;
+  ASSERT_TRUE(listed);
+  ASSERT_FALSE(listed->born) << "the volume keeps birth times after all";
+  ASSERT_TRUE(listed->generation);
+
+  ASSERT_EQ(::chmod(item.c_str(), 0700), 0);
+  writeFile(item + "/.package-lock.json", "{}");
+  EXPECT_TRUE(platform::removeTree(item, {.listed = listed}).complete());
+  EXPECT_FALSE(exists(item));
+
+  writeFile(item + "/dep/index.js", "x");
+  const auto first = HeldItem::reach(item).now;
+  fs::remove_all(item);
+  writeFile(item + "/dep/index.js", "a new one");
+  const platform::Removal refused = platform::removeTree(item, {.listed = first});
+  EXPECT_FALSE(refused.complete());
+  EXPECT_EQ(readFile(item + "/dep/index.js"), "a new one");
 }
 
 // Folders made on the way are made in the folders walked, never through a link.

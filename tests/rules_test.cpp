@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "core/Road.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
@@ -304,4 +305,26 @@ TEST_F(RulesWorktrees, WithoutGitNothing) {
   auto why = withToolHidden("/usr/bin/git", "git", noMergedWorktrees, {}, passed);
   if (why) GTEST_SKIP() << *why;
   EXPECT_TRUE(passed);
+}
+
+// A project root the user moved and left a link to: the rule removes what it lists there, as the
+// screen's clean does, rather than finding a link in the way of every item.
+TEST(RulesProjectLeftovers, ARootTheUserLinkedElsewhereIsCleaned) {
+  FixtureHome home;
+  const std::string code = home / "code", moved = home / "disk/code";
+  writeFile(moved + "/old/package.json", "{}");
+  allocateFile(moved + "/old/node_modules/dep/index.js", 8 * 1024);
+  writeFile(moved + "/old/.git/HEAD", "ref: refs/heads/main\n");
+  setTreeAge(moved + "/old", 60 * day);
+  std::filesystem::create_directory_symlink(moved, code);
+  OrvSettings::setRoots({code});
+
+  const auto items = Rules::projectLeftovers(30);
+  ASSERT_EQ(paths(items), std::vector<std::string>{code + "/old/node_modules"});
+  Road::Plan plan;
+  for (const auto& item : items) plan.items.push_back(Road::itemOf(item, "Developer"));
+  const Road::Result result = Road::run(plan);
+  EXPECT_EQ(result.whole, 1) << (result.items.empty() ? "" : result.items[0].failure);
+  EXPECT_FALSE(exists(moved + "/old/node_modules"));
+  EXPECT_TRUE(exists(moved + "/old/package.json"));
 }

@@ -6,6 +6,7 @@
 
 #include "core/DiskScanner.h"
 #include "core/Road.h"
+#include "core/Safety.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/Results.h"
 #include "platform/HomeLayout.h"
@@ -678,5 +679,40 @@ TEST(SmartClean, AFailedItemIsNamedOnceInTheMessage) {
     for (auto at = message.find(name); at != std::string::npos; at = message.find(name, at + 1)) ++named;
     EXPECT_EQ(named, 1u) << message;
     EXPECT_TRUE(exists(outside / ("moved/" + name))) << "what lies outside is never reached";
+  }
+}
+
+// ~/.cache made a link to another disk: Smart Clean lists its entries, says where they lie, and
+// their actions remove them there. Made where others may write, the link isn't followed: nothing
+// is listed from it, and its category says why.
+TEST(SmartClean, ACacheFolderTheUserLinkedElsewhereIsListedAndCleaned) {
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "linked where others may write" : "linked by the user");
+    JunkHome t;
+    TempDir disk("orvane-disk");
+    allocateFile(disk / "cache/junkapp/blob", 65536);
+    fs::remove_all(t.home / ".cache");
+    fs::create_directory_symlink(disk / "cache", t.home / ".cache");
+    if (shared) ASSERT_EQ(::chmod(t.home.path().c_str(), 0777), 0);
+    OrvSettings::resolveRootsAtStart();  // as main does
+
+    const auto result = SmartClean::load();
+    const auto caches = findGroup(result, "caches");
+    if (shared) {
+      EXPECT_FALSE(result.note);
+      ASSERT_TRUE(caches);
+      EXPECT_TRUE(caches->items().empty());
+      EXPECT_EQ(caches->note(), "Orvane doesn't follow the link " + (t.home / ".cache") + ": " + t.home.path() +
+                                    " can be written by other users, so someone else could have made it.");
+      continue;
+    }
+    EXPECT_EQ(result.note, "Through links: ~/.cache → " + (disk / "cache") + ".");
+    ASSERT_TRUE(caches);
+    ASSERT_EQ(caches->items().size(), 1u);
+    const OrvItem& item = caches->items()[0];
+    EXPECT_EQ(item.id, t.home / ".cache/junkapp");
+    const Road::Result done = Road::run({.items = {Road::itemOf(item, "Smart Clean")}});
+    EXPECT_EQ(done.whole, 1) << (done.items.empty() ? "" : done.items[0].failure);
+    EXPECT_FALSE(exists(disk / "cache/junkapp"));
   }
 }

@@ -27,6 +27,7 @@
 #include "core/History.h"
 #include "core/MainQueue.h"
 #include "core/Road.h"
+#include "core/Safety.h"
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ScopedMount.h"
@@ -1603,4 +1604,29 @@ TEST_F(TrashModelTest, ANewFileWithTheInodeOfTheListedOneIsLeft) {
     ASSERT_TRUE(model.message());
     EXPECT_NE(model.message()->find("report.pdf was left alone"), std::string::npos) << *model.message();
   }
+}
+
+// ~/.local/share made a link to another disk: a move to the Trash from another screen goes into
+// the Trash there, which the Trash model then lists with where the item came from.
+TEST_F(TrashModelTest, ADataFolderTheUserLinkedElsewhereTakesMovesAndLists) {
+  TrashHome t;
+  TempDir disk("orvane-disk");
+  makeDirs(t.home / ".local");
+  std::filesystem::remove_all(t.home / ".local/share");
+  makeDirs(disk / "share");
+  std::filesystem::create_directory_symlink(disk / "share", t.home / ".local/share");
+  OrvSettings::resolveRootsAtStart();  // as main does
+  const std::string path = t.home / "Downloads/big.iso";
+  writeFile(path, "iso");
+
+  const Road::Outcome moved = Road::moveToTrash(path, platform::HeldItem::reach(path).now);
+  EXPECT_EQ(moved.state, Road::Outcome::State::whole) << moved.failure;
+  EXPECT_EQ(readFile(disk / "share/Trash/files/big.iso"), "iso");
+
+  TrashModel model;
+  loadFully(model);
+  EXPECT_FALSE(model.denied());
+  ASSERT_EQ(model.items().size(), 1u);
+  EXPECT_EQ(model.items()[0].name, "big.iso");
+  EXPECT_EQ(model.items()[0].origin, path);
 }

@@ -20,6 +20,7 @@
 #include "core/Demo.h"
 #include "core/LifeToken.h"
 #include "core/MainQueue.h"
+#include "core/Safety.h"
 #include "demo/DemoData.h"
 #include "entry/Launch.h"
 #include "platform/Terminal.h"
@@ -139,6 +140,8 @@ std::string activationToken() {
 
 int run(int argc, char** argv) {
   std::vector<std::string> words(argv + 1, argv + argc);
+  // The face's own copy of the layers resolves the user's roots as the process's entry did.
+  OrvSettings::resolveRootsAtStart();
   const std::string token = activationToken();
   QApplication::setApplicationName("Orvane");
   // Docks and task bars match the windows to the installed menu entry by this name.

@@ -15,6 +15,7 @@
 #include "core/Model.h"
 #include "core/Road.h"
 #include "platform/Files.h"
+#include "platform/Roots.h"
 #include "platform/Text.h"
 #include "platform/Types.h"
 #include "platform/Volume.h"
@@ -102,6 +103,10 @@ using orvane::escapeName;
 // An item a delete left behind, as listed under the summary: "~/x was only partly deleted:
 // <where and why>" when part of it went, else "~/x: <why>".
 std::string leftoverLine(const std::string& path, const std::string& reason, bool partial);
+// Where the roots among `roots` that a link of the user's takes elsewhere lie, on one line
+// ("Through links: ~/.cache → /mnt/big/cache."), and on a line each, why those whose link isn't
+// followed aren't listed; nothing for the others. A listing prints it once, before what it lists.
+void printRootLinks(const std::vector<std::optional<platform::TrustedRoot>>& roots);
 // A plan shown without --yes: the hint to re-run (left out with --json) and status 1.
 int needConfirmation(const Args& args, const std::string& verb);
 // A confirmed destructive command (--yes without --dry-run) in demonstration mode: says that

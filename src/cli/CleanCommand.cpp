@@ -121,6 +121,9 @@ int clean(const Args& args) {
   if (!args.has("safe")) throw UsageError("clean needs --safe (deletes the ✓ categories from `orvane junk`)");
   if (refusedInDemo(args, "clean")) return 1;
   auto plan = makePlan(scanJunk(args.has("json")));
+  // The safe categories list from the home folder and the XDG base folders.
+  const auto roots = platform::userRoots();
+  if (!args.has("json")) printRootLinks({roots.begin(), roots.end()});
   if (args.has("dry-run") || !args.has("yes") || plan.items.empty()) return showPlan(plan, args);
   auto lock = cleanupLockOrRefusal();
   if (!lock) return 1;

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdio>
@@ -11,6 +12,7 @@
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
+#include "providers/developer/ProviderKit.h"
 
 namespace orvane::CLI {
 
@@ -165,6 +167,20 @@ std::string tilde(const std::string& path) {
       path[home.size()] == '/')
     return "~" + path.substr(home.size());
   return path;
+}
+
+void printRootLinks(const std::vector<std::optional<platform::TrustedRoot>>& roots) {
+  std::vector<platform::TrustedRoot> known;
+  std::vector<std::string> refused;
+  for (const auto& root : roots) {
+    if (!root) continue;
+    known.push_back(*root);
+    const std::string why = root->sentence() + ".";
+    // The roots below a home whose link isn't followed aren't followed for the same link.
+    if (root->refused() && std::find(refused.begin(), refused.end(), why) == refused.end()) refused.push_back(why);
+  }
+  if (auto linked = ProviderKit::linkedRoots(known, homeFolder())) printLine(escapeControl(*linked));
+  for (const auto& line : refused) printLine(escapeControl(line));
 }
 
 std::string leftoverLine(const std::string& path, const std::string& reason, bool partial) {

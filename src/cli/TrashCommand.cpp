@@ -139,19 +139,23 @@ std::optional<std::string> refusedHomeTrashPart() {
   return std::nullopt;
 }
 
-std::string unreadableMessage() {
+// A link stopping the listing is named as such: no permission of the folder's would mend it.
+std::string unreadableMessage(const std::string& unreached) {
   if (auto part = refusedHomeTrashPart())
     return "orvane: won't use the Trash: " + escapeControl(tilde(*part)) +
            " is a link or another user's folder, not a folder of your own.";
+  if (!unreached.empty())
+    return "orvane: can't list the Trash in " + escapeControl(tilde(TrashFolders::homeTrash().dir)) + ": " +
+           escapeControl(unreached) + ".";
   return "orvane: can't read " + escapeControl(tilde(TrashFolders::homeTrash().dir)) + ". Give your terminal (or Orvane) " +
          platform::facilityNames().accessGrant + ", then try again.";
 }
 
 }  // namespace
 
-std::optional<std::vector<TrashEntry>> loadTrash() {
+LoadedTrash loadTrash() {
   auto listing = TrashListing::read();
-  if (listing.homeDenied) return std::nullopt;
+  if (listing.homeDenied) return {.unreached = std::move(listing.homeUnreached)};
   std::vector<std::string> folders;
   for (const auto& item : listing.items)
     if (item.isDir) folders.push_back(item.path);
@@ -169,7 +173,7 @@ std::optional<std::vector<TrashEntry>> loadTrash() {
   }
   std::stable_sort(entries.begin(), entries.end(),
                    [](const TrashEntry& a, const TrashEntry& b) { return a.freeable > b.freeable; });
-  return entries;
+  return {.entries = std::move(entries)};
 }
 
 int trash(const Args& args) {
@@ -180,12 +184,14 @@ int trash(const Args& args) {
     throw UsageError("unknown trash subcommand '" + sub + "' (expected 'list' or 'empty')");
   if (sub == "empty" && refusedInDemo(args, "empty the Trash")) return 1;
 
-  std::optional<std::vector<TrashEntry>> entries;
-  busy("Reading the Trash…", args.has("json"), nullptr, [&] { entries = loadTrash(); });
-  if (!entries) {
-    printError(unreadableMessage());
+  LoadedTrash loaded;
+  busy("Reading the Trash…", args.has("json"), nullptr, [&] { loaded = loadTrash(); });
+  if (!loaded.entries) {
+    printError(unreadableMessage(loaded.unreached));
     return 1;
   }
+  const auto& entries = loaded.entries;
+  if (!args.has("json")) printRootLinks({platform::rootHolding(TrashFolders::homeTrash().dir)});
   ByteCount total = totalOf(*entries);
   if (sub == "list") {
     if (args.has("json")) emit({{"total", total}, {"count", entries->size()}, {"items", entriesJSON(*entries)}});

@@ -20,8 +20,13 @@ struct TrashEntry {
   TrashItem listed;  // as listed: only that goes (TrashRemoval::removeListed)
 };
 
-// Every Trash folder's items, folders measured in parallel, largest freeable first (equal ones
-// keep their reading order); absent when the home folder's Trash can't be listed.
-std::optional<std::vector<TrashEntry>> loadTrash();
+// What loadTrash read.
+struct LoadedTrash {
+  // Every Trash folder's items, folders measured in parallel, largest freeable first (equal ones
+  // keep their reading order); absent when the home folder's Trash can't be listed.
+  std::optional<std::vector<TrashEntry>> entries;
+  std::string unreached;  // then, when a link stopped it: TrashListing::Result::homeUnreached
+};
+LoadedTrash loadTrash();
 
 }  // namespace orvane::CLI

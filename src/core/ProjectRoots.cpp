@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "platform/Paths.h"
+#include "platform/Roots.h"
 
 namespace orvane::ProjectRoots {
 
@@ -47,19 +48,27 @@ std::string identity(const std::string& root) {
 
 Check check(const std::string& path, const std::string& home) {
   if (path.empty() || path[0] != '/' || !platform::isDirectory(path)) return {std::nullopt, Refusal::notAFolder};
-  auto real = platform::resolvedPath(path);
+  // Judged, searched and walked to as the user's roots resolve it, so that what the listing finds
+  // below it is what a removal reaches.
+  const platform::TrustedRoot root = platform::trustedRoot(platform::standardizePath(path));
+  if (root.refused()) return {std::nullopt, Refusal::untrusted, root.sentence()};
+  // With no link followed on the way, there is none to resolve but "..".
+  auto real = root.followed() ? std::optional(root.real) : platform::resolvedPath(path);
   if (!real) return {std::nullopt, Refusal::notAFolder};
-  if (!underHome(*real, home) && !onMountedDisk(*real)) return {std::nullopt, Refusal::outside};
+  if (!underHome(*real, home) && !onMountedDisk(*real))
+    return {std::nullopt, Refusal::outside, root.followed() ? "it leads to " + *real : ""};
   return {*real, Refusal::none};
 }
 
-std::string refusalText(const std::string& path, Refusal refusal) {
+std::string refusalText(const std::string& path, Refusal refusal, const std::string& detail) {
   switch (refusal) {
     case Refusal::none: return "";
     case Refusal::notAFolder: return path + " isn't a folder, so it can't be searched for projects.";
     case Refusal::outside:
-      return path + " can't be searched for projects: only folders in your home folder or on a mounted disk "
-                    "(in /media, /run/media or /mnt) can, because Orvane may delete what it finds there.";
+      return path + " can't be searched for projects" + (detail.empty() ? "" : " (" + detail + ")") +
+             ": only folders in your home folder or on a mounted disk (in /media, /run/media or /mnt) can, "
+             "because Orvane may delete what it finds there.";
+    case Refusal::untrusted: return path + " can't be searched for projects. " + detail + ".";
   }
   return "";
 }
@@ -77,7 +86,7 @@ Addition add(const std::vector<std::string>& current, const std::vector<std::str
   for (const auto& path : chosen) {
     Check checked = check(path, home);
     if (!checked.folder) {
-      result.refused.push_back({path, checked.refusal});
+      result.refused.push_back({path, checked.refusal, checked.detail});
       continue;
     }
     const std::string& folder = *checked.folder;

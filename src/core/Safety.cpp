@@ -5,6 +5,7 @@
 #include "core/ProjectRoots.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
+#include "platform/Roots.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 
@@ -26,12 +27,12 @@ std::vector<std::string> rootsFrom(const nlohmann::json* stored) {
   return result;
 }
 
+}  // namespace
+
 std::vector<std::string> storedRoots() {
   auto stored = platform::Settings::shared().value(rootsKey);
   return rootsFrom(stored ? &*stored : nullptr);
 }
-
-}  // namespace
 
 // Filtered here, where every screen, command and the guard read them, so a stored root that fails
 // the roots rule (written by hand, or by an older version) is neither searched nor a removal base.
@@ -46,6 +47,11 @@ void changeRoots(const std::function<std::vector<std::string>(std::vector<std::s
     auto found = object.find(rootsKey);
     object[rootsKey] = change(rootsFrom(found == object.end() ? nullptr : &*found));
   });
+}
+
+void resolveRootsAtStart() {
+  platform::userRoots();
+  roots();  // each stored root is judged as the user's roots resolve it
 }
 
 }  // namespace OrvSettings

@@ -11,11 +11,17 @@ namespace OrvSettings {
 // Project roots from the settings key `projectRoots` (the home folder when the key is absent), only
 // those the roots rule accepts (ProjectRoots::check), in their stored form and order.
 std::vector<std::string> roots();
+// Every stored root, those the roots rule refuses included, in stored order.
+std::vector<std::string> storedRoots();
 void setRoots(const std::vector<std::string>& roots);
 // Changes the stored roots in one step: `change` is given every stored root, those the rule
 // refuses now included (a disk that isn't plugged in, a folder renamed for a moment), and returns
 // what to store, so a change to some roots leaves the others stored.
 void changeRoots(const std::function<std::vector<std::string>(std::vector<std::string> stored)>& change);
+// Resolves the user's roots (platform/Roots.h) before either face runs, so that a link on the way
+// to one is judged as it stands at start: the home folder, the XDG base folders and each stored
+// project root.
+void resolveRootsAtStart();
 }  // namespace OrvSettings
 
 namespace OrvSafety {

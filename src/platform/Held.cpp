@@ -1,7 +1,9 @@
 #include "platform/Held.h"
 
 #include <fcntl.h>
+#include <linux/fs.h>
 #include <linux/openat2.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/sysmacros.h>
@@ -9,11 +11,11 @@
 
 #include <cerrno>
 #include <cstring>
-#include <map>
-#include <mutex>
+#include <string_view>
 
 #include "platform/Installed.h"
 #include "platform/Paths.h"
+#include "platform/Roots.h"
 
 namespace orvane::platform {
 
@@ -23,14 +25,50 @@ constexpr int stepFlags = O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 // An automount point is looked at as it is, not mounted by the look.
 constexpr int lookFlags = AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT | AT_STATX_SYNC_AS_STAT;
 
+// The inode's generation through a descriptor of it that may be read: an O_PATH descriptor (a
+// held folder's, or the one opened to look at an entry) takes no ioctl, so it is opened again
+// through /proc, which reopens the same inode whatever its name holds by now. O_NONBLOCK keeps
+// the open from waiting on a lease. The ioctl is declared to write a long, which FUSE copies out
+// whole, while ext4, XFS and Btrfs write an int into its first bytes.
+std::optional<std::uint32_t> generationOf(int fd, bool folder) {
+  long generation = 0;
+  if (::ioctl(fd, FS_IOC_GETVERSION, &generation) == 0) return static_cast<std::uint32_t>(generation);
+  if (errno != EBADF) return std::nullopt;
+  const std::string proc = "/proc/self/fd/" + std::to_string(fd);
+  const int readable = ::open(proc.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC | (folder ? O_DIRECTORY : 0));
+  if (readable < 0) return std::nullopt;
+  std::optional<std::uint32_t> read;
+  if (::ioctl(readable, FS_IOC_GETVERSION, &generation) == 0) read = static_cast<std::uint32_t>(generation);
+  ::close(readable);
+  return read;
+}
+
+// Only files and folders are opened for it: opening a device or a FIFO may act on it.
+std::optional<std::uint32_t> generationAt(int at, const char* name, int flags, const struct statx& sx) {
+  const bool folder = S_ISDIR(sx.stx_mode);
+  if (!folder && !S_ISREG(sx.stx_mode)) return std::nullopt;
+  if (flags & AT_EMPTY_PATH) return generationOf(at, folder);
+  const int fd = ::openat(at, name, O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return std::nullopt;
+  struct stat st;
+  std::optional<std::uint32_t> generation;
+  // The name may hold another file by now; its generation is no word about the one looked at.
+  if (::fstat(fd, &st) == 0 && st.st_ino == sx.stx_ino && major(st.st_dev) == sx.stx_dev_major &&
+      minor(st.st_dev) == sx.stx_dev_minor)
+    generation = generationOf(fd, folder);
+  ::close(fd);
+  return generation;
+}
+
 std::optional<Identity> statxIdentity(int at, const char* name, int flags) {
   struct statx sx;
-  if (::statx(at, name, flags, STATX_INO | STATX_BTIME | STATX_CTIME, &sx) != 0) return std::nullopt;
+  if (::statx(at, name, flags, STATX_TYPE | STATX_INO | STATX_BTIME | STATX_CTIME, &sx) != 0) return std::nullopt;
   Identity identity{.device = makedev(sx.stx_dev_major, sx.stx_dev_minor), .inode = sx.stx_ino};
   identity.born = (sx.stx_mask & STATX_BTIME) != 0;
   const struct statx_timestamp& time = identity.born ? sx.stx_btime : sx.stx_ctime;
   identity.seconds = time.tv_sec;
   identity.nanoseconds = time.tv_nsec;
+  if (!identity.born) identity.generation = generationAt(at, name, flags, sx);
   return identity;
 }
 
@@ -87,6 +125,13 @@ bool plainAbsolute(const std::string& path) { return !path.empty() && path[0] ==
 
 }  // namespace
 
+bool Identity::operator==(const Identity& other) const {
+  if (device != other.device || inode != other.inode || born != other.born) return false;
+  const bool sameTime = seconds == other.seconds && nanoseconds == other.nanoseconds;
+  if (born || !generation || !other.generation) return sameTime;
+  return *generation == *other.generation;
+}
+
 std::optional<Identity> identityOf(int fd) { return statxIdentity(fd, "", AT_EMPTY_PATH | lookFlags); }
 
 std::optional<Identity> identityAt(int folder, const std::string& name) {
@@ -102,31 +147,34 @@ std::string Unreached::sentence() const {
     case Kind::missing: return where + " isn't there any more";
     case Kind::notPlain: return where + " is not a plain absolute path";
     case Kind::failed: return where + ": " + std::strerror(error);
+    case Kind::untrusted: return why;
   }
   return "";
 }
 
 void setWalkSeams(WalkSeams seams) { walkSeams().set(seams); }
 
-std::string trustedHome() {
-  static std::mutex lock;
-  static std::map<std::string, std::string> resolved;
-  const std::string home = homeDir();
-  std::lock_guard guard(lock);
-  if (auto found = resolved.find(home); found != resolved.end()) return found->second;
-  // A home that isn't there yet is asked for again once it is.
-  auto real = resolvedPath(home);
-  if (!real) return home;
-  return resolved[home] = *real;
-}
+std::string trustedHome() { return trustedRoot(homeDir()).real; }
 
 std::string reachedForm(const std::string& path) {
-  const std::string home = homeDir();
-  if (home.empty() || home == "/" || path.compare(0, home.size(), home) != 0) return path;
-  if (path.size() == home.size()) return trustedHome();
-  if (path[home.size()] != '/') return path;
-  return trustedHome() + path.substr(home.size());
+  const auto root = rootHolding(path);
+  if (!root || !root->followed()) return path;
+  const std::string rest = path.substr(root->name.size());
+  if (rest.empty()) return root->real;
+  return root->real == "/" ? rest : root->real + rest;
 }
+
+namespace {
+
+// A walk to a root whose link isn't followed would stop at that link; it says why the link isn't
+// followed rather than that a link took a folder's place.
+std::optional<Unreached> untrustedOn(const std::string& path) {
+  const auto root = rootHolding(path);
+  if (!root || !root->refused()) return std::nullopt;
+  return Unreached{.kind = Unreached::Kind::untrusted, .where = root->link, .error = ELOOP, .why = root->sentence()};
+}
+
+}  // namespace
 
 HeldFolder::HeldFolder(HeldFolder&& other) noexcept { *this = std::move(other); }
 
@@ -161,6 +209,7 @@ HeldFolder HeldFolder::step(int at, const std::string& atPath, const std::string
 HeldFolder HeldFolder::walk(const std::string& path, std::optional<unsigned> making) {
   const std::string form = reachedForm(path);
   if (!plainAbsolute(form)) return unreached({.kind = Unreached::Kind::notPlain, .where = path, .error = EINVAL});
+  if (auto untrusted = untrustedOn(form)) return unreached(std::move(*untrusted));
   // "/" is no link: the one name opened without the walk's own step.
   const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
   if (root < 0) return unreached({.kind = Unreached::Kind::failed, .where = "/", .error = errno});

@@ -15,14 +15,18 @@
 //   has it, else openat with O_NOFOLLOW | O_DIRECTORY. A link, or something that is no folder, on
 //   the way ends the walk with a sentence naming it (Unreached), and nothing is touched.
 // - The trusted roots: "/", a disk's mount point (its path in the mount table holds no link, and
-//   the walk crosses onto the disk like onto any folder), and the home folder as resolved once: a
-//   path named under $HOME is mapped onto the home's real path, resolved the first time each $HOME
-//   value is seen (main does it at start) and kept for the process. So a home reached through a
-//   link (a /home that links to /var/home) still works, while a link put anywhere below it stops
-//   the walk. Everything else on the way is walked, never resolved.
+//   the walk crosses onto the disk like onto any folder), and the user's own roots
+//   (platform/Roots.h): the home folder, the XDG base folders and the project roots, each
+//   resolved once. A path named under one of them is mapped onto the folder it resolved to, so a
+//   ~/.cache that the user made a link to another disk still works, while a link put anywhere
+//   below it stops the walk. A root whose link someone else could have made is not followed: a
+//   walk to it stops there and says why (Unreached::Kind::untrusted). Everything else on the way
+//   is walked, never resolved.
 // - What is held is compared with what was listed or checked by its Identity: device and inode,
 //   which the next file may take once the first is gone (ext4 hands out a freed inode number
-//   again), and the birth time, which it can't.
+//   again), and what the next file can't take: the birth time, or where the file system keeps
+//   none (ext4 made with 128-byte inodes, ext3) the inode's generation, which it draws anew for
+//   each file it makes. Where neither is given, the change time stands in.
 // - An open folder's inode can't be reused while it is held, so comparing a held folder with what
 //   a name holds now needs no birth time; a listing made earlier does.
 //
@@ -40,17 +44,22 @@
 namespace orvane::platform {
 
 // Who a file is, as no later file can pass for it: its device and inode, and its birth time
-// (statx STATX_BTIME), or its change time where the file system gives no birth time. A change
-// time moves when the file is renamed, linked or its mode changes, so an identity of that kind
-// also takes such a file for another: the check refuses rather than guesses.
+// (statx STATX_BTIME). Where the file system gives no birth time, the inode's generation
+// (FS_IOC_GETVERSION, read for files and folders only), which neither a chmod nor a rename moves;
+// where it gives neither, or the generation can't be read (a file the user may not open), the
+// change time, which moves when the file is renamed, linked or its mode or owner changes, so an
+// identity of that kind also takes such a file for another: the check refuses rather than guesses.
 struct Identity {
   std::uint64_t device = 0;
   std::uint64_t inode = 0;
   std::int64_t seconds = 0;
   std::uint32_t nanoseconds = 0;
   bool born = false;  // the time is the birth time; else the change time
+  std::optional<std::uint32_t> generation;  // read only where there is no birth time
 
-  bool operator==(const Identity&) const = default;
+  // The same device and inode, and then the birth times, else the generations where both were
+  // read, else the change times.
+  bool operator==(const Identity& other) const;
 };
 
 // The identity of an open file or folder (an O_PATH descriptor will do).
@@ -68,22 +77,22 @@ struct Unreached {
     missing,    // a folder on the way isn't there
     notPlain,   // the path isn't absolute, or has "." or ".." or nothing after the root
     failed,     // the system refused a step (permissions, a stale mount); `error` says why
+    untrusted,  // the path lies under a root of the user's whose link isn't followed; `why` says why
   };
   Kind kind = Kind::none;
   std::string where;  // the full path of the folder the walk couldn't enter
   int error = 0;      // ELOOP, ENOTDIR, ENOENT, EINVAL, else the system's errno
+  std::string why;    // untrusted: the root's sentence (TrustedRoot::sentence)
 
   // For people: "a link took the place of /mnt/usb/.Trash-1000/files".
   std::string sentence() const;
 };
 
-// The real path of the home folder ($HOME, else the password database's), resolved the first
-// time each value of $HOME is asked for and kept for the process; the home as named when it
-// can't be resolved.
+// The real folder of the home ($HOME, else the password database's) as the user's roots resolve
+// it (platform/Roots.h); the home as named when it can't be resolved.
 std::string trustedHome();
-
-// `path` as a walk takes it: a path under the home folder as named is put under trustedHome();
-// any other path stays as it is. Text work only.
+// `path` as a walk takes it: a path under one of the user's roots that is followed is put under
+// the folder it resolved to (the innermost root decides); any other path stays as it is.
 std::string reachedForm(const std::string& path);
 
 // What tests put in place of the kernel's answer: a kernel without openat2, whose walk takes the

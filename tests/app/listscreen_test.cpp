@@ -256,6 +256,26 @@ TEST(ListScreenStates, EmptyResultsAllClearOrTheGroupsNotes) {
   }
 }
 
+// A note longer than its row is cut short where the row ends: its tooltip reads it whole, the
+// pane's and a group's alike.
+TEST(ListRows, ANoteCutShortIsReadWholeInItsTooltip) {
+  const std::string paneNote = "Through links: ~/.cache → /mnt/big/cache, ~/.local/share → /mnt/big/share.",
+                    groupNote = "Orvane doesn't follow the link /home/ann/.cache: /home/ann can be written by "
+                                "other users, so someone else could have made it.";
+  FakePane fake([&] { return std::vector<GroupPtr>{fakeGroup("g", {fakeItem("a")}, std::nullopt, groupNote)}; },
+                paneNote);
+  Screen screen(*fake.pane);
+  screen->show();
+  waitLoaded(*fake.pane);
+  const ListModel& model = *screen->model();
+  const QModelIndex top = model.index(0, 0);
+  ASSERT_EQ(model.data(top, ListModel::KindRole).toInt(), static_cast<int>(ListModel::Kind::paneNote));
+  EXPECT_EQ(model.data(top, Qt::ToolTipRole).toString().toStdString(), paneNote);
+  const QModelIndex note = model.index(0, 0, model.groupIndex(0));
+  ASSERT_EQ(model.data(note, ListModel::KindRole).toInt(), static_cast<int>(ListModel::Kind::groupNote));
+  EXPECT_EQ(model.data(note, Qt::ToolTipRole).toString().toStdString(), groupNote);
+}
+
 TEST(ListScreenStates, ScreenClosedWhileItsPaneLoads) {
   FakePane fake([] { return std::vector<GroupPtr>{fakeGroup("g", {fakeItem("a")})}; });
   fake.gate->close();

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -26,6 +27,7 @@
 #include "core/History.h"
 #include "core/CleanupList.h"
 #include "core/Road.h"
+#include "core/Safety.h"
 #include "core/LensModel.h"
 #include "demo/DemoData.h"
 #include "fixtures/DemoChild.h"
@@ -467,6 +469,41 @@ TEST(TrashScreenTest, ADeniedTrashShowsTheAccessStateUnlessAnotherDiskHasItems) 
   EXPECT_EQ(s.view->content(), TrashView::Content::list);
   ASSERT_EQ(s.rows().size(), 1u);
   EXPECT_EQ(s.rows()[0].name, "clip.mov");
+}
+
+// ~/.local/share made a link to another disk: the screen lists the Trash there. Made where others
+// may write, the link isn't followed, and the screen says that, not that a permission is wrong.
+TEST(TrashScreenTest, ADataFolderTheUserLinkedElsewhereIsListedOrSaysWhyNot) {
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "linked where others may write" : "linked by the user");
+    TrashHome t;
+    TempDir disk("orvane-disk");
+    makeDirs(t.home / ".local");
+    std::filesystem::remove_all(t.home / ".local/share");
+    makeDirs(disk / "share");
+    std::filesystem::create_directory_symlink(disk / "share", t.home / ".local/share");
+    t.trash("report.pdf", t.home / "Desktop/report.pdf");
+    if (shared) ASSERT_EQ(::chmod((t.home / ".local").c_str(), 0777), 0);
+    OrvSettings::resolveRootsAtStart();  // as main does
+    TrashScreen s;
+    EXPECT_EQ(s.model.denied(), shared);
+    if (!shared) {
+      ASSERT_EQ(s.rows().size(), 1u);
+      EXPECT_EQ(s.rows()[0].name, "report.pdf");
+      EXPECT_EQ(s.view->caption().toStdString(),
+                "in the Trash · 1 item · ~/.local/share → " + (disk / "share"));
+      continue;
+    }
+    ASSERT_EQ(s.view->content(), TrashView::Content::denied);
+    QStringList texts;
+    for (QLabel* label : s.view->deniedState()->findChildren<QLabel*>()) texts << label->text();
+    const std::string link = t.home / ".local/share", folder = t.home / ".local";
+    EXPECT_TRUE(texts.contains(QString::fromStdString("Orvane can't list your Trash folder: Orvane doesn't follow the "
+                                                      "link " + link + ": " + folder +
+                                                      " can be written by other users, so someone else could have "
+                                                      "made it.")))
+        << texts.join(" | ").toStdString();
+  }
 }
 
 // Listings, size batches and icons arrive from other threads; a screen left before they do must

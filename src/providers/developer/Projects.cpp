@@ -5,9 +5,12 @@
 #include "core/DiskScanner.h"
 #include "core/CleanupList.h"
 #include "core/Parallel.h"
+#include "core/ProjectRoots.h"
 #include "core/Safety.h"
 #include "platform/FileDates.h"
 #include "platform/Paths.h"
+#include "platform/Roots.h"
+#include "platform/Text.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/developer/Projects.h"
 
@@ -108,6 +111,24 @@ std::optional<TimePoint> lastActivity(const std::string& project, const std::vec
 
 namespace {
 
+// What the listing says of the roots it searched: where each that a link of the user's takes
+// elsewhere lies, and why each stored root that the roots rule refuses for where it leads isn't
+// searched. A folder that isn't there (a disk not plugged in) says nothing.
+std::vector<std::string> rootNotes(const std::string& home) {
+  using ProjectRoots::Refusal;
+  std::vector<platform::TrustedRoot> searched;
+  std::vector<std::string> notes;
+  for (const auto& stored : OrvSettings::storedRoots()) {
+    const ProjectRoots::Check checked = ProjectRoots::check(stored, home);
+    if (checked.refusal == Refusal::outside || checked.refusal == Refusal::untrusted)
+      notes.push_back(ProjectRoots::refusalText(ProviderKit::tildeForm(stored, home), checked.refusal, checked.detail));
+    else if (checked.folder)
+      searched.push_back(platform::trustedRoot(platform::standardizePath(stored)));
+  }
+  if (auto linked = ProviderKit::linkedRoots(searched, home)) notes.insert(notes.begin(), *linked);
+  return notes;
+}
+
 ProviderResult load(Markers markers, TimePoint idleBefore) {
   auto projects = discoverOnce(OrvSettings::roots(), markers);
   auto triples = flatten(walkAll(projects, markers));
@@ -126,7 +147,9 @@ ProviderResult load(Markers markers, TimePoint idleBefore) {
 
   ProviderResult result;
   result.groups = ProviderKit::byTotal(std::move(groups));
-  if (projects.empty()) result.note = "No projects found. Add the folders where you keep your code.";
+  std::vector<std::string> notes = rootNotes(home);
+  if (projects.empty()) notes.insert(notes.begin(), "No projects found. Add the folders where you keep your code.");
+  if (!notes.empty()) result.note = joined(notes, " ");
   return result;
 }
 

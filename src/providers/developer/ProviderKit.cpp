@@ -7,6 +7,7 @@
 #include "core/Parallel.h"
 #include "platform/Listing.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace orvane::ProviderKit {
 
@@ -151,6 +152,14 @@ std::string tildeForm(const std::string& path, const std::string& homePath) {
 
 std::string displayPath(const std::string& path, const std::string& homePath) {
   return path == homePath ? "~" : tildeForm(path, homePath);
+}
+
+std::optional<std::string> linkedRoots(const std::vector<platform::TrustedRoot>& roots, const std::string& homePath) {
+  std::vector<std::string> linked;
+  for (const auto& root : roots)
+    if (platform::linksElsewhere(root)) linked.push_back(tildeForm(root.name, homePath) + " → " + root.real);
+  if (linked.empty()) return std::nullopt;
+  return "Through links: " + joined(linked, ", ") + ".";
 }
 
 }  // namespace orvane::ProviderKit

@@ -1,10 +1,12 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "core/DiskScanner.h"
 #include "core/Model.h"
+#include "platform/Roots.h"
 
 namespace orvane::ProviderKit {
 
@@ -43,5 +45,9 @@ std::string tildeForm(const std::string& path, const std::string& homePath);
 
 // As tildeForm, except that the home folder itself shows as "~".
 std::string displayPath(const std::string& path, const std::string& homePath);
+
+// Where the roots among `roots` that a link of the user's takes elsewhere lie (platform/Roots.h),
+// for a listing to say once: "Through links: ~/.cache → /mnt/big/cache." Absent when none does.
+std::optional<std::string> linkedRoots(const std::vector<platform::TrustedRoot>& roots, const std::string& homePath);
 
 }  // namespace orvane::ProviderKit

@@ -8,6 +8,7 @@
 #include "platform/Listing.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
+#include "platform/Roots.h"
 #include "platform/Text.h"
 #include "providers/developer/OwnedFolders.h"
 #include "providers/general/TrashFolders.h"
@@ -74,6 +75,25 @@ void appendNew(std::vector<std::string>& to, const std::vector<std::string>& fro
     if (std::find(to.begin(), to.end(), path) == to.end()) to.push_back(path);
 }
 
+// A folder under a root of the user's whose link isn't followed is not listed: nothing found there
+// could be reached to be removed.
+bool unfollowed(const std::string& path) {
+  const auto root = platform::rootHolding(path);
+  return root && root->refused();
+}
+
+std::optional<std::vector<DiskScanner::Entry>> listed(const std::string& folder) {
+  if (unfollowed(folder)) return std::nullopt;
+  return DiskScanner::list(folder);
+}
+
+// Why the folders aren't listed, when a root holding one of them isn't followed.
+std::optional<std::string> unfollowedNote(const std::vector<std::string>& folders) {
+  for (const auto& folder : folders)
+    if (auto root = platform::rootHolding(folder); root && root->refused()) return root->sentence() + ".";
+  return std::nullopt;
+}
+
 // Tidied like the table's folders, so the walk recognises it when it reaches it.
 std::string homeTrashFolder() { return platform::standardizePath(platform::parentPath(TrashFolders::homeTrash().dir)); }
 
@@ -125,7 +145,7 @@ struct Walk {
 
   void run(const std::string& folder, int depth) {
     if (depth > 4) return;
-    auto entries = DiskScanner::list(folder);
+    auto entries = listed(folder);
     if (!entries) return;
     for (const auto& entry : *entries) {
       if (!entry.isDir) continue;
@@ -141,7 +161,7 @@ struct Walk {
 std::vector<std::string> stateLogs(const std::string& folder, const std::string& home) {
   auto isLog = [](const std::string& name) { return isLogName(name); };
   std::vector<std::string> found;
-  for (const auto& entry : DiskScanner::list(folder).value_or(std::vector<DiskScanner::Entry>{})) {
+  for (const auto& entry : listed(folder).value_or(std::vector<DiskScanner::Entry>{})) {
     std::string path = folder + "/" + entry.name;
     if (isLogName(entry.name)) found.push_back(path);
     else if (entry.isDir) appendAll(found, kids(path, home, isLog));
@@ -165,7 +185,7 @@ std::string expand(const std::string& path, const std::string& home) {
 std::vector<std::string> kids(const std::string& folder, const std::string& home,
                               const std::function<bool(const std::string&)>& keep) {
   std::string base = expand(folder, home);
-  auto entries = DiskScanner::list(base);
+  auto entries = listed(base);
   if (!entries) return {};
   std::vector<std::string> paths;
   for (const auto& entry : *entries) {
@@ -179,7 +199,7 @@ std::vector<std::string> existing(const std::vector<std::string>& paths, const s
   std::vector<std::string> found;
   for (const auto& path : paths) {
     std::string full = expand(path, home);
-    if (platform::exists(full)) found.push_back(full);
+    if (platform::exists(full) && !unfollowed(full)) found.push_back(full);
   }
   return found;
 }
@@ -194,6 +214,7 @@ FinderResult userCaches(const std::string& home) {
   FinderResult result;
   for (const auto& folder : platform::homeFolders(HomePlace::caches))
     appendAll(result.paths, unclaimed(folder, home, claims, replaceable));
+  result.note = unfollowedNote(platform::homeFolders(HomePlace::caches));
   return result;
 }
 
@@ -221,6 +242,7 @@ FinderResult logs(const std::string& home) {
     for (auto& path : stateLogs(folder, home))
       if (!claimed(path, claims.paths)) result.paths.push_back(std::move(path));
   }
+  result.note = unfollowedNote(platform::homeFolders(HomePlace::logs));
   return result;
 }
 
@@ -254,7 +276,9 @@ FinderResult developer(const std::string& home) {
 FinderResult trash(const std::string&) {
   FinderResult result;
   const TrashListing::Result listing = TrashListing::read();
-  if (listing.homeDenied)
+  if (!listing.homeUnreached.empty())
+    result.note = "Orvane can't list your Trash: " + listing.homeUnreached + ".";
+  else if (listing.homeDenied)
     result.note = "Grant Orvane " + platform::facilityNames().accessGrant + " to empty the Trash here.";
   for (const auto& item : listing.items) result.paths.push_back(item.path);
   return result;

@@ -10,6 +10,7 @@
 #include "platform/Installed.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
+#include "platform/Roots.h"
 #include "providers/general/CanonicalText.h"
 #include "providers/general/DSStore.h"
 #include "providers/general/TrashInfo.h"
@@ -148,6 +149,9 @@ bool ensureOwnedDirectory(const std::string& path, unsigned uid) {
 TrashDir homeTrash() {
   std::string root = homeTrashRoot();
   TrashDir trash{root + "/files", "/", TrashDir::Records::trashInfo};
+  // Nothing is made through a link that isn't followed: what it leads to may be someone else's.
+  const auto dataRoot = platform::rootHolding(platform::dataHome());
+  if (dataRoot && dataRoot->refused()) return trash;
   if (!platform::lexists(trash.dir) || !platform::lexists(root + "/info")) {
     platform::makeDirectories(platform::dataHome());
     const unsigned uid = platform::realUserId();

@@ -4,6 +4,8 @@
 
 #include "platform/Listing.h"
 #include "platform/Paths.h"
+#include "platform/Roots.h"
+#include "providers/developer/ProviderKit.h"
 #include "providers/general/TrashFolders.h"
 
 namespace orvane::TrashListing {
@@ -40,6 +42,11 @@ Result read() {
   // A home Trash that isn't a real folder of the user is left out of the folders, and reads as
   // one that can't be listed.
   result.homeDenied = !TrashFolders::homeTrashTrusted();
+  if (auto root = platform::rootHolding(TrashFolders::homeTrash().dir)) {
+    if (root->refused()) result.homeUnreached = root->sentence();  // nothing was made through it
+    if (platform::linksElsewhere(*root))
+      result.homeLinked = ProviderKit::tildeForm(root->name, platform::homeDir()) + " → " + root->real;
+  }
   bool first = !result.homeDenied;
   for (const auto& trash : folders) {
     bool isHome = first || trash.dir.compare(0, homePrefix.size(), homePrefix) == 0;
@@ -48,7 +55,11 @@ Result read() {
     const platform::HeldFolder held = platform::HeldFolder::reach(trash.dir);
     auto entries = platform::listDirectory(held);
     if (!entries) {
-      if (isHome) result.homeDenied = true;
+      if (!isHome) continue;
+      result.homeDenied = true;
+      using Kind = platform::Unreached::Kind;
+      if (const auto kind = held.failure().kind; kind == Kind::link || kind == Kind::untrusted)
+        result.homeUnreached = held.failure().sentence();
       continue;
     }
     std::set<std::string> names;

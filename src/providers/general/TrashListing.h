@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +13,13 @@ namespace orvane::TrashListing {
 struct Result {
   std::vector<TrashItem> items;  // Trash folders in order, entries in listing order; folders unmeasured
   bool homeDenied = false;       // the home folder's Trash couldn't be listed
+  // Then, when a link on its way stopped the listing (one that took a folder's place, or a root's
+  // link that isn't followed: platform/Roots.h), the walk's sentence; else empty, and what kept
+  // it is a folder's owner or permissions.
+  std::string homeUnreached;
+  // Where the home Trash lies when a link of the user's takes its data folder elsewhere
+  // ("~/.local/share → /mnt/big/share"); else absent.
+  std::optional<std::string> homeLinked;
 };
 
 // Lists every Trash folder of the user with each entry's date deleted and original location.

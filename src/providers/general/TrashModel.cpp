@@ -285,6 +285,8 @@ void TrashModel::load() {
   if (loading_ || busy_) return;
   if (Disk::current()->showsSamples()) {
     setItems(DemoSamples::trash());
+    deniedWhy_.clear();
+    homeLinked_.reset();
     assign(denied_, false, "denied");
     assign(loaded_, true, "loaded");
     saveFigure();
@@ -292,7 +294,7 @@ void TrashModel::load() {
   }
   assign(loading_, true, "loading");
   life_.run(TrashListing::read, [this](TrashListing::Result listing) {
-    publish(std::move(listing.items), listing.homeDenied);
+    publish(std::move(listing));
     // Measuring what is already out of date is work thrown away: the next listing measures.
     if (std::exchange(relist_, false)) return load();
     measureFolders();
@@ -306,9 +308,12 @@ void TrashModel::reload() {
 
 void TrashModel::saveFigure() const { ScanCache::save("trash", total(), static_cast<long>(items_->size())); }
 
-void TrashModel::publish(std::vector<TrashItem> items, bool denied) {
-  setItems(std::move(items));
-  assign(denied_, denied, "denied");
+void TrashModel::publish(TrashListing::Result listing) {
+  setItems(std::move(listing.items));
+  // Told with "denied" and "loaded", which the screen watches.
+  deniedWhy_ = std::move(listing.homeUnreached);
+  homeLinked_ = std::move(listing.homeLinked);
+  assign(denied_, listing.homeDenied, "denied");
   std::set<std::string> kept;
   if (!selection_.empty())
     for (const auto& item : *items_)

@@ -18,6 +18,7 @@
 #include "providers/general/PutBack.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashItem.h"
+#include "providers/general/TrashListing.h"
 
 namespace orvane {
 
@@ -72,6 +73,11 @@ class TrashModel {
   int progressTotal() const { return progressTotal_; }
   const std::optional<std::string>& message() const { return message_; }
   bool denied() const { return denied_; }
+  // Why, when a link on the way stopped the listing (TrashListing::Result::homeUnreached); else empty.
+  const std::string& deniedWhy() const { return deniedWhy_; }
+  // Where the home Trash lies when a link of the user's takes it elsewhere
+  // (TrashListing::Result::homeLinked); told with "loaded".
+  const std::optional<std::string>& homeLinked() const { return homeLinked_; }
   const std::vector<std::string>& needsAdmin() const { return needsAdmin_; }
   const std::vector<std::string>& blocked() const { return blocked_; }
   // What to run in a terminal instead, when the administrator's delete couldn't ask for the password.
@@ -153,7 +159,7 @@ class TrashModel {
     changed.emit(name);
   }
   void setItems(std::vector<TrashItem> items);
-  void publish(std::vector<TrashItem> items, bool denied);
+  void publish(TrashListing::Result listing);
   // Keeps the Trash's figure for the dashboard's next start.
   void saveFigure() const;
   void measureFolders();
@@ -207,6 +213,8 @@ class TrashModel {
   int progressTotal_ = 0;
   std::optional<std::string> message_;
   bool denied_ = false;
+  std::string deniedWhy_;
+  std::optional<std::string> homeLinked_;
   std::vector<std::string> needsAdmin_;
   std::vector<std::string> blocked_;
   std::vector<TrashItem> adminItems_;  // needsAdmin as listed

@@ -106,9 +106,11 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
   if (!index.isValid()) return {};
   const Kind rowKind = kind(index);
   if (role == KindRole) return static_cast<int>(rowKind);
-  if (rowKind == Kind::paneNote) return role == Qt::DisplayRole ? shownName(*note_) : QVariant();
+  // A note is drawn on one line, cut short where the row ends; its tooltip reads it whole.
+  const bool noteText = role == Qt::DisplayRole || role == Qt::ToolTipRole;
+  if (rowKind == Kind::paneNote) return noteText ? shownName(*note_) : QVariant();
   const OrvGroup& group = *groups_[groupOf(index)];
-  if (rowKind == Kind::groupNote) return role == Qt::DisplayRole ? *RowTexts::groupBodyNote(group) : QVariant();
+  if (rowKind == Kind::groupNote) return noteText ? *RowTexts::groupBodyNote(group) : QVariant();
   if (rowKind == Kind::group) {
     const Selection::Summary& counts = summaries_[groupOf(index)];
     const auto check = RowTexts::groupCheck(counts.selected, counts.items);

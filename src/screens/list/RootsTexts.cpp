@@ -20,7 +20,7 @@ QString moreLabel(std::size_t hidden) {
 QString additionMessage(const ProjectRoots::Addition& addition) {
   QStringList lines;
   for (const auto& refused : addition.refused)
-    lines << shownName(ProjectRoots::refusalText(refused.path, refused.refusal));
+    lines << shownName(ProjectRoots::refusalText(refused.path, refused.refusal, refused.detail));
   return lines.join("\n");
 }
 

@@ -17,8 +17,9 @@ QString bytes(ByteCount count) { return QString::fromStdString(byteFormatter(cou
 QString items(std::size_t count) { return countedText(static_cast<long long>(count), "item", "items"); }
 }  // namespace
 
-QString caption(std::size_t count, bool sizing) {
-  return "in the Trash · " + items(count) + (sizing ? " · measuring…" : "");
+QString caption(std::size_t count, bool sizing, const std::optional<std::string>& linked) {
+  return "in the Trash · " + items(count) + (sizing ? " · measuring…" : "") +
+         (linked ? " · " + shownName(*linked) : QString());
 }
 
 Chosen chosenOf(const std::vector<TrashItem>& items) {
@@ -95,7 +96,9 @@ QString deniedTitle() { return accessMissing(); }
 
 // Linux has no privacy setting to send the user to: the remedy is the folder's own owner or
 // permissions, and "Refresh" lists the folders again once they are mended.
-QString deniedMessage(const std::optional<AccessProblem>& problem, const std::string& home, const std::string& user) {
+QString deniedMessage(const std::optional<AccessProblem>& problem, const std::string& home, const std::string& user,
+                      const std::string& unreached) {
+  if (!unreached.empty()) return QString::fromStdString("Orvane can't list your Trash folder: " + unreached + ".");
   if (!problem) return "Orvane couldn't list your Trash folder. Choose Refresh to try again.";
   const QString command = mendCommand(*problem, home, user);
   if (command.isEmpty()) return problemText(*problem, home) + " Then choose Refresh.";

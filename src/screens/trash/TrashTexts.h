@@ -14,7 +14,8 @@
 namespace orvane::screens::TrashTexts {
 
 // "in the Trash · 1 item", "… · 1,234 items", then " · measuring…" while folders are measured.
-QString caption(std::size_t count, bool sizing);
+// `linked`: where a link of the user's takes the home Trash (TrashModel::homeLinked).
+QString caption(std::size_t count, bool sizing, const std::optional<std::string>& linked = std::nullopt);
 // What a confirmation names: how many items, the one's name, and what deleting them frees, which
 // is a floor while a folder among them is still being measured.
 struct Chosen {
@@ -55,7 +56,10 @@ QString refresh();
 QString emptyStateTitle();
 QString emptyStateMessage();
 QString deniedTitle();
-QString deniedMessage(const std::optional<AccessProblem>& problem, const std::string& home, const std::string& user);
+// `unreached`: why a link on the way stopped the listing (TrashModel::deniedWhy), which no owner
+// or permission would mend; it is said in place of any problem of the folders.
+QString deniedMessage(const std::optional<AccessProblem>& problem, const std::string& home, const std::string& user,
+                      const std::string& unreached = "");
 QString deniedButton(const std::optional<AccessProblem>& problem, const std::string& home);
 
 // A row's menu.

@@ -163,9 +163,10 @@ void TrashView::refreshNow() { refresh(); }
 
 EmptyState* TrashView::makeDenied(std::optional<AccessProblem> problem) {
   deniedProblem_ = std::move(problem);
+  deniedWhy_ = model_.deniedWhy();
   const std::string home = platform::homeDir();
   auto* state = new EmptyState("lock.shield", TrashTexts::deniedTitle(),
-                               TrashTexts::deniedMessage(deniedProblem_, home, platform::userName()),
+                               TrashTexts::deniedMessage(deniedProblem_, home, platform::userName(), deniedWhy_),
                                TrashTexts::deniedButton(deniedProblem_, home),
                                [this] {
                                  if (deniedProblem_) openProblemFolder(*deniedProblem_);
@@ -178,7 +179,7 @@ EmptyState* TrashView::makeDenied(std::optional<AccessProblem> problem) {
 
 // Looked up each time the state shows, so it names what is wrong now.
 void TrashView::showDenied() {
-  if (auto problem = probe_(); problem != deniedProblem_) {
+  if (auto problem = probe_(); problem != deniedProblem_ || model_.deniedWhy() != deniedWhy_) {
     EmptyState* fresh = makeDenied(std::move(problem));
     content_->insertWidget(content_->indexOf(denied_), fresh);
     content_->removeWidget(denied_);
@@ -215,7 +216,9 @@ void TrashView::refresh() {
     choice->setChecked(choice->data().toInt() == static_cast<int>(model_.sort()));
 }
 
-QString TrashView::caption() const { return TrashTexts::caption(model_.items().size(), model_.sizing()); }
+QString TrashView::caption() const {
+  return TrashTexts::caption(model_.items().size(), model_.sizing(), model_.homeLinked());
+}
 
 std::vector<TrashItem> TrashView::targets(const TrashItem& item) const { return *sharedTargets(item); }
 

@@ -113,6 +113,7 @@ class TrashView : public QWidget {
   QStackedWidget* content_ = nullptr;
   EmptyState* denied_ = nullptr;
   std::optional<AccessProblem> deniedProblem_;  // what the denied state says
+  std::string deniedWhy_;                        // and the model's deniedWhy it said it with
   SkeletonRows* skeleton_ = nullptr;
   EmptyState* empty_ = nullptr;
   QWidget* listPage_ = nullptr;

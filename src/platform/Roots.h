@@ -1,0 +1,51 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// The user's own roots: the folders Orvane's walks (platform/Held.h) start from on the user's
+// behalf — the home folder, each XDG base folder (and so the home Trash) and each project root.
+// People move them: ~/.cache made a link to a bigger disk, ~/code to /mnt/data/code. A link on the
+// way to a root is followed once, when the root is resolved (main resolves them all at start, a
+// listing of project roots resolves those it names), and only when no one but the user or root
+// could have made it: every folder on the way to the link, and the link's own folder, belongs to
+// the user or root, and no one else may write in it (a folder above the link's own may be sticky,
+// like /tmp: no one else can then rename the user's folder in it; a group the user alone makes up
+// counts as the user). The folder the link named becomes the root's real folder, which walks go
+// to, following no link below it; a link someone else could have made is not followed, and a walk
+// to the root stops there, saying why. A walk never resolves a root itself (but the home, which
+// it resolves as it always has): a link that appears after the listing stops it.
+namespace orvane::platform {
+
+struct TrustedRoot {
+  std::string name;     // as the user names it, absolute and plain: /home/me/.cache
+  std::string real;     // where walks go for it: what the links on the way named, else `name`
+  std::string link;     // the link on the way that isn't followed (its real path); empty when none
+  std::string refusal;  // why it isn't: "/tmp/box can be written by other users"; empty when none
+
+  bool followed() const { return refusal.empty() && real != name; }
+  bool refused() const { return !refusal.empty(); }
+  // For people: "Orvane doesn't follow the link /tmp/box/code: /tmp/box can be written by other
+  // users, so someone else could have made it" (no full stop, as Unreached::sentence).
+  std::string sentence() const;
+};
+
+// `name` resolved as the header says, the first time it is asked for, and kept for the process; a
+// root that isn't there yet, with no link on its way, is resolved again until it is.
+TrustedRoot trustedRoot(const std::string& name);
+
+// The home folder and the XDG base folders (cache, data, config, state) as the environment names
+// them now, each as trustedRoot gives it.
+std::vector<TrustedRoot> userRoots();
+
+// Whether a link the user made takes the root somewhere a listing should name: any followed link,
+// but for a root in the home folder only one below it (a home reached through /home → /var/home
+// is no news about ~/.cache), and never for the home folder itself.
+bool linksElsewhere(const TrustedRoot& root);
+
+// The innermost of the roots resolved so far (and the home folder) that is `path` or holds it,
+// compared name by name as written; absent when none does. Walks ask it: it resolves no other root.
+std::optional<TrustedRoot> rootHolding(const std::string& path);
+
+}  // namespace orvane::platform
