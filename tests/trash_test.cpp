@@ -1619,7 +1619,7 @@ TEST_F(TrashModelTest, ADataFolderTheUserLinkedElsewhereTakesMovesAndLists) {
   const std::string path = t.home / "Downloads/big.iso";
   writeFile(path, "iso");
 
-  const Road::Outcome moved = Road::moveToTrash(path, platform::HeldItem::reach(path).now);
+  const Road::Outcome moved = Road::moveToTrash(Road::listing(path));
   EXPECT_EQ(moved.state, Road::Outcome::State::whole) << moved.failure;
   EXPECT_EQ(readFile(disk / "share/Trash/files/big.iso"), "iso");
 
