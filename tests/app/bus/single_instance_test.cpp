@@ -143,7 +143,15 @@ const Role holder{"name-holder", [](const Words& words) {
   if (!bus.registerVirtualObject(SingleInstance::objectPath(words.at(0)), &object) ||
       !bus.registerService(QString::fromStdString(words.at(0))))
     return 1;
-  if (words.at(1) == "stops") ::raise(SIGSTOP);
+  if (words.at(1) == "stops") {
+    // A stopped process is sent SIGHUP and SIGCONT by the kernel when its process group is left
+    // orphaned: in the group of the test run, that happens whenever whatever runs the suite lets
+    // go of it (its shell ends while the run goes on), and the holder dies of the SIGHUP. In a
+    // group of its own, whose one link out is this test program, it stays stopped as long as the
+    // test that started it runs.
+    ::setpgid(0, 0);
+    ::raise(SIGSTOP);
+  }
   return QCoreApplication::exec();
 }};
 
@@ -271,6 +279,9 @@ struct App {
     environment.insert("ORVANE_PANE", "overview");
     for (const char* name : {"ORVANE_DEMO", "ORVANE_SNAPSHOT", "ORVANE_APPEARANCE"}) environment.remove(name);
     process.setProcessEnvironment(environment);
+    // In a group of its own, as the holder above: stopped by a test, it waits for the test's SIGCONT
+    // or SIGKILL, not for the hang-up of the run's group.
+    process.setChildProcessModifier([] { ::setpgid(0, 0); });
     if (terminal) process.setStandardErrorFile(terminal->device());
     process.start(ORVANE_BINARY, words);
     EXPECT_TRUE(process.waitForStarted(10'000));
