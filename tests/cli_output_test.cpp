@@ -191,6 +191,60 @@ TEST(Emit, WritesBytesThatAreNotUtf8AsTheTablesDoInsteadOfFailing) {
   EXPECT_EQ(run.err, "");
 }
 
+// A list written element by element reads as emit writes the whole document, wherever its key
+// sorts among the others and whatever its elements hold.
+TEST(EmitWithList, WritesWhatEmitWritesForTheWholeDocument) {
+  const nlohmann::json item = {{"name", std::string("caf\xe9")},
+                               {"origin", "/home/u/a\u0085b"},
+                               {"size", 12},
+                               {"tags", {1, nullptr, {{"deep", nlohmann::json::array()}}}},
+                               {"empty", nlohmann::json::object()}};
+  struct Case {
+    const char* what;
+    nlohmann::json head;
+    std::string key;
+    std::vector<nlohmann::json> elements;
+  };
+  const std::vector<Case> cases = {
+      {"an empty list", {{"total", 0}, {"count", 0}}, "items", {}},
+      {"one element", {{"total", 1}, {"count", 1}}, "items", {item}},
+      {"several, the key sorting first", {{"zeta", "z"}}, "alpha", {item, 3, "x", item}},
+      {"the key sorting last", {{"alpha", {1, 2}}, {"beta", {{"c", 1}}}}, "zz", {item, item}},
+      {"nothing else", nlohmann::json::object(), "items", {item}},
+  };
+  for (const auto& [what, head, key, elements] : cases) {
+    nlohmann::json whole = head;
+    whole[key] = nlohmann::json::array();
+    for (const auto& element : elements) whole[key].push_back(element);
+    const auto expected = capture([&] {
+      CLI::emit(whole);
+      return 0;
+    });
+    const auto streamed = capture([&] {
+      CLI::emitWithList(head, key, elements.size(), [&](std::size_t index) { return elements[index]; });
+      return 0;
+    });
+    EXPECT_EQ(streamed.out, expected.out) << what;
+    EXPECT_EQ(streamed.err, "") << what;
+  }
+}
+
+// Many elements go out in several writes; the text is the same as one document's.
+TEST(EmitWithList, ALongListReadsTheSameAcrossItsWrites) {
+  std::vector<nlohmann::json> elements;
+  for (int i = 0; i < 5000; ++i) elements.push_back({{"path", "/t/" + std::to_string(i) + "\u00e9"}, {"n", i}});
+  nlohmann::json whole = {{"count", elements.size()}, {"items", elements}};
+  const auto expected = capture([&] {
+    CLI::emit(whole);
+    return 0;
+  });
+  const auto streamed = capture([&] {
+    CLI::emitWithList({{"count", elements.size()}}, "items", elements.size(), [&](std::size_t index) { return elements[index]; });
+    return 0;
+  });
+  EXPECT_EQ(streamed.out, expected.out);
+}
+
 TEST(Emit, DatesAreIsoTextInUtc) {
   TimePoint date = Clock::from_time_t(1740821400);  // 2025-03-01 09:30:00 UTC
   EXPECT_EQ(CLI::iso(date), "2025-03-01T09:30:00Z");

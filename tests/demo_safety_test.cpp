@@ -244,7 +244,7 @@ TEST_F(DemoSafetyChild, TrashActsOnTheSamplesOnly) {
   EXPECT_EQ(model.items().size(), 5u) << "the reload brings the samples back";
 
   done = false;
-  model.emptyWithFinder([&] { done = true; });
+  model.emptyWholeTrash([&] { done = true; });
   EXPECT_TRUE(MainQueue::runUntil([&] { return done; }));
   EXPECT_EQ(model.message(), "Emptied the Trash.");
 

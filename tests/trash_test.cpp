@@ -873,7 +873,7 @@ TEST_F(TrashModelTest, EmptyingDeletesEverythingWithOurOwnDelete) {
   TrashModel model;
   loadFully(model);
   bool done = false;
-  model.emptyWithFinder([&] { done = true; });
+  model.emptyWholeTrash([&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.loading(); }));
   EXPECT_EQ(model.message(), "Emptied the Trash.");
   EXPECT_FALSE(model.busy());
@@ -1084,7 +1084,7 @@ TEST_F(TrashModelTest, ActionsLeaveAloneWhatTookTheNameOfTheListedItem) {
       bool done = false;
       switch (action) {
         case Action::remove: model.deleteItems({listed}, [&] { done = true; }); break;
-        case Action::empty: model.emptyWithFinder([&] { done = true; }); break;
+        case Action::empty: model.emptyWholeTrash([&] { done = true; }); break;
         case Action::putBack:
           model.putBack({listed});
           done = true;
@@ -1200,7 +1200,7 @@ TEST_F(TrashModelTest, WhatAnotherProcessRemovedMeanwhileIsAlreadyGone) {
     if (!other.watching()) GTEST_SKIP() << "no fanotify permission events here (they need CAP_SYS_ADMIN and a kernel with them)";
     bool done = false;
     if (c.here == Action::empty) {
-      model.emptyWithFinder([&] { done = true; });
+      model.emptyWholeTrash([&] { done = true; });
     } else {
       model.putBack(model.items());
       done = true;
@@ -1230,7 +1230,7 @@ TEST_F(TrashModelTest, ActionsReadTheTrashFoldersOncePerRunOffTheMainThread) {
     std::filesystem::rename(trash, trash + ".away");
     switch (action) {
       case Action::remove: model.deleteItems(model.items(), nullptr); break;
-      case Action::empty: model.emptyWithFinder(nullptr); break;
+      case Action::empty: model.emptyWholeTrash(nullptr); break;
       case Action::putBack: model.putBack(model.items()); break;
     }
     EXPECT_FALSE(exists(trash)) << "the calling thread read the Trash folders";
@@ -1290,7 +1290,7 @@ TEST_F(TrashModelTest, WhatStayedIsToldByTheRoadsReason) {
   for (bool whole : {false, true}) {
     SCOPED_TRACE(whole ? "Empty Whole Trash" : "Delete");
     bool done = false;
-    if (whole) model.emptyWithFinder([&] { done = true; });
+    if (whole) model.emptyWholeTrash([&] { done = true; });
     else model.deleteItems({*find(model, "mounted")}, [&] { done = true; });
     ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
     EXPECT_TRUE(model.needsAdmin().empty());
@@ -1420,7 +1420,7 @@ std::string travel(TrashRoad road) {
       model.load();
       EXPECT_TRUE(MainQueue::runUntil([&] { return model.loaded() && !model.loading() && !model.sizing(); }));
       bool done = false;
-      model.emptyWithFinder([&] { done = true; });
+      model.emptyWholeTrash([&] { done = true; });
       EXPECT_TRUE(MainQueue::runUntil([&] { return done && !model.busy() && !model.loading(); }));
       return model.message().value_or("");
     }

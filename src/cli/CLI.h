@@ -79,11 +79,19 @@ enum class Align { left, right };
 // that isn't UTF-8 as \xHH, a backslash as \\), and characters that don't show (controls, C1, DEL,
 // direction overrides) written as \u escapes.
 void emit(const nlohmann::json& value);
+// The object as emit writes it with `key` added, holding `count` elements that `element` makes one
+// at a time: each is written as it is made, so a long list is never held whole.
+void emitWithList(const nlohmann::json& object, const std::string& key, std::size_t count,
+                  const std::function<nlohmann::json(std::size_t)>& element);
 // Aligned columns; every cell escaped (escapeControl) so names from disk can't drive the terminal
 // or break a row. A cell that is a name found on disk comes spelt (escapeName), which that leaves
 // as it is.
 void table(const std::vector<std::vector<std::string>>& rows, const std::vector<Align>& align,
            const std::string& indent = "");
+// The same for `count` rows that `row` makes when asked, each twice (to measure, then to print):
+// a long table is never held whole.
+void table(std::size_t count, const std::function<std::vector<std::string>(std::size_t)>& row,
+           const std::vector<Align>& align, const std::string& indent = "");
 // Runs work on the calling thread with a spinner on standard error (only on a terminal, never
 // when quiet). `statusText` is called on the spinner thread.
 void busy(const std::string& label, bool quiet, std::function<std::string()> statusText,

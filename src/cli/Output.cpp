@@ -3,6 +3,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <map>
 
 #include <fmt/format.h>
 
@@ -126,6 +127,65 @@ void printError(const std::string& line) {
   std::fputc('\n', stderr);
 }
 
+namespace {
+
+// A JSON text dumped on its own, indented as the value of a key `depth` levels down.
+std::string nested(const std::string& text, std::size_t depth) {
+  const std::string indent(2 * depth, ' ');
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    out += c;
+    if (c == '\n') out += indent;
+  }
+  return out;
+}
+
+}  // namespace
+
+// Written as emit writes the whole document, keys in order, a piece at a time: the list's elements
+// are made, written and let go one after another.
+void emitWithList(const nlohmann::json& object, const std::string& key, std::size_t count,
+                  const std::function<nlohmann::json(std::size_t)>& element) {
+  std::map<std::string, const nlohmann::json*> keys;
+  for (const auto& [name, value] : object.items()) keys.emplace(escapeNonUtf8(name), &value);
+  keys.emplace(escapeNonUtf8(key), nullptr);
+  std::string text;
+  const auto flush = [&text](bool always) {
+    if (!always && text.size() < 65536) return;
+    platform::writeAll(1, escapedJSON(text));
+    text.clear();
+  };
+  std::fflush(stdout);
+  try {
+    text = "{";
+    bool first = true;
+    for (const auto& [name, value] : keys) {
+      text += std::string(first ? "\n" : ",\n") + "  " + nlohmann::json(name).dump(-1, ' ', false) + ": ";
+      first = false;
+      if (value) {
+        text += nested(madeUtf8(*value).dump(2, ' ', false), 1);
+        continue;
+      }
+      if (count == 0) {
+        text += "[]";
+        continue;
+      }
+      text += "[";
+      for (std::size_t index = 0; index < count; ++index) {
+        text += std::string(index ? ",\n" : "\n") + "    " + nested(madeUtf8(element(index)).dump(2, ' ', false), 2);
+        flush(false);
+      }
+      text += "\n  ]";
+    }
+    text += "\n}\n";
+  } catch (const std::exception&) {
+    printError("orvane: could not encode JSON");
+    return;
+  }
+  flush(true);
+}
+
 void emit(const nlohmann::json& value) {
   std::string text;
   try {
@@ -145,17 +205,25 @@ void addUnwritten(nlohmann::json& result, const std::optional<std::string>& unwr
 
 void table(const std::vector<std::vector<std::string>>& rows, const std::vector<Align>& align,
            const std::string& indent) {
-  std::vector<std::vector<std::string>> cells;
+  table(rows.size(), [&rows](std::size_t index) { return rows[index]; }, align, indent);
+}
+
+// Each row is made twice, once to measure and once to print, so no row is kept between the two.
+void table(std::size_t count, const std::function<std::vector<std::string>(std::size_t)>& row,
+           const std::vector<Align>& align, const std::string& indent) {
   std::vector<std::size_t> widths;
-  for (const auto& row : rows) {
-    auto& escaped = cells.emplace_back();
-    for (std::size_t column = 0; column < row.size(); ++column) {
-      escaped.push_back(escapeControl(row[column]));
+  for (std::size_t index = 0; index < count; ++index) {
+    const std::vector<std::string> cells = row(index);
+    for (std::size_t column = 0; column < cells.size(); ++column) {
       if (widths.size() <= column) widths.push_back(0);
-      widths[column] = std::max(widths[column], displayWidth(escaped.back()));
+      widths[column] = std::max(widths[column], displayWidth(escapeControl(cells[column])));
     }
   }
-  for (const auto& row : cells) printLine(tableLine(row, widths, align, indent));
+  for (std::size_t index = 0; index < count; ++index) {
+    std::vector<std::string> cells = row(index);
+    for (auto& cell : cells) cell = escapeControl(cell);
+    printLine(tableLine(cells, widths, align, indent));
+  }
 }
 
 std::string plural(long long count, const std::string& word) { return counted(count, word, word + "s"); }

@@ -24,10 +24,6 @@ namespace {
 
 constexpr std::size_t listedLeftovers = 10;
 
-TrashEntry entryOf(const TrashItem& item) {
-  return {item.path, item.name, item.trashed, item.origin, item.size.value_or(0), item.freeable.value_or(0), item};
-}
-
 ByteCount totalOf(const std::vector<TrashEntry>& entries) {
   ByteCount sum = 0;
   for (const auto& entry : entries) sum += entry.freeable;
@@ -35,32 +31,35 @@ ByteCount totalOf(const std::vector<TrashEntry>& entries) {
 }
 
 nlohmann::json entryJSON(const TrashEntry& entry) {
-  nlohmann::json object = {{"path", entry.path}, {"name", entry.name}, {"size", entry.size}, {"freeable", entry.freeable}};
+  nlohmann::json object = {{"path", entry.path()}, {"name", entry.name()}, {"size", entry.size}, {"freeable", entry.freeable}};
   if (entry.trashed) object["trashed"] = iso(*entry.trashed);
-  if (entry.origin) object["origin"] = *entry.origin;
+  if (auto origin = entry.origin()) object["origin"] = std::move(*origin);
   return object;
 }
 
-nlohmann::json entriesJSON(const std::vector<TrashEntry>& entries) {
-  nlohmann::json list = nlohmann::json::array();
-  for (const auto& entry : entries) list.push_back(entryJSON(entry));
-  return list;
+// Written as it is made: the listing of a large Trash is never one document.
+void emitEntries(nlohmann::json object, const std::vector<TrashEntry>& entries) {
+  emitWithList(object, "items", entries.size(), [&entries](std::size_t index) { return entryJSON(entries[index]); });
 }
 
 void printList(const std::vector<TrashEntry>& entries, ByteCount total) {
-  std::vector<std::vector<std::string>> rows = {{"SIZE", "DELETED", "NAME", "FROM"}};
-  for (const auto& entry : entries)
-    rows.push_back({freedText(entry.size, entry.freeable), entry.trashed ? tableDate(*entry.trashed) : "—", escapeName(entry.name),
-                    entry.origin ? escapeName(tilde(platform::parentPath(*entry.origin))) : ""});
-  table(rows, {Align::right, Align::left, Align::left, Align::left});
+  table(
+      entries.size() + 1,
+      [&entries](std::size_t index) -> std::vector<std::string> {
+        if (index == 0) return {"SIZE", "DELETED", "NAME", "FROM"};
+        const TrashEntry& entry = entries[index - 1];
+        const auto origin = entry.origin();
+        return {freedText(entry.size, entry.freeable), entry.trashed ? tableDate(*entry.trashed) : "—",
+                escapeName(entry.name()), origin ? escapeName(tilde(platform::parentPath(*origin))) : ""};
+      },
+      {Align::right, Align::left, Align::left, Align::left});
   printLine("\n" + plural(static_cast<long long>(entries.size()), "item") + " · " + byteFormatter(total));
 }
 
 int showPlan(const std::vector<TrashEntry>& entries, ByteCount total, const Args& args) {
   bool dryRun = args.has("dry-run");
   if (args.has("json")) {
-    emit({{"dryRun", true}, {"confirmed", false}, {"wouldFree", total}, {"count", entries.size()},
-          {"items", entriesJSON(entries)}});
+    emitEntries({{"dryRun", true}, {"confirmed", false}, {"wouldFree", total}, {"count", entries.size()}}, entries);
   } else if (entries.empty()) {
     printLine("The Trash is already empty.");
   } else {
@@ -101,14 +100,14 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
   const std::vector<TrashDir> trashes = TrashFolders::dirs();
   std::vector<const TrashEntry*> targeted;
   for (const auto& entry : entries)
-    if (TrashFolders::isInTrash(entry.path, trashes)) targeted.push_back(&entry);
+    if (TrashFolders::isInTrash(entry.path(), trashes)) targeted.push_back(&entry);
   const bool many = targeted.size() > 1;
   Road::Plan plan{.parallel = many};
   for (const TrashEntry* entry : targeted)
-    plan.items.push_back({.name = entry->name,
-                          .work = [entry, many, &trashes] { return TrashRemoval::removeListed(entry->listed, trashes, !many); },
+    plan.items.push_back({.name = entry->name(),
+                          .work = [entry, many, &trashes] { return TrashRemoval::removeListed(entry->listed(), trashes, !many); },
                           .expected = entry->freeable,
-                          .record = TrashHistory::deletedRecord(entry->path, entry->origin)});
+                          .record = TrashHistory::deletedRecord(entry->path(), entry->origin())});
   Road::Result result;
   busy("Emptying the Trash (" + plural(static_cast<long long>(targeted.size()), "item") + ")…", args.has("json"),
        nullptr, [&] { result = Road::run(plan); });
@@ -118,8 +117,8 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
   for (std::size_t i = 0; i < targeted.size(); ++i) {
     const Road::Outcome& outcome = result.items[i];
     if (outcome.state != Road::Outcome::State::left) continue;
-    leftovers.push_back(targeted[i]->path);
-    lines.push_back(leftoverLine(targeted[i]->path, outcome.reason(), outcome.partial));
+    leftovers.push_back(targeted[i]->path());
+    lines.push_back(leftoverLine(targeted[i]->path(), outcome.reason(), outcome.partial));
     administrator = administrator && outcome.needsAdministrator();
   }
   // After the records of the deleted items went: what is left without its item is an orphan.
@@ -153,27 +152,64 @@ std::string unreadableMessage(const std::string& unreached) {
 
 }  // namespace
 
-LoadedTrash loadTrash() {
-  auto listing = TrashListing::read();
-  if (listing.homeDenied) return {.unreached = std::move(listing.homeUnreached)};
-  std::vector<std::string> folders;
-  for (const auto& item : listing.items)
-    if (item.isDir) folders.push_back(item.path);
-  std::vector<DiskScanner::Usage> measured(folders.size());
-  parallelFor(folders.size(), [&](std::size_t i) { measured[i] = DiskScanner::usage(folders[i]); });
+std::optional<std::string> TrashEntry::origin() const {
+  if (!originStem) return std::nullopt;
+  return originWhole ? *originStem : *originStem + name();
+}
 
-  std::vector<TrashEntry> entries;
-  std::size_t next = 0;
-  for (const auto& item : listing.items) {
-    entries.push_back(entryOf(item));
-    if (!item.isDir) continue;
-    entries.back().size = measured[next].size;
-    entries.back().freeable = measured[next].freeable;
-    ++next;
+TrashItem TrashEntry::listed() const {
+  return {.path = path(), .name = name(), .isDir = isDir, .trashed = trashed, .origin = origin(), .size = size,
+          .freeable = freeable, .identity = identity};
+}
+
+namespace {
+
+// The entry of a listed item, its strings that other items share kept once in `shared`.
+TrashEntry entryOf(TrashItem&& item, std::set<std::string>& shared) {
+  TrashEntry entry;
+  const auto slash = item.path.find_last_of('/');
+  entry.folder = &*shared.insert(item.path.substr(0, slash)).first;
+  entry.entryName = item.path.substr(slash + 1);
+  if (item.name != entry.entryName) entry.otherName = std::move(item.name);
+  if (item.origin) {
+    const std::string& name = entry.name();
+    const std::string& origin = *item.origin;
+    entry.originWhole = !(origin.size() > name.size() && origin.compare(origin.size() - name.size(), name.size(), name) == 0 &&
+                          origin[origin.size() - name.size() - 1] == '/');
+    entry.originStem = &*shared.insert(entry.originWhole ? origin : origin.substr(0, origin.size() - name.size())).first;
   }
+  entry.isDir = item.isDir;
+  entry.trashed = item.trashed;
+  entry.size = item.size.value_or(0);
+  entry.freeable = item.freeable.value_or(0);
+  entry.identity = item.identity;
+  return entry;
+}
+
+}  // namespace
+
+LoadedTrash loadTrash() {
+  LoadedTrash loaded;
+  std::vector<TrashEntry> entries;
+  // Taken one at a time as the listing makes them: no list of whole items is held beside these.
+  auto listing = TrashListing::read([&](TrashItem&& item) { entries.push_back(entryOf(std::move(item), *loaded.shared)); });
+  if (listing.homeDenied) {
+    loaded.unreached = std::move(listing.homeUnreached);
+    return loaded;
+  }
+  entries.shrink_to_fit();
+  std::vector<TrashEntry*> folders;
+  for (auto& entry : entries)
+    if (entry.isDir) folders.push_back(&entry);
+  parallelFor(folders.size(), [&](std::size_t i) {
+    const auto usage = DiskScanner::usage(folders[i]->path());
+    folders[i]->size = usage.size;
+    folders[i]->freeable = usage.freeable;
+  });
   std::stable_sort(entries.begin(), entries.end(),
                    [](const TrashEntry& a, const TrashEntry& b) { return a.freeable > b.freeable; });
-  return {.entries = std::move(entries)};
+  loaded.entries = std::move(entries);
+  return loaded;
 }
 
 int trash(const Args& args) {
@@ -194,7 +230,7 @@ int trash(const Args& args) {
   if (!args.has("json")) printRootLinks({platform::rootHolding(TrashFolders::homeTrash().dir)});
   ByteCount total = totalOf(*entries);
   if (sub == "list") {
-    if (args.has("json")) emit({{"total", total}, {"count", entries->size()}, {"items", entriesJSON(*entries)}});
+    if (args.has("json")) emitEntries({{"total", total}, {"count", entries->size()}}, *entries);
     else if (entries->empty()) printLine("The Trash is empty.");
     else printList(*entries, total);
     return 0;

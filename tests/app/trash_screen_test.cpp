@@ -367,7 +367,7 @@ TEST(TrashScreenTest, EmptyingDeletesHiddenItemsToo) {
 // Empty Trash and Empty Whole Trash delete what their question named: an item another program
 // moved to the Trash while the question was open, which the list then showed, stays.
 TEST(TrashScreenTest, EmptyingDeletesWhatItsQuestionNamed) {
-  for (auto kind : {TrashView::Confirm::Kind::empty, TrashView::Confirm::Kind::finder}) {
+  for (auto kind : {TrashView::Confirm::Kind::empty, TrashView::Confirm::Kind::emptyWholeTrash}) {
     SCOPED_TRACE(kind == TrashView::Confirm::Kind::empty ? "Empty Trash" : "Empty Whole Trash");
     TrashHome t;
     for (const char* name : {"a", "b"}) t.trash(name, std::string("/x/Desktop/") + name);
@@ -892,7 +892,7 @@ TEST(TrashScreenTest, WithoutPkexecTheFooterSaysWhatToRunInstead) {
   ASSERT_TRUE(processEventsUntil([&] { return !model.busy() && !model.blocked().empty(); }));
   ASSERT_TRUE(waitForUpdates(&view));
   EXPECT_EQ(view.footer()->statusText().toStdString(), noPkexec);
-  EXPECT_TRUE(view.footer()->finderButton()->isHidden()) << "Empty Whole Trash would only say the same";
+  EXPECT_TRUE(view.footer()->wholeTrashButton()->isHidden()) << "Empty Whole Trash would only say the same";
   const std::string advice = TrashTexts::protectedAdvice(model.adminCommand()).toStdString();
   EXPECT_NE(advice.find("pkexec"), std::string::npos) << advice;
   EXPECT_NE(advice.find("sudo rm -rf --one-file-system -- " + shellWord(path)), std::string::npos) << advice;

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "platform/Held.h"
 #include "platform/Listing.h"
 #include "platform/Paths.h"
 #include "platform/Roots.h"
@@ -36,6 +37,13 @@ TrashItem makeItem(const TrashDir& trash, const Entry& entry, const PutBack* rec
 }  // namespace
 
 Result read() {
+  std::vector<TrashItem> items;
+  Result result = read([&items](TrashItem&& item) { items.push_back(std::move(item)); });
+  result.items = std::move(items);
+  return result;
+}
+
+Result read(const std::function<void(TrashItem&&)>& each) {
   Result result;
   const std::string homePrefix = platform::homeDir() + "/";
   auto folders = TrashFolders::dirs();
@@ -53,7 +61,23 @@ Result read() {
     first = false;
     // Listed through the folder held from the root, so each identity is of the entry listed.
     const platform::HeldFolder held = platform::HeldFolder::reach(trash.dir);
-    auto entries = platform::listDirectory(held);
+    const auto listed = [&](const Entry& entry, const PutBack* record) {
+      if (entry.name == ".DS_Store" || entry.name == ".localized") return;
+      const auto identity = platform::identityAt(held.fd(), entry.name);
+      if (!identity) return;  // gone since it was listed
+      each(makeItem(trash, entry, record, *identity));
+    };
+    const platform::Directory opened = platform::Directory::held(held);
+    if (opened.valid() && trash.records == TrashDir::Records::trashInfo) {
+      // Each entry's record is its own file: read with the entry, none kept past it.
+      platform::forEachEntry(opened.fd(), [&](Entry& entry) {
+        const auto records = TrashFolders::putBackInfo(trash, {entry.name});
+        const auto found = records.find(entry.name);
+        listed(entry, found == records.end() ? nullptr : &found->second);
+      });
+      continue;
+    }
+    auto entries = opened.valid() ? platform::listDirectory(opened.fd()) : std::nullopt;
     if (!entries) {
       if (!isHome) continue;
       result.homeDenied = true;
@@ -62,15 +86,13 @@ Result read() {
         result.homeUnreached = held.failure().sentence();
       continue;
     }
+    // One .DS_Store holds the records of the whole folder: read once for all its entries.
     std::set<std::string> names;
     for (const auto& entry : *entries) names.insert(entry.name);
     auto records = TrashFolders::putBackInfo(trash, names);
     for (const auto& entry : *entries) {
-      if (entry.name == ".DS_Store" || entry.name == ".localized") continue;
       auto found = records.find(entry.name);
-      const auto identity = platform::identityAt(held.fd(), entry.name);
-      if (!identity) continue;  // gone since it was listed
-      result.items.push_back(makeItem(trash, entry, found == records.end() ? nullptr : &found->second, *identity));
+      listed(entry, found == records.end() ? nullptr : &found->second);
     }
   }
   return result;

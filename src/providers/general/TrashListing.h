@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -25,6 +26,11 @@ struct Result {
 // Lists every Trash folder of the user with each entry's date deleted and original location.
 // ".DS_Store" and ".localized" are left out; folders get no size (measuring is the caller's).
 Result read();
+// The same, each item handed to `each` as it is made rather than kept in the result's items: a
+// caller that keeps less of each item holds no list of whole ones. A freedesktop Trash folder is
+// read one entry and its record at a time, so neither its entries nor its records are held all
+// at once either.
+Result read(const std::function<void(TrashItem&&)>& each);
 
 // Whether `held`, the item at `item.path` reached from the root (platform::HeldItem::reach), still
 // holds the item as it was listed: the same file (its whole identity: device, inode and birth

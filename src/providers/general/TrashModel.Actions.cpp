@@ -488,7 +488,7 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
   });
 }
 
-void TrashModel::emptyWithFinder(std::function<void()> completion, Items listed) {
+void TrashModel::emptyWholeTrash(std::function<void()> completion, Items listed) {
   if (busy_) return;
   Items targeted = listed ? std::move(listed) : Items(items_);
   setNeedsAdmin({});

@@ -293,7 +293,7 @@ void TrashModel::load() {
     return;
   }
   assign(loading_, true, "loading");
-  life_.run(TrashListing::read, [this](TrashListing::Result listing) {
+  life_.run([] { return TrashListing::read(); }, [this](TrashListing::Result listing) {
     publish(std::move(listing));
     // Measuring what is already out of date is work thrown away: the next listing measures.
     if (std::exchange(relist_, false)) return load();

@@ -140,7 +140,7 @@ class TrashModel {
   // every item listed now), records left without their items included: what reached the Trash
   // since stays, as after Empty Trash. There is no file manager to ask on Linux: Orvane's own
   // delete does it.
-  void emptyWithFinder(std::function<void()> completion, Items listed = nullptr);
+  void emptyWholeTrash(std::function<void()> completion, Items listed = nullptr);
   // Moves items back where they came from, never over something that is there now, and marks the
   // history entry of each move to the Trash it undoes, where one surely recorded it.
   // All four take the removal road off the main thread, one at a time, with progress; each is

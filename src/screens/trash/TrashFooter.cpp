@@ -89,9 +89,9 @@ QWidget* TrashFooter::page(Status status) {
       row->addWidget(symbolLabel("lock.fill", Metrics::symbolInline, orange, page));
       blockedText_ = textLabel(QString(), twoLines, page);
       row->addWidget(blockedText_, 1);
-      finder_ = new QPushButton(TrashTexts::wholeButton(), page);
-      connect(finder_, &QPushButton::clicked, this, [this] { actions_.emptyWithFinder(); });
-      row->addWidget(finder_);
+      wholeTrash_ = new QPushButton(TrashTexts::wholeButton(), page);
+      connect(wholeTrash_, &QPushButton::clicked, this, [this] { actions_.emptyWholeTrash(); });
+      row->addWidget(wholeTrash_);
       auto* allow = new QPushButton(TrashTexts::protectedHelp(), page);
       allow->setObjectName("protectedHelp");
       allow->setToolTip(TrashTexts::protectedHelpTip());
@@ -139,7 +139,7 @@ void TrashFooter::refresh() {
   selection_->setText(TrashTexts::selectionSummary(trash_.selectedCount(), trash_.selectedFreeable()));
   // Emptying the whole Trash is Orvane's own delete again: where no password can be asked for, it
   // would only end where this did.
-  finder_->setVisible(!trash_.adminCommand());
+  wholeTrash_->setVisible(!trash_.adminCommand());
   empty_->setEnabled(!trash_.items().empty() && !trash_.busy());
   setEnabled(!trash_.busy());
 }

@@ -23,7 +23,7 @@ class TrashFooter : public Band {
     std::function<void()> putBack;           // the selected items
     std::function<void()> remove;            // asks to delete the selected items
     std::function<void()> empty;             // asks to empty the Trash
-    std::function<void()> emptyWithFinder;   // asks to empty it the other way
+    std::function<void()> emptyWholeTrash;   // asks to empty it whole, records left without items too
     std::function<void()> deleteWithPassword;
     std::function<void()> allowInSettings;
   };
@@ -39,7 +39,7 @@ class TrashFooter : public Band {
   QPushButton* putBackButton() const { return putBack_; }
   QPushButton* deleteButton() const { return delete_; }
   QPushButton* passwordButton() const { return password_; }
-  QPushButton* finderButton() const { return finder_; }
+  QPushButton* wholeTrashButton() const { return wholeTrash_; }
 
  private:
   QWidget* page(TrashTexts::Status status);
@@ -53,7 +53,7 @@ class TrashFooter : public Band {
   QLabel* adminText_ = nullptr;
   QLabel* messageText_ = nullptr;
   QLabel* totalsText_ = nullptr;
-  QPushButton* finder_ = nullptr;
+  QPushButton* wholeTrash_ = nullptr;
   QPushButton* password_ = nullptr;
   QWidget* selectionArea_ = nullptr;
   QLabel* selection_ = nullptr;

@@ -41,7 +41,7 @@ std::string TrashView::Confirm::identity() const {
   switch (kind) {
     case Kind::remove: return "delete";
     case Kind::empty: return "empty";
-    case Kind::finder: return "finder";
+    case Kind::emptyWholeTrash: return "emptyWholeTrash";
   }
   return "";
 }
@@ -61,7 +61,7 @@ TrashView::TrashView(TrashModel& model, std::function<void()> onChange,
                             {.putBack = [this] { model_.putBackShared(model_.chosen()); },
                              .remove = [this] { ask({.kind = Confirm::Kind::remove, .chosen = model_.chosen()}); },
                              .empty = [this] { ask({Confirm::Kind::empty, {}}); },
-                             .emptyWithFinder = [this] { ask({Confirm::Kind::finder, {}}); },
+                             .emptyWholeTrash = [this] { ask({Confirm::Kind::emptyWholeTrash, {}}); },
                              .deleteWithPassword = [this] { model_.deleteWithAdmin(onChange_); },
                              .allowInSettings = [this] { showAccessAdvice(); }},
                             this);
@@ -295,7 +295,7 @@ void TrashView::ask(Confirm confirm) {
       question = {TrashTexts::emptyTitle(TrashTexts::chosenOf(*confirm.chosen)), TrashTexts::emptyMessage(confirm.count()),
                   TrashTexts::emptyButton()};
       break;
-    case Confirm::Kind::finder:
+    case Confirm::Kind::emptyWholeTrash:
       confirm.chosen = model_.listed();
       question = {TrashTexts::wholeTitle(TrashTexts::chosenOf(*confirm.chosen)), TrashTexts::wholeMessage(confirm.count()),
                   TrashTexts::emptyButton()};
@@ -322,7 +322,7 @@ void TrashView::confirmed(Confirm confirm) {
       else model_.deleteItems(std::move(confirm.items), onChange_);
       break;
     case Confirm::Kind::empty: model_.deleteShared(std::move(confirm.chosen), onChange_); break;
-    case Confirm::Kind::finder: model_.emptyWithFinder(onChange_, std::move(confirm.chosen)); break;
+    case Confirm::Kind::emptyWholeTrash: model_.emptyWholeTrash(onChange_, std::move(confirm.chosen)); break;
   }
 }
 

@@ -38,13 +38,13 @@ class TrashView : public QWidget {
  public:
   // What a confirmation is about; its identity tells one pending confirmation from another.
   struct Confirm {
-    enum class Kind { remove, empty, finder };
+    enum class Kind { remove, empty, emptyWholeTrash };
     Kind kind = Kind::remove;
     std::vector<TrashItem> items;  // remove only
     // In place of `items`: the selection as the model shares it, which may be every item; for
-    // empty and finder, every item listed when it was asked.
+    // empty and emptyWholeTrash, every item listed when it was asked.
     TrashModel::Items chosen;
-    std::string identity() const;  // "delete", "empty", "finder"
+    std::string identity() const;  // "delete", "empty", "emptyWholeTrash"
     std::size_t count() const { return chosen ? chosen->size() : items.size(); }
   };
   enum class Content { denied, loading, empty, list };
