@@ -69,8 +69,9 @@ TEST(LargeFilesWalk, ClassifiesOnlyWhatItMayOffer) {
   EXPECT_EQ(collector.libraries, std::vector<std::string>{home / "Documents/Photos.photoslibrary"});
 }
 
-// Where programs keep their own data (the XDG base folders) is left alone, wherever it is, and
-// only there: a folder named Library is the user's.
+// Where programs keep their own data (the XDG base folders, and the Mac's folders of the home
+// layout where they exist) is left alone, wherever it is, and only there: the rest of a folder
+// named Library is the user's.
 TEST(LargeFilesWalk, StaysOutOfThisSystemsLibraryFolders) {
   FixtureHome home(HomeSpace::sparseVolume);
   ScopedEnv cache("XDG_CACHE_HOME", home / "cache"), data("XDG_DATA_HOME", home / "Documents/data"),
@@ -80,6 +81,7 @@ TEST(LargeFilesWalk, StaysOutOfThisSystemsLibraryFolders) {
   allocateFile(home / "Library/state/huge.bin", big);
   allocateFile(home / "Documents/cache/huge.bin", big);
   allocateFile(home / "Library/Books/huge.bin", big);
+  allocateFile(home / "Library/Caches/app/huge.bin", big);  // a home laid out as a Mac's
   LargeFiles::Collector collector;
   LargeFiles::walk(collector);
   EXPECT_EQ(relative(collector.large, home.path()),

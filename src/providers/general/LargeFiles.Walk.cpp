@@ -58,8 +58,9 @@ void classifyFile(const DiskScanner::Entry& entry, const std::string& path, bool
 }
 
 // Linux has no package flag on folders: only the extension tables keep the walk out of bundles.
-// Programs keep their data in the XDG base folders, which the walk stays out of wherever they lie
-// (the hidden ones are passed over anyway); a folder named Library in the home is the user's own.
+// Programs keep their data in the XDG base folders (and, in a home laid out as a Mac's, in the
+// folders of ~/Library the home layout names), which the walk stays out of wherever they lie; the
+// rest of a folder named Library in the home is the user's own.
 bool shouldEnter(const DiskScanner::Entry& entry, const std::string& path, const Projects::NameSet& siblings,
                  Collector& collector) {
   const auto& standIns = collector.libraryStandIns;
