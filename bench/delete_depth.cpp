@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/Delete.h"
+#include "unguarded/RemoveTree.h"
 
 namespace {
 

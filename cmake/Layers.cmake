@@ -16,6 +16,18 @@ function(orvane_publish library)
   target_include_directories(${library} PUBLIC "${root}")
 endfunction()
 
+# orvane_publish_private(<library> <folder>...) makes src/<folder> includable by the library's own
+# files alone, not by what links it: the platform's unguarded delete (src/unguarded/) is found by the
+# platform and the core, and by no layer above them.
+function(orvane_publish_private library)
+  set(root "${CMAKE_BINARY_DIR}/layers/${library}.private")
+  file(MAKE_DIRECTORY "${root}")
+  foreach(folder ${ARGN})
+    file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${folder}" "${root}/${folder}" SYMBOLIC)
+  endforeach()
+  target_include_directories(${library} PRIVATE "${root}")
+endfunction()
+
 # orvane_layer_checks() adds one test per probe: a file of one layer including one header, built
 # on its own. A header from a layer below builds; one from a layer above (or beside) must fail
 # because the compiler cannot find it, not for any other reason.
@@ -54,6 +66,40 @@ function(orvane_layer_checks)
       # GCC: "fatal error: app/X.h: No such file or directory"; Clang: "'app/X.h' file not found".
       set_tests_properties("${name}" PROPERTIES
                            PASS_REGULAR_EXPRESSION "${pattern}'?:? (No such file or directory|file not found)")
+    endif()
+  endwhile()
+
+  # The platform's delete, with no guard and no history, is called by the core alone. A file of a
+  # layer above that includes every header a remover would reach for, and calls it, must fail
+  # because the function isn't declared there; the core, which includes its header, builds the same call.
+  set(calls
+      orvane_core yes
+      orvane_providers no
+      orvane_sources no
+      orvane_cli no
+      orvane_app no)
+  while(calls)
+    list(POP_FRONT calls layer allowed)
+    math(EXPR index "${index} + 1")
+    set(probe "orvane_layer_probe_${index}")
+    add_library(${probe} OBJECT EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/tests/layers/remove_probe.cpp")
+    target_link_libraries(${probe} PRIVATE ${layer})
+    string(REPLACE "orvane_" "" from "${layer}")
+    if(allowed)
+      orvane_publish_private(${probe} unguarded)
+      target_compile_definitions(${probe} PRIVATE ORVANE_PROBE_UNGUARDED)
+      set(name "Layers.${from}_calls_platform_removeTree")
+    else()
+      set(name "Layers.${from}_cannot_call_platform_removeTree")
+    endif()
+    add_test(NAME "${name}" COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target ${probe})
+    set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK orvane_build_tree TIMEOUT 300
+                         ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/layer-probes-home")
+    if(NOT allowed)
+      # GCC: "'removeTree' is not a member of 'orvane::platform'" (its quotes follow the locale);
+      # Clang: "no member named 'removeTree' in namespace 'orvane::platform'".
+      set_tests_properties("${name}" PROPERTIES PASS_REGULAR_EXPRESSION
+                           "(removeTree[^ ]* is not a member of [^ ]*orvane::platform|no member named 'removeTree' in namespace 'orvane::platform')")
     endif()
   endwhile()
 endfunction()

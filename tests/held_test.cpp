@@ -8,6 +8,7 @@
 #include "fixtures/Ext4Volume.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Delete.h"
+#include "unguarded/RemoveTree.h"
 #include "platform/Held.h"
 
 namespace orvane {

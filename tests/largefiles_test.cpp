@@ -28,8 +28,8 @@ std::vector<std::string> relative(const std::vector<LargeFiles::Hit>& hits, cons
 
 TEST(LargeFilesWalk, ClassifiesOnlyWhatItMayOffer) {
   FixtureHome home(HomeSpace::sparseVolume);
-  allocateFile(home / "Library/huge.bin", big);                 // the user's Library is left alone
-  allocateFile(home / "Documents/Library/huge.bin", big);       // another Library is entered
+  allocateFile(home / "Library/huge.bin", big);                 // on Linux, a folder of the user's own
+  allocateFile(home / "Documents/Library/huge.bin", big);
   allocateFile(home / "Documents/a/node_modules/huge.bin", big);
   allocateFile(home / "Documents/app/target/huge.bin", big);    // a rebuildable artefact folder
   writeFile(home / "Documents/app/Cargo.toml", "[package]");
@@ -56,7 +56,8 @@ TEST(LargeFilesWalk, ClassifiesOnlyWhatItMayOffer) {
   LargeFiles::walk(collector);
 
   EXPECT_EQ(relative(collector.large, home.path()),
-            (std::vector<std::string>{"Documents/Library/huge.bin", "Movies/exact.mov", "Movies/hardlink.mov"}));
+            (std::vector<std::string>{"Documents/Library/huge.bin", "Library/huge.bin", "Movies/exact.mov",
+                                      "Movies/hardlink.mov"}));
   for (const auto& hit : collector.large)
     if (hit.path.find("/Movies/") != std::string::npos)
       EXPECT_EQ(hit.freeable, 0) << hit.path << " has two links, so deleting it frees nothing";
@@ -68,16 +69,23 @@ TEST(LargeFilesWalk, ClassifiesOnlyWhatItMayOffer) {
   EXPECT_EQ(collector.libraries, std::vector<std::string>{home / "Documents/Photos.photoslibrary"});
 }
 
-// The base folders that stand where ~/Library stands are left alone like it, wherever they are.
+// Where programs keep their own data (the XDG base folders, and the Mac's folders of the home
+// layout where they exist) is left alone, wherever it is, and only there: the rest of a folder
+// named Library is the user's.
 TEST(LargeFilesWalk, StaysOutOfThisSystemsLibraryFolders) {
   FixtureHome home(HomeSpace::sparseVolume);
-  ScopedEnv cache("XDG_CACHE_HOME", home / "cache"), data("XDG_DATA_HOME", home / "Documents/data");
+  ScopedEnv cache("XDG_CACHE_HOME", home / "cache"), data("XDG_DATA_HOME", home / "Documents/data"),
+      state("XDG_STATE_HOME", home / "Library/state");
   allocateFile(home / "cache/huge.bin", big);
   allocateFile(home / "Documents/data/huge.bin", big);
+  allocateFile(home / "Library/state/huge.bin", big);
   allocateFile(home / "Documents/cache/huge.bin", big);
+  allocateFile(home / "Library/Books/huge.bin", big);
+  allocateFile(home / "Library/Caches/app/huge.bin", big);  // a home laid out as a Mac's
   LargeFiles::Collector collector;
   LargeFiles::walk(collector);
-  EXPECT_EQ(relative(collector.large, home.path()), std::vector<std::string>{"Documents/cache/huge.bin"});
+  EXPECT_EQ(relative(collector.large, home.path()),
+            (std::vector<std::string>{"Documents/cache/huge.bin", "Library/Books/huge.bin"}));
 }
 
 TEST(LargeFilesWalk, UsesTheUsersOwnScreenshotName) {

@@ -16,6 +16,7 @@
 #include "core/DiskScanner.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ReflinkVolume.h"
+#include "platform/Held.h"
 #include "platform/TreeWalk.h"
 
 namespace orvane {
@@ -334,6 +335,32 @@ TEST(TreeWalk, TellsEachEntryAndEntersOnlyFolders) {
     });
     EXPECT_EQ(ended, c.end);
     EXPECT_EQ(visited, c.visited);
+  }
+}
+
+// A folder swapped for a link after its parent was listed, while the walk is below it, leads the
+// walk nowhere: what lies below is reached from the walk's root following no link on the way, on a
+// kernel with openat2 and on the fallback alike.
+TEST(TreeWalk, AFolderSwappedForALinkMidwayIsNotEntered) {
+  for (const bool withoutOpenat2 : {false, true}) {
+    SCOPED_TRACE(withoutOpenat2 ? "fallback" : "openat2");
+    platform::setWalkSeams({.withoutOpenat2 = withoutOpenat2});
+    TempDir dir;
+    writeFile(dir / "tree/a/b/file", "x");
+    writeFile(dir / "outside/b/secret", "x");
+    std::vector<std::string> seen;
+    long budget = 100;
+    platform::walkTree(dir / "tree", budget, [&](const std::string& relative, const Entry&) {
+      seen.push_back(relative);
+      // a/b has been listed as a folder, and the walk goes into it next: a is swapped now.
+      if (relative == "a/b") {
+        fs::rename(dir / "tree/a", dir / "moved");
+        fs::create_directory_symlink(dir / "outside", dir / "tree/a");
+      }
+      return platform::Step::next;
+    });
+    platform::setWalkSeams({});
+    EXPECT_EQ(seen, (std::vector<std::string>{"a", "a/b"}));
   }
 }
 

@@ -13,6 +13,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/ScopedMount.h"
 #include "platform/Delete.h"
+#include "unguarded/RemoveTree.h"
 
 namespace orvane {
 namespace {

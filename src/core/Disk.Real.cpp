@@ -7,6 +7,7 @@
 #include "platform/Settings.h"
 #include "platform/Trash.h"
 #include "platform/Volume.h"
+#include "unguarded/RemoveTree.h"
 
 namespace orvane {
 

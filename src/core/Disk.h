@@ -31,7 +31,8 @@ class Disk {
   // Runs a work that deletes, moves or puts back what the user has: the one gate of the road.
   virtual Road::Outcome change(const std::function<Road::Outcome()>& work) const = 0;
   // Deletes the entry `name` of a held folder and its tree, without following links
-  // (platform::removeTree).
+  // (platform::removeTree), with no guard and no history: the road's delete (Road::removeTree)
+  // and the Trash's own (TrashRemoval) call it, nothing else.
   virtual platform::Removal removeTree(const platform::HeldFolder& parent, const std::string& name,
                                        platform::RemoveOptions options) const = 0;
   // Drops the Trash records left without their item in the Trash folder `trash`; what they took.

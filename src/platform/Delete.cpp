@@ -1,4 +1,5 @@
 #include "platform/Delete.h"
+#include "unguarded/RemoveTree.h"
 
 #include <dirent.h>
 #include <fcntl.h>

@@ -40,16 +40,9 @@ struct RemoveOptions {
   std::optional<Identity> listed;
 };
 
-// Deletes the entry `name` of the held folder `parent` and everything below it without following
-// a symbolic link at any depth: folders are emptied through descriptors, and a link is removed as
-// itself. Another mount is never entered, the item's own top included (mount ids are compared, so
-// a bind mount on the same device counts). A failure inside the tree leaves that entry and goes on
-// with the rest. A missing item gives ENOENT with nothing removed; a parent not held gives its
-// walk's failure, with nothing removed.
-Removal removeTree(const HeldFolder& parent, const std::string& name, RemoveOptions options = {});
-Removal removeTree(const HeldItem& item, RemoveOptions options = {});
-// The item at `path`, reached first (HeldItem::reach).
-Removal removeTree(const std::string& path, RemoveOptions options = {});
+// The delete that acts on these (platform::removeTree) is declared in unguarded/RemoveTree.h,
+// which only the core can include: everything above it removes through the road.
+
 // What a walk that stopped short of an item makes of its delete: nothing removed, and why.
 Removal unreachedRemoval(const Unreached& failure);
 

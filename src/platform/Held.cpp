@@ -154,6 +154,35 @@ std::string Unreached::sentence() const {
 
 void setWalkSeams(WalkSeams seams) { walkSeams().set(seams); }
 
+int openBeneath(int root, const std::string& relative, int flags) {
+  flags |= O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
+  if (relative.empty()) return ::openat(root, ".", flags & ~O_NOFOLLOW);
+  const auto parts = splitPath(relative);
+  for (const auto& part : parts)
+    if (!plainName(part)) {
+      errno = EINVAL;
+      return -1;
+    }
+  if (useOpenat2()) {
+    open_how how{};
+    how.flags = static_cast<std::uint64_t>(flags);
+    how.resolve = RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS | RESOLVE_BENEATH;
+    return static_cast<int>(::syscall(SYS_openat2, root, relative.c_str(), &how, sizeof how));
+  }
+  int at = root;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    const int next = ::openat(at, parts[i].c_str(), stepFlags);
+    if (at != root) ::close(at);
+    if (next < 0) return -1;
+    at = next;
+  }
+  const int fd = ::openat(at, parts.back().c_str(), flags);
+  const int error = errno;
+  if (at != root) ::close(at);
+  errno = error;
+  return fd;
+}
+
 std::string trustedHome() { return trustedRoot(homeDir()).real; }
 
 std::string reachedForm(const std::string& path) {

@@ -102,6 +102,14 @@ struct WalkSeams {
 };
 void setWalkSeams(WalkSeams seams);
 
+// For the platform's own walks, which hold a root descriptor and reach below it by a relative path
+// (TreeWalk): opens the folder `relative` names below `root` (empty: `root` itself) with `flags`
+// and O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC, following no link on the way nor at its end and never
+// leaving `root`, in one openat2 where the kernel has it, else one name at a time as the walk
+// steps. -1 with errno where it can't: a link on the way gives ELOOP (ENOTDIR on the fallback), a
+// "." or ".." name EINVAL.
+int openBeneath(int root, const std::string& relative, int flags);
+
 // A folder held open (O_PATH: no permission to read it is needed, only to pass through), reached
 // from "/" as the header says. Move-only; closes its descriptor.
 class HeldFolder {

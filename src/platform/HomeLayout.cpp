@@ -143,6 +143,11 @@ std::vector<std::string> libraryStandIns() {
   Bases b = bases();
   std::vector<std::string> folders;
   for (const auto& folder : {b.cache, b.config, b.data, b.state}) addOnce(folders, folder);
+  // A home laid out as a Mac's keeps programs' data in the table's folders, looked in as theirs
+  // where they exist; the rest of ~/Library is the user's own on this system.
+  if (!b.home.empty())
+    for (const auto& row : rows)
+      if (std::string mac = joinPath(b.home, row.mac); exists(mac)) addOnce(folders, mac);
   return folders;
 }
 

@@ -47,8 +47,9 @@ std::string macFolder(HomePlace place);
 // The folder that texts name for the place: this system's first folder, else the macOS one.
 std::string shownFolder(HomePlace place);
 
-// This system's base folders that stand where ~/Library stands on a Mac (cache, settings, data
-// and state), for walks that stay out of them as they stay out of ~/Library.
+// Where programs keep their data, for walks that stay out of it: this system's base folders that
+// stand where ~/Library stands on a Mac (cache, settings, data and state), and the Mac folders of
+// the table that exist (a home laid out as a Mac's).
 std::vector<std::string> libraryStandIns();
 
 // An entry of the cache folder that some setups fill with what can't be downloaded again, and

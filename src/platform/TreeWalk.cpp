@@ -5,6 +5,7 @@
 
 #include <vector>
 
+#include "platform/Held.h"
 #include "platform/Mounts.h"
 
 namespace orvane::platform {
@@ -24,11 +25,12 @@ std::optional<std::uint64_t> mountThroughDescriptor(int dirfd, const char* name)
   return id;
 }
 
-// The whole listing of the folder at `relative` below `root`. An entry whose mount can't be told at
-// all keeps 0, which is no folder's mount (mountAt), so a walk that compares mounts takes it for
-// another.
+// The whole listing of the folder at `relative` below `root`, reached from `root` following no link
+// on the way: a folder swapped for a link after its parent was listed is passed over, not entered
+// where the link leads. An entry whose mount can't be told at all keeps 0, which is no folder's
+// mount (mountAt), so a walk that compares mounts takes it for another.
 bool list(int root, const std::string& relative, const ListingOptions& options, std::vector<Entry>& entries) {
-  const int fd = ::openat(root, relative.empty() ? "." : relative.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  const int fd = openBeneath(root, relative, O_RDONLY);
   if (fd < 0) return false;
   auto listed = listDirectory(fd, options);
   if (listed) entries = std::move(*listed);

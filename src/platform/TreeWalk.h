@@ -24,7 +24,8 @@ struct TreeWalkOptions {
 };
 
 // Visits every entry below `folder` (the folder itself followed when it is a link, no link below
-// it), handing `visit` the entry's path relative to `folder` and the entry as the listing gives
+// it: each folder is reached from `folder`'s descriptor following no link on the way, so one swapped
+// for a link after its parent was listed is passed over), handing `visit` the entry's path relative to `folder` and the entry as the listing gives
 // it, its mount told on any kernel (0 when it can't be). Each folder's listing is read and closed
 // before any of it is visited, so a walk holds one descriptor at a time however deep it goes.
 // Each entry spends one of `budget`; a walk that runs out of it, or meets folders nested deeper

@@ -7,10 +7,10 @@
 #include <mutex>
 #include <set>
 
+#include "core/Road.h"
 #include "core/Wording.h"
 #include "platform/ChildGroups.h"
 #include "platform/Clone.h"
-#include "platform/Delete.h"
 #include "platform/Installed.h"
 #include "platform/Mounts.h"
 #include "platform/OpenFiles.h"
@@ -282,7 +282,9 @@ struct Listed {
 
 // A leftover lies beside the copy whose place it was to take. One that some process holds open
 // may still be in an older version's hands; it stays. Each is reached from the root, and only the
-// file that was examined is removed.
+// file that was examined is removed, through the road: the examination is the guard that lets it
+// go (it lies beside a copy the user chose to share, wherever that is, so the removal guard's rule
+// of depth doesn't decide), and the road reaches it again and compares it with what was examined.
 void sweepLeftovers(const ListedPath* copies, std::size_t count, int keep, const FileStatus& kept) {
   std::set<std::string> folders;
   for (std::size_t i = 0; i < count; ++i) folders.insert(platform::parentPath(copies[i].path));
@@ -294,7 +296,8 @@ void sweepLeftovers(const ListedPath* copies, std::size_t count, int keep, const
   for (const auto& path : found) {
     const platform::HeldItem leftover = platform::HeldItem::reach(path);
     if (!leftover.now || open.count({leftover.now->device, leftover.now->inode})) continue;
-    if (isSpareClone({path, leftover.now}, keep, kept)) platform::removeTree(leftover, {.listed = leftover.now});
+    if (!isSpareClone({path, leftover.now}, keep, kept)) continue;
+    Road::removeTree({path, leftover.now}, platform::standardizePath(path), "");
   }
 }
 

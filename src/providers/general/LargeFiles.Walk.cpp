@@ -58,9 +58,11 @@ void classifyFile(const DiskScanner::Entry& entry, const std::string& path, bool
 }
 
 // Linux has no package flag on folders: only the extension tables keep the walk out of bundles.
-bool shouldEnter(const std::string& folder, const DiskScanner::Entry& entry, const std::string& path,
-                 const Projects::NameSet& siblings, Collector& collector) {
-  if (folder == home() && entry.name == "Library") return false;
+// Programs keep their data in the XDG base folders (and, in a home laid out as a Mac's, in the
+// folders of ~/Library the home layout names), which the walk stays out of wherever they lie; the
+// rest of a folder named Library in the home is the user's own.
+bool shouldEnter(const DiskScanner::Entry& entry, const std::string& path, const Projects::NameSet& siblings,
+                 Collector& collector) {
   const auto& standIns = collector.libraryStandIns;
   if (std::find(standIns.begin(), standIns.end(), path) != standIns.end()) return false;
   if (skipNames().count(entry.name)) return false;
@@ -138,7 +140,7 @@ std::vector<std::string> visit(const std::string& folder, Collector& collector,
     if (entry.name.front() == '.') continue;
     std::string path = folder + "/" + entry.name;
     if (!entry.isDir) classifyFile(entry, path, inShotFolder, collector, prefixes);
-    else if (shouldEnter(folder, entry, path, siblings, collector)) enter.push_back(path);
+    else if (shouldEnter(entry, path, siblings, collector)) enter.push_back(path);
   }
   return enter;
 }

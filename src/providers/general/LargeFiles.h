@@ -20,8 +20,9 @@ struct Hit {
 
 // Filled by the walk's threads; every append takes the lock.
 struct Collector {
-  // Folders the walk stays out of as it stays out of ~/Library: this system's stand-ins for it
-  // (the XDG base folders). Set before the walk starts and only read during it.
+  // Folders the walk stays out of because programs keep their own data there: the XDG base
+  // folders, wherever they lie, and the home layout's Mac folders that exist
+  // (platform::libraryStandIns). Set before the walk starts and only read during it.
   std::vector<std::string> libraryStandIns;
   std::mutex lock;
   std::vector<Hit> large;
