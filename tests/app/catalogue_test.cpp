@@ -83,6 +83,17 @@ TEST(Catalogue, RawValuesParseExactly) {
   for (const Case& c : cases) EXPECT_EQ(paneFromRaw(c.text), c.pane) << '"' << c.text << '"';
 }
 
+// A failure names the value it compared; a value the printer doesn't know prints as its number.
+TEST(Catalogue, EnumsPrintByName) {
+  using ::testing::PrintToString;
+  EXPECT_EQ(PrintToString(Pane::dedupe), "Pane::dedupe");
+  EXPECT_EQ(PrintToString(Source::Section::developer), "Section::developer");
+  EXPECT_EQ(PrintToString(Source::Bar::rootsAdvisor), "Bar::rootsAdvisor");
+  EXPECT_EQ(PrintToString(platform::Unreached::Kind::untrusted), "Unreached::Kind::untrusted");
+  EXPECT_EQ(PrintToString(SingleInstance::Role::handedOver), "SingleInstance::Role::handedOver");
+  EXPECT_EQ(PrintToString(static_cast<Source::Section>(7)), "Section(7)");
+}
+
 TEST(Sidebar, OverviewThenCleanupThenDeveloperThenHistory) {
   std::vector<std::string> lines;
   for (const SidebarEntry& entry : sidebarEntries())
