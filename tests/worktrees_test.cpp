@@ -479,7 +479,9 @@ TEST_P(WorktreesOnDisks, AWorktreeOnADiskThatIsAwayKeepsItsRecordWhereverTheDisk
 
   // The clean drops the record of the worktree deleted by hand, and only that.
   for (const auto& item : group->items())
-    if (item.selected) EXPECT_EQ(item.action.perform(), std::nullopt) << item.name;
+    if (item.selected) {
+      EXPECT_EQ(item.action.perform(), std::nullopt) << item.name;
+    }
   EXPECT_FALSE(testing::exists(app + "/.git/worktrees/gone"));
   for (const char* record : {"feature", "usb", "deep"}) {
     SCOPED_TRACE(record);
