@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
     auto start = Steady::now();
     const auto result = orvane::Road::run(plan(count, nullptr));
     const double atEnd = since(start);
-    std::system(("rm -rf '" + home + "'").c_str());
+    if (std::system(("rm -rf '" + home + "'").c_str()) != 0) std::fprintf(stderr, "couldn't remove %s\n", home.c_str());
 
     home = freshHome(parent);
     std::mutex serial;  // as a sync under the history's lock would be
@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
       }
     }));
     const double perRecord = since(start);
-    std::system(("rm -rf '" + home + "'").c_str());
+    if (std::system(("rm -rf '" + home + "'").c_str()) != 0) std::fprintf(stderr, "couldn't remove %s\n", home.c_str());
     std::printf("%8d %18.3f %22.3f %s\n", count, atEnd, perRecord,
                 result.unwritten ? result.unwritten->c_str() : "");
   }

@@ -503,7 +503,9 @@ TEST(ListedActions, OnlyWhatWasListedGoes) {
       const Road::Outcome outcome = action.execute();
       EXPECT_EQ(outcome.state, c.state);
       EXPECT_EQ(outcome.failure, c.failure);
-      if (!c.kept.empty()) EXPECT_EQ(readFile(home / ("p/" + c.kept)), "kept");
+      if (!c.kept.empty()) {
+        EXPECT_EQ(readFile(home / ("p/" + c.kept)), "kept");
+      }
     }
   }
 }

@@ -111,7 +111,7 @@ TEST(AdvisorPackages, BindMountCycleIsEnteredOnce) {
   if (std::system(("mount --bind '" + nm + "' '" + nm + "/a/node_modules' 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "bind mounts are not available here";
   auto found = DependencyAdvisor::packages(nm);
-  std::system(("umount '" + nm + "/a/node_modules'").c_str());
+  EXPECT_EQ(std::system(("umount '" + nm + "/a/node_modules'").c_str()), 0);
   EXPECT_EQ(found, (std::vector<std::string>{nm + "/a"}));
 }
 

@@ -595,7 +595,7 @@ TEST(CleanCommand, ItsRecordsAreOnDiskOnceItHasToldItsResult) {
     std::vector<std::string> mounted;
     ~Unmount() {
       for (auto point = mounted.rbegin(); point != mounted.rend(); ++point)
-        std::system(("umount '" + *point + "' >/dev/null 2>&1 || umount -l '" + *point + "'").c_str());
+        orvane::testing::cleanUp("umount '" + *point + "' >/dev/null 2>&1 || umount -l '" + *point + "'");
     }
   } unmount{{live}};
   const std::string home = live + "/home";
@@ -637,7 +637,9 @@ TEST(TrashCommand, TwoRunsAtOnceRecordEachItemOnce) {
   for (const RunResult* run : {&first, &second}) {
     EXPECT_EQ(run->out.find("No such file or directory"), std::string::npos) << run->out;
     EXPECT_EQ(run->out.find("could not be fully deleted"), std::string::npos) << run->out;
-    if (run->code != 0) EXPECT_EQ(run->err, "orvane: " + CleanupLock::busyMessage() + " Nothing was deleted.\n");
+    if (run->code != 0) {
+      EXPECT_EQ(run->err, "orvane: " + CleanupLock::busyMessage() + " Nothing was deleted.\n");
+    }
   }
   EXPECT_TRUE(std::filesystem::is_empty(h.trash()));
   const auto history = History::all();
@@ -783,7 +785,7 @@ TEST(TrashCommand, LeftoversNeedTheAdministrator) {
     for (int i = 0; i < count; ++i) h.trashed("item" + std::string(i < 10 ? "0" : "") + std::to_string(i), "/x/y");
     if (std::system(("chattr +i '" + h.trash() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported";
     auto run = runOrvane({"trash", "empty", "--yes"});
-    std::system(("chattr -i '" + h.trash() + "'").c_str());
+    EXPECT_EQ(std::system(("chattr -i '" + h.trash() + "'").c_str()), 0);
     EXPECT_EQ(run.code, 1);
     const std::string need = count == 1 ? "1 item needs" : "11 items need";
     EXPECT_NE(run.out.find("Deleted 0 items, freed about 0 bytes.\n" + need + " administrator rights; delete them from "

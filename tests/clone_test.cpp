@@ -115,7 +115,7 @@ TEST(CloneFile, XfsWithoutReflinkCannotClone) {
   if (std::system(("mount -o loop '" + (dir / "img") + "' '" + (dir / "mnt") + "' 2>/dev/null").c_str()) != 0)
     GTEST_SKIP() << "this machine can't loop-mount an XFS image";
   bool canClone = platform::volumeCanClone(dir / "mnt");
-  std::system(("umount '" + (dir / "mnt") + "'").c_str());
+  EXPECT_EQ(std::system(("umount '" + (dir / "mnt") + "'").c_str()), 0);
   EXPECT_FALSE(canClone);
   EXPECT_FALSE(platform::volumeCanClone(dir / "missing"));
 }

@@ -324,7 +324,7 @@ TEST(DedupeReplace, SharesInPlaceLeavingEverythingElseAlone) {
   // Larger than one step of sharing, and not a whole number of blocks.
   auto trio = makeTrio(volume.path(), (17u << 20) + 1234, 21);
   ::chmod(trio.copy1.c_str(), 04755);
-  ::chown(trio.copy1.c_str(), 0, 65534);
+  ASSERT_EQ(::chown(trio.copy1.c_str(), 0, 65534), 0);
   sh("setfattr -n user.origin -v copy-one '" + trio.copy1 + "'");
   sh("setfacl -m u:65534:rw,g:65534:r '" + trio.copy1 + "'");
   sh("chattr +d '" + trio.copy1 + "'");
@@ -368,7 +368,7 @@ TEST(DedupeReplace, EachCopyThatIsNotExactlyAsExpectedIsLeftAlone) {
   };
   const std::vector<Case> cases = {
       {"missing", [](const Trio& t) { ::unlink(t.copy1.c_str()); }, "missing"},
-      {"symlink", [](const Trio& t) { ::unlink(t.copy1.c_str()); ::symlink(t.keep.c_str(), t.copy1.c_str()); },
+      {"symlink", [](const Trio& t) { ::unlink(t.copy1.c_str()); EXPECT_EQ(::symlink(t.keep.c_str(), t.copy1.c_str()), 0); },
        "replaced since it was listed"},
       {"fifo", [](const Trio& t) { ::unlink(t.copy1.c_str()); ::mkfifo(t.copy1.c_str(), 0600); },
        "replaced since it was listed"},
@@ -379,7 +379,7 @@ TEST(DedupeReplace, EachCopyThatIsNotExactlyAsExpectedIsLeftAlone) {
        "no longer identical"},
       {"lastByte", [](const Trio& t) { std::string c = t.contents; c.back() ^= 1; writeFile(t.copy1, c); },
        "no longer identical"},
-      {"otherUser", [](const Trio& t) { ::chown(t.copy1.c_str(), 65534, 65534); }, "owned by another user"},
+      {"otherUser", [](const Trio& t) { EXPECT_EQ(::chown(t.copy1.c_str(), 65534, 65534), 0); }, "owned by another user"},
   };
   for (const auto& c : cases) {
     if ((c.name == "immutable" || c.name == "appendonly") && !hasTool("chattr")) continue;
@@ -551,8 +551,11 @@ TEST(DedupeReplace, EveryCopyOfALargeSetKeepsItsOutcome) {
     std::string contents = trio.contents;
     if (i == 0 || i == 17) contents[i] ^= 1;
     writeFile(copies.back(), contents);
-    if (i == 33) ::chown(copies.back().c_str(), 65534, 65534);
-    else if (i != 0 && i != 17) expected += allocated(copies.back());
+    if (i == 33) {
+      ASSERT_EQ(::chown(copies.back().c_str(), 65534, 65534), 0);
+    } else if (i != 0 && i != 17) {
+      expected += allocated(copies.back());
+    }
   }
   auto outcome = Dedupe::share(listed(trio.keep), listedAll(copies));
   EXPECT_EQ(outcome.failed(), "3 of 40 copies skipped: copy0.bin: no longer identical; copy17.bin: no longer identical; "
@@ -955,7 +958,7 @@ TEST(DedupeCommand, APartlySharedSetReportsAndRecordsWhatItFreed) {
   const std::string contents = bytes(500000, 43);
   writeFile(code + "/app/.git/HEAD", "ref: main\n");
   for (const char* name : {"a.bin", "b.bin", "c.bin"}) writeFile(code + "/app/" + name, contents);
-  ::chown((code + "/app/b.bin").c_str(), 65534, 65534);
+  ASSERT_EQ(::chown((code + "/app/b.bin").c_str(), 65534, 65534), 0);
   sh("sync");
   const auto env = CloneHome::environment(volume);
   const ByteCount freed = allocated(code + "/app/c.bin");
@@ -1113,7 +1116,7 @@ TEST(DedupeCommand, SharingWhileScanningHoldsTheLockAndLeavesAChangedCopyAlone) 
     lockHeld = CleanupLock::tryTake().busy;
     changed = std::filesystem::read_symlink("/proc/self/fd/" + std::to_string(copy)).string();
     FileHandle writer(::open(changed.c_str(), O_WRONLY));
-    ::pwrite(writer.get(), "!", 1, 1000);
+    EXPECT_EQ(::pwrite(writer.get(), "!", 1, 1000), 1);
   });
   const auto cleaned = sharingClean();
   Dedupe::setBeforeEachRange({});

@@ -122,10 +122,11 @@ TEST(DemoPanes, EveryItemIsAnInertSampleInDisplayOrder) {
 }
 
 TEST(DemoPanes, ScreensWithoutSamplesGetNoGroups) {
-  for (Pane pane : {Pane::overview, Pane::lens, Pane::trash, Pane::history}) {
-    auto result = Sources::samples(pane);
-    EXPECT_TRUE(result.groups.empty()) << rawValue(pane);
-    EXPECT_FALSE(result.note);
+  for (const Source& row : Sources::all()) {
+    if (row.listed()) continue;
+    auto result = Sources::samples(row.pane);
+    EXPECT_TRUE(result.groups.empty()) << row.raw;
+    EXPECT_FALSE(result.note) << row.raw;
   }
 }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -139,7 +140,7 @@ class ExecGate {
       if (length <= 0) continue;
       auto* event = reinterpret_cast<fanotify_event_metadata*>(buffer);
       for (ssize_t left = length; FAN_EVENT_OK(event, left); event = FAN_EVENT_NEXT(event, left)) {
-        if (!acted_ && startedByGitWith(event->pid)) {
+        if (!acted_ && ours(event->pid) && startedByGitWith(event->pid)) {
           act_();
           acted_ = true;
         }
@@ -149,6 +150,25 @@ class ExecGate {
         ::close(event->fd);
       }
     }
+  }
+
+  // The mark sees every start of the program on the machine: a git that another test program runs
+  // at the same time is let go, whatever its words. Only a descendant of this process is ours,
+  // found by following the parents up from it (the parent's pid is the fourth field of
+  // /proc/PID/stat, after the name in parentheses, which may itself hold spaces and parentheses).
+  static bool ours(pid_t pid) {
+    const pid_t self = ::getpid();
+    for (int depth = 0; pid > 1 && depth < 64; ++depth) {
+      if (pid == self) return true;
+      const std::string stat = testing::readFile("/proc/" + std::to_string(pid) + "/stat");
+      const auto close = stat.rfind(')');
+      if (close == std::string::npos) return false;
+      char state = 0;
+      int parent = 0;
+      if (std::sscanf(stat.c_str() + close + 1, " %c %d", &state, &parent) != 2) return false;
+      pid = parent;
+    }
+    return false;
   }
 
   // The process is in the midst of starting the program: its command line is still its own.
@@ -172,6 +192,36 @@ class ExecGate {
   std::atomic<bool> acted_{false};
   std::thread thread_;
 };
+
+// The gate acts on this program's own git only: a git that another program runs with the same
+// word at the same time (another test removing a worktree) goes by and sets nothing off. Here git
+// starts a command of its own (a script in its exec path, which the gate holds) as it starts its
+// status check during a worktree removal.
+TEST(ExecGate, ActsOnlyOnAGitOfThisProcess) {
+  if (!testing::exists("/usr/bin/git")) GTEST_SKIP() << "git is not installed in /usr/bin";
+  testing::TempDir dir;
+  const std::string command = dir / "git-remove", done = dir / "done";
+  testing::writeFile(command, "#!/bin/sh\ntouch \"$1\"\n");
+  ASSERT_EQ(::chmod(command.c_str(), 0755), 0);
+  const std::string run = "/usr/bin/git --exec-path='" + dir.path() + "' remove '" + done + "'";
+  std::atomic<int> acts{0};
+  {
+    ExecGate gate({command}, "remove", [&] { ++acts; });
+    if (gate.unavailable()) GTEST_SKIP() << *gate.unavailable();
+    // Started by a shell that ends at once, the git is no descendant of this process by the time
+    // it runs: another program's.
+    ASSERT_EQ(std::system(("( sh -c \"sleep 0.2; " + run + "\" & )").c_str()), 0);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!testing::exists(done) && std::chrono::steady_clock::now() < until)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(testing::exists(done)) << "the other program's git didn't run its command";
+    EXPECT_FALSE(gate.acted()) << "another program's git set the gate off";
+    // A git of this process's own does.
+    EXPECT_EQ(std::system(run.c_str()), 0);
+    EXPECT_TRUE(gate.acted());
+  }
+  EXPECT_EQ(acts, 1);
+}
 
 class GitConfinement : public ::testing::TestWithParam<Flavour> {
  protected:

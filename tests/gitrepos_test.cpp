@@ -14,6 +14,7 @@
 #include "fixtures/HiddenTool.h"
 #include "platform/Format.h"
 #include "providers/developer/GitRepos.h"
+#include "providers/developer/Worktrees.h"
 
 namespace orvane {
 namespace {
@@ -64,10 +65,15 @@ const testing::Role listedWithoutLfs{"listed-without-lfs", [](const testing::Wor
   return 0;
 }};
 
-// With git hidden, the screen is empty and says why.
+// With git hidden, both screens that need it are empty and say why, each in its own words.
 const testing::Role listedWithoutGit{"listed-without-git", [](const testing::Words&) {
-  auto result = GitRepos::load();
-  return result.groups.empty() && result.note == "Git isn't installed. Install it with your package manager (for example, sudo apt install git) to inspect repositories." ? 0 : 1;
+  const std::string missing = "Git isn't installed. Install it with your package manager (for example, sudo apt install git) to ";
+  const auto repos = GitRepos::load();
+  const auto worktrees = Worktrees::load();
+  return repos.groups.empty() && repos.note == missing + "inspect repositories." && worktrees.groups.empty() &&
+                 worktrees.note == missing + "manage worktrees."
+             ? 0
+             : 1;
 }};
 
 // Repositories under a fixture home; a fake git answers count-objects from per-repository files

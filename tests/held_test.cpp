@@ -103,7 +103,7 @@ TEST(Held, TheItemItselfIsNeverFollowed) {
     EXPECT_FALSE(fs::is_symlink(dir / "p/link"));
     EXPECT_EQ(readFile(dir / "elsewhere/file"), "precious");
 
-    for (const std::string path : {std::string("/"), dir / "p/../elsewhere", dir / "p/./link", std::string("p/x")}) {
+    for (const std::string& path : {std::string("/"), dir / "p/../elsewhere", dir / "p/./link", std::string("p/x")}) {
       const HeldItem refused = HeldItem::reach(path);
       EXPECT_FALSE(refused.held()) << path;
       EXPECT_EQ(refused.parent.failure().kind, Kind::notPlain) << path;

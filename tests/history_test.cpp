@@ -698,7 +698,9 @@ TEST(History, AnOpeningWithoutAMarkIsTakenForCutShortUntilItsRecordComes) {
     ASSERT_FALSE(opened.unwritten);
     ASSERT_EQ(History::all().size(), 1u);
     EXPECT_TRUE(History::all()[0].partial);
-    if (compactedBetween) EXPECT_FALSE(History::compact());
+    if (compactedBetween) {
+      EXPECT_FALSE(History::compact());
+    }
     EXPECT_FALSE(History::append({"Developer", "item", 5, std::nullopt, false, opened.id}));
     EXPECT_FALSE(History::compact());
     const auto entries = History::all();

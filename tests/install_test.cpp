@@ -293,8 +293,9 @@ TEST_F(InstalledTree, NamesOnlyTheAddressesItWasGiven) {
   };
   for (const auto& c : cases) EXPECT_EQ(c.in.find(c.what) != std::string::npos, c.given) << c.what << " in\n" << c.in;
   for (const auto& file : fs::recursive_directory_iterator(prefix.path()))
-    if (file.is_regular_file() && file.path().extension() != ".gz")
+    if (file.is_regular_file() && file.path().extension() != ".gz") {
       EXPECT_EQ(readFile(file.path()).find("orvane.example"), std::string::npos) << file.path();
+    }
 }
 
 // Given its addresses, the build names each where it belongs, as the metadata's own validator and
@@ -340,7 +341,7 @@ TEST(Metadata, NamesTheAddressesTheBuildIsGiven) {
 // fortified calls where the build is optimised. Neither names a placeholder address: a build names
 // where it points the user, or points nowhere.
 TEST_F(InstalledTree, TheBinariesAreHardenedAndNameNoPlaceholder) {
-  for (const std::string binary : {program(), prefix / (std::string(ORVANE_FACE_DIR) + "/orvane-desktop.so")}) {
+  for (const std::string& binary : {program(), prefix / (std::string(ORVANE_FACE_DIR) + "/orvane-desktop.so")}) {
     const Shell::Result dynamic = Shell::run(tool("readelf"), {"--wide", "--dynamic", binary}, 30);
     ASSERT_EQ(dynamic.code, 0) << dynamic.err;
     const Shell::Result headers = Shell::run(tool("readelf"), {"--wide", "--program-headers", binary}, 30);
@@ -352,9 +353,10 @@ TEST_F(InstalledTree, TheBinariesAreHardenedAndNameNoPlaceholder) {
       EXPECT_NE(headers.out.find("GNU_RELRO"), std::string::npos) << binary << " has no read-only relocations";
       EXPECT_NE(symbols.out.find("__stack_chk_fail"), std::string::npos) << binary << " has no stack protector";
     }
-    if (ORVANE_FORTIFIED)
+    if (ORVANE_FORTIFIED) {
       EXPECT_TRUE(std::regex_search(symbols.out, std::regex(R"(\b__\w+_chk\b)")))
           << binary << " calls no fortified function (_FORTIFY_SOURCE)";
+    }
     EXPECT_EQ(strings.out.find("orvane.example"), std::string::npos) << binary;
   }
 }

@@ -284,7 +284,7 @@ TEST(PrivateSize, DecidedByTheVolumesAbilityToShare) {
     EXPECT_EQ(platform::volumeSharesBlocks(fd), c.shares);
     ::close(fd);
   }
-  std::system(("umount '" + mountPoint + "'").c_str());
+  EXPECT_EQ(std::system(("umount '" + mountPoint + "'").c_str()), 0);
 }
 
 // A walk of a tree tells each entry what it is itself and on which mount, enters folders only (a

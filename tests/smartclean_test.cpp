@@ -693,7 +693,9 @@ TEST(SmartClean, ACacheFolderTheUserLinkedElsewhereIsListedAndCleaned) {
     allocateFile(disk / "cache/junkapp/blob", 65536);
     fs::remove_all(t.home / ".cache");
     fs::create_directory_symlink(disk / "cache", t.home / ".cache");
-    if (shared) ASSERT_EQ(::chmod(t.home.path().c_str(), 0777), 0);
+    if (shared) {
+      ASSERT_EQ(::chmod(t.home.path().c_str(), 0777), 0);
+    }
     OrvSettings::resolveRootsAtStart();  // as main does
 
     const auto result = SmartClean::load();

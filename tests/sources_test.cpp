@@ -68,10 +68,11 @@ TEST(SourceTable, ScanAllMeasuresEveryListAndTheTrashStepByStep) {
 
 // A screen that isn't a cleanup list shows nothing from the samples, and asks no provider.
 TEST(SourceTable, SamplesOfAScreenOfItsOwnAreEmpty) {
-  for (Pane pane : {Pane::overview, Pane::lens, Pane::trash, Pane::history}) {
-    const ProviderResult result = Sources::samples(pane);
-    EXPECT_TRUE(result.groups.empty()) << rawValue(pane);
-    EXPECT_FALSE(result.note) << rawValue(pane);
+  for (const Source& row : Sources::all()) {
+    if (row.listed()) continue;
+    const ProviderResult result = Sources::samples(row.pane);
+    EXPECT_TRUE(result.groups.empty()) << row.raw;
+    EXPECT_FALSE(result.note) << row.raw;
   }
 }
 

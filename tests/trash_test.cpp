@@ -1283,7 +1283,7 @@ TEST_F(TrashModelTest, WhatStayedIsToldByTheRoadsReason) {
     GTEST_SKIP() << "no tmpfs mount here";
   struct Unmount {
     std::string at;
-    ~Unmount() { std::system(("umount '" + at + "' 2>/dev/null").c_str()); }
+    ~Unmount() { orvane::testing::cleanUp("umount '" + at + "' 2>/dev/null"); }
   } unmount{t.files() + "/mounted"};
   TrashModel model;
   loadFully(model);
@@ -1309,7 +1309,7 @@ TEST_F(TrashModelTest, WithoutPkexecDeleteWithPasswordSaysWhyAndWhatToRun) {
   if (std::system(("chattr +i '" + t.files() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
   struct Thaw {
     std::string at;
-    ~Thaw() { std::system(("chattr -i '" + at + "' 2>/dev/null").c_str()); }
+    ~Thaw() { orvane::testing::cleanUp("chattr -i '" + at + "' 2>/dev/null"); }
   } thaw{t.files()};
   const std::string noPkexec =
       "Administrator rights are needed, and pkexec, which asks for them, isn't installed (there is no /usr/bin/pkexec "

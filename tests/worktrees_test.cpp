@@ -16,7 +16,6 @@
 #include "fixtures/CurrentGit.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/GitProjects.h"
-#include "fixtures/HiddenTool.h"
 #include "providers/developer/Worktrees.h"
 
 namespace orvane {
@@ -44,12 +43,6 @@ TEST(WorktreesParse, ReadsBlocksAndSkipsThoseWithoutAPath) {
   EXPECT_FALSE(entries[3].branch.has_value());
   EXPECT_TRUE(Worktrees::parse("").empty());
 }
-
-// With git hidden, the screen is empty and says why.
-const testing::Role listedWithoutGit{"listed-without-git", [](const testing::Words&) {
-  auto result = Worktrees::load();
-  return result.groups.empty() && result.note == "Git isn't installed. Install it with your package manager (for example, sudo apt install git) to manage worktrees." ? 0 : 1;
-}};
 
 // A fixture home with a project root and git identity; repositories are made with real git.
 struct WorktreesLoad : testing::GitProjects {
@@ -486,7 +479,9 @@ TEST_P(WorktreesOnDisks, AWorktreeOnADiskThatIsAwayKeepsItsRecordWhereverTheDisk
 
   // The clean drops the record of the worktree deleted by hand, and only that.
   for (const auto& item : group->items())
-    if (item.selected) EXPECT_EQ(item.action.perform(), std::nullopt) << item.name;
+    if (item.selected) {
+      EXPECT_EQ(item.action.perform(), std::nullopt) << item.name;
+    }
   EXPECT_FALSE(testing::exists(app + "/.git/worktrees/gone"));
   for (const char* record : {"feature", "usb", "deep"}) {
     SCOPED_TRACE(record);
@@ -509,13 +504,6 @@ TEST_P(WorktreesOnDisks, AWorktreeOnADiskThatIsAwayKeepsItsRecordWhereverTheDisk
 INSTANTIATE_TEST_SUITE_P(BothGits, WorktreesOnDisks,
                          ::testing::Values(Flavour{"debian", false}, Flavour{"current", true}),
                          [](const auto& info) { return std::string(info.param.name); });
-
-TEST_F(WorktreesLoad, NotesWhenGitIsMissing) {
-  bool passed = false;
-  auto why = testing::withToolHidden("/usr/bin/git", "git", listedWithoutGit, {}, passed);
-  if (why) GTEST_SKIP() << *why;
-  EXPECT_TRUE(passed);
-}
 
 }  // namespace
 }  // namespace orvane

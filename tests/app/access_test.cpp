@@ -173,8 +173,8 @@ TEST(FolderSteps, EachFolderOnTheWayAsItIsOnDisk) {
   TempDir dir;
   makeDirs(dir / "a");
   writeFile(dir / "a/file", "x");
-  ::symlink("nowhere", (dir / "a/dangling").c_str());
-  ::symlink(".", (dir / "a/self").c_str());
+  ASSERT_EQ(::symlink("nowhere", (dir / "a/dangling").c_str()), 0);
+  ASSERT_EQ(::symlink(".", (dir / "a/self").c_str()), 0);
   auto kinds = [&](const std::string& path) {
     std::vector<std::pair<std::string, Step::Kind>> found;
     for (const Step& step : platform::folderSteps(dir.path(), path)) found.emplace_back(step.path, step.kind);

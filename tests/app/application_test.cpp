@@ -261,7 +261,9 @@ TEST_F(ShellTest, F1OpensTheManualOrSaysWhereItIs) {
     manual->trigger();
     EXPECT_TRUE(processEventsUntil([] { return !qApp->findChild<QObject*>("manualOpener"); })) << c.opener;
     setManualOpener("");
-    if (c.status >= 0) EXPECT_EQ(readFile(asked), "man:orvane") << c.opener;
+    if (c.status >= 0) {
+      EXPECT_EQ(readFile(asked), "man:orvane") << c.opener;
+    }
     auto* box = window.findChild<QMessageBox*>("manualBox");
     EXPECT_EQ(box != nullptr, c.says) << c.opener;
     if (!box) continue;

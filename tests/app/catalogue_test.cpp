@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 
+#include "app/ScreenTable.h"
 #include "app/SidebarEntries.h"
 #include "sources/SourceTable.h"
 #include "support/QtApp.h"
@@ -33,13 +34,17 @@ TEST(Catalogue, TwoTablesInTheirOrderWithOneRowPerCleanupPane) {
   for (std::size_t i = 1; i < Sources::all().size(); ++i)
     EXPECT_LE(Sources::all()[i - 1].section, Sources::all()[i].section) << Sources::all()[i].raw;
 
+  // Every pane is shown, once: a cleanup list by the list screen, any other by a screen of its own
+  // (app/ScreenTable), which a screen added later brings with it.
   std::map<Pane, int> rows;
   for (const Source* row : Sources::lists()) ++rows[row->pane];
-  for (Pane pane : allPanes()) {
-    const bool own = pane == Pane::overview || pane == Pane::lens || pane == Pane::trash || pane == Pane::history;
-    EXPECT_EQ(rows[pane], own ? 0 : 1) << rawValue(pane);
-    EXPECT_EQ(Sources::of(pane).listed(), !own) << rawValue(pane);
+  ASSERT_EQ(screenTable().size(), allPanes().size());
+  for (const ScreenEntry& entry : screenTable()) {
+    EXPECT_EQ(rows[entry.pane], Sources::of(entry.pane).listed() ? 1 : 0) << rawValue(entry.pane);
+    EXPECT_TRUE(entry.factory) << rawValue(entry.pane) << " has no screen";
   }
+  for (Pane own : {Pane::overview, Pane::lens, Pane::trash, Pane::history})
+    EXPECT_FALSE(Sources::of(own).listed()) << rawValue(own);
 }
 
 TEST(Catalogue, RowsCarryTheirBarJunkFlagAndAction) {
@@ -81,6 +86,17 @@ TEST(Catalogue, RawValuesParseExactly) {
       {"docker ", std::nullopt}, {"Smart Clean", std::nullopt}, {"cleanup", std::nullopt},
   };
   for (const Case& c : cases) EXPECT_EQ(paneFromRaw(c.text), c.pane) << '"' << c.text << '"';
+}
+
+// A failure names the value it compared; a value the printer doesn't know prints as its number.
+TEST(Catalogue, EnumsPrintByName) {
+  using ::testing::PrintToString;
+  EXPECT_EQ(PrintToString(Pane::dedupe), "Pane::dedupe");
+  EXPECT_EQ(PrintToString(Source::Section::developer), "Section::developer");
+  EXPECT_EQ(PrintToString(Source::Bar::rootsAdvisor), "Bar::rootsAdvisor");
+  EXPECT_EQ(PrintToString(platform::Unreached::Kind::untrusted), "Unreached::Kind::untrusted");
+  EXPECT_EQ(PrintToString(SingleInstance::Role::handedOver), "SingleInstance::Role::handedOver");
+  EXPECT_EQ(PrintToString(static_cast<Source::Section>(7)), "Section(7)");
 }
 
 TEST(Sidebar, OverviewThenCleanupThenDeveloperThenHistory) {

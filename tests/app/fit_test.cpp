@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QListView>
 #include <QMenu>
@@ -18,6 +19,7 @@
 #include <QStyleOptionToolButton>
 #include <QTabWidget>
 #include <QTextDocument>
+#include <QTimer>
 #include <QToolButton>
 
 #include "app/MainWindow.h"
@@ -212,6 +214,25 @@ TEST(TextFit, FindsTextsCutShortAndSparesThoseElidedOnPurpose) {
   EXPECT_FALSE(mentions(menuButton));
 }
 
+// A text set in a turn of the loop that follows a quiet one (a figure worked out off the window's
+// thread arriving, as the tray panel's Quick Clean figure does) asks for its layout only in the
+// turn after: the wait for the layout sees the button's new need and waits for its new width.
+TEST(TextFit, ALayoutIsAwaitedAfterATextArrivesInAQuietTurn) {
+  QWidget window;
+  auto* row = new QHBoxLayout(&window);
+  auto* button = new QPushButton("Clean …", &window);
+  row->addWidget(button);
+  row->addStretch(1);
+  window.resize(400, 60);
+  window.show();
+  ASSERT_TRUE(waitForLayout(&window));
+  // The first turn of the wait is quiet; the figure comes in the next.
+  QTimer::singleShot(0, &window, [&] { QTimer::singleShot(0, &window, [&] { button->setText("Clean 6.22 GB"); }); });
+  ASSERT_TRUE(waitForLayout(&window));
+  EXPECT_EQ(button->text(), "Clean 6.22 GB");
+  EXPECT_GE(button->width(), button->sizeHint().width());
+}
+
 // Every screen as the screenshots show it: the sample Trash and the scanned sample tree come from
 // the providers' and the core's own demonstration guards, which read the process's switch, so
 // this runs in a fresh copy of the program (at each scale) with ORVANE_DEMO set.
@@ -262,6 +283,9 @@ TEST(TextFitDemoChild, EveryScreenAtTheWindowsSize) {
   panel.setWindowFlags(Qt::Popup | Qt::FramelessWindowHint);
   panel.placeBeside(QRect());
   panel.show();
+  // Its figure is measured off the window's thread; what is checked is the button showing it.
+  EXPECT_TRUE(processEventsUntil([&] { return !panel.cleanButton()->text().endsWith(QString::fromUtf8("…")); }))
+      << panel.cleanButton()->text().toStdString();
   expectFits(&panel, "tray panel" + at);
 }
 

@@ -411,7 +411,9 @@ TEST(ListRows, AReloadFromElsewhereMovesNoRowInView) {
     for (int i = 0; i < 60; ++i) {
       const QModelIndex index = model.itemIndex(0, i);
       const auto was = shown.find(model.item(index)->id);
-      if (was != shown.end()) EXPECT_EQ(tree->visualRect(index).top(), was->second) << was->first;
+      if (was != shown.end()) {
+        EXPECT_EQ(tree->visualRect(index).top(), was->second) << was->first;
+      }
     }
 
     fake.pane->load();

@@ -155,7 +155,10 @@ TEST_F(WindowTest, BadgesFollowTheScanCacheAndTheTrashOnlyThroughIt) {
   EXPECT_EQ(badge(Pane::trash), std::nullopt);
   ScanCache::save("trash", 5'000'000, 2);
   ASSERT_TRUE(processEventsUntil([&] { return badge(Pane::trash) == "5 MB"; }));
-  for (Pane pane : {Pane::overview, Pane::lens, Pane::history}) {
+  // The screens whose rows show no figure, whatever the cache holds for their names.
+  for (const ScreenEntry& screen : screenTable()) {
+    if (screen.sidebar.badge) continue;
+    const Pane pane = screen.pane;
     ScanCache::save(std::string(rawValue(pane)), 9'000'000, 1);
     runQueuedEvents();  // the window hears of a save through a queued call
     EXPECT_EQ(badge(pane), std::nullopt) << rawValue(pane);

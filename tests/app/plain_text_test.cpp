@@ -459,6 +459,7 @@ TEST(PlainText, EveryScreenShowsNamesAsTheyAre) {
   // And each painted the names Qt would draw differently, whole, as they are.
   for (const std::string screen : {"Smart Clean", "Darur Adur", "Trash", "Projects", "History"})
     for (const Name& name : names)
-      if (drawnDifferently(name))
+      if (drawnDifferently(name)) {
         EXPECT_TRUE(walk.painted[screen].count(name.word)) << screen << ": " << name.shown.toStdString() << " not painted";
+      }
 }

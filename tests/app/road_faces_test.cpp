@@ -209,7 +209,9 @@ TEST(RoadFaces, EveryFaceCountsRecordsAndTellsTheSame) {
     const ByteCount swapped = face.swapped ? 0 : link;
     EXPECT_NE(seen.message.find(byteFormatter(removable + swapped)), std::string::npos) << seen.message;
     EXPECT_NE(seen.message.find(face.gone), std::string::npos) << seen.message;
-    if (face.swapped) EXPECT_NE(seen.message.find(face.swapped), std::string::npos) << seen.message;
+    if (face.swapped) {
+      EXPECT_NE(seen.message.find(face.swapped), std::string::npos) << seen.message;
+    }
     EXPECT_EQ(seen.left, std::vector<std::string>{"stuck"}) << seen.message;
     std::map<std::string, ByteCount> records;
     for (const auto& entry : History::all()) {

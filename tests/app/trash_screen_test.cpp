@@ -483,7 +483,9 @@ TEST(TrashScreenTest, ADataFolderTheUserLinkedElsewhereIsListedOrSaysWhyNot) {
     makeDirs(disk / "share");
     std::filesystem::create_directory_symlink(disk / "share", t.home / ".local/share");
     t.trash("report.pdf", t.home / "Desktop/report.pdf");
-    if (shared) ASSERT_EQ(::chmod((t.home / ".local").c_str(), 0777), 0);
+    if (shared) {
+      ASSERT_EQ(::chmod((t.home / ".local").c_str(), 0777), 0);
+    }
     OrvSettings::resolveRootsAtStart();  // as main does
     TrashScreen s;
     EXPECT_EQ(s.model.denied(), shared);
@@ -873,7 +875,7 @@ TEST(TrashScreenTest, WithoutPkexecTheFooterSaysWhatToRunInstead) {
   if (std::system(("chattr +i '" + t.files() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
   struct Thaw {
     std::string at;
-    ~Thaw() { std::system(("chattr -i '" + at + "' 2>/dev/null").c_str()); }
+    ~Thaw() { orvane::testing::cleanUp("chattr -i '" + at + "' 2>/dev/null"); }
   } thaw{t.files()};
   const std::string noPkexec = "Administrator rights are needed, and pkexec, which asks for them, isn't installed.";
   TrashModel model({}, {.unavailable = [&] { return std::optional<std::string>(noPkexec); },

@@ -1,6 +1,7 @@
 #include "QtApp.h"
 
 #include <atomic>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -92,9 +93,13 @@ bool waitForUpdates(const QObject* owner) {
 }
 
 bool waitForLayout(const QWidget* widget) {
+  // A child's size hint is in the shape too: a text set in a turn (a figure worked out off the
+  // window's thread arriving) changes no geometry in that turn, only the hint, and the layout it
+  // asks for comes a turn later; without the hint that turn would pass for a quiet one.
   auto shape = [widget] {
-    std::vector<std::pair<QRect, bool>> found{{widget->geometry(), widget->isVisible()}};
-    for (const QWidget* child : widget->findChildren<QWidget*>()) found.emplace_back(child->geometry(), child->isVisible());
+    std::vector<std::tuple<QRect, bool, QSize>> found{{widget->geometry(), widget->isVisible(), widget->sizeHint()}};
+    for (const QWidget* child : widget->findChildren<QWidget*>())
+      found.emplace_back(child->geometry(), child->isVisible(), child->sizeHint());
     return found;
   };
   // Two quiet turns in a row: what one turn's layout posts is laid out in the next.
