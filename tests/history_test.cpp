@@ -719,10 +719,10 @@ std::string namesInOrder() {
 // come to, a line each. Words: the report.
 const testing::Role journalUses{"journal-uses", [](const testing::Words& words) {
   std::string seen = namesInOrder() + "\n";
-  seen += History::append({"Developer", "lost", 1, std::nullopt, false}).value_or("written") + "\n";
-  seen += History::compact().value_or("compacted") + "\n";
+  seen += History::append({"Developer", "lost", 1, std::nullopt, false}).value_or(Failure{"written"}).why + "\n";
+  seen += History::compact().value_or(Failure{"compacted"}).why + "\n";
   seen += namesInOrder() + "\n";
-  seen += History::record("Developer", "next", 2, std::nullopt).value_or("written") + "\n";
+  seen += History::record("Developer", "next", 2, std::nullopt).value_or(Failure{"written"}).why + "\n";
   seen += namesInOrder();
   testing::writeFile(words.at(0), seen);
   return 0;
@@ -883,9 +883,9 @@ TEST(History, ARecordThatCanNotBeWrittenSaysWhy) {
   FixtureHome home;
   testing::FullFolder full(home / ".local/share/Orvane");
   if (!full.available()) GTEST_SKIP() << full.why();
-  EXPECT_EQ(History::record("Developer", "lost", 1, std::nullopt), "No space left on device");
+  EXPECT_EQ(History::record("Developer", "lost", 1, std::nullopt), Failure{"No space left on device"});
   EXPECT_TRUE(History::all().empty());
-  EXPECT_EQ(History::withUnwritten("Freed 8 KB.", std::string("No space left on device")),
+  EXPECT_EQ(History::withUnwritten("Freed 8 KB.", Failure{"No space left on device"}),
             "Freed 8 KB, but the history couldn't be written: No space left on device.");
   EXPECT_EQ(History::withUnwritten("Freed 8 KB.", std::nullopt), "Freed 8 KB.");
 }
