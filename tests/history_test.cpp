@@ -875,7 +875,7 @@ TEST(History, ARecordThatCanNotBeWrittenSaysWhy) {
     std::filesystem::remove(lock);
     std::filesystem::create_directory(lock);
     EXPECT_EQ(History::record("Developer", "second", 2, std::nullopt),
-              "its lock " + lock + " can't be used (it's a folder, not a file)");
+              Failure{"its lock " + lock + " can't be used (it's a folder, not a file)"});
     History::clear();
     ASSERT_EQ(History::all().size(), 1u);
     EXPECT_EQ(History::all()[0].name, "first");
