@@ -82,7 +82,7 @@ int main(int argc, char** argv) {
     const double perRecord = since(start);
     if (std::system(("rm -rf '" + home + "'").c_str()) != 0) std::fprintf(stderr, "couldn't remove %s\n", home.c_str());
     std::printf("%8d %18.3f %22.3f %s\n", count, atEnd, perRecord,
-                result.unwritten ? result.unwritten->c_str() : "");
+                result.unwritten ? result.unwritten->why.c_str() : "");
   }
   return 0;
 }

@@ -41,7 +41,7 @@ std::vector<GroupPtr> groupsOf(int items) {
                              .freeable = 1'000'000 + i,
                              .badges = {Badge{"untouched 30+ days", Badge::Tone::warn}},
                              .selected = i % 3 == 0,
-                             .action = OrvAction::custom([] { return std::optional<std::string>(); })});
+                             .action = OrvAction::custom([] { return std::optional<Failure>(); })});
     }
     result.push_back(makeGroup("group-" + std::to_string(g), "Group " + std::to_string(g), "a subtitle", "folder",
                                std::vector<Badge>{}, std::move(list), std::nullopt, std::nullopt));

@@ -111,7 +111,7 @@ TEST(RemovePathsAction, StopsAtTheFirstRefusal) {
   writeFile(home / "Library/x", "x");
   writeFile(home / "p/build/out.o", "object");
   auto action = OrvAction::removePaths({home / "Library", home / "p/build"});
-  EXPECT_EQ(action.perform(), "Refused to delete " + (home / "Library"));
+  EXPECT_EQ(action.perform(), Failure{"Refused to delete " + (home / "Library")});
   EXPECT_TRUE(exists(home / "p/build/out.o"));
 }
 
@@ -134,7 +134,7 @@ TEST(RemovePathsAction, NeverFollowsALinkInsideTheAcceptedPath) {
   ASSERT_EQ(::symlink(outside.path().c_str(), (home / "p/link").c_str()), 0);
   auto failure = OrvAction::removePaths({home / "p/link/x"}).perform();
   ASSERT_TRUE(failure.has_value());
-  EXPECT_EQ(failure->rfind("Couldn't delete x: ", 0), 0u) << *failure;
+  EXPECT_EQ(failure->why.rfind("Couldn't delete x: ", 0), 0u) << failure->why;
   EXPECT_EQ(readFile(outside / "x/keep"), "precious");
 }
 
@@ -193,7 +193,7 @@ TEST(TrashAction, PassesTheRemovalGuardLikeADelete) {
     auto outcome = OrvAction::trash({path}).execute();
     std::string failure = c.failure;
     if (auto at = failure.find("<path>"); at != std::string::npos) failure.replace(at, 6, path);
-    EXPECT_EQ(outcome.failed().value_or(""), failure);
+    EXPECT_EQ(outcome.failed().value_or(Failure{}).why, failure);
     EXPECT_EQ(exists(path), !failure.empty());
   }
   EXPECT_TRUE(exists(outside / "photos/holiday.jpg"));
@@ -322,7 +322,7 @@ TEST(TrashAction, MovesWhatLiesInsideADiskMountedBelowMnt) {
     const std::string trash = disk + "/.Trash-" + std::to_string(::getuid());
     EXPECT_EQ(readFile(trash + "/files/old/film.mkv"), "film");
     EXPECT_NE(readFile(trash + "/info/old.trashinfo").find("Path="), std::string::npos);
-    EXPECT_EQ(OrvAction::trash({disk}).perform(), "Refused to move " + disk + " to the Trash");
+    EXPECT_EQ(OrvAction::trash({disk}).perform(), Failure{"Refused to move " + disk + " to the Trash"});
   }
   ::rmdir(disk.c_str());
 }
@@ -343,7 +343,7 @@ TEST(RemovePathsAction, CountsOnlyWhatItRemoved) {
     GTEST_SKIP() << "chattr +i not supported here";
   long long before = duBytes(item);
   auto partly = OrvAction::removePaths({item}).execute();
-  EXPECT_EQ(partly.failed(), "node_modules was only partly deleted: " + item + "/pkg2/stuck: Operation not permitted");
+  EXPECT_EQ(partly.failed(), Failure{"node_modules was only partly deleted: " + item + "/pkg2/stuck: Operation not permitted"});
   EXPECT_TRUE(partly.partial);
   EXPECT_EQ(partly.bytes, before - duBytes(item));
 }
@@ -374,7 +374,7 @@ TEST(CommandsAction, WhatTheToolWasExpectedToFreeIsCheckedAfterwards) {
     action.frees = {path};
     action.named = {Road::listing(path)};  // what it held when listed: what is left of it may go
     auto outcome = action.execute();
-    EXPECT_EQ(outcome.failed(), c.failure);
+    EXPECT_EQ(outcome.failed(), c.failure ? std::optional(Failure{*c.failure}) : std::nullopt);
     EXPECT_EQ(outcome.bytes, c.failure ? 0 : before);
     EXPECT_EQ(exists(path), c.failure.has_value());
   }
@@ -386,9 +386,9 @@ TEST(CommandsAction, OnlyTheLastStatusCounts) {
   auto silent = fakeTool(dir.path(), "silent", "exit 1");
   auto works = fakeTool(dir.path(), "works", "echo fine");
   EXPECT_EQ(OrvAction::run({{fails}, {works}}).perform(), std::nullopt);
-  EXPECT_EQ(OrvAction::run({{works}, {fails}}).perform(), "broken");
-  EXPECT_EQ(OrvAction::run({{works}, {silent}}).perform(), "silent failed");
-  EXPECT_EQ(OrvAction::run({{fakeTool(dir.path(), "out", "echo '  only out  '; exit 1")}}).perform(), "only out");
+  EXPECT_EQ(OrvAction::run({{works}, {fails}}).perform(), Failure{"broken"});
+  EXPECT_EQ(OrvAction::run({{works}, {silent}}).perform(), Failure{"silent failed"});
+  EXPECT_EQ(OrvAction::run({{fakeTool(dir.path(), "out", "echo '  only out  '; exit 1")}}).perform(), Failure{"only out"});
 }
 
 TEST(CommandsAction, ArgumentsReachTheToolUnchanged) {
@@ -404,19 +404,19 @@ TEST(AdminAction, RunsTheArgumentVectorAsAdministrator) {
   auto record = fakeTool(dir.path(), "record", "printf '%s\\n' \"$@\" > \"" + (dir / "args") + "\"");
   EXPECT_EQ(OrvAction::admin({record, "x\"y", "a\\b"}).perform(), std::nullopt);
   EXPECT_EQ(readFile(dir / "args"), "x\"y\na\\b\n");
-  EXPECT_EQ(OrvAction::admin({fakeTool(dir.path(), "no", "exit 1")}).perform(), "Cancelled");
+  EXPECT_EQ(OrvAction::admin({fakeTool(dir.path(), "no", "exit 1")}).perform(), Failure{"Cancelled"});
 }
 
 TEST(CustomAction, ItsResultIsTheResult) {
-  EXPECT_EQ(OrvAction::custom([] { return std::optional<std::string>("nope"); }).perform(), "nope");
-  EXPECT_EQ(OrvAction::custom([] { return std::optional<std::string>(); }).perform(), std::nullopt);
+  EXPECT_EQ(OrvAction::custom([] { return std::optional(Failure{"nope"}); }).perform(), Failure{"nope"});
+  EXPECT_EQ(OrvAction::custom([] { return std::optional<Failure>(); }).perform(), std::nullopt);
 }
 
 TEST(CustomAction, AClosureThatThrowsFailsItsItemInsteadOfEndingTheProgram) {
-  auto throwing = OrvAction::custom([]() -> std::optional<std::string> { throw std::runtime_error("bad plist"); });
-  EXPECT_EQ(throwing.perform(), "Failed: bad plist");
-  auto odd = OrvAction::custom([]() -> std::optional<std::string> { throw 42; });
-  EXPECT_EQ(odd.perform(), "Failed for an unknown reason");
+  auto throwing = OrvAction::custom([]() -> std::optional<Failure> { throw std::runtime_error("bad plist"); });
+  EXPECT_EQ(throwing.perform(), Failure{"Failed: bad plist"});
+  auto odd = OrvAction::custom([]() -> std::optional<Failure> { throw 42; });
+  EXPECT_EQ(odd.perform(), Failure{"Failed for an unknown reason"});
 }
 
 namespace {
@@ -508,4 +508,71 @@ TEST(ListedActions, OnlyWhatWasListedGoes) {
       }
     }
   }
+}
+
+// An item made from a path is what the lists make of one: the path as its id and revealed path,
+// the blocks du counts (the folder's own included, a link's own, not its target's), and an action
+// that removes only what the path held when it was made.
+TEST(MeasuredItem, HoldsThePathsFiguresAndRemovesOnlyWhatWasListed) {
+  FixtureHome home;
+  TempDir outside("orvane-outside");
+  writeFile(outside / "target", std::string(64 * 1024, 't'));
+  writeFile(home / "p/file", std::string(20 * 1024, 'f'));
+  writeFile(home / "p/folder/a", std::string(8 * 1024, 'a'));
+  writeFile(home / "p/folder/b", "b");
+  ASSERT_EQ(::symlink((outside / "target").c_str(), (home / "p/link").c_str()), 0);
+  const auto blocks = [](const std::string& path) {
+    struct stat status{};
+    return ::lstat(path.c_str(), &status) == 0 ? ByteCount{status.st_blocks} * 512 : ByteCount{0};
+  };
+  struct Case {
+    const char* what;
+    std::string path;
+    ByteCount size;
+  } cases[] = {
+      {"a file", home / "p/file", blocks(home / "p/file")},
+      {"a folder", home / "p/folder",
+       blocks(home / "p/folder") + blocks(home / "p/folder/a") + blocks(home / "p/folder/b")},
+      {"a link", home / "p/link", blocks(home / "p/link")},
+      {"a path gone", home / "p/gone", 0},
+  };
+  for (const auto& c : cases) {
+    const OrvItem item = OrvItem::measured(c.path, "named");
+    EXPECT_EQ(item.id, c.path) << c.what;
+    EXPECT_EQ(item.name, "named") << c.what;
+    EXPECT_EQ(item.revealPath, c.path) << c.what;
+    EXPECT_EQ(item.size, c.size) << c.what;
+    EXPECT_EQ(item.freeable, c.size) << c.what;
+    EXPECT_EQ(item.action.kind, OrvAction::Kind::removePaths) << c.what;
+    EXPECT_EQ(item.action.paths, std::vector<std::string>{c.path}) << c.what;
+  }
+
+  // What the name holds by the time of the removal, if it isn't what was listed, stays.
+  const OrvItem gone = OrvItem::measured(home / "p/gone", "gone");
+  writeFile(home / "p/gone", "came later");
+  EXPECT_TRUE(gone.action.perform().has_value());
+  EXPECT_EQ(readFile(home / "p/gone"), "came later");
+
+  for (const char* name : {"file", "folder", "link"}) {
+    const std::string path = home / ("p/" + std::string(name));
+    EXPECT_EQ(OrvItem::measured(path, name).action.perform(), std::nullopt) << name;
+    EXPECT_FALSE(platform::lexists(path)) << name;
+  }
+  EXPECT_EQ(readFile(outside / "target"), std::string(64 * 1024, 't'));
+}
+
+// A list that measured its paths already, or made its own action, or moves to the Trash, keeps
+// what it gave.
+TEST(MeasuredItem, TakesTheListsOwnFiguresAndAction) {
+  FixtureHome home;
+  writeFile(home / "p/file", "f");
+  const OrvItem given = OrvItem::measured(home / "p/file", "file",
+                                          {.usage = DiskScanner::Usage{.size = 7, .freeable = 3},
+                                           .action = OrvAction::run({{"/bin/true"}})});
+  EXPECT_EQ(given.size, 7);
+  EXPECT_EQ(given.freeable, 3);
+  EXPECT_EQ(given.action.kind, OrvAction::Kind::commands);
+  const OrvItem trashed = OrvItem::measured(home / "p/file", "file", {.toTrash = true});
+  EXPECT_EQ(trashed.action.kind, OrvAction::Kind::trash);
+  EXPECT_EQ(trashed.action.listed, std::vector{platform::HeldItem::reach(home / "p/file").now});
 }

@@ -134,7 +134,7 @@ const testing::Role adminAsAnOrdinaryUser{"admin-as-an-ordinary-user", [](const 
     return int{noUser};
   Shell::setExtraSearchPaths({words.at(1)});
   testing::writeFile(words.at(2),
-                     OrvAction::admin({"/bin/rm", "-rf", "--", "/nonexistent"}).perform().value_or(succeeded));
+                     OrvAction::admin({"/bin/rm", "-rf", "--", "/nonexistent"}).perform().value_or(Failure{succeeded}).why);
   return 0;
 }};
 
@@ -204,9 +204,9 @@ TEST(Administrator, OnlyASystemProgramRunsAsAdministrator) {
   const std::string tool = testing::fakeTool(home / "tools", "tmutil", "touch '" + ran + "'\nexit 0");
   owned(tool, nobody);
   EXPECT_EQ(OrvAction::admin({tool, "deletelocalsnapshots", "2025-06-07-080910"}).perform(),
-            "Refused to run " + tool + " as administrator: " + tool + " doesn't belong to root.");
+            Failure{"Refused to run " + tool + " as administrator: " + tool + " doesn't belong to root."});
   EXPECT_EQ(OrvAction::admin({"rm", "-rf", ran}).perform(),
-            "Refused to run rm as administrator: rm is not a full path.");
+            Failure{"Refused to run rm as administrator: rm is not a full path."});
   EXPECT_FALSE(testing::exists(ran));
   // The system's own program runs.
   testing::writeFile(home / "stuck", "x");

@@ -391,7 +391,7 @@ TEST(DedupeReplace, EachCopyThatIsNotExactlyAsExpectedIsLeftAlone) {
     const std::string before = regular ? describe(trio.copy1) + quietly(trio.copy1) : "";
 
     auto outcome = Dedupe::share(keep, copies);
-    EXPECT_EQ(outcome.failed(), "copy1.bin: " + c.reason) << c.name;
+    EXPECT_EQ(outcome.failed(), Failure{"copy1.bin: " + c.reason}) << c.name;
     EXPECT_EQ(outcome.bytes, allocated(trio.copy2)) << c.name << ": only the other copy's blocks";
     if (regular) {
       EXPECT_EQ(describe(trio.copy1) + quietly(trio.copy1), before) << c.name;
@@ -402,9 +402,9 @@ TEST(DedupeReplace, EachCopyThatIsNotExactlyAsExpectedIsLeftAlone) {
   }
 
   auto trio = makeTrio(volume / "self");
-  EXPECT_EQ(Dedupe::cloneReplace(listed(trio.keep), listedAll({trio.keep})), "keep.bin: same file");
+  EXPECT_EQ(Dedupe::cloneReplace(listed(trio.keep), listedAll({trio.keep})), Failure{"keep.bin: same file"});
   writeFile(elsewhere / "copy.bin", trio.contents);
-  EXPECT_EQ(Dedupe::cloneReplace(listed(trio.keep), listedAll({elsewhere / "copy.bin"})), "copy.bin: on a different volume");
+  EXPECT_EQ(Dedupe::cloneReplace(listed(trio.keep), listedAll({elsewhere / "copy.bin"})), Failure{"copy.bin: on a different volume"});
 }
 
 // Between the scan and the share, the copy's name is given to another file with the same bytes, or
@@ -445,7 +445,7 @@ TEST(DedupeReplace, AFileOrFolderSwappedSinceTheScanIsLeftAlone) {
     const std::string before = describe(c.untouched);
 
     auto outcome = Dedupe::share(sets);
-    EXPECT_EQ(outcome.failed(), "1 of 1 set not fully shared: copy.bin: " + c.reason);
+    EXPECT_EQ(outcome.failed(), Failure{"1 of 1 set not fully shared: copy.bin: " + c.reason});
     EXPECT_EQ(outcome.bytes, 0);
     EXPECT_FALSE(sharesExtents(c.untouched));
     EXPECT_EQ(describe(c.untouched), before);
@@ -515,7 +515,7 @@ TEST(DedupeReplace, MissingKeptFileTouchesNothing) {
   auto trio = makeTrio(volume.path());
   auto ino = inode(trio.copy1);
   ::unlink(trio.keep.c_str());
-  EXPECT_EQ(Dedupe::cloneReplace(listed(trio.keep), listedAll({trio.copy1, trio.copy2})), "keep.bin is missing or changed; rescan");
+  EXPECT_EQ(Dedupe::cloneReplace(listed(trio.keep), listedAll({trio.copy1, trio.copy2})), Failure{"keep.bin is missing or changed; rescan"});
   EXPECT_EQ(inode(trio.copy1), ino);
 }
 
@@ -525,15 +525,15 @@ TEST(DedupeReplace, FailureSummariesAndFreedBytesOfPartSharedSets) {
   auto trio = makeTrio(volume.path());
   const std::string dir = volume.path();
   auto outcome = Dedupe::share(listed(trio.keep), listedAll({trio.copy1, dir + "/gone1", dir + "/gone2"}));
-  EXPECT_EQ(outcome.failed(), "2 of 3 copies skipped: gone1: missing; gone2: missing");
+  EXPECT_EQ(outcome.failed(), Failure{"2 of 3 copies skipped: gone1: missing; gone2: missing"});
   EXPECT_EQ(outcome.bytes, allocated(trio.copy1));
   EXPECT_EQ(Dedupe::cloneReplace(listed(trio.keep), listedAll({dir + "/g1", dir + "/g2", trio.copy1, dir + "/g3", dir + "/g4"})),
-            "4 of 5 copies skipped: g1: missing; g2: missing; g3: missing");
+            Failure{"4 of 5 copies skipped: g1: missing; g2: missing; g3: missing"});
 
   auto other = makeTrio(volume / "other", 40000, 21);
   std::vector<Dedupe::DupSet> sets = {listedSet({trio.keep, trio.copy2}), listedSet({other.keep, other.copy1, dir + "/nothing"})};
   outcome = Dedupe::share(sets);
-  EXPECT_EQ(outcome.failed(), "1 of 2 sets not fully shared: nothing: missing");
+  EXPECT_EQ(outcome.failed(), Failure{"1 of 2 sets not fully shared: nothing: missing"});
   EXPECT_EQ(outcome.bytes, allocated(trio.copy2) + allocated(other.copy1));
   EXPECT_EQ(ownBytes(trio.copy2), 0);
 }
@@ -558,8 +558,8 @@ TEST(DedupeReplace, EveryCopyOfALargeSetKeepsItsOutcome) {
     }
   }
   auto outcome = Dedupe::share(listed(trio.keep), listedAll(copies));
-  EXPECT_EQ(outcome.failed(), "3 of 40 copies skipped: copy0.bin: no longer identical; copy17.bin: no longer identical; "
-                             "copy33.bin: owned by another user");
+  EXPECT_EQ(outcome.failed(), Failure{"3 of 40 copies skipped: copy0.bin: no longer identical; copy17.bin: no longer identical; "
+                             "copy33.bin: owned by another user"});
   EXPECT_EQ(outcome.bytes, expected);
   for (int i = 0; i < 40; ++i) {
     EXPECT_EQ(ownBytes(copies[static_cast<std::size_t>(i)]) == 0, i != 0 && i != 17 && i != 33) << i;
@@ -582,7 +582,7 @@ TEST(DedupeReplace, ManySetsAtOnceEachKeepItsOutcome) {
     sets.push_back(listedSet({keep, copy}));
   }
   auto outcome = Dedupe::share(sets);
-  EXPECT_EQ(outcome.failed(), "1 of 600 sets not fully shared: copy300: missing");
+  EXPECT_EQ(outcome.failed(), Failure{"1 of 600 sets not fully shared: copy300: missing"});
   EXPECT_EQ(outcome.bytes, expected);
   EXPECT_EQ(ownBytes(volume / "copy599"), 0);
 }
@@ -594,7 +594,7 @@ TEST(DedupeReplace, VolumeWithoutClones) {
   auto ino = inode(trio.copy1);
   auto outcome = Dedupe::share(listed(trio.keep), listedAll({trio.copy1, trio.copy2}));
   EXPECT_EQ(outcome.failed(),
-            "2 of 2 copies skipped: copy1.bin: volume doesn't support clones; copy2.bin: volume doesn't support clones");
+            Failure{"2 of 2 copies skipped: copy1.bin: volume doesn't support clones; copy2.bin: volume doesn't support clones"});
   EXPECT_EQ(outcome.bytes, 0);
   EXPECT_EQ(inode(trio.copy1), ino);
   EXPECT_EQ(readFile(trio.copy1), trio.contents);
@@ -654,7 +654,7 @@ TEST(DedupeReplace, AFileCutShortWhileSharingCountsOnlyWhatWasShared) {
     });
     auto outcome = Dedupe::share(listed(trio.keep), listedAll({trio.copy1}));
     Dedupe::setBeforeEachRange(nullptr);
-    EXPECT_EQ(outcome.failed(), "copy1.bin: changed while sharing; skipped") << c.name;
+    EXPECT_EQ(outcome.failed(), Failure{"copy1.bin: changed while sharing; skipped"}) << c.name;
     EXPECT_EQ(outcome.bytes, c.freed) << c.name;
     EXPECT_EQ(outcome.partial, c.freed > 0) << c.name;
     const std::string cut = trio.contents.substr(0, static_cast<std::size_t>(c.cutTo));

@@ -159,14 +159,14 @@ TEST_F(DemoSafetyChild, EveryRealActionIsRefused) {
       OrvAction::admin({"/bin/rm", "-rf", real.cache()}),
       OrvAction::custom([path = real.cache()] {
         std::filesystem::remove_all(path);
-        return std::optional<std::string>();
+        return std::optional<Failure>();
       }),
       OrvAction::counting([path = real.cache()] {
         std::filesystem::remove_all(path);
         return Road::Outcome::finished(1);
       }),
   };
-  for (const auto& action : actions) EXPECT_EQ(action.perform(), Demo::refusal());
+  for (const auto& action : actions) EXPECT_EQ(action.perform(), Failure{Demo::refusal()});
   EXPECT_EQ(OrvAction::nothing().perform(), std::nullopt);
 }
 

@@ -351,7 +351,7 @@ TEST_P(GitConfinement, ARacerAtGcPidNeverLeadsGitOutOfTheRepository) {
     bool acted = false;
     {
       Racer racer(gitFolder + "/gc.pid", [&] { c.race(gitFolder); });
-      failure = item->action.perform();
+      if (auto failed = item->action.perform()) failure = failed->why;
       acted = racer.acted();
     }
     ASSERT_TRUE(acted) << "git gc ended before the racer saw gc.pid";
@@ -399,7 +399,7 @@ TEST_P(GitConfinement, APlantedHookReadsAndReachesNothingBeyondTheRepository) {
   {
     ExecGate gate({realGit}, "gc", [&] { testing::writeFile(gitFolder + "/later.conf", later); });
     if (gate.unavailable()) GTEST_SKIP() << *gate.unavailable();
-    failure = item->action.perform();
+    if (auto failed = item->action.perform()) failure = failed->why;
     ASSERT_TRUE(gate.acted()) << "gc started no step of its own";
   }
   EXPECT_NE(failure.value_or("").find("repository changed while git ran"), std::string::npos)
@@ -503,7 +503,8 @@ TEST_P(GitConfinement, ASharedFolderSwappedWhileOrvaneChecksLeadsGitNowhere) {
       if (gate.unavailable()) GTEST_SKIP() << *gate.unavailable();
       said = Worktrees::removalWhileClean(*Shell::which("git"), team + "/app", team + "/app-feature", item->action.named)
                  .perform()
-                 .value_or("(removed)");
+                 .value_or(Failure{"(removed)"})
+                 .why;
     } else {
       const auto run = testing::capture([] { return CLI::run({"worktrees", "clean", "--selected", "--yes"}); });
       said = run.out + run.err;
@@ -558,7 +559,7 @@ TEST_P(GitConfinement, AMountInsideWhatGitRewritesIsRefused) {
       EXPECT_FALSE(item->selected);
       EXPECT_NE(item->warning.value_or("").find(c.why), std::string::npos) << item->warning.value_or("");
       auto failure = item->action.perform();
-      EXPECT_NE(failure.value_or("").find(c.why), std::string::npos) << failure.value_or("(git ran)");
+      EXPECT_NE(failure.value_or(Failure{}).why.find(c.why), std::string::npos) << failure.value_or(Failure{"(git ran)"}).why;
     }
     for (const auto& command : {std::vector<std::string>{"gc", "--prune=now", "--quiet"}, {"worktree", "prune"},
                                 {"reflog", "expire", "--expire=now", "--all"}}) {
@@ -581,7 +582,7 @@ TEST_P(GitConfinement, AMountInsideWhatGitRewritesIsRefused) {
     const std::string why = "docs is another file system mounted there";
     EXPECT_NE(item->warning.value_or("").find(why), std::string::npos) << item->warning.value_or("");
     auto failure = item->action.perform();
-    EXPECT_NE(failure.value_or("").find(why), std::string::npos) << failure.value_or("(removed)");
+    EXPECT_NE(failure.value_or(Failure{}).why.find(why), std::string::npos) << failure.value_or(Failure{"(removed)"}).why;
     auto direct = Shell::run(realGit, {"-C", app, "worktree", "remove", "--force", side}, 60);
     EXPECT_EQ(direct.code, -1);
     EXPECT_NE(direct.err.find(why), std::string::npos) << direct.err;
@@ -705,7 +706,7 @@ TEST_P(GitConfinement, WithoutLandlockNothingIsRewrittenAndTheScreensSaySo) {
   EXPECT_FALSE(repo->selected);
   EXPECT_EQ(repo->warning, "app: " + missing);
   EXPECT_NE(repos.note.value_or("").find(missing), std::string::npos);
-  EXPECT_EQ(repo->action.perform(), "Refused to run git gc: " + missing);
+  EXPECT_EQ(repo->action.perform(), Failure{"Refused to run git gc: " + missing});
   EXPECT_EQ(git(app, "count-objects -v"), objects);
 
   auto worktrees = Worktrees::load();
@@ -714,7 +715,7 @@ TEST_P(GitConfinement, WithoutLandlockNothingIsRewrittenAndTheScreensSaySo) {
   EXPECT_FALSE(side->selected);
   EXPECT_EQ(side->warning, "app-side: " + missing);
   EXPECT_NE(worktrees.note.value_or("").find(missing), std::string::npos);
-  EXPECT_EQ(side->action.perform(), "Refused to run git worktree remove: " + missing);
+  EXPECT_EQ(side->action.perform(), Failure{"Refused to run git worktree remove: " + missing});
   EXPECT_TRUE(testing::exists(code + "/app-side/f0.txt"));
 
   for (const char* screen : {"git", "worktrees"}) {

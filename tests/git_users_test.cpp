@@ -312,8 +312,8 @@ TEST_P(UsersGit, AnUndecidedSettingKeepsRemovalsFromRunningAndSaysWhich) {
     EXPECT_NE(worktree->warning.value_or("").find(note), std::string::npos) << worktree->warning.value_or("");
     EXPECT_NE(worktree->warning.value_or("").find("(~/" + c.file + ")"), std::string::npos) << worktree->warning.value_or("");
     auto refused = worktree->action.perform();
-    EXPECT_NE(refused.value_or("").find("Refused to run git worktree remove: " + note), std::string::npos)
-        << refused.value_or("(removed)");
+    EXPECT_NE(refused.value_or(Failure{}).why.find("Refused to run git worktree remove: " + note), std::string::npos)
+        << refused.value_or(Failure{"(removed)"}).why;
     EXPECT_TRUE(testing::exists(side + "/f0.txt"));
 
     auto repos = GitRepos::load();
@@ -323,7 +323,7 @@ TEST_P(UsersGit, AnUndecidedSettingKeepsRemovalsFromRunningAndSaysWhich) {
     EXPECT_NE(item->warning.value_or("").find(note), std::string::npos) << item->warning.value_or("");
     EXPECT_NE(item->detail.find("git gc isn't run: " + note), std::string::npos) << item->detail;
     EXPECT_EQ(testing::badgeTexts(*item).back(), "your git settings");
-    EXPECT_NE(item->action.perform().value_or("").find("Refused to run git gc: " + note), std::string::npos);
+    EXPECT_NE(item->action.perform().value_or(Failure{}).why.find("Refused to run git gc: " + note), std::string::npos);
     EXPECT_TRUE(testing::exists(repo + "/.git/objects/pack/leftover.txt"));
     std::filesystem::remove(home / c.file);
   }

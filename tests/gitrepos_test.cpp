@@ -177,7 +177,7 @@ TEST_F(GitReposLoad, ObjectsThatLeadElsewhereAreNeverPreselected) {
   EXPECT_EQ(item.warning, "planted: " + why);
   auto failure = item.action.perform();
   ASSERT_TRUE(failure);
-  EXPECT_NE(failure->find(why), std::string::npos) << *failure;
+  EXPECT_NE(failure->why.find(why), std::string::npos) << failure->why;
 }
 
 TEST_F(GitReposLoad, LargeFoldersAndLFS) {

@@ -210,7 +210,7 @@ TEST_P(PlantedRepositories, RepositoriesThatConfigureCommandsAreNeverRun) {
       ASSERT_TRUE(item);
       EXPECT_EQ(item->warning, item->name + ": " + why);
       EXPECT_FALSE(item->selected);
-      EXPECT_EQ(item->action.perform(), why);
+      EXPECT_EQ(item->action.perform(), Failure{why});
     }
     auto direct = Shell::run(home / ".local/bin/git", {"-C", p.repo + "-side", "status"}, 60);
     EXPECT_EQ(direct.code, -1);
@@ -346,7 +346,7 @@ TEST_P(PlantedRepositories, PlantedLinksNeverLeadGitIntoTheUsersRepository) {
     EXPECT_EQ(item->warning, p.name + ": " + p.reason);
     EXPECT_FALSE(item->selected);
     auto failure = item->action.perform();
-    EXPECT_NE(failure.value_or("").find(p.reason), std::string::npos) << failure.value_or("(git ran)");
+    EXPECT_NE(failure.value_or(Failure{}).why.find(p.reason), std::string::npos) << failure.value_or(Failure{"(git ran)"}).why;
     for (const auto& command : {std::vector<std::string>{"gc", "--prune=now"}, {"reflog", "expire", "--expire=now", "--all"},
                                 {"repack", "-a", "-d"}, {"prune", "--expire=now"}}) {
       std::vector<std::string> arguments = {"-C", folder};
@@ -395,7 +395,7 @@ TEST_P(PlantedRepositories, ExtensionsThatNameAPlaceAreRefused) {
     ASSERT_TRUE(item);
     EXPECT_EQ(item->warning, p.name + ": " + why);
     EXPECT_FALSE(item->selected);
-    EXPECT_EQ(item->action.perform(), why);
+    EXPECT_EQ(item->action.perform(), Failure{why});
     auto direct = Shell::run(home / ".local/bin/git", {"-C", folder, "gc", "--prune=now"}, 60);
     EXPECT_EQ(direct.code, -1);
     EXPECT_NE(direct.err.find(why), std::string::npos) << direct.err;
@@ -446,7 +446,7 @@ TEST_P(PlantedRepositories, PlantedWorktreeRecordsNeverNameTheUsersCheckouts) {
     const std::string reason = "not a worktree of this repository: " + r.why;
     EXPECT_EQ(item->warning, item->name + ": " + reason);
     for (const auto& badge : item->badges) EXPECT_NE(badge.text, "safe to remove");
-    EXPECT_EQ(item->action.perform(), reason);
+    EXPECT_EQ(item->action.perform(), Failure{reason});
     auto direct = Shell::run(home / ".local/bin/git", {"-C", planted, "worktree", "remove", "--force", r.checkout}, 60);
     EXPECT_EQ(direct.code, -1);
     EXPECT_NE(direct.err.find(" is no worktree of "), std::string::npos) << direct.err;
@@ -582,7 +582,7 @@ TEST_P(PlantedRepositories, FilesGitWouldWaitOnNeverHoldTheListing) {
     ASSERT_TRUE(side);
     EXPECT_FALSE(side->selected);
     EXPECT_EQ(side->warning, side->name + ": " + why);
-    EXPECT_EQ(side->action.perform(), why);
+    EXPECT_EQ(side->action.perform(), Failure{why});
     const OrvItem* item = testing::itemWithId(repos.groups, repo);
     ASSERT_TRUE(item);
     const std::string expected = p.wholeRepository ? why : "unreachable objects are deleted right away";

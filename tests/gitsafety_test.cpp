@@ -467,7 +467,7 @@ TEST(GitSafetyRemoval, GitActionsUnderARefusedRootLeaveEverythingInPlace) {
   for (const auto& action : actions) {
     auto failure = OrvAction::run({action}).perform();
     ASSERT_TRUE(failure) << action[3];
-    EXPECT_EQ(failure->rfind("Refused to let git remove or rewrite ", 0), 0u) << *failure;
+    EXPECT_EQ(failure->why.rfind("Refused to let git remove or rewrite ", 0), 0u) << failure->why;
   }
   EXPECT_NE(Worktrees::removalWhileClean(git, app, side, {platform::ListedPath::now(app), platform::ListedPath::now(side)}).perform(),
             std::nullopt);

@@ -721,10 +721,10 @@ std::string namesInOrder() {
 // come to, a line each. Words: the report.
 const testing::Role journalUses{"journal-uses", [](const testing::Words& words) {
   std::string seen = namesInOrder() + "\n";
-  seen += History::append({"Developer", "lost", 1, std::nullopt, false}).value_or("written") + "\n";
-  seen += History::compact().value_or("compacted") + "\n";
+  seen += History::append({"Developer", "lost", 1, std::nullopt, false}).value_or(Failure{"written"}).why + "\n";
+  seen += History::compact().value_or(Failure{"compacted"}).why + "\n";
   seen += namesInOrder() + "\n";
-  seen += History::record("Developer", "next", 2, std::nullopt).value_or("written") + "\n";
+  seen += History::record("Developer", "next", 2, std::nullopt).value_or(Failure{"written"}).why + "\n";
   seen += namesInOrder();
   testing::writeFile(words.at(0), seen);
   return 0;
@@ -877,7 +877,7 @@ TEST(History, ARecordThatCanNotBeWrittenSaysWhy) {
     std::filesystem::remove(lock);
     std::filesystem::create_directory(lock);
     EXPECT_EQ(History::record("Developer", "second", 2, std::nullopt),
-              "its lock " + lock + " can't be used (it's a folder, not a file)");
+              Failure{"its lock " + lock + " can't be used (it's a folder, not a file)"});
     History::clear();
     ASSERT_EQ(History::all().size(), 1u);
     EXPECT_EQ(History::all()[0].name, "first");
@@ -885,9 +885,9 @@ TEST(History, ARecordThatCanNotBeWrittenSaysWhy) {
   FixtureHome home;
   testing::FullFolder full(home / ".local/share/Orvane");
   if (!full.available()) GTEST_SKIP() << full.why();
-  EXPECT_EQ(History::record("Developer", "lost", 1, std::nullopt), "No space left on device");
+  EXPECT_EQ(History::record("Developer", "lost", 1, std::nullopt), Failure{"No space left on device"});
   EXPECT_TRUE(History::all().empty());
-  EXPECT_EQ(History::withUnwritten("Freed 8 KB.", std::string("No space left on device")),
+  EXPECT_EQ(History::withUnwritten("Freed 8 KB.", Failure{"No space left on device"}),
             "Freed 8 KB, but the history couldn't be written: No space left on device.");
   EXPECT_EQ(History::withUnwritten("Freed 8 KB.", std::nullopt), "Freed 8 KB.");
 }

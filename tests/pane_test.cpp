@@ -29,7 +29,7 @@ OrvItem item(const std::string& name, std::optional<ByteCount> freeable, bool se
 }
 
 OrvItem plain(const std::string& name, std::optional<ByteCount> freeable, bool selected = true) {
-  return item(name, freeable, selected, OrvAction::custom([] { return std::optional<std::string>(); }));
+  return item(name, freeable, selected, OrvAction::custom([] { return std::optional<Failure>(); }));
 }
 
 GroupPtr group(const std::string& id, std::vector<OrvItem> items, std::optional<TimePoint> lastActive = {}) {
@@ -310,7 +310,7 @@ TEST_F(PaneTest, SequentialPerformNamesFailuresAndShowsOnlyThree) {
   std::vector<OrvItem> items;
   for (int i = 0; i < 5; ++i)
     items.push_back(item("bad" + std::to_string(i), 5, true,
-                         OrvAction::custom([i] { return std::optional<std::string>("no " + std::to_string(i)); })));
+                         OrvAction::custom([i] { return std::optional(Failure{"no " + std::to_string(i)}); })));
   CleanupList pane(fixed({}), std::nullopt);
   bool completed = false;
   pane.perform(items, std::nullopt, [&] { completed = true; });
@@ -323,7 +323,7 @@ TEST_F(PaneTest, SequentialPerformNamesFailuresAndShowsOnlyThree) {
 TEST_F(PaneTest, OverrideIsNotRecordedAndAbsentFreeableCountsZero) {
   CleanupList pane(fixed({}), std::nullopt);
   bool completed = false;
-  pane.perform({plain("x", 500)}, OrvAction::custom([] { return std::optional<std::string>(); }),
+  pane.perform({plain("x", 500)}, OrvAction::custom([] { return std::optional<Failure>(); }),
                [&] { completed = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
   EXPECT_EQ(*pane.message(), "Done.");
@@ -345,7 +345,7 @@ TEST_F(PaneTest, OverrideIsNotRecordedAndAbsentFreeableCountsZero) {
 // unticked; a row new to the list, or one that now warns of something, takes the default.
 TEST_F(PaneTest, AListingAfterACleanKeepsTheTicksTheUserLeft) {
   int loads = 0;
-  const auto failing = OrvAction::custom([] { return std::optional<std::string>("in use"); });
+  const auto failing = OrvAction::custom([] { return std::optional(Failure{"in use"}); });
   CleanupList pane(
       [&] {
         ++loads;
@@ -382,7 +382,7 @@ TEST_F(PaneTest, RefusedWhenEmptyOrBusy) {
   bool first = false;
   pane.perform({item("slow", 1, true, OrvAction::custom([&] {
                   while (!release) std::this_thread::sleep_for(1ms);
-                  return std::optional<std::string>();
+                  return std::optional<Failure>();
                 }))},
                std::nullopt, [&] { first = true; });
   pane.perform({plain("x", 1)}, std::nullopt, [&] { called = true; });

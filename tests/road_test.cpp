@@ -82,10 +82,10 @@ TEST(Road, AFailureKeepsItsOwnWordsAndItsReason) {
   FixtureHome home;
   testing::writeFile(home / "Library/x", "x");
   OrvItem tool{.id = "model", .name = "model", .freeable = 10,
-               .action = OrvAction::custom([] { return std::optional<std::string>("server unreachable"); })};
+               .action = OrvAction::custom([] { return std::optional(Failure{"server unreachable"}); })};
   OrvItem refused{.id = "lib", .name = "lib", .freeable = 10, .action = OrvAction::removePaths({home / "Library"})};
   OrvItem thrower{.id = "plist", .name = "plist", .freeable = 10,
-                  .action = OrvAction::custom([]() -> std::optional<std::string> { throw std::runtime_error("bad plist"); })};
+                  .action = OrvAction::custom([]() -> std::optional<Failure> { throw std::runtime_error("bad plist"); })};
   const Road::Result result = Road::run({.items = {Road::itemOf(tool, "Developer"), Road::itemOf(refused, "Developer"),
                                                    Road::itemOf(thrower, "Developer")}});
   ASSERT_EQ(result.items.size(), 3u);
@@ -186,9 +186,9 @@ TEST(Road, RunsAddUpToOneResultAndNameWhatStayed) {
   EXPECT_EQ(stayed[1].outcome.why, Road::Outcome::Why::refused);
 
   Road::Result unwritten;
-  unwritten.add({.unwritten = "No space left on device"});
-  unwritten.add({.unwritten = "Read-only file system"});
-  EXPECT_EQ(unwritten.unwritten, "No space left on device");
+  unwritten.add({.unwritten = Failure{"No space left on device"}});
+  unwritten.add({.unwritten = Failure{"Read-only file system"}});
+  EXPECT_EQ(unwritten.unwritten, Failure{"No space left on device"});
 }
 
 // Which runs may do their items at once: deletions of their own paths and works marked

@@ -279,7 +279,7 @@ TEST_F(RulesWorktrees, MergedCleanWorktreesOnlyAndTheirRemovalAsksAgain) {
   // Clean again: it goes, without force, and what it freed is counted.
   writeFile(index, saved);
   auto removed = items[0].action.execute();
-  EXPECT_FALSE(removed.failed()) << removed.failed().value_or("");
+  EXPECT_FALSE(removed.failed()) << removed.failed().value_or(Failure{}).why;
   EXPECT_FALSE(exists(merged));
   EXPECT_GT(removed.bytes, 0);
   EXPECT_TRUE(exists(ahead + "/work.txt"));

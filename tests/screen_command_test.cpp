@@ -29,7 +29,7 @@ OrvItem item(const std::string& name, std::optional<ByteCount> freeable, bool se
 }
 
 OrvAction nothing() {
-  return OrvAction::custom([] { return std::optional<std::string>(); });
+  return OrvAction::custom([] { return std::optional<Failure>(); });
 }
 
 // A screen loaded through the command line, with a count of how often its loader ran.
@@ -180,9 +180,10 @@ struct Counted {
   std::shared_ptr<int> runs = std::make_shared<int>(0);
   OrvAction action(std::optional<std::string> outcome = std::nullopt) {
     auto count = runs;
-    return OrvAction::custom([count, outcome] {
+    return OrvAction::custom([count, outcome]() -> std::optional<Failure> {
       ++*count;
-      return outcome;
+      if (outcome) return Failure{*outcome};
+      return std::nullopt;
     });
   }
 };
@@ -332,7 +333,7 @@ TEST(ScreenClean, MixedActionsRunInOrderWithNumberedProgress) {
   auto note = [order](std::string name) {
     return OrvAction::custom([order, name] {
       order->push_back(name);
-      return std::optional<std::string>();
+      return std::optional<Failure>();
     });
   };
   Screen screen;

@@ -616,7 +616,7 @@ TEST(SmartClean, DeletingATrashedItemDropsItsRecordAndRefusalsSaySo) {
   const OrvItem late = findGroup(SmartClean::load(), "trash")->items().at(0);
   std::filesystem::rename(volumeTrash, elsewhere / "moved");
   std::filesystem::create_directory_symlink(elsewhere / "moved", volumeTrash);
-  EXPECT_EQ(late.action.perform(), "Couldn't delete late.txt: a link took the place of " + volumeTrash);
+  EXPECT_EQ(late.action.perform(), Failure{"Couldn't delete late.txt: a link took the place of " + volumeTrash});
   EXPECT_TRUE(exists(elsewhere / "moved/files/late.txt"));
 }
 

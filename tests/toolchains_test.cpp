@@ -272,7 +272,7 @@ TEST_F(RustupHome, ARecordThatTookTheHashesNameStays) {
   const OrvAction uninstall = action();
   ASSERT_EQ(::renameat2(AT_FDCWD, hash.c_str(), AT_FDCWD, siblingHash.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
   const auto outcome = uninstall.execute();
-  EXPECT_EQ(outcome.failed(), name + " was left alone: what its name holds now isn't what was listed");
+  EXPECT_EQ(outcome.failed(), Failure{name + " was left alone: what its name holds now isn't what was listed"});
   EXPECT_EQ(testing::readFile(hash), "fedcba9876543210fedc\n");
   EXPECT_EQ(testing::readFile(siblingHash), "0123456789abcdef0123\n");
   EXPECT_EQ(testing::duBytes(target + "/lib/rustlib/deep/file"), 16 * 1024);

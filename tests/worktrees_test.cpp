@@ -353,7 +353,7 @@ TEST_F(WorktreesLoad, WorktreesOutsideTheGuardAreLeftInPlace) {
   ASSERT_TRUE(item);
   EXPECT_FALSE(item->selected);
   EXPECT_EQ(item->warning, "far: outside the folders Orvane may delete from");
-  EXPECT_EQ(item->action.perform(), "Refused to let git remove or rewrite " + far);
+  EXPECT_EQ(item->action.perform(), Failure{"Refused to let git remove or rewrite " + far});
   EXPECT_NE(Worktrees::removalWhileClean(*Shell::which("git"), app, far, item->action.named).perform(), std::nullopt);
   EXPECT_TRUE(testing::exists(far + "/.git"));
   EXPECT_NE(git(app, "worktree list --porcelain").find(far), std::string::npos);

@@ -14,6 +14,7 @@
 #include "core/DiskScanner.h"
 #include "core/Model.h"
 #include "core/Road.h"
+#include "platform/Failure.h"
 #include "platform/Files.h"
 #include "platform/Roots.h"
 #include "platform/Text.h"
@@ -125,7 +126,7 @@ bool refusedInDemo(const Args& args, const std::string& verb);
 // command stops with status 1.
 std::unique_ptr<platform::FileLock> cleanupLockOrRefusal();
 // Adds "historyError" with why the history couldn't be written to a removal's JSON result.
-void addUnwritten(nlohmann::json& result, const std::optional<std::string>& unwritten);
+void addUnwritten(nlohmann::json& result, const std::optional<Failure>& unwritten);
 
 // A line of text on standard output, and a line on standard error. Whatever the line holds that
 // doesn't show is written escaped (escapeControl), except the line breaks in it.

@@ -199,8 +199,8 @@ void emit(const nlohmann::json& value) {
   platform::writeAll(1, text);
 }
 
-void addUnwritten(nlohmann::json& result, const std::optional<std::string>& unwritten) {
-  if (unwritten) result["historyError"] = *unwritten;
+void addUnwritten(nlohmann::json& result, const std::optional<Failure>& unwritten) {
+  if (unwritten) result["historyError"] = unwritten->why;
 }
 
 void table(const std::vector<std::vector<std::string>>& rows, const std::vector<Align>& align,

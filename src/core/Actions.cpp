@@ -73,8 +73,8 @@ Outcome trashEach(const std::vector<std::string>& paths, const Identities& liste
 }
 
 // What a tool or a closure that can't count said: done, or left with its own words.
-Outcome toldBy(const std::optional<std::string>& failure) {
-  return failure ? Outcome::leftBehind(Why::toolFailed, *failure) : Outcome::unmeasured();
+Outcome toldBy(const std::optional<Failure>& failure) {
+  return failure ? Outcome::leftBehind(Why::toolFailed, failure->why) : Outcome::unmeasured();
 }
 
 // Only the system's own pkexec asks for the password: never one found on a search path, where a
@@ -84,13 +84,14 @@ const std::vector<std::string> pkexecPaths = {"/usr/bin/pkexec", "/bin/pkexec"};
 
 }  // namespace
 
-std::optional<std::string> OrvAction::administratorUnavailable() {
+std::optional<Failure> OrvAction::administratorUnavailable() {
   if (platform::effectiveUser() == 0) return std::nullopt;
   const auto pkexec = platform::systemProgram(pkexecPaths);
   if (!pkexec.path && pkexec.refusal.empty())
-    return "Administrator rights are needed, and pkexec, which asks for them, isn't installed (there is no " +
-           pkexecPaths[0] + " or " + pkexecPaths[1] + ").";
-  if (!pkexec.path) return "Administrator rights are needed, and pkexec isn't run to ask for them: " + pkexec.refusal + ".";
+    return Failure{"Administrator rights are needed, and pkexec, which asks for them, isn't installed (there is no " +
+                   pkexecPaths[0] + " or " + pkexecPaths[1] + ")."};
+  if (!pkexec.path)
+    return Failure{"Administrator rights are needed, and pkexec isn't run to ask for them: " + pkexec.refusal + "."};
   return std::nullopt;
 }
 
@@ -123,7 +124,7 @@ Outcome runAsAdministrator(const std::vector<std::string>& argv, const std::vect
     // Through pkexec the command can't be confined: an unprivileged process lays Landlock rules
     // only under no_new_privs, which keeps set-user-ID pkexec from gaining the administrator's
     // rights at all; and what asks for the password is polkit's agent, not a child of Orvane's.
-    if (auto unavailable = OrvAction::administratorUnavailable()) return Outcome::leftBehind(Why::unavailable, *unavailable);
+    if (auto unavailable = OrvAction::administratorUnavailable()) return Outcome::leftBehind(Why::unavailable, unavailable->why);
     const auto pkexec = platform::systemProgram(pkexecPaths);
     arguments.insert(arguments.begin(), *program.path);
     result = Shell::run(*pkexec.path, arguments, commandTimeout);
@@ -135,8 +136,8 @@ Outcome runAsAdministrator(const std::vector<std::string>& argv, const std::vect
   return text.empty() ? Outcome::leftBehind(Why::cancelled, "Cancelled") : Outcome::leftBehind(Why::toolFailed, text);
 }
 
-std::optional<std::string> runEach(const std::vector<std::vector<std::string>>& commands,
-                                   const std::vector<platform::ListedPath>& named) {
+std::optional<Failure> runEach(const std::vector<std::vector<std::string>>& commands,
+                               const std::vector<platform::ListedPath>& named) {
   Shell::Result last;
   std::string lastTool;
   bool ranAny = false;
@@ -148,7 +149,7 @@ std::optional<std::string> runEach(const std::vector<std::vector<std::string>>& 
   }
   if (!ranAny || last.code == 0) return std::nullopt;
   auto text = Shell::failureText(last);
-  return text.empty() ? lastTool + " failed" : text;
+  return Failure{text.empty() ? lastTool + " failed" : text};
 }
 
 // A tool may say it succeeded and still leave the files (`ollama rm` acts on another server when
@@ -193,7 +194,7 @@ Outcome checkingFrees(const std::vector<std::string>& paths, const std::vector<p
 // lost while it ran, never the estimate its item was listed with: git gc can pack 21 loose objects
 // and win back 86 KB where the list guessed 210 MB. Nothing of them there any more: another cleaner
 // came first, and the tool isn't run. A folder that grew frees nothing.
-Outcome measuringShrink(const std::vector<std::string>& folders, const std::function<std::optional<std::string>()>& body) {
+Outcome measuringShrink(const std::vector<std::string>& folders, const std::function<std::optional<Failure>()>& body) {
   const auto measure = [&folders] {
     ByteCount sum = 0;
     for (const auto& folder : folders)
@@ -205,15 +206,14 @@ Outcome measuringShrink(const std::vector<std::string>& folders, const std::func
   const ByteCount before = measure();
   auto failure = body();
   const ByteCount freed = std::max<ByteCount>(0, before - measure());
-  if (failure) return Outcome::leftBehind(Why::toolFailed, *failure, freed > 0, freed);
+  if (failure) return Outcome::leftBehind(Why::toolFailed, failure->why, freed > 0, freed);
   return Outcome::finished(freed);
 }
 
 }  // namespace
 
-std::optional<std::string> OrvAction::perform() const {
-  const Outcome outcome = execute();
-  return outcome.state == State::left ? std::optional(outcome.failure) : std::nullopt;
+std::optional<Failure> OrvAction::perform() const {
+  return execute().failed();
 }
 
 // The lowest gate of every item's action: in demonstration mode only an action that can touch

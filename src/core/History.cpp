@@ -476,7 +476,7 @@ Unwritten appendLocked(Json object, Line line) {
   const std::string file = path();
   std::lock_guard guard(processLock());
   auto fileLock = platform::FileLock::take(file);
-  if (!fileLock) return lockNote(*fileLock.refusal);
+  if (!fileLock) return Failure{lockNote(*fileLock.refusal)};
   platform::makeDirectories(platform::parentPath(file));
   // Without a mark it reads as cut short at once; should its close come later, it takes the place
   // of the record made of it.
@@ -484,11 +484,11 @@ Unwritten appendLocked(Json object, Line line) {
     if (auto mark = platform::LiveMark::own(marksPath(file))) object["mark"] = *mark;
   const std::string journal = journalPath(file);
   const auto opened = platform::OwnFile::open(journal, platform::OwnFile::Access::append);
-  if (!opened) return opened.refused() ? journalNote(journal, opened.reason()) : opened.reason();
+  if (!opened) return Failure{opened.refused() ? journalNote(journal, opened.reason()) : opened.reason()};
   // A run that is being ended by a signal writes no compaction, which syncs the rest: the line is
   // on disk before the process ends.
   if (const int error = opened.append("\n" + encode(object) + "\n", platform::ChildGroups::ending()))
-    return std::string(std::strerror(error));
+    return Failure{std::strerror(error)};
   return std::nullopt;
 }
 
@@ -501,7 +501,7 @@ Unwritten appendLine(const Json& object, Line line = Line::plain) {
 Unwritten refuseJournal(const std::string& journal, const platform::OwnFile& opened) {
   std::string note = journalNote(journal, opened.reason());
   if (opened.refused() && !platform::setAside(journal)) note += " and couldn't be moved aside";
-  return note;
+  return Failure{note};
 }
 
 // The journal left with only the openings of runs still going, or gone when there are none.
@@ -515,7 +515,7 @@ Unwritten keepInJournal(const std::string& journal, const std::vector<std::strin
   // Not synced, as the lines weren't when they were appended: what a crash of the machine takes
   // with them is the runs they tell of.
   auto written = platform::writeFileAtomically(journal, lines, {.synced = false});
-  if (!written) return journalNote(journal, std::strerror(written.error));
+  if (!written) return Failure{journalNote(journal, std::strerror(written.error))};
   return std::nullopt;
 }
 
@@ -532,14 +532,14 @@ Unwritten compactLocked(const std::string& file) {
   // What can't be read as records is moved aside, never overwritten; when even that fails the
   // journal stays unfolded rather than the file lost.
   if (readStored(file, newest) == Stored::damaged && !platform::setAside(file))
-    return file + " can't be read and couldn't be moved aside";
+    return Failure{file + " can't be read and couldn't be moved aside"};
   if (const int error = readJournal(opened, newest))
-    return journalNote(journal, std::string("it can't be read: ") + std::strerror(error));
+    return Failure{journalNote(journal, std::string("it can't be read: ") + std::strerror(error))};
   const std::vector<std::string> inFlight = newest.settle(livesIn(file), measuredWent);
   if (newest.changed()) {
     // Synced, with its folder, before the journal goes: once this returns the records are on disk.
     auto written = platform::writeFileAtomically(file, encodeNewest(newest.list()));
-    if (!written) return std::string(std::strerror(written.error));
+    if (!written) return Failure{std::strerror(written.error)};
   }
   return keepInJournal(journal, inFlight);
 }
@@ -582,7 +582,7 @@ Unwritten compact() {
     const std::string file = path();
     std::lock_guard guard(processLock());
     auto fileLock = platform::FileLock::take(file);
-    if (!fileLock) return Unwritten(lockNote(*fileLock.refusal));
+    if (!fileLock) return Unwritten(Failure{lockNote(*fileLock.refusal)});
     return compactLocked(file);
   });
 }
@@ -631,7 +631,7 @@ std::string withUnwritten(const std::string& sentence, const Unwritten& unwritte
   if (!unwritten) return sentence;
   std::string text = sentence;
   if (!text.empty() && text.back() == '.') text.pop_back();
-  return text + ", but the history couldn't be written: " + *unwritten + ".";
+  return text + ", but the history couldn't be written: " + unwritten->why + ".";
 }
 
 void keepFirst(Unwritten& kept, Unwritten next) {

@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Failure.h"
 #include "platform/Types.h"
 
 namespace orvane {
@@ -30,7 +31,7 @@ std::string path();  // <app support>/history.json
 // Why removals couldn't be written to the history, in words for the user ("No space left on
 // device"); absent when they were (or when nothing is written, as in demonstration runs). The
 // removals happened all the same, so every caller tells the user along with what it freed.
-using Unwritten = std::optional<std::string>;
+using Unwritten = std::optional<Failure>;
 
 // One entry still to be recorded; the date is given when it is.
 struct Removal {

@@ -68,6 +68,18 @@ OrvAction OrvAction::run(std::vector<std::vector<std::string>> commands) {
   return action;
 }
 
+OrvItem OrvItem::measured(const std::string& path, std::string name, const Measuring& how) {
+  OrvItem item;
+  item.id = path;
+  item.name = std::move(name);
+  item.action = how.action ? *how.action : how.toTrash ? OrvAction::trash({path}) : OrvAction::removePaths({path});
+  const DiskScanner::Usage usage = how.usage ? *how.usage : DiskScanner::usage(path);
+  item.size = usage.size;
+  item.freeable = usage.freeable;
+  item.revealPath = path;
+  return item;
+}
+
 std::string DatedText::at(TimePoint now) const { return before + ago(date, now) + after; }
 
 void OrvItem::setDatedDetail(DatedText text) {

@@ -6,9 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/DiskScanner.h"
 #include "core/Outcome.h"
 #include "core/Removals.h"
 #include "core/Signal.h"
+#include "platform/Failure.h"
 #include "platform/Held.h"
 #include "platform/Types.h"
 
@@ -24,7 +26,7 @@ struct Badge {
 // What removing an item does. Build one with the named constructors.
 struct OrvAction {
   enum class Kind { removePaths, trash, admin, custom, commands };
-  using Callback = std::function<std::optional<std::string>()>;
+  using Callback = std::function<std::optional<Failure>()>;
 
   Kind kind = Kind::removePaths;
   std::vector<std::string> paths;                  // removePaths, trash
@@ -69,7 +71,7 @@ struct OrvAction {
   static OrvAction admin(std::vector<std::string> argv, std::vector<std::string> removes = {});
   // Why administrator work can't even be asked for here: not root, and no pkexec of the system's
   // to ask for the password (the same words an admin action fails with); absent when it can.
-  static std::optional<std::string> administratorUnavailable();
+  static std::optional<Failure> administratorUnavailable();
   static OrvAction custom(Callback callback);
   static OrvAction counting(std::function<Road::Outcome()> body);
   static OrvAction run(std::vector<std::vector<std::string>> commands);
@@ -80,7 +82,7 @@ struct OrvAction {
   bool touchesNothing() const { return kind == Kind::custom && !callback && !counted; }
 
   // Performs the action on the calling thread: absent unless it was left, else a user-facing message.
-  std::optional<std::string> perform() const;
+  std::optional<Failure> perform() const;
   // Performs it through the road's gate (refused in demonstration mode unless it touches nothing;
   // a closure that throws leaves it), for whoever performs an action off the road.
   Road::Outcome execute() const;
@@ -97,6 +99,17 @@ struct DatedText {
 
   std::string at(TimePoint now) const;  // with the time told from `now`, as `ago` tells it
   bool operator==(const DatedText&) const = default;
+};
+
+// How `OrvItem::measured` makes its item.
+struct Measuring {
+  // Its figures, where the list measured its paths already (all at once, `ProviderKit::measure`);
+  // absent: measured as the item is made.
+  std::optional<DiskScanner::Usage> usage;
+  // Its action, where the list made its own (a tool's, the delete of a folder's contents) as it
+  // listed the path; absent: it removes the path, or moves it to the Trash with `toTrash`.
+  std::optional<OrvAction> action;
+  bool toTrash = false;
 };
 
 struct OrvExtraAction {
@@ -124,6 +137,13 @@ struct OrvItem {
   // When the detail tells a time: the same line with its date, which the screens tell again from
   // the current moment while they show it. `detail` is the line as it read when listed.
   std::optional<DatedText> datedDetail;
+
+  // The item of what `path` holds now, made as every list makes one from a path it found: its id
+  // and revealed path are the path, its figures what du counts (the allocated size, and what
+  // removing it frees), and its action removes it, or moves it to the Trash, only while the path
+  // holds what it held when listed. That identity is taken before the measure, so whatever takes
+  // the name while a large folder is measured isn't what goes.
+  static OrvItem measured(const std::string& path, std::string name, const Measuring& how = {});
 
   // Sets both: the detail as it reads now, and its dated form.
   void setDatedDetail(DatedText text);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "core/Removals.h"
+#include "platform/Failure.h"
 #include "platform/Types.h"
 
 namespace orvane::Road {
@@ -52,8 +53,8 @@ struct Outcome {
   // delete stopped, else the failure (a refusal, a work that threw).
   const std::string& reason() const { return cause.empty() ? failure : cause; }
   // Why it stayed, in words; absent unless it was left.
-  std::optional<std::string> failed() const {
-    return state == State::left ? std::optional<std::string>(failure) : std::nullopt;
+  std::optional<Failure> failed() const {
+    return state == State::left ? std::optional(Failure{failure}) : std::nullopt;
   }
   // Whatever went of it: whole, or the part of a partial.
   bool went() const { return state == State::whole || (state == State::left && partial); }

@@ -45,7 +45,10 @@ OrvItem customItem(std::string name, std::optional<ByteCount> freeable, std::opt
   OrvItem item;
   item.id = item.name = std::move(name);
   item.freeable = freeable;
-  item.action = OrvAction::custom([failure] { return failure; });
+  item.action = OrvAction::custom([failure]() -> std::optional<Failure> {
+    if (failure) return Failure{*failure};
+    return std::nullopt;
+  });
   item.restoreHint = "comes back";
   return item;
 }
@@ -192,7 +195,7 @@ TEST(AutoCleanPerform, SaysWhenTheHistoryCanNotBeWritten) {
   if (!full.available()) GTEST_SKIP() << full.why();
   const auto tally = AutoClean::perform({customItem("a", 8000), customItem("b", 2000)}, AutoClean::quickCleanCategory);
   EXPECT_EQ(tally.recorded(), 2);
-  EXPECT_EQ(tally.unwritten, "No space left on device");
+  EXPECT_EQ(tally.unwritten, Failure{"No space left on device"});
   const std::string note = ", but the history couldn't be written: No space left on device.";
   EXPECT_EQ(AutoClean::resultMessage(tally), "Auto-clean freed " + byteFormatter(10'000) + " (2 items)" + note);
   EXPECT_EQ(AutoClean::quickCleanMessage(tally), "Freed " + byteFormatter(10'000) + note);

@@ -430,7 +430,7 @@ TEST(ListConfirmation, ListsTheWarningsAndPerformsWhatTheQuestionNamed) {
       OrvItem item = warned("wt" + std::to_string(i));
       item.action = OrvAction::custom([ran] {
         ++*ran;
-        return std::optional<std::string>();
+        return std::optional<Failure>();
       });
       items.push_back(item);
     }
@@ -506,7 +506,7 @@ TEST(ListConfirmation, ARemovalThatEmptiesTheScreenKeepsItsResultLine) {
     OrvItem only = fakeItem("cache", true);
     only.action = OrvAction::custom([removed] {
       *removed = true;
-      return std::optional<std::string>();
+      return std::optional<Failure>();
     });
     return std::vector<GroupPtr>{fakeGroup("g", {only})};
   });
@@ -535,7 +535,7 @@ TEST(ListConfirmation, TheResultTakesTheFooterWidthAndCutsWhatItCannotShow) {
     }() : "permission denied";
     FakePane fake([reason] {
       OrvItem stuck = fakeItem("node_modules", true);
-      stuck.action = OrvAction::custom([reason] { return std::optional<std::string>(reason); });
+      stuck.action = OrvAction::custom([reason] { return std::optional(Failure{reason}); });
       return std::vector<GroupPtr>{fakeGroup("g", {stuck, fakeItem("other")})};
     });
     Screen screen(*fake.pane);
@@ -569,7 +569,7 @@ TEST(ListConfirmation, AToolsFailureShowsAsItsLinesEachOnce) {
   said += "fatal: not a git repository\n";
   FakePane fake([said] {
     OrvItem stuck = fakeItem("repo", true);
-    stuck.action = OrvAction::custom([said] { return std::optional<std::string>(Shell::failureText({1, "", said})); });
+    stuck.action = OrvAction::custom([said] { return std::optional(Failure{Shell::failureText({1, "", said})}); });
     return std::vector<GroupPtr>{fakeGroup("g", {stuck})};
   });
   Screen screen(*fake.pane);
@@ -602,7 +602,7 @@ TEST(ListConfirmation, ContextMenuEntriesGoThroughTheConfirmation) {
     OrvItem device = fakeItem("iPhone 17", true);
     device.extra = {{"Erase", OrvAction::custom([erased] {
                        ++*erased;
-                       return std::optional<std::string>("device is booted");
+                       return std::optional(Failure{"device is booted"});
                      })}};
     OrvItem revealed = fakeItem("DerivedData");
     revealed.revealPath = "/tmp/DerivedData";
@@ -649,7 +649,7 @@ TEST(ListConfirmation, BusyCaptionCountsAgainstTheSelection) {
     for (int i = 0; i < 12; ++i) items.push_back(fakeItem("i" + std::to_string(i), true));
     items[0].action = OrvAction::custom([held] {
       held->pass();
-      return std::optional<std::string>();
+      return std::optional<Failure>();
     });
     return std::vector<GroupPtr>{fakeGroup("g", items)};
   });

@@ -41,7 +41,7 @@ namespace {
 
 OrvItem sized(ByteCount bytes) {
   return OrvItem{.id = "item", .name = "item", .freeable = bytes,
-                 .action = OrvAction::custom([] { return std::optional<std::string>(); })};
+                 .action = OrvAction::custom([] { return std::optional<Failure>(); })};
 }
 
 // A pane whose provider finds one item of `bytes`.

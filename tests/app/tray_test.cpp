@@ -138,7 +138,7 @@ TEST_F(Panel, AFailingItemIsNamedWithWhy) {
           OrvItem item;
           item.name = name;
           item.freeable = 5000;
-          item.action = OrvAction::custom([] { return std::optional<std::string>("couldn't delete"); });
+          item.action = OrvAction::custom([] { return std::optional(Failure{"couldn't delete"}); });
           return AutoClean::Sources{.smartClean = [item] { return std::vector<OrvItem>{item}; }};
         },
         .startWork = work.start()});

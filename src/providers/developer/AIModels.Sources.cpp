@@ -225,7 +225,7 @@ OrvAction ollamaAction(const std::optional<std::string>& tool, const std::string
   bool guarded = std::all_of(paths.begin(), paths.end(), OrvSafety::canRemove);
   auto fallback = guarded ? OrvAction::removePaths(paths) : OrvAction::trash(paths);
   if (!tool) return fallback;
-  auto action = OrvAction::custom([tool = *tool, name, fallback]() -> std::optional<std::string> {
+  auto action = OrvAction::custom([tool = *tool, name, fallback]() -> std::optional<Failure> {
     // The tool deletes the model's data itself; only when it can't do we remove what is ours.
     // OLLAMA_HOST may point at another machine, whose copy is not what this screen lists: the
     // tool talks to the local server, or fails and the files go directly. It isn't confined as the

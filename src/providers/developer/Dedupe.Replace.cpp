@@ -318,7 +318,7 @@ Summed summed(const std::vector<Road::Outcome>& shares) {
   Summed sum;
   for (const auto& outcome : shares) {
     sum.freed += outcome.bytes;
-    if (auto failed = outcome.failed()) sum.failures.push_back(*failed);
+    if (auto failed = outcome.failed()) sum.failures.push_back(failed->why);
   }
   return sum;
 }
@@ -459,10 +459,10 @@ Road::Outcome combined(const std::vector<Road::Outcome>& copies) {
   return outcome(sum.failures.empty() ? Reason() : failureSummary(sum.failures, copies.size()), sum.freed);
 }
 
-std::optional<std::string> cloneReplace(const ListedPath& keep, const std::vector<ListedPath>& copies) {
+std::optional<Failure> cloneReplace(const ListedPath& keep, const std::vector<ListedPath>& copies) {
   return share(keep, copies).failed();
 }
 
-std::optional<std::string> cloneReplace(const std::vector<DupSet>& sets) { return share(sets).failed(); }
+std::optional<Failure> cloneReplace(const std::vector<DupSet>& sets) { return share(sets).failed(); }
 
 }  // namespace orvane::Dedupe

@@ -73,8 +73,8 @@ Road::Outcome share(const platform::ListedPath& keep, const std::vector<platform
 Road::Outcome share(const std::vector<DupSet>& sets);
 
 // `share` without the freed bytes: absent on full success, else a summary text.
-std::optional<std::string> cloneReplace(const platform::ListedPath& keep, const std::vector<platform::ListedPath>& copies);
-std::optional<std::string> cloneReplace(const std::vector<DupSet>& sets);
+std::optional<Failure> cloneReplace(const platform::ListedPath& keep, const std::vector<platform::ListedPath>& copies);
+std::optional<Failure> cloneReplace(const std::vector<DupSet>& sets);
 
 // Called before each range of a copy is shared, with the copy's descriptor and the range's offset,
 // so a test can change the copy at the moment a racing program could. Unset outside tests.

@@ -165,7 +165,7 @@ OrvItem refusedItem(const std::string& repo, const GitSafety::Refusal& refusal, 
   item.size = repository.usage().size;
   item.badges = {{"not checked", Badge::Tone::danger}};
   item.selected = false;
-  item.action = OrvAction::custom([reason = refusal.reason] { return std::optional<std::string>(reason); });
+  item.action = OrvAction::custom([reason = refusal.reason] { return std::optional(Failure{reason}); });
   item.revealPath = repo;
   item.warning = item.name + ": " + refusal.reason;
   return item;

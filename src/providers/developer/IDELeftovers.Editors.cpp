@@ -137,11 +137,10 @@ void editorFinds(const Editor& editor, std::vector<ExtensionFind>& finds) {
 }
 
 OrvItem extensionItem(const ExtensionFind& find, const DiskScanner::Usage& usage) {
-  OrvItem item{.id = find.path, .name = find.name, .detail = find.reason, .size = usage.size, .freeable = usage.freeable};
+  OrvItem item = OrvItem::measured(find.path, find.name, {.usage = usage});
+  item.detail = find.reason;
   item.badges = {{find.obsolete ? "obsolete" : "older version", Badge::Tone::ok}};
   item.selected = true;
-  item.action = OrvAction::removePaths({find.path});
-  item.revealPath = find.path;
   item.restoreHint = "Reinstall the extension from the marketplace";
   return item;
 }
@@ -205,13 +204,10 @@ std::vector<Orphan> orphans() {
 }
 
 OrvItem orphanItem(const Orphan& orphan, const DiskScanner::Usage& usage) {
-  OrvItem item{.id = orphan.dir, .name = platform::lastComponent(orphan.target),
-               .detail = orphan.editor + " · " + displayForm(orphan.target) + " no longer exists",
-               .size = usage.size, .freeable = usage.freeable};
+  OrvItem item = OrvItem::measured(orphan.dir, platform::lastComponent(orphan.target), {.usage = usage});
+  item.detail = orphan.editor + " · " + displayForm(orphan.target) + " no longer exists";
   item.badges = {{orphan.editor, Badge::Tone::info}, {"orphaned", Badge::Tone::ok}};
   item.selected = true;
-  item.action = OrvAction::removePaths({orphan.dir});
-  item.revealPath = orphan.dir;
   item.restoreHint = "Editor state (open tabs, history) for a deleted project";
   return item;
 }

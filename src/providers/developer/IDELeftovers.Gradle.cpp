@@ -102,12 +102,12 @@ void perVersionFolders(const GradleHome& home, const PerVersion& kind, std::vect
 }
 
 OrvItem candidateItem(const Candidate& candidate, const DiskScanner::Usage& usage) {
-  OrvItem item{.id = candidate.path, .name = candidate.name, .detail = candidate.detail, .size = usage.size,
-               .freeable = usage.freeable, .badges = {candidate.badge}, .selected = candidate.selected};
   // A Gradle home elsewhere (GRADLE_USER_HOME) lies outside the removal guard's bases.
   bool inHome = candidate.path.rfind(ProviderKit::home() + "/", 0) == 0;
-  item.action = inHome ? OrvAction::removePaths({candidate.path}) : OrvAction::trash({candidate.path});
-  item.revealPath = candidate.path;
+  OrvItem item = OrvItem::measured(candidate.path, candidate.name, {.usage = usage, .toTrash = !inHome});
+  item.detail = candidate.detail;
+  item.badges = {candidate.badge};
+  item.selected = candidate.selected;
   item.restoreHint = "Downloaded again on the next Gradle build";
   return item;
 }

@@ -50,15 +50,9 @@ std::vector<Triple> flatten(const std::vector<Found>& found) {
 }
 
 OrvItem makeItem(const Triple& triple, DiskScanner::Usage usage) {
-  OrvItem item;
-  item.id = triple.path;
-  item.name = triple.path.substr(triple.root.size() + 1);
+  OrvItem item = OrvItem::measured(triple.path, triple.path.substr(triple.root.size() + 1), {.usage = usage});
   item.detail = triple.hint;
-  item.size = usage.size;
-  item.freeable = usage.freeable;
   if (usage.freeable < usage.size / 2) item.badges.push_back({"mostly shared", Badge::Tone::info});
-  item.action = OrvAction::removePaths({triple.path});
-  item.revealPath = triple.path;
   return item;
 }
 

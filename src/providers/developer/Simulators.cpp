@@ -180,15 +180,8 @@ bool appleGroups(const std::string& home, std::vector<GroupPtr>& groups) {
 
 OrvItem pathItem(const std::string& path, const std::string& name, const std::string& detail,
                  std::vector<std::string> remove) {
-  auto usage = DiskScanner::usage(path);
-  OrvItem item;
-  item.id = path;
-  item.name = name;
+  OrvItem item = OrvItem::measured(path, name, {.action = OrvAction::removePaths(std::move(remove))});
   item.detail = detail;
-  item.size = usage.size;
-  item.freeable = usage.freeable;
-  item.action = OrvAction::removePaths(std::move(remove));
-  item.revealPath = path;
   return item;
 }
 

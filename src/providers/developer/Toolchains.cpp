@@ -126,11 +126,10 @@ std::string updateHash(const std::string& toolchain) {
 // a folder beside the toolchains, where rustup may change nothing (removing one entry there would
 // allow removing them all), so Orvane removes it first through its guarded delete: rustup finds
 // it gone and goes on. Orvane removes the toolchain's emptied folder itself too (runConfined).
-std::optional<std::string> uninstall(const std::string& rustup, const std::string& name, const std::string& path,
-                                     const Road::Listed& hashListed) {
-  if (!OrvSafety::canRemove(path)) return "Refused to run rustup on " + path;
-  const Road::Outcome hash = Road::removeTree(hashListed);
-  if (hash.state == Road::Outcome::State::left) return hash.failure;
+std::optional<Failure> uninstall(const std::string& rustup, const std::string& name, const std::string& path,
+                                 const Road::Listed& hashListed) {
+  if (!OrvSafety::canRemove(path)) return Failure{"Refused to run rustup on " + path};
+  if (auto failed = Road::removeTree(hashListed).failed()) return failed;
   // rustup reads its settings, the home's and the system's, and looks for the toolchain among the
   // installed ones before it acts.
   const std::string home = rustupHome(path);
@@ -141,7 +140,7 @@ std::optional<std::string> uninstall(const std::string& rustup, const std::strin
                                           .lists = {platform::parentPath(path)}});
   if (result.code == 0) return std::nullopt;
   const std::string text = Shell::failureText(result);
-  return text.empty() ? "rustup failed" : text;
+  return Failure{text.empty() ? "rustup failed" : text};
 }
 
 // Toolchains go through rustup when it is there, so its own records stay right. Where the kernel
@@ -215,16 +214,9 @@ std::vector<OrvItem> archives() {
     for (const auto& entry : ProviderKit::allChildren(root + "/" + date)) {
       if (entry.size() < 10 || entry.compare(entry.size() - 10, 10, ".xcarchive") != 0) continue;
       std::string path = root + "/" + date + "/" + entry;
-      auto usage = DiskScanner::usage(path);
-      OrvItem item;
-      item.id = path;
-      item.name = entry.substr(0, entry.size() - 10);
+      OrvItem item = OrvItem::measured(path, entry.substr(0, entry.size() - 10));
       item.detail = "Archived " + date;
-      item.size = usage.size;
-      item.freeable = usage.freeable;
       item.badges = {{"archive", Badge::Tone::info}};
-      item.action = OrvAction::removePaths({path});
-      item.revealPath = path;
       item.warning = "Archives are needed to symbolicate crash reports of shipped builds";
       items.push_back(std::move(item));
     }
@@ -242,15 +234,9 @@ std::vector<OrvItem> caches() {
     for (const auto& entry : ProviderKit::allChildren(path)) contents.push_back(path + "/" + entry);
     auto usage = ProviderKit::measure({contents}).front();  // the folder's own blocks stay with it
     if (usage.empty()) continue;
-    OrvItem item;
-    item.id = path;
-    item.name = row.label;
+    OrvItem item = OrvItem::measured(path, row.label, {.usage = usage, .action = OrvAction::removePaths(std::move(contents))});
     item.detail = row.detail;
-    item.size = usage.size;
-    item.freeable = usage.freeable;
     item.selected = true;
-    item.action = OrvAction::removePaths(std::move(contents));
-    item.revealPath = path;
     items.push_back(std::move(item));
   }
   return items;
@@ -273,16 +259,10 @@ std::vector<OrvItem> versions(const std::string& folder, const std::string& mana
     auto usage = DiskScanner::usage(path);
     if (usage.empty()) continue;
     bool isCurrent = current && current(name);
-    OrvItem item;
-    item.id = path;
-    item.name = name;
+    OrvItem item = OrvItem::measured(path, name, {.usage = usage, .action = action ? std::optional(action(name, path)) : std::nullopt});
     item.detail = path;
-    item.size = usage.size;
-    item.freeable = usage.freeable;
     item.badges = {{manager, Badge::Tone::info}};
     if (isCurrent) item.badges.push_back({"default", Badge::Tone::ok});
-    item.action = action ? action(name, path) : OrvAction::removePaths({path});
-    item.revealPath = path;
     if (isCurrent) item.warning = name + " is your default " + manager + " version";
     items.push_back(std::move(item));
   }

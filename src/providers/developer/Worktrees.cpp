@@ -115,7 +115,7 @@ OrvItem refusedItem(const Candidate& candidate, const GitSafety::Refusal& refusa
   }
   item.badges = {{"not checked", Badge::Tone::danger}};
   item.selected = false;
-  item.action = OrvAction::custom([reason = refusal.reason] { return std::optional<std::string>(reason); });
+  item.action = OrvAction::custom([reason = refusal.reason] { return std::optional(Failure{reason}); });
   item.warning = item.name + ": " + refusal.reason;
   return item;
 }
@@ -156,10 +156,10 @@ OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath, con
   if (why) item.warning = item.name + ": " + *why;
   // A folder that came back since the list was made (its disk plugged in) is a worktree again,
   // whose files git would delete with the record: it is listed anew before anything is removed.
-  item.action = OrvAction::custom([remove, path, named, name = item.name]() -> std::optional<std::string> {
+  item.action = OrvAction::custom([remove, path, named, name = item.name]() -> std::optional<Failure> {
     const auto now = platform::HeldItem::reach(path);
-    if (!now.held()) return name + " was left alone: " + now.parent.failure().sentence();
-    if (now.now) return name + " is there again; list the worktrees again before removing it";
+    if (!now.held()) return Failure{name + " was left alone: " + now.parent.failure().sentence()};
+    if (now.now) return Failure{name + " is there again; list the worktrees again before removing it"};
     OrvAction run = OrvAction::run({remove});
     run.named = named;
     return run.perform();
@@ -184,7 +184,7 @@ OrvItem foreignItem(const Candidate& candidate, const std::string& why) {
   item.badges = {{"not a worktree", Badge::Tone::danger}};
   item.selected = false;
   const std::string reason = "not a worktree of this repository: " + why;
-  item.action = OrvAction::custom([reason] { return std::optional<std::string>(reason); });
+  item.action = OrvAction::custom([reason] { return std::optional(Failure{reason}); });
   item.warning = item.name + ": " + reason;
   item.revealPath = path;
   return item;
@@ -236,20 +236,15 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath, const platf
   auto usage = DiskScanner::usage(entry.path);
   auto reasons = reasonsFor(candidate, found, rewriteRefusal(candidate, remove));
 
-  OrvItem item;
-  item.id = entry.path;
-  item.name = platform::lastComponent(entry.path);
+  // A worktree another road removed since the list was made is reported gone, not handed to git.
+  OrvItem item = OrvItem::measured(entry.path, platform::lastComponent(entry.path),
+                                   {.usage = usage, .action = removal(remove, entry.path, named)});
   if (found.lastCommit) item.setDatedDetail({"Last commit ", *found.lastCommit, " · " + entry.path});
   else item.detail = "No commits · " + entry.path;
-  item.size = usage.size;
-  item.freeable = usage.freeable;
   item.badges = badgesFor(candidate, found);
   // The row says why git won't remove it, as the git screen's does.
   if (GitUserConfig::filtered(gitPath)->undecided) item.badges.push_back({"your git settings", Badge::Tone::danger});
   item.selected = reasons.empty();
-  // A worktree another road removed since the list was made is reported gone, not handed to git.
-  item.action = removal(remove, entry.path, named);
-  item.revealPath = entry.path;
   item.restoreHint = restoreHint(candidate);
   if (!reasons.empty()) item.warning = item.name + ": " + joined(reasons, ", ");
   return item;

@@ -83,9 +83,11 @@ SizePair entrySizes(const DiskScanner::Entry& entry, const std::map<std::string,
 }
 
 OrvItem trashItem(const std::string& path, std::string name, std::string detail, SizePair sizes, std::string hint) {
-  return OrvItem{.id = path, .name = std::move(name), .detail = std::move(detail), .size = sizes.size,
-                 .freeable = sizes.freeable, .selected = false, .action = OrvAction::trash({path}),
-                 .revealPath = path, .restoreHint = std::move(hint)};
+  OrvItem item = OrvItem::measured(path, std::move(name),
+                                   {.usage = DiskScanner::Usage{.size = sizes.size, .freeable = sizes.freeable}, .toTrash = true});
+  item.detail = std::move(detail);
+  item.restoreHint = std::move(hint);
+  return item;
 }
 
 OrvItem oldDownloadItem(const OldEntry& old, const std::map<std::string, SizePair>& sizes) {

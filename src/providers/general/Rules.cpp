@@ -13,13 +13,7 @@ namespace {
 // A path deleted through the removal guard and the descriptor-based delete, which counts what
 // left the disk; the same road as every list screen's removal.
 OrvItem removalItem(const std::string& path, std::string name, DiskScanner::Usage usage, std::string hint) {
-  OrvItem item;
-  item.id = path;
-  item.name = std::move(name);
-  item.size = usage.size;
-  item.freeable = usage.freeable;
-  item.action = OrvAction::removePaths({path});
-  item.revealPath = path;
+  OrvItem item = OrvItem::measured(path, std::move(name), {.usage = usage});
   item.restoreHint = std::move(hint);
   return item;
 }

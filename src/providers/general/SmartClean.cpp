@@ -47,16 +47,11 @@ OrvAction trashRemoval(const std::string& path) {
 // its category's hint; one of the Trash as the Trash screen records it.
 OrvItem makeItem(const JunkCategory& category, const std::string& path, const DiskScanner::Usage& usage,
                  const std::string& home, const std::vector<TrashDir>& trashes) {
-  OrvItem item;
-  item.id = path;
-  item.name = platform::lastComponent(path);
-  item.detail = ProviderKit::displayPath(path, home);
-  item.size = usage.size;
-  item.freeable = usage.freeable;
-  item.selected = category.defaultSelected;
   const bool trashed = category.id == "trash";
-  item.action = trashed ? trashRemoval(path) : removal(path);
-  item.revealPath = path;
+  OrvItem item = OrvItem::measured(path, platform::lastComponent(path),
+                                   {.usage = usage, .action = trashed ? trashRemoval(path) : removal(path)});
+  item.detail = ProviderKit::displayPath(path, home);
+  item.selected = category.defaultSelected;
   item.restoreHint = category.hintFor(path);
   if (trashed) {
     const Road::Record record = TrashHistory::deletedRecord(path, TrashHistory::originOf(path, trashes));

@@ -172,14 +172,12 @@ std::optional<GroupPtr> installers(const Places& at) {
                      name.size() > 4 && name.compare(name.size() - 4, 4, ".app") == 0;
     if (!installer) continue;
     std::string path = at.applications + "/" + name;
-    auto usage = DiskScanner::usage(path);
+    OrvItem item = OrvItem::measured(path, name.substr(0, name.size() - 4), {.toTrash = true});
     auto version = stringValue(platform::readPlist(path + "/Contents/Info.plist"), "DTPlatformVersion");
     std::string detail = version ? "macOS " + *version + " · " : "";
-    OrvItem item{.id = path, .name = name.substr(0, name.size() - 4), .detail = detail,
-                 .size = usage.size, .freeable = usage.freeable, .selected = true,
-                 .action = OrvAction::trash({path}), .revealPath = path,
-                 .restoreHint = "Download again from the App Store or with softwareupdate "
-                                "--fetch-full-installer"};
+    item.detail = detail;
+    item.selected = true;
+    item.restoreHint = "Download again from the App Store or with softwareupdate --fetch-full-installer";
     if (auto date = platform::modifiedTime(path)) item.setDatedDetail({detail + "Downloaded ", *date, ""});
     items.push_back(std::move(item));
   }
@@ -196,10 +194,11 @@ std::optional<GroupPtr> firmware(const Places&) {
     for (const auto& entry : DiskScanner::list(folder).value_or(std::vector<DiskScanner::Entry>{})) {
       if (entry.isDir || !lowercased(entry.name).ends_with(".ipsw")) continue;
       std::string path = folder + "/" + entry.name;
-      OrvItem item{.id = path, .name = entry.name, .detail = sub,
-                   .size = entry.size, .freeable = entry.privateSize, .selected = true,
-                   .action = OrvAction::trash({path}), .revealPath = path,
-                   .restoreHint = "Finder downloads it again when it next updates the device"};
+      OrvItem item = OrvItem::measured(
+          path, entry.name, {.usage = DiskScanner::Usage{.size = entry.size, .freeable = entry.privateSize}, .toTrash = true});
+      item.detail = sub;
+      item.selected = true;
+      item.restoreHint = "Finder downloads it again when it next updates the device";
       if (auto date = platform::modifiedTime(path)) item.setDatedDetail({"Downloaded ", *date, ""});
       items.push_back(std::move(item));
     }

@@ -311,8 +311,9 @@ Road::Outcome adminItemOutcome(const TrashItem& item, std::optional<ByteCount> f
 // asked for, when none can: then nothing runs.
 Road::Plan adminPlan(const Items& items, const Trashes& trashes, const TrashModel::Administrator& administrator,
                      std::optional<std::string>& unasked) {
-  const std::optional<std::string> unavailable = administrator.unavailable ? administrator.unavailable()
-                                                                           : OrvAction::administratorUnavailable();
+  std::optional<std::string> unavailable;
+  if (administrator.unavailable) unavailable = administrator.unavailable();
+  else if (auto failed = OrvAction::administratorUnavailable()) unavailable = failed->why;
   auto run = std::make_shared<AdminRun>(administrator);
   const std::vector<std::optional<ByteCount>> freed = chooseForAdmin(*items, *trashes, *run);
   unasked = unavailable;

@@ -106,7 +106,7 @@ OrvItem sized(ByteCount bytes) {
   OrvItem item;
   item.name = "item";
   item.freeable = bytes;
-  item.action = OrvAction::custom([] { return std::optional<std::string>(); });
+  item.action = OrvAction::custom([] { return std::optional<Failure>(); });
   return item;
 }
 

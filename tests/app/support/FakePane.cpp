@@ -43,7 +43,7 @@ OrvItem fakeItem(const std::string& name, bool selected) {
                  .size = 1000,
                  .freeable = 1000,
                  .selected = selected,
-                 .action = OrvAction::custom([] { return std::optional<std::string>(); })};
+                 .action = OrvAction::custom([] { return std::optional<Failure>(); })};
 }
 
 GroupPtr fakeGroup(const std::string& id, std::vector<OrvItem> items, std::optional<TimePoint> lastActive,
