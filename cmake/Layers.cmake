@@ -28,9 +28,19 @@ function(orvane_publish_private library)
   target_include_directories(${library} PRIVATE "${root}")
 endfunction()
 
+# A test that builds one probe target. The probes share the build tree's records with each other,
+# so they take turns. Like every test they run in a home of their own, which a compiler launcher
+# (ccache) may keep its cache in.
+function(orvane_probe_test name probe)
+  add_test(NAME "${name}" COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target ${probe})
+  set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK orvane_build_tree TIMEOUT 300
+                       ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/layer-probes-home")
+endfunction()
+
 # orvane_layer_checks() adds one test per probe: a file of one layer including one header, built
 # on its own. A header from a layer below builds; one from a layer above (or beside) must fail
 # because the compiler cannot find it, not for any other reason.
+
 function(orvane_layer_checks)
   # <layer library> <header> <whether it may include it>
   set(probes
@@ -56,11 +66,7 @@ function(orvane_layer_checks)
     else()
       set(name "Layers.${from}_cannot_include_${header}")
     endif()
-    add_test(NAME "${name}" COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target ${probe})
-    # The probes share the build tree's records with each other, so they take turns. Like every
-    # test they run in a home of their own, which a compiler launcher (ccache) may keep its cache in.
-    set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK orvane_build_tree TIMEOUT 300
-                         ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/layer-probes-home")
+    orvane_probe_test("${name}" ${probe})
     if(NOT allowed)
       string(REPLACE "." "\\." pattern "${header}")
       # GCC: "fatal error: app/X.h: No such file or directory"; Clang: "'app/X.h' file not found".
@@ -92,9 +98,7 @@ function(orvane_layer_checks)
     else()
       set(name "Layers.${from}_cannot_call_platform_removeTree")
     endif()
-    add_test(NAME "${name}" COMMAND "${CMAKE_COMMAND}" --build "${CMAKE_BINARY_DIR}" --target ${probe})
-    set_tests_properties("${name}" PROPERTIES RESOURCE_LOCK orvane_build_tree TIMEOUT 300
-                         ENVIRONMENT "HOME=${CMAKE_BINARY_DIR}/layer-probes-home")
+    orvane_probe_test("${name}" ${probe})
     if(NOT allowed)
       # GCC: "'removeTree' is not a member of 'orvane::platform'" (its quotes follow the locale);
       # Clang: "no member named 'removeTree' in namespace 'orvane::platform'".

@@ -235,13 +235,7 @@ class GitConfinement : public ::testing::TestWithParam<Flavour> {
   void SetUp() override {
     if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
     if (auto why = testing::chooseGit(GetParam(), home.path(), realGit)) GTEST_SKIP() << *why;
-    if (GetParam().current) {
-      // Where Orvane looks for git first; first on PATH too, so that gc's own steps run the same git.
-      const std::string bin = home / ".local/bin";
-      testing::makeDirs(bin);
-      std::filesystem::create_symlink(realGit, bin + "/git");
-      path.emplace("PATH", bin + ":" + std::getenv("PATH"));
-    }
+    if (GetParam().current) testing::putGitFirst(home.path(), realGit, path);
     testing::writeGitConfig(home);
     testing::makeDirs(code);
     testing::makeDirs(markers);

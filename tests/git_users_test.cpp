@@ -93,13 +93,7 @@ class UsersGit : public ::testing::TestWithParam<Flavour> {
   void SetUp() override {
     if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
     if (auto why = testing::chooseGit(GetParam(), home.path(), realGit)) GTEST_SKIP() << *why;
-    if (GetParam().current) {
-      // Where Orvane looks for git first; first on PATH too, so that gc's own steps run the same git.
-      const std::string bin = home / ".local/bin";
-      testing::makeDirs(bin);
-      std::filesystem::create_symlink(realGit, bin + "/git");
-      path.emplace("PATH", bin + ":" + std::getenv("PATH"));
-    }
+    if (GetParam().current) testing::putGitFirst(home.path(), realGit, path);
     testing::writeGitConfig(home);
     testing::makeDirs(code);
     OrvSettings::setRoots({code});
@@ -126,6 +120,16 @@ class UsersGit : public ::testing::TestWithParam<Flavour> {
     }
     testing::writeFile(repo + "/.git/objects/pack/leftover.txt", "junk");
     return repo;
+  }
+
+  // `repo` pushed to a bare remote in the home, with a worktree at `side` on a new branch "side"
+  // that, when `pushed`, is on the remote too.
+  void addWorktree(const std::string& repo, const std::string& side, bool pushed) {
+    git(home.path(), "init -q --bare remote.git");
+    git(repo, "remote add origin '" + home / "remote.git" + "'");
+    git(repo, "push -q origin main");
+    git(repo, "worktree add -q -b side '" + side + "'");
+    if (pushed) git(side, "push -q origin side");
   }
 
   const OrvItem* gitItem(const ProviderResult& result, const std::string& repo) {
@@ -275,12 +279,8 @@ TEST_P(UsersGit, AnotherUsersRepositoryIsWorkedInWhereTheUsersGitWould) {
 // setting of which file, aren't pre-selected, and their actions refuse. What only reads still runs.
 TEST_P(UsersGit, AnUndecidedSettingKeepsRemovalsFromRunningAndSaysWhich) {
   const std::string repo = repository("app");
-  git(home.path(), "init -q --bare remote.git");
-  git(repo, "remote add origin '" + home / "remote.git" + "'");
-  git(repo, "push -q origin main");
   const std::string side = code + "/app-side";
-  git(repo, "worktree add -q -b side '" + side + "'");
-  git(side, "push -q origin side");
+  addWorktree(repo, side, true);
   const struct {
     std::string name;
     std::string file;  // relative to the home
@@ -354,11 +354,8 @@ TEST_P(UsersGit, ARepositoryThatBorrowsObjectsSaysWhyItIsNotCleaned) {
 // removed, by its path.
 TEST_P(UsersGit, AWorktreeGitCouldntDeleteWholeSaysWhereWhatIsLeftIs) {
   const std::string repo = repository("app");
-  git(home.path(), "init -q --bare remote.git");
-  git(repo, "remote add origin '" + home / "remote.git" + "'");
-  git(repo, "push -q origin main");
   const std::string side = code + "/app-side";
-  git(repo, "worktree add -q -b side '" + side + "'");
+  addWorktree(repo, side, false);
   testing::writeFile(side + "/stuck.txt", "git can't delete this\n");
   git(side, "add stuck.txt");
   git(side, "commit -q -m stuck");
@@ -386,12 +383,8 @@ TEST_P(UsersGit, AWorktreeGitCouldntDeleteWholeSaysWhereWhatIsLeftIs) {
 // commits stay, and the command given (each word quoted) checks it out where it was.
 TEST_P(UsersGit, ARemovedWorktreeSaysHowToGetItBack) {
   const std::string repo = repository("app");
-  git(home.path(), "init -q --bare remote.git");
-  git(repo, "remote add origin '" + home / "remote.git" + "'");
-  git(repo, "push -q origin main");
   const std::string side = code + "/my side (2)";
-  git(repo, "worktree add -q -b side '" + side + "'");
-  git(side, "push -q origin side");
+  addWorktree(repo, side, true);
   auto worktrees = Worktrees::load();
   const OrvItem* item = testing::itemWithId(worktrees.groups, side);
   ASSERT_TRUE(item);

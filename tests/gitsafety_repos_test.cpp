@@ -48,10 +48,7 @@ class PlantedRepositories : public ::testing::TestWithParam<Flavour> {
     testing::writeGitConfig(home);
     testing::makeDirs(code);
     testing::makeDirs(markers);
-    const std::string bin = home / ".local/bin";
-    testing::makeDirs(bin);
-    std::filesystem::create_symlink(realGit, bin + "/git");
-    path.emplace("PATH", bin + ":" + std::getenv("PATH"));
+    testing::putGitFirst(home.path(), realGit, path);
     trace.emplace("GIT_TRACE2_EVENT", calls);
     OrvSettings::setRoots({code});
   }
