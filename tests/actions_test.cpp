@@ -301,10 +301,15 @@ TEST(TrashGuard, AcceptsOnlyAnApplicationBundleDirectlyInAnApplicationFolder) {
             "Only an application (a folder named .app, not a link and not another disk) is moved from /Applications.");
 }
 
+// This program's mounts are its own: the disk below mounts under /mnt with an item in its Trash,
+// which the Trash of a test program running beside it would otherwise list.
+const bool ownMounts = takeMountsOfItsOwn();
+
 // A real disk mounted below /mnt: its item goes to that disk's own freedesktop Trash. A delete
 // still refuses it: only the move, which can be undone, reaches other disks.
 TEST(TrashAction, MovesWhatLiesInsideADiskMountedBelowMnt) {
   FixtureHome home;
+  if (!ownMounts) GTEST_SKIP() << sharedMounts;
   if (!platform::isDirectory("/mnt")) GTEST_SKIP() << "this system has no /mnt";
   char pattern[] = "/mnt/orvane-test-XXXXXX";
   if (!::mkdtemp(pattern)) GTEST_SKIP() << "can't make a folder in /mnt";

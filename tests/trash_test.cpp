@@ -1342,10 +1342,7 @@ namespace {
 // This program's mounts are its own, taken before any thread starts: a Trash it mounts under /mnt
 // is then no Trash of the test programs running beside it (whose `trash empty` would empty it),
 // and theirs none of its.
-const bool ownMounts = [] {
-  if (::geteuid() != 0 || ::unshare(CLONE_NEWNS) != 0) return false;
-  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
-}();
+const bool ownMounts = takeMountsOfItsOwn();
 
 // A disk mounted in a fresh folder under /mnt whose Trash holds 200 items and one named `work`,
 // beside a home that holds a `work` of its own. Always unmounted.
@@ -1358,7 +1355,7 @@ struct DiskTrash {
 
   DiskTrash() {
     if (!ownMounts) {
-      why = "this program can't have mounts of its own (root and a mount namespace are needed)";
+      why = sharedMounts;
       return;
     }
     char pattern[] = "/mnt/orvane-test-XXXXXX";
@@ -1477,7 +1474,7 @@ TEST(TrashOnADisk, ALinkInPlaceOfTheTrashLeadsNoDeleteIntoTheHome) {
 // the mount point not below the other, whichever the mount table names first; its items are
 // listed and counted once, and emptying the Trash deletes each once, none of them "already gone".
 TEST_F(TrashModelTest, ADiskMountedTwiceHasOneTrash) {
-  if (!ownMounts) GTEST_SKIP() << "this program can't have mounts of its own (root and a mount namespace are needed)";
+  if (!ownMounts) GTEST_SKIP() << sharedMounts;
   TrashHome t;
   const std::string disk = t.mounts / "disk", bound = t.mounts / "disk-bound";
   makeDirs(disk);
@@ -1518,7 +1515,7 @@ TEST_F(TrashModelTest, ADiskMountedTwiceHasOneTrash) {
 // Trash, leaves it saying that its disk isn't mounted any more. The disk here is a tmpfs bound
 // onto the folder it is used through, so that it keeps its files once unbound.
 TEST_F(TrashModelTest, AnItemWhoseDiskWasUnmountedIsNotAlreadyGone) {
-  if (!ownMounts) GTEST_SKIP() << "this program can't have mounts of its own (root and a mount namespace are needed)";
+  if (!ownMounts) GTEST_SKIP() << sharedMounts;
   enum class Action { remove, putBack, smartClean };
   for (const Action action : {Action::remove, Action::putBack, Action::smartClean}) {
     SCOPED_TRACE(action == Action::remove ? "Delete Immediately" : action == Action::putBack ? "Put Back" : "Smart Clean");
