@@ -60,6 +60,9 @@ TimePoint daysAgo(double days) {
 class TrashModelTest : public ::testing::Test {
  protected:
   void SetUp() override { MainQueue::setMode(MainQueue::Mode::queued); }
+  // A run's end starts a listing of its own, which a test that waited for the run alone leaves
+  // running: it ends here, before the next test's Trash is made.
+  void TearDown() override { joinBackgroundWork(); }
 
   // Loads and waits until the folder sizes are in as well.
   static void loadFully(TrashModel& model) {
