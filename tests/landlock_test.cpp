@@ -45,7 +45,7 @@ struct Sandbox {
     platform::Landlock::Rules rules{.writableFiles = {"/dev/null"}, .programs = allowed};
     for (const auto& folder : writable) rules.writable.push_back(Anchor::open(folder));
     auto made = Ruleset::make(rules);
-    EXPECT_TRUE(made.ruleset) << made.failure;
+    EXPECT_TRUE(made.ruleset) << made.failure.value_or(Failure{}).why;
     return made.ruleset;
   }
 
@@ -210,7 +210,7 @@ TEST(Landlock, ARuleBindsTheFolderOpenedNotItsName) {
   EXPECT_FALSE(Anchor::open(box.inside + "/below")) << "nor what a link on the way leads to";
 
   auto made = Ruleset::make({.writable = {held}, .programs = programs});
-  ASSERT_TRUE(made.ruleset) << made.failure;
+  ASSERT_TRUE(made.ruleset) << made.failure.value_or(Failure{}).why;
   EXPECT_NE(box.run("echo x > inside/new", made.ruleset).status, 0);
   EXPECT_FALSE(testing::exists(box.outside + "/new"));
   EXPECT_EQ(box.run("echo x > moved/new", made.ruleset).status, 0);
@@ -251,7 +251,7 @@ TEST(Landlock, WithoutLandlockNoRulesetIsMade) {
   EXPECT_EQ(platform::Landlock::abi(), 0);
   auto made = Ruleset::make({.programs = programs});
   EXPECT_FALSE(made.ruleset);
-  EXPECT_EQ(made.failure, "this kernel doesn't offer Landlock");
+  EXPECT_EQ(made.failure, Failure{"this kernel doesn't offer Landlock"});
 }
 
 }  // namespace

@@ -267,9 +267,9 @@ std::vector<std::string> givenArguments(const std::vector<std::string>& argument
 
 void setAfterChecks(std::function<void()> hook) { afterChecksHook().set(std::move(hook)); }
 
-std::optional<std::string> confinementMissing() {
+std::optional<Failure> confinementMissing() {
   if (platform::Landlock::abi() > 0) return std::nullopt;
-  return "the kernel can't hold git to the folders it may change (no Landlock)";
+  return Failure{"the kernel can't hold git to the folders it may change (no Landlock)"};
 }
 
 namespace {
@@ -289,14 +289,14 @@ std::optional<std::string> renamed(const std::string& path, int folder, bool gon
 
 }  // namespace
 
-std::optional<std::string> changedWhileRunning(const Repository& again, const Start& start) {
+std::optional<Failure> changedWhileRunning(const Repository& again, const Start& start) {
   const std::string changed = "the repository changed while git ran, and git was kept inside it: ";
   if (start.held && start.folder)
-    if (auto why = renamed(*start.folder, start.held->fd())) return changed + *why;
+    if (auto why = renamed(*start.folder, start.held->fd())) return Failure{changed + *why};
   if (start.confined && start.confined->checkout)
-    if (auto why = renamed(start.confined->checkoutPath, start.confined->checkout->fd(), true)) return changed + *why;
-  if (const auto& refusal = again.settingsRefusal()) return changed + refusal->reason + " (" + refusal->file + ")";
-  if (const auto& why = again.storeRefusal()) return changed + *why;
+    if (auto why = renamed(start.confined->checkoutPath, start.confined->checkout->fd(), true)) return Failure{changed + *why};
+  if (const auto& refusal = again.settingsRefusal()) return Failure{changed + refusal->reason + " (" + refusal->file + ")"};
+  if (const auto& why = again.storeRefusal()) return Failure{changed + *why};
   return std::nullopt;
 }
 
@@ -351,7 +351,7 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd,
     return allowed;
   }
   const std::string refused = "Refused to run " + commandName(arguments) + ": ";
-  if (auto missing = confinementMissing()) return notRun(refused + *missing);
+  if (auto missing = confinementMissing()) return notRun(refused + missing->why);
   if (!stillNamed(*holding) || !startNamed()) return notRun(refused + "its folders changed while Orvane checked them");
   checked();
   allowed.confined = std::move(holding->confined);

@@ -215,7 +215,7 @@ Result runConfined(const std::string& git, const GitSafety::Start& start, double
                                                  .programs = gitPrograms(git, environment, confined.runsLfs),
                                                  .systemFiles = {"/etc/gitconfig", "/etc/gitattributes"},
                                                  .readableFiles = topFiles});
-  if (!made.ruleset) return {-1, "", "Git wasn't run: " + made.failure};
+  if (!made.ruleset) return {-1, "", "Git wasn't run: " + made.failure->why};
   std::vector<int> passed;
   if (confined.checkout) passed.push_back(confined.checkout->fd());
   Result result = fromProcess(platform::runProcess({.executable = git,
@@ -235,7 +235,7 @@ Result runConfined(const std::string& git, const GitSafety::Start& start, double
   if (result.code != 0 && !result.timedOut && GitSafety::finishRemoval(confined)) result = {0, result.out, "", false};
   result.afterwards = std::make_shared<const GitSafety::Repository>(GitSafety::Repository::find(folder));
   if (auto changed = GitSafety::changedWhileRunning(*result.afterwards, start)) {
-    result.err = capitalized(*changed) + (trim(result.err).empty() ? "" : "\n" + result.err);
+    result.err = capitalized(changed->why) + (trim(result.err).empty() ? "" : "\n" + result.err);
     if (result.code == 0) result.code = 1;
   }
   return result;
@@ -344,7 +344,7 @@ Result runConfined(const std::string& executable, const std::vector<std::string>
     if (held.back().folder) rules.writable.push_back(held.back().folder);
   }
   auto made = platform::Landlock::Ruleset::make(rules);
-  if (!made.ruleset) return {-1, "", capitalized(tool) + " wasn't run: " + made.failure};
+  if (!made.ruleset) return {-1, "", capitalized(tool) + " wasn't run: " + made.failure->why};
   Result result = fromProcess(platform::runProcess({.executable = executable,
                                                     .arguments = arguments,
                                                     .environment = withSettings(confinedEnvironment(), confinement.environment),

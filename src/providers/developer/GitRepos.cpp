@@ -147,7 +147,7 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
         {"Prune Git LFS cache", compacting({git, "-C", repo, "lfs", "prune"}, repo + "/.git/lfs", "lfs", named)});
   item.revealPath = repo;
   item.warning = refused      ? item.name + ": " + refused->reason
-                 : unconfined ? item.name + ": " + *unconfined
+                 : unconfined ? item.name + ": " + unconfined->why
                  : f.locked   ? item.name + ": another git process seems to be running (index.lock exists)"
                               : item.name + ": unreachable objects are deleted right away";
   return item;
@@ -177,7 +177,7 @@ OrvItem refusedItem(const std::string& repo, const GitSafety::Refusal& refusal, 
 std::optional<std::string> unconfinedNote() {
   auto missing = GitSafety::confinementMissing();
   if (!missing) return std::nullopt;
-  return "Orvane runs no git gc or git lfs prune here: " + *missing + ".";
+  return "Orvane runs no git gc or git lfs prune here: " + missing->why + ".";
 }
 
 }  // namespace
