@@ -110,7 +110,7 @@ TEST(Landlock, AConfinedChildWritesOnlyBeneathItsFoldersAtEveryAbi) {
       ASSERT_TRUE(confinement);
       EXPECT_EQ(confinement->abi(), abi);
       const auto result = box.run(c.script, confinement);
-      ASSERT_FALSE(result.launchError) << *result.launchError;
+      ASSERT_FALSE(result.launchError) << result.launchError->why;
       EXPECT_EQ(result.status == 0, abi >= c.allowedFrom && abi < c.deniedFrom) << result.err;
       EXPECT_EQ(testing::readFile(box.outside + "/keep.txt"), "mine\n");
       EXPECT_FALSE(testing::exists(box.outside + "/new"));
@@ -153,7 +153,7 @@ TEST(Landlock, AConfinedChildReadsAndReachesNothingOutsideItsFolders) {
       ASSERT_TRUE(confinement);
       EXPECT_EQ(confinement->filtersCalls(), filter);
       const auto result = platform::runProcess({.executable = planted, .timeout = 30, .confinement = confinement});
-      ASSERT_FALSE(result.launchError) << *result.launchError;
+      ASSERT_FALSE(result.launchError) << result.launchError->why;
       const auto outcomes = outside.outcomes(box.inside);
       for (const auto& c : cases) {
         SCOPED_TRACE(c.reach);
@@ -187,7 +187,7 @@ TEST(Landlock, ASocketCallOfAnotherConventionEndsTheChild) {
       continue;
     }
     const auto result = platform::runProcess({.executable = planted, .timeout = 30, .confinement = box.rules({}, {planted})});
-    ASSERT_FALSE(result.launchError) << *result.launchError;
+    ASSERT_FALSE(result.launchError) << result.launchError->why;
     EXPECT_EQ(result.status, SIGSYS) << result.err;
   }
   if (!untried.empty()) GTEST_SKIP() << untried;

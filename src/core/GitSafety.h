@@ -51,7 +51,7 @@ std::string commandName(const std::vector<std::string>& arguments);
 // repository's shared git folder, and the checkout it removes or cleans; why the repository's
 // storeRefusal refuses it; and for worktree remove and move, why the named checkout is no linked
 // worktree of it. Absent when all accept it or the command only reads.
-std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const Repository& repository);
+std::optional<Failure> removalRefusal(const std::vector<std::string>& arguments, const Repository& repository);
 
 // What a command that removes or rewrites may change, for the kernel to enforce: the checks above
 // are made a moment before git starts, and git follows what it finds when it runs.

@@ -192,7 +192,7 @@ std::vector<std::string> gitPrograms(const std::string& git, const std::vector<s
 }
 
 Result fromProcess(const platform::ProcessResult& process) {
-  if (process.launchError) return {-1, "", *process.launchError};
+  if (process.launchError) return {-1, "", process.launchError->why};
   return {process.status, repairedUtf8(process.out), repairedUtf8(process.err), process.timedOut};
 }
 
@@ -273,11 +273,11 @@ Result runGit(const std::string& git, const std::vector<std::string>& arguments,
 }
 
 // Why a tool that takes paths may not act on them: one holds another item than was listed.
-std::optional<std::string> unlisted(const std::vector<platform::ListedPath>& listed) {
+std::optional<Failure> unlisted(const std::vector<platform::ListedPath>& listed) {
   for (const auto& entry : listed) {
     const auto reached = platform::HeldItem::reach(entry.path);
-    if (!reached.held()) return reached.parent.failure().sentence();
-    if (reached.now != entry.identity) return entry.path + " is no longer what was listed";
+    if (!reached.held()) return Failure{reached.parent.failure().sentence()};
+    if (reached.now != entry.identity) return Failure{entry.path + " is no longer what was listed"};
   }
   return std::nullopt;
 }
@@ -287,7 +287,7 @@ std::optional<std::string> unlisted(const std::vector<platform::ListedPath>& lis
 Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
            const std::vector<std::string>& withoutVariables, const std::vector<platform::ListedPath>& listed) {
   if (GitSafety::isGit(executable)) return runGit(executable, arguments, timeout, withoutVariables, listed);
-  if (auto why = unlisted(listed)) return {-1, "", capitalized(platform::lastComponent(executable)) + " wasn't run: " + *why};
+  if (auto why = unlisted(listed)) return {-1, "", capitalized(platform::lastComponent(executable)) + " wasn't run: " + why->why};
   return runPlain(executable, arguments, timeout, childEnvironment(withoutVariables));
 }
 

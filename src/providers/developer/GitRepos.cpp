@@ -118,7 +118,7 @@ std::optional<NotRun> notRun(const std::string& git, const std::vector<std::stri
                              const GitSafety::Repository& repository) {
   // What git would write that isn't the repository's own says more than the guard's refusal.
   if (const auto& why = repository.storeRefusal())
-    return NotRun{repository.borrowsObjects() ? "borrows objects" : "git not run", *why};
+    return NotRun{repository.borrowsObjects() ? "borrows objects" : "git not run", why->why};
   if (GitSafety::removalRefusal({gc.begin() + 1, gc.end()}, repository))
     return NotRun{"outside Orvane's folders", "outside the folders Orvane may delete from"};
   if (const auto& undecided = GitUserConfig::filtered(git)->undecided)

@@ -40,7 +40,7 @@ constexpr const char* diskAway = "its folder can't be found; is its disk connect
 // Why an item's git command that removes or rewrites may not run: what git would write that isn't
 // the repository's own, else the removal guard.
 std::optional<Failure> rewriteRefusal(const Candidate& candidate, const std::vector<std::string>& command) {
-  if (const auto& why = candidate.repository->storeRefusal()) return Failure{*why};
+  if (const auto& why = candidate.repository->storeRefusal()) return why;
   if (GitSafety::removalRefusal({command.begin() + 1, command.end()}, *candidate.repository)) return Failure{outsideGuard};
   if (const auto& undecided = GitUserConfig::filtered(command.front())->undecided)
     return Failure{undecided->reason + " (" + ProviderKit::tildeForm(undecided->file, ProviderKit::home()) + ")"};
@@ -225,7 +225,7 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath, const platf
   const Entry& entry = candidate.entry;
   if (const auto& refusal = candidate.repository->settingsRefusal()) return refusedItem(candidate, *refusal);
   if (entry.prunable || !platform::exists(entry.path)) return vanishedItem(candidate, gitPath, disks);
-  if (auto why = candidate.repository->linkedWorktreeRefusal(entry.path)) return foreignItem(candidate, *why);
+  if (auto why = candidate.repository->linkedWorktreeRefusal(entry.path)) return foreignItem(candidate, why->why);
   if (auto refusal = GitSafety::workTreeRefusal(entry.path, {.refuseMounts = true})) return refusedItem(candidate, *refusal);
   std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", "--force"};
   if (entry.locked) remove.push_back("--force");
