@@ -149,12 +149,11 @@ OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath, con
   item.freeable = 0;
   item.badges = {{"missing", Badge::Tone::danger}};
   const std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", path};
-  std::optional<std::string> why;
-  if (!byHand) why = diskAway;
-  else if (candidate.entry.locked) why = "is locked";
-  else if (auto refused = rewriteRefusal(candidate, remove)) why = refused->why;
+  const std::optional<Failure> why = !byHand                ? Failure{diskAway}
+                                    : candidate.entry.locked ? Failure{"is locked"}
+                                                             : rewriteRefusal(candidate, remove);
   item.selected = !why;
-  if (why) item.warning = item.name + ": " + *why;
+  if (why) item.warning = item.name + ": " + why->why;
   // A folder that came back since the list was made (its disk plugged in) is a worktree again,
   // whose files git would delete with the record: it is listed anew before anything is removed.
   item.action = OrvAction::custom([remove, path, named, name = item.name]() -> std::optional<Failure> {
