@@ -101,13 +101,13 @@ TEST(SystemProgram, OnlyARootProgramThatNoOneElseCanChange) {
     c.layOut(c.path);
     const auto found = platform::systemProgram({at + "/missing/pkexec", c.path});
     EXPECT_EQ(found.path, c.refusal ? std::nullopt : std::optional(c.path));
-    EXPECT_EQ(found.refusal, c.refusal.value_or(""));
+    EXPECT_EQ(found.refusal, c.refusal ? std::optional(Failure{*c.refusal}) : std::nullopt);
   }
   // The first that passes is taken; nothing there at all is no refusal.
   EXPECT_EQ(platform::systemProgram({at + "/b/pkexec", at + "/a/pkexec"}).path, at + "/a/pkexec");
   const auto none = platform::systemProgram({at + "/missing/pkexec", at + "/missing/too"});
   EXPECT_EQ(none.path, std::nullopt);
-  EXPECT_EQ(none.refusal, "");
+  EXPECT_EQ(none.refusal, std::nullopt);
 }
 
 enum : int { noNamespace = 3, noUser = 4 };

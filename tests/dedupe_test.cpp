@@ -185,13 +185,27 @@ TEST(DedupeScan, RootsNestedRepeatedOrLinked) {
   EXPECT_THAT(Dedupe::scan({dir / "missing", dir / "a/one"}), IsEmpty());
 }
 
-TEST(DedupeScan, SkipsGitTrashPackagesAndTheHomeLibrary) {
+TEST(DedupeScan, SkipsGitTrashAndPackages) {
   FixtureHome home;
   const std::string contents = bytes(40000, 8);
-  for (const char* place : {"Library/x", "proj/.git/x", "proj/.Trash/x", "proj/Tool.APP/x", "proj/Library/x", "proj/src/x",
+  for (const char* place : {"proj/.git/x", "proj/.Trash/x", "proj/Tool.APP/x", "proj/Library/x", "proj/src/x",
                             "proj/.hidden/x"})
     writeFile(home / place, contents);
   EXPECT_EQ(scanned(home.path()), (Sets{{"proj/.hidden/x", "proj/Library/x", "proj/src/x"}}));
+}
+
+// Where programs keep their data, the walk stays out, as Large Files' does: this system's base
+// folders wherever they lie, and the Mac folders of a home laid out as a Mac's; a folder named
+// Library in the home is otherwise the user's own.
+TEST(DedupeScan, StaysOutOfThisSystemsLibraryFolders) {
+  FixtureHome home;
+  ScopedEnv cache("XDG_CACHE_HOME", home / "cache"), data("XDG_DATA_HOME", home / "Documents/data"),
+      state("XDG_STATE_HOME", home / "Library/state");
+  const std::string contents = bytes(40000, 9);
+  for (const char* place : {"cache/x", "Documents/data/x", "Library/state/x", "Library/Caches/app/x", "Documents/cache/x",
+                            "Library/Books/x"})
+    writeFile(home / place, contents);
+  EXPECT_EQ(scanned(home.path()), (Sets{{"Documents/cache/x", "Library/Books/x"}}));
 }
 
 // Reading files to hash them must not make them look recently used to the other screens.

@@ -193,8 +193,8 @@ TEST_F(DockerTest, DaemonDownShowsTheDiskSizes) {
     EXPECT_EQ(deep->note(), c.note);
     EXPECT_TRUE(deep->items().empty());
     // What the daemon holds is unknown: a summary says why rather than "All clear".
-    EXPECT_EQ(result.unchecked, c.note.starts_with("Docker isn't running") ? "Docker isn't running"
-                                                                             : "Docker refused your user");
+    EXPECT_EQ(result.unchecked, Failure{c.note.starts_with("Docker isn't running") ? "Docker isn't running"
+                                                                                     : "Docker refused your user"});
   }
   EXPECT_EQ(readFile(tools / "calls"), [] {
     std::string calls;

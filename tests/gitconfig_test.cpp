@@ -189,7 +189,7 @@ TEST(GitConfigRead, WhatCantBeReadIsAFailure) {
       {"[include]\npath = ~someone/x\n", "an include in " + dir / "config names no file Orvane can find"},
       {"[a]\nb = \"\n", dir / "config isn't valid git configuration (line 2)"},
   };
-  for (const auto& c : cases) EXPECT_EQ(failureOf(c.config), c.failure) << c.config;
+  for (const auto& c : cases) EXPECT_EQ(failureOf(c.config), Failure{c.failure}) << c.config;
 }
 
 }  // namespace

@@ -291,7 +291,7 @@ TEST_F(GitReposLoad, RealGitGarbageAndCompaction) {
 // can promise 210 MB of loose objects where packing them wins back a few kilobytes. The list keeps
 // its figure, which it calls an estimate.
 TEST_F(GitReposLoad, CompactingFreesWhatTheGitFolderLost) {
-  if (auto missing = GitSafety::confinementMissing()) GTEST_SKIP() << *missing;
+  if (auto missing = GitSafety::confinementMissing()) GTEST_SKIP() << missing->why;
   fakeGit();
   std::string path = code + "/real";
   testing::makeDirs(path);

@@ -27,10 +27,15 @@ std::optional<GitSafety::Refusal> settingsRefusal(const std::string& folder) {
 
 // The removal guard's answer for `arguments` (which name their folder with -C), asked of the
 // repository found where they start, as start asks it.
-std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments) {
+std::optional<Failure> removalRefusal(const std::vector<std::string>& arguments) {
   auto folder = GitSafety::startFolder(arguments, "/");
-  if (!folder) return "no folder";
+  if (!folder) return Failure{"no folder"};
   return GitSafety::removalRefusal(arguments, GitSafety::Repository::find(*folder));
+}
+
+// The failure that says `why`, absent with it: the tables below give the words alone.
+std::optional<Failure> failing(const std::optional<std::string>& why) {
+  return why ? std::optional(Failure{*why}) : std::nullopt;
 }
 
 TEST(GitSafety, AllowlistLetsThroughOnlyKeysThatRunNothing) {
@@ -324,7 +329,7 @@ TEST(GitSafety, WhatGitRewritesMustBeTheRepositorysOwn) {
     }
     const std::string start = code + "/" + c.start;
     const auto repository = GitSafety::Repository::find(start);
-    EXPECT_EQ(repository.storeRefusal(), c.refused);
+    EXPECT_EQ(repository.storeRefusal(), failing(c.refused));
     auto common = repository.location().common;
     ASSERT_TRUE(common);
     for (const auto& command : {std::vector<std::string>{"gc", "--prune=now"}, {"worktree", "prune"}, {"lfs", "prune"},
@@ -332,7 +337,8 @@ TEST(GitSafety, WhatGitRewritesMustBeTheRepositorysOwn) {
       std::vector<std::string> arguments = {"-C", start};
       arguments.insert(arguments.end(), command.begin(), command.end());
       EXPECT_EQ(removalRefusal(arguments),
-                c.refused ? std::optional("Refused to let git remove or rewrite " + *common + ": " + *c.refused) : std::nullopt)
+                failing(c.refused ? std::optional("Refused to let git remove or rewrite " + *common + ": " + *c.refused)
+                                  : std::nullopt))
           << command[0];
     }
   }
@@ -358,11 +364,11 @@ TEST(GitSafety, WhatGitRewritesMustBeTheRepositorysOwn) {
   };
   for (const auto& n : named) {
     SCOPED_TRACE(n.checkout);
-    EXPECT_EQ(GitSafety::Repository::find(code + "/repo").linkedWorktreeRefusal(n.checkout), n.why);
+    EXPECT_EQ(GitSafety::Repository::find(code + "/repo").linkedWorktreeRefusal(n.checkout), failing(n.why));
     EXPECT_EQ(removalRefusal({"-C", code + "/repo", "worktree", "remove", "--force", n.checkout}),
-              n.why ? std::optional("Refused to run git worktree remove: " + n.checkout + " is no worktree of " + common +
-                                    " (" + *n.why + ")")
-                    : std::nullopt);
+              failing(n.why ? std::optional("Refused to run git worktree remove: " + n.checkout + " is no worktree of " +
+                                            common + " (" + *n.why + ")")
+                            : std::nullopt));
   }
 }
 
@@ -439,7 +445,7 @@ TEST(GitSafety, CommandsThatRemoveOrRewritePassTheRemovalGuard) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[2] + " " + c.arguments.back());
-    EXPECT_EQ(removalRefusal(c.arguments), c.refused);
+    EXPECT_EQ(removalRefusal(c.arguments), failing(c.refused));
   }
 }
 

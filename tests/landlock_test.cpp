@@ -45,7 +45,7 @@ struct Sandbox {
     platform::Landlock::Rules rules{.writableFiles = {"/dev/null"}, .programs = allowed};
     for (const auto& folder : writable) rules.writable.push_back(Anchor::open(folder));
     auto made = Ruleset::make(rules);
-    EXPECT_TRUE(made.ruleset) << made.failure;
+    EXPECT_TRUE(made.ruleset) << made.failure.value_or(Failure{}).why;
     return made.ruleset;
   }
 
@@ -110,7 +110,7 @@ TEST(Landlock, AConfinedChildWritesOnlyBeneathItsFoldersAtEveryAbi) {
       ASSERT_TRUE(confinement);
       EXPECT_EQ(confinement->abi(), abi);
       const auto result = box.run(c.script, confinement);
-      ASSERT_FALSE(result.launchError) << *result.launchError;
+      ASSERT_FALSE(result.launchError) << result.launchError->why;
       EXPECT_EQ(result.status == 0, abi >= c.allowedFrom && abi < c.deniedFrom) << result.err;
       EXPECT_EQ(testing::readFile(box.outside + "/keep.txt"), "mine\n");
       EXPECT_FALSE(testing::exists(box.outside + "/new"));
@@ -153,7 +153,7 @@ TEST(Landlock, AConfinedChildReadsAndReachesNothingOutsideItsFolders) {
       ASSERT_TRUE(confinement);
       EXPECT_EQ(confinement->filtersCalls(), filter);
       const auto result = platform::runProcess({.executable = planted, .timeout = 30, .confinement = confinement});
-      ASSERT_FALSE(result.launchError) << *result.launchError;
+      ASSERT_FALSE(result.launchError) << result.launchError->why;
       const auto outcomes = outside.outcomes(box.inside);
       for (const auto& c : cases) {
         SCOPED_TRACE(c.reach);
@@ -187,7 +187,7 @@ TEST(Landlock, ASocketCallOfAnotherConventionEndsTheChild) {
       continue;
     }
     const auto result = platform::runProcess({.executable = planted, .timeout = 30, .confinement = box.rules({}, {planted})});
-    ASSERT_FALSE(result.launchError) << *result.launchError;
+    ASSERT_FALSE(result.launchError) << result.launchError->why;
     EXPECT_EQ(result.status, SIGSYS) << result.err;
   }
   if (!untried.empty()) GTEST_SKIP() << untried;
@@ -210,7 +210,7 @@ TEST(Landlock, ARuleBindsTheFolderOpenedNotItsName) {
   EXPECT_FALSE(Anchor::open(box.inside + "/below")) << "nor what a link on the way leads to";
 
   auto made = Ruleset::make({.writable = {held}, .programs = programs});
-  ASSERT_TRUE(made.ruleset) << made.failure;
+  ASSERT_TRUE(made.ruleset) << made.failure.value_or(Failure{}).why;
   EXPECT_NE(box.run("echo x > inside/new", made.ruleset).status, 0);
   EXPECT_FALSE(testing::exists(box.outside + "/new"));
   EXPECT_EQ(box.run("echo x > moved/new", made.ruleset).status, 0);
@@ -251,7 +251,7 @@ TEST(Landlock, WithoutLandlockNoRulesetIsMade) {
   EXPECT_EQ(platform::Landlock::abi(), 0);
   auto made = Ruleset::make({.programs = programs});
   EXPECT_FALSE(made.ruleset);
-  EXPECT_EQ(made.failure, "this kernel doesn't offer Landlock");
+  EXPECT_EQ(made.failure, Failure{"this kernel doesn't offer Landlock"});
 }
 
 }  // namespace

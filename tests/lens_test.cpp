@@ -373,8 +373,8 @@ TEST(LensModel, MovesOnlyWhatTheTrashGuardAccepts) {
   finish(system);
   auto lib = childNamed(system.root(), "lib");
   ASSERT_TRUE(lib);
-  EXPECT_EQ(LensModel::trashRefusal(*lib), "It's outside your home folder, your project roots and the disks "
-                                           "mounted under /media, /run/media and /mnt.");
+  EXPECT_EQ(LensModel::trashRefusal(*lib), Failure{"It's outside your home folder, your project roots and the disks "
+                                                   "mounted under /media, /run/media and /mnt."});
   system.setSelection({lib});
   trash(system);
   EXPECT_TRUE(exists(outside / "lib/libc.so"));

@@ -79,7 +79,7 @@ TEST_F(PaneTest, ProviderThatThrowsInAWorkerLeavesANote) {
   loadAndWait(pane);
   EXPECT_TRUE(pane.groups().empty());
   EXPECT_EQ(pane.note(), "This screen couldn't be loaded: type must be number, but is string");
-  EXPECT_EQ(pane.unchecked(), "Couldn't be checked");
+  EXPECT_EQ(pane.unchecked(), Failure{"Couldn't be checked"});
 }
 
 // A load that couldn't look (Docker isn't running) found nothing out: it says why and leaves the
@@ -87,10 +87,10 @@ TEST_F(PaneTest, ProviderThatThrowsInAWorkerLeavesANote) {
 // load that looks is told as such again.
 TEST_F(PaneTest, ALoadThatCouldNotLookKeepsTheCachedFigures) {
   ScanCache::save("docker", 5'000, 3);
-  std::optional<std::string> unchecked = "Docker isn't running";
+  std::optional<Failure> unchecked = Failure{"Docker isn't running"};
   CleanupList pane([&] { return ProviderResult{.unchecked = unchecked}; }, "docker");
   loadAndWait(pane);
-  EXPECT_EQ(pane.unchecked(), "Docker isn't running");
+  EXPECT_EQ(pane.unchecked(), Failure{"Docker isn't running"});
   EXPECT_EQ(ScanCache::all()["docker"].bytes, 5'000);
   EXPECT_EQ(ScanCache::all()["docker"].items, 3);
 

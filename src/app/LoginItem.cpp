@@ -173,10 +173,10 @@ namespace {
 
 // The entry is written in place through the folder's descriptor: a link planted as the entry, or
 // as the autostart folder, is refused rather than followed onto someone's file.
-std::optional<std::string> write(bool on, const std::string& program) {
+std::optional<Failure> write(bool on, const std::string& program) {
   if (!on) return platform::removeFolderEntry(autostartFolder(), entryName());
   auto text = entryText(program);
-  if (!text) return "the program's path can't be written in a desktop entry: " + program;
+  if (!text) return Failure{"the program's path can't be written in a desktop entry: " + program};
   return platform::writeFolderEntry(autostartFolder(), entryName(), *text);
 }
 
@@ -184,15 +184,15 @@ std::optional<std::string> write(bool on, const std::string& program) {
 
 // The entry under the older name goes once the new one is in place (or the item is turned off),
 // so the application never starts twice at login and no entry is left behind.
-std::optional<std::string> set(bool on, const std::string& program) {
+std::optional<Failure> set(bool on, const std::string& program) {
   auto error = write(on, program);
   if (!error) error = platform::removeFolderEntry(autostartFolder(), olderEntryName);
   changed().emit("entry");
   return error;
 }
 
-void logFailure(const std::string& error) {
-  const std::string line = "Orvane login item: " + error;
+void logFailure(const Failure& failure) {
+  const std::string line = "Orvane login item: " + failure.why;
   ::syslog(LOG_WARNING, "%s", line.c_str());
   std::fprintf(stderr, "%s\n", line.c_str());
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "core/Signal.h"
+#include "platform/Failure.h"
 
 // Starting Orvane at login: an XDG autostart entry whose Exec line starts the application with
 // Launch::loginArgument, so that it comes up quietly in the tray.
@@ -45,9 +46,9 @@ Signal& changed();
 // Writes the entry (whole, through a temporary file renamed over it) or removes it; absent on
 // success, else why not. An autostart folder that is a link or someone else's, or an entry that is
 // a link, is refused, never written through. The caller logs a failure and changes nothing else.
-std::optional<std::string> set(bool on, const std::string& program = currentProgram());
+std::optional<Failure> set(bool on, const std::string& program = currentProgram());
 
 // The one diagnostic line: "Orvane login item: " and the error, to the system log and stderr.
-void logFailure(const std::string& error);
+void logFailure(const Failure& failure);
 
 }  // namespace orvane::LoginItem

@@ -81,11 +81,11 @@ QWidget* SettingsWindow::buildGeneral() {
   // The box shows the entry as it is on disk, read back after every change: a write that failed
   // leaves it as it was, and the reason is shown under it.
   connect(login, &QCheckBox::toggled, this, [this, login, loginProblem](bool on) {
-    const std::optional<std::string> error = seams_.setLogin(on);
+    const std::optional<Failure> error = seams_.setLogin(on);
     if (error) LoginItem::logFailure(*error);
     const QSignalBlocker quiet(login);
     login->setChecked(seams_.loginEnabled());
-    loginProblem->setText(error ? SettingsTexts::loginFailed(on, *error) : QString());
+    loginProblem->setText(error ? SettingsTexts::loginFailed(on, error->why) : QString());
     loginProblem->setVisible(error.has_value());
   });
   // Another Settings window changed the entry: this box shows it too. The connection ends with

@@ -38,7 +38,7 @@ SettingsWindow::Seams filled(SettingsWindow::Seams seams) {
     seams.loginEnabled = [on] { return *on; };
     seams.setLogin = [on](bool value) {
       *on = value;
-      return std::optional<std::string>();
+      return std::optional<Failure>();
     };
   }
   if (!seams.loginEnabled) seams.loginEnabled = LoginItem::enabled;

@@ -9,6 +9,7 @@
 #include "app/Addresses.h"
 #include "app/Background.h"
 #include "app/Schedule.h"
+#include "platform/Failure.h"
 
 class QCheckBox;
 class QComboBox;
@@ -37,7 +38,7 @@ class SettingsWindow : public QWidget {
   struct Seams {
     std::function<bool(bool notify, Background::Completion completion)> runRules;
     std::function<bool()> loginEnabled;                           // read again after every change
-    std::function<std::optional<std::string>(bool on)> setLogin;  // absent on success, else why not
+    std::function<std::optional<Failure>(bool on)> setLogin;      // absent on success, else why not
     std::function<void()> menuBarChanged;                         // the tray icon follows its settings
     std::function<bool()> trayAvailable;                          // whether the desktop shows tray icons
     Updater* updater = nullptr;  // no Updates tab when it has no feed

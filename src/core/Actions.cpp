@@ -87,11 +87,11 @@ const std::vector<std::string> pkexecPaths = {"/usr/bin/pkexec", "/bin/pkexec"};
 std::optional<Failure> OrvAction::administratorUnavailable() {
   if (platform::effectiveUser() == 0) return std::nullopt;
   const auto pkexec = platform::systemProgram(pkexecPaths);
-  if (!pkexec.path && pkexec.refusal.empty())
+  if (!pkexec.path && !pkexec.refusal)
     return Failure{"Administrator rights are needed, and pkexec, which asks for them, isn't installed (there is no " +
                    pkexecPaths[0] + " or " + pkexecPaths[1] + ")."};
   if (!pkexec.path)
-    return Failure{"Administrator rights are needed, and pkexec isn't run to ask for them: " + pkexec.refusal + "."};
+    return Failure{"Administrator rights are needed, and pkexec isn't run to ask for them: " + pkexec.refusal->why + "."};
   return std::nullopt;
 }
 
@@ -105,7 +105,7 @@ Outcome runAsAdministrator(const std::vector<std::string>& argv, const std::vect
   if (argv.empty()) return Outcome::leftBehind(Why::refused, "Nothing to run as administrator.");
   const auto program = platform::systemProgram({argv.front()});
   if (!program.path) {
-    const std::string why = program.refusal.empty() ? "there is no such program" : program.refusal;
+    const std::string why = program.refusal ? program.refusal->why : "there is no such program";
     return Outcome::leftBehind(Why::refused, "Refused to run " + argv.front() + " as administrator: " + why + ".");
   }
   std::vector<std::string> arguments(argv.begin() + 1, argv.end());

@@ -24,7 +24,7 @@ constexpr auto staleAge = std::chrono::seconds(2'592'000);  // 30 days
 // than ending the program from a background thread.
 // A provider that fails found out nothing: its empty list is no "all clear".
 ProviderResult loadCatching(const Provider& provider) {
-  const std::string unchecked = "Couldn't be checked";
+  const Failure unchecked{"Couldn't be checked"};
   try {
     return provider();
   } catch (const std::exception& error) {

@@ -25,7 +25,7 @@ class CleanupList {
   const std::optional<std::string>& note() const { return note_; }
   // What kept the last load from looking (ProviderResult::unchecked): its figures then count
   // nothing found, and the scan cache keeps what an earlier load found.
-  const std::optional<std::string>& unchecked() const { return unchecked_; }
+  const std::optional<Failure>& unchecked() const { return unchecked_; }
   bool loading() const { return loading_; }
   bool loaded() const { return loaded_; }
   bool busy() const { return busy_; }
@@ -69,7 +69,7 @@ class CleanupList {
 
   std::vector<GroupPtr> groups_;
   std::optional<std::string> note_;
-  std::optional<std::string> unchecked_;
+  std::optional<Failure> unchecked_;
   std::vector<std::string> watched_;  // of the last load
   bool loading_ = false;
   bool loaded_ = false;

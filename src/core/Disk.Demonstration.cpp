@@ -46,7 +46,7 @@ class DemonstrationDisk final : public Disk {
 
   // The sample tree lies in a made-up home the guard would refuse; the move itself is refused
   // (or, for the samples, only leaves the sample tree).
-  std::optional<std::string> trashRefusal(const std::string&) const override { return std::nullopt; }
+  std::optional<Failure> trashRefusal(const std::string&) const override { return std::nullopt; }
   // The sample home stands in for whatever was asked.
   std::optional<SampleScan> sampleScan() const override {
     return SampleScan{.tree = Demo::sampleTree(), .changes = Demo::sampleChanges(), .elapsed = 3.8};

@@ -35,10 +35,10 @@ class RealDisk final : public Disk {
   }
   Changes changesSince(const std::function<Changes()>& compareAndSave) const override { return compareAndSave(); }
 
-  std::optional<std::string> trashRefusal(const std::string& path) const override {
+  std::optional<Failure> trashRefusal(const std::string& path) const override {
     auto verdict = OrvSafety::forTrash(path);
     if (verdict.base) return std::nullopt;
-    return verdict.refusal;
+    return Failure{verdict.refusal};
   }
   std::optional<SampleScan> sampleScan() const override { return std::nullopt; }
   double scanTime(std::size_t, double elapsed) const override { return elapsed; }

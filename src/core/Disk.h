@@ -13,6 +13,7 @@
 #include "core/History.h"
 #include "core/Snapshots.h"
 #include "platform/Delete.h"
+#include "platform/Failure.h"
 
 namespace orvane {
 
@@ -56,7 +57,7 @@ class Disk {
   // --- what a demonstration shows instead of the disk ---
 
   // Why a path may not go to the Trash (OrvSafety::forTrash); absent when it may.
-  virtual std::optional<std::string> trashRefusal(const std::string& path) const = 0;
+  virtual std::optional<Failure> trashRefusal(const std::string& path) const = 0;
   // A folder tree that stands in for any scan of Darur Adur, with its changes and the time its
   // scan shows; absent where a folder is scanned for real.
   struct SampleScan {

@@ -204,7 +204,7 @@ struct Reader {
   int budget = mostIncludedFiles;
 
   bool fail(const std::string& why, const std::string& file) {
-    result.failure = why;
+    result.failure = Failure{why};
     result.failedFile = file;
     return false;
   }

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Failure.h"
+
 // Orvane's own reader of git's configuration files. Whether git may run on a repository found on
 // disk is decided from what its configuration sets, before git is started, so the files are read
 // here the way git reads them rather than by asking git.
@@ -59,8 +61,8 @@ struct Found {
 
 struct Read {
   std::vector<Found> settings;
-  std::optional<std::string> failure;  // set when the settings can't be known: what went wrong
-  std::string failedFile;              // the file it went wrong in
+  std::optional<Failure> failure;  // set when the settings can't be known: what went wrong
+  std::string failedFile;          // the file it went wrong in
 };
 
 // Every setting of the file at `path` and of the files its includes name, conditional ones

@@ -24,7 +24,7 @@ Repository Repository::walk(Location location) {
   repository.storeRefusal_ = Walks::storeRefusal(repository.location_, trees);
   if (const auto& common = repository.location_.common) {
     const auto borrowing = Walks::alternatesRefusal(*common);
-    repository.borrowsObjects_ = borrowing && borrowing->starts_with("it borrows");
+    repository.borrowsObjects_ = borrowing && borrowing->why.starts_with("it borrows");
   }
   if (const Tree* common = trees.common()) {
     repository.usage_ = common->usage();
@@ -41,7 +41,7 @@ std::vector<std::string> Repository::linkedCheckouts() const {
   return checkouts;
 }
 
-std::optional<std::string> Repository::linkedWorktreeRefusal(const std::string& checkout) const {
+std::optional<Failure> Repository::linkedWorktreeRefusal(const std::string& checkout) const {
   return notLinkedWorktree(location_.common, checkout);
 }
 
@@ -53,19 +53,19 @@ DiskScanner::Usage Repository::usage(const std::string& part) const {
 
 namespace Walks {
 
-std::optional<std::string> notLinkedWorktree(const std::optional<std::string>& common, const std::string& checkout) {
+std::optional<Failure> notLinkedWorktree(const std::optional<std::string>& common, const std::string& checkout) {
   if (!platform::lexists(checkout)) return std::nullopt;  // git removes only its record; the guard judged that
   const std::string dotGit = platform::joinPath(checkout, ".git");
-  if (platform::typeAt(dotGit, false) != EntryType::regular) return "its .git is not the file that a linked worktree holds";
+  if (platform::typeAt(dotGit, false) != EntryType::regular) return Failure{"its .git is not the file that a linked worktree holds"};
   // Both records may be relative (git's worktree.useRelativePaths): each is read from its own folder.
   auto recorded = recordedPath(dotGit, "gitdir: ", checkout);
   auto record = recorded ? platform::resolvedPath(*recorded) : std::nullopt;
   auto shared = common ? platform::resolvedPath(*common) : std::nullopt;
   if (!record || !shared || platform::parentPath(*record) != *shared + "/worktrees")
-    return "its .git file doesn't lead to a worktree record of this repository";
+    return Failure{"its .git file doesn't lead to a worktree record of this repository"};
   auto back = recordedPath(platform::joinPath(*record, "gitdir"), "", *record);
   auto backTo = back ? platform::resolvedPath(*back) : std::nullopt;
-  if (!backTo || backTo != platform::resolvedPath(dotGit)) return "the repository's record of it leads elsewhere";
+  if (!backTo || backTo != platform::resolvedPath(dotGit)) return Failure{"the repository's record of it leads elsewhere"};
   return std::nullopt;
 }
 
@@ -76,18 +76,18 @@ std::string anotherMount(const std::string& shown) { return shown + " is another
 // What git would write that isn't the repository's own, among what it rewrites in the shared
 // folder as the walk found it: every entry must be a plain file or folder on the folder's own
 // mount, so that nothing leads out of it.
-std::optional<std::string> rewrittenRefusal(const std::string& common, const Tree& tree) {
+std::optional<Failure> rewrittenRefusal(const std::string& common, const Tree& tree) {
   const std::string shown = platform::lastComponent(common) + "/";
   for (const auto& name : rewritten()) {
     auto offence = tree.firstOffence(name);
     if (!offence) continue;
     using What = Tree::Offence::What;
     const std::string entry = shown + offence->entry;
-    if (offence->what == What::link) return "git would write through a link: " + entry + " is a symbolic link";
-    if (offence->what == What::mounted) return "git would write outside it: " + anotherMount(entry);
-    return "git would write to " + entry + ", which is not a regular file or folder";
+    if (offence->what == What::link) return Failure{"git would write through a link: " + entry + " is a symbolic link"};
+    if (offence->what == What::mounted) return Failure{"git would write outside it: " + anotherMount(entry)};
+    return Failure{"git would write to " + entry + ", which is not a regular file or folder"};
   }
-  if (!tree.complete()) return "more files in " + common + " than Orvane checks";
+  if (!tree.complete()) return Failure{"more files in " + common + " than Orvane checks"};
   return std::nullopt;
 }
 
@@ -97,42 +97,42 @@ std::optional<std::string> rewrittenRefusal(const std::string& common, const Tre
 // repack read them as the repository's own, and a prune there decides what it still needs by
 // them. Git under Orvane reads nothing outside the repository, so it would fail half-way, and a
 // repository planted beside the user's can borrow the user's objects.
-std::optional<std::string> alternatesRefusal(const std::string& common) {
+std::optional<Failure> alternatesRefusal(const std::string& common) {
   const std::string shown = platform::lastComponent(common) + "/";
   for (const std::string name : {"objects/info/alternates", "objects/info/http-alternates"}) {
     const std::string path = platform::joinPath(common, name);
     if (!platform::lexists(path)) continue;
     auto text = platform::readFile(path, largestRecord);
-    if (!text) return shown + name + " can't be read";
+    if (!text) return Failure{shown + name + " can't be read"};
     for (const auto& line : splitNonEmpty(*text, '\n'))
       if (!trim(line).empty() && trim(line).front() != '#')
-        return "it borrows objects from another repository (" + shown + name + ")";
+        return Failure{"it borrows objects from another repository (" + shown + name + ")"};
   }
   return std::nullopt;
 }
 
-std::optional<std::string> storeRefusal(const Repository::Location& location, const Trees& trees) {
+std::optional<Failure> storeRefusal(const Repository::Location& location, const Trees& trees) {
   // The git folder git takes from the folder, which must be the repository's own: a link in the
   // place of .git would hand git another repository to rewrite.
   const std::string dotGit = platform::joinPath(location.folder, ".git");
   const auto type = platform::typeAt(dotGit, false);
-  if (type == EntryType::link) return "git would write through a link: .git is a symbolic link";
-  if (type && type != EntryType::folder && type != EntryType::regular) return ".git is not a regular file or folder";
+  if (type == EntryType::link) return Failure{"git would write through a link: .git is a symbolic link"};
+  if (type && type != EntryType::folder && type != EntryType::regular) return Failure{".git is not a regular file or folder"};
   const Tree* tree = trees.common();
-  if (!location.common || !tree) return "its git folder can't be found";
+  if (!location.common || !tree) return Failure{"its git folder can't be found"};
   const std::string& common = *location.common;
   // A file system mounted at a checkout's .git (the user's own repository bound there) is what git
   // would rewrite; a bare repository may be a disk of its own.
   const auto mount = tree->mount();
-  if (!mount) return "its git folder can't be looked at";
+  if (!mount) return Failure{"its git folder can't be looked at"};
   if (platform::lastComponent(common) == ".git" && platform::mountAt(platform::parentPath(common)) != mount)
-    return "git would write outside it: " + anotherMount(".git");
+    return Failure{"git would write outside it: " + anotherMount(".git")};
   // A .git file is a linked worktree's: it leads to a worktree record of the shared folder, which
   // leads back. (Submodules have one too, but Orvane never asks git to rewrite in a submodule.)
   if (type == EntryType::regular) {
-    if (auto why = notLinkedWorktree(location.common, location.folder)) return "git would write outside it: " + *why;
+    if (auto why = notLinkedWorktree(location.common, location.folder)) return Failure{"git would write outside it: " + why->why};
   } else if (location.gitFolder != location.common) {
-    return "git would write outside it: its git folder shares another repository's";
+    return Failure{"git would write outside it: its git folder shares another repository's"};
   }
   if (auto why = rewrittenRefusal(common, *tree)) return why;
   return alternatesRefusal(common);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/DiskScanner.h"
+#include "platform/Failure.h"
 
 namespace orvane::GitSafety {
 
@@ -62,7 +63,7 @@ class Repository {
   // shared folder (nor is a checkout's .git folder mounted on its own); and objects/info/alternates
   // or http-alternates name no other repository (git under Orvane may read nothing of another
   // repository, and one that borrows objects from it can't be packed or pruned without them). Absent when that holds.
-  const std::optional<std::string>& storeRefusal() const { return storeRefusal_; }
+  const std::optional<Failure>& storeRefusal() const { return storeRefusal_; }
 
   // Whether its objects/info/alternates (or http-alternates) names another repository's objects,
   // which it borrows: storeRefusal then says so.
@@ -72,7 +73,7 @@ class Repository {
   // leads to <shared folder>/worktrees/<id> and that record's gitdir leads back to it (either may
   // be relative, as git writes them with worktree.useRelativePaths). A checkout that is gone has
   // nothing git could remove but its record, and passes. Absent when it is one.
-  std::optional<std::string> linkedWorktreeRefusal(const std::string& checkout) const;
+  std::optional<Failure> linkedWorktreeRefusal(const std::string& checkout) const;
 
   // What the shared folder takes as the walk measured it, all of it or, with `part`, one of the
   // entries at its top that git rewrites ("lfs"); nothing where the walk didn't reach.
@@ -83,7 +84,7 @@ class Repository {
 
   Location location_;
   std::optional<Refusal> settingsRefusal_;
-  std::optional<std::string> storeRefusal_;
+  std::optional<Failure> storeRefusal_;
   bool borrowsObjects_ = false;
   DiskScanner::Usage usage_;
   std::map<std::string, DiskScanner::Usage> parts_;

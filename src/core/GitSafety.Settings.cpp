@@ -173,7 +173,7 @@ class Walk {
 
   std::vector<GitConfig::Found> read(const std::string& path) {
     auto read = GitConfig::read(path, home_);
-    if (read.failure) refuse(notChecked(*read.failure), read.failedFile);
+    if (read.failure) refuse(notChecked(read.failure->why), read.failedFile);
     return std::move(read.settings);
   }
 

@@ -74,11 +74,11 @@ std::string refused(const std::string& path) { return "Refused to let git remove
 // The guard judges the path as written, and git acts on the folder the path leads to: the two are
 // one only while no link stands there or on the way to it. A checkout that is gone (its folder
 // too) leaves git only its record to remove.
-std::optional<std::string> checkoutRefusal(const std::string& path) {
-  if (!checkoutAccepted(path)) return refused(path);
+std::optional<Failure> checkoutRefusal(const std::string& path) {
+  if (!checkoutAccepted(path)) return Failure{refused(path)};
   const auto reached = platform::HeldFolder::reach(path);
   if (reached.held() || reached.failure().kind == platform::Unreached::Kind::missing) return std::nullopt;
-  return refused(path) + ": " + reached.failure().sentence();
+  return Failure{refused(path) + ": " + reached.failure().sentence()};
 }
 
 // The first word after the subcommand that is no option: the worktree `worktree remove` and
@@ -133,27 +133,28 @@ std::optional<std::string> startFolder(const std::vector<std::string>& arguments
   return folder;
 }
 
-std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const Repository& repository) {
+std::optional<Failure> removalRefusal(const std::vector<std::string>& arguments, const Repository& repository) {
   const std::vector<std::string> words = commandWords(arguments);
   const Rewrites what = rewrites(words);
   if (what == Rewrites::nothing) return std::nullopt;
   const std::string& folder = repository.location().folder;
   const auto& common = repository.location().common;
-  if (!common) return "Refused to run git " + words[0] + ": " + folder + " holds no git repository";
-  if (!OrvSafety::canRemove(*common)) return refused(*common);
-  if (auto why = repository.storeRefusal()) return refused(*common) + ": " + *why;
+  if (!common) return Failure{"Refused to run git " + words[0] + ": " + folder + " holds no git repository"};
+  if (!OrvSafety::canRemove(*common)) return Failure{refused(*common)};
+  if (auto why = repository.storeRefusal()) return Failure{refused(*common) + ": " + why->why};
   if (what == Rewrites::startingCheckout) return checkoutRefusal(folder);
   if (what != Rewrites::namedCheckout) return std::nullopt;
   // Git also takes a worktree's unique last folder name; Orvane names worktrees by full path only,
   // so the guard judges the folder git will act on.
   auto named = namedWorktree(words);
   if (!named || named->empty() || named->front() != '/')
-    return "Refused to run git worktree " + words[1] + " without the full path of the worktree";
+    return Failure{"Refused to run git worktree " + words[1] + " without the full path of the worktree"};
   if (auto refusal = checkoutRefusal(*named)) return refusal;
   // Git checks this itself before it removes a worktree; a repository planted beside the user's
   // could otherwise name the user's own checkout in one of its records.
   if (auto why = repository.linkedWorktreeRefusal(*named))
-    return "Refused to run git worktree " + words[1] + ": " + *named + " is no worktree of " + *common + " (" + *why + ")";
+    return Failure{"Refused to run git worktree " + words[1] + ": " + *named + " is no worktree of " + *common + " (" +
+                   why->why + ")"};
   return std::nullopt;
 }
 
@@ -206,8 +207,8 @@ bool stillNamed(const Held& held) {
 
 // Why what the command names is not what was listed: each listed path is compared with the folder
 // held for it (where git starts, the checkout a removal names), or else with what it holds now.
-std::optional<std::string> unlisted(const std::vector<platform::ListedPath>& listed, const std::string& folder,
-                                    const platform::HeldFolder& start, const Confined* confined) {
+std::optional<Failure> unlisted(const std::vector<platform::ListedPath>& listed, const std::string& folder,
+                                const platform::HeldFolder& start, const Confined* confined) {
   for (const auto& entry : listed) {
     const std::string path = platform::standardizePath(entry.path);
     std::optional<platform::Identity> now;
@@ -217,11 +218,12 @@ std::optional<std::string> unlisted(const std::vector<platform::ListedPath>& lis
       now = platform::identityOf(confined->checkout->fd());
     } else {
       const auto reached = platform::HeldItem::reach(path);
-      if (!reached.held()) return reached.parent.failure().sentence();
+      if (!reached.held()) return Failure{reached.parent.failure().sentence()};
       now = reached.now;
     }
     if (now == entry.identity) continue;
-    return entry.identity ? path + " is no longer the folder that was listed" : path + " is there again since the list was made";
+    return Failure{entry.identity ? path + " is no longer the folder that was listed"
+                                  : path + " is there again since the list was made"};
   }
   return std::nullopt;
 }
@@ -267,36 +269,37 @@ std::vector<std::string> givenArguments(const std::vector<std::string>& argument
 
 void setAfterChecks(std::function<void()> hook) { afterChecksHook().set(std::move(hook)); }
 
-std::optional<std::string> confinementMissing() {
+std::optional<Failure> confinementMissing() {
   if (platform::Landlock::abi() > 0) return std::nullopt;
-  return "the kernel can't hold git to the folders it may change (no Landlock)";
+  return Failure{"the kernel can't hold git to the folders it may change (no Landlock)"};
 }
 
 namespace {
 
 // Why `path` no longer names `folder`: what stands in its place or on the way to it, or that it is
 // gone (where `goneAsAsked`, a removal's checkout, that is what git was run for).
-std::optional<std::string> renamed(const std::string& path, int folder, bool goneAsAsked = false) {
+std::optional<Failure> renamed(const std::string& path, int folder, bool goneAsAsked = false) {
   const auto reached = platform::HeldItem::reach(path);
-  if (!reached.held()) return reached.parent.failure().sentence();
+  if (!reached.held()) return Failure{reached.parent.failure().sentence()};
   if (!reached.now && goneAsAsked) return std::nullopt;
   const auto held = platform::identityOf(folder);
   if (held && reached.holds(*held)) return std::nullopt;
   const auto there = platform::HeldFolder::reach(path);
-  if (!there.held()) return there.failure().sentence();
-  return path + " is another folder now";
+  if (!there.held()) return Failure{there.failure().sentence()};
+  return Failure{path + " is another folder now"};
 }
 
 }  // namespace
 
-std::optional<std::string> changedWhileRunning(const Repository& again, const Start& start) {
+std::optional<Failure> changedWhileRunning(const Repository& again, const Start& start) {
   const std::string changed = "the repository changed while git ran, and git was kept inside it: ";
   if (start.held && start.folder)
-    if (auto why = renamed(*start.folder, start.held->fd())) return changed + *why;
+    if (auto why = renamed(*start.folder, start.held->fd())) return Failure{changed + why->why};
   if (start.confined && start.confined->checkout)
-    if (auto why = renamed(start.confined->checkoutPath, start.confined->checkout->fd(), true)) return changed + *why;
-  if (const auto& refusal = again.settingsRefusal()) return changed + refusal->reason + " (" + refusal->file + ")";
-  if (const auto& why = again.storeRefusal()) return changed + *why;
+    if (auto why = renamed(start.confined->checkoutPath, start.confined->checkout->fd(), true))
+      return Failure{changed + why->why};
+  if (const auto& refusal = again.settingsRefusal()) return Failure{changed + refusal->reason + " (" + refusal->file + ")"};
+  if (const auto& why = again.storeRefusal()) return Failure{changed + why->why};
   return std::nullopt;
 }
 
@@ -331,12 +334,12 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd,
   const auto unread = [&](const Refusal& refusal) {
     return notRun("Git wasn't run in " + folder + ": " + refusal.reason + " (" + refusal.file + ")");
   };
-  if (auto why = unlisted(listed, folder, *held, confined)) return notRun("Git wasn't run: " + *why);
+  if (auto why = unlisted(listed, folder, *held, confined)) return notRun("Git wasn't run: " + why->why);
   // GIT_CEILING_DIRECTORIES is a list split at colons, so a parent with one can't stop git.
   if (platform::parentPath(folder).find(':') != std::string::npos)
     return notRun("Git wasn't run in " + folder + ": a \":\" in the path above it keeps git from being held to it");
   if (const auto& refusal = repository->settingsRefusal()) return unread(*refusal);
-  if (auto refusal = removalRefusal(arguments, *repository)) return notRun(*refusal);
+  if (auto refusal = removalRefusal(arguments, *repository)) return notRun(refusal->why);
   if (readsWorkTree(words))
     if (auto refusal = workTreeRefusal(folder)) return unread(*refusal);
   // Git deletes the worktree it removes with whatever is mounted inside it.
@@ -351,7 +354,7 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd,
     return allowed;
   }
   const std::string refused = "Refused to run " + commandName(arguments) + ": ";
-  if (auto missing = confinementMissing()) return notRun(refused + *missing);
+  if (auto missing = confinementMissing()) return notRun(refused + missing->why);
   if (!stillNamed(*holding) || !startNamed()) return notRun(refused + "its folders changed while Orvane checked them");
   checked();
   allowed.confined = std::move(holding->confined);

@@ -129,7 +129,7 @@ class Trees {
 };
 
 // Repository::linkedWorktreeRefusal of the repository whose shared folder is `common`.
-std::optional<std::string> notLinkedWorktree(const std::optional<std::string>& common, const std::string& checkout);
+std::optional<Failure> notLinkedWorktree(const std::optional<std::string>& common, const std::string& checkout);
 
 // Repository::settingsRefusal for `folder`, each git folder it reads walked at most once.
 std::optional<Refusal> settingsRefusal(const std::string& folder, Trees& trees);
@@ -137,9 +137,9 @@ std::optional<Refusal> settingsRefusal(const std::string& folder, Trees& trees);
 // Why the repository whose shared folder is `common` may not be rewritten for what its
 // objects/info/alternates or http-alternates says: that it borrows another repository's objects,
 // or that the file can't be read.
-std::optional<std::string> alternatesRefusal(const std::string& common);
+std::optional<Failure> alternatesRefusal(const std::string& common);
 
 // Repository::storeRefusal of the repository at `location`, whose shared folder `trees` walked.
-std::optional<std::string> storeRefusal(const Repository::Location& location, const Trees& trees);
+std::optional<Failure> storeRefusal(const Repository::Location& location, const Trees& trees);
 
 }  // namespace orvane::GitSafety::Walks

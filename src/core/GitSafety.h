@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/GitSafety.Repository.h"
+#include "platform/Failure.h"
 #include "platform/Held.h"
 #include "platform/Landlock.h"
 
@@ -50,7 +51,7 @@ std::string commandName(const std::vector<std::string>& arguments);
 // repository's shared git folder, and the checkout it removes or cleans; why the repository's
 // storeRefusal refuses it; and for worktree remove and move, why the named checkout is no linked
 // worktree of it. Absent when all accept it or the command only reads.
-std::optional<std::string> removalRefusal(const std::vector<std::string>& arguments, const Repository& repository);
+std::optional<Failure> removalRefusal(const std::vector<std::string>& arguments, const Repository& repository);
 
 // What a command that removes or rewrites may change, for the kernel to enforce: the checks above
 // are made a moment before git starts, and git follows what it finds when it runs.
@@ -102,14 +103,14 @@ void setAfterChecks(std::function<void()> hook);
 // Why no command that removes or rewrites may run here: the kernel can't hold git to the folders
 // its item names (no Landlock), and the checks alone lose to whoever changes the repository while
 // git runs. Absent when it can.
-std::optional<std::string> confinementMissing();
+std::optional<Failure> confinementMissing();
 
 // After a confined command: why the repository it ran on, found again, is no longer one git could
 // have started on (a link, a mount or a setting that appeared while it ran, or a link or another
 // folder in the place of the folder it started in or of the checkout it removed), said for the
 // user. The kernel kept git from following what appeared; this tells the user something did.
 // Absent when the checks still pass.
-std::optional<std::string> changedWhileRunning(const Repository& again, const Start& start);
+std::optional<Failure> changedWhileRunning(const Repository& again, const Start& start);
 
 // After a confined git worktree remove: removes the checkout's own folder when git emptied it (and
 // nothing else; a folder put in its place is not touched). Whether the worktree is gone with its

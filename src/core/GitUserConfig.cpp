@@ -450,7 +450,7 @@ Locations locate(const std::string& git) {
         file = known->second;
       }
       if (file) found.files.push_back(*file);
-      else found.failure = "Orvane can't tell where " + git + " reads the system's git settings";
+      else found.failure = Failure{"Orvane can't tell where " + git + " reads the system's git settings"};
     }
   }
   if (const std::string global = variable("GIT_CONFIG_GLOBAL"); !global.empty()) {
@@ -470,7 +470,7 @@ std::shared_ptr<const Filtered> filtered(const std::string& git) {
   const auto where = locate(git);
   Reader reader{.home = platform::homeDir()};
   for (const auto& file : where.files) reader.file(file, 0, 0);
-  if (where.failure) reader.refuse(*where.failure, git);
+  if (where.failure) reader.refuse(where.failure->why, git);
   const std::string environment = joined(where.files, "\n") + "\n" + reader.home;
   std::lock_guard guard(mutex);
   const bool same = made.filtered && made.git == git && made.environment == environment && made.texts == reader.texts &&

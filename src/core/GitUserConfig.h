@@ -37,7 +37,7 @@ Judgement judge(const std::string& key, const std::optional<std::string>& value)
 // $XDG_CONFIG_HOME/git/config (~/.config/git/config) and ~/.gitconfig.
 struct Locations {
   std::vector<std::string> files;
-  std::optional<std::string> failure;  // set when where git reads the system's settings can't be told
+  std::optional<Failure> failure;  // set when where git reads the system's settings can't be told
 };
 Locations locate(const std::string& git);
 

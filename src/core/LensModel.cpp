@@ -313,7 +313,7 @@ void LensModel::dropDetached() {
   if (kept.size() != selection_.size()) setSelection(std::move(kept));
 }
 
-std::optional<std::string> LensModel::trashRefusal(const FSNode& node) {
+std::optional<Failure> LensModel::trashRefusal(const FSNode& node) {
   return Disk::current()->trashRefusal(nodePath(node));
 }
 

@@ -13,6 +13,7 @@
 #include "core/Road.h"
 #include "core/Signal.h"
 #include "core/Snapshots.h"
+#include "platform/Failure.h"
 #include "platform/Types.h"
 
 namespace orvane {
@@ -84,7 +85,7 @@ class LensModel {
   void follow(const Removals::Change& change);
   // Why the node can't be moved to the Trash, for the user; absent when the guard accepts it
   // (always for the samples of a demonstration run, which never reach the disk).
-  static std::optional<std::string> trashRefusal(const FSNode& node);
+  static std::optional<Failure> trashRefusal(const FSNode& node);
 
   Signal changed;
 

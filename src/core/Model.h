@@ -203,7 +203,7 @@ struct ProviderResult {
   std::vector<std::string> watched;
   // What kept the screen from looking, in a few words for a summary ("Docker isn't running"): an
   // empty list then says nothing of what there is to clean. Absent when it looked.
-  std::optional<std::string> unchecked;
+  std::optional<Failure> unchecked;
 };
 
 using Provider = std::function<ProviderResult()>;

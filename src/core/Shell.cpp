@@ -192,7 +192,7 @@ std::vector<std::string> gitPrograms(const std::string& git, const std::vector<s
 }
 
 Result fromProcess(const platform::ProcessResult& process) {
-  if (process.launchError) return {-1, "", *process.launchError};
+  if (process.launchError) return {-1, "", process.launchError->why};
   return {process.status, repairedUtf8(process.out), repairedUtf8(process.err), process.timedOut};
 }
 
@@ -215,7 +215,7 @@ Result runConfined(const std::string& git, const GitSafety::Start& start, double
                                                  .programs = gitPrograms(git, environment, confined.runsLfs),
                                                  .systemFiles = {"/etc/gitconfig", "/etc/gitattributes"},
                                                  .readableFiles = topFiles});
-  if (!made.ruleset) return {-1, "", "Git wasn't run: " + made.failure};
+  if (!made.ruleset) return {-1, "", "Git wasn't run: " + made.failure->why};
   std::vector<int> passed;
   if (confined.checkout) passed.push_back(confined.checkout->fd());
   Result result = fromProcess(platform::runProcess({.executable = git,
@@ -235,7 +235,7 @@ Result runConfined(const std::string& git, const GitSafety::Start& start, double
   if (result.code != 0 && !result.timedOut && GitSafety::finishRemoval(confined)) result = {0, result.out, "", false};
   result.afterwards = std::make_shared<const GitSafety::Repository>(GitSafety::Repository::find(folder));
   if (auto changed = GitSafety::changedWhileRunning(*result.afterwards, start)) {
-    result.err = capitalized(*changed) + (trim(result.err).empty() ? "" : "\n" + result.err);
+    result.err = capitalized(changed->why) + (trim(result.err).empty() ? "" : "\n" + result.err);
     if (result.code == 0) result.code = 1;
   }
   return result;
@@ -273,11 +273,11 @@ Result runGit(const std::string& git, const std::vector<std::string>& arguments,
 }
 
 // Why a tool that takes paths may not act on them: one holds another item than was listed.
-std::optional<std::string> unlisted(const std::vector<platform::ListedPath>& listed) {
+std::optional<Failure> unlisted(const std::vector<platform::ListedPath>& listed) {
   for (const auto& entry : listed) {
     const auto reached = platform::HeldItem::reach(entry.path);
-    if (!reached.held()) return reached.parent.failure().sentence();
-    if (reached.now != entry.identity) return entry.path + " is no longer what was listed";
+    if (!reached.held()) return Failure{reached.parent.failure().sentence()};
+    if (reached.now != entry.identity) return Failure{entry.path + " is no longer what was listed"};
   }
   return std::nullopt;
 }
@@ -287,7 +287,7 @@ std::optional<std::string> unlisted(const std::vector<platform::ListedPath>& lis
 Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
            const std::vector<std::string>& withoutVariables, const std::vector<platform::ListedPath>& listed) {
   if (GitSafety::isGit(executable)) return runGit(executable, arguments, timeout, withoutVariables, listed);
-  if (auto why = unlisted(listed)) return {-1, "", capitalized(platform::lastComponent(executable)) + " wasn't run: " + *why};
+  if (auto why = unlisted(listed)) return {-1, "", capitalized(platform::lastComponent(executable)) + " wasn't run: " + why->why};
   return runPlain(executable, arguments, timeout, childEnvironment(withoutVariables));
 }
 
@@ -344,7 +344,7 @@ Result runConfined(const std::string& executable, const std::vector<std::string>
     if (held.back().folder) rules.writable.push_back(held.back().folder);
   }
   auto made = platform::Landlock::Ruleset::make(rules);
-  if (!made.ruleset) return {-1, "", capitalized(tool) + " wasn't run: " + made.failure};
+  if (!made.ruleset) return {-1, "", capitalized(tool) + " wasn't run: " + made.failure->why};
   Result result = fromProcess(platform::runProcess({.executable = executable,
                                                     .arguments = arguments,
                                                     .environment = withSettings(confinedEnvironment(), confinement.environment),

@@ -28,19 +28,19 @@ class Descriptor {
   int fd_;
 };
 
-std::string because(const std::string& what, int error) { return what + ": " + std::strerror(error); }
+Failure because(const std::string& what, int error) { return {what + ": " + std::strerror(error)}; }
 
 // The folder opened without following a link in its own place: its descriptor, else why not.
 // `create` makes it (and its parents) when missing.
 struct OpenedFolder {
   int fd = -1;
-  std::optional<std::string> refusal;
+  std::optional<Failure> refusal;
   bool missing = false;
 };
 
 OpenedFolder openFolder(const std::string& folder, bool create) {
   const std::string parent = parentPath(folder), name = lastComponent(folder);
-  if (create && !makeDirectories(parent)) return {.refusal = "couldn't create " + parent};
+  if (create && !makeDirectories(parent)) return {.refusal = Failure{"couldn't create " + parent}};
   Descriptor above(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (above.get() < 0) {
     const int error = errno;
@@ -53,29 +53,29 @@ OpenedFolder openFolder(const std::string& folder, bool create) {
     const int error = errno;
     struct stat st;
     if (::fstatat(above.get(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(st.st_mode))
-      return {.refusal = folder + " is a symbolic link; Orvane writes only into a real folder there"};
+      return {.refusal = Failure{folder + " is a symbolic link; Orvane writes only into a real folder there"}};
     return {.refusal = because("couldn't open " + folder, error), .missing = error == ENOENT};
   }
   struct stat st;
   if (::fstat(fd, &st) != 0 || st.st_uid != ::getuid()) {
     ::close(fd);
-    return {.refusal = folder + " belongs to another user"};
+    return {.refusal = Failure{folder + " belongs to another user"}};
   }
   return {.fd = fd};
 }
 
 // What stands in the entry's place, unless it is a regular file (or nothing).
-std::optional<std::string> notAFile(int folder, const std::string& path, const std::string& name) {
+std::optional<Failure> notAFile(int folder, const std::string& path, const std::string& name) {
   struct stat st;
   if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || S_ISREG(st.st_mode)) return std::nullopt;
-  if (S_ISLNK(st.st_mode)) return path + " is a symbolic link; Orvane won't write through it";
-  return path + " is not a regular file";
+  if (S_ISLNK(st.st_mode)) return Failure{path + " is a symbolic link; Orvane won't write through it"};
+  return Failure{path + " is not a regular file"};
 }
 
 }  // namespace
 
-std::optional<std::string> writeFolderEntry(const std::string& folder, const std::string& name,
-                                            const std::string& contents) {
+std::optional<Failure> writeFolderEntry(const std::string& folder, const std::string& name,
+                                        const std::string& contents) {
   OpenedFolder opened = openFolder(folder, true);
   if (opened.refusal) return opened.refusal;
   Descriptor dir(opened.fd);
@@ -97,7 +97,7 @@ std::optional<std::string> writeFolderEntry(const std::string& folder, const std
   return std::nullopt;
 }
 
-std::optional<std::string> removeFolderEntry(const std::string& folder, const std::string& name) {
+std::optional<Failure> removeFolderEntry(const std::string& folder, const std::string& name) {
   OpenedFolder opened = openFolder(folder, false);
   if (opened.missing) return std::nullopt;
   if (opened.refusal) return opened.refusal;

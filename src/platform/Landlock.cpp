@@ -254,14 +254,14 @@ int Anchor::removeEntry(const std::string& name) const {
 
 Ruleset::Made Ruleset::make(const Rules& rules) {
   const int level = Landlock::abi();
-  if (level == 0) return {nullptr, "this kernel doesn't offer Landlock"};
+  if (level == 0) return {nullptr, Failure{"this kernel doesn't offer Landlock"}};
   RulesetAttr attr{.handledFs = handledFs(level), .handledNet = handledNet(level), .scoped = scoped(level)};
   const int fd = static_cast<int>(::syscall(SYS_landlock_create_ruleset, &attr, attrSize(level), 0));
-  if (fd < 0) return {nullptr, "Landlock refused the rules: " + errorText(errno)};
+  if (fd < 0) return {nullptr, Failure{"Landlock refused the rules: " + errorText(errno)}};
   std::shared_ptr<const Ruleset> ruleset(new Ruleset(fd, level, CallFilter::available()));
   bool added = false;
   const auto failed = [](const std::string& what, int error) {
-    return Made{nullptr, "Landlock refused the rule for " + what + ": " + errorText(error)};
+    return Made{nullptr, Failure{"Landlock refused the rule for " + what + ": " + errorText(error)}};
   };
   for (const auto& path : systemReads())
     if (int error = addPathRule(fd, level, path, reading, added)) return failed(path, error);
@@ -281,7 +281,7 @@ Ruleset::Made Ruleset::make(const Rules& rules) {
     if (!interpreter.empty())
       if (int error = addPathRule(fd, level, interpreter, running, added)) return failed(interpreter, error);
   }
-  return {ruleset, ""};
+  return {ruleset, std::nullopt};
 }
 
 Ruleset::~Ruleset() { ::close(fd_); }

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Failure.h"
 #include "platform/Held.h"
 
 // Landlock, the kernel's access control that a process lays on itself and its future children,
@@ -112,7 +113,7 @@ class Ruleset {
 
 struct Ruleset::Made {
   std::shared_ptr<const Ruleset> ruleset;  // null when it couldn't be made
-  std::string failure;                     // why not, for the user
+  std::optional<Failure> failure;          // why not, for the user; absent when it was made
 };
 
 // The ELF interpreter that the program at `path` names (PT_INTERP); empty for a program without

@@ -284,8 +284,8 @@ ProcessResult runProcess(const ProcessRequest& request) {
   }
   if (error != 0) {
     setup.closeReadEnds();
-    result.launchError = (setup.confinementFailed() ? "Could not confine " : "Could not run ") + request.executable +
-                         ": " + errorText(error);
+    result.launchError = Failure{(setup.confinementFailed() ? "Could not confine " : "Could not run ") +
+                                 request.executable + ": " + errorText(error)};
     return result;
   }
   RunningChild child(pid, setup.outRead(), setup.errRead(), result);

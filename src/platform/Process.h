@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Failure.h"
 #include "platform/Landlock.h"
 
 namespace orvane::platform {
@@ -30,7 +31,7 @@ struct ProcessRequest {
 std::string passedPath(std::size_t index);
 
 struct ProcessResult {
-  std::optional<std::string> launchError;  // set when the child could not be started
+  std::optional<Failure> launchError;  // set when the child could not be started
   int status = -1;   // exit status, or the number of the signal that ended the child
   std::string out;   // raw bytes of standard output
   std::string err;   // raw bytes of standard error

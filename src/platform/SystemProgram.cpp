@@ -11,12 +11,12 @@ namespace {
 constexpr mode_t othersWrite = S_IWGRP | S_IWOTH;
 
 // Why a folder on the way lets someone other than root change what lies below it, if it does.
-std::optional<std::string> folderProblem(const std::string& folder) {
+std::optional<Failure> folderProblem(const std::string& folder) {
   struct stat st;
-  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "its folder " + folder + " can't be looked at";
-  if (st.st_uid != 0) return "its folder " + folder + " doesn't belong to root";
+  if (::stat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return Failure{"its folder " + folder + " can't be looked at"};
+  if (st.st_uid != 0) return Failure{"its folder " + folder + " doesn't belong to root"};
   if ((st.st_mode & othersWrite) && !(st.st_mode & S_ISVTX))
-    return "its folder " + folder + " can be changed by users other than root";
+    return Failure{"its folder " + folder + " can be changed by users other than root"};
   return std::nullopt;
 }
 
@@ -30,27 +30,27 @@ std::vector<std::string> foldersAbove(const std::string& path) {
   return folders;
 }
 
-std::optional<std::string> programProblem(const std::string& resolved) {
+std::optional<Failure> programProblem(const std::string& resolved) {
   struct stat st;
-  if (::stat(resolved.c_str(), &st) != 0) return std::string("can't be looked at");
-  if (!S_ISREG(st.st_mode)) return std::string("is not a regular file");
-  if (st.st_uid != 0) return std::string("doesn't belong to root");
-  if (st.st_mode & othersWrite) return std::string("can be changed by users other than root");
-  if (!(st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) return std::string("is not executable");
+  if (::stat(resolved.c_str(), &st) != 0) return Failure{"can't be looked at"};
+  if (!S_ISREG(st.st_mode)) return Failure{"is not a regular file"};
+  if (st.st_uid != 0) return Failure{"doesn't belong to root"};
+  if (st.st_mode & othersWrite) return Failure{"can be changed by users other than root"};
+  if (!(st.st_mode & (S_IXUSR | S_IXGRP | S_IXOTH))) return Failure{"is not executable"};
   return std::nullopt;
 }
 
 // Why `candidate` is no program of the system's, or nothing when it is one; `absent` tells that
 // nothing at all is there.
-std::optional<std::string> problemWith(const std::string& candidate, bool& absent) {
+std::optional<Failure> problemWith(const std::string& candidate, bool& absent) {
   absent = false;
-  if (!candidate.starts_with("/")) return std::string("is not a full path");
+  if (!candidate.starts_with("/")) return Failure{"is not a full path"};
   if (!lexists(candidate)) {
     absent = true;
-    return std::string("doesn't exist");
+    return Failure{"doesn't exist"};
   }
   const auto resolved = resolvedPath(candidate);
-  if (!resolved) return std::string("is a link that leads nowhere");
+  if (!resolved) return Failure{"is a link that leads nowhere"};
   if (auto problem = programProblem(*resolved)) return problem;
   // The folders of the path as named and as resolved: whoever may change either may change what runs.
   for (const auto& path : {candidate, *resolved})
@@ -66,8 +66,8 @@ SystemProgram systemProgram(const std::vector<std::string>& candidates) {
   for (const auto& candidate : candidates) {
     bool absent = false;
     const auto problem = problemWith(candidate, absent);
-    if (!problem) return {.path = candidate, .refusal = ""};
-    if (!absent && found.refusal.empty()) found.refusal = candidate + " " + *problem;
+    if (!problem) return {.path = candidate, .refusal = std::nullopt};
+    if (!absent && !found.refusal) found.refusal = Failure{candidate + " " + problem->why};
   }
   return found;
 }

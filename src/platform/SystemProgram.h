@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "platform/Failure.h"
+
 namespace orvane::platform {
 
 struct SystemProgram {
   std::optional<std::string> path;  // the candidate to run, as named (a multi-call program tells by its name)
-  // Otherwise why not: empty when none of the candidates exists, else what is wrong with the
-  // first one that does ("/usr/bin/pkexec can be changed by users other than root").
-  std::string refusal;
+  // Otherwise why not: what is wrong with the first candidate that exists ("/usr/bin/pkexec can be
+  // changed by users other than root"); absent when one is taken or none of them exists.
+  std::optional<Failure> refusal;
 };
 
 // A program that runs with the administrator's rights, or asks for them, is taken only from the

@@ -351,7 +351,7 @@ TEST_F(Scheduler, ARuleTheWindowDoesNotOfferIsOff) {
 
   SettingsWindow settings({.runRules = [](bool, Background::Completion) { return true; },
                            .loginEnabled = [] { return false; },
-                           .setLogin = [](bool) { return std::optional<std::string>(); },
+                           .setLogin = [](bool) { return std::optional<Failure>(); },
                            .menuBarChanged = [] {},
                            .trayAvailable = [] { return false; }});
   EXPECT_EQ(settings.findChild<QCheckBox*>(Prefs::Key::ruleDerivedData), nullptr);

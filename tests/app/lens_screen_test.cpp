@@ -379,7 +379,7 @@ TEST(LensScreenTest, WhatTheTrashGuardRefusesIsNeverOffered) {
   EXPECT_FALSE(s.view->moveButton()->isEnabled());
   const auto& why = s.view->list()->rows()->refusal(0);
   ASSERT_TRUE(why);
-  EXPECT_NE(why->find("outside your home folder"), std::string::npos);
+  EXPECT_NE(why->why.find("outside your home folder"), std::string::npos);
   s.view->moveRow(0);
   EXPECT_EQ(s.view->confirmation(), nullptr);
 

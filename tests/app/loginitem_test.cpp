@@ -139,7 +139,7 @@ TEST_F(LoginEntry, FailuresAreReportedNotThrown) {
   writeFile(home / ".config/autostart", "a file where the folder should be");
   auto error = LoginItem::set(true, "/usr/bin/orvane");
   ASSERT_TRUE(error.has_value());
-  EXPECT_NE(error->find("autostart"), std::string::npos) << *error;
+  EXPECT_NE(error->why.find("autostart"), std::string::npos) << error->why;
   EXPECT_TRUE(LoginItem::set(true, "/opt/bell\x07").has_value());
 }
 

@@ -102,7 +102,7 @@ TEST(OverviewRows, LiveFiguresWinOverTheCacheUntilThenTheCacheStands) {
 // A screen that couldn't look (the Docker screen with Docker not running) has no figures: the row
 // says why, never "All clear", and offers the screen that says what to do.
 TEST(OverviewRows, AScreenThatCouldNotLookSaysWhyInsteadOfAllClear) {
-  RowSources sources{.panes = {{Pane::docker, {.loaded = true, .checked = now, .unchecked = "Docker isn't running"}}},
+  RowSources sources{.panes = {{Pane::docker, {.loaded = true, .checked = now, .unchecked = Failure{"Docker isn't running"}}}},
                      .cache = {{"docker", {5'000, 3, now - 72h}}},
                      .now = now};
   const OverviewRow docker = find(buildRows(sources), Pane::docker);

@@ -53,7 +53,7 @@ struct Settings : ::testing::Test {
           return true;
         },
         .loginEnabled = [this] { return loginOn; },
-        .setLogin = [this](bool on) -> std::optional<std::string> {
+        .setLogin = [this](bool on) -> std::optional<Failure> {
           loginCalls.push_back(on);
           loginOn = on;
           return std::nullopt;

@@ -28,7 +28,6 @@ using platform::FileStatus;
 using platform::ListedFile;
 using platform::ListedPath;
 using platform::SharedRange;
-using Reason = std::optional<std::string>;
 
 // The kernel caps what one FIDEDUPERANGE call compares (Btrfs at 16 MiB); stepping by that much
 // keeps every call within the cap and every offset block-aligned.
@@ -37,19 +36,19 @@ constexpr std::int64_t kShareStep = std::int64_t{16} << 20;
 // What sharing one copy did: why it is not wholly shared (absent when it is), and the bytes that
 // no longer belong to it alone.
 struct CopyResult {
-  Reason reason;
+  std::optional<Failure> reason;
   ByteCount freed = 0;
 };
 
 // The checks that stay meaningful when the kernel compares and shares in place. A hard link or a
 // program holding the copy open no longer matters: the inode and its contents stay as they are.
-Reason examine(const FileStatus& copy, const FileStatus& kept) {
-  if (!copy.isRegular()) return "not a regular file";
-  if (copy.isProtected) return "locked or protected";
-  if (copy.dev != kept.dev) return "on a different volume";
-  if (copy.ino == kept.ino) return "same file";
-  if (copy.size != kept.size) return "no longer identical";
-  if (copy.uid != platform::effectiveUser()) return "owned by another user";
+std::optional<Failure> examine(const FileStatus& copy, const FileStatus& kept) {
+  if (!copy.isRegular()) return Failure{"not a regular file"};
+  if (copy.isProtected) return Failure{"locked or protected"};
+  if (copy.dev != kept.dev) return Failure{"on a different volume"};
+  if (copy.ino == kept.ino) return Failure{"same file"};
+  if (copy.size != kept.size) return Failure{"no longer identical"};
+  if (copy.uid != platform::effectiveUser()) return Failure{"owned by another user"};
   return std::nullopt;
 }
 
@@ -66,14 +65,14 @@ Installed<std::function<void(int, std::int64_t)>>& beforeEachRange() {
 }
 
 // Why a file the scan listed wasn't opened, for people; absent when it was.
-Reason unopened(const ListedFile& opened) {
+std::optional<Failure> unopened(const ListedFile& opened) {
   switch (opened.miss) {
-    case ListedFile::Miss::missing: return "missing";
-    case ListedFile::Miss::replaced: return "replaced since it was listed";
-    case ListedFile::Miss::unreached: return opened.why;
+    case ListedFile::Miss::missing: return Failure{"missing"};
+    case ListedFile::Miss::replaced: return Failure{"replaced since it was listed"};
+    case ListedFile::Miss::unreached: return Failure{opened.why};
     case ListedFile::Miss::none: break;
   }
-  if (!opened.file) return opened.error == ENOENT ? "missing" : shareFailure(opened.error);
+  if (!opened.file) return Failure{opened.error == ENOENT ? "missing" : shareFailure(opened.error)};
   return std::nullopt;
 }
 
@@ -84,7 +83,7 @@ Reason unopened(const ListedFile& opened) {
 struct OpenedCopy {
   FileHandle file;
   FileStatus status;
-  Reason reason;
+  std::optional<Failure> reason;
 };
 
 OpenedCopy openCopy(const ListedPath& listed, const FileStatus& kept) {
@@ -93,7 +92,7 @@ OpenedCopy openCopy(const ListedPath& listed, const FileStatus& kept) {
   if (auto why = unopened(file)) return {{}, {}, why};
   opened.file = std::move(file.file);
   auto status = platform::fileStatus(opened.file.get());
-  if (!status) return {{}, {}, "changed while sharing; skipped"};
+  if (!status) return {{}, {}, Failure{"changed while sharing; skipped"}};
   opened.reason = examine(*status, kept);
   opened.status = *status;
   return opened;
@@ -126,10 +125,10 @@ struct Sharing {
 
   // What the kernel did with its range: counted as freed only as far as it reported shared.
   void take(const SharedRange& range) {
-    if (range.outcome == SharedRange::Outcome::differs) result.reason = "no longer identical";
-    else if (range.outcome == SharedRange::Outcome::failed) result.reason = shareFailure(range.error);
+    if (range.outcome == SharedRange::Outcome::differs) result.reason = Failure{"no longer identical"};
+    else if (range.outcome == SharedRange::Outcome::failed) result.reason = Failure{shareFailure(range.error)};
     // The kernel shortens a range whose end is not the end of both files: one of them changed size.
-    else if (range.bytes <= 0) result.reason = "changed while sharing; skipped";
+    else if (range.bytes <= 0) result.reason = Failure{"changed while sharing; skipped"};
     if (result.reason) return;
     result.freed += freedIn(ownBefore, offset, range.bytes, copy.status.blockSize, copy.status.size);
     offset += range.bytes;
@@ -158,7 +157,7 @@ std::vector<CopyResult> shareCopies(const ListedPath* listed, std::size_t count,
   std::vector<Sharing> copies(count);
   for (std::size_t i = 0; i < count; ++i) {
     copies[i].copy = openCopy(listed[i], kept);
-    if (!copies[i].copy.file && !copies[i].copy.reason) copies[i].copy.reason = "missing";
+    if (!copies[i].copy.file && !copies[i].copy.reason) copies[i].copy.reason = Failure{"missing"};
     copies[i].result.reason = copies[i].copy.reason;
   }
   const std::int64_t length = kept.size;
@@ -168,7 +167,7 @@ std::vector<CopyResult> shareCopies(const ListedPath* listed, std::size_t count,
     if (!platform::ChildGroups::ending()) return false;
     for (auto& sharing : copies)
       if (!sharing.result.reason && sharing.offset < sharing.copy.status.size)
-        sharing.result.reason = "Orvane was stopped before it finished";
+        sharing.result.reason = Failure{"Orvane was stopped before it finished"};
     return true;
   };
   for (std::int64_t offset = 0; offset < length && !stopping();) {
@@ -203,7 +202,7 @@ std::vector<CopyResult> shareCopies(const ListedPath* listed, std::size_t count,
     if (sharing.copy.file && !sharing.copy.reason) {
       const bool changed = !sizeIs(sharing.copy.file.get(), sharing.copy.status.size) ||
                            (sharing.result.reason && !sizeIs(keep, kept.size));
-      if (changed) sharing.result.reason = "changed while sharing; skipped";
+      if (changed) sharing.result.reason = Failure{"changed while sharing; skipped"};
     }
     results.push_back(sharing.result);
   }
@@ -324,26 +323,26 @@ Summed summed(const std::vector<Road::Outcome>& shares) {
 }
 
 // What the caller records: the bytes freed, and a failure after some copies were shared is partial.
-Road::Outcome outcome(Reason failure, ByteCount freed) {
+Road::Outcome outcome(std::optional<Failure> failure, ByteCount freed) {
   if (!failure) return Road::Outcome::finished(freed);
-  return Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, std::move(*failure), freed > 0, freed);
+  return Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, std::move(failure->why), freed > 0, freed);
 }
 
 // The kept file, opened once for the whole set and checked through its descriptor; else why not.
 struct Kept {
   FileHandle file;
   FileStatus status;
-  Reason refusal;
+  std::optional<Failure> refusal;
 };
 
 Kept openKept(const ListedPath& keep) {
   const std::string name = platform::lastComponent(keep.path);
   const std::string changed = name + " is missing or changed; rescan";
   ListedFile opened = platform::openListed(keep);
-  if (opened.miss == ListedFile::Miss::unreached) return {{}, {}, name + " was left alone: " + opened.why};
-  if (unopened(opened)) return {{}, {}, changed};
+  if (opened.miss == ListedFile::Miss::unreached) return {{}, {}, Failure{name + " was left alone: " + opened.why}};
+  if (unopened(opened)) return {{}, {}, Failure{changed}};
   auto status = platform::fileStatus(opened.file.get());
-  if (!status || !status->isRegular() || status->isProtected) return {{}, {}, changed};
+  if (!status || !status->isRegular() || status->isProtected) return {{}, {}, Failure{changed}};
   return {std::move(opened.file), *status, std::nullopt};
 }
 
@@ -395,13 +394,13 @@ std::vector<Road::Outcome> shareBatch(const std::vector<SetRef>& sets) {
       freed[task.set] += result.freed;
       if (result.reason)
         failures[task.set].push_back(platform::lastComponent(sets[task.set].copies[task.from + c].path) + ": " +
-                                     *result.reason);
+                                     result.reason->why);
     }
   }
   for (std::size_t i = 0; i < sets.size(); ++i) {
-    Reason failure;
+    std::optional<Failure> failure;
     if (kept[i]->refusal) failure = kept[i]->refusal;
-    else if (!failures[i].empty()) failure = failureSummary(failures[i], sets[i].count);
+    else if (!failures[i].empty()) failure = Failure{failureSummary(failures[i], sets[i].count)};
     outcomes[i] = outcome(std::move(failure), freed[i]);
   }
   return outcomes;
@@ -451,12 +450,13 @@ Road::Outcome share(const std::vector<DupSet>& sets) {
   std::string text = std::to_string(sum.failures.size()) + " of " +
                      counted(static_cast<long long>(sets.size()), "set", "sets") + " not fully shared: ";
   for (std::size_t i = 0; i < std::min<std::size_t>(2, sum.failures.size()); ++i) text += (i ? "; " : "") + sum.failures[i];
-  return outcome(text, sum.freed);
+  return outcome(Failure{text}, sum.freed);
 }
 
 Road::Outcome combined(const std::vector<Road::Outcome>& copies) {
   const Summed sum = summed(copies);
-  return outcome(sum.failures.empty() ? Reason() : failureSummary(sum.failures, copies.size()), sum.freed);
+  if (sum.failures.empty()) return outcome(std::nullopt, sum.freed);
+  return outcome(Failure{failureSummary(sum.failures, copies.size())}, sum.freed);
 }
 
 std::optional<Failure> cloneReplace(const ListedPath& keep, const std::vector<ListedPath>& copies) {

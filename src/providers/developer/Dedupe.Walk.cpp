@@ -6,6 +6,7 @@
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
 #include "platform/Clone.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "providers/developer/DedupeWalk.h"
 #include "providers/developer/Projects.h"
@@ -70,7 +71,7 @@ bool isCandidate(const Entry& entry) {
 
 class Walker {
  public:
-  Walker() : home_(platform::homeDir()) {}
+  Walker() : programData_(platform::libraryStandIns()) {}
 
   Walked run(const std::vector<std::string>& roots) {
     std::vector<Folder> level = firstLevel(roots);
@@ -83,10 +84,14 @@ class Walker {
   }
 
  private:
+  // Programs keep their data in the XDG base folders (and, in a home laid out as a Mac's, in the
+  // folders of ~/Library the home layout names), rewriting it as they please: the walk stays out
+  // of them wherever they lie, as Large Files' does. The rest of a Library in the home is the
+  // user's own.
   bool enter(const Folder& parent, const Entry& entry, const std::string& child) const {
     if (entry.name == ".git" || entry.name == ".Trash") return false;
     if (Projects::isBundle(entry.name)) return false;
-    if (parent.path == home_ && entry.name == "Library") return false;
+    if (std::find(programData_.begin(), programData_.end(), child) != programData_.end()) return false;
     if (parent.path == "/" && DiskScanner::rootSkips().count(child)) return false;
     auto status = platform::fileStatus(child);
     return status && status->dev == parent.dev;
@@ -125,7 +130,7 @@ class Walker {
     for (auto& sub : subfolders) next_.push_back(std::move(sub));
   }
 
-  std::string home_;
+  const std::vector<std::string> programData_;  // platform::libraryStandIns(), read before the walk
   std::mutex lock_;
   Walked result_;
   std::unordered_set<FileRef, FileRefHash> seen_;

@@ -292,7 +292,7 @@ ProviderResult load() {
     return {{noteGroup(disks, "Docker isn't installed, so there are no images, volumes or build cache to clean.")},
             std::nullopt};
   // What the daemon holds is unknown, which no summary may take for nothing to clean.
-  if (auto down = daemonDown(*docker)) return {.groups = {noteGroup(disks, down->advice)}, .unchecked = down->reason};
+  if (auto down = daemonDown(*docker)) return {.groups = {noteGroup(disks, down->advice)}, .unchecked = Failure{down->reason}};
 
   auto outputs = runQueries(*docker);
   auto usage = nlohmann::json::parse(outputs[2], nullptr, false);

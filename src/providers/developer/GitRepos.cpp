@@ -118,7 +118,7 @@ std::optional<NotRun> notRun(const std::string& git, const std::vector<std::stri
                              const GitSafety::Repository& repository) {
   // What git would write that isn't the repository's own says more than the guard's refusal.
   if (const auto& why = repository.storeRefusal())
-    return NotRun{repository.borrowsObjects() ? "borrows objects" : "git not run", *why};
+    return NotRun{repository.borrowsObjects() ? "borrows objects" : "git not run", why->why};
   if (GitSafety::removalRefusal({gc.begin() + 1, gc.end()}, repository))
     return NotRun{"outside Orvane's folders", "outside the folders Orvane may delete from"};
   if (const auto& undecided = GitUserConfig::filtered(git)->undecided)
@@ -147,7 +147,7 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
         {"Prune Git LFS cache", compacting({git, "-C", repo, "lfs", "prune"}, repo + "/.git/lfs", "lfs", named)});
   item.revealPath = repo;
   item.warning = refused      ? item.name + ": " + refused->reason
-                 : unconfined ? item.name + ": " + *unconfined
+                 : unconfined ? item.name + ": " + unconfined->why
                  : f.locked   ? item.name + ": another git process seems to be running (index.lock exists)"
                               : item.name + ": unreachable objects are deleted right away";
   return item;
@@ -177,7 +177,7 @@ OrvItem refusedItem(const std::string& repo, const GitSafety::Refusal& refusal, 
 std::optional<std::string> unconfinedNote() {
   auto missing = GitSafety::confinementMissing();
   if (!missing) return std::nullopt;
-  return "Orvane runs no git gc or git lfs prune here: " + *missing + ".";
+  return "Orvane runs no git gc or git lfs prune here: " + missing->why + ".";
 }
 
 }  // namespace

@@ -39,11 +39,11 @@ constexpr const char* diskAway = "its folder can't be found; is its disk connect
 
 // Why an item's git command that removes or rewrites may not run: what git would write that isn't
 // the repository's own, else the removal guard.
-std::optional<std::string> rewriteRefusal(const Candidate& candidate, const std::vector<std::string>& command) {
+std::optional<Failure> rewriteRefusal(const Candidate& candidate, const std::vector<std::string>& command) {
   if (const auto& why = candidate.repository->storeRefusal()) return why;
-  if (GitSafety::removalRefusal({command.begin() + 1, command.end()}, *candidate.repository)) return outsideGuard;
+  if (GitSafety::removalRefusal({command.begin() + 1, command.end()}, *candidate.repository)) return Failure{outsideGuard};
   if (const auto& undecided = GitUserConfig::filtered(command.front())->undecided)
-    return undecided->reason + " (" + ProviderKit::tildeForm(undecided->file, ProviderKit::home()) + ")";
+    return Failure{undecided->reason + " (" + ProviderKit::tildeForm(undecided->file, ProviderKit::home()) + ")"};
   return GitSafety::confinementMissing();
 }
 
@@ -149,11 +149,11 @@ OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath, con
   item.freeable = 0;
   item.badges = {{"missing", Badge::Tone::danger}};
   const std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", path};
-  std::optional<std::string> why = !byHand ? std::optional<std::string>(diskAway)
-                                   : candidate.entry.locked ? std::optional<std::string>("is locked")
-                                                            : rewriteRefusal(candidate, remove);
+  const std::optional<Failure> why = !byHand                ? Failure{diskAway}
+                                    : candidate.entry.locked ? Failure{"is locked"}
+                                                             : rewriteRefusal(candidate, remove);
   item.selected = !why;
-  if (why) item.warning = item.name + ": " + *why;
+  if (why) item.warning = item.name + ": " + why->why;
   // A folder that came back since the list was made (its disk plugged in) is a worktree again,
   // whose files git would delete with the record: it is listed anew before anything is removed.
   item.action = OrvAction::custom([remove, path, named, name = item.name]() -> std::optional<Failure> {
@@ -205,9 +205,9 @@ std::vector<Badge> badgesFor(const Candidate& candidate, const Findings& found) 
 }
 
 std::vector<std::string> reasonsFor(const Candidate& candidate, const Findings& found,
-                                    const std::optional<std::string>& rewriteRefused) {
+                                    const std::optional<Failure>& rewriteRefused) {
   std::vector<std::string> reasons;
-  if (rewriteRefused) reasons.push_back(*rewriteRefused);
+  if (rewriteRefused) reasons.push_back(rewriteRefused->why);
   if (!found.changes) reasons.push_back("uncommitted changes couldn't be checked");
   else if (*found.changes != 0) reasons.push_back("uncommitted changes");
   if (found.ignored.value_or(0) != 0) reasons.push_back("ignored files");
@@ -224,7 +224,7 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath, const platf
   const Entry& entry = candidate.entry;
   if (const auto& refusal = candidate.repository->settingsRefusal()) return refusedItem(candidate, *refusal);
   if (entry.prunable || !platform::exists(entry.path)) return vanishedItem(candidate, gitPath, disks);
-  if (auto why = candidate.repository->linkedWorktreeRefusal(entry.path)) return foreignItem(candidate, *why);
+  if (auto why = candidate.repository->linkedWorktreeRefusal(entry.path)) return foreignItem(candidate, why->why);
   if (auto refusal = GitSafety::workTreeRefusal(entry.path, {.refuseMounts = true})) return refusedItem(candidate, *refusal);
   std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", "--force"};
   if (entry.locked) remove.push_back("--force");
@@ -357,7 +357,7 @@ ProviderResult load() {
   // Where the kernel can't hold git to the worktree it removes, no worktree is removed at all:
   // a process that can write into it wins the race against the checks.
   else if (auto missing = GitSafety::confinementMissing())
-    result.note = "Orvane removes no worktree here: " + *missing + ".";
+    result.note = "Orvane removes no worktree here: " + missing->why + ".";
   return result;
 }
 

@@ -132,7 +132,7 @@ LensListModel::Kind LensListModel::kindOf(int row) const {
 
 NodePtr LensListModel::itemAt(int row) const { return kindOf(row) == Kind::item ? (*items_)[row - 1] : nullptr; }
 
-const std::optional<std::string>& LensListModel::refusal(int item) const {
+const std::optional<Failure>& LensListModel::refusal(int item) const {
   auto found = refusals_.find(item);
   if (found == refusals_.end()) found = refusals_.emplace(item, LensModel::trashRefusal(*(*items_)[item])).first;
   return found->second;
@@ -249,7 +249,7 @@ bool LensList::viewportEvent(QEvent* event) {
   if (node) {
     const auto parts = partsOf(visualRect(index));
     if (parts.size.contains(help->pos())) text = LensTexts::sizeHelp(node->size, node->freeable);
-    else if (const auto& why = rows_->refusal(index.row() - 1)) text = LensTexts::cantMove(*why);
+    else if (const auto& why = rows_->refusal(index.row() - 1)) text = LensTexts::cantMove(why->why);
   }
   if (text.isEmpty()) QToolTip::hideText();
   else QToolTip::showText(help->globalPos(), text, viewport());

@@ -37,7 +37,7 @@ class LensListModel : public QAbstractListModel {
   NodePtr itemAt(int row) const;  // null for the other rows
   static int rowOf(int item) { return item + 1; }
   // Why the item can't be moved to the Trash (asked once per item and folder shown).
-  const std::optional<std::string>& refusal(int item) const;
+  const std::optional<Failure>& refusal(int item) const;
   // The "select all" row's figures: the items selected, of those the Trash guard lets go. It
   // counts only those because "select all" passes the others by, so the tick reads "all" exactly
   // when another click has nothing left to add and clears the rows instead.
@@ -60,7 +60,7 @@ class LensListModel : public QAbstractListModel {
   ByteCount scale_ = 1;
   // Filled as rows are painted or clicked: a folder may hold a million items, and only the rows on
   // screen are ever asked about.
-  mutable std::unordered_map<int, std::optional<std::string>> refusals_;
+  mutable std::unordered_map<int, std::optional<Failure>> refusals_;
   // Asked of every item, so only once something is selected (with none the tick is empty
   // whatever the count), then kept until the folder or its tree changes.
   mutable std::optional<int> selectable_;

@@ -162,7 +162,7 @@ void LensView::showRowMenu(int item, QPoint global) {
   QAction* move = menu->addAction(entries[at], this, [this, item] { moveRow(item); });
   if (const auto& why = list_->rows()->refusal(item)) {
     move->setEnabled(false);
-    menu->addAction(buttonText(shownName(*why)))->setEnabled(false);  // it may name the item
+    menu->addAction(buttonText(shownName(why->why)))->setEnabled(false);  // it may name the item
   }
   menu->popup(global);
 }

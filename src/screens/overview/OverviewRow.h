@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/ScanCache.h"
+#include "platform/Failure.h"
 #include "platform/Types.h"
 #include "sources/Pane.h"
 
@@ -23,7 +24,7 @@ struct OverviewRow {
   std::optional<TimePoint> checked;  // when the figures were taken
   ByteCount inTrash = 0;             // of bytes, what lies in the Trash (Smart Clean's Trash category)
   // Why the screen couldn't look ("Docker isn't running"), when it couldn't: then it has no figures.
-  std::optional<std::string> unchecked;
+  std::optional<Failure> unchecked;
   bool loading = false;
   bool junk = false;                 // everything the screen lists is rebuildable junk
   bool operator==(const OverviewRow&) const = default;
@@ -37,7 +38,7 @@ struct PaneFigures {
   ByteCount inTrash = 0;  // of total
   long items = 0;
   std::optional<TimePoint> checked;  // when its last load ended
-  std::optional<std::string> unchecked;  // what kept its last load from looking
+  std::optional<Failure> unchecked;  // what kept its last load from looking
 };
 
 // What it reads of the Trash model.

@@ -25,7 +25,7 @@ QString countText(const OverviewRow& row) {
 QString rowSubtitle(const OverviewRow& row, TimePoint now) {
   if (row.loading && !row.bytes) return "Checking…";
   // "All clear" would claim a look that couldn't be taken.
-  if (row.unchecked) return QString::fromStdString(*row.unchecked);
+  if (row.unchecked) return QString::fromStdString(row.unchecked->why);
   if (!row.items) return "Not checked yet";
   QString text = countText(row);
   if (row.checked) text += " · checked " + QString::fromStdString(ago(*row.checked, now));
