@@ -35,7 +35,7 @@
 #include "platform/Format.h"
 #include "platform/Text.h"
 #include "providers/general/TrashFolders.h"
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 #include "screens/history/HistoryModel.h"
 #include "screens/history/HistoryView.h"
 #include "screens/lens/ChangesSheet.h"
@@ -878,7 +878,7 @@ TEST(TrashScreenTest, WithoutPkexecTheFooterSaysWhatToRunInstead) {
     ~Thaw() { orvane::testing::cleanUp("chattr -i '" + at + "' 2>/dev/null"); }
   } thaw{t.files()};
   const std::string noPkexec = "Administrator rights are needed, and pkexec, which asks for them, isn't installed.";
-  TrashModel model({}, {.unavailable = [&] { return std::optional<std::string>(noPkexec); },
+  TrashModel model({}, {.unavailable = [&] { return std::optional<Failure>(Failure{noPkexec}); },
                         .run = [](const std::vector<std::string>&) {
                           return Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, "ran");
                         }});

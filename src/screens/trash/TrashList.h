@@ -7,7 +7,7 @@
 #include <QAbstractListModel>
 #include <QListView>
 
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 #include "ui/design/Metrics.h"
 
 class QTimer;

@@ -1,16 +1,18 @@
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 
 #include <algorithm>
 #include <cctype>
 #include <chrono>
-#include <mutex>
 #include <utility>
 
 #include "core/Discard.h"
 #include "core/Disk.h"
-#include "core/DiskScanner.h"
-#include "core/Parallel.h"
+#include "core/History.h"
+#include "core/Road.h"
 #include "core/ScanCache.h"
+#include "core/Wording.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
 #include "providers/general/CanonicalText.h"
 #include "providers/general/DemoSamples.h"
 #include "providers/general/TrashListing.h"
@@ -20,10 +22,9 @@ namespace orvane {
 
 namespace {
 
-using Batch = std::map<std::string, std::pair<ByteCount, ByteCount>>;
+using Batch = TrashActions::Sizes;
 
 constexpr auto olderThan = std::chrono::seconds(2'592'000);  // 30 days
-constexpr auto batchInterval = std::chrono::milliseconds(250);
 
 // Case-insensitive form for matching and ordering: decomposed, so "É" folds to "e" plus a mark.
 std::string folded(const std::string& text) {
@@ -84,7 +85,7 @@ std::optional<TrashModel::Sort> TrashModel::sortFromRawValue(const std::string& 
 }
 
 TrashModel::TrashModel(LifeToken::Starter startWork, Administrator administrator)
-    : administrator_(std::move(administrator)), life_(std::move(startWork)) {}
+    : life_(startWork), actions_(std::move(startWork), std::move(administrator)) {}
 TrashModel::~TrashModel() = default;
 
 void TrashModel::setItems(std::vector<TrashItem> items) {
@@ -293,7 +294,7 @@ void TrashModel::load() {
     return;
   }
   assign(loading_, true, "loading");
-  life_.run([] { return TrashListing::read(); }, [this](TrashListing::Result listing) {
+  actions_.list([this](TrashListing::Result listing) {
     publish(std::move(listing));
     // Measuring what is already out of date is work thrown away: the next listing measures.
     if (std::exchange(relist_, false)) return load();
@@ -323,37 +324,18 @@ void TrashModel::publish(TrashListing::Result listing) {
   assign(loaded_, true, "loaded");
 }
 
-// Starts on the main thread; the measuring runs in its own background task, whose batches and
-// final step come back through the main queue.
+// The provider measures off the main thread and hands the sizes back here in batches.
 void TrashModel::measureFolders() {
   assign(sizing_, true, "sizing");
   std::vector<std::string> folders;
   for (const auto& item : *items_)
     if (item.isDir && !item.size) folders.push_back(item.path);
-  life_.start([this, folders = std::move(folders)](const LifeToken::Handle& life) {
-    std::mutex lock;
-    Batch pending;
-    auto lastFlush = std::chrono::steady_clock::now();
-    parallelFor(folders.size(), [&](std::size_t i) {
-      auto usage = DiskScanner::usage(folders[i]);
-      Batch taken;
-      {
-        std::lock_guard guard(lock);
-        pending[folders[i]] = {usage.size, usage.freeable};
-        auto now = std::chrono::steady_clock::now();
-        if (now - lastFlush > batchInterval) {
-          taken.swap(pending);
-          lastFlush = now;
-        }
-      }
-      if (!taken.empty()) life.post([this, taken] { apply(taken); });
-    });
-    life.post([this, rest = std::move(pending)] {
-      apply(rest);
-      assign(sizing_, false, "sizing");
-      if (!denied_) saveFigure();
-    });
-  });
+  actions_.measure(
+      std::move(folders), [this](const Batch& batch) { apply(batch); },
+      [this] {
+        assign(sizing_, false, "sizing");
+        if (!denied_) saveFigure();
+      });
 }
 
 void TrashModel::apply(const Batch& batch) {
@@ -377,6 +359,225 @@ void TrashModel::apply(const Batch& batch) {
     changed.emit("items");
   }
   if (changedAny) arrangeShown();
+}
+
+// ---- The runs and their words ----------------------------------------------------------------
+
+namespace {
+
+using Why = Road::Outcome::Why;
+
+std::string itemsCount(long long count) { return counted(count, "item", "items"); }
+
+// "1 item needs administrator rights to delete.", "2 items need …".
+std::string needAdmin(long long count) {
+  return itemsCount(count) + " " + std::string(agreeing(count, "needs", "need")) + " administrator rights to delete.";
+}
+
+std::string namesList(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < 3; ++i) text += (i ? ", " : "") + names[i];
+  return names.size() > 3 ? text + "…" : text;
+}
+
+// "note.txt went back as note 2.txt: its own name was taken there.", "3 items went back under
+// other names (a 2, b 2, c 2): theirs were taken there."; empty for none. Each pair is the name
+// the item had and the one it has now.
+std::string renamedSentence(const std::vector<std::pair<std::string, std::string>>& renamed) {
+  if (renamed.empty()) return "";
+  if (renamed.size() == 1)
+    return renamed.front().first + " went back as " + renamed.front().second + ": its own name was taken there.";
+  std::vector<std::string> names;
+  for (const auto& [was, now] : renamed) names.push_back(now);
+  std::sort(names.begin(), names.end());
+  return itemsCount(static_cast<long long>(names.size())) + " went back under other names (" + namesList(names) +
+         "): theirs were taken there.";
+}
+
+// "report.pdf was left alone: …", "3 items were left alone (a, b, c): …"; empty for none.
+std::string changedSentence(const std::vector<std::string>& names) {
+  if (names.empty()) return "";
+  if (names.size() == 1)
+    return names.front() + " was left alone: the Trash holds something else under its name now, or it was "
+                           "trashed again, since it was listed.";
+  return itemsCount(static_cast<long long>(names.size())) + " were left alone (" + namesList(names) +
+         "): the Trash holds something else under their names now, or they were trashed again, since they were listed.";
+}
+
+std::vector<std::string> pathsOf(const std::vector<TrashItem>& items) {
+  std::vector<std::string> paths;
+  for (const auto& item : items) paths.push_back(item.path);
+  return paths;
+}
+
+std::string withGone(const std::string& text, const Road::Result& result) {
+  return joinedSentences({text, Road::goneSentence(result, false)});
+}
+
+// "Deleted 3 items, freed about 2 MB." and, after it, what had already gone.
+std::string deletedLine(const Road::Result& result) {
+  return withGone(History::withUnwritten(
+                      "Deleted " + itemsCount(result.whole) + ", freed about " + byteFormatter(result.bytes) + ".",
+                      result.unwritten),
+                  result);
+}
+
+// What changed since it was listed, then what stayed for a reason of its own.
+std::string restSentences(const TrashActions::Deleted& left) {
+  return joinedSentences({changedSentence(left.changed), Road::failedSentence(left.others)});
+}
+
+// What a delete of the Trash screen says: what went, then what stayed and why. A run in which
+// nothing went says only why.
+std::string deleteMessage(const TrashActions::Deleted& left, const std::string& adminPrefix = "") {
+  const Road::Result& result = left.result;
+  const std::string admin = left.admin.empty() ? "" : adminPrefix + needAdmin(static_cast<long long>(left.admin.size()));
+  if (left.allWent()) return deletedLine(result);
+  if (result.whole == 0 && result.gone == 0)
+    return History::withUnwritten(joinedSentences({admin, restSentences(left)}), result.unwritten);
+  return joinedSentences({deletedLine(result), admin, restSentences(left)});
+}
+
+// What the administrator's delete says: cancelled; why no password could be asked for; the
+// system's own reason, as rm gave it, when even it stopped; or what went. Then what changed.
+std::string adminMessage(const TrashActions::AdminDeleted& left) {
+  const Road::Result& result = left.result;
+  const std::string changed = changedSentence(left.changed);
+  if (left.cancelled()) return joinedSentences({"Cancelled. Nothing was deleted.", changed});
+  if (!left.stayed.empty() && left.unasked) return joinedSentences({left.failure, changed});
+  if (!left.stayed.empty()) {
+    const std::string what = left.stayed.size() == 1 ? platform::lastComponent(left.stayed.front())
+                                                     : itemsCount(static_cast<long long>(left.stayed.size()));
+    return joinedSentences({"Couldn't delete " + what + " even with administrator rights: " + left.failure, changed});
+  }
+  const std::string text = withGone(
+      History::withUnwritten("Deleted " + counted(result.whole, "protected item", "protected items") + ".",
+                             result.unwritten),
+      result);
+  return joinedSentences({text, changed});
+}
+
+// What a Put Back says: what went back, under which names, what couldn't and why.
+std::string putBackMessage(const TrashActions::PutBack& back) {
+  std::string text = "Put back " + itemsCount(back.result.whole) + ".";
+  text = joinedSentences({text, renamedSentence(back.renamed)});
+  for (const auto& unrestored : back.unrestored)
+    text += " Couldn't restore: " + namesList(unrestored.names) + " (" + unrestored.words + ").";
+  return joinedSentences({withGone(text, back.result), changedSentence(back.changed), Road::failedSentence(back.refused)});
+}
+
+}  // namespace
+
+TrashActions::Progress TrashModel::start(std::size_t count) {
+  assign(busy_, true, "busy");
+  assign(message_, std::optional<std::string>(), "message");
+  assign(progress_, 0, "progress");
+  assign(progressTotal_, static_cast<int>(count), "progressTotal");
+  return {.total = [this](int total) { assign(progressTotal_, total, "progressTotal"); },
+          .finished = [this](int finished) { assign(progress_, finished, "progress"); }};
+}
+
+TrashModel::Chosen TrashModel::chosenNow(const std::vector<TrashItem>& items) const {
+  bool whole = items.size() == selectedCount();
+  if (whole && !allSelected())
+    for (const auto& item : items)
+      if (!isSelected(item.path)) {
+        whole = false;
+        break;
+      }
+  return {whole, selectionChanges_};
+}
+
+void TrashModel::forget(const std::vector<TrashItem>& items, Chosen chosen) {
+  if (selectedCount() == 0) return;
+  if (chosen.whole && chosen.changes == selectionChanges_) return setSelection({});
+  auto kept = selection();
+  for (const auto& item : items) kept.erase(item.path);
+  setSelection(std::move(kept));
+}
+
+// What the ordinary delete left for the administrator, as it was listed, so that the
+// administrator's delete too acts only on what the user chose.
+void TrashModel::setNeedsAdmin(std::vector<TrashItem> items) {
+  adminItems_ = std::move(items);
+  assign(needsAdmin_, pathsOf(adminItems_), "needsAdmin");
+}
+
+void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()> completion) {
+  deleteShared(std::make_shared<const std::vector<TrashItem>>(std::move(given)), std::move(completion));
+}
+
+void TrashModel::deleteShared(Items taken, std::function<void()> completion) {
+  if (!taken || taken->empty() || busy_) return;
+  const Chosen chosen = chosenNow(*taken);
+  setNeedsAdmin({});
+  assign(adminCommand_, std::optional<std::string>(), "adminCommand");
+  actions_.deleteItems(taken, start(taken->size()),
+                       [this, taken, chosen, completion = std::move(completion)](const TrashActions::Deleted& left) {
+                         ended();
+                         setNeedsAdmin(left.admin);
+                         assign(message_, std::optional<std::string>(deleteMessage(left)), "message");
+                         forget(*taken, chosen);
+                         load();
+                         if (completion) completion();
+                       });
+}
+
+void TrashModel::deleteWithAdmin(std::function<void()> completion) {
+  if (adminItems_.empty() || busy_) return;
+  auto items = std::make_shared<const std::vector<TrashItem>>(adminItems_);
+  actions_.deleteAsAdministrator(
+      items, start(items->size()), [this, completion = std::move(completion)](const TrashActions::AdminDeleted& left) {
+        ended();
+        if (!left.cancelled()) {
+          setNeedsAdmin({});
+          if (!left.stayed.empty()) assign(blocked_, left.stayed, "blocked");
+          if (left.command) assign(adminCommand_, left.command, "adminCommand");
+        }
+        assign(message_, std::optional<std::string>(adminMessage(left)), "message");
+        load();
+        if (completion) completion();
+      });
+}
+
+void TrashModel::emptyWholeTrash(std::function<void()> completion, Items listed) {
+  if (busy_) return;
+  Items targeted = listed ? std::move(listed) : Items(items_);
+  setNeedsAdmin({});
+  assign(adminCommand_, std::optional<std::string>(), "adminCommand");
+  const std::size_t count = targeted->size();
+  actions_.emptyTrash(std::move(targeted), start(count),
+                      [this, completion = std::move(completion)](const TrashActions::Deleted& left) {
+                        ended();
+                        if (left.allWent()) {
+                          assign(blocked_, std::vector<std::string>(), "blocked");
+                          const std::string text = History::withUnwritten("Emptied the Trash.", left.result.unwritten);
+                          assign(message_, std::optional<std::string>(withGone(text, left.result)), "message");
+                        } else {
+                          setNeedsAdmin(left.admin);
+                          assign(message_, std::optional<std::string>(deleteMessage(left, "Couldn't empty the Trash: ")),
+                                 "message");
+                        }
+                        load();
+                        if (completion) completion();
+                      });
+}
+
+void TrashModel::putBack(std::vector<TrashItem> items) {
+  putBackShared(std::make_shared<const std::vector<TrashItem>>(std::move(items)));
+}
+
+void TrashModel::putBackShared(Items given) {
+  if (!given || given->empty() || busy_) return;
+  const Chosen chosen = chosenNow(*given);
+  const std::size_t count = given->size();
+  actions_.putBack(given, items_ /* shared, not copied */, start(count),
+                   [this, given, chosen](const TrashActions::PutBack& back) {
+                     ended();
+                     assign(message_, std::optional<std::string>(putBackMessage(back)), "message");
+                     forget(*given, chosen);
+                     load();
+                   });
 }
 
 }  // namespace orvane

@@ -10,22 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "core/History.h"
 #include "core/LifeToken.h"
-#include "core/Road.h"
 #include "core/Signal.h"
 #include "platform/Types.h"
-#include "providers/general/PutBack.h"
-#include "providers/general/TrashFolders.h"
+#include "providers/general/TrashActions.h"
 #include "providers/general/TrashItem.h"
 #include "providers/general/TrashListing.h"
 
 namespace orvane {
 
-// The observable model behind the Trash screen. Every property is written on the main thread
-// (MainQueue); listing, measuring and deleting run in background tasks that hand their results
-// back there. `changed` carries the name of each property written. The model must outlive
-// nothing: a task that finishes after it is gone drops its results.
+// The observable model behind the Trash screen and the dashboard's Trash figure: the screen's state
+// (sort, search, selection, what the list shows, a run's progress) and the words of what each run
+// did. Listing, measuring and the runs are the provider's (TrashActions), which hands their results
+// back on the main thread (MainQueue), where every property is written. `changed` carries the
+// name of each property written. The model must outlive nothing: a task that finishes after it is
+// gone drops its results.
 class TrashModel {
  public:
   enum class Sort { size, date, name };
@@ -43,12 +42,9 @@ class TrashModel {
   static std::vector<TrashItem> arrange(std::vector<TrashItem> items, const View& view, TimePoint now);
 
   // How the administrator's delete runs: as OrvAction::admin does unless a test puts its own.
-  struct Administrator {
-    std::function<std::optional<std::string>()> unavailable;  // why no password can be asked for here
-    std::function<Road::Outcome(const std::vector<std::string>& argv)> run;
-  };
+  using Administrator = TrashActions::Administrator;
 
-  using Items = std::shared_ptr<const std::vector<TrashItem>>;
+  using Items = TrashActions::Items;
 
   // `startWork` runs the background work (a thread of its own when empty); tests hold it back.
   explicit TrashModel(LifeToken::Starter startWork = {}, Administrator administrator = {});
@@ -163,16 +159,15 @@ class TrashModel {
   // Keeps the Trash's figure for the dashboard's next start.
   void saveFigure() const;
   void measureFolders();
-  void apply(const std::map<std::string, std::pair<ByteCount, ByteCount>>& batch);
+  void apply(const TrashActions::Sizes& batch);
   // Arranges the items for the list off the main thread; one arrangement at a time, the newest
   // wish taken when it is back.
   void arrangeShown();
   void arranged(Items shown, std::uint64_t listing);
-  // Runs a plan on the removal road off the main thread, made there too (making it reads the disk),
-  // showing its progress; `afterwards` runs on the road's thread once it is done, `finish` on the
-  // main thread.
-  void travel(std::size_t count, std::function<Road::Plan(const LifeToken::Handle&)> plan,
-              std::function<void()> afterwards, std::function<void(const Road::Result&)> finish);
+  // Starts a run of `count` items: busy, no message, no progress yet. What the run tells of its
+  // progress goes to the progress properties; its end clears busy.
+  TrashActions::Progress start(std::size_t count);
+  void ended() { assign(busy_, false, "busy"); }
   // What a run holds of the selection at its start: the items a run acted on leave the selection
   // when it ends, in one step where they were the whole selection and it hasn't changed since.
   struct Chosen {
@@ -202,7 +197,7 @@ class TrashModel {
   std::uint64_t listing_ = 0, shownListing_ = 0;  // setItems calls so far; the one shown_ is of
   // Size batches that came while an arrangement held the items: applied once it is back rather
   // than to a copy of every item made here.
-  std::map<std::string, std::pair<ByteCount, ByteCount>> heldSizes_;
+  TrashActions::Sizes heldSizes_;
   std::uint64_t selectionChanges_ = 0;
   bool loading_ = false;
   bool relist_ = false;  // reload was asked for while a listing was on its way
@@ -219,14 +214,15 @@ class TrashModel {
   std::vector<std::string> blocked_;
   std::vector<TrashItem> adminItems_;  // needsAdmin as listed
   std::optional<std::string> adminCommand_;
-  Administrator administrator_;
   Sort sort_ = Sort::size;
   std::string search_;
   bool olderOnly_ = false;
 
-  // Listings, size batches and removals report back through it: the background work itself
-  // touches no member, and what it posts runs only while the model lives.
+  // Arrangements report back through it, and listings, size batches and runs through the
+  // provider: the background work itself touches no member, and what it posts runs only while the
+  // model lives.
   LifeToken life_;
+  TrashActions actions_;
 };
 
 }  // namespace orvane
