@@ -132,6 +132,33 @@ TEST_F(TrashModelTest, ListsItemsWithOriginsAndMeasuresFolders) {
   EXPECT_EQ(ScanCache::all().at("trash").items, 4);
 }
 
+// The rows shown are the listed items themselves, not copies: a Trash of half a million items is
+// held once. So they are after the folders' sizes came in, and after a search narrowed them.
+TEST_F(TrashModelTest, TheRowsShownAreTheListedItemsThemselves) {
+  TrashHome t;
+  t.trash("note.txt", t.home / "Desktop/note.txt");
+  allocateFile(t.files() + "/folder/inner.bin", 64 * 1024);
+  writeFile(t.files() + "/other", "o");
+
+  TrashModel model;
+  loadFully(model);
+  const auto rowsAreListed = [&](std::size_t count) {
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !model.arranging(); }));
+    const auto& rows = *model.shown();
+    ASSERT_EQ(rows.size(), count);
+    const std::vector<TrashItem>& listed = model.items();
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      const TrashItem* row = &rows[i];
+      EXPECT_TRUE(row >= listed.data() && row < listed.data() + listed.size()) << rows[i].name << " is a copy";
+    }
+  };
+  rowsAreListed(3);
+  ASSERT_TRUE(find(model, "folder")->size) << "measured";
+  model.setSearch("note");
+  rowsAreListed(1);
+  EXPECT_EQ((*model.shown())[0].name, "note.txt");
+}
+
 TEST_F(TrashModelTest, UnreadableHomeTrashStillListsOtherVolumes) {
   TrashHome t;
   // A file where the Trash folder should be: it can neither be created nor listed.
@@ -182,9 +209,9 @@ TEST(TrashView, FiltersAndSorts) {
       item("c.txt", 5, now - std::chrono::hours(1)),
       item("Résumé.pdf", 7, std::nullopt),
   };
-  auto names = [](const std::vector<TrashItem>& list) {
+  auto names = [&items](const std::vector<std::uint32_t>& rows) {
     std::vector<std::string> out;
-    for (const auto& i : list) out.push_back(i.name);
+    for (std::uint32_t row : rows) out.push_back(items[row].name);
     return out;
   };
   using S = TrashModel::Sort;
@@ -201,8 +228,8 @@ TEST(TrashView, FiltersAndSorts) {
   EXPECT_EQ(names(TrashModel::arrange(items, {S::size, "desktop", false}, now)), (V{"a 9.txt"})) << "by origin";
   EXPECT_EQ(names(TrashModel::arrange(items, {S::size, "RÉSUMÉ", false}, now)), (V{"Résumé.pdf"}));
   EXPECT_EQ(names(TrashModel::arrange(items, {S::size, "resume", false}, now)), V{}) << "accents count";
-  EXPECT_EQ(names(TrashModel::arrange({item("x 10", 1, now), item("x 9", 1, now)}, {S::name, "", false}, now)),
-            (V{"x 9", "x 10"}))
+  items = {item("x 10", 1, now), item("x 9", 1, now)};
+  EXPECT_EQ(names(TrashModel::arrange(items, {S::name, "", false}, now)), (V{"x 9", "x 10"}))
       << "digit runs by value";
 }
 

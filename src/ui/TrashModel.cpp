@@ -91,6 +91,7 @@ TrashModel::~TrashModel() = default;
 void TrashModel::setItems(std::vector<TrashItem> items) {
   selection();  // a whole selection is of the items it was made for, not of the new ones
   auto old = std::exchange(items_, std::make_shared<std::vector<TrashItem>>(std::move(items)));
+  keepForRows();
   const std::size_t count = old->size();
   discard(std::move(old), count);
   ++listing_;
@@ -106,19 +107,30 @@ void TrashModel::arrangeShown() {
     return;
   }
   rearrange_ = false;
-  // The worker lets go of the items before it answers: once the answer is here the model holds
-  // them alone again, and a size batch changes them in place.
+  // The worker reads the items through a hold of its own, which it lets go of before it answers:
+  // once the answer is here the model and its rows hold them alone again, and a size batch changes
+  // them in place. The rows keep their listing through `kept`, which a new listing doesn't free.
   life_.run(
-      [items = Items(items_), view = View{sort_, search_, olderOnly_}, listing = listing_]() mutable {
-        Items shown = std::make_shared<const std::vector<TrashItem>>(TrashModel::arrange(*items, view, Clock::now()));
+      [items = Items(items_), kept = rowsKeep(), view = View{sort_, search_, olderOnly_}, listing = listing_]() mutable {
+        auto shown = std::make_shared<const Shown>(kept, TrashModel::arrange(*items, view, Clock::now()));
         items.reset();
-        return std::make_pair(std::move(shown), listing);
+        kept.reset();
+        return std::make_pair(ShownRows(std::move(shown)), listing);
       },
-      [this](std::pair<Items, std::uint64_t> done) { arranged(std::move(done.first), done.second); });
+      [this](std::pair<ShownRows, std::uint64_t> done) { arranged(std::move(done.first), done.second); });
   assign(arranging_, true, "arranging");
 }
 
-void TrashModel::arranged(Items shown, std::uint64_t listing) {
+// One hold on the items for every row of theirs: the rows count as one holder however many
+// arrangements of the same listing are alive, so the model can tell whether work off the main
+// thread holds them.
+void TrashModel::keepForRows() { rowsKeeper_ = std::make_shared<const Items>(items_); }
+
+TrashModel::Items TrashModel::rowsKeep() const { return Items(rowsKeeper_, rowsKeeper_->get()); }
+
+bool TrashModel::heldElsewhere() const { return items_.use_count() > 2; }
+
+void TrashModel::arranged(ShownRows shown, std::uint64_t listing) {
   auto old = std::exchange(shown_, std::move(shown));
   shownListing_ = listing;
   assign(arranging_, false, "arranging");
@@ -170,9 +182,10 @@ void TrashModel::setSelection(std::set<std::string> selection) {
   ++selectionChanges_;
   assign(selection_, std::move(selection), "selection");
 }
-void TrashModel::setSelected(std::span<const TrashItem> items, bool on) {
+void TrashModel::setSelected(const Shown& rows, std::size_t first, std::size_t count, bool on) {
   bool changedAny = false;
-  for (const auto& item : items) {
+  for (std::size_t row = first; row < first + count && row < rows.size(); ++row) {
+    const TrashItem& item = rows[row];
     if (whole_ && on) changedAny = unticked_.erase(item.path) > 0 || changedAny;
     else if (whole_) changedAny = unticked_.emplace(item.path, item.freeable.value_or(0)).second || changedAny;
     else if (on) changedAny = selection_.insert(item.path).second || changedAny;
@@ -229,28 +242,31 @@ ByteCount TrashModel::total() const {
   return sum;
 }
 
-int TrashModel::selectedAmong(const std::vector<TrashItem>& items) const {
+int TrashModel::selectedAmong(const Shown& rows) const {
   if (selectedCount() == 0) return 0;
-  if (allSelected()) return static_cast<int>(items.size());
+  if (allSelected()) return static_cast<int>(rows.size());
   // As many as listed are every item listed: the selection holds only listed items.
-  if (items.size() == items_->size()) return static_cast<int>(selectedCount());
-  lookedAt_ += items.size();
+  if (rows.size() == items_->size()) return static_cast<int>(selectedCount());
+  lookedAt_ += rows.size();
   int count = 0;
-  for (const auto& item : items) count += isSelected(item.path) ? 1 : 0;
+  for (const auto& item : rows) count += isSelected(item.path) ? 1 : 0;
   return count;
 }
 
-std::vector<TrashItem> TrashModel::arrange(std::vector<TrashItem> items, const View& view, TimePoint now) {
-  std::vector<TrashItem> shown;
+std::vector<std::uint32_t> TrashModel::arrange(const std::vector<TrashItem>& items, const View& view, TimePoint now) {
+  std::vector<std::uint32_t> shown;
   const auto cutoff = now - olderThan;
   const std::string needle = folded(view.search);
-  for (auto& item : items) {
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TrashItem& item = items[i];
     if (view.olderOnly && !(item.trashed && *item.trashed < cutoff)) continue;
     const bool matches = view.search.empty() || contains(item.name, needle) || (item.origin && contains(*item.origin, needle));
     if (!matches) continue;
-    shown.push_back(std::move(item));
+    shown.push_back(static_cast<std::uint32_t>(i));
   }
-  auto order = [&view](const TrashItem& a, const TrashItem& b) {
+  auto order = [&view, &items](std::uint32_t x, std::uint32_t y) {
+    const TrashItem& a = items[x];
+    const TrashItem& b = items[y];
     switch (view.sort) {
       case Sort::size: return a.freeable.value_or(-1) > b.freeable.value_or(-1);
       case Sort::date: return a.trashed.value_or(TimePoint::min()) > b.trashed.value_or(TimePoint::min());
@@ -340,12 +356,16 @@ void TrashModel::measureFolders() {
 
 void TrashModel::apply(const Batch& batch) {
   if (batch.empty()) return;
-  if (arranging_ && items_.use_count() > 1) {
+  if (arranging_ && heldElsewhere()) {
     for (const auto& [path, sizes] : batch) heldSizes_[path] = sizes;
     return;
   }
-  // A run may hold the items as they were listed: they are changed in a copy of their own then.
-  if (items_.use_count() > 1) items_ = std::make_shared<std::vector<TrashItem>>(*items_);
+  // A run may hold the items as they were listed: they are changed in a copy of their own then,
+  // which the rows arranged next keep.
+  if (heldElsewhere()) {
+    items_ = std::make_shared<std::vector<TrashItem>>(*items_);
+    keepForRows();
+  }
   bool changedAny = false;
   for (auto& item : *items_) {
     auto found = batch.find(item.path);

@@ -6,7 +6,6 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <vector>
 
@@ -39,12 +38,48 @@ class TrashModel {
     std::string search;
     bool olderOnly = false;
   };
-  static std::vector<TrashItem> arrange(std::vector<TrashItem> items, const View& view, TimePoint now);
+  // The positions among `items` of those shown, in the order shown.
+  static std::vector<std::uint32_t> arrange(const std::vector<TrashItem>& items, const View& view, TimePoint now);
 
   // How the administrator's delete runs: as OrvAction::admin does unless a test puts its own.
   using Administrator = TrashActions::Administrator;
 
   using Items = TrashActions::Items;
+
+  // The rows the list shows: positions among the items of one listing, which they keep. A row
+  // costs its position, not a copy of its item: half a million items are held once.
+  class Shown {
+   public:
+    Shown() : items_(std::make_shared<const std::vector<TrashItem>>()) {}
+    Shown(Items items, std::vector<std::uint32_t> rows) : items_(std::move(items)), rows_(std::move(rows)) {}
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    const TrashItem& operator[](std::size_t row) const { return (*items_)[rows_[row]]; }
+
+    class Iterator {
+     public:
+      Iterator(const Shown* shown, std::size_t row) : shown_(shown), row_(row) {}
+      const TrashItem& operator*() const { return (*shown_)[row_]; }
+      Iterator& operator++() {
+        ++row_;
+        return *this;
+      }
+      bool operator==(const Iterator&) const = default;
+
+     private:
+      const Shown* shown_;
+      std::size_t row_;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, rows_.size()}; }
+
+   private:
+    // The listing the rows are of, kept through the model's one hold for its rows (keepForRows):
+    // never handed to work off the main thread, which must hold the items themselves.
+    Items items_;
+    std::vector<std::uint32_t> rows_;
+  };
+  using ShownRows = std::shared_ptr<const Shown>;
 
   // `startWork` runs the background work (a thread of its own when empty); tests hold it back.
   explicit TrashModel(LifeToken::Starter startWork = {}, Administrator administrator = {});
@@ -83,9 +118,9 @@ class TrashModel {
   bool olderOnly() const { return olderOnly_; }
 
   void setSelection(std::set<std::string> selection);
-  // Ticks or unticks listed items (rows of the current listing), changing the selection in place:
-  // unticking one row of half a million selected copies no set of their paths.
-  void setSelected(std::span<const TrashItem> items, bool on);
+  // Ticks or unticks `count` rows from `first` (rows of the current listing), changing the
+  // selection in place: unticking one row of half a million selected copies no set of their paths.
+  void setSelected(const Shown& rows, std::size_t first, std::size_t count, bool on);
   // Selects every listed item without a set of their paths: half a million would hold the window.
   void selectAll();
   void setSort(Sort sort);
@@ -97,7 +132,7 @@ class TrashModel {
   // every step of a run, which must not cost a pass over the items.
   ByteCount total() const;
   ByteCount selectedFreeable() const;
-  int selectedAmong(const std::vector<TrashItem>& items) const;  // how many of `items` are selected
+  int selectedAmong(const Shown& rows) const;  // how many of `rows` are selected
   // Items looked at by the figures and lists here, added up since the model began: a test counts
   // them to see that a step of a run looks at none, however many are listed and selected.
   std::size_t itemsLookedAt() const { return lookedAt_; }
@@ -107,11 +142,11 @@ class TrashModel {
   Items chosen() const;
 
   // What the list shows: the items filtered by olderOnly and search and sorted by sort, as last
-  // arranged. Arranging (a copy, a filter and a sort of every item) runs off the main thread
+  // arranged. Arranging (a filter and a sort of every item) runs off the main thread
   // whenever the items, the sort, the search or the filter change; "shown" is announced when an
   // arrangement arrives, and arranging() holds while one is on its way. Each listing has its number: rows of an earlier one than listing() may show items
   // no longer listed, which the selection must not take.
-  const Items& shown() const { return shown_; }
+  const ShownRows& shown() const { return shown_; }
   bool arranging() const { return arranging_; }
   std::uint64_t listing() const { return listing_; }
   std::uint64_t shownListing() const { return shownListing_; }
@@ -163,7 +198,12 @@ class TrashModel {
   // Arranges the items for the list off the main thread; one arrangement at a time, the newest
   // wish taken when it is back.
   void arrangeShown();
-  void arranged(Items shown, std::uint64_t listing);
+  void arranged(ShownRows shown, std::uint64_t listing);
+  // Makes the hold that the rows of items_ keep it by; rowsKeep is such a hold.
+  void keepForRows();
+  Items rowsKeep() const;
+  // Whether anything but the model and its rows holds items_: a run, or an arrangement reading them.
+  bool heldElsewhere() const;
   // Starts a run of `count` items: busy, no message, no progress yet. What the run tells of its
   // progress goes to the progress properties; its end clears busy.
   TrashActions::Progress start(std::size_t count);
@@ -182,6 +222,8 @@ class TrashModel {
   // Shared with the runs that act on them as listed, so that starting one copies nothing; changed
   // only in a copy of the model's own while a run holds them.
   std::shared_ptr<std::vector<TrashItem>> items_ = std::make_shared<std::vector<TrashItem>>();
+  // The rows' one hold on items_ (see keepForRows): the rows hold this, not items_ itself.
+  std::shared_ptr<const Items> rowsKeeper_ = std::make_shared<const Items>(items_);
   // Every item of items_ but those unticked since is selected while whole_ holds; selection_ is
   // then empty until asked for. Each unticked item keeps what it frees, so that what the selection
   // frees is the total less theirs.
@@ -191,7 +233,7 @@ class TrashModel {
   mutable std::optional<ByteCount> total_;             // absent once the items changed
   mutable std::optional<ByteCount> selectedFreeable_;  // absent once items or selection changed
   mutable std::size_t lookedAt_ = 0;
-  Items shown_ = std::make_shared<const std::vector<TrashItem>>();
+  ShownRows shown_ = std::make_shared<const Shown>();
   bool arranging_ = false;
   bool rearrange_ = false;  // the items or the view changed while an arrangement was on its way
   std::uint64_t listing_ = 0, shownListing_ = 0;  // setItems calls so far; the one shown_ is of
