@@ -13,7 +13,7 @@
 
 #include "TrashFixture.h"
 #include "core/MainQueue.h"
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 
 namespace {
 

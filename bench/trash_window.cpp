@@ -2,8 +2,9 @@
 // most while it sits idle on the Trash screen (the access check runs every ten seconds), and while
 // Put Back, Delete Immediately and Empty Trash run on every item; also as it first lists them and as
 // every item is selected. A timer ticks every millisecond on the main thread; the longest time
-// between two ticks is the window's longest gap. The last column is how long the whole count took,
-// making its Trash three times included.
+// between two ticks is the window's longest gap. Then what the process holds once the items are
+// listed and shown (resident, MB) and the most it held so far; the last column is how long the
+// whole count took, making its Trash three times included.
 //
 //   orvane_trash_window [FOLDER] [COUNT...]     default: $TMPDIR, 100000 500000
 #include <unistd.h>
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <functional>
 #include <string>
 #include <vector>
@@ -37,6 +39,19 @@ namespace {
 // The files are empty: half a million of them then take no room beyond their names, and deleting
 // one frees no block the file system must discard.
 bool fillTrash(const std::string& home, int count) { return bench::fillTrash(home, count, ""); }
+
+// A figure of /proc/self/status in MB: "VmRSS" what the process holds now, "VmHWM" the most so far.
+double statusMegabytes(const char* key) {
+  std::FILE* status = std::fopen("/proc/self/status", "r");
+  if (!status) return 0;
+  char line[256];
+  long kilobytes = 0;
+  const std::size_t length = std::strlen(key);
+  while (std::fgets(line, sizeof line, status))
+    if (std::strncmp(line, key, length) == 0 && line[length] == ':') kilobytes = std::atol(line + length + 1);
+  std::fclose(status);
+  return kilobytes / 1024.0;
+}
 
 // The longest time the main thread went without turning its event loop, from now until `done`
 // holds and `settle` more seconds have passed.
@@ -99,8 +114,9 @@ int main(int argc, char** argv) {
   for (int i = 2; i < argc; ++i) counts.push_back(std::atoi(argv[i]));
   if (counts.empty()) counts = {100000, 500000};
 
-  std::printf("%8s %10s %10s %10s %10s %10s %10s %8s   (longest gap of the window, seconds; took: the whole count)\n",
-              "items", "listing", "idle", "select all", "Put Back", "Delete", "Empty", "took");
+  std::printf("%8s %10s %10s %10s %10s %10s %10s %8s %8s %8s   (longest gap of the window, seconds; MB held once "
+              "listed, and at most; took: the whole count)\n",
+              "items", "listing", "idle", "select all", "Put Back", "Delete", "Empty", "listed", "peak", "took");
   for (int count : counts) {
     QElapsedTimer took;
     took.start();
@@ -130,6 +146,7 @@ int main(int argc, char** argv) {
       auto* view = trashScreen(window);
       Heartbeat beat;
       show(beat.measure([] {}, ready, 0.5));
+      const double listed = statusMegabytes("VmRSS");
       // Two turns of the window's ten-second refresh.
       show(beat.measure([] {}, [] { return true; }, 21));
       // Selecting every item is a click of its own, with the window turning before the next one.
@@ -155,6 +172,7 @@ int main(int argc, char** argv) {
             confirmNow(view);
           },
           [&] { return ready() && model.items().empty(); }, 1));
+      std::printf(" %8.0f %8.0f", listed, statusMegabytes("VmHWM"));
     }
     if (std::system(("rm -rf '" + home + "'").c_str()) != 0) std::fprintf(stderr, "couldn't remove %s\n", home.c_str());
     std::printf(" %7.0fs\n", took.elapsed() / 1e3);

@@ -51,7 +51,7 @@ function(orvane_layer_checks)
       orvane_ui "app/MainWindow.h" no
       orvane_providers "ui/Symbols.h" no
       orvane_sources "ui/Services.h" no
-      orvane_core "providers/general/TrashModel.h" no)
+      orvane_core "providers/general/TrashActions.h" no)
   set(index 0)
   while(probes)
     list(POP_FRONT probes layer header allowed)

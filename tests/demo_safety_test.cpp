@@ -16,7 +16,7 @@
 #include "demo/DemoData.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 #include "providers/general/TrashRemoval.h"
 #include "providers/general/Uninstaller.h"
 #include "sources/SourceTable.h"

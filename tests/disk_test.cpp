@@ -18,7 +18,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/TrashHome.h"
 #include "platform/Paths.h"
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 #include "providers/general/TrashRemoval.h"
 
 // The disk a process is handed decides what a demonstration may do: the real one changes the

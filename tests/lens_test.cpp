@@ -13,7 +13,7 @@
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 
 namespace orvane {
 namespace {

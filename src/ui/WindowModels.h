@@ -8,7 +8,7 @@
 #include "core/DiskScanner.h"
 #include "core/LensModel.h"
 #include "core/Signal.h"
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 #include "sources/Pane.h"
 #include "ui/Services.h"
 

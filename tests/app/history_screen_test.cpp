@@ -21,7 +21,7 @@
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "platform/Trash.h"
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 #include "screens/history/DayGroups.h"
 #include "screens/history/HistoryModel.h"
 #include "screens/history/HistoryTexts.h"

@@ -29,7 +29,7 @@
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "providers/general/SmartClean.h"
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 #include "screens/history/HistoryView.h"
 #include "screens/list/ListScreen.h"
 #include "screens/list/ListTexts.h"

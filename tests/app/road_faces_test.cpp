@@ -22,7 +22,7 @@
 #include "fixtures/TrashHome.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 
 namespace orvane {
 namespace {

@@ -35,7 +35,7 @@
 #include "platform/Format.h"
 #include "platform/Text.h"
 #include "providers/general/TrashFolders.h"
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 #include "screens/history/HistoryModel.h"
 #include "screens/history/HistoryView.h"
 #include "screens/lens/ChangesSheet.h"
@@ -79,11 +79,17 @@ struct TrashScreen {
     EXPECT_TRUE(processEventsUntil([&] { return !model.arranging(); }));
     EXPECT_TRUE(waitForUpdates(view.get()));
   }
-  const std::vector<TrashItem>& rows() const { return view->list()->rows()->items(); }
+  const TrashModel::Shown& rows() const { return view->list()->rows()->items(); }
   std::set<std::string> selectedNames() const {
     std::set<std::string> chosen;
     for (const auto& item : model.selectedItems()) chosen.insert(item.name);
     return chosen;
+  }
+  // The position of the row named so among the item rows; -1 for none.
+  int rowOf(const std::string& name) const {
+    for (std::size_t i = 0; i < rows().size(); ++i)
+      if (rows()[i].name == name) return static_cast<int>(i);
+    return -1;
   }
   const TrashItem& row(const std::string& name) const {
     for (const auto& item : rows())
@@ -679,7 +685,7 @@ TEST(TrashScreenTest, NamesShowAsTheyAreOnDisk) {
   TrashScreen s;
   for (const auto& c : cases) {
     const TrashItem& item = s.row(c.name);
-    const int at = static_cast<int>(&item - s.rows().data()) + 1;
+    const int at = s.rowOf(c.name) + 1;
     EXPECT_EQ(s.view->list()->rows()->data(s.view->list()->rows()->index(at), Qt::DisplayRole).toString().toStdString(),
               c.shown);
     EXPECT_EQ(TrashTexts::originLine(item, t.home.path()).toStdString(), "From ~/" + c.shown);
@@ -729,7 +735,7 @@ TEST(TrashScreenTest, ANameThatIsNotUtf8ReadsOneWayOnEveryFace) {
   for (const auto& n : names) {
     SCOPED_TRACE(n.shown);
     const TrashItem& item = trash.row(n.name + ".txt");
-    const QModelIndex row = rows->index(static_cast<int>(&item - trash.rows().data()) + 1);
+    const QModelIndex row = rows->index(trash.rowOf(n.name + ".txt") + 1);
     EXPECT_EQ(rows->data(row, Qt::DisplayRole).toString().toStdString(), n.shown + ".txt") << "Trash screen, its row";
     EXPECT_EQ(TrashTexts::originLine(item, t.home.path()).toStdString(), "From ~/" + n.shown + " notes")
         << "Trash screen, where it came from";
@@ -878,7 +884,7 @@ TEST(TrashScreenTest, WithoutPkexecTheFooterSaysWhatToRunInstead) {
     ~Thaw() { orvane::testing::cleanUp("chattr -i '" + at + "' 2>/dev/null"); }
   } thaw{t.files()};
   const std::string noPkexec = "Administrator rights are needed, and pkexec, which asks for them, isn't installed.";
-  TrashModel model({}, {.unavailable = [&] { return std::optional<std::string>(noPkexec); },
+  TrashModel model({}, {.unavailable = [&] { return std::optional<Failure>(Failure{noPkexec}); },
                         .run = [](const std::vector<std::string>&) {
                           return Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, "ran");
                         }});

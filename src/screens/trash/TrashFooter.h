@@ -4,7 +4,7 @@
 
 #include "ui/design/Band.h"
 
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 #include "screens/trash/TrashTexts.h"
 
 class QLabel;

@@ -162,8 +162,13 @@ TrashList::TrashList(const TrashModel& trash, Actions actions, QWidget* parent)
 
 void TrashList::spin(bool measuring) {
   const auto& items = rows_->items();
-  const bool pending = measuring && isVisible() &&
-                       std::any_of(items.begin(), items.end(), [](const TrashItem& i) { return !i.freeable; });
+  bool pending = false;
+  if (measuring && isVisible())
+    for (const auto& item : items)
+      if (!item.freeable) {
+        pending = true;
+        break;
+      }
   if (pending && !spinner_->isActive()) spinner_->start();
   if (!pending) spinner_->stop();
 }

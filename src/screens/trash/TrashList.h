@@ -7,7 +7,7 @@
 #include <QAbstractListModel>
 #include <QListView>
 
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 #include "ui/design/Metrics.h"
 
 class QTimer;
@@ -28,7 +28,7 @@ class TrashListModel : public QAbstractListModel {
   void refresh(bool selectionChanged = true);
 
   const TrashModel& trash() const { return trash_; }
-  const std::vector<TrashItem>& items() const { return *items_; }
+  const TrashModel::Shown& items() const { return *items_; }
   // Whether the rows are of the items listed now: selecting by rows of an earlier listing could
   // select what is no longer listed.
   bool current() const { return listing_ == trash_.listing(); }
@@ -42,7 +42,7 @@ class TrashListModel : public QAbstractListModel {
 
  private:
   const TrashModel& trash_;
-  TrashModel::Items items_ = std::make_shared<const std::vector<TrashItem>>();
+  TrashModel::ShownRows items_ = std::make_shared<const TrashModel::Shown>();
   std::uint64_t listing_ = 0;
   // How many rows are selected, counted when the rows or the selection change: the header row
   // shows it at every repaint, and a run repaints at every step.

@@ -256,7 +256,7 @@ void TrashView::setSelected(bool on, int row, bool shift) {
   const auto range = RangeSelection::rangeFor(row, anchor_, shift, static_cast<int>(rows.size()));
   const int last = std::min(range.last, static_cast<int>(rows.size()) - 1);
   if (range.first >= 0 && range.first <= last)
-    model_.setSelected(std::span(rows).subspan(range.first, static_cast<std::size_t>(last - range.first + 1)), on);
+    model_.setSelected(rows, static_cast<std::size_t>(range.first), static_cast<std::size_t>(last - range.first + 1), on);
   anchor_ = row;
 }
 

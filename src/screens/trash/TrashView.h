@@ -8,7 +8,7 @@
 #include <QPointer>
 #include <QWidget>
 
-#include "providers/general/TrashModel.h"
+#include "ui/TrashModel.h"
 #include "ui/AccessProbe.h"
 #include "ui/Coalesced.h"
 

@@ -6,26 +6,24 @@
 #include <memory>
 #include <optional>
 #include <set>
-#include <span>
 #include <string>
 #include <vector>
 
-#include "core/History.h"
 #include "core/LifeToken.h"
-#include "core/Road.h"
 #include "core/Signal.h"
 #include "platform/Types.h"
-#include "providers/general/PutBack.h"
-#include "providers/general/TrashFolders.h"
+#include "providers/general/TrashActions.h"
 #include "providers/general/TrashItem.h"
 #include "providers/general/TrashListing.h"
 
 namespace orvane {
 
-// The observable model behind the Trash screen. Every property is written on the main thread
-// (MainQueue); listing, measuring and deleting run in background tasks that hand their results
-// back there. `changed` carries the name of each property written. The model must outlive
-// nothing: a task that finishes after it is gone drops its results.
+// The observable model behind the Trash screen and the dashboard's Trash figure: the screen's state
+// (sort, search, selection, what the list shows, a run's progress) and the words of what each run
+// did. Listing, measuring and the runs are the provider's (TrashActions), which hands their results
+// back on the main thread (MainQueue), where every property is written. `changed` carries the
+// name of each property written. The model must outlive nothing: a task that finishes after it is
+// gone drops its results.
 class TrashModel {
  public:
   enum class Sort { size, date, name };
@@ -40,15 +38,48 @@ class TrashModel {
     std::string search;
     bool olderOnly = false;
   };
-  static std::vector<TrashItem> arrange(std::vector<TrashItem> items, const View& view, TimePoint now);
+  // The positions among `items` of those shown, in the order shown.
+  static std::vector<std::uint32_t> arrange(const std::vector<TrashItem>& items, const View& view, TimePoint now);
 
   // How the administrator's delete runs: as OrvAction::admin does unless a test puts its own.
-  struct Administrator {
-    std::function<std::optional<std::string>()> unavailable;  // why no password can be asked for here
-    std::function<Road::Outcome(const std::vector<std::string>& argv)> run;
-  };
+  using Administrator = TrashActions::Administrator;
 
-  using Items = std::shared_ptr<const std::vector<TrashItem>>;
+  using Items = TrashActions::Items;
+
+  // The rows the list shows: positions among the items of one listing, which they keep. A row
+  // costs its position, not a copy of its item: half a million items are held once.
+  class Shown {
+   public:
+    Shown() : items_(std::make_shared<const std::vector<TrashItem>>()) {}
+    Shown(Items items, std::vector<std::uint32_t> rows) : items_(std::move(items)), rows_(std::move(rows)) {}
+    std::size_t size() const { return rows_.size(); }
+    bool empty() const { return rows_.empty(); }
+    const TrashItem& operator[](std::size_t row) const { return (*items_)[rows_[row]]; }
+
+    class Iterator {
+     public:
+      Iterator(const Shown* shown, std::size_t row) : shown_(shown), row_(row) {}
+      const TrashItem& operator*() const { return (*shown_)[row_]; }
+      Iterator& operator++() {
+        ++row_;
+        return *this;
+      }
+      bool operator==(const Iterator&) const = default;
+
+     private:
+      const Shown* shown_;
+      std::size_t row_;
+    };
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, rows_.size()}; }
+
+   private:
+    // The listing the rows are of, kept through the model's one hold for its rows (keepForRows):
+    // never handed to work off the main thread, which must hold the items themselves.
+    Items items_;
+    std::vector<std::uint32_t> rows_;
+  };
+  using ShownRows = std::shared_ptr<const Shown>;
 
   // `startWork` runs the background work (a thread of its own when empty); tests hold it back.
   explicit TrashModel(LifeToken::Starter startWork = {}, Administrator administrator = {});
@@ -87,9 +118,9 @@ class TrashModel {
   bool olderOnly() const { return olderOnly_; }
 
   void setSelection(std::set<std::string> selection);
-  // Ticks or unticks listed items (rows of the current listing), changing the selection in place:
-  // unticking one row of half a million selected copies no set of their paths.
-  void setSelected(std::span<const TrashItem> items, bool on);
+  // Ticks or unticks `count` rows from `first` (rows of the current listing), changing the
+  // selection in place: unticking one row of half a million selected copies no set of their paths.
+  void setSelected(const Shown& rows, std::size_t first, std::size_t count, bool on);
   // Selects every listed item without a set of their paths: half a million would hold the window.
   void selectAll();
   void setSort(Sort sort);
@@ -101,7 +132,7 @@ class TrashModel {
   // every step of a run, which must not cost a pass over the items.
   ByteCount total() const;
   ByteCount selectedFreeable() const;
-  int selectedAmong(const std::vector<TrashItem>& items) const;  // how many of `items` are selected
+  int selectedAmong(const Shown& rows) const;  // how many of `rows` are selected
   // Items looked at by the figures and lists here, added up since the model began: a test counts
   // them to see that a step of a run looks at none, however many are listed and selected.
   std::size_t itemsLookedAt() const { return lookedAt_; }
@@ -111,11 +142,11 @@ class TrashModel {
   Items chosen() const;
 
   // What the list shows: the items filtered by olderOnly and search and sorted by sort, as last
-  // arranged. Arranging (a copy, a filter and a sort of every item) runs off the main thread
+  // arranged. Arranging (a filter and a sort of every item) runs off the main thread
   // whenever the items, the sort, the search or the filter change; "shown" is announced when an
   // arrangement arrives, and arranging() holds while one is on its way. Each listing has its number: rows of an earlier one than listing() may show items
   // no longer listed, which the selection must not take.
-  const Items& shown() const { return shown_; }
+  const ShownRows& shown() const { return shown_; }
   bool arranging() const { return arranging_; }
   std::uint64_t listing() const { return listing_; }
   std::uint64_t shownListing() const { return shownListing_; }
@@ -163,16 +194,20 @@ class TrashModel {
   // Keeps the Trash's figure for the dashboard's next start.
   void saveFigure() const;
   void measureFolders();
-  void apply(const std::map<std::string, std::pair<ByteCount, ByteCount>>& batch);
+  void apply(const TrashActions::Sizes& batch);
   // Arranges the items for the list off the main thread; one arrangement at a time, the newest
   // wish taken when it is back.
   void arrangeShown();
-  void arranged(Items shown, std::uint64_t listing);
-  // Runs a plan on the removal road off the main thread, made there too (making it reads the disk),
-  // showing its progress; `afterwards` runs on the road's thread once it is done, `finish` on the
-  // main thread.
-  void travel(std::size_t count, std::function<Road::Plan(const LifeToken::Handle&)> plan,
-              std::function<void()> afterwards, std::function<void(const Road::Result&)> finish);
+  void arranged(ShownRows shown, std::uint64_t listing);
+  // Makes the hold that the rows of items_ keep it by; rowsKeep is such a hold.
+  void keepForRows();
+  Items rowsKeep() const;
+  // Whether anything but the model and its rows holds items_: a run, or an arrangement reading them.
+  bool heldElsewhere() const;
+  // Starts a run of `count` items: busy, no message, no progress yet. What the run tells of its
+  // progress goes to the progress properties; its end clears busy.
+  TrashActions::Progress start(std::size_t count);
+  void ended() { assign(busy_, false, "busy"); }
   // What a run holds of the selection at its start: the items a run acted on leave the selection
   // when it ends, in one step where they were the whole selection and it hasn't changed since.
   struct Chosen {
@@ -187,6 +222,8 @@ class TrashModel {
   // Shared with the runs that act on them as listed, so that starting one copies nothing; changed
   // only in a copy of the model's own while a run holds them.
   std::shared_ptr<std::vector<TrashItem>> items_ = std::make_shared<std::vector<TrashItem>>();
+  // The rows' one hold on items_ (see keepForRows): the rows hold this, not items_ itself.
+  std::shared_ptr<const Items> rowsKeeper_ = std::make_shared<const Items>(items_);
   // Every item of items_ but those unticked since is selected while whole_ holds; selection_ is
   // then empty until asked for. Each unticked item keeps what it frees, so that what the selection
   // frees is the total less theirs.
@@ -196,13 +233,13 @@ class TrashModel {
   mutable std::optional<ByteCount> total_;             // absent once the items changed
   mutable std::optional<ByteCount> selectedFreeable_;  // absent once items or selection changed
   mutable std::size_t lookedAt_ = 0;
-  Items shown_ = std::make_shared<const std::vector<TrashItem>>();
+  ShownRows shown_ = std::make_shared<const Shown>();
   bool arranging_ = false;
   bool rearrange_ = false;  // the items or the view changed while an arrangement was on its way
   std::uint64_t listing_ = 0, shownListing_ = 0;  // setItems calls so far; the one shown_ is of
   // Size batches that came while an arrangement held the items: applied once it is back rather
   // than to a copy of every item made here.
-  std::map<std::string, std::pair<ByteCount, ByteCount>> heldSizes_;
+  TrashActions::Sizes heldSizes_;
   std::uint64_t selectionChanges_ = 0;
   bool loading_ = false;
   bool relist_ = false;  // reload was asked for while a listing was on its way
@@ -219,14 +256,15 @@ class TrashModel {
   std::vector<std::string> blocked_;
   std::vector<TrashItem> adminItems_;  // needsAdmin as listed
   std::optional<std::string> adminCommand_;
-  Administrator administrator_;
   Sort sort_ = Sort::size;
   std::string search_;
   bool olderOnly_ = false;
 
-  // Listings, size batches and removals report back through it: the background work itself
-  // touches no member, and what it posts runs only while the model lives.
+  // Arrangements report back through it, and listings, size batches and runs through the
+  // provider: the background work itself touches no member, and what it posts runs only while the
+  // model lives.
   LifeToken life_;
+  TrashActions actions_;
 };
 
 }  // namespace orvane

@@ -1,0 +1,603 @@
+#include "ui/TrashModel.h"
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <utility>
+
+#include "core/Discard.h"
+#include "core/Disk.h"
+#include "core/History.h"
+#include "core/Road.h"
+#include "core/ScanCache.h"
+#include "core/Wording.h"
+#include "platform/Format.h"
+#include "platform/Paths.h"
+#include "providers/general/CanonicalText.h"
+#include "providers/general/DemoSamples.h"
+#include "providers/general/TrashListing.h"
+#include "platform/Text.h"
+
+namespace orvane {
+
+namespace {
+
+using Batch = TrashActions::Sizes;
+
+constexpr auto olderThan = std::chrono::seconds(2'592'000);  // 30 days
+
+// Case-insensitive form for matching and ordering: decomposed, so "É" folds to "e" plus a mark.
+std::string folded(const std::string& text) {
+  return lowercased(CanonicalText::decomposed(text));
+}
+
+bool contains(const std::string& text, const std::string& foldedNeedle) {
+  return folded(text).find(foldedNeedle) != std::string::npos;
+}
+
+// The order a file manager shows names in: case-insensitive, digit runs by their value.
+int naturalCompare(const std::string& a, const std::string& b) {
+  std::string x = folded(a), y = folded(b);
+  std::size_t i = 0, j = 0;
+  auto digit = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) != 0; };
+  while (i < x.size() && j < y.size()) {
+    if (digit(x[i]) && digit(y[j])) {
+      std::size_t si = i, sj = j;
+      while (si < x.size() && x[si] == '0') ++si;
+      while (sj < y.size() && y[sj] == '0') ++sj;
+      std::size_t ei = si, ej = sj;
+      while (ei < x.size() && digit(x[ei])) ++ei;
+      while (ej < y.size() && digit(y[ej])) ++ej;
+      if (ei - si != ej - sj) return ei - si < ej - sj ? -1 : 1;
+      if (int c = x.compare(si, ei - si, y, sj, ej - sj)) return c < 0 ? -1 : 1;
+      i = ei;
+      j = ej;
+      continue;
+    }
+    if (x[i] != y[j]) return static_cast<unsigned char>(x[i]) < static_cast<unsigned char>(y[j]) ? -1 : 1;
+    ++i;
+    ++j;
+  }
+  if (x.size() - i == y.size() - j) return 0;
+  return x.size() - i < y.size() - j ? -1 : 1;
+}
+
+}  // namespace
+
+const std::vector<TrashModel::Sort>& TrashModel::allSorts() {
+  static const std::vector<Sort> sorts = {Sort::size, Sort::date, Sort::name};
+  return sorts;
+}
+
+std::string TrashModel::rawValue(Sort sort) {
+  switch (sort) {
+    case Sort::size: return "Size";
+    case Sort::date: return "Date Deleted";
+    case Sort::name: return "Name";
+  }
+  return "Size";
+}
+
+std::optional<TrashModel::Sort> TrashModel::sortFromRawValue(const std::string& text) {
+  for (Sort sort : allSorts())
+    if (rawValue(sort) == text) return sort;
+  return std::nullopt;
+}
+
+TrashModel::TrashModel(LifeToken::Starter startWork, Administrator administrator)
+    : life_(startWork), actions_(std::move(startWork), std::move(administrator)) {}
+TrashModel::~TrashModel() = default;
+
+void TrashModel::setItems(std::vector<TrashItem> items) {
+  selection();  // a whole selection is of the items it was made for, not of the new ones
+  auto old = std::exchange(items_, std::make_shared<std::vector<TrashItem>>(std::move(items)));
+  keepForRows();
+  const std::size_t count = old->size();
+  discard(std::move(old), count);
+  ++listing_;
+  total_.reset();
+  selectedFreeable_.reset();
+  changed.emit("items");
+  arrangeShown();
+}
+
+void TrashModel::arrangeShown() {
+  if (arranging_) {
+    rearrange_ = true;
+    return;
+  }
+  rearrange_ = false;
+  // The worker reads the items through a hold of its own, which it lets go of before it answers:
+  // once the answer is here the model and its rows hold them alone again, and a size batch changes
+  // them in place. The rows keep their listing through `kept`, which a new listing doesn't free.
+  life_.run(
+      [items = Items(items_), kept = rowsKeep(), view = View{sort_, search_, olderOnly_}, listing = listing_]() mutable {
+        auto shown = std::make_shared<const Shown>(kept, TrashModel::arrange(*items, view, Clock::now()));
+        items.reset();
+        kept.reset();
+        return std::make_pair(ShownRows(std::move(shown)), listing);
+      },
+      [this](std::pair<ShownRows, std::uint64_t> done) { arranged(std::move(done.first), done.second); });
+  assign(arranging_, true, "arranging");
+}
+
+// One hold on the items for every row of theirs: the rows count as one holder however many
+// arrangements of the same listing are alive, so the model can tell whether work off the main
+// thread holds them.
+void TrashModel::keepForRows() { rowsKeeper_ = std::make_shared<const Items>(items_); }
+
+TrashModel::Items TrashModel::rowsKeep() const { return Items(rowsKeeper_, rowsKeeper_->get()); }
+
+bool TrashModel::heldElsewhere() const { return items_.use_count() > 2; }
+
+void TrashModel::arranged(ShownRows shown, std::uint64_t listing) {
+  auto old = std::exchange(shown_, std::move(shown));
+  shownListing_ = listing;
+  assign(arranging_, false, "arranging");
+  changed.emit("shown");
+  const std::size_t count = old->size();
+  discard(std::move(old), count);
+  if (!heldSizes_.empty()) {
+    apply(std::exchange(heldSizes_, {}));  // arranges again itself
+    if (!sizing_ && !denied_) saveFigure();
+  }
+  if (rearrange_) arrangeShown();
+}
+
+const std::set<std::string>& TrashModel::selection() const {
+  if (whole_) {
+    lookedAt_ += items_->size();
+    for (const auto& item : *items_)
+      if (!unticked_.count(item.path)) selection_.insert(item.path);
+    whole_ = false;
+    unticked_.clear();
+  }
+  return selection_;
+}
+
+void TrashModel::selectAll() {
+  if ((whole_ && unticked_.empty()) || items_->empty()) return;
+  if (!whole_ && selection_.size() == items_->size()) return;  // already all of them
+  selection_.clear();
+  unticked_.clear();
+  whole_ = true;
+  selectedFreeable_.reset();
+  ++selectionChanges_;
+  changed.emit("selection");
+}
+
+void TrashModel::setSelection(std::set<std::string> selection) {
+  if (whole_) {
+    whole_ = false;
+    unticked_.clear();
+    selection_.clear();
+    selectedFreeable_.reset();
+    ++selectionChanges_;
+    selection_ = std::move(selection);
+    changed.emit("selection");
+    return;
+  }
+  if (selection == selection_) return;
+  selectedFreeable_.reset();
+  ++selectionChanges_;
+  assign(selection_, std::move(selection), "selection");
+}
+void TrashModel::setSelected(const Shown& rows, std::size_t first, std::size_t count, bool on) {
+  bool changedAny = false;
+  for (std::size_t row = first; row < first + count && row < rows.size(); ++row) {
+    const TrashItem& item = rows[row];
+    if (whole_ && on) changedAny = unticked_.erase(item.path) > 0 || changedAny;
+    else if (whole_) changedAny = unticked_.emplace(item.path, item.freeable.value_or(0)).second || changedAny;
+    else if (on) changedAny = selection_.insert(item.path).second || changedAny;
+    else changedAny = selection_.erase(item.path) > 0 || changedAny;
+  }
+  if (!changedAny) return;
+  selectedFreeable_.reset();
+  ++selectionChanges_;
+  changed.emit("selection");
+}
+
+void TrashModel::setSort(Sort sort) {
+  if (sort == sort_) return;
+  assign(sort_, sort, "sort");
+  arrangeShown();
+}
+void TrashModel::setSearch(std::string search) {
+  if (search == search_) return;
+  assign(search_, std::move(search), "search");
+  arrangeShown();
+}
+void TrashModel::setOlderOnly(bool on) {
+  if (on == olderOnly_) return;
+  assign(olderOnly_, on, "olderOnly");
+  arrangeShown();
+}
+
+// The selection holds only listed items (a listing keeps what is still listed), so a selection as
+// large as the list is all of it: selecting everything costs no pass over the items.
+ByteCount TrashModel::selectedFreeable() const {
+  if (selectedFreeable_) return *selectedFreeable_;
+  if (allSelected()) return *(selectedFreeable_ = total());
+  if (whole_) {
+    ByteCount sum = total();
+    for (const auto& [path, freeable] : unticked_) sum -= freeable;
+    return *(selectedFreeable_ = std::max<ByteCount>(sum, 0));
+  }
+  ByteCount sum = 0;
+  if (selectedCount() > 0) {
+    lookedAt_ += items_->size();
+    for (const auto& item : *items_)
+      if (selection_.count(item.path)) sum += item.freeable.value_or(0);
+  }
+  selectedFreeable_ = sum;
+  return sum;
+}
+
+ByteCount TrashModel::total() const {
+  if (total_) return *total_;
+  lookedAt_ += items_->size();
+  ByteCount sum = 0;
+  for (const auto& item : *items_) sum += item.freeable.value_or(0);
+  total_ = sum;
+  return sum;
+}
+
+int TrashModel::selectedAmong(const Shown& rows) const {
+  if (selectedCount() == 0) return 0;
+  if (allSelected()) return static_cast<int>(rows.size());
+  // As many as listed are every item listed: the selection holds only listed items.
+  if (rows.size() == items_->size()) return static_cast<int>(selectedCount());
+  lookedAt_ += rows.size();
+  int count = 0;
+  for (const auto& item : rows) count += isSelected(item.path) ? 1 : 0;
+  return count;
+}
+
+std::vector<std::uint32_t> TrashModel::arrange(const std::vector<TrashItem>& items, const View& view, TimePoint now) {
+  std::vector<std::uint32_t> shown;
+  const auto cutoff = now - olderThan;
+  const std::string needle = folded(view.search);
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    const TrashItem& item = items[i];
+    if (view.olderOnly && !(item.trashed && *item.trashed < cutoff)) continue;
+    const bool matches = view.search.empty() || contains(item.name, needle) || (item.origin && contains(*item.origin, needle));
+    if (!matches) continue;
+    shown.push_back(static_cast<std::uint32_t>(i));
+  }
+  auto order = [&view, &items](std::uint32_t x, std::uint32_t y) {
+    const TrashItem& a = items[x];
+    const TrashItem& b = items[y];
+    switch (view.sort) {
+      case Sort::size: return a.freeable.value_or(-1) > b.freeable.value_or(-1);
+      case Sort::date: return a.trashed.value_or(TimePoint::min()) > b.trashed.value_or(TimePoint::min());
+      case Sort::name: return naturalCompare(a.name, b.name) < 0;
+    }
+    return false;
+  };
+  std::stable_sort(shown.begin(), shown.end(), order);
+  return shown;
+}
+
+// In the order the Trash folders hold them, hidden ones included: what is done with them (a Put
+// Back, a delete, a confirmation that counts them) doesn't depend on the order, and sorting half a
+// million items would hold the window.
+std::vector<TrashItem> TrashModel::selectedItems() const {
+  if (!allSelected()) return *chosen();
+  lookedAt_ += items_->size();
+  return *items_;
+}
+
+TrashModel::Items TrashModel::chosen() const {
+  if (allSelected()) return items_;
+  lookedAt_ += items_->size();
+  std::vector<TrashItem> chosen;
+  for (const auto& item : *items_)
+    if (isSelected(item.path)) chosen.push_back(item);
+  return std::make_shared<const std::vector<TrashItem>>(std::move(chosen));
+}
+
+void TrashModel::load() {
+  // A run lists again when it ends. A listing that came back before its end (the window follows
+  // each run's removals) would find its whole selection still made and make a set of every path.
+  if (loading_ || busy_) return;
+  if (Disk::current()->showsSamples()) {
+    setItems(DemoSamples::trash());
+    deniedWhy_.clear();
+    homeLinked_.reset();
+    assign(denied_, false, "denied");
+    assign(loaded_, true, "loaded");
+    saveFigure();
+    return;
+  }
+  assign(loading_, true, "loading");
+  actions_.list([this](TrashListing::Result listing) {
+    publish(std::move(listing));
+    // Measuring what is already out of date is work thrown away: the next listing measures.
+    if (std::exchange(relist_, false)) return load();
+    measureFolders();
+  });
+}
+
+void TrashModel::reload() {
+  if (loading_ && !busy_) relist_ = true;
+  else load();
+}
+
+void TrashModel::saveFigure() const { ScanCache::save("trash", total(), static_cast<long>(items_->size())); }
+
+void TrashModel::publish(TrashListing::Result listing) {
+  setItems(std::move(listing.items));
+  // Told with "denied" and "loaded", which the screen watches.
+  deniedWhy_ = std::move(listing.homeUnreached);
+  homeLinked_ = std::move(listing.homeLinked);
+  assign(denied_, listing.homeDenied, "denied");
+  std::set<std::string> kept;
+  if (!selection_.empty())
+    for (const auto& item : *items_)
+      if (selection_.count(item.path)) kept.insert(item.path);
+  setSelection(std::move(kept));
+  assign(loading_, false, "loading");
+  assign(loaded_, true, "loaded");
+}
+
+// The provider measures off the main thread and hands the sizes back here in batches.
+void TrashModel::measureFolders() {
+  assign(sizing_, true, "sizing");
+  std::vector<std::string> folders;
+  for (const auto& item : *items_)
+    if (item.isDir && !item.size) folders.push_back(item.path);
+  actions_.measure(
+      std::move(folders), [this](const Batch& batch) { apply(batch); },
+      [this] {
+        assign(sizing_, false, "sizing");
+        if (!denied_) saveFigure();
+      });
+}
+
+void TrashModel::apply(const Batch& batch) {
+  if (batch.empty()) return;
+  if (arranging_ && heldElsewhere()) {
+    for (const auto& [path, sizes] : batch) heldSizes_[path] = sizes;
+    return;
+  }
+  // A run may hold the items as they were listed: they are changed in a copy of their own then,
+  // which the rows arranged next keep.
+  if (heldElsewhere()) {
+    items_ = std::make_shared<std::vector<TrashItem>>(*items_);
+    keepForRows();
+  }
+  bool changedAny = false;
+  for (auto& item : *items_) {
+    auto found = batch.find(item.path);
+    if (found == batch.end()) continue;
+    total_.reset();
+    selectedFreeable_.reset();
+    item.size = found->second.first;
+    item.freeable = found->second.second;
+    if (auto unticked = unticked_.find(item.path); unticked != unticked_.end()) unticked->second = found->second.second;
+    changedAny = true;
+    changed.emit("items");
+  }
+  if (changedAny) arrangeShown();
+}
+
+// ---- The runs and their words ----------------------------------------------------------------
+
+namespace {
+
+using Why = Road::Outcome::Why;
+
+std::string itemsCount(long long count) { return counted(count, "item", "items"); }
+
+// "1 item needs administrator rights to delete.", "2 items need …".
+std::string needAdmin(long long count) {
+  return itemsCount(count) + " " + std::string(agreeing(count, "needs", "need")) + " administrator rights to delete.";
+}
+
+std::string namesList(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < 3; ++i) text += (i ? ", " : "") + names[i];
+  return names.size() > 3 ? text + "…" : text;
+}
+
+// "note.txt went back as note 2.txt: its own name was taken there.", "3 items went back under
+// other names (a 2, b 2, c 2): theirs were taken there."; empty for none. Each pair is the name
+// the item had and the one it has now.
+std::string renamedSentence(const std::vector<std::pair<std::string, std::string>>& renamed) {
+  if (renamed.empty()) return "";
+  if (renamed.size() == 1)
+    return renamed.front().first + " went back as " + renamed.front().second + ": its own name was taken there.";
+  std::vector<std::string> names;
+  for (const auto& [was, now] : renamed) names.push_back(now);
+  std::sort(names.begin(), names.end());
+  return itemsCount(static_cast<long long>(names.size())) + " went back under other names (" + namesList(names) +
+         "): theirs were taken there.";
+}
+
+// "report.pdf was left alone: …", "3 items were left alone (a, b, c): …"; empty for none.
+std::string changedSentence(const std::vector<std::string>& names) {
+  if (names.empty()) return "";
+  if (names.size() == 1)
+    return names.front() + " was left alone: the Trash holds something else under its name now, or it was "
+                           "trashed again, since it was listed.";
+  return itemsCount(static_cast<long long>(names.size())) + " were left alone (" + namesList(names) +
+         "): the Trash holds something else under their names now, or they were trashed again, since they were listed.";
+}
+
+std::vector<std::string> pathsOf(const std::vector<TrashItem>& items) {
+  std::vector<std::string> paths;
+  for (const auto& item : items) paths.push_back(item.path);
+  return paths;
+}
+
+std::string withGone(const std::string& text, const Road::Result& result) {
+  return joinedSentences({text, Road::goneSentence(result, false)});
+}
+
+// "Deleted 3 items, freed about 2 MB." and, after it, what had already gone.
+std::string deletedLine(const Road::Result& result) {
+  return withGone(History::withUnwritten(
+                      "Deleted " + itemsCount(result.whole) + ", freed about " + byteFormatter(result.bytes) + ".",
+                      result.unwritten),
+                  result);
+}
+
+// What changed since it was listed, then what stayed for a reason of its own.
+std::string restSentences(const TrashActions::Deleted& left) {
+  return joinedSentences({changedSentence(left.changed), Road::failedSentence(left.others)});
+}
+
+// What a delete of the Trash screen says: what went, then what stayed and why. A run in which
+// nothing went says only why.
+std::string deleteMessage(const TrashActions::Deleted& left, const std::string& adminPrefix = "") {
+  const Road::Result& result = left.result;
+  const std::string admin = left.admin.empty() ? "" : adminPrefix + needAdmin(static_cast<long long>(left.admin.size()));
+  if (left.allWent()) return deletedLine(result);
+  if (result.whole == 0 && result.gone == 0)
+    return History::withUnwritten(joinedSentences({admin, restSentences(left)}), result.unwritten);
+  return joinedSentences({deletedLine(result), admin, restSentences(left)});
+}
+
+// What the administrator's delete says: cancelled; why no password could be asked for; the
+// system's own reason, as rm gave it, when even it stopped; or what went. Then what changed.
+std::string adminMessage(const TrashActions::AdminDeleted& left) {
+  const Road::Result& result = left.result;
+  const std::string changed = changedSentence(left.changed);
+  if (left.cancelled()) return joinedSentences({"Cancelled. Nothing was deleted.", changed});
+  if (!left.stayed.empty() && left.unasked) return joinedSentences({left.failure, changed});
+  if (!left.stayed.empty()) {
+    const std::string what = left.stayed.size() == 1 ? platform::lastComponent(left.stayed.front())
+                                                     : itemsCount(static_cast<long long>(left.stayed.size()));
+    return joinedSentences({"Couldn't delete " + what + " even with administrator rights: " + left.failure, changed});
+  }
+  const std::string text = withGone(
+      History::withUnwritten("Deleted " + counted(result.whole, "protected item", "protected items") + ".",
+                             result.unwritten),
+      result);
+  return joinedSentences({text, changed});
+}
+
+// What a Put Back says: what went back, under which names, what couldn't and why.
+std::string putBackMessage(const TrashActions::PutBack& back) {
+  std::string text = "Put back " + itemsCount(back.result.whole) + ".";
+  text = joinedSentences({text, renamedSentence(back.renamed)});
+  for (const auto& unrestored : back.unrestored)
+    text += " Couldn't restore: " + namesList(unrestored.names) + " (" + unrestored.words + ").";
+  return joinedSentences({withGone(text, back.result), changedSentence(back.changed), Road::failedSentence(back.refused)});
+}
+
+}  // namespace
+
+TrashActions::Progress TrashModel::start(std::size_t count) {
+  assign(busy_, true, "busy");
+  assign(message_, std::optional<std::string>(), "message");
+  assign(progress_, 0, "progress");
+  assign(progressTotal_, static_cast<int>(count), "progressTotal");
+  return {.total = [this](int total) { assign(progressTotal_, total, "progressTotal"); },
+          .finished = [this](int finished) { assign(progress_, finished, "progress"); }};
+}
+
+TrashModel::Chosen TrashModel::chosenNow(const std::vector<TrashItem>& items) const {
+  bool whole = items.size() == selectedCount();
+  if (whole && !allSelected())
+    for (const auto& item : items)
+      if (!isSelected(item.path)) {
+        whole = false;
+        break;
+      }
+  return {whole, selectionChanges_};
+}
+
+void TrashModel::forget(const std::vector<TrashItem>& items, Chosen chosen) {
+  if (selectedCount() == 0) return;
+  if (chosen.whole && chosen.changes == selectionChanges_) return setSelection({});
+  auto kept = selection();
+  for (const auto& item : items) kept.erase(item.path);
+  setSelection(std::move(kept));
+}
+
+// What the ordinary delete left for the administrator, as it was listed, so that the
+// administrator's delete too acts only on what the user chose.
+void TrashModel::setNeedsAdmin(std::vector<TrashItem> items) {
+  adminItems_ = std::move(items);
+  assign(needsAdmin_, pathsOf(adminItems_), "needsAdmin");
+}
+
+void TrashModel::deleteItems(std::vector<TrashItem> given, std::function<void()> completion) {
+  deleteShared(std::make_shared<const std::vector<TrashItem>>(std::move(given)), std::move(completion));
+}
+
+void TrashModel::deleteShared(Items taken, std::function<void()> completion) {
+  if (!taken || taken->empty() || busy_) return;
+  const Chosen chosen = chosenNow(*taken);
+  setNeedsAdmin({});
+  assign(adminCommand_, std::optional<std::string>(), "adminCommand");
+  actions_.deleteItems(taken, start(taken->size()),
+                       [this, taken, chosen, completion = std::move(completion)](const TrashActions::Deleted& left) {
+                         ended();
+                         setNeedsAdmin(left.admin);
+                         assign(message_, std::optional<std::string>(deleteMessage(left)), "message");
+                         forget(*taken, chosen);
+                         load();
+                         if (completion) completion();
+                       });
+}
+
+void TrashModel::deleteWithAdmin(std::function<void()> completion) {
+  if (adminItems_.empty() || busy_) return;
+  auto items = std::make_shared<const std::vector<TrashItem>>(adminItems_);
+  actions_.deleteAsAdministrator(
+      items, start(items->size()), [this, completion = std::move(completion)](const TrashActions::AdminDeleted& left) {
+        ended();
+        if (!left.cancelled()) {
+          setNeedsAdmin({});
+          if (!left.stayed.empty()) assign(blocked_, left.stayed, "blocked");
+          if (left.command) assign(adminCommand_, left.command, "adminCommand");
+        }
+        assign(message_, std::optional<std::string>(adminMessage(left)), "message");
+        load();
+        if (completion) completion();
+      });
+}
+
+void TrashModel::emptyWholeTrash(std::function<void()> completion, Items listed) {
+  if (busy_) return;
+  Items targeted = listed ? std::move(listed) : Items(items_);
+  setNeedsAdmin({});
+  assign(adminCommand_, std::optional<std::string>(), "adminCommand");
+  const std::size_t count = targeted->size();
+  actions_.emptyTrash(std::move(targeted), start(count),
+                      [this, completion = std::move(completion)](const TrashActions::Deleted& left) {
+                        ended();
+                        if (left.allWent()) {
+                          assign(blocked_, std::vector<std::string>(), "blocked");
+                          const std::string text = History::withUnwritten("Emptied the Trash.", left.result.unwritten);
+                          assign(message_, std::optional<std::string>(withGone(text, left.result)), "message");
+                        } else {
+                          setNeedsAdmin(left.admin);
+                          assign(message_, std::optional<std::string>(deleteMessage(left, "Couldn't empty the Trash: ")),
+                                 "message");
+                        }
+                        load();
+                        if (completion) completion();
+                      });
+}
+
+void TrashModel::putBack(std::vector<TrashItem> items) {
+  putBackShared(std::make_shared<const std::vector<TrashItem>>(std::move(items)));
+}
+
+void TrashModel::putBackShared(Items given) {
+  if (!given || given->empty() || busy_) return;
+  const Chosen chosen = chosenNow(*given);
+  const std::size_t count = given->size();
+  actions_.putBack(given, items_ /* shared, not copied */, start(count),
+                   [this, given, chosen](const TrashActions::PutBack& back) {
+                     ended();
+                     assign(message_, std::optional<std::string>(putBackMessage(back)), "message");
+                     forget(*given, chosen);
+                     load();
+                   });
+}
+
+}  // namespace orvane
