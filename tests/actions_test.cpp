@@ -242,7 +242,7 @@ TEST(TrashGuard, SaysWhyItRefuses) {
   for (const auto& [path, why] : cases) {
     auto verdict = OrvSafety::forTrash(path);
     EXPECT_FALSE(verdict.base) << path;
-    EXPECT_EQ(verdict.refusal, why) << path;
+    EXPECT_EQ(verdict.refusal, Failure{why}) << path;
   }
   EXPECT_EQ(OrvSafety::forTrash(home / "code/app").base, home.path());
 }
@@ -298,7 +298,7 @@ TEST(TrashGuard, AcceptsOnlyAnApplicationBundleDirectlyInAnApplicationFolder) {
   const auto missing = OrvSafety::forTrash("/Applications/Orvane Test Missing.app");
   EXPECT_FALSE(missing.base);
   EXPECT_EQ(missing.refusal,
-            "Only an application (a folder named .app, not a link and not another disk) is moved from /Applications.");
+            Failure{"Only an application (a folder named .app, not a link and not another disk) is moved from /Applications."});
 }
 
 // This program's mounts are its own: the disk below mounts under /mnt with an item in its Trash,

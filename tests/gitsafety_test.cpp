@@ -386,7 +386,7 @@ TEST(GitSafety, GitStartsOnlyOnTheRepositoryOfItsFolder) {
     EXPECT_FALSE(GitSafety::start(arguments, dir.path()).folder) << arguments[0];
   EXPECT_EQ(GitSafety::start({"-C", dir / "a", "status", "--git-dir=x"}, "/").folder, dir / "a");  // the command's own
   EXPECT_EQ(GitSafety::start({"-C", dir / "gone", "status"}, "/").refusal,
-            "Git wasn't run: the folder to run it in doesn't exist");
+            Failure{"Git wasn't run: the folder to run it in doesn't exist"});
   // The folder above is where discovery stops, named in a colon-separated list.
   testing::makeDirs(dir / "a:b/c");
   EXPECT_FALSE(GitSafety::start({"-C", dir / "a:b/c", "status"}, "/").folder);

@@ -78,7 +78,7 @@ TEST(Roots, ALinkIsFollowedOnlyWhereNoOneElseCouldHaveMadeIt) {
     } else {
       std::string refusal = setting.refusal;
       refusal.replace(refusal.find("<dir>"), 5, dir.path());
-      EXPECT_EQ(root.refusal, refusal + ", so someone else could have made it");
+      EXPECT_EQ(root.refusal, Failure{refusal + ", so someone else could have made it"});
       EXPECT_EQ(root.real, name);
       // The walk says why the link isn't followed, not that it took a folder's place.
       EXPECT_EQ(item.parent.failure().kind, Kind::untrusted);
@@ -137,7 +137,7 @@ TEST(Roots, ARootLeadingToTheHomeIsNotFollowed) {
     EXPECT_EQ(root.link, name);
     EXPECT_EQ(HeldItem::reach(name + "/Documents/x").parent.failure().kind, Kind::untrusted) << name;
   }
-  EXPECT_EQ(platform::trustedRoot(home / ".cache").refusal, "it leads to /, which holds your home folder");
+  EXPECT_EQ(platform::trustedRoot(home / ".cache").refusal, Failure{"it leads to /, which holds your home folder"});
 }
 
 // The root is resolved once: a link that takes a folder's place afterwards, at the root's own name

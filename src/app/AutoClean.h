@@ -59,7 +59,7 @@ struct Permit {
 };
 struct Asked {
   std::optional<Permit> permit;  // absent while another run holds the lock, or its file can't be used
-  std::string refusal;           // then what the user is told
+  std::optional<Failure> refusal;  // then what the user is told; absent with a permit
   bool busy = false;             // another run holds it: a refusal that clears by itself
 };
 Asked permit(const Services& services);

@@ -61,9 +61,9 @@ bool Background::runRules(bool notify, Completion completion) {
     // A scheduled run is tried again at every tick; a lock that can't be used is told once a launch.
     if (notify && !asked.busy && !toldUnusableLock_) {
       toldUnusableLock_ = true;
-      seams_.notify(Schedule::autoCleanTitle, asked.refusal);
+      seams_.notify(Schedule::autoCleanTitle, asked.refusal->why);
     }
-    return refuse(asked.refusal);
+    return refuse(asked.refusal->why);
   }
   running_ = true;
   Prefs::setDate(Prefs::Key::lastRuleRun, seams_.now());

@@ -177,7 +177,7 @@ void TrayPanel::clean() {
   if (working_) return;
   auto asked = AutoClean::permit(*seams_.services);
   if (!asked.permit) {
-    setStatus(asked.refusal);
+    setStatus(asked.refusal->why);
     return;
   }
   working_ = true;

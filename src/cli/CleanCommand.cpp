@@ -113,7 +113,7 @@ int deleteItems(const Plan& plan, const Args& args) {
 
 std::unique_ptr<platform::FileLock> cleanupLockOrRefusal() {
   auto attempt = CleanupLock::tryTake();
-  if (!attempt) printError(escapeControl("orvane: " + attempt.refusal + " Nothing was deleted."));
+  if (!attempt) printError(escapeControl("orvane: " + attempt.refusal->why + " Nothing was deleted."));
   return std::move(attempt.lock);
 }
 

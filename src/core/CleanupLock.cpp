@@ -12,9 +12,9 @@ std::string path() { return platform::FileLock::file(stem()); }
 
 Attempt tryTake() {
   auto attempt = platform::FileLock::tryTake(stem());
-  if (attempt.lock) return {std::move(attempt.lock), "", false};
+  if (attempt.lock) return {std::move(attempt.lock), std::nullopt, false};
   const bool busy = attempt.refusal->kind == platform::LockRefusal::Kind::held;
-  return {nullptr, busy ? busyMessage() : unusableMessage(*attempt.refusal), busy};
+  return {nullptr, Failure{busy ? busyMessage() : unusableMessage(*attempt.refusal)}, busy};
 }
 
 std::string busyMessage() {

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 
+#include "platform/Failure.h"
 #include "platform/Files.h"
 
 // Cleanups that act without a dialog (the app's rule runs and Quick Clean, the command line's
@@ -17,7 +19,7 @@ std::string path();
 
 struct Attempt {
   std::unique_ptr<platform::FileLock> lock;  // held until destroyed
-  std::string refusal;                       // what a refused run tells the user; empty when taken
+  std::optional<Failure> refusal;            // what a refused run tells the user; absent when taken
   bool busy = false;                         // refused because another run holds the lock
   explicit operator bool() const { return lock != nullptr; }
 };

@@ -36,9 +36,7 @@ class RealDisk final : public Disk {
   Changes changesSince(const std::function<Changes()>& compareAndSave) const override { return compareAndSave(); }
 
   std::optional<Failure> trashRefusal(const std::string& path) const override {
-    auto verdict = OrvSafety::forTrash(path);
-    if (verdict.base) return std::nullopt;
-    return Failure{verdict.refusal};
+    return OrvSafety::forTrash(path).refusal;
   }
   std::optional<SampleScan> sampleScan() const override { return std::nullopt; }
   double scanTime(std::size_t, double elapsed) const override { return elapsed; }

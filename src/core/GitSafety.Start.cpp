@@ -311,7 +311,7 @@ bool finishRemoval(const Confined& confined) {
 Start start(const std::vector<std::string>& arguments, const std::string& cwd,
             const std::vector<platform::ListedPath>& listed) {
   for (const auto& option : leading(arguments).options)
-    if (leadsElsewhere(option)) return {std::nullopt, "Orvane runs git only on the repository of the folder it starts in, not with " + option};
+    if (leadsElsewhere(option)) return {std::nullopt, Failure{"Orvane runs git only on the repository of the folder it starts in, not with " + option}};
   const std::string folder = startPath(arguments, cwd);
   // Held before anything in it is looked at: git starts in this very folder, whatever takes its
   // name later.
@@ -319,8 +319,8 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd,
   if (!held->held()) {
     const auto& failure = held->failure();
     if (failure.kind == platform::Unreached::Kind::missing || failure.kind == platform::Unreached::Kind::notFolder)
-      return {std::nullopt, "Git wasn't run: the folder to run it in doesn't exist"};
-    return {std::nullopt, "Git wasn't run: " + failure.sentence()};
+      return {std::nullopt, Failure{"Git wasn't run: the folder to run it in doesn't exist"}};
+    return {std::nullopt, Failure{"Git wasn't run: " + failure.sentence()}};
   }
   const auto words = commandWords(arguments);
   const Rewrites what = rewrites(words);
@@ -330,7 +330,7 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd,
   if (what != Rewrites::nothing) holding = holdFolders(what, words, location, *held);
   const Confined* confined = holding ? &holding->confined : nullptr;
   auto repository = std::make_shared<const Repository>(Repository::walk(std::move(location)));
-  const auto notRun = [&](const std::string& why) { return Start{std::nullopt, why, std::nullopt, repository}; };
+  const auto notRun = [&](const std::string& why) { return Start{std::nullopt, Failure{why}, std::nullopt, repository}; };
   const auto unread = [&](const Refusal& refusal) {
     return notRun("Git wasn't run in " + folder + ": " + refusal.reason + " (" + refusal.file + ")");
   };
@@ -347,7 +347,7 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd,
     if (auto refusal = workTreeRefusal(confined->checkoutPath, {.refuseMounts = true})) return unread(*refusal);
   // The checks looked at the folder by its name: it must still be the one git starts in.
   const auto startNamed = [&] { return platform::HeldItem::reach(folder).holds(held->identity().value_or(platform::Identity{})); };
-  Start allowed{folder, "", std::nullopt, repository, held, givenArguments(arguments, confined)};
+  Start allowed{folder, std::nullopt, std::nullopt, repository, held, givenArguments(arguments, confined)};
   if (!holding) {
     if (!startNamed()) return notRun("Git wasn't run in " + folder + ": the folder changed while Orvane checked it");
     checked();

@@ -72,7 +72,7 @@ struct Confined {
 // What is decided before git starts with `arguments` from `cwd`.
 struct Start {
   std::optional<std::string> folder;  // where git starts, as named; absent when it may not
-  std::string refusal;                // why not, for the user
+  std::optional<Failure> refusal;     // why not, for the user; absent when it may
   std::optional<Confined> confined;   // set for a command that removes or rewrites
   // The repository of the folder git starts in, as the checks found it (whether git may start or
   // not); null when no folder was found to look in.

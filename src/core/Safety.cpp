@@ -173,14 +173,14 @@ std::optional<std::string> applicationBundleBase(const std::string& path, const 
 TrashVerdict forTrash(const std::string& path) {
   std::string standard;
   switch (shapeOf(path, standard)) {
-    case Shape::refused: return {.refusal = "Its path isn't a plain absolute path."};
-    case Shape::repository: return {.refusal = "It's the folder of a git repository; move what's inside it instead."};
+    case Shape::refused: return {.refusal = Failure{"Its path isn't a plain absolute path."}};
+    case Shape::repository: return {.refusal = Failure{"It's the folder of a git repository; move what's inside it instead."}};
     case Shape::candidate: break;
   }
   if (auto base = baseBelow(standard)) return {.base = base};
   if (auto disk = mountedDiskBase(standard, platform::mountPoints())) return {.base = disk};
   if (auto bundle = applicationBundleBase(standard, applicationFolders())) return {.base = bundle};
-  return {.refusal = refusalOf(standard)};
+  return {.refusal = Failure{refusalOf(standard)}};
 }
 
 }  // namespace OrvSafety

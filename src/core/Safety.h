@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Failure.h"
+
 namespace orvane {
 
 namespace OrvSettings {
@@ -55,10 +57,10 @@ std::optional<std::string> applicationBundleBase(const std::string& path, const 
 // The guard of a move to the Trash, and the base it accepted the path under: what canRemove
 // accepts, what lies inside a disk mounted below a mount prefix, which a file manager would put
 // in that disk's own Trash, and an application bundle in one of the applicationFolders(), which
-// the Apps screen uninstalls. `refusal` says why, for the user, when there is no base.
+// the Apps screen uninstalls. `refusal` says why, for the user, exactly when there is no base.
 struct TrashVerdict {
   std::optional<std::string> base;
-  std::string refusal;
+  std::optional<Failure> refusal;
 };
 TrashVerdict forTrash(const std::string& path);
 }  // namespace OrvSafety

@@ -255,7 +255,7 @@ Result runPlain(const std::string& executable, const std::vector<std::string>& a
 Result runGit(const std::string& git, const std::vector<std::string>& arguments, double timeout,
               const std::vector<std::string>& withoutVariables, const std::vector<platform::ListedPath>& listed) {
   auto start = GitSafety::start(arguments, platform::resolvedPath(".").value_or("/"), listed);
-  if (!start.folder) return {-1, "", start.refusal, false, start.repository};
+  if (!start.folder) return {-1, "", start.refusal.value_or(Failure{}).why, false, start.repository};
   // Held until git is done: the files it reads are removed with the last holder.
   const auto settings = GitUserConfig::filtered(git);
   if (start.confined && settings->undecided)

@@ -23,7 +23,7 @@
 namespace orvane::platform {
 
 std::string Removal::reason(const std::string& item) const {
-  if (!refusal.empty()) return refusal;
+  if (refusal) return refusal->why;
   std::string where = failedPath == item ? "" : failedPath + ": ";
   return where + removalErrorText(error);
 }
@@ -208,7 +208,7 @@ class TreeRemover {
     result_.error = ESTALE;
     result_.failedPath = path_;
     result_.changed = true;
-    result_.refusal = "what its name holds now isn't what was listed";
+    result_.refusal = Failure{"what its name holds now isn't what was listed"};
     return true;
   }
 
@@ -346,7 +346,9 @@ class TreeRemover {
 }  // namespace
 
 Removal unreachedRemoval(const Unreached& failure) {
-  return {.error = failure.error, .failedPath = failure.where, .refusal = failure.sentence()};
+  Removal removal{.error = failure.error, .failedPath = failure.where};
+  if (auto sentence = failure.sentence(); !sentence.empty()) removal.refusal = Failure{std::move(sentence)};
+  return removal;
 }
 
 Removal removeTree(const HeldFolder& parent, const std::string& name, RemoveOptions options) {

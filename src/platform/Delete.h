@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "platform/Failure.h"
 #include "platform/Held.h"
 #include "platform/Types.h"
 
@@ -18,8 +19,9 @@ struct Removal {
   ByteCount freed = 0;     // allocated bytes that left the disk through this delete
   long removed = 0;        // entries this delete removed itself
   // Why nothing was touched, in a sentence of its own, where the walk to the item stopped ("a
-  // link took the place of /mnt/usb/.Trash-1000/files") or its name held another item.
-  std::string refusal;
+  // link took the place of /mnt/usb/.Trash-1000/files") or its name held another item; absent when
+  // the walk reached it.
+  std::optional<Failure> refusal;
   bool changed = false;    // the item's name held something else than the item listed
 
   bool complete() const { return error == 0; }

@@ -127,14 +127,14 @@ bool writeAll(int fd, const std::string& contents) {
 }
 
 
-std::string refusalOf(int error) {
+std::optional<Failure> refusalOf(int error) {
   switch (error) {
-    case ELOOP: return "it's a symbolic link, not a file";
-    case EISDIR: return "it's a folder, not a file";
+    case ELOOP: return Failure{"it's a symbolic link, not a file"};
+    case EISDIR: return Failure{"it's a folder, not a file"};
     // A FIFO opened for writing without a reader, a socket, a device without its driver.
     case ENXIO:
-    case ENODEV: return "it isn't a regular file";
-    default: return "";
+    case ENODEV: return Failure{"it isn't a regular file"};
+    default: return std::nullopt;
   }
 }
 
@@ -152,7 +152,7 @@ OwnFile OwnFile::open(const std::string& path, Access access) {
   else if (S_ISDIR(st.st_mode)) file.refusal_ = refusalOf(EISDIR);
   else if (!S_ISREG(st.st_mode)) file.refusal_ = refusalOf(ENXIO);
   // No link is 1 too: a reader may hold a journal that a compaction has just removed.
-  else if (st.st_nlink > 1) file.refusal_ = "it has other hard links";
+  else if (st.st_nlink > 1) file.refusal_ = Failure{"it has other hard links"};
   if (file.error_ != 0 || file.refused()) {
     if (file.error_ == 0) file.error_ = EINVAL;
     ::close(fd);
@@ -181,7 +181,7 @@ OwnFile::~OwnFile() {
 
 bool OwnFile::missing() const { return fd_ < 0 && error_ == ENOENT; }
 
-std::string OwnFile::reason() const { return refused() ? refusal_ : std::strerror(error_); }
+std::string OwnFile::reason() const { return refused() ? refusal_->why : std::strerror(error_); }
 
 int OwnFile::append(std::string_view text, bool sync) const {
   errno = 0;
@@ -310,16 +310,16 @@ std::string FileLock::file(const std::string& path) { return path + ".lock"; }
 namespace {
 
 std::string openFailure(int error) {
-  std::string refusal = refusalOf(error);
-  return refusal.empty() ? std::strerror(error) : refusal;
+  const auto refusal = refusalOf(error);
+  return refusal ? refusal->why : std::strerror(error);
 }
 
 // The reason a lock file that opened is no lock of Orvane's, or nothing when it is one.
-std::optional<std::string> unfit(int fd) {
+std::optional<Failure> unfit(int fd) {
   struct stat st;
-  if (::fstat(fd, &st) != 0) return std::strerror(errno);
-  if (!S_ISREG(st.st_mode)) return "it isn't a regular file";
-  if (st.st_uid != ::geteuid()) return "it belongs to another user";
+  if (::fstat(fd, &st) != 0) return Failure{std::strerror(errno)};
+  if (!S_ISREG(st.st_mode)) return Failure{"it isn't a regular file"};
+  if (st.st_uid != ::geteuid()) return Failure{"it belongs to another user"};
   return std::nullopt;
 }
 
@@ -339,7 +339,7 @@ LockAttempt FileLock::attempt(const std::string& path, bool wait) {
   if (fd < 0) return {nullptr, unusable(lockFile, openFailure(errno))};
   std::unique_ptr<FileLock> lock(new FileLock());
   lock->fd_ = fd;  // closes with the object
-  if (auto reason = unfit(fd)) return {nullptr, unusable(lockFile, *reason)};
+  if (auto reason = unfit(fd)) return {nullptr, unusable(lockFile, reason->why)};
   int result;
   while ((result = ::flock(fd, wait ? LOCK_EX : LOCK_EX | LOCK_NB)) != 0 && errno == EINTR) {
   }

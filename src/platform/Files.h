@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/Failure.h"
+
 namespace orvane::platform {
 
 // Whole files Orvane reads (its own records and what tools leave on disk) are small; anything
@@ -56,7 +58,7 @@ class OwnFile {
   bool missing() const;
   // Something that is no file of Orvane's is at the name (a link, a folder, a FIFO, a file with
   // other links), as opposed to a failure of the system (no space, no permission).
-  bool refused() const { return !refusal_.empty(); }
+  bool refused() const { return refusal_.has_value(); }
   // Why it isn't open, for people: "it's a symbolic link, not a file", or the system's reason.
   std::string reason() const;
   // Writes all of `text` at the end of a file opened to append, in one write where the system
@@ -66,13 +68,13 @@ class OwnFile {
  private:
   int fd_ = -1;
   int error_ = 0;
-  std::string refusal_;
+  std::optional<Failure> refusal_;
 };
 
 // Why a name can't be opened as one of Orvane's own files, for an errno of the open that is
-// about the kind of thing at the name (a link, a folder, a FIFO without a reader); empty for
+// about the kind of thing at the name (a link, a folder, a FIFO without a reader); absent for
 // any other errno, which is the system's own failure.
-std::string refusalOf(int error);
+std::optional<Failure> refusalOf(int error);
 
 // Reads the open file `fd` to its end, a piece at a time, and hands `line` each line without its
 // line break (the last one may have none), so a file of any length is read in bounded memory. A

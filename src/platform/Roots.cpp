@@ -162,7 +162,7 @@ Resolution resolve(const std::string& name) {
       const auto target = why.empty() ? linkText(way.last().fd, part) : std::nullopt;
       if (!why.empty() || !target) {
         result.root = {.name = name, .real = name, .link = joinPath(way.last().path, part),
-                       .refusal = why.empty() ? "it can't be read" : why + ", so someone else could have made it"};
+                       .refusal = Failure{why.empty() ? "it can't be read" : why + ", so someone else could have made it"}};
         result.settled = true;
         return result;
       }
@@ -201,7 +201,7 @@ bool sameOrInside(const std::string& path, const std::string& folder) {
 
 std::string TrustedRoot::sentence() const {
   if (!refused()) return "";
-  return "Orvane doesn't follow the link " + link + ": " + refusal;
+  return "Orvane doesn't follow the link " + link + ": " + refusal->why;
 }
 
 TrustedRoot trustedRoot(const std::string& name) {
@@ -218,7 +218,7 @@ TrustedRoot trustedRoot(const std::string& name) {
   if (const std::string home = homeDir(); root.followed() && name != home) {
     const std::string realHome = trustedRoot(home).real;
     if (root.real == "/" || root.real == realHome || isInside(realHome, root.real)) {
-      root.refusal = "it leads to " + root.real + ", which holds your home folder";
+      root.refusal = Failure{"it leads to " + root.real + ", which holds your home folder"};
       root.link = resolution.firstLink;
       root.real = name;
     }

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Failure.h"
+
 // The user's own roots: the folders Orvane's walks (platform/Held.h) start from on the user's
 // behalf — the home folder, each XDG base folder (and so the home Trash) and each project root.
 // People move them: ~/.cache made a link to a bigger disk, ~/code to /mnt/data/code. A link on the
@@ -22,10 +24,11 @@ struct TrustedRoot {
   std::string name;     // as the user names it, absolute and plain: /home/me/.cache
   std::string real;     // where walks go for it: what the links on the way named, else `name`
   std::string link;     // the link on the way that isn't followed (its real path); empty when none
-  std::string refusal;  // why it isn't: "/tmp/box can be written by other users"; empty when none
+  // Why it isn't: "/tmp/box can be written by other users", a part of sentence(); absent when none.
+  std::optional<Failure> refusal;
 
-  bool followed() const { return refusal.empty() && real != name; }
-  bool refused() const { return !refusal.empty(); }
+  bool followed() const { return !refusal && real != name; }
+  bool refused() const { return refusal.has_value(); }
   // For people: "Orvane doesn't follow the link /tmp/box/code: /tmp/box can be written by other
   // users, so someone else could have made it" (no full stop, as Unreached::sentence).
   std::string sentence() const;

@@ -464,11 +464,11 @@ std::string adminMessage(const TrashActions::AdminDeleted& left) {
   const Road::Result& result = left.result;
   const std::string changed = changedSentence(left.changed);
   if (left.cancelled()) return joinedSentences({"Cancelled. Nothing was deleted.", changed});
-  if (!left.stayed.empty() && left.unasked) return joinedSentences({left.failure, changed});
+  if (!left.stayed.empty() && left.unasked) return joinedSentences({left.failure->why, changed});
   if (!left.stayed.empty()) {
     const std::string what = left.stayed.size() == 1 ? platform::lastComponent(left.stayed.front())
                                                      : itemsCount(static_cast<long long>(left.stayed.size()));
-    return joinedSentences({"Couldn't delete " + what + " even with administrator rights: " + left.failure, changed});
+    return joinedSentences({"Couldn't delete " + what + " even with administrator rights: " + left.failure->why, changed});
   }
   const std::string text = withGone(
       History::withUnwritten("Deleted " + counted(result.whole, "protected item", "protected items") + ".",

@@ -116,7 +116,7 @@ std::string startAdvice(const std::string& complaint) {
 
 // Why the daemon couldn't be asked: in a few words, and with what the user can do about it.
 struct Down {
-  std::string reason;
+  Failure reason;
   std::string advice;
 };
 
@@ -127,10 +127,10 @@ std::optional<Down> daemonDown(const std::string& docker) {
   if (check.code == 0 && !trim(check.out, " \t\r\n").empty()) return std::nullopt;
   const std::string complaint = check.err + check.out;
   if (lowercased(complaint).find("permission denied") != std::string::npos)
-    return Down{"Docker refused your user",
+    return Down{Failure{"Docker refused your user"},
                 "Your user may not use Docker's socket. Add it to the docker group (sudo usermod -aG docker $USER), "
                 "log in again, then rescan."};
-  return Down{"Docker isn't running", "Docker isn't running. " + startAdvice(complaint) + ", then rescan."};
+  return Down{Failure{"Docker isn't running"}, "Docker isn't running. " + startAdvice(complaint) + ", then rescan."};
 }
 
 GroupPtr noteGroup(const Disks& disks, const std::string& note) {
@@ -292,7 +292,7 @@ ProviderResult load() {
     return {{noteGroup(disks, "Docker isn't installed, so there are no images, volumes or build cache to clean.")},
             std::nullopt};
   // What the daemon holds is unknown, which no summary may take for nothing to clean.
-  if (auto down = daemonDown(*docker)) return {.groups = {noteGroup(disks, down->advice)}, .unchecked = Failure{down->reason}};
+  if (auto down = daemonDown(*docker)) return {.groups = {noteGroup(disks, down->advice)}, .unchecked = down->reason};
 
   auto outputs = runQueries(*docker);
   auto usage = nlohmann::json::parse(outputs[2], nullptr, false);

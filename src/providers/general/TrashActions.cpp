@@ -271,7 +271,7 @@ TrashActions::AdminDeleted adminDeleted(const std::vector<TrashItem>& items, Roa
     }
     read.stayed.push_back(items[i].path);
     if (read.why == Why::none) {
-      read.failure = outcome.failure;
+      read.failure = outcome.failed();
       read.why = outcome.why;
     }
   }

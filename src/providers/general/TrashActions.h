@@ -55,13 +55,13 @@ class TrashActions {
   };
 
   // What the administrator's delete did: the paths that stayed, the names of what changed since it
-  // was listed, the first reason something stayed; why no password could be asked for, when none
+  // was listed, the first reason something stayed (absent when all went); why no password could be asked for, when none
   // could (then nothing ran), and what to run in a terminal instead.
   struct AdminDeleted {
     Road::Result result;
     std::vector<std::string> stayed;
     std::vector<std::string> changed;
-    std::string failure;
+    std::optional<Failure> failure;
     Why why = Why::none;
     std::optional<Failure> unasked;
     std::optional<std::string> command;
