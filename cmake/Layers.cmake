@@ -5,27 +5,27 @@
 # include that points the wrong way (a screen including the shell, the toolkit including a screen,
 # the core including the desktop) fails to build. The test Layers.* proves it.
 
-# orvane_publish(<library> <folder>...) makes src/<folder> includable by the library and by
-# everything that links it.
-function(orvane_publish library)
-  set(root "${CMAKE_BINARY_DIR}/layers/${library}")
+# A root in the build tree holding one link per folder, src/<folder>, made an include directory of
+# the library with the scope given (PUBLIC or PRIVATE).
+function(orvane_publish_root library root scope)
   file(MAKE_DIRECTORY "${root}")
   foreach(folder ${ARGN})
     file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${folder}" "${root}/${folder}" SYMBOLIC)
   endforeach()
-  target_include_directories(${library} PUBLIC "${root}")
+  target_include_directories(${library} ${scope} "${root}")
+endfunction()
+
+# orvane_publish(<library> <folder>...) makes src/<folder> includable by the library and by
+# everything that links it.
+function(orvane_publish library)
+  orvane_publish_root(${library} "${CMAKE_BINARY_DIR}/layers/${library}" PUBLIC ${ARGN})
 endfunction()
 
 # orvane_publish_private(<library> <folder>...) makes src/<folder> includable by the library's own
 # files alone, not by what links it: the platform's unguarded delete (src/unguarded/) is found by the
 # platform and the core, and by no layer above them.
 function(orvane_publish_private library)
-  set(root "${CMAKE_BINARY_DIR}/layers/${library}.private")
-  file(MAKE_DIRECTORY "${root}")
-  foreach(folder ${ARGN})
-    file(CREATE_LINK "${CMAKE_SOURCE_DIR}/src/${folder}" "${root}/${folder}" SYMBOLIC)
-  endforeach()
-  target_include_directories(${library} PRIVATE "${root}")
+  orvane_publish_root(${library} "${CMAKE_BINARY_DIR}/layers/${library}.private" PRIVATE ${ARGN})
 endfunction()
 
 # A test that builds one probe target. The probes share the build tree's records with each other,
