@@ -46,19 +46,13 @@
 #include "providers/general/TrashHistory.h"
 #include "providers/general/TrashInfo.h"
 #include "providers/general/TrashListing.h"
-#include "ui/TrashModel.h"
 #include "providers/general/TrashRemoval.h"
+#include "ui/TrashModel.h"
 
 using namespace orvane;
 using namespace orvane::testing;
 
 namespace {
-
-std::string uid() { return std::to_string(platform::realUserId()); }
-
-TimePoint daysAgo(double days) {
-  return Clock::now() - std::chrono::seconds(static_cast<long long>(days * 86400));
-}
 
 class TrashModelTest : public ::testing::Test {
  protected:
@@ -1238,10 +1232,7 @@ TEST_F(TrashModelTest, ANewFileWithTheInodeOfTheListedOneIsLeft) {
 TEST_F(TrashModelTest, ADataFolderTheUserLinkedElsewhereTakesMovesAndLists) {
   TrashHome t;
   TempDir disk("orvane-disk");
-  makeDirs(t.home / ".local");
-  std::filesystem::remove_all(t.home / ".local/share");
-  makeDirs(disk / "share");
-  std::filesystem::create_directory_symlink(disk / "share", t.home / ".local/share");
+  t.linkDataHomeTo(disk.path());
   OrvSettings::resolveRootsAtStart();  // as main does
   const std::string path = t.home / "Downloads/big.iso";
   writeFile(path, "iso");

@@ -48,16 +48,6 @@
 using namespace orvane;
 using namespace orvane::testing;
 
-namespace {
-
-std::string uid() { return std::to_string(platform::realUserId()); }
-
-TimePoint daysAgo(double days) {
-  return Clock::now() - std::chrono::seconds(static_cast<long long>(days * 86400));
-}
-
-}  // namespace
-
 // ---- .trashinfo records -------------------------------------------------------------------
 
 TEST(TrashInfo, ReadsRecordsOtherProgramsWrite) {

@@ -484,10 +484,7 @@ TEST(TrashScreenTest, ADataFolderTheUserLinkedElsewhereIsListedOrSaysWhyNot) {
     SCOPED_TRACE(shared ? "linked where others may write" : "linked by the user");
     TrashHome t;
     TempDir disk("orvane-disk");
-    makeDirs(t.home / ".local");
-    std::filesystem::remove_all(t.home / ".local/share");
-    makeDirs(disk / "share");
-    std::filesystem::create_directory_symlink(disk / "share", t.home / ".local/share");
+    t.linkDataHomeTo(disk.path());
     t.trash("report.pdf", t.home / "Desktop/report.pdf");
     if (shared) {
       ASSERT_EQ(::chmod((t.home / ".local").c_str(), 0777), 0);
