@@ -257,7 +257,6 @@ Road::Plan adminPlan(const Items& items, const Trashes& trashes, const TrashActi
   return made;
 }
 
-
 // What the administrator's delete did (see TrashActions::AdminDeleted).
 TrashActions::AdminDeleted adminDeleted(const std::vector<TrashItem>& items, Road::Result result,
                                         std::optional<Failure> unasked) {
