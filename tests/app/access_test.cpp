@@ -5,6 +5,8 @@
 
 #include "fixtures/Fixtures.h"
 #include "fixtures/PastedBash.h"
+#include "platform/Paths.h"
+#include "providers/general/TrashFolders.h"
 #include "support/QtApp.h"
 #include "ui/AccessProbe.h"
 #include "ui/AccessSettings.h"
@@ -207,6 +209,17 @@ const Role toldAsNobody{"told-as-nobody", [](const Words& words) {
   return 1;
 }};
 
+// As nobody, who can make nothing there, with XDG_DATA_HOME the first word: the home Trash's
+// "files" folder must be named as the second word.
+const Role homeTrashAsNobody{"home-trash-as-nobody", [](const Words& words) {
+  ::setenv("XDG_DATA_HOME", words.at(0).c_str(), 1);
+  if (::setgid(65534) != 0 || ::setuid(65534) != 0) return 2;
+  const std::string named = TrashFolders::homeTrash().dir;
+  if (named == words.at(1)) return 0;
+  std::fprintf(stderr, "named: %s\n", named.c_str());
+  return 1;
+}};
+
 // Root reads everything, so each case runs in a child that has dropped to nobody, in a home
 // folder of nobody's where one folder on the way to the Trash is set wrong: what it is told and
 // the command it is given. A folder outside the home folder, reached through a link out of it, or
@@ -249,6 +262,14 @@ TEST(AccessDiagnosis, WhatAnotherUserMeetsInTheirHome) {
        ""},
       {"XDG_DATA_HOME=/", local, "true", "/",
        "/ belongs to root, not to you. It is outside your home folder" + noCommand + variable("/"), ""},
+      {"XDG_DATA_HOME naming a folder of root's that holds root's Trash", local,
+       "mkdir -p '" + outside / "data/Trash/files" + "' '" + outside / "data/Trash/info" + "' && chmod 755 '" +
+           outside.path() + "' '" + outside / "data" + "' '" + outside / "data/Trash" + "' && chmod 700 '" +
+           outside / "data/Trash/files" + "'",
+       outside / "data",
+       outside / "data/Trash/files" + " belongs to root, not to you. It is outside your home folder" + noCommand +
+           variable(outside / "data"),
+       ""},
       {"XDG_DATA_HOME=/var/lib", local, "true", "/var/lib",
        "/var/lib belongs to root, not to you. It is outside your home folder" + noCommand + variable("/var/lib"), ""},
       {"XDG_DATA_HOME=/usr/local/share", local, "mkdir -p /usr/local/share", "/usr/local/share",
@@ -259,6 +280,11 @@ TEST(AccessDiagnosis, WhatAnotherUserMeetsInTheirHome) {
   sh("chmod 755 '" + home.path() + "'");
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
+    // What nobody meets at / depends on whether this machine has a /Trash of its own.
+    if (c.dataHome == "/" && platform::lexists("/Trash")) {
+      std::printf("[   NOTE   ] %s not tried: this machine has a /Trash\n", c.label.c_str());
+      continue;
+    }
     sh("rm -rf '" + local + "' && mkdir -p '" + c.made + "' && chown -R 65534:65534 '" + home.path() + "' && " +
        c.spoiled);
     Words words = {home.path(), c.text, c.command};
@@ -267,5 +293,18 @@ TEST(AccessDiagnosis, WhatAnotherUserMeetsInTheirHome) {
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.code, 0);
     sh("chmod -R u+rwx '" + local + "'");
+  }
+}
+
+// XDG_DATA_HOME may name the root folder itself, or a folder written with doubled and trailing
+// slashes: the Trash's own folders are named as a path of single slashes.
+TEST(AccessDiagnosis, TheHomeTrashIsNamedWithSingleSlashes) {
+  TempDir outside;  // root's, so nobody makes nothing in it
+  for (const auto& [dataHome, files] : std::vector<std::pair<std::string, std::string>>{
+           {"/", "/Trash/files"}, {outside.path() + "//data/", outside / "data/Trash/files"}}) {
+    SCOPED_TRACE(dataHome);
+    const BoundedRun run = runBounded(homeTrashAsNobody, {dataHome, files});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.code, 0);
   }
 }

@@ -135,7 +135,8 @@ void setPlaces(std::optional<Places> places) { chosenPlaces().set(std::move(plac
 
 namespace {
 
-std::string homeTrashRoot() { return platform::dataHome() + "/Trash"; }
+// XDG_DATA_HOME may name "/", so the name is joined, not appended.
+std::string homeTrashRoot() { return platform::joinPath(platform::dataHome(), "Trash"); }
 
 // mkdir never follows a link at the name it creates; each folder is made only inside a parent
 // already found to be a real folder of the user.
@@ -173,7 +174,7 @@ std::vector<TrashDir> dirs() {
   std::vector<TrashDir> list;
   TrashDir home = homeTrash();
   if (homeTrashTrusted()) list.push_back(std::move(home));
-  std::string macHome = platform::homeDir() + "/.Trash";
+  std::string macHome = platform::joinPath(platform::homeDir(), ".Trash");
   if (realDirectory(macHome)) addOnce(list, {macHome, "/", TrashDir::Records::dsStore});
   for (const auto& top : platform::mountPoints(places.mountTable)) addFreedesktop(list, top, uid);
   addVolumesIn(list, places.volumes, uid);
