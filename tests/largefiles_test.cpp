@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "core/Safety.h"
 #include "fixtures/Ext4Volume.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/Results.h"
@@ -217,4 +218,21 @@ TEST(LargeFilesProvider, UnreadableDownloadsGetANote) {
   EXPECT_TRUE(downloads->items().empty());
   EXPECT_EQ(downloads->note(), "Orvane can't read Downloads. Check the folder's owner and permissions, and that your "
                                "user may open every folder above it.");
+}
+
+// Downloads made a link where others may write: the link isn't followed, so nothing in it is
+// listed (it couldn't be reached to be moved), and the group says why.
+TEST(LargeFilesProvider, DownloadsLinkedWhereOthersMayWriteIsNotListed) {
+  FixtureHome home;
+  TempDir disk;
+  writeFile(disk / "Downloads/setup.run", "old");
+  std::filesystem::remove_all(home / "Downloads");
+  std::filesystem::create_directory_symlink(disk / "Downloads", home / "Downloads");
+  ASSERT_EQ(::chmod(home.path().c_str(), 0777), 0);
+  OrvSettings::resolveRootsAtStart();  // as main does
+  auto downloads = findGroup(LargeFiles::load(), "downloads");
+  ASSERT_TRUE(downloads);
+  EXPECT_TRUE(downloads->items().empty());
+  EXPECT_EQ(downloads->note(), "Orvane doesn't follow the link " + (home / "Downloads") + ": " + home.path() +
+                                   " can be written by other users, so someone else could have made it.");
 }

@@ -682,39 +682,46 @@ TEST(SmartClean, AFailedItemIsNamedOnceInTheMessage) {
   }
 }
 
-// ~/.cache made a link to another disk: Smart Clean lists its entries, says where they lie, and
-// their actions remove them there. Made where others may write, the link isn't followed: nothing
-// is listed from it, and its category says why.
-TEST(SmartClean, ACacheFolderTheUserLinkedElsewhereIsListedAndCleaned) {
-  for (const bool shared : {false, true}) {
-    SCOPED_TRACE(shared ? "linked where others may write" : "linked by the user");
-    JunkHome t;
-    TempDir disk("orvane-disk");
-    allocateFile(disk / "cache/junkapp/blob", 65536);
-    fs::remove_all(t.home / ".cache");
-    fs::create_directory_symlink(disk / "cache", t.home / ".cache");
-    if (shared) {
-      ASSERT_EQ(::chmod(t.home.path().c_str(), 0777), 0);
-    }
-    OrvSettings::resolveRootsAtStart();  // as main does
+// A folder Smart Clean lists from made a link to another disk (~/.cache, ~/Downloads): Smart Clean
+// lists its entries, says where they lie, and their actions remove them there. Made where others
+// may write, the link isn't followed: nothing is listed from it, and its category says why.
+TEST(SmartClean, AFolderTheUserLinkedElsewhereIsListedAndCleaned) {
+  struct Case {
+    std::string folder, group, item;  // the linked folder in the home, its category, and an item in it
+  };
+  const Case cases[] = {{".cache", "caches", "junkapp/blob"}, {"Downloads", "installers", "tool.deb"}};
+  for (const Case& c : cases)
+    for (const bool shared : {false, true}) {
+      SCOPED_TRACE(c.folder + (shared ? ", linked where others may write" : ", linked by the user"));
+      JunkHome t;
+      TempDir disk("orvane-disk");
+      const std::string linked = t.home / c.folder, there = disk / c.folder;
+      const std::string listed = c.item.substr(0, c.item.find('/'));
+      allocateFile(there + "/" + c.item, 65536);
+      fs::remove_all(linked);
+      fs::create_directory_symlink(there, linked);
+      if (shared) {
+        ASSERT_EQ(::chmod(t.home.path().c_str(), 0777), 0);
+      }
+      OrvSettings::resolveRootsAtStart();  // as main does
 
-    const auto result = SmartClean::load();
-    const auto caches = findGroup(result, "caches");
-    if (shared) {
-      EXPECT_FALSE(result.note);
-      ASSERT_TRUE(caches);
-      EXPECT_TRUE(caches->items().empty());
-      EXPECT_EQ(caches->note(), "Orvane doesn't follow the link " + (t.home / ".cache") + ": " + t.home.path() +
-                                    " can be written by other users, so someone else could have made it.");
-      continue;
+      const auto result = SmartClean::load();
+      const auto group = findGroup(result, c.group);
+      if (shared) {
+        EXPECT_FALSE(result.note);
+        ASSERT_TRUE(group);
+        EXPECT_TRUE(group->items().empty());
+        EXPECT_EQ(group->note(), "Orvane doesn't follow the link " + linked + ": " + t.home.path() +
+                                     " can be written by other users, so someone else could have made it.");
+        continue;
+      }
+      EXPECT_EQ(result.note, "Through links: ~/" + c.folder + " → " + there + ".");
+      ASSERT_TRUE(group);
+      ASSERT_EQ(group->items().size(), 1u);
+      const OrvItem& item = group->items()[0];
+      EXPECT_EQ(item.id, linked + "/" + listed);
+      const Road::Result done = Road::run({.items = {Road::itemOf(item, "Smart Clean")}});
+      EXPECT_EQ(done.whole, 1) << (done.items.empty() ? "" : done.items[0].failure);
+      EXPECT_FALSE(exists(there + "/" + listed));
     }
-    EXPECT_EQ(result.note, "Through links: ~/.cache → " + (disk / "cache") + ".");
-    ASSERT_TRUE(caches);
-    ASSERT_EQ(caches->items().size(), 1u);
-    const OrvItem& item = caches->items()[0];
-    EXPECT_EQ(item.id, t.home / ".cache/junkapp");
-    const Road::Result done = Road::run({.items = {Road::itemOf(item, "Smart Clean")}});
-    EXPECT_EQ(done.whole, 1) << (done.items.empty() ? "" : done.items[0].failure);
-    EXPECT_FALSE(exists(disk / "cache/junkapp"));
-  }
 }

@@ -6,7 +6,6 @@
 #include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
-#include "providers/developer/ProviderKit.h"
 #include "providers/general/JunkModel.h"
 #include "providers/general/Rules.h"
 
@@ -109,7 +108,7 @@ int junk(const Args& args) {
     return 0;
   }
   // Why a root's link isn't followed is the note of each category it keeps from listing.
-  if (auto linked = ProviderKit::linkedRoots(platform::userRoots(), platform::homeDir())) printLine(escapeControl(*linked));
+  if (auto linked = JunkModel::linkedRootsNote(platform::homeDir())) printLine(escapeControl(*linked));
   printTable(results);
   if (args.has("items")) printItems(results);
   for (const auto& result : results)

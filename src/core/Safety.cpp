@@ -51,6 +51,7 @@ void changeRoots(const std::function<std::vector<std::string>(std::vector<std::s
 
 void resolveRootsAtStart() {
   platform::userRoots();
+  platform::userFolders();
   roots();  // each stored root is judged as the user's roots resolve it
 }
 

@@ -235,6 +235,13 @@ std::vector<TrustedRoot> userRoots() {
   return roots;
 }
 
+std::vector<TrustedRoot> userFolders() {
+  std::vector<TrustedRoot> roots;
+  if (const std::string home = homeDir(); !home.empty() && home != "/")
+    for (const char* name : {"Desktop", "Documents", "Downloads"}) roots.push_back(trustedRoot(joinPath(home, name)));
+  return roots;
+}
+
 bool linksElsewhere(const TrustedRoot& root) {
   if (!root.followed()) return false;
   const std::string home = homeDir();

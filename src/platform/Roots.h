@@ -7,8 +7,9 @@
 #include "platform/Failure.h"
 
 // The user's own roots: the folders Orvane's walks (platform/Held.h) start from on the user's
-// behalf — the home folder, each XDG base folder (and so the home Trash) and each project root.
-// People move them: ~/.cache made a link to a bigger disk, ~/code to /mnt/data/code. A link on the
+// behalf — the home folder, each XDG base folder (and so the home Trash), the home's Desktop,
+// Documents and Downloads, and each project root. People move them: ~/.cache made a link to a
+// bigger disk, ~/Downloads to /mnt/data/Downloads, ~/code to /mnt/data/code. A link on the
 // way to a root is followed once, when the root is resolved (main resolves them all at start, a
 // listing of project roots resolves those it names), and only when no one but the user or root
 // could have made it: every folder on the way to the link, and the link's own folder, belongs to
@@ -41,6 +42,10 @@ TrustedRoot trustedRoot(const std::string& name);
 // The home folder and the XDG base folders (cache, data, config, state) as the environment names
 // them now, each as trustedRoot gives it.
 std::vector<TrustedRoot> userRoots();
+
+// The folders of the home that Orvane reaches by name, ~/Desktop, ~/Documents and ~/Downloads,
+// each as trustedRoot gives it: a user who moved Downloads to a bigger disk made that link.
+std::vector<TrustedRoot> userFolders();
 
 // Whether a link the user made takes the root somewhere a listing should name: any followed link,
 // but for a root in the home folder only one below it (a home reached through /home → /var/home

@@ -296,6 +296,7 @@ FinderResult installers(const std::string& home) {
   auto named = [](const std::string& name) { return kinds.count(lowerExtension(name)) > 0; };
   for (auto& path : kids("~/Downloads", home, named))
     if (platform::isRegularFile(path)) result.paths.push_back(std::move(path));
+  result.note = unfollowedNote({expand("~/Downloads", home)});
   return result;
 }
 

@@ -3,6 +3,7 @@
 #include "platform/HomeLayout.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
+#include "platform/Roots.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/general/JunkFinders.h"
 #include "providers/general/TrashHistory.h"
@@ -49,6 +50,12 @@ std::vector<JunkCategory> makeCategories() {
   if (!platform::facilityNames().xcode)
     std::erase_if(categories, [](const JunkCategory& category) { return category.id == "xcode"; });
   return categories;
+}
+
+std::optional<std::string> linkedRootsNote(const std::string& home) {
+  std::vector<platform::TrustedRoot> roots = platform::userRoots();
+  for (auto& folder : platform::userFolders()) roots.push_back(std::move(folder));
+  return ProviderKit::linkedRoots(roots, home);
 }
 
 }  // namespace orvane::JunkModel

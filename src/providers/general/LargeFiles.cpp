@@ -12,6 +12,7 @@
 #include "platform/HomeLayout.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
+#include "platform/Roots.h"
 #include "providers/developer/ProviderKit.h"
 
 namespace orvane {
@@ -251,7 +252,11 @@ ProviderResult load() {
   Collector collector;
   walk(collector);
   Places at = places();
-  auto downloadsListing = DiskScanner::list(at.downloads);
+  // Downloads linked elsewhere where someone else could have made the link is not listed: nothing
+  // found there could be reached to be removed.
+  const auto downloadsRoot = platform::rootHolding(at.downloads);
+  const bool downloadsUnfollowed = downloadsRoot && downloadsRoot->refused();
+  auto downloadsListing = downloadsUnfollowed ? std::nullopt : DiskScanner::list(at.downloads);
   auto old = oldDownloads(downloadsListing, at.downloads);
   auto mailListing = DiskScanner::list(at.mailDownloads);
   auto sizes = measure(pathsToMeasure(old, collector, at, mailListing));
@@ -264,7 +269,9 @@ ProviderResult load() {
   for (const auto& o : old)
     if (!entrySizes(o.entry, sizes, o.path).empty()) downloads.push_back(oldDownloadItem(o, sizes));
   std::optional<std::string> downloadsNote;
-  if (!downloadsListing && platform::lexists(at.downloads))
+  if (downloadsUnfollowed)
+    downloadsNote = downloadsRoot->sentence() + ".";
+  else if (!downloadsListing && platform::lexists(at.downloads))
     downloadsNote = "Orvane can't read Downloads. " + platform::facilityNames().folderAccessAdvice;
   if (!downloads.empty() || downloadsNote)
     groups.push_back(group("downloads", "Old downloads (not touched in 90+ days)", "Top-level items in Downloads.",

@@ -91,7 +91,7 @@ ProviderResult load() {
   // Trash was empty and the category not listed.
   for (const TrashDir& trash : trashes) result.watched.push_back(trash.dir);
   result.groups = ProviderKit::byTotal(std::move(result.groups));
-  result.note = ProviderKit::linkedRoots(platform::userRoots(), home);
+  result.note = JunkModel::linkedRootsNote(home);
   return result;
 }
 
