@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +14,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/ScopedMount.h"
 #include "platform/Delete.h"
+#include "platform/Held.h"
 #include "unguarded/RemoveTree.h"
 
 namespace orvane {
@@ -224,6 +226,29 @@ TEST(Remove, GoesOnPastWhatResistsAndCountsWhatWent) {
   EXPECT_FALSE(exists(item + "/pkg19"));
   EXPECT_FALSE(exists(item + "/pkg7/index.js"));
   EXPECT_TRUE(exists(item + "/pkg7/stuck.node"));
+}
+
+// A protected item, as the Trash may hold one: its flags are cleared and its name compared once
+// more before the unlink they were cleared for, so what another process swaps in meanwhile (an
+// exchange with the user's settings, as a save by rename does) stays whole.
+TEST(Remove, AProtectedItemIsComparedAgainOnceItsFlagsAreCleared) {
+  FixtureHome home;
+  const std::string item = home / "Trash/files/old.bin", settings = home / "Documents/settings.db";
+  writeFile(item, "old");
+  writeFile(settings, "settings");
+  if (std::system(("chattr +i '" + item + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
+  const platform::HeldFolder trash = platform::HeldItem::reach(home / "Trash/files/x").parent;
+  const auto listed = platform::identityAt(trash.fd(), "old.bin");
+  ASSERT_TRUE(listed);
+  platform::setDeleteSeams({.afterClearingProtection = [&] {
+    ASSERT_EQ(::renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, settings.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+  }});
+  const platform::Removal removal = platform::removeTree(trash, "old.bin", {.clearProtection = true, .listed = listed});
+  platform::setDeleteSeams({});
+  EXPECT_TRUE(removal.changed);
+  EXPECT_EQ(removal.removed, 0u);
+  EXPECT_EQ(readFile(item), "settings") << "the user's settings, swapped in, stay";
+  EXPECT_EQ(readFile(settings), "old");
 }
 
 // Two cleaners on the same tree at once: every block is counted by the one delete that removed

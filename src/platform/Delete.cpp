@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ChildGroups.h"
+#include "platform/Installed.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "platform/Protection.h"
@@ -39,6 +40,11 @@ std::string removalErrorText(int error) {
 }
 
 namespace {
+
+Installed<DeleteSeams>& deleteSeams() {
+  static Installed<DeleteSeams> seams;
+  return seams;
+}
 
 constexpr int directoryFlags = O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC;
 constexpr std::size_t deleteBufferSize = 32768;
@@ -193,6 +199,9 @@ class TreeRemover {
     bool cleared = entryFd >= 0 ? clearProtection(entryFd) : unprotectFile(dirfd, name);
     if (index > 0 && clearProtection(dirfd)) cleared = true;
     if (!cleared) return error;
+    if (const auto seam = deleteSeams().get().afterClearingProtection) seam();
+    // While the flags were cleared another process could give the name to something else.
+    if (entryFd < 0 && notListed(index, name, -1)) return ESTALE;
     return ::unlinkat(dirfd, name.c_str(), flags) == 0 ? 0 : errno;
   }
 
@@ -344,6 +353,8 @@ class TreeRemover {
 };
 
 }  // namespace
+
+void setDeleteSeams(DeleteSeams seams) { deleteSeams().set(std::move(seams)); }
 
 Removal unreachedRemoval(const Unreached& failure) {
   Removal removal{.error = failure.error, .failedPath = failure.where};

@@ -5,6 +5,7 @@
 // published to the platform and the core alone (cmake/Layers.cmake), so a provider or a face
 // cannot even find the header, and removes what it listed through the road (core/Road.h).
 
+#include <functional>
 #include <string>
 
 #include "platform/Delete.h"
@@ -22,5 +23,12 @@ Removal removeTree(const HeldFolder& parent, const std::string& name, RemoveOpti
 Removal removeTree(const HeldItem& item, RemoveOptions options = {});
 // The item at `path`, reached first (HeldItem::reach).
 Removal removeTree(const std::string& path, RemoveOptions options = {});
+
+// What tests put between the delete's steps: a call once protection flags were cleared, before the
+// unlink they were cleared for. Nothing in the program installs it.
+struct DeleteSeams {
+  std::function<void()> afterClearingProtection;
+};
+void setDeleteSeams(DeleteSeams seams);
 
 }  // namespace orvane::platform
