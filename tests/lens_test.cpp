@@ -180,6 +180,8 @@ TEST(LensModel, TrashingAFolderAndAFileInsideItMovesTheFolderOnce) {
   const long rev = model.rev();
 
   model.setSelection({a, big});
+  EXPECT_EQ(model.selectedSize(), aSize) << "what lies inside a selected folder counts with it, once";
+  EXPECT_EQ(model.ask().nodes, std::vector<NodePtr>{a});
   trash(model);
 
   EXPECT_FALSE(exists(tree.root + "/a"));

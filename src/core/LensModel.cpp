@@ -172,18 +172,13 @@ void LensModel::reveal(const std::string& path) {
 
 ByteCount LensModel::selectedSize() const {
   ByteCount sum = 0;
-  for (const auto& node : selection_) sum += realSpace_ ? node->freeable : node->size;
+  for (const auto& node : outermost(selection_)) sum += realSpace_ ? node->freeable : node->size;
   return sum;
 }
 
 LensModel::Question LensModel::ask() const {
   Question question;
-  for (const auto& node : selection_) {
-    auto chain = nodeAncestors(node);
-    chain.pop_back();  // the node itself
-    bool insideSelected = false;
-    for (const auto& ancestor : chain) insideSelected = insideSelected || selection_.count(ancestor) > 0;
-    if (insideSelected) continue;
+  for (const auto& node : outermost(selection_)) {
     question.nodes.push_back(node);
     const std::string path = nodePath(*node);
     question.listed.push_back(samples_ ? Road::Listed{path, std::nullopt} : Road::listing(path));

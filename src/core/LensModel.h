@@ -63,7 +63,8 @@ class LensModel {
   void stop();
   // Shows the deepest folder of the tree along the path (the root when nothing matches).
   void reveal(const std::string& path);
-  // The selection's size, or its real space when `realSpace` is set.
+  // The selection's size, or its real space when `realSpace` is set, a folder and what lies inside it
+  // counted once.
   ByteCount selectedSize() const;
   // Moves the selection to the Trash (a folder and something inside it only as the folder) off the
   // main thread, records each move, and once it is done shrinks the tree, says what moved and calls

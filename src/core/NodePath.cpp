@@ -36,4 +36,14 @@ std::vector<NodePtr> nodeAncestors(const NodePtr& node) {
   return chain;
 }
 
+std::vector<NodePtr> outermost(const std::set<NodePtr>& nodes) {
+  std::vector<NodePtr> kept;
+  for (const NodePtr& node : nodes) {
+    bool inside = false;
+    for (NodePtr at = node->parent.lock(); at && !inside; at = at->parent.lock()) inside = nodes.count(at) > 0;
+    if (!inside) kept.push_back(node);
+  }
+  return kept;
+}
+
 }  // namespace orvane

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,5 +19,9 @@ NodePtr nodeAt(const NodePtr& root, const std::string& path);
 
 // The nodes from the root down to the node itself (a root yields a list of one).
 std::vector<NodePtr> nodeAncestors(const NodePtr& node);
+
+// The nodes of `nodes` that lie inside no other of them: what acting on all of them acts on, each
+// folder with what it holds.
+std::vector<NodePtr> outermost(const std::set<NodePtr>& nodes);
 
 }  // namespace orvane

@@ -291,7 +291,18 @@ TEST(LensScreenTest, SelectAllTouchesOnlyTheFolderShownAndTheFooterCountsEveryth
   s.view->selectAll(true);
   EXPECT_EQ(s.model.selection().size(), 8u) << "the subfolder's items stay selected";
   EXPECT_EQ(selectAllText(), "6 of 6 selected");
-  EXPECT_EQ(s.view->footerLabel()->text(), LensTexts::selectionLine(8, s.model.selectedSize()));
+  ByteCount shown = 0;
+  for (const NodePtr& item : s.items()) shown += item->size;
+  EXPECT_EQ(s.view->footerLabel()->text(), LensTexts::selectionLine(8, shown))
+      << "what lies inside a selected folder counts with it, once";
+  // The question and the row menu name what moves: the six folders, with what they hold.
+  EXPECT_EQ(s.view->rowMenuEntries(0).back(), "Move 6 Selected Items to Trash");
+  s.view->moveButton()->click();
+  QMessageBox* box = s.view->confirmation();
+  ASSERT_TRUE(box);
+  EXPECT_EQ(box->text(), LensTexts::confirmTitle(6, shown));
+  box->button(QMessageBox::Cancel)->click();
+  ASSERT_TRUE(processEventsUntil([&] { return s.view->confirmation() == nullptr; }));
   EXPECT_TRUE(s.view->moveButton()->isEnabled());
   s.view->selectAll(false);
   EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"data", "inner"}));

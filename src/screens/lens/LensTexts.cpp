@@ -3,6 +3,7 @@
 #include <QLocale>
 
 #include "core/CleanupList.h"
+#include "core/NodePath.h"
 #include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
@@ -80,7 +81,8 @@ QString deltaSuffix(std::optional<ByteCount> delta) {
 QString open() { return "Open"; }
 
 QString moveEntry(const std::set<NodePtr>& selection, const NodePtr& node) {
-  if (LensRules::movesSelection(selection, node)) return "Move " + groupedText(static_cast<long long>(selection.size())) + " Selected Items to Trash";
+  if (LensRules::movesSelection(selection, node))
+    return "Move " + groupedText(static_cast<long long>(outermost(selection).size())) + " Selected Items to Trash";
   return moveToTrash();
 }
 

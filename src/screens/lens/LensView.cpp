@@ -171,8 +171,10 @@ void LensView::askToMove() {
   if (confirmation_ || model_.selection().empty() || model_.moving()) return;
   // The window's refresh runs once the move is done, also when this screen has gone by then. What
   // moves is what the question named when it was asked.
-  confirmation_ = confirm(this, {LensTexts::confirmTitle(model_.selection().size(), model_.selectedSize()), {}, LensTexts::moveToTrash()},
-                          [this, question = model_.ask()] { model_.trash(question, onChange_); });
+  LensModel::Question question = model_.ask();
+  const QString title = LensTexts::confirmTitle(question.nodes.size(), model_.selectedSize());
+  confirmation_ = confirm(this, {title, {}, LensTexts::moveToTrash()},
+                          [this, question = std::move(question)] { model_.trash(question, onChange_); });
 }
 
 void LensView::showChanges() { model_.setShowChanges(true); }
