@@ -101,8 +101,19 @@ TEST(ThreadPool, ReusesItsWorkersUpToItsLimitAndJoinsThemWhenDestroyed) {
   for (pid_t caller : callerThreads) workers.erase(caller);
   EXPECT_FALSE(workers.empty());
   EXPECT_LE(workers.size(), 4u) << "loops got threads of their own instead of the pool's workers";
-  std::set<pid_t> alive = threadsOfThisProcess();
-  for (pid_t worker : workers) EXPECT_FALSE(alive.count(worker)) << "thread " << worker << " outlived its pool";
+  // The kernel wakes a joiner as the thread ends, and takes the thread off the process's list of
+  // tasks a moment later: a joined worker may still be listed for that moment, and no longer.
+  const auto outlived = [&] {
+    std::set<pid_t> alive = threadsOfThisProcess(), left;
+    for (pid_t worker : workers)
+      if (alive.count(worker)) left.insert(worker);
+    return left;
+  };
+  std::set<pid_t> left = outlived();
+  for (auto deadline = std::chrono::steady_clock::now() + 30s;
+       !left.empty() && std::chrono::steady_clock::now() < deadline; left = outlived())
+    std::this_thread::sleep_for(1ms);
+  for (pid_t worker : left) ADD_FAILURE() << "thread " << worker << " outlived its pool";
 }
 
 namespace {
