@@ -8,6 +8,7 @@
 #include "fixtures/Ext4Volume.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/Results.h"
+#include "platform/Paths.h"
 #include "providers/general/LargeFiles.h"
 
 using namespace orvane;
@@ -68,6 +69,22 @@ TEST(LargeFilesWalk, ClassifiesOnlyWhatItMayOffer) {
             (std::vector<std::string>{"Desktop/Screen Recording old.mov", "Desktop/Screenshot 2024.png"}));
   EXPECT_EQ(relative(collector.builds, home.path()), std::vector<std::string>{"Downloads/Game.IPA"});
   EXPECT_EQ(collector.libraries, std::vector<std::string>{home / "Documents/Photos.photoslibrary"});
+}
+
+// A Downloads the user linked to another disk is walked where it leads, its files named under the
+// link; a Desktop linked to a folder elsewhere in the home is walked there, once.
+TEST(LargeFilesWalk, EntersTheFoldersTheUserLinkedElsewhere) {
+  FixtureHome home(HomeSpace::sparseVolume);
+  TempDir disk("orvane-disk", platform::parentPath(home.path()));
+  allocateFile(disk / "Downloads/huge.iso", big);
+  allocateFile(home / "stash/Desktop/huge.mov", big);
+  std::filesystem::create_directory_symlink(disk / "Downloads", home / "Downloads");
+  std::filesystem::create_directory_symlink(home / "stash/Desktop", home / "Desktop");
+  OrvSettings::resolveRootsAtStart();  // as main does
+
+  LargeFiles::Collector collector;
+  LargeFiles::walk(collector);
+  EXPECT_EQ(relative(collector.large, home.path()), (std::vector<std::string>{"Downloads/huge.iso", "stash/Desktop/huge.mov"}));
 }
 
 // Where programs keep their own data (the XDG base folders, and the Mac's folders of the home

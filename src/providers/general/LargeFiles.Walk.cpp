@@ -6,6 +6,7 @@
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "platform/Plist.h"
+#include "platform/Roots.h"
 #include "providers/developer/Projects.h"
 #include "providers/general/LargeFiles.h"
 #include "platform/Text.h"
@@ -149,8 +150,15 @@ void walk(Collector& collector) {
   collector.libraryStandIns = platform::libraryStandIns();
   auto prefixes = screenshotPrefixes();
   std::vector<std::string> shotRoots = {home() + "/Desktop", home() + "/Downloads", home() + "/Documents"};
+  std::vector<std::string> tops = visit(home(), collector, prefixes, shotRoots);
+  // The walk enters no link, but a Desktop, Documents or Downloads the user linked to another disk
+  // is theirs: walked where it leads, named under the link as its removal reaches it. One that
+  // leads elsewhere in the home is walked there.
+  const std::string realHome = platform::trustedRoot(home()).real;
+  for (const auto& root : platform::userFolders())
+    if (root.followed() && !platform::isInside(root.real, realHome)) tops.push_back(root.name);
   std::vector<std::string> secondLevel;
-  for (const auto& top : visit(home(), collector, prefixes, shotRoots)) {
+  for (const auto& top : tops) {
     auto below = visit(top, collector, prefixes, shotRoots);
     secondLevel.insert(secondLevel.end(), below.begin(), below.end());
   }
