@@ -71,20 +71,22 @@ TEST(LargeFilesWalk, ClassifiesOnlyWhatItMayOffer) {
   EXPECT_EQ(collector.libraries, std::vector<std::string>{home / "Documents/Photos.photoslibrary"});
 }
 
-// A Downloads the user linked to another disk is walked where it leads, its files named under the
-// link; a Desktop linked to a folder elsewhere in the home is walked there, once.
+// Documents and Downloads the user linked to one folder of another disk are walked there once,
+// their files named under the first link; a Desktop linked to a folder elsewhere in the home is
+// walked there, once.
 TEST(LargeFilesWalk, EntersTheFoldersTheUserLinkedElsewhere) {
   FixtureHome home(HomeSpace::sparseVolume);
   TempDir disk("orvane-disk", platform::parentPath(home.path()));
-  allocateFile(disk / "Downloads/huge.iso", big);
+  allocateFile(disk / "shared/huge.iso", big);
   allocateFile(home / "stash/Desktop/huge.mov", big);
-  std::filesystem::create_directory_symlink(disk / "Downloads", home / "Downloads");
+  std::filesystem::create_directory_symlink(disk / "shared", home / "Documents");
+  std::filesystem::create_directory_symlink(disk / "shared", home / "Downloads");
   std::filesystem::create_directory_symlink(home / "stash/Desktop", home / "Desktop");
   OrvSettings::resolveRootsAtStart();  // as main does
 
   LargeFiles::Collector collector;
   LargeFiles::walk(collector);
-  EXPECT_EQ(relative(collector.large, home.path()), (std::vector<std::string>{"Downloads/huge.iso", "stash/Desktop/huge.mov"}));
+  EXPECT_EQ(relative(collector.large, home.path()), (std::vector<std::string>{"Documents/huge.iso", "stash/Desktop/huge.mov"}));
 }
 
 // Where programs keep their own data (the XDG base folders, and the Mac's folders of the home

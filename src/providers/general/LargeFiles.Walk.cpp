@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <set>
 
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
@@ -153,10 +154,12 @@ void walk(Collector& collector) {
   std::vector<std::string> tops = visit(home(), collector, prefixes, shotRoots);
   // The walk enters no link, but a Desktop, Documents or Downloads the user linked to another disk
   // is theirs: walked where it leads, named under the link as its removal reaches it. One that
-  // leads elsewhere in the home is walked there.
+  // leads elsewhere in the home is walked there, and two that lead to one folder once.
   const std::string realHome = platform::trustedRoot(home()).real;
+  std::set<std::string> walked;
   for (const auto& root : platform::userFolders())
-    if (root.followed() && !platform::isInside(root.real, realHome)) tops.push_back(root.name);
+    if (root.followed() && !platform::isInside(root.real, realHome) && walked.insert(root.real).second)
+      tops.push_back(root.name);
   std::vector<std::string> secondLevel;
   for (const auto& top : tops) {
     auto below = visit(top, collector, prefixes, shotRoots);
