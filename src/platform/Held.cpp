@@ -198,8 +198,8 @@ namespace {
 // A walk to a root whose link isn't followed would stop at that link; it says why the link isn't
 // followed rather than that a link took a folder's place.
 std::optional<Unreached> untrustedOn(const std::string& path) {
-  const auto root = rootHolding(path);
-  if (!root || !root->refused()) return std::nullopt;
+  const auto root = unfollowedRootHolding(path);
+  if (!root) return std::nullopt;
   return Unreached{.kind = Unreached::Kind::untrusted, .where = root->link, .error = ELOOP, .why = root->sentence()};
 }
 

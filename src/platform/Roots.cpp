@@ -263,4 +263,10 @@ std::optional<TrustedRoot> rootHolding(const std::string& path) {
   return innermost;
 }
 
+std::optional<TrustedRoot> unfollowedRootHolding(const std::string& path) {
+  auto root = rootHolding(path);
+  if (root && root->refused()) return root;
+  return std::nullopt;
+}
+
 }  // namespace orvane::platform

@@ -55,5 +55,8 @@ bool linksElsewhere(const TrustedRoot& root);
 // The innermost of the roots resolved so far (and the home folder) that is `path` or holds it,
 // compared name by name as written; absent when none does. Walks ask it: it resolves no other root.
 std::optional<TrustedRoot> rootHolding(const std::string& path);
+// That root when its link isn't followed: nothing at `path` can then be reached, and its
+// sentence() says why. Absent when no root holds `path` or its link is followed.
+std::optional<TrustedRoot> unfollowedRootHolding(const std::string& path);
 
 }  // namespace orvane::platform

@@ -77,10 +77,7 @@ void appendNew(std::vector<std::string>& to, const std::vector<std::string>& fro
 
 // A folder under a root of the user's whose link isn't followed is not listed: nothing found there
 // could be reached to be removed.
-bool unfollowed(const std::string& path) {
-  const auto root = platform::rootHolding(path);
-  return root && root->refused();
-}
+bool unfollowed(const std::string& path) { return platform::unfollowedRootHolding(path).has_value(); }
 
 std::optional<std::vector<DiskScanner::Entry>> listed(const std::string& folder) {
   if (unfollowed(folder)) return std::nullopt;
@@ -90,7 +87,7 @@ std::optional<std::vector<DiskScanner::Entry>> listed(const std::string& folder)
 // Why the folders aren't listed, when a root holding one of them isn't followed.
 std::optional<std::string> unfollowedNote(const std::vector<std::string>& folders) {
   for (const auto& folder : folders)
-    if (auto root = platform::rootHolding(folder); root && root->refused()) return root->sentence() + ".";
+    if (auto root = platform::unfollowedRootHolding(folder)) return root->sentence() + ".";
   return std::nullopt;
 }
 

@@ -254,9 +254,8 @@ ProviderResult load() {
   Places at = places();
   // Downloads linked elsewhere where someone else could have made the link is not listed: nothing
   // found there could be reached to be removed.
-  const auto downloadsRoot = platform::rootHolding(at.downloads);
-  const bool downloadsUnfollowed = downloadsRoot && downloadsRoot->refused();
-  auto downloadsListing = downloadsUnfollowed ? std::nullopt : DiskScanner::list(at.downloads);
+  const auto unfollowed = platform::unfollowedRootHolding(at.downloads);
+  auto downloadsListing = unfollowed ? std::nullopt : DiskScanner::list(at.downloads);
   auto old = oldDownloads(downloadsListing, at.downloads);
   auto mailListing = DiskScanner::list(at.mailDownloads);
   auto sizes = measure(pathsToMeasure(old, collector, at, mailListing));
@@ -269,8 +268,8 @@ ProviderResult load() {
   for (const auto& o : old)
     if (!entrySizes(o.entry, sizes, o.path).empty()) downloads.push_back(oldDownloadItem(o, sizes));
   std::optional<std::string> downloadsNote;
-  if (downloadsUnfollowed)
-    downloadsNote = downloadsRoot->sentence() + ".";
+  if (unfollowed)
+    downloadsNote = unfollowed->sentence() + ".";
   else if (!downloadsListing && platform::lexists(at.downloads))
     downloadsNote = "Orvane can't read Downloads. " + platform::facilityNames().folderAccessAdvice;
   if (!downloads.empty() || downloadsNote)

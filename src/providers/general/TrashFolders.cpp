@@ -151,8 +151,7 @@ TrashDir homeTrash() {
   std::string root = homeTrashRoot();
   TrashDir trash{root + "/files", "/", TrashDir::Records::trashInfo};
   // Nothing is made through a link that isn't followed: what it leads to may be someone else's.
-  const auto dataRoot = platform::rootHolding(platform::dataHome());
-  if (dataRoot && dataRoot->refused()) return trash;
+  if (platform::unfollowedRootHolding(platform::dataHome())) return trash;
   if (!platform::lexists(trash.dir) || !platform::lexists(root + "/info")) {
     platform::makeDirectories(platform::dataHome());
     const unsigned uid = platform::realUserId();
