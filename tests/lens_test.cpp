@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <set>
 #include <thread>
 
 #include "core/Demo.h"
@@ -156,6 +157,38 @@ TEST(LensModel, RevealWithoutATreeDoesNothing) {
   LensModel model;
   model.reveal("/anything");
   EXPECT_FALSE(model.current());
+}
+
+// What acting on a selection acts on: the selected nodes inside no other selected node, however
+// many folders lie between, and whichever of them is met first.
+TEST(NodePath, OutermostLeavesWhatLiesInsideAnotherSelectedNode) {
+  const auto node = [](const char* name, const NodePtr& parent) {
+    auto made = std::make_shared<FSNode>(name, true, 1, 1);
+    if (parent) {
+      made->parent = parent;
+      parent->children.push_back(made);
+    }
+    return made;
+  };
+  const NodePtr root = node("/r", nullptr), a = node("a", root), b = node("b", a), f1 = node("f1", b),
+                f2 = node("f2", b), c = node("c", root);
+  const auto names = [](const std::vector<NodePtr>& nodes) {
+    std::set<std::string> found;
+    for (const NodePtr& n : nodes) found.insert(n->name);
+    return found;
+  };
+  struct Case {
+    std::set<NodePtr> selected;
+    std::set<std::string> outermost;
+  };
+  const std::vector<Case> cases = {
+      {{f1, f2}, {"f1", "f2"}},
+      {{a, f1, f2, c}, {"a", "c"}},
+      {{b, f1, f2}, {"b"}},
+      {{root, b, f2}, {"/r"}},
+      {{a, b, c}, {"a", "c"}},
+  };
+  for (const Case& test : cases) EXPECT_EQ(names(outermost(test.selected)), test.outermost);
 }
 
 TEST(LensModel, SelectedSizeFollowsRealSpace) {

@@ -1,6 +1,7 @@
 #include "core/NodePath.h"
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "platform/Paths.h"
 
@@ -36,11 +37,28 @@ std::vector<NodePtr> nodeAncestors(const NodePtr& node) {
   return chain;
 }
 
+// The nodes of a selection mostly share their folders (a whole folder selected at once): whether
+// a folder is one of `nodes` or lies inside one is worked out once per folder, so the footer that
+// shows a selection's size doesn't climb to the root for each of its items.
 std::vector<NodePtr> outermost(const std::set<NodePtr>& nodes) {
+  std::unordered_map<const FSNode*, bool> inSelection;
+  std::vector<const FSNode*> way;
   std::vector<NodePtr> kept;
   for (const NodePtr& node : nodes) {
     bool inside = false;
-    for (NodePtr at = node->parent.lock(); at && !inside; at = at->parent.lock()) inside = nodes.count(at) > 0;
+    way.clear();
+    for (NodePtr at = node->parent.lock(); at; at = at->parent.lock()) {
+      if (const auto known = inSelection.find(at.get()); known != inSelection.end()) {
+        inside = known->second;
+        break;
+      }
+      way.push_back(at.get());
+      if (nodes.count(at) > 0) {
+        inside = true;
+        break;
+      }
+    }
+    for (const FSNode* folder : way) inSelection[folder] = inside;
     if (!inside) kept.push_back(node);
   }
   return kept;
