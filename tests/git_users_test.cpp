@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -234,6 +235,77 @@ TEST_P(UsersGit, GcKeepsWhatTheUsersSettingsKeep) {
     EXPECT_EQ(item->action.perform(), std::nullopt);
     EXPECT_EQ(git(repo, "cat-file -t " + lost + " 2>&1 || true") == "commit\n", c.kept);
     EXPECT_EQ(testing::exists(record), c.kept);
+  }
+}
+
+// Work the user staged and then lost to `git reset --hard` is an unreachable blob, which the user's
+// own git gc keeps as long as their gc.pruneExpire says and `git fsck --lost-found` gives back. The
+// git screen's git gc keeps it as theirs does, wherever the setting is and whenever it was made (a
+// setting made after the list counts too), and its row says what the setting keeps, on both faces.
+// Where git reads no setting for the repository (an includeIf for another folder), git gc prunes at
+// once, as it always has.
+TEST_P(UsersGit, GcKeepsLostWorkTheUsersPruneExpiryKeeps) {
+  const auto never = [&] { std::ofstream(home / ".gitconfig", std::ios::app) << "[gc]\n\tpruneExpire = never\n"; };
+  const auto included = [&](const std::string& folder) {
+    std::ofstream(home / ".gitconfig", std::ios::app) << "[includeIf \"gitdir:" << folder << "\"]\n\tpath = .gitconfig-gc\n";
+    testing::writeFile(home / ".gitconfig-gc", "[gc]\n\tpruneExpire = never\n");
+  };
+  const std::string deleted = "unreachable objects are deleted right away";
+  const struct {
+    std::string name;
+    std::function<void()> setUp;
+    bool kept;
+    std::string says;  // what the row says git gc does with unreachable objects
+    bool afterListing = false;
+  } cases[] = {
+      {"no setting", [] {}, false, deleted},
+      {"never in ~/.gitconfig", never, true, "unreachable objects are kept (your gc.pruneExpire = never)"},
+      {"2.weeks.ago in the XDG config",
+       [&] { testing::writeFile(home / ".config/git/config", "[gc]\n\tpruneExpire = 2.weeks.ago\n"); }, true,
+       "unreachable objects are kept for 2 weeks (your gc.pruneExpire)"},
+      {"never by an includeIf for ~/code/", [&] { included("~/code/"); }, true,
+       "unreachable objects are kept (your gc.pruneExpire = never)"},
+      {"never by an includeIf for another folder", [&] { included("~/elsewhere/"); }, false, deleted},
+      {"a date in ~/.gitconfig",
+       [&] { std::ofstream(home / ".gitconfig", std::ios::app) << "[gc]\n\tpruneExpire = 2001-02-03\n"; }, true,
+       "unreachable objects newer than 2001-02-03 are kept (your gc.pruneExpire)"},
+      {"now in ~/.gitconfig", [&] { std::ofstream(home / ".gitconfig", std::ios::app) << "[gc]\n\tpruneExpire = now\n"; },
+       false, deleted + " (your gc.pruneExpire = now)"},
+      {"never, set after the list was made", never, true, deleted, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::writeGitConfig(home);
+    std::filesystem::remove(home / ".config/git/config");
+    const std::string name = "lost-" + std::to_string(&c - cases);
+    const std::string repo = repository(name);
+    testing::writeFile(repo + "/work.txt", "staged, then lost\n");
+    git(repo, "add work.txt");
+    const std::string blob = trim(git(repo, "rev-parse :work.txt"));
+    git(repo, "reset -q --hard");
+    if (!c.afterListing) c.setUp();
+
+    auto repos = GitRepos::load();
+    const OrvItem* item = gitItem(repos, repo);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->warning, name + ": " + c.says);
+    const bool keepsAtListing = c.kept && !c.afterListing;
+    EXPECT_EQ(item->detail.find(" · " + c.says) != std::string::npos, c.says != deleted) << item->detail;
+    const auto& gc = item->action.commands.at(0);
+    // Git is told to prune at once only where it reads no setting of the user's.
+    EXPECT_EQ(std::find(gc.begin(), gc.end(), "--prune=now") != gc.end(), c.says == deleted);
+    const auto listing = testing::capture([] { return CLI::run({"git"}); });
+    EXPECT_EQ(listing.out.find(name + "  [garbage] [keeps unreachable objects]") != std::string::npos, keepsAtListing)
+        << listing.out;
+    if (c.afterListing) c.setUp();
+
+    EXPECT_EQ(item->action.perform(), std::nullopt);
+    EXPECT_EQ(git(repo, "cat-file -t " + blob + " 2>&1 || true") == "blob\n", c.kept);
+    const std::string found = git(repo, "fsck --lost-found");
+    EXPECT_EQ(found.find("dangling blob " + blob) != std::string::npos, c.kept) << found;
+    if (c.kept) {
+      EXPECT_EQ(testing::readFile(repo + "/.git/lost-found/other/" + blob), "staged, then lost\n");
+    }
   }
 }
 

@@ -2,8 +2,10 @@
 
 #include <algorithm>
 #include <charconv>
+#include <functional>
 #include <limits>
 #include <map>
+#include <regex>
 
 #include "core/GitSafety.h"
 #include "core/GitUserConfig.h"
@@ -58,7 +60,59 @@ struct Findings {
   bool locked = false;
 };
 
-std::string detailPieces(const Findings& f) {
+// How long git keeps unreachable objects in a repository: what git under Orvane reads for
+// gc.pruneExpire there, from the user's settings that GitUserConfig honours (a repository's own
+// configuration that sets it keeps git from running at all).
+struct PruneExpiry {
+  enum class Said { nothing, value, unknown };
+  Said said = Said::unknown;
+  std::string value;
+
+  // Whether git gc keeps some unreachable objects: the user's setting says how long, or git
+  // couldn't be asked whether it does.
+  bool keeps() const { return said == Said::unknown || (said == Said::value && value != "now" && value != "all"); }
+};
+
+// Git is asked, as it decides which of the user's files apply (an includeIf's condition) and which
+// value counts; with the same files as the git gc that follows, and so without the settings of
+// Orvane's own environment, which a confined git doesn't get.
+PruneExpiry pruneExpiry(const std::string& git, const std::string& repo, const std::vector<platform::ListedPath>& named) {
+  const auto asked = Shell::run(git, {"-C", repo, "config", "--get", "gc.pruneExpire"}, countTimeout,
+                                {"GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT"}, named);
+  if (asked.timedOut) return {};
+  if (asked.code == 1 && asked.out.empty()) return {PruneExpiry::Said::nothing, ""};  // set nowhere
+  if (asked.code != 0) return {};
+  return {PruneExpiry::Said::value, asked.out.ends_with('\n') ? asked.out.substr(0, asked.out.size() - 1) : asked.out};
+}
+
+// git gc prunes unreachable objects at once only where git reads no gc.pruneExpire; otherwise git
+// reads the user's setting itself, as the user's own git gc does, and a setting it couldn't be
+// asked about is left to git the same way.
+std::vector<std::string> gcCommand(const std::string& git, const std::string& repo, const PruneExpiry& expiry) {
+  std::vector<std::string> gc = {git, "-C", repo, "gc"};
+  if (expiry.said == PruneExpiry::Said::nothing) gc.push_back("--prune=now");
+  gc.push_back("--quiet");
+  return gc;
+}
+
+// What git gc does with unreachable objects, in the user's words where they set it. A period as git
+// writes it ("2.weeks.ago") is said as a period; any other value (a date) as it is written.
+std::string pruneWords(const PruneExpiry& expiry) {
+  const std::string& value = expiry.value;
+  if (expiry.said == PruneExpiry::Said::nothing) return "unreachable objects are deleted right away";
+  if (expiry.said == PruneExpiry::Said::unknown) return "unreachable objects are kept as long as your git settings say";
+  const std::string setting = "(your gc.pruneExpire = " + value + ")";
+  if (value == "now" || value == "all") return "unreachable objects are deleted right away " + setting;
+  if (value == "never" || value == "false") return "unreachable objects are kept " + setting;
+  static const std::regex period("^([0-9]{1,6})[. ](second|minute|hour|day|week|month|year)s?[. ]ago$");
+  if (std::smatch match; std::regex_match(value, match, period))
+    return "unreachable objects are kept for " + match[1].str() + " " + match[2].str() + (match[1] == "1" ? "" : "s") +
+           " (your gc.pruneExpire)";
+  if (value.empty()) return "unreachable objects are kept as your gc.pruneExpire says";
+  return "unreachable objects newer than " + value + " are kept (your gc.pruneExpire)";
+}
+
+std::string detailPieces(const Findings& f, const PruneExpiry& expiry) {
   const Stats& s = f.stats;
   std::vector<std::string> pieces = {
       counted(s.looseCount, "loose object", "loose objects") + " (" + byteFormatter(s.looseSize) + ")",
@@ -67,11 +121,14 @@ std::string detailPieces(const Findings& f) {
   if (s.garbageCount > 0)
     pieces.push_back(counted(s.garbageCount, "garbage file", "garbage files") + " (" + byteFormatter(s.garbageSize) + ")");
   if (f.lfs > 0) pieces.push_back("LFS " + byteFormatter(f.lfs));
-  pieces.push_back("savings are an estimate");
+  // The estimate counts every loose object, which packing mostly frees; the unreachable ones that
+  // the user's setting keeps may stay as they are.
+  pieces.push_back(expiry.keeps() ? "savings are an estimate, less the unreachable objects kept"
+                                  : "savings are an estimate");
   return joined(pieces, " · ");
 }
 
-std::vector<Badge> badges(const Findings& f) {
+std::vector<Badge> badges(const Findings& f, const PruneExpiry& expiry) {
   std::vector<Badge> result;
   if (f.stats.looseSize >= looseThreshold)
     result.push_back({byteFormatter(f.stats.looseSize) + " loose", Badge::Tone::warn});
@@ -79,6 +136,7 @@ std::vector<Badge> badges(const Findings& f) {
   if (f.lfs >= lfsThreshold) result.push_back({"LFS " + byteFormatter(f.lfs), Badge::Tone::info});
   if (f.gitSize >= largeGitThreshold) result.push_back({"large .git", Badge::Tone::info});
   if (f.locked) result.push_back({"git is running", Badge::Tone::danger});
+  if (expiry.keeps()) result.push_back({"keeps unreachable objects", Badge::Tone::info});
   return result;
 }
 
@@ -88,11 +146,15 @@ std::vector<Badge> badges(const Findings& f) {
 // with: git gc can pack 21 loose objects and win back 86 KB where the list guessed 210 MB.
 // Nothing of `folder` there any more: another cleaner came first, and git isn't run. A folder that
 // grew frees nothing.
+// `again`, where given, makes the command anew when it runs, from the settings of that moment, so
+// that a setting the user made after the list did is not overridden by what the list showed.
 OrvAction compacting(std::vector<std::string> command, const std::string& folder, const std::string& part,
-                     const std::vector<platform::ListedPath>& named) {
-  OrvAction action = OrvAction::counting([command, folder, part, named]() -> Road::Outcome {
+                     const std::vector<platform::ListedPath>& named,
+                     std::function<std::vector<std::string>()> again = nullptr) {
+  OrvAction action = OrvAction::counting([command, folder, part, named, again]() -> Road::Outcome {
     if (!platform::lexists(folder)) return Road::Outcome::alreadyGone();
-    const auto ran = Shell::run(command.front(), {command.begin() + 1, command.end()}, compactTimeout, {}, named);
+    const auto run = again ? again() : command;
+    const auto ran = Shell::run(run.front(), {run.begin() + 1, run.end()}, compactTimeout, {}, named);
     ByteCount freed = 0;
     if (ran.repository && ran.afterwards)
       freed = std::max<ByteCount>(0, ran.repository->usage(part).freeable - ran.afterwards->usage(part).freeable);
@@ -128,20 +190,23 @@ std::optional<NotRun> notRun(const std::string& git, const std::vector<std::stri
 
 OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, const Findings& f,
                  const GitSafety::Repository& repository, const std::vector<platform::ListedPath>& named) {
-  const std::vector<std::string> gc = {git, "-C", repo, "gc", "--prune=now", "--quiet"};
+  const PruneExpiry expiry = pruneExpiry(git, repo, named);
+  const std::vector<std::string> gc = gcCommand(git, repo, expiry);
   const auto refused = notRun(git, gc, repository);
   const auto unconfined = GitSafety::confinementMissing();
   OrvItem item;
   item.id = repo;
   item.name = platform::lastComponent(repo);
-  item.detail = ProviderKit::tildeForm(repo, ProviderKit::home()) + " · " + detailPieces(f);
+  item.detail = ProviderKit::tildeForm(repo, ProviderKit::home()) + " · " + detailPieces(f, expiry);
   if (refused) item.detail += " · git gc isn't run: " + refused->reason;
+  else if (expiry.said != PruneExpiry::Said::nothing) item.detail += " · " + pruneWords(expiry);
   item.size = f.gitSize;
   item.freeable = f.stats.looseSize + f.stats.garbageSize;
-  item.badges = badges(f);
+  item.badges = badges(f, expiry);
   if (refused) item.badges.push_back({refused->badge, Badge::Tone::danger});
   item.selected = f.stats.looseSize >= preselectThreshold && !f.locked && !refused && !unconfined;
-  item.action = compacting(gc, repo + "/.git", "", named);
+  item.action = compacting(gc, repo + "/.git", "", named,
+                           [git, repo, named] { return gcCommand(git, repo, pruneExpiry(git, repo, named)); });
   if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
     item.extra.push_back(
         {"Prune Git LFS cache", compacting({git, "-C", repo, "lfs", "prune"}, repo + "/.git/lfs", "lfs", named)});
@@ -149,7 +214,7 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   item.warning = refused      ? item.name + ": " + refused->reason
                  : unconfined ? item.name + ": " + unconfined->why
                  : f.locked   ? item.name + ": another git process seems to be running (index.lock exists)"
-                              : item.name + ": unreachable objects are deleted right away";
+                              : item.name + ": " + pruneWords(expiry);
   return item;
 }
 
