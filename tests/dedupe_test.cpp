@@ -185,13 +185,28 @@ TEST(DedupeScan, RootsNestedRepeatedOrLinked) {
   EXPECT_THAT(Dedupe::scan({dir / "missing", dir / "a/one"}), IsEmpty());
 }
 
+// A copy in a Trash is on its way out: shared with one outside, emptying the Trash would free
+// nothing for it. Every Trash a volume or a Mac layout keeps is known by its name; a name that only
+// begins like one is the user's.
 TEST(DedupeScan, SkipsGitTrashAndPackages) {
   FixtureHome home;
   const std::string contents = bytes(40000, 8);
   for (const char* place : {"proj/.git/x", "proj/.Trash/x", "proj/Tool.APP/x", "proj/Library/x", "proj/src/x",
-                            "proj/.hidden/x"})
+                            "proj/.hidden/x", "vol/.Trash/1000/files/x", "vol/.Trash-1000/files/x",
+                            "vol/.Trash-0/files/x", "vol/.Trashes/501/x", "vol/.Trash-/x", "vol/.Trash-old/x"})
     writeFile(home / place, contents);
-  EXPECT_EQ(scanned(home.path()), (Sets{{"proj/.hidden/x", "proj/Library/x", "proj/src/x"}}));
+  EXPECT_EQ(scanned(home.path()),
+            (Sets{{"proj/.hidden/x", "proj/Library/x", "proj/src/x", "vol/.Trash-/x", "vol/.Trash-old/x"}}));
+}
+
+// The home Trash lies in the data folder, which the walk stays out of; set to the home itself, the
+// data folder keeps nothing out, and the Trash in it is still left alone.
+TEST(DedupeScan, SkipsTheHomeTrashWhenTheDataFolderIsTheHome) {
+  FixtureHome home;
+  ScopedEnv data("XDG_DATA_HOME", home.path());
+  const std::string contents = bytes(40000, 10);
+  for (const char* place : {"Trash/files/x", "Trash/files/dir/x", "src/x", "src/y"}) writeFile(home / place, contents);
+  EXPECT_EQ(scanned(home.path()), (Sets{{"src/x", "src/y"}}));
 }
 
 // Where programs keep their data, the walk stays out, as Large Files' does: this system's base

@@ -394,6 +394,42 @@ TEST(LensModel, WhatIsPutBackHangsInTheTreeAgain) {
   EXPECT_EQ(root->itemCount, rootItems);
 }
 
+// The message of a move has what moved waiting in the Trash, freed once it is emptied: it goes once
+// that stops being so (the Trash emptied, or what moved put back), and stays through what leaves
+// it so (another removal, the Trash gaining an item).
+TEST(LensModel, TheMoveMessageGoesOnceWhatMovedLeavesTheTrash) {
+  for (const bool putBack : {false, true}) {
+    SCOPED_TRACE(putBack ? "put back" : "emptied");
+    ScannedTree tree;
+    Removals::Change seen;
+    auto watching = Removals::observe([&](const Removals::Change& change) { seen = change; });
+    tree.model.setSelection({tree.at("a")});
+    trash(tree.model);
+    ASSERT_TRUE(tree.model.message());
+
+    tree.model.follow({.gone = {tree.root + "/b"}});
+    allocateFile(tree.home / "other", MiB);
+    tree.model.follow(Road::run({.items = {{.name = "other", .work = [&] {
+                                               return Road::moveToTrash(Road::listing(tree.home / "other"));
+                                             }}}})
+                          .change);
+    EXPECT_TRUE(tree.model.message()) << "nothing of what moved left the Trash";
+
+    TrashModel trash;
+    trash.load();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return trash.loaded() && !trash.sizing(); }));
+    std::vector<TrashItem> moved;
+    for (const auto& item : trash.items())
+      if (platform::lastComponent(item.path) == "a") moved.push_back(item);
+    ASSERT_EQ(moved.size(), 1u);
+    if (putBack) trash.putBack(moved);
+    else trash.deleteItems(moved, {});
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !trash.busy(); }));
+    tree.model.follow(seen);
+    EXPECT_FALSE(tree.model.message()) << tree.model.message().value_or("");
+  }
+}
+
 // A scan of "/" lists system files: selecting one and confirming must not move it. The guard of
 // every move to the Trash decides, and the model tells the screen why before anything is offered.
 TEST(LensModel, MovesOnlyWhatTheTrashGuardAccepts) {

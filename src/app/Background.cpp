@@ -6,6 +6,7 @@
 #include "app/OrvaneApp.h"
 #include "app/Schedule.h"
 #include "core/CleanupLock.h"
+#include "platform/Text.h"
 #include "ui/Prefs.h"
 
 namespace orvane {
@@ -52,7 +53,7 @@ void Background::tick() {
 
 bool Background::runRules(bool notify, Completion completion) {
   auto refuse = [&](const std::string& why) {
-    if (completion) completion(why);
+    if (completion) completion(escapeName(why));
     return false;
   };
   if (running_) return refuse(CleanupLock::busyMessage());
@@ -74,15 +75,16 @@ bool Background::runRules(bool notify, Completion completion) {
         return result;
       },
       [this, notify, completion = std::move(completion)](const Road::Result& result) {
-        finish(AutoClean::report(result), notify, completion);
+        finish(result, notify, completion);
       });
   return true;
 }
 
-void Background::finish(const AutoClean::Report& report, bool notify, const Completion& completion) {
+void Background::finish(const Road::Result& result, bool notify, const Completion& completion) {
   running_ = false;
+  const AutoClean::Report report = AutoClean::report(result);
   if (notify && report.notifies) seams_.notify(Schedule::autoCleanTitle, report.message);
-  if (completion) completion(report.message);
+  if (completion) completion(AutoClean::report(AutoClean::shown(result)).message);
 }
 
 void Background::checkLowSpace() {

@@ -30,7 +30,8 @@ class Background : public QObject {
     std::function<AutoClean::Sources()> sources;  // the services' cleanups when empty
     LifeToken::Starter startWork;  // runs the rule run off the main thread; a thread of its own when empty
   };
-  using Completion = std::function<void(const std::string& message)>;
+  // Told the run's message, or why none started, as a status line shows it (AutoClean::shown).
+  using Completion = std::function<void(const std::string& shown)>;
 
   static Background& shared();
   explicit Background(Seams seams = {}, QObject* parent = nullptr);
@@ -50,7 +51,7 @@ class Background : public QObject {
   QTimer* timer() const { return timer_; }
 
  private:
-  void finish(const AutoClean::Report& report, bool notify, const Completion& completion);
+  void finish(const Road::Result& result, bool notify, const Completion& completion);
 
   Seams seams_;
   QTimer* timer_ = nullptr;

@@ -12,7 +12,8 @@ namespace orvane {
 // end tells whether the page opened: where it didn't (on a desktop with no such browser xdg-open
 // exits 3; there may be no xdg-open at all), a message on `parent` says how to read the manual in a
 // terminal, rather than nothing happening. QDesktopServices can't tell: it answers as soon as the
-// opener has started.
+// opener has started. One opener runs at a time, and one such message shows: asked again while the
+// opener runs, the message says the manual is on its way and how else to read it.
 void openManual(QWidget* parent);
 
 // For tests: the program run as the opener, with the address as its one argument, instead of

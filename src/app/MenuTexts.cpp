@@ -18,6 +18,10 @@ QString manualUnavailable() {
   return "No help browser on this system opens manual pages. The manual installed with Orvane reads in a "
          "terminal:\n\nman orvane";
 }
+QString manualPending() {
+  return "The manual was handed to the desktop's opener, which hasn't finished yet. If no window shows it, the "
+         "manual installed with Orvane reads in a terminal:\n\nman orvane";
+}
 
 QString aboutTitle() { return "About Orvane"; }
 

@@ -21,6 +21,8 @@ QString manual();  // "Orvane &Manual"
 // Where no help browser opens the manual: what else shows it.
 QString manualTitle();
 QString manualUnavailable();
+// Asked again while the opener hasn't finished: what else shows it.
+QString manualPending();
 
 // The About box: the version line, what Orvane is and, in a build that checks for no updates of its
 // own, that the package manager that installed it brings them.

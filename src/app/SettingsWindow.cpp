@@ -19,7 +19,6 @@
 #include "ui/design/Colors.h"
 #include "ui/design/Metrics.h"
 #include "ui/design/PaletteFollow.h"
-#include "ui/design/PlainText.h"
 
 namespace orvane {
 
@@ -193,8 +192,8 @@ void SettingsWindow::refreshEnabled() {
 void SettingsWindow::runNow() {
   runStatus_->setText(SettingsTexts::running());
   QPointer<SettingsWindow> self(this);
-  seams_.runRules(false, [self](const std::string& message) {
-    if (self) self->runStatus_->setText(shownName(message));
+  seams_.runRules(false, [self](const std::string& shown) {
+    if (self) self->runStatus_->setText(QString::fromStdString(shown));
   });
 }
 

@@ -33,11 +33,15 @@ std::string processText(uint pid) { return pid != 0 ? "process " + std::to_strin
 
 // An owner that doesn't answer in time may be an Orvane that hangs, or any program that took the
 // name (one that answers only after the time-out included): it is called Orvane only where it runs
-// Orvane's own program, and named by its program where that can be read.
+// Orvane's own program, or the one an upgrade replaced at the same path (which only whoever may
+// replace Orvane itself could have put there), and named by its program where that can be read.
 std::string silentOwner(uint pid, const std::string& name, const std::string& program) {
   const platform::ProgramOf found = pid != 0 ? platform::programOf(static_cast<int>(pid), program) : platform::ProgramOf{};
   if (found.runs && *found.runs)
     return "Orvane is already running (" + processText(pid) + ") and doesn't answer; not starting a second one";
+  if (found.replaced)
+    return "an earlier Orvane is still running (" + processText(pid) + ", started before " + *found.replaced +
+           " was replaced) and doesn't answer; not starting a second one";
   const std::string process = processText(pid) + (found.path ? ": " + *found.path : "");
   if (found.runs)
     return "another program (" + process + ") holds Orvane's name " + name +

@@ -14,7 +14,7 @@
 // there is never a second window, tray icon or scheduler while the name has an owner. The bus lets
 // go of the name of a process that ends, however it ends, so a dead owner never blocks a start.
 // Whatever holds the name is named by its process, and called Orvane only where it runs Orvane's
-// own program.
+// own program, or an earlier one that an upgrade has replaced at its path since.
 // org.freedesktop.Application's Activate is answered too, for the desktop's launchers.
 namespace orvane {
 
@@ -33,7 +33,8 @@ class SingleInstance : public QDBusVirtualObject {
     std::string activationToken;  // handed on to the running one (XDG_ACTIVATION_TOKEN, DESKTOP_STARTUP_ID)
     int timeoutMilliseconds = 10'000;  // how long the running one has to answer
     // Orvane's executable: an owner of the name that runs it and doesn't answer is an Orvane that
-    // hangs; one that runs another program, or whose program can't be told, is not called Orvane.
+    // hangs, one that runs the file it replaced is an earlier Orvane; one that runs another
+    // program, or whose program can't be told, is not called Orvane.
     std::string program = "/proc/self/exe";
   };
   using Activated = std::function<void(const std::string& activationToken)>;

@@ -133,8 +133,8 @@ void TrayPanel::showState() {
   spinner_->setVisible(working_);
 }
 
-void TrayPanel::setStatus(const std::string& message) {
-  status_->setText(shownName(message));
+void TrayPanel::setStatus(const QString& shown) {
+  status_->setText(shown);
   status_->show();
   fitContent();
 }
@@ -177,7 +177,7 @@ void TrayPanel::clean() {
   if (working_) return;
   auto asked = AutoClean::permit(*seams_.services);
   if (!asked.permit) {
-    setStatus(asked.refusal->why);
+    setStatus(shownName(asked.refusal->why));
     return;
   }
   working_ = true;
@@ -190,7 +190,7 @@ void TrayPanel::clean() {
       },
       [this](const Road::Result& result) {
         working_ = false;
-        setStatus(AutoClean::quickCleanMessage(result));
+        setStatus(QString::fromStdString(AutoClean::quickCleanMessage(AutoClean::shown(result))));
         showState();
         refresh();
       });

@@ -62,7 +62,7 @@ class TrayPanel : public QFrame {
   QWidget* buildQuickClean();
   QPushButton* plainButton(const QString& title, const std::function<void()>& action);
   void showState();
-  void setStatus(const std::string& text);
+  void setStatus(const QString& shown);  // as shown: names written out, a tool's lines as lines
   void fitContent();
 
   Seams seams_;

@@ -209,7 +209,16 @@ void LensModel::trash(const Question& question, std::function<void()> then) {
   // the tree shrinks once it is done.
   assign(moving_, true, "moving");
   life_.run([plan = std::move(plan)] { return Road::run(plan); },
-            [this, kept = std::move(kept), then = std::move(then)](Road::Result result) { moved(kept, result, then); });
+            [this, kept = std::move(kept), then = std::move(then)](Road::Result result) {
+              movedFrom_.clear();
+              movedInto_.clear();
+              for (const Road::Outcome& outcome : result.items)
+                if (outcome.moved) {
+                  movedFrom_.insert(outcome.change.gone.begin(), outcome.change.gone.end());
+                  movedInto_.insert(outcome.change.changed.begin(), outcome.change.changed.end());
+                }
+              moved(kept, result, then);
+            });
 }
 
 void LensModel::moved(const std::vector<NodePtr>& kept, const Road::Result& result, const std::function<void()>& then) {
@@ -275,6 +284,17 @@ void LensModel::comeBack(const std::string& path) {
 }
 
 void LensModel::follow(const Removals::Change& change) {
+  const bool back = std::any_of(change.back.begin(), change.back.end(),
+                                [&](const std::string& path) { return movedFrom_.count(path) > 0; });
+  const bool left = std::any_of(change.gone.begin(), change.gone.end(),
+                                [&](const std::string& path) { return movedInto_.count(platform::parentPath(path)) > 0; });
+  if (back || left) {
+    // Emptied, deleted or put back: the change doesn't say which of what left that Trash folder
+    // was this move's, and what the message has waiting there may be there no more.
+    movedFrom_.clear();
+    movedInto_.clear();
+    assign(message_, std::optional<std::string>(), "message");
+  }
   if (!root_) return;
   for (const auto& path : change.back) comeBack(path);
   bool dropped = false;

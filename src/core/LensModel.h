@@ -82,7 +82,9 @@ class LensModel {
   bool moving() const { return moving_; }
   // What another road (a cleanup screen, the automatic cleanup, Quick Clean) removed leaves the
   // tree as a move made here does, and what was put back from the Trash is measured and hangs in
-  // the tree again; what only changed inside a folder waits for the next scan.
+  // the tree again; what only changed inside a folder waits for the next scan. The message of the
+  // last move, which has what moved waiting in the Trash, goes once something of it is put back or
+  // anything leaves a Trash folder it went into.
   void follow(const Removals::Change& change);
   // Why the node can't be moved to the Trash, for the user; absent when the guard accepts it
   // (always for the samples of a demonstration run, which never reach the disk).
@@ -115,6 +117,9 @@ class LensModel {
   std::set<NodePtr> selection_;
   long rev_ = 0;
   std::optional<std::string> message_;
+  // Where the move the message tells of took its items from, and the Trash folders they went into.
+  std::set<std::string> movedFrom_;
+  std::set<std::string> movedInto_;
   std::vector<ScanChange> changes_;
   std::optional<TimePoint> changesSince_;
   bool showChanges_ = false;

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdlib>
+#include <string_view>
 
 namespace orvane::platform {
 
@@ -69,8 +70,16 @@ ProgramOf programOf(int pid, const std::string& program) {
   // The link of /proc leads to the executable itself, also once its name was replaced: the same
   // file is the same device and inode.
   struct stat running, named;
-  if (::stat(("/proc/" + text + "/exe").c_str(), &running) == 0 && ::stat(program.c_str(), &named) == 0)
-    found.runs = running.st_dev == named.st_dev && running.st_ino == named.st_ino;
+  if (::stat(("/proc/" + text + "/exe").c_str(), &running) != 0 || ::stat(program.c_str(), &named) != 0) return found;
+  const auto same = [&running](const struct stat& other) {
+    return running.st_dev == other.st_dev && running.st_ino == other.st_ino;
+  };
+  found.runs = same(named);
+  constexpr std::string_view unlinked = " (deleted)";
+  if (*found.runs || !found.path || !found.path->ends_with(unlinked)) return found;
+  struct stat literal;
+  const std::string before = found.path->substr(0, found.path->size() - unlinked.size());
+  if (before == resolved(program) && !(::stat(found.path->c_str(), &literal) == 0 && same(literal))) found.replaced = before;
   return found;
 }
 

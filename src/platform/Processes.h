@@ -33,6 +33,11 @@ std::vector<ProcessHandle> processesInside(const std::string& folder);
 struct ProgramOf {
   std::optional<std::string> path;  // its executable's path; " (deleted)" follows one replaced since
   std::optional<bool> runs;         // whether that executable is the file `program` names
+  // Where it runs another file than `program` that was started from the path `program` leads to
+  // now, whose file was replaced since (an upgrade): that path. The kernel says so by the path
+  // followed by " (deleted)"; a file that is itself so named, which any program could be given,
+  // reads the same, and is told apart as the file it runs.
+  std::optional<std::string> replaced;
 };
 ProgramOf programOf(int pid, const std::string& program);
 

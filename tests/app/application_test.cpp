@@ -16,6 +16,7 @@
 
 #include "app/MainWindow.h"
 #include "app/Manual.h"
+#include "app/MenuTexts.h"
 #include "app/OrvaneApp.h"
 #include "app/Placement.h"
 #include "app/SettingsWindow.h"
@@ -270,6 +271,47 @@ TEST_F(ShellTest, F1OpensTheManualOrSaysWhereItIs) {
     EXPECT_TRUE(box->text().endsWith("man orvane")) << box->text().toStdString();
     delete box;
   }
+  window.close();
+}
+
+// One opener runs at a time and one box shows: pressed again while the opener hasn't finished (it
+// may never: five presses left five behind, and nothing showed), F1 starts no other and the box
+// says the manual is on its way; the opener's end says what it found in that same box, and F1 with
+// the box open brings no second one on top. An opener that opens it closes the box.
+TEST_F(ShellTest, TheManualHasOneOpenerAndOneBox) {
+  OrvaneApp shell({.words = {}, .trayAvailable = [] { return false; }, .addresses = Addresses{}});
+  shell.launch();
+  MainWindow& window = *shell.mainWindows().front();
+  QAction* manual = action(window, "manual");
+  ASSERT_NE(manual, nullptr);
+  TempDir tools;
+  const std::string go = tools / "go";
+  const auto openers = [] { return qApp->findChildren<QObject*>("manualOpener").size(); };
+  const auto boxes = [&window] { return window.findChildren<QMessageBox*>("manualBox"); };
+  const auto ended = [&] { return processEventsUntil([&] { return openers() == 0; }); };
+
+  // It waits until told to end (a minute at most, should the test stop before it tells it).
+  setManualOpener(fakeTool(tools.path(), "waits",
+                           "i=0\nwhile [ ! -e '" + go + "' ] && [ $i -lt 1200 ]; do sleep 0.05; i=$((i+1)); done\nexit 3"));
+  for (int press = 0; press < 5; ++press) manual->trigger();
+  EXPECT_EQ(openers(), 1u);
+  EXPECT_EQ(boxes().size(), 1u);
+  for (QMessageBox* box : boxes()) EXPECT_EQ(box->text(), MenuTexts::manualPending());
+  writeFile(go, "");
+  ASSERT_TRUE(ended());
+  ASSERT_EQ(boxes().size(), 1u);
+  EXPECT_EQ(boxes().front()->text(), MenuTexts::manualUnavailable());
+
+  setManualOpener(fakeTool(tools.path(), "finds-none", "exit 3"));
+  manual->trigger();
+  ASSERT_TRUE(ended());
+  EXPECT_EQ(boxes().size(), 1u);
+
+  setManualOpener(fakeTool(tools.path(), "opens", "exit 0"));
+  manual->trigger();
+  ASSERT_TRUE(ended());
+  EXPECT_TRUE(processEventsUntil([&] { return boxes().empty(); }));
+  setManualOpener("");
   window.close();
 }
 

@@ -23,6 +23,7 @@
 #include "core/History.h"
 #include "core/Removals.h"
 #include "core/ScanCache.h"
+#include "core/Shell.h"
 #include "core/Wording.h"
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
@@ -331,6 +332,20 @@ TEST_F(Scheduler, NothingFoundIsToldOnlyToRunNow) {
   finishRuns();
   EXPECT_EQ(heard, "Auto-clean found nothing to remove.");
   EXPECT_TRUE(sent.empty());
+}
+
+// Run Now is told the message as its line shows it: a name's line break and direction override
+// written out, not obeyed, and what a tool said in its own lines.
+TEST_F(Scheduler, RunNowHearsNamesWrittenOutAndAToolsLinesAsLines) {
+  const std::string said = Shell::failureText({128, "", "fatal: not a git repository\nhint: run git init\n"});
+  const std::vector<OrvItem> items = {customItem("line1\nline2\u202e", 10, "couldn't delete"), customItem("repo", 10, said)};
+  sources.smartClean = [items] { return items; };
+  Prefs::setBool(Prefs::Key::ruleSmartClean, true);
+  std::optional<std::string> heard;
+  ASSERT_TRUE(background->runRules(false, [&](const std::string& shown) { heard = shown; }));
+  finishRuns();
+  EXPECT_EQ(heard, "Auto-clean removed nothing. 2 failed: line1\\nline2\\u202e: couldn't delete · repo: fatal: not a git "
+                   "repository\nhint: run git init");
 }
 
 // A rule the settings window doesn't offer here (DerivedData is Xcode's, and Xcode runs only on a

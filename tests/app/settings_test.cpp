@@ -237,10 +237,11 @@ TEST_F(Settings, RunNowShowsRunningThenTheResult) {
   EXPECT_EQ(status->text(), "Running…");
   pending("Auto-clean found nothing to remove.");
   EXPECT_EQ(status->text(), "Auto-clean found nothing to remove.");
-  // What stayed is named as the screens show it: a line break in its name is written out.
+  // The run words its message as the line shows it (a name's line break written out, a tool's lines
+  // as lines: Scheduler.RunNowHearsNamesWrittenOutAndAToolsLinesAsLines), and the line shows it so.
   run->click();
-  pending("Auto-clean freed 0 bytes (0 items). 1 failed: line1\nline2: couldn't delete");
-  EXPECT_EQ(status->text(), "Auto-clean freed 0 bytes (0 items). 1 failed: line1\\nline2: couldn't delete");
+  pending("Auto-clean removed nothing. 2 failed: line1\\nline2: couldn't delete · repo: fatal: a\nhint: b");
+  EXPECT_EQ(status->text(), "Auto-clean removed nothing. 2 failed: line1\\nline2: couldn't delete · repo: fatal: a\nhint: b");
 
   // A refused run answers at once with why; the line says so instead of waiting for ever.
   refuseRuns = true;

@@ -13,6 +13,7 @@
 #include "app/TrayTexts.h"
 #include "core/CleanupLock.h"
 #include "core/History.h"
+#include "core/Shell.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "support/QtApp.h"
@@ -126,19 +127,26 @@ TEST_F(Panel, QuickCleanStatesAndResult) {
 
 // An item that fails frees nothing and is not recorded, and the panel says what stayed and why,
 // as the cleanup screens do, naming it as they show it: a line break or a direction override in
-// the name written out, not obeyed.
+// the name written out, not obeyed. What a tool said reads in its lines, as on the command line.
 TEST_F(Panel, AFailingItemIsNamedWithWhy) {
-  const std::pair<std::string, std::string> names[] = {
-      {"stuck", "stuck"}, {"line1\nline2", "line1\\nline2"}, {"rtl\u202etxt.exe", "rtl\\u202etxt.exe"}};
-  for (const auto& [name, shown] : names) {
-    SCOPED_TRACE(shown);
+  const struct {
+    std::string name, failure, shown;
+  } cases[] = {
+      {"stuck", "couldn't delete", "stuck: couldn't delete"},
+      {"line1\nline2", "couldn't delete", "line1\\nline2: couldn't delete"},
+      {"rtl\u202etxt.exe", "couldn't delete", "rtl\\u202etxt.exe: couldn't delete"},
+      {"repo", Shell::failureText({128, "", "fatal: not a git repository\nhint: run git init\n"}),
+       "repo: fatal: not a git repository\nhint: run git init"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
     panel = std::make_unique<TrayPanel>(TrayPanel::Seams{
         .disk = [] { return DiskInfo{}; },
-        .sources = [name] {
+        .sources = [c] {
           OrvItem item;
-          item.name = name;
+          item.name = c.name;
           item.freeable = 5000;
-          item.action = OrvAction::custom([] { return std::optional(Failure{"couldn't delete"}); });
+          item.action = OrvAction::custom([failure = c.failure] { return std::optional(Failure{failure}); });
           return AutoClean::Sources{.smartClean = [item] { return std::vector<OrvItem>{item}; }};
         },
         .startWork = work.start()});
@@ -147,7 +155,7 @@ TEST_F(Panel, AFailingItemIsNamedWithWhy) {
     EXPECT_EQ(panel->quick(), 5000);
     panel->clean();
     release();
-    EXPECT_EQ(panel->statusLabel()->text().toStdString(), "Freed " + byteFormatter(0) + ". 1 failed: " + shown + ": couldn't delete");
+    EXPECT_EQ(panel->statusLabel()->text().toStdString(), "Freed " + byteFormatter(0) + ". 1 failed: " + c.shown);
     EXPECT_TRUE(History::all().empty());
   }
 }

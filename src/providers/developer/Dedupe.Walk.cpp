@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <set>
+#include <string_view>
 #include <unordered_set>
 
 #include "core/DiskScanner.h"
@@ -10,6 +12,7 @@
 #include "platform/Paths.h"
 #include "providers/developer/DedupeWalk.h"
 #include "providers/developer/Projects.h"
+#include "providers/general/TrashFolders.h"
 #include "platform/Text.h"
 
 namespace orvane::Dedupe {
@@ -64,6 +67,17 @@ std::vector<Folder> firstLevel(const std::vector<std::string>& roots) {
   return level;
 }
 
+// A Trash folder by its name: a volume's shared ".Trash" and private ".Trash-<uid>" of any user, a
+// Mac volume's ".Trashes" and a Mac home's ".Trash". Known by its name wherever it lies, not only
+// at a mount point's top: which folder is a volume's top depends on what is mounted where, and a
+// file left unshared loses nothing.
+bool trashName(const std::string& name) {
+  if (name == ".Trash" || name == ".Trashes") return true;
+  constexpr std::string_view privateTrash = ".Trash-";
+  if (!name.starts_with(privateTrash) || name.size() == privateTrash.size()) return false;
+  return std::all_of(name.begin() + privateTrash.size(), name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
 bool isCandidate(const Entry& entry) {
   return entry.size >= kMinimumAlloc && entry.links == 1 && entry.privateSize == entry.size &&
          !isMutableKind(entry.name) && !entry.name.starts_with(kClonePrefix);
@@ -71,7 +85,7 @@ bool isCandidate(const Entry& entry) {
 
 class Walker {
  public:
-  Walker() : programData_(platform::libraryStandIns()) {}
+  Walker() : programData_(platform::libraryStandIns()), homeTrash_(platform::followedStatus(TrashFolders::homeTrashRoot())) {}
 
   Walked run(const std::vector<std::string>& roots) {
     std::vector<Folder> level = firstLevel(roots);
@@ -88,12 +102,17 @@ class Walker {
   // folders of ~/Library the home layout names), rewriting it as they please: the walk stays out
   // of them wherever they lie, as Large Files' does. The rest of a Library in the home is the
   // user's own.
+  // What lies in a Trash is on its way out: a copy there shared with one outside would leave
+  // nothing for emptying the Trash to free, and the saving would count what emptying frees anyway.
+  // The home Trash is known by what it is, as a data folder set to the home itself puts it where
+  // no base folder keeps the walk out.
   bool enter(const Folder& parent, const Entry& entry, const std::string& child) const {
-    if (entry.name == ".git" || entry.name == ".Trash") return false;
+    if (entry.name == ".git" || trashName(entry.name)) return false;
     if (Projects::isBundle(entry.name)) return false;
     if (std::find(programData_.begin(), programData_.end(), child) != programData_.end()) return false;
     if (parent.path == "/" && DiskScanner::rootSkips().count(child)) return false;
     auto status = platform::fileStatus(child);
+    if (homeTrash_ && status && status->dev == homeTrash_->dev && status->ino == homeTrash_->ino) return false;
     return status && status->dev == parent.dev;
   }
 
@@ -131,6 +150,7 @@ class Walker {
   }
 
   const std::vector<std::string> programData_;  // platform::libraryStandIns(), read before the walk
+  const std::optional<platform::FileStatus> homeTrash_;  // the home Trash folder, where there is one
   std::mutex lock_;
   Walked result_;
   std::unordered_set<FileRef, FileRefHash> seen_;

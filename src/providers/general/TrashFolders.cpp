@@ -133,10 +133,10 @@ std::map<std::string, PutBack> trashInfoRecords(const TrashDir& trash, const std
 
 void setPlaces(std::optional<Places> places) { chosenPlaces().set(std::move(places)); }
 
-namespace {
-
 // XDG_DATA_HOME may name "/", so the name is joined, not appended.
 std::string homeTrashRoot() { return platform::joinPath(platform::dataHome(), "Trash"); }
+
+namespace {
 
 // mkdir never follows a link at the name it creates; each folder is made only inside a parent
 // already found to be a real folder of the user.

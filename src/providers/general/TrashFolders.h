@@ -34,6 +34,9 @@ struct Places {
 };
 void setPlaces(std::optional<Places> places);  // nullopt restores the defaults
 
+// The home folder's freedesktop Trash folder itself ($XDG_DATA_HOME/Trash, which holds "files" and
+// "info"), named only: nothing is made or checked.
+std::string homeTrashRoot();
 // The home folder's freedesktop Trash ($XDG_DATA_HOME/Trash/files), created when missing as the
 // freedesktop rules allow, so a user who never trashed anything still has an (empty) Trash.
 TrashDir homeTrash();

@@ -158,7 +158,8 @@ const Role holder{"name-holder", [](const Words& words) {
 // A holder started, once it holds the name (and, one that stops, once it has stopped).
 struct HeldName {
   pid_t pid;
-  HeldName(const std::string& name, const std::string& how) : pid(startCopy(holder, {name, how})) {
+  HeldName(const std::string& name, const std::string& how, const CopyOptions& options = {})
+      : pid(startCopy(holder, {name, how}, options)) {
     if (how == "stops") {
       int status = 0;
       EXPECT_EQ(::waitpid(pid, &status, WUNTRACED), pid);
@@ -226,6 +227,53 @@ TEST(SingleInstance, AnOwnerThatDoesNotAnswerAsOrvaneEndsTheStart) {
           << start.instance->why();
     }
     QDBusConnection::disconnectFromBus("squatter");
+  }
+}
+
+// An Orvane started before an upgrade replaced its program runs a file that no name leads to any
+// more, which the system names by its path with " (deleted)" after it: one that stops answering is
+// an earlier Orvane, and said to be. What only looks so is another program: one started from
+// another path since replaced, and one whose file is named so.
+TEST(SingleInstance, AnOrvaneWhoseProgramWasReplacedIsAnEarlierOne) {
+  if (!busAvailable()) GTEST_SKIP() << "no session bus: this test runs under dbus-run-session (Debian's dbus package)";
+  const std::string name = "org.orvane.Test.Earlier";
+  TempDir dir;
+  const std::string base = std::filesystem::canonical(dir.path()).string();  // as the system names a program
+  const std::string orvane = base + "/orvane";
+  const std::string other = base + "/other";
+  const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe");
+  const struct {
+    const char* what;
+    std::string startedFrom;  // the holder's program, replaced by another file once it runs
+    bool replaced;
+    std::string said;
+  } cases[] = {
+      {"replaced since", orvane, true,
+       "an earlier Orvane is still running (process {}, started before " + orvane + " was replaced)"},
+      {"replaced at another path", other, true, "another program (process {}: " + other + " (deleted)) holds"},
+      {"named as a replaced one is", orvane + " (deleted)", false,
+       "another program (process {}: " + orvane + " (deleted)) holds"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::error_code linked;
+    std::filesystem::create_hard_link(self, c.startedFrom, linked);
+    if (linked) std::filesystem::copy_file(self, c.startedFrom);
+    if (c.startedFrom != orvane) writeFile(orvane, "#!/bin/sh\n");  // this start's program
+    HeldName held(name, "stops", {.program = c.startedFrom});
+    if (c.replaced) {
+      writeFile(base + "/new", "#!/bin/sh\n");
+      ASSERT_EQ(std::rename((base + "/new").c_str(), c.startedFrom.c_str()), 0);
+    }
+    Start start("start", name, false, {}, orvane);
+    const std::string& why = start.instance->why();
+    EXPECT_EQ(start.instance->role(), SingleInstance::Role::refused) << why;
+    std::string said = c.said;
+    said.replace(said.find("{}"), 2, std::to_string(held.pid));
+    EXPECT_NE(why.find(said), std::string::npos) << why;
+    EXPECT_EQ(why.find("Orvane is already running"), std::string::npos) << why;
+    std::filesystem::remove(c.startedFrom);
+    std::filesystem::remove(orvane);
   }
 }
 
