@@ -1152,3 +1152,21 @@ TEST(CleanCommand, ACacheFolderTheUserLinkedElsewhereIsCleaned) {
   EXPECT_NE(refused.out.find("Will delete 0 items"), std::string::npos) << refused.out;
   EXPECT_TRUE(exists(disk / "cache/otherapp/blob"));
 }
+
+// ~/.cache made a link to ~/.local/share: the data folder's keyrings and fonts are no caches, and
+// the safe clean says why it doesn't follow the link.
+TEST(CleanCommand, ACacheFolderLinkedToTheDataFolderIsNotCleaned) {
+  Home h;
+  allocateFile(h.home / ".local/share/keyrings/login.keyring", 65536);
+  allocateFile(h.home / ".local/share/fonts/font.ttf", 65536);
+  linkedAway(h.home / ".cache", h.home / ".local/share");
+
+  const auto run = runOrvane({"clean", "--safe", "--yes"});
+  EXPECT_EQ(run.code, 0) << run.out << run.err;
+  EXPECT_NE(run.out.find("Orvane doesn't follow the link " + (h.home / ".cache") + ": it leads to " +
+                         (h.home / ".local/share") + ", your data folder.\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_TRUE(exists(h.home / ".local/share/keyrings/login.keyring"));
+  EXPECT_TRUE(exists(h.home / ".local/share/fonts/font.ttf"));
+}

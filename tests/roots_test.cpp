@@ -1,10 +1,16 @@
+#include <grp.h>
 #include <gtest/gtest.h>
+#include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <functional>
+#include <map>
 
+#include "fixtures/Accounts.h"
+#include "fixtures/Copies.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Delete.h"
 #include "platform/Held.h"
@@ -23,37 +29,63 @@ constexpr uid_t nobody = 65534;
 void modeOf(const std::string& path, mode_t mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; }
 void ownerOf(const std::string& path, uid_t uid, gid_t gid) { ASSERT_EQ(::chown(path.c_str(), uid, gid), 0) << path; }
 
-// Where the link sits: `box` is the folder holding it, below `dir`; `prepare` gives the folders
-// their owners and modes. Every case has folders of its own: a root is resolved once per name.
+// Where the link sits and where it leads: `box` is the folder holding it and `target` the folder it
+// names, both below the case's folder; `prepare` gives the folders their owners and modes. Every
+// case has folders of its own: a root is resolved once per name.
 struct Setting {
   const char* what;
   std::string box;  // relative to the case's folder
   std::function<void(const std::string& dir)> prepare;
   bool asRoot;               // it gives a folder to another user or group
   std::string refusal;       // empty: followed; else with <dir> for the case's folder
+  std::string target = "disk/cache";
 };
 
+const std::string madeIt = ", so someone else could have made it";
+const std::string changeIt = ", so someone else could change what is there";
+
 // A link on the way to a root is followed only where no one but the user or root could have made
-// it; a folder above the link's own may be sticky, as /tmp is, but the link's own may not.
+// it, nor change where it leads: every folder from "/" to the link and from "/" to the folder it
+// leads to. A folder above the link's own, or above the folder it leads to, may be sticky, as /tmp
+// is; the link's own and the one it leads to may not.
 TEST(Roots, ALinkIsFollowedOnlyWhereNoOneElseCouldHaveMadeIt) {
   const Setting settings[] = {
       {"a folder of the user's", "box", [](const std::string& dir) { modeOf(dir + "/box", 0755); }, false, ""},
       {"a folder anyone may write in", "box", [](const std::string& dir) { modeOf(dir + "/box", 0777); }, false,
-       "<dir>/box can be written by other users"},
+       "<dir>/box can be written by other users" + madeIt},
       {"a sticky folder anyone may write in, as /tmp", "box",
-       [](const std::string& dir) { modeOf(dir + "/box", 01777); }, false, "<dir>/box can be written by other users"},
+       [](const std::string& dir) { modeOf(dir + "/box", 01777); }, false, "<dir>/box can be written by other users" + madeIt},
       {"a private folder in a sticky one", "shared/box",
        [](const std::string& dir) { modeOf(dir + "/shared", 01777), modeOf(dir + "/shared/box", 0700); }, false, ""},
       {"a folder in one that anyone may write in", "open/box",
        [](const std::string& dir) { modeOf(dir + "/open", 0777), modeOf(dir + "/open/box", 0755); }, false,
-       "<dir>/open can be written by other users"},
+       "<dir>/open can be written by other users" + madeIt},
       {"another user's folder", "box", [](const std::string& dir) { ownerOf(dir + "/box", nobody, 0); }, true,
-       "<dir>/box belongs to nobody"},
+       "<dir>/box belongs to nobody" + madeIt},
       {"a folder another group may write in", "box",
        [](const std::string& dir) { ownerOf(dir + "/box", 0, nobody), modeOf(dir + "/box", 0775); }, true,
-       "<dir>/box can be written by other users"},
+       "<dir>/box can be written by other users" + madeIt},
       {"a folder the user's own group may write in", "box",
        [](const std::string& dir) { ownerOf(dir + "/box", 0, 0), modeOf(dir + "/box", 0775); }, true, ""},
+      // Beyond the link: someone who may write there could rename the user's photos into its name.
+      {"a folder anyone may write in on the way from the link", "box",
+       [](const std::string& dir) { modeOf(dir + "/shared", 0777); }, false,
+       "it leads through <dir>/shared, which can be written by other users" + changeIt, "shared/cache"},
+      {"a sticky folder anyone may write in above the folder it leads to", "box",
+       [](const std::string& dir) { modeOf(dir + "/shared", 01777), modeOf(dir + "/shared/cache", 0700); }, false, "",
+       "shared/cache"},
+      {"the folder it leads to, anyone may write in", "box",
+       [](const std::string& dir) { modeOf(dir + "/shared", 01777), modeOf(dir + "/shared/cache", 01777); }, false,
+       "it leads to <dir>/shared/cache, which can be written by other users" + changeIt, "shared/cache"},
+      {"the folder it leads to, another user's", "box",
+       [](const std::string& dir) { ownerOf(dir + "/disk/cache", nobody, 0); }, true,
+       "it leads to <dir>/disk/cache, which belongs to nobody" + changeIt},
+      {"a folder not there yet, in one anyone may write in", "box",
+       [](const std::string& dir) {
+         modeOf(dir + "/shared", 01777);
+         fs::remove_all(dir + "/shared/cache");
+       },
+       false, "it leads through <dir>/shared, which can be written by other users" + changeIt, "shared/cache"},
   };
   for (const Setting& setting : settings) {
     SCOPED_TRACE(setting.what);
@@ -62,29 +94,99 @@ TEST(Roots, ALinkIsFollowedOnlyWhereNoOneElseCouldHaveMadeIt) {
       continue;
     }
     TempDir dir;
-    makeDirs(dir / "disk/cache/junk");
+    makeDirs(dir / (setting.target + "/junk"));
     makeDirs(dir / setting.box);
     const std::string name = dir / (setting.box + "/cache");
-    fs::create_directory_symlink(dir / "disk/cache", name);
+    fs::create_directory_symlink(dir / setting.target, name);
     setting.prepare(dir.path());
 
     const platform::TrustedRoot root = platform::trustedRoot(name);
     const HeldItem item = HeldItem::reach(name + "/junk");
     if (setting.refusal.empty()) {
       EXPECT_TRUE(root.followed());
-      EXPECT_EQ(root.real, dir / "disk/cache");
+      EXPECT_EQ(root.real, dir / setting.target);
       EXPECT_TRUE(item.held());
-      EXPECT_EQ(item.path(), dir / "disk/cache/junk");
+      EXPECT_EQ(item.path(), dir / (setting.target + "/junk"));
     } else {
       std::string refusal = setting.refusal;
       refusal.replace(refusal.find("<dir>"), 5, dir.path());
-      EXPECT_EQ(root.refusal, Failure{refusal + ", so someone else could have made it"});
+      EXPECT_EQ(root.refusal, Failure{refusal});
+      EXPECT_EQ(root.link, name);
       EXPECT_EQ(root.real, name);
       // The walk says why the link isn't followed, not that it took a folder's place.
       EXPECT_EQ(item.parent.failure().kind, Kind::untrusted);
-      EXPECT_EQ(item.parent.failure().sentence(),
-                "Orvane doesn't follow the link " + name + ": " + refusal + ", so someone else could have made it");
+      EXPECT_EQ(item.parent.failure().sentence(), "Orvane doesn't follow the link " + name + ": " + refusal);
     }
+  }
+}
+
+// What the user named by the first word is told of the root named by the second: "followed" and
+// where to, "not followed", or why it isn't.
+const Role rootAsUser{"root-as-user", [](const Words& words) {
+  const passwd* entry = ::getpwnam(words.at(0).c_str());
+  if (!entry) return 2;
+  const uid_t uid = entry->pw_uid;
+  const gid_t gid = entry->pw_gid;
+  if (::initgroups(words.at(0).c_str(), gid) != 0 || ::setresgid(gid, gid, gid) != 0 || ::setresuid(uid, uid, uid) != 0)
+    return 2;
+  const platform::TrustedRoot root = platform::trustedRoot(words.at(1));
+  const std::string said = root.refused() ? root.refusal->why : root.followed() ? "followed " + root.real : "not followed";
+  std::printf("%s", said.c_str());
+  return 0;
+}};
+
+// Who may write in the folder holding the link, as the kernel decides it: the folder's access list
+// with its mask, and every member of a group that may write, those whose primary group it is too.
+// A group of the user's alone counts as the user.
+TEST(Roots, WhoElseMayWriteIsAskedOfTheAccessListAndEveryMember) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make users and groups";
+  Accounts made;
+  const Account alone = made.user(), other = made.user();
+  const Account listing = made.user();  // its group lists `other`
+  made.join(other.name, listing.name);
+  const Account sharing = made.user();  // its group is another user's primary group
+  made.user(sharing.name);
+  const std::string withOther = made.group(), empty = made.group();
+  made.join(other.name, withOther);
+  const auto acl = [](const std::string& entries) {
+    return [entries](const std::string& box) { sh("setfacl -m " + entries + " " + box); };
+  };
+  const auto groupMay = [](const std::string& box) { modeOf(box, 0770); };
+  struct Case {
+    const char* what;
+    const Account& user;
+    std::function<void(const std::string& box)> prepare;  // lets others write in the user's folder (0700) or not
+    bool followed;
+  };
+  const Case cases[] = {
+      {"the user's own group may write", alone, groupMay, true},
+      {"the user's group lists another user", listing, groupMay, false},
+      {"the user's group is another user's primary group", sharing, groupMay, false},
+      {"an access-list entry lets another user write", alone, acl("u:" + other.name + ":rwx"), false},
+      {"the access list's mask keeps that user from writing", alone, acl("u:" + other.name + ":rwx,m::rx"), true},
+      {"an access-list entry names the user", alone, acl("u:" + alone.name + ":rwx"), true},
+      {"an access-list entry lets a group with another member write", alone, acl("g:" + withOther + ":rwx"), false},
+      {"an access-list entry lets a group of no members write", alone, acl("g:" + empty + ":rwx"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempDir dir;
+    modeOf(dir.path(), 0755);
+    for (const char* folder : {"home", "box", "disk/cache"}) makeDirs(dir / folder);
+    for (const char* folder : {"home", "box", "disk", "disk/cache"}) ownerOf(dir / folder, c.user.uid, c.user.gid);
+    modeOf(dir / "box", 0700);
+    fs::create_directory_symlink(dir / "disk/cache", dir / "box/cache");
+    c.prepare(dir / "box");
+
+    const auto run = runCopy(rootAsUser, {c.user.name, dir / "box/cache"},
+                             {.environment = {{"HOME", dir / "home"},
+                                              {"XDG_CACHE_HOME", std::nullopt},
+                                              {"XDG_DATA_HOME", std::nullopt},
+                                              {"XDG_CONFIG_HOME", std::nullopt},
+                                              {"XDG_STATE_HOME", std::nullopt}}});
+    ASSERT_TRUE(run.exitedWith(0)) << run.status;
+    EXPECT_EQ(run.out, c.followed ? "followed " + (dir / "disk/cache")
+                                  : (dir / "box") + " can be written by other users" + madeIt);
   }
 }
 
@@ -138,6 +240,108 @@ TEST(Roots, ARootLeadingToTheHomeIsNotFollowed) {
     EXPECT_EQ(HeldItem::reach(name + "/Documents/x").parent.failure().kind, Kind::untrusted) << name;
   }
   EXPECT_EQ(platform::trustedRoot(home / ".cache").refusal, Failure{"it leads to /, which holds your home folder"});
+}
+
+// A root whose link leads to another root's folder, into it or above it, where their names don't
+// say so, isn't followed and says which: ~/.cache made a link to ~/.local/share would clean the data
+// folder's keyrings and fonts as caches. The roots are asked for in the order given, as main and the
+// listings ask for them; what each answers then doesn't depend on that order.
+TEST(Roots, ARootLeadingIntoAnotherIsNotFollowed) {
+  struct Case {
+    const char* what;
+    std::vector<std::pair<std::string, std::string>> links;  // the link → where it leads, made there
+    std::vector<std::string> asked;                           // besides the user's own roots
+    std::map<std::string, std::string> answers;               // "followed", "not followed" or the refusal
+  };
+  const Case cases[] = {
+      {"the cache folder led to the data folder", {{"~/.cache", "~/.local/share"}}, {},
+       {{"~/.cache", "it leads to ~/.local/share, your data folder"}, {"~/.local/share", "not followed"}}},
+      {"the cache folder led into the data folder", {{"~/.cache", "~/.local/share/app"}}, {},
+       {{"~/.cache", "it leads into ~/.local/share, your data folder"}}},
+      {"the data folder led into the cache folder", {{"~/.local/share", "~/.cache/data"}}, {},
+       {{"~/.local/share", "it leads into ~/.cache, your cache folder"}}},
+      {"the cache folder led to Documents", {{"~/.cache", "~/Documents"}}, {},
+       {{"~/.cache", "it leads to ~/Documents, your Documents folder"}}},
+      {"the cache folder led into a project root", {{"~/.cache", "<dir>/data/code/x"}}, {"<dir>/data", "~/.cache"},
+       {{"~/.cache", "it leads into <dir>/data, one of your project roots"}, {"<dir>/data", "not followed"}}},
+      {"the same, the project root asked for last", {{"~/.cache", "<dir>/data/code/x"}}, {"~/.cache", "<dir>/data"},
+       {{"~/.cache", "it leads into <dir>/data, one of your project roots"}, {"<dir>/data", "not followed"}}},
+      {"the cache folder led above Downloads, led elsewhere too",
+       {{"~/.cache", "<dir>/disk"}, {"~/Downloads", "<dir>/disk/Downloads"}}, {},
+       {{"~/.cache", "it leads to <dir>/disk, which holds your Downloads folder"}, {"~/Downloads", "followed"}}},
+      {"a project root led above the cache folder, led elsewhere too",
+       {{"~/code", "<dir>/disk"}, {"~/.cache", "<dir>/disk/cache"}}, {"~/code"},
+       {{"~/code", "it leads to <dir>/disk, which holds your cache folder"}, {"~/.cache", "followed"}}},
+      // Roots of one kind may share a folder: their walks treat what is there alike.
+      {"Documents and Downloads led to one folder", {{"~/Documents", "<dir>/disk"}, {"~/Downloads", "<dir>/disk"}}, {},
+       {{"~/Documents", "followed"}, {"~/Downloads", "followed"}}},
+      {"a project root led to another", {{"~/code", "<dir>/disk/work"}}, {"<dir>/disk/work", "~/code"},
+       {{"~/code", "followed"}, {"<dir>/disk/work", "not followed"}}},
+      {"nested project roots", {}, {"~/code", "~/code/work"}, {{"~/code", "not followed"}, {"~/code/work", "not followed"}}},
+      {"nested project roots, the outer led elsewhere", {{"~/code", "<dir>/disk/code"}}, {"~/code/work", "~/code"},
+       {{"~/code", "followed"}, {"~/code/work", "followed"}}},
+      {"the cache folder led elsewhere in the home", {{"~/.cache", "~/big/cache"}}, {}, {{"~/.cache", "followed"}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    TempDir dir;
+    const auto named = [&](std::string path) {
+      if (path.starts_with("~")) path.replace(0, 1, home.path());
+      if (path.starts_with("<dir>")) path.replace(0, 5, dir.path());
+      return path;
+    };
+    const auto shown = [&](std::string words) {
+      for (const auto& [placeholder, path] : {std::pair{std::string("<dir>"), dir.path()}, {"~/", home / ""}})
+        for (auto at = words.find(placeholder); at != std::string::npos; at = words.find(placeholder, at))
+          words.replace(at, placeholder.size(), path);
+      return words;
+    };
+    for (const char* folder : {".cache", ".local/share", "Documents", "code/work"}) makeDirs(home / folder);
+    makeDirs(dir / "data/code/x");
+    makeDirs(dir / "disk/work");
+    makeDirs(dir / "disk/code/work");
+    for (const auto& [link, target] : c.links) {
+      makeDirs(named(target));
+      fs::remove_all(named(link));
+      fs::create_directory_symlink(named(target), named(link));
+    }
+    platform::userRoots();  // as main resolves them at start
+    platform::userFolders();
+    for (const auto& root : c.asked) platform::trustedRoot(named(root));
+
+    for (const auto& [name, answer] : c.answers) {
+      SCOPED_TRACE(name);
+      const platform::TrustedRoot root = platform::trustedRoot(named(name));
+      if (answer == "followed") {
+        EXPECT_TRUE(root.followed()) << root.sentence();
+      } else if (answer == "not followed") {
+        EXPECT_FALSE(root.followed());
+        EXPECT_FALSE(root.refused()) << root.sentence();
+      } else {
+        EXPECT_EQ(root.refusal, Failure{shown(answer)});
+        EXPECT_EQ(root.link, named(name));
+        EXPECT_EQ(HeldItem::reach(named(name) + "/x").parent.failure().kind, Kind::untrusted);
+      }
+    }
+  }
+}
+
+// A home reached through a link the system made (/home → /var/home) is followed, and the roots in
+// it with it: they lie where their names say.
+TEST(Roots, TheRootsOfAHomeReachedThroughALinkAreFollowed) {
+  TempDir dir;
+  makeDirs(dir / "var/home/me/.cache");
+  makeDirs(dir / "var/home/me/.local/share");
+  fs::create_directory_symlink(dir / "var/home", dir / "home");
+  ScopedEnv homeVariable("HOME", dir / "home/me");
+  ScopedEnv cache("XDG_CACHE_HOME", std::nullopt), data("XDG_DATA_HOME", std::nullopt);
+  for (const platform::TrustedRoot& root : platform::userRoots()) {
+    SCOPED_TRACE(root.name);
+    EXPECT_TRUE(root.followed()) << root.sentence();
+    EXPECT_EQ(root.real, dir / ("var/home/me" + root.name.substr((dir / "home/me").size())));
+  }
+  EXPECT_EQ(HeldItem::reach(dir / "home/me/.cache/x").parent.path(), dir / "var/home/me/.cache");
 }
 
 // The root is resolved once: a link that takes a folder's place afterwards, at the root's own name

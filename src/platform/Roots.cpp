@@ -1,11 +1,11 @@
 #include "platform/Roots.h"
 
 #include <fcntl.h>
-#include <grp.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <deque>
 #include <map>
@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/Paths.h"
+#include "platform/Writers.h"
 
 namespace orvane::platform {
 
@@ -21,33 +22,45 @@ namespace {
 // A link to a link to … is followed this far, as the kernel follows links (ELOOP past 40).
 constexpr int linkLimit = 40;
 
-// Resolving may happen on any thread: the password and group databases are read with the
-// reentrant calls.
-std::optional<std::string> userNameOf(uid_t uid) {
+// Resolving may happen on any thread: the password database is read with the reentrant call.
+std::string ownerName(uid_t uid) {
   std::vector<char> buffer(16384);
   passwd entry{};
   passwd* found = nullptr;
   if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
-    return std::nullopt;
-  return std::string(found->pw_name);
+    return "user " + std::to_string(uid);
+  return found->pw_name;
 }
 
-std::string ownerName(uid_t uid) { return userNameOf(uid).value_or("user " + std::to_string(uid)); }
+// Why a folder on the way leaves the root to someone other than the user or root.
+struct Doubt {
+  enum class Kind { owner, others, unknown } kind;
+  std::string folder;
+  std::string owner;  // the owner's name, for Kind::owner
+};
 
-// A group named as the user and listing no one else (the user groups that Debian and Ubuntu make,
-// in which a umask of 002 leaves folders group-writable) is the user.
-bool usersOwnGroup(gid_t gid, uid_t uid) {
-  const auto name = userNameOf(uid);
-  if (!name) return false;
-  std::vector<char> buffer(65536);
-  group entry{};
-  group* found = nullptr;
-  if (::getgrgid_r(gid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->gr_name ||
-      *name != found->gr_name)
-    return false;
-  for (char** member = found->gr_mem; member && *member; ++member)
-    if (*name != *member) return false;
-  return true;
+// Said of the folders up to a link: someone else could have made it.
+std::string madeBySomeoneElse(const Doubt& doubt) {
+  const std::string made = ", so someone else could have made it";
+  switch (doubt.kind) {
+    case Doubt::Kind::owner: return doubt.folder + " belongs to " + doubt.owner + made;
+    case Doubt::Kind::others: return doubt.folder + " can be written by other users" + made;
+    case Doubt::Kind::unknown: break;
+  }
+  return "who may write in " + doubt.folder + " can't be told" + made;
+}
+
+// Said of the folders after the last link, down to the root's real folder `real`: someone else
+// could rename the user's folder into the name it leads to, or change what is in it.
+std::string changedBySomeoneElse(const Doubt& doubt, const std::string& real) {
+  const std::string where = "it leads " + std::string(doubt.folder == real ? "to " : "through ") + doubt.folder;
+  const std::string change = ", so someone else could change what is there";
+  switch (doubt.kind) {
+    case Doubt::Kind::owner: return where + ", which belongs to " + doubt.owner + change;
+    case Doubt::Kind::others: return where + ", which can be written by other users" + change;
+    case Doubt::Kind::unknown: break;
+  }
+  return where + ", where who may write can't be told";
 }
 
 // A folder held on the way, with what it was when it was opened.
@@ -89,18 +102,22 @@ class Way {
     return true;
   }
 
-  // Why someone other than the user or root could have put a link in the last folder; empty
-  // when no one could.
-  std::string whoElseCouldWrite(uid_t uid) const {
+  // The first folder from "/" to the last in which someone other than the user or root could put
+  // or rename something. A folder above the last may be sticky, as /tmp is: no one else can then
+  // rename the user's folder in it. Absent when there is none.
+  std::optional<Doubt> doubt(uid_t uid) const {
     for (std::size_t i = 0; i < folders_.size(); ++i) {
       const Folder& folder = folders_[i];
       const struct stat& st = folder.status;
-      if (st.st_uid != uid && st.st_uid != 0) return folder.path + " belongs to " + ownerName(st.st_uid);
-      const bool others = (st.st_mode & S_IWOTH) || ((st.st_mode & S_IWGRP) && !usersOwnGroup(st.st_gid, uid));
-      const bool holdsTheLink = i + 1 == folders_.size();
-      if (others && (holdsTheLink || !(st.st_mode & S_ISVTX))) return folder.path + " can be written by other users";
+      if (st.st_uid != uid && st.st_uid != 0) return Doubt{Doubt::Kind::owner, folder.path, ownerName(st.st_uid)};
+      if (i + 1 < folders_.size() && (st.st_mode & S_ISVTX)) continue;
+      switch (othersMayWrite(folder.fd, st, uid)) {
+        case OthersWrite::no: break;
+        case OthersWrite::yes: return Doubt{Doubt::Kind::others, folder.path, ""};
+        case OthersWrite::unknown: return Doubt{Doubt::Kind::unknown, folder.path, ""};
+      }
     }
-    return {};
+    return std::nullopt;
   }
 
  private:
@@ -128,6 +145,21 @@ struct Resolution {
   std::string firstLink;  // the first link followed, by its real path
 };
 
+// The root's link `link` isn't followed, and why.
+void refuse(Resolution& result, const std::string& link, const std::string& why) {
+  result.root = {.name = result.root.name, .real = result.root.name, .link = link, .refusal = Failure{why}};
+  result.settled = true;
+}
+
+// The links followed end at `real`, held by `way` up to it (or, where the rest isn't there yet, up
+// to the last folder that is): whoever else may write in a folder on that side of them could
+// rename the user's folder into the name they lead to, or change what is in it.
+void leadsTo(Resolution& result, const Way& way, uid_t uid, const std::string& real) {
+  if (const auto doubt = way.doubt(uid)) return refuse(result, result.firstLink, changedBySomeoneElse(*doubt, real));
+  result.root.real = real;
+  result.settled = true;
+}
+
 Resolution resolve(const std::string& name) {
   Resolution result{.root = {.name = name, .real = name}};
   if (name.empty() || name[0] != '/') return result;
@@ -150,20 +182,16 @@ Resolution resolve(const std::string& name) {
       // walks go where it leads once it is there; without one, the root is resolved again later.
       std::string real = joinPath(way.last().path, part);
       for (const auto& rest : pending) real = joinPath(real, rest);
-      if (links > 0) {
-        result.root.real = real;
-        result.settled = true;
-      }
+      if (links > 0) leadsTo(result, way, uid, real);
       return result;
     }
     if (S_ISLNK(st.st_mode)) {
-      std::string why = way.whoElseCouldWrite(uid);
+      const auto doubt = way.doubt(uid);
+      std::string why = doubt ? madeBySomeoneElse(*doubt) : "";
       if (why.empty() && ++links > linkLimit) why = "it leads through more than " + std::to_string(linkLimit) + " links";
       const auto target = why.empty() ? linkText(way.last().fd, part) : std::nullopt;
       if (!why.empty() || !target) {
-        result.root = {.name = name, .real = name, .link = joinPath(way.last().path, part),
-                       .refusal = Failure{why.empty() ? "it can't be read" : why + ", so someone else could have made it"}};
-        result.settled = true;
+        refuse(result, joinPath(way.last().path, part), why.empty() ? "it can't be read" : why);
         return result;
       }
       if (result.firstLink.empty()) result.firstLink = joinPath(way.last().path, part);
@@ -176,14 +204,18 @@ Resolution resolve(const std::string& name) {
     if (!S_ISDIR(st.st_mode) || !way.enter(part)) return result;
   }
   if (!way.held()) return result;
-  if (links > 0) result.root.real = way.last().path;
-  result.settled = true;
+  if (links > 0) leadsTo(result, way, uid, way.last().path);
+  else result.settled = true;
   return result;
 }
 
+// The roots resolved so far. Each settled root is kept as its links lead; a followed one is then
+// compared with all the others, and that judgement is kept until another root settles.
 struct Registry {
   std::mutex lock;
-  std::map<std::string, TrustedRoot> roots;
+  std::map<std::string, Resolution> resolved;
+  std::map<std::string, TrustedRoot> judged;
+  unsigned long generation = 0;  // counts the roots settled, so a judgement made meanwhile isn't kept
 };
 
 // Never destroyed: threads still walking while the process ends (a worker joined by a static's
@@ -197,6 +229,151 @@ bool sameOrInside(const std::string& path, const std::string& folder) {
   return path == folder || isInside(path, folder);
 }
 
+// `name` resolved as its links lead, before it is compared with the other roots; kept once settled
+// when `keep` is set.
+Resolution resolution(const std::string& name, bool keep = true) {
+  Registry& kept = registry();
+  {
+    std::lock_guard guard(kept.lock);
+    if (auto found = kept.resolved.find(name); found != kept.resolved.end()) return found->second;
+  }
+  // Resolved outside the lock: two threads asking at once find the same folders.
+  Resolution fresh = resolve(name);
+  if (!fresh.settled || !keep) return fresh;
+  std::lock_guard guard(kept.lock);
+  const auto [at, added] = kept.resolved.emplace(name, std::move(fresh));
+  if (added) {
+    kept.judged.clear();
+    ++kept.generation;
+  }
+  return at->second;
+}
+
+// A root of the user's, and what a refusal calls it.
+struct UserRoot {
+  std::string name;
+  std::string what;  // "your data folder"
+  // Roots of one kind may share folders: the walks treat what is in them alike. Desktop,
+  // Documents and Downloads are one kind (a user may link two of them to one folder), as the
+  // project roots are another (one may be a link to another, or lie in it); each base folder is a
+  // kind of its own.
+  std::string kind;
+};
+
+// The home folder and the XDG base folders as the environment names them now.
+std::vector<UserRoot> baseRoots() {
+  std::vector<UserRoot> roots;
+  const std::pair<std::string, const char*> named[] = {{homeDir(), "your home folder"},
+                                                       {cacheHome(), "your cache folder"},
+                                                       {dataHome(), "your data folder"},
+                                                       {configHome(), "your settings folder"},
+                                                       {stateHome(), "your state folder"}};
+  for (const auto& [name, what] : named)
+    if (!name.empty() && name != "/") roots.push_back({name, what, what});
+  return roots;
+}
+
+// ~/Desktop, ~/Documents and ~/Downloads.
+std::vector<UserRoot> homeFolderRoots() {
+  std::vector<UserRoot> roots;
+  if (const std::string home = homeDir(); !home.empty() && home != "/")
+    for (const std::string name : {"Desktop", "Documents", "Downloads"})
+      roots.push_back({joinPath(home, name), "your " + name + " folder", "the home's folders"});
+  return roots;
+}
+
+bool leadsElsewhere(const TrustedRoot& root, const std::string& home, const std::string& realHome) {
+  if (!root.followed() || root.name == home) return false;
+  if (!isInside(root.name, home)) return true;
+  return root.real != joinPath(realHome, root.name.substr(home.size() + 1));
+}
+
+// A root as the others are compared with it.
+struct Compared {
+  std::string name, real;  // `real` as its links lead, before the roots are compared
+  std::string what, kind;  // as UserRoot's; both empty for a root that isn't one of the user's: a project root
+  bool leads = false;      // a link of its own takes it elsewhere: it is judged
+};
+
+enum class Overlap { none, holds, inside };
+
+// How `root`'s real folder stands to `other`'s where their names don't say so: it is the other's
+// or holds it, or it lies inside it. Then one root's entries are another's folders (~/.cache made a
+// link to ~/.local/share would clean the data folder's keyrings as caches), or the other's folder
+// is an entry of it. A root named inside another may lie anywhere in it but not at or above it; a
+// root named above another may hold it anywhere but not lie in it.
+Overlap overlap(const Compared& root, const Compared& other) {
+  if (root.kind == other.kind) return Overlap::none;
+  const bool namedInside = isInside(root.name, other.name), namedAbove = isInside(other.name, root.name);
+  if (root.real == other.real || (isInside(other.real, root.real) && !namedAbove)) return Overlap::holds;
+  if (isInside(root.real, other.real) && !namedInside) return Overlap::inside;
+  return Overlap::none;
+}
+
+std::string overlapWords(const Compared& root, const Compared& other) {
+  const std::string what = other.what.empty() ? "one of your project roots" : other.what;
+  if (root.real == other.real) return "it leads to " + other.real + ", " + what;
+  if (isInside(root.real, other.real)) return "it leads into " + other.real + ", " + what;
+  return "it leads to " + root.real + ", which holds " + (other.what.empty() ? other.real + ", " + what : what);
+}
+
+// Why `root` can't lead where it does, among `all` the roots (itself too); absent when it can.
+// First a root that leads to another's folder or above it; then one that leads inside another's,
+// compared with where that one's walks go: a root refused for what it holds no longer holds it.
+std::optional<std::string> overlapWith(const Compared& root, const std::vector<Compared>& all) {
+  const auto holdsAnother = [&](const Compared& some) {
+    return some.leads && std::any_of(all.begin(), all.end(), [&](const Compared& other) {
+      return overlap(some, other) == Overlap::holds;
+    });
+  };
+  for (const Compared& other : all)
+    if (overlap(root, other) == Overlap::holds) return overlapWords(root, other);
+  for (Compared other : all) {
+    if (holdsAnother(other)) other.real = other.name;
+    if (overlap(root, other) == Overlap::inside) return overlapWords(root, other);
+  }
+  return std::nullopt;
+}
+
+// `found` as the other roots leave it, and the registry's generation it was compared with. It is
+// compared with each of the user's roots, resolved here where they weren't yet (but not kept: a
+// walk that asks adds no root), and with every other root resolved so far; a root that settles
+// later has the judgements made again. So the order in which roots are first asked for changes no
+// answer once main has resolved them all at start.
+std::pair<TrustedRoot, unsigned long> judged(const Resolution& found) {
+  const std::string home = homeDir();
+  const std::string realHome = resolution(home).root.real;
+  std::vector<Compared> all;
+  const auto take = [&](const TrustedRoot& root, const std::string& what, const std::string& kind) {
+    if (root.name == "/") return;
+    for (const Compared& known : all)
+      if (known.name == root.name) return;
+    all.push_back({root.name, root.real, what, kind, leadsElsewhere(root, home, realHome)});
+  };
+  for (const auto& roots : {baseRoots(), homeFolderRoots()})
+    for (const UserRoot& user : roots) take(resolution(user.name, false).root, user.what, user.kind);
+  take(found.root, "", "");
+  Registry& kept = registry();
+  unsigned long generation = 0;
+  {
+    std::lock_guard guard(kept.lock);
+    generation = kept.generation;
+    for (const auto& [name, resolved] : kept.resolved) take(resolved.root, "", "");
+  }
+  TrustedRoot root = found.root;
+  const auto self = std::find_if(all.begin(), all.end(), [&](const Compared& some) { return some.name == root.name; });
+  if (self == all.end() || !self->leads) return {root, generation};
+  if (auto why = overlapWith(*self, all))
+    root = {.name = root.name, .real = root.name, .link = found.firstLink, .refusal = Failure{std::move(*why)}};
+  return {root, generation};
+}
+
+std::vector<TrustedRoot> rootsOf(const std::vector<UserRoot>& roots) {
+  std::vector<TrustedRoot> trusted;
+  for (const UserRoot& root : roots) trusted.push_back(trustedRoot(root.name));
+  return trusted;
+}
+
 }  // namespace
 
 std::string TrustedRoot::sentence() const {
@@ -205,62 +382,40 @@ std::string TrustedRoot::sentence() const {
 }
 
 TrustedRoot trustedRoot(const std::string& name) {
+  const Resolution found = resolution(name);
+  if (!found.root.followed()) return found.root;
   Registry& kept = registry();
   {
     std::lock_guard guard(kept.lock);
-    if (auto found = kept.roots.find(name); found != kept.roots.end()) return found->second;
+    if (auto judgement = kept.judged.find(name); judgement != kept.judged.end()) return judgement->second;
   }
-  // Resolved outside the lock: two threads asking at once find the same folders.
-  Resolution resolution = resolve(name);
-  // A root other than the home that leads to the home folder or a folder holding it would make
-  // the home's own folders its entries, two levels below which everything may go.
-  TrustedRoot& root = resolution.root;
-  if (const std::string home = homeDir(); root.followed() && name != home) {
-    const std::string realHome = trustedRoot(home).real;
-    if (root.real == "/" || root.real == realHome || isInside(realHome, root.real)) {
-      root.refusal = Failure{"it leads to " + root.real + ", which holds your home folder"};
-      root.link = resolution.firstLink;
-      root.real = name;
-    }
-  }
-  if (!resolution.settled) return resolution.root;
+  auto [root, generation] = judged(found);
+  if (!found.settled) return root;
   std::lock_guard guard(kept.lock);
-  return kept.roots.emplace(name, std::move(resolution.root)).first->second;
+  if (kept.generation == generation) kept.judged.emplace(name, root);
+  return root;
 }
 
-std::vector<TrustedRoot> userRoots() {
-  std::vector<TrustedRoot> roots;
-  for (const std::string& name : {homeDir(), cacheHome(), dataHome(), configHome(), stateHome()})
-    if (!name.empty() && name != "/") roots.push_back(trustedRoot(name));
-  return roots;
-}
+std::vector<TrustedRoot> userRoots() { return rootsOf(baseRoots()); }
 
-std::vector<TrustedRoot> userFolders() {
-  std::vector<TrustedRoot> roots;
-  if (const std::string home = homeDir(); !home.empty() && home != "/")
-    for (const char* name : {"Desktop", "Documents", "Downloads"}) roots.push_back(trustedRoot(joinPath(home, name)));
-  return roots;
-}
+std::vector<TrustedRoot> userFolders() { return rootsOf(homeFolderRoots()); }
 
 bool linksElsewhere(const TrustedRoot& root) {
-  if (!root.followed()) return false;
   const std::string home = homeDir();
-  if (root.name == home) return false;
-  if (!isInside(root.name, home)) return true;
-  return root.real != joinPath(trustedRoot(home).real, root.name.substr(home.size() + 1));
+  return leadsElsewhere(root, home, resolution(home).root.real);
 }
 
 std::optional<TrustedRoot> rootHolding(const std::string& path) {
-  std::optional<TrustedRoot> innermost;
-  const auto take = [&](const TrustedRoot& root) {
-    const bool holds = root.name != "/" && sameOrInside(path, root.name);
-    if (holds && (!innermost || root.name.size() > innermost->name.size())) innermost = root;
-  };
-  if (const std::string home = homeDir(); !home.empty()) trustedRoot(home);
-  Registry& kept = registry();
-  std::lock_guard guard(kept.lock);
-  for (const auto& [name, root] : kept.roots) take(root);
-  return innermost;
+  if (const std::string home = homeDir(); !home.empty()) resolution(home);
+  std::optional<std::string> innermost;
+  {
+    Registry& kept = registry();
+    std::lock_guard guard(kept.lock);
+    for (const auto& [name, resolved] : kept.resolved)
+      if (name != "/" && sameOrInside(path, name) && (!innermost || name.size() > innermost->size())) innermost = name;
+  }
+  if (!innermost) return std::nullopt;
+  return trustedRoot(*innermost);
 }
 
 std::optional<TrustedRoot> unfollowedRootHolding(const std::string& path) {

@@ -12,20 +12,27 @@
 // bigger disk, ~/Downloads to /mnt/data/Downloads, ~/code to /mnt/data/code. A link on the
 // way to a root is followed once, when the root is resolved (main resolves them all at start, a
 // listing of project roots resolves those it names), and only when no one but the user or root
-// could have made it: every folder on the way to the link, and the link's own folder, belongs to
-// the user or root, and no one else may write in it (a folder above the link's own may be sticky,
-// like /tmp: no one else can then rename the user's folder in it; a group the user alone makes up
-// counts as the user). The folder the link named becomes the root's real folder, which walks go
-// to, following no link below it; a link someone else could have made is not followed, and a walk
-// to the root stops there, saying why. A walk never resolves a root itself (but the home, which
-// it resolves as it always has): a link that appears after the listing stops it.
+// could have made it or could change where it leads: every folder from "/" to the link's own, and
+// from "/" to the folder the links lead to, that one included, belongs to the user or root, and
+// no one else may write in it as the kernel decides it (platform/Writers.h: the mode, the access
+// list, every member of a group that may write; a group the user alone makes up counts as the
+// user). A folder above the link's own, or above the folder it leads to, may be sticky, like /tmp:
+// no one else can then rename the user's folder in it. The folder the links lead to becomes the
+// root's real folder, which walks go to, following no link below it. Nor is a link followed that
+// takes a root to another root's real folder, into it or above it, where their names don't say so
+// (~/.cache made a link to ~/.local/share, whose keyrings would be cleaned as caches), but between
+// roots of one kind (Desktop, Documents and Downloads; the project roots), which are walked alike.
+// A walk to a root whose link isn't followed stops there, saying why. A walk never resolves a root
+// itself (but the home, which it resolves as it always has): a link that appears after the listing
+// stops it.
 namespace orvane::platform {
 
 struct TrustedRoot {
   std::string name;     // as the user names it, absolute and plain: /home/me/.cache
   std::string real;     // where walks go for it: what the links on the way named, else `name`
   std::string link;     // the link on the way that isn't followed (its real path); empty when none
-  // Why it isn't: "/tmp/box can be written by other users", a part of sentence(); absent when none.
+  // Why it isn't, a part of sentence(): "/tmp/box can be written by other users, so someone else
+  // could have made it", "it leads to /home/me/.local/share, your data folder"; absent when none.
   std::optional<Failure> refusal;
 
   bool followed() const { return !refusal && real != name; }
@@ -36,7 +43,9 @@ struct TrustedRoot {
 };
 
 // `name` resolved as the header says, the first time it is asked for, and kept for the process; a
-// root that isn't there yet, with no link on its way, is resolved again until it is.
+// root that isn't there yet, with no link on its way, is resolved again until it is. A followed
+// root is compared with the user's roots and every other root resolved so far, and again once
+// another root is resolved, so the order in which they are first asked for changes no answer.
 TrustedRoot trustedRoot(const std::string& name);
 
 // The home folder and the XDG base folders (cache, data, config, state) as the environment names

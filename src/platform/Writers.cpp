@@ -1,0 +1,207 @@
+#include "platform/Writers.h"
+
+#include <fcntl.h>
+#include <grp.h>
+#include <pwd.h>
+#include <sys/xattr.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace orvane::platform {
+
+namespace {
+
+// Buffers for the databases and the access list grow to this and no further.
+constexpr std::size_t bufferLimit = 1 << 20;
+
+// The access list as the kernel hands it over in system.posix_acl_access (linux/posix_acl_xattr.h):
+// a little-endian version, 2, then entries of a tag, permissions and an id.
+constexpr std::uint32_t aclVersion = 2;
+constexpr std::size_t aclHeader = 4, aclEntrySize = 8;
+constexpr std::uint16_t namedUser = 0x02, owningGroup = 0x04, namedGroup = 0x08, aclMask = 0x10, aclOther = 0x20;
+constexpr std::uint16_t aclWrite = 2;
+
+struct AclEntry {
+  std::uint16_t tag;
+  std::uint16_t permissions;
+  std::uint32_t id;
+};
+
+std::uint32_t littleEndian(const unsigned char* bytes, int count) {
+  std::uint32_t value = 0;
+  for (int i = count - 1; i >= 0; --i) value = value << 8 | bytes[i];
+  return value;
+}
+
+// The attribute `get` reads into a buffer it is given; absent with errno set when it can't be read.
+std::optional<std::vector<unsigned char>> attribute(const std::function<ssize_t(void*, std::size_t)>& get) {
+  std::vector<unsigned char> bytes(aclHeader + 16 * aclEntrySize);
+  for (;;) {
+    const ssize_t length = get(bytes.data(), bytes.size());
+    if (length >= 0) {
+      bytes.resize(static_cast<std::size_t>(length));
+      return bytes;
+    }
+    if (errno != ERANGE || bytes.size() >= bufferLimit) return std::nullopt;
+    bytes.resize(bytes.size() * 4);
+  }
+}
+
+// The folder's access list; empty where it has none beyond its mode (or its file system keeps
+// none); absent when it can't be read or isn't in the kernel's format.
+std::optional<std::vector<AclEntry>> accessList(int folder) {
+  constexpr const char* name = "system.posix_acl_access";
+  // Through /proc the descriptor itself is asked, O_PATH or not, with no right to read the folder
+  // needed; a system without /proc opens the folder to read it.
+  const std::string held = "/proc/self/fd/" + std::to_string(folder);
+  auto bytes = attribute([&](void* buffer, std::size_t size) { return ::getxattr(held.c_str(), name, buffer, size); });
+  if (!bytes && errno == ENOENT) {
+    const int readable = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (readable < 0) return std::nullopt;
+    bytes = attribute([&](void* buffer, std::size_t size) { return ::fgetxattr(readable, name, buffer, size); });
+    const int error = errno;
+    ::close(readable);
+    errno = error;
+  }
+  if (!bytes) {
+    if (errno == ENODATA || errno == ENOTSUP || errno == EOPNOTSUPP) return std::vector<AclEntry>{};
+    return std::nullopt;
+  }
+  if (bytes->size() < aclHeader || (bytes->size() - aclHeader) % aclEntrySize != 0 ||
+      littleEndian(bytes->data(), 4) != aclVersion)
+    return std::nullopt;
+  std::vector<AclEntry> entries;
+  for (std::size_t at = aclHeader; at < bytes->size(); at += aclEntrySize) {
+    const unsigned char* entry = bytes->data() + at;
+    entries.push_back({.tag = static_cast<std::uint16_t>(littleEndian(entry, 2)),
+                       .permissions = static_cast<std::uint16_t>(littleEndian(entry + 2, 2)),
+                       .id = littleEndian(entry + 4, 4)});
+  }
+  return entries;
+}
+
+// A database entry read with a reentrant call `read` into a buffer that grows as it asks; absent
+// when there is none, `failed` set when it couldn't be read.
+template <typename Entry>
+std::optional<std::pair<Entry, std::vector<char>>> lookUp(const std::function<int(Entry*, char*, std::size_t, Entry**)>& read,
+                                                           bool& failed) {
+  failed = false;
+  std::pair<Entry, std::vector<char>> kept{Entry{}, std::vector<char>(16384)};
+  for (;;) {
+    Entry* found = nullptr;
+    const int error = read(&kept.first, kept.second.data(), kept.second.size(), &found);
+    if (error == ERANGE && kept.second.size() < bufferLimit) {
+      kept.second.resize(kept.second.size() * 4);
+      continue;
+    }
+    if (error == 0 && found) return kept;  // moved: the entry's texts stay in its buffer
+    failed = error != 0 && error != ENOENT;
+    return std::nullopt;
+  }
+}
+
+std::optional<std::pair<passwd, std::vector<char>>> accountOf(uid_t uid, bool& failed) {
+  return lookUp<passwd>([uid](passwd* entry, char* buffer, std::size_t size, passwd** found) {
+    return ::getpwuid_r(uid, entry, buffer, size, found);
+  }, failed);
+}
+
+// Whether an account other than `user` has `gid` as its primary group; absent when the accounts
+// can't be listed. They are listed through NSS as the kernel's callers (login, su, sshd) find them:
+// /etc/passwd, and the accounts of LDAP, SSSD, NIS or systemd's user records where NSS is set up
+// to enumerate them (SSSD and many LDAP set-ups don't, and list none of theirs).
+std::optional<bool> anothersPrimaryGroup(gid_t gid, uid_t user) {
+  // setpwent and getpwent_r share one place in the databases for the whole process.
+  static std::mutex walking;
+  std::lock_guard guard(walking);
+  ::setpwent();
+  std::vector<char> buffer(16384);
+  std::optional<bool> another = false;
+  for (;;) {
+    passwd entry{};
+    passwd* found = nullptr;
+    const int error = ::getpwent_r(&entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < bufferLimit) {
+      buffer.resize(buffer.size() * 4);  // the same entry is read again
+      continue;
+    }
+    if (error == ENOENT || (error == 0 && !found)) break;
+    if (error != 0) {
+      another = std::nullopt;
+      break;
+    }
+    if (found->pw_gid == gid && found->pw_uid != user) {
+      another = true;
+      break;
+    }
+  }
+  ::endpwent();
+  return another;
+}
+
+// Whether `gid` is the user's own group: named as the user, listing no one but the user (an account
+// of the user's id under another name is the user), and no one else's primary group.
+OthersWrite groupOthers(gid_t gid, uid_t user) {
+  bool failed = false;
+  const auto account = accountOf(user, failed);
+  if (failed) return OthersWrite::unknown;
+  if (!account || !account->first.pw_name) return OthersWrite::yes;
+  const std::string userName = account->first.pw_name;
+  const auto group = lookUp<struct group>([gid](struct group* entry, char* buffer, std::size_t size, struct group** found) {
+    return ::getgrgid_r(gid, entry, buffer, size, found);
+  }, failed);
+  if (failed) return OthersWrite::unknown;
+  if (!group || !group->first.gr_name || userName != group->first.gr_name) return OthersWrite::yes;
+  for (char** member = group->first.gr_mem; member && *member; ++member) {
+    if (userName == *member) continue;
+    const std::string name = *member;
+    const auto listed = lookUp<passwd>([&name](passwd* entry, char* buffer, std::size_t size, passwd** found) {
+      return ::getpwnam_r(name.c_str(), entry, buffer, size, found);
+    }, failed);
+    if (failed) return OthersWrite::unknown;
+    if (!listed || listed->first.pw_uid != user) return OthersWrite::yes;
+  }
+  const auto another = anothersPrimaryGroup(gid, user);
+  if (!another) return OthersWrite::unknown;
+  return *another ? OthersWrite::yes : OthersWrite::no;
+}
+
+// The worse of two answers: anyone else beats not knowing, which beats no one.
+OthersWrite worse(OthersWrite a, OthersWrite b) {
+  if (a == OthersWrite::yes || b == OthersWrite::yes) return OthersWrite::yes;
+  if (a == OthersWrite::unknown || b == OthersWrite::unknown) return OthersWrite::unknown;
+  return OthersWrite::no;
+}
+
+}  // namespace
+
+OthersWrite othersMayWrite(int folder, const struct stat& status, uid_t user) {
+  if (status.st_mode & S_IWOTH) return OthersWrite::yes;
+  const auto entries = accessList(folder);
+  if (!entries) return OthersWrite::unknown;
+  if (entries->empty()) return (status.st_mode & S_IWGRP) ? groupOthers(status.st_gid, user) : OthersWrite::no;
+  std::uint16_t mask = 07;
+  for (const AclEntry& entry : *entries)
+    if (entry.tag == aclMask) mask = entry.permissions;
+  OthersWrite answer = OthersWrite::no;
+  for (const AclEntry& entry : *entries) {
+    const bool writes = entry.permissions & aclWrite;
+    const bool masked = entry.tag == namedUser || entry.tag == owningGroup || entry.tag == namedGroup;
+    if (!writes || (masked && !(mask & aclWrite))) continue;
+    if (entry.tag == aclOther) return OthersWrite::yes;
+    if (entry.tag == namedUser && entry.id != user && entry.id != 0) return OthersWrite::yes;
+    if (entry.tag == owningGroup) answer = worse(answer, groupOthers(status.st_gid, user));
+    if (entry.tag == namedGroup) answer = worse(answer, groupOthers(entry.id, user));
+    if (answer == OthersWrite::yes) return answer;
+  }
+  return answer;
+}
+
+}  // namespace orvane::platform
