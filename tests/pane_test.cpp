@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -14,7 +15,10 @@
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
+#include "fixtures/TrashHome.h"
 #include "platform/Format.h"
+#include "platform/Paths.h"
+#include "providers/general/SmartClean.h"
 #include "sources/Pane.h"
 
 using namespace orvane;
@@ -371,6 +375,64 @@ TEST_F(PaneTest, AListingAfterACleanKeepsTheTicksTheUserLeft) {
   for (const auto& shown : pane.groups()[0]->items()) ticks[shown.id] = shown.selected;
   EXPECT_EQ(ticks, (std::map<std::string, bool>{
                        {"stayed", false}, {"unticked", false}, {"ticked", true}, {"warns", true}, {"new", true}}));
+}
+
+// The user leaves a's tick and takes c's; another program deletes b and makes another under its
+// name, and the list reloads as a change made elsewhere sets it off. The newcomer is not the item
+// the user ticked: it shows unticked, whatever the screen's default, and at the end of its group,
+// as anything new does; the items listed again keep their ticks and their places. So on a screen
+// that lists by path, and on Smart Clean's Trash, whose items a file manager's next "b" can take.
+TEST_F(PaneTest, ATickStaysOnTheItemItWasPutOn) {
+  TrashHome t;  // Smart Clean lists its home's Trash alone
+  struct Case {
+    const char* what;
+    std::string folder;  // where a, b and c are
+    Provider provider;
+  };
+  const std::string caches = t.home / "cache";
+  const Case cases[] = {
+      {"listed by path", caches,
+       [caches] {
+         std::vector<OrvItem> items;
+         for (const char* name : {"a", "b", "c"})
+           items.push_back(item(caches + "/" + name, 5, true, OrvAction::removePaths({caches + "/" + name})));
+         return ProviderResult{{group("g", std::move(items))}};
+       }},
+      {"Smart Clean's Trash", t.files(), [] { return SmartClean::load(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"a", "b", "c"}) writeFile(c.folder + "/" + name, std::string(4096, name[0]));
+    CleanupList pane(c.provider, std::nullopt);
+    loadAndWait(pane);
+    // The rows of the group that lists the folder: each by its name, and whether it is ticked.
+    const auto rows = [&] {
+      std::vector<std::pair<std::string, bool>> shown;
+      for (const auto& group : pane.groups())
+        for (const auto& listed : group->items())
+          if (listed.id.starts_with(c.folder + "/")) shown.emplace_back(platform::lastComponent(listed.id), listed.selected);
+      return shown;
+    };
+    auto before = rows();
+    ASSERT_EQ(before.size(), 3u);
+    for (const auto& group : pane.groups()) {
+      auto items = group->items();
+      for (auto& listed : items)
+        if (listed.id == c.folder + "/c") listed.selected = false;
+      group->setItems(std::move(items));
+    }
+
+    std::filesystem::remove(c.folder + "/b");
+    writeFile(c.folder + "/b", "another b");
+    pane.follow({.changed = {c.folder + "/b"}});
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !pane.loading(); }));
+    std::vector<std::pair<std::string, bool>> expected;
+    for (const auto& [name, ticked] : before)
+      if (name != "b") expected.emplace_back(name, name == "a");
+    expected.emplace_back("b", false);
+    EXPECT_EQ(rows(), expected);
+    std::filesystem::remove_all(c.folder);
+  }
 }
 
 TEST_F(PaneTest, RefusedWhenEmptyOrBusy) {
