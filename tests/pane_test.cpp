@@ -435,22 +435,29 @@ TEST_F(PaneTest, ATickStaysOnTheItemItWasPutOn) {
   }
 }
 
-TEST_F(PaneTest, RefusedWhenEmptyOrBusy) {
+// Nothing to remove starts nothing. A removal asked for while another runs (a row's menu stays
+// open meanwhile) is done once that one has ended: the progress counts the items of both, the
+// message tells both, and both completions run at the end.
+TEST_F(PaneTest, ARemovalAskedForWhileAnotherRunsFollowsIt) {
   CleanupList pane(fixed({}), std::nullopt);
   bool called = false;
   pane.perform({}, std::nullopt, [&] { called = true; });
   EXPECT_FALSE(pane.busy());
   std::atomic<bool> release{false};
   bool first = false;
-  pane.perform({item("slow", 1, true, OrvAction::custom([&] {
+  pane.perform({item("slow", 1000, true, OrvAction::custom([&] {
                   while (!release) std::this_thread::sleep_for(1ms);
                   return std::optional<Failure>();
                 }))},
                std::nullopt, [&] { first = true; });
-  pane.perform({plain("x", 1)}, std::nullopt, [&] { called = true; });
+  pane.perform({plain("x", 2000), plain("y", 3000)}, std::nullopt, [&] { called = true; });
+  EXPECT_EQ(pane.progressTotal(), 3);
   release = true;
-  ASSERT_TRUE(MainQueue::runUntil([&] { return first; }));
-  EXPECT_FALSE(called);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return first && called; }));
+  EXPECT_EQ(pane.message(), "Freed " + byteFormatter(6000) + ".");
+  EXPECT_EQ(pane.progress(), 3);
+  EXPECT_EQ(pane.progressTotal(), 0);
+  EXPECT_EQ(History::all().size(), 3u);
   MainQueue::runUntil([&] { return pane.loaded(); });
 }
 

@@ -216,31 +216,55 @@ void CleanupList::follow(const Removals::Change& change) {
 
 void CleanupList::perform(std::vector<OrvItem> items, std::optional<OrvAction> override,
                           std::function<void()> completion) {
-  if (items.empty() || busy_) return;
+  if (items.empty()) return;
+  assign(progressTotal_, progressTotal_ + static_cast<int>(items.size()), "progressTotal");
+  queued_.push_back({std::move(items), std::move(override), std::move(completion)});
+  if (busy_) return;  // it runs once the removal under way has ended
   assign(busy_, true, "busy");
   setProgress(0);
   assign(message_, std::optional<std::string>(), "message");
-  // Removals run to their end even when the model goes meanwhile: only the reports stop. The
-  // work itself touches no member; `this` is for what it posts, which runs while the model lives.
-  life_.start([this, items = std::move(items), override = std::move(override), category = category_,
-               completion = std::move(completion)](const LifeToken::Handle& life) {
+  runNext();
+}
+
+void CleanupList::runNext() {
+  Asked asked = std::move(queued_.front());
+  queued_.pop_front();
+  const int before = progress_;  // what the runs before it did
+  // Removals run to their end even when the model goes meanwhile: only the reports stop, and what
+  // was asked for after them doesn't start. The work itself touches no member; `this` is for what
+  // it posts, which runs while the model lives.
+  life_.start([this, asked = std::move(asked), category = category_, before](const LifeToken::Handle& life) {
+    const auto& items = asked.items;
+    const auto& override = asked.override;
     Road::Plan plan{.parallel = !override && mayRunTogether(items)};
     for (const auto& item : items) plan.items.push_back(override ? extraItem(item, *override) : Road::itemOf(item, category));
-    const Road::Result result = Road::run(plan, [this, &life](std::size_t finished, std::size_t) {
-      life.post([this, finished] { setProgress(static_cast<int>(finished)); });
+    Road::Result result = Road::run(plan, [this, &life, before](std::size_t finished, std::size_t) {
+      life.post([this, before, finished] { setProgress(before + static_cast<int>(finished)); });
     });
     std::set<std::string> acted;
     for (const auto& item : items) acted.insert(item.id);
-    life.post([this, line = resultLine(result), completion, acted = std::move(acted)]() mutable {
-      acted_ = std::move(acted);
-      keepOrder_ = true;
-      assign(busy_, false, "busy");
-      assign(message_, std::optional<std::string>(line), "message");
-      assign(loaded_, false, "loaded");
-      load();
-      if (completion) completion();
+    life.post([this, result = std::move(result), completion = asked.completion, acted = std::move(acted),
+               done = before + static_cast<int>(items.size())]() mutable {
+      acted_.merge(acted);
+      ran_.add(std::move(result));
+      if (completion) completions_.push_back(std::move(completion));
+      setProgress(done);
+      if (!queued_.empty()) return runNext();
+      ended();
     });
   });
+}
+
+void CleanupList::ended() {
+  const std::string line = resultLine(std::exchange(ran_, {}));
+  auto completions = std::exchange(completions_, {});
+  keepOrder_ = true;
+  assign(busy_, false, "busy");
+  assign(progressTotal_, 0, "progressTotal");
+  assign(message_, std::optional<std::string>(line), "message");
+  assign(loaded_, false, "loaded");
+  load();
+  for (const auto& completion : completions) completion();
 }
 
 std::string resultLine(const Road::Result& result) {

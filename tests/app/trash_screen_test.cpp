@@ -882,6 +882,34 @@ struct HeldScreen {
   }
 };
 
+// While a run goes on, a row's menu offers neither Put Back nor Delete Immediately: the model
+// starts no run while another goes on, and would take the answer to nothing.
+TEST(TrashScreenTest, ARowsMenuOffersNoRemovalWhileARunGoesOn) {
+  TrashHome t;
+  for (const std::string name : {"a", "b"}) t.trash(name, t.home / ("back/" + name));
+  HeldScreen screen;
+  auto& [work, model, view] = screen;
+  ASSERT_TRUE(processEventsUntil([&] {
+    work.release();
+    return model.loaded() && !model.loading() && !model.sizing();
+  }));
+  const auto offered = [&](const TrashItem& item) {
+    std::vector<bool> enabled;
+    for (const auto& [title, on] : view.rowMenuEntries(item)) enabled.push_back(on);
+    return enabled;
+  };
+  const TrashItem a = model.items().at(0), b = model.items().at(1);
+  EXPECT_EQ(offered(b), (std::vector<bool>{true, true, true}));
+  model.deleteItems({a}, nullptr);
+  ASSERT_TRUE(model.busy());
+  EXPECT_EQ(offered(b), (std::vector<bool>{false, true, false}));
+  ASSERT_TRUE(processEventsUntil([&] {
+    work.release();
+    return !model.busy() && !model.loading() && !model.sizing();
+  }));
+  EXPECT_EQ(offered(b), (std::vector<bool>{true, true, true}));
+}
+
 // A step of a run shows its progress and nothing else moves: the window looks at no item for it,
 // however many are listed and selected, for a Put Back as for a Delete. Each run here goes on this
 // thread, letting the window take what each item told it before the next starts.

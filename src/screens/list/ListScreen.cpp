@@ -250,7 +250,7 @@ QString ListScreen::caption(const Selection::Summary& summary) const {
                              .loaded = pane.loaded(),
                              .junk = fields_.junk,
                              .progress = pane.progress(),
-                             .selectedCount = summary.selected,
+                             .progressTotal = pane.progressTotal(),
                              .itemCount = summary.items,
                              .scanTime = pane.scanTime(),
                              .cached = pane.loaded() || pane.busy() ? std::nullopt : cachedEntry(pane)});

@@ -277,10 +277,12 @@ void TrashView::setSelected(bool on, int row, bool shift) {
   anchor_ = row;
 }
 
+// While a run goes on the model starts no other (the footer is disabled meanwhile): a row's menu
+// doesn't offer one either, rather than take an answer it would drop.
 std::vector<std::pair<QString, bool>> TrashView::rowMenuEntries(const TrashItem& item) const {
-  return {{TrashTexts::putBack(), item.origin.has_value()},
+  return {{TrashTexts::putBack(), item.origin.has_value() && !model_.busy()},
           {Reveal::entryTitle(), true},
-          {TrashTexts::deleteImmediately(), true}};
+          {TrashTexts::deleteImmediately(), !model_.busy()}};
 }
 
 void TrashView::putBackRow(const TrashItem& item) { model_.putBackShared(sharedTargets(item)); }
@@ -293,7 +295,7 @@ void TrashView::showRowMenu(const TrashItem& item, QPoint global) {
   menu->addAction(entries[0].first, this, [this, item] { putBackRow(item); })->setEnabled(entries[0].second);
   menu->addAction(entries[1].first, this, [path = item.path] { Reveal::inFileManager(path); });
   menu->addSeparator();
-  menu->addAction(entries[2].first, this, [this, item] { deleteRow(item); });
+  menu->addAction(entries[2].first, this, [this, item] { deleteRow(item); })->setEnabled(entries[2].second);
   menu->popup(global);
 }
 
