@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <stdexcept>
@@ -14,7 +15,10 @@
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
+#include "fixtures/TrashHome.h"
 #include "platform/Format.h"
+#include "platform/Paths.h"
+#include "providers/general/SmartClean.h"
 #include "sources/Pane.h"
 
 using namespace orvane;
@@ -373,22 +377,87 @@ TEST_F(PaneTest, AListingAfterACleanKeepsTheTicksTheUserLeft) {
                        {"stayed", false}, {"unticked", false}, {"ticked", true}, {"warns", true}, {"new", true}}));
 }
 
-TEST_F(PaneTest, RefusedWhenEmptyOrBusy) {
+// The user leaves a's tick and takes c's; another program deletes b and makes another under its
+// name, and the list reloads as a change made elsewhere sets it off. The newcomer is not the item
+// the user ticked: it shows unticked, whatever the screen's default, and at the end of its group,
+// as anything new does; the items listed again keep their ticks and their places. So on a screen
+// that lists by path, and on Smart Clean's Trash, whose items a file manager's next "b" can take.
+TEST_F(PaneTest, ATickStaysOnTheItemItWasPutOn) {
+  TrashHome t;  // Smart Clean lists its home's Trash alone
+  struct Case {
+    const char* what;
+    std::string folder;  // where a, b and c are
+    Provider provider;
+  };
+  const std::string caches = t.home / "cache";
+  const Case cases[] = {
+      {"listed by path", caches,
+       [caches] {
+         std::vector<OrvItem> items;
+         for (const char* name : {"a", "b", "c"})
+           items.push_back(item(caches + "/" + name, 5, true, OrvAction::removePaths({caches + "/" + name})));
+         return ProviderResult{{group("g", std::move(items))}};
+       }},
+      {"Smart Clean's Trash", t.files(), [] { return SmartClean::load(); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    for (const char* name : {"a", "b", "c"}) writeFile(c.folder + "/" + name, std::string(4096, name[0]));
+    CleanupList pane(c.provider, std::nullopt);
+    loadAndWait(pane);
+    // The rows of the group that lists the folder: each by its name, and whether it is ticked.
+    const auto rows = [&] {
+      std::vector<std::pair<std::string, bool>> shown;
+      for (const auto& group : pane.groups())
+        for (const auto& listed : group->items())
+          if (listed.id.starts_with(c.folder + "/")) shown.emplace_back(platform::lastComponent(listed.id), listed.selected);
+      return shown;
+    };
+    auto before = rows();
+    ASSERT_EQ(before.size(), 3u);
+    for (const auto& group : pane.groups()) {
+      auto items = group->items();
+      for (auto& listed : items)
+        if (listed.id == c.folder + "/c") listed.selected = false;
+      group->setItems(std::move(items));
+    }
+
+    std::filesystem::remove(c.folder + "/b");
+    writeFile(c.folder + "/b", "another b");
+    pane.follow({.changed = {c.folder + "/b"}});
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !pane.loading(); }));
+    std::vector<std::pair<std::string, bool>> expected;
+    for (const auto& [name, ticked] : before)
+      if (name != "b") expected.emplace_back(name, name == "a");
+    expected.emplace_back("b", false);
+    EXPECT_EQ(rows(), expected);
+    std::filesystem::remove_all(c.folder);
+  }
+}
+
+// Nothing to remove starts nothing. A removal asked for while another runs (a row's menu stays
+// open meanwhile) is done once that one has ended: the progress counts the items of both, the
+// message tells both, and both completions run at the end.
+TEST_F(PaneTest, ARemovalAskedForWhileAnotherRunsFollowsIt) {
   CleanupList pane(fixed({}), std::nullopt);
   bool called = false;
   pane.perform({}, std::nullopt, [&] { called = true; });
   EXPECT_FALSE(pane.busy());
   std::atomic<bool> release{false};
   bool first = false;
-  pane.perform({item("slow", 1, true, OrvAction::custom([&] {
+  pane.perform({item("slow", 1000, true, OrvAction::custom([&] {
                   while (!release) std::this_thread::sleep_for(1ms);
                   return std::optional<Failure>();
                 }))},
                std::nullopt, [&] { first = true; });
-  pane.perform({plain("x", 1)}, std::nullopt, [&] { called = true; });
+  pane.perform({plain("x", 2000), plain("y", 3000)}, std::nullopt, [&] { called = true; });
+  EXPECT_EQ(pane.progressTotal(), 3);
   release = true;
-  ASSERT_TRUE(MainQueue::runUntil([&] { return first; }));
-  EXPECT_FALSE(called);
+  ASSERT_TRUE(MainQueue::runUntil([&] { return first && called; }));
+  EXPECT_EQ(pane.message(), "Freed " + byteFormatter(6000) + ".");
+  EXPECT_EQ(pane.progress(), 3);
+  EXPECT_EQ(pane.progressTotal(), 0);
+  EXPECT_EQ(History::all().size(), 3u);
   MainQueue::runUntil([&] { return pane.loaded(); });
 }
 

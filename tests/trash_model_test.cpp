@@ -72,6 +72,24 @@ class TrashModelTest : public ::testing::Test {
       if (item.name == name) return &item;
     return nullptr;
   }
+
+  // The items listed at `paths`, each ticked as it was listed.
+  static TrashModel::Ticks ticks(const TrashModel& model, const std::set<std::string>& paths) {
+    TrashModel::Ticks chosen;
+    for (const auto& item : model.items())
+      if (paths.count(item.path)) chosen.emplace(item.path, item.identity);
+    return chosen;
+  }
+  static std::set<std::string> pathsOf(const TrashModel::Ticks& ticks) {
+    std::set<std::string> paths;
+    for (const auto& [path, identity] : ticks) paths.insert(path);
+    return paths;
+  }
+  static bool selected(const TrashModel& model, const std::string& path) {
+    for (const auto& item : model.items())
+      if (item.path == path) return model.isSelected(item);
+    return false;
+  }
 };
 
 }  // namespace
@@ -177,15 +195,15 @@ TEST_F(TrashModelTest, SelectionKeepsOnlyListedPathsAfterAReload) {
     TrashModel model;
     loadFully(model);
     if (all) model.selectAll();
-    else model.setSelection({a, b});
+    else model.setSelection(ticks(model, {a, b}));
     EXPECT_EQ(model.selectedCount(), 2u);
-    EXPECT_TRUE(model.isSelected(a) && model.isSelected(b));
+    EXPECT_TRUE(selected(model, a) && selected(model, b));
     std::filesystem::remove(b);
     auto c = t.trash("c", "/x/c");
     loadFully(model);
-    EXPECT_EQ(model.selection(), (std::set<std::string>{a}));
+    EXPECT_EQ(pathsOf(model.selection()), (std::set<std::string>{a}));
     EXPECT_EQ(model.selectedCount(), 1u);
-    EXPECT_FALSE(model.isSelected(c)) << "trashed after the selection was made";
+    EXPECT_FALSE(selected(model, c)) << "trashed after the selection was made";
     EXPECT_EQ(model.selectedItems().size(), 1u);
   }
 }
@@ -227,6 +245,23 @@ TEST(TrashView, FiltersAndSorts) {
       << "digit runs by value";
 }
 
+// A listing that keeps the rows' order: what is listed again stands where it stood (c, a, b as
+// the user saw them), what is new comes after it in the sort's order, and an item that took the
+// name of one listed (c on another inode) is new.
+TEST(TrashView, AKeptOrderPutsWhatIsNewAtTheEnd) {
+  auto item = [](std::string name, ByteCount size, std::uint64_t inode) {
+    return TrashItem{.path = "/t/" + name, .name = name, .size = size, .freeable = size,
+                     .identity = {.device = 1, .inode = inode, .seconds = 7, .born = true}};
+  };
+  const std::vector<TrashItem> before = {item("a", 3, 1), item("b", 2, 2), item("c", 1, 3)};
+  const std::vector<TrashItem> after = {item("x", 9, 7), item("b", 2, 2), item("c", 1, 8), item("y", 5, 9),
+                                        item("a", 3, 1)};
+  std::vector<std::string> names;
+  for (std::uint32_t row : TrashModel::keptOrder(before, {2, 0, 1}, after, TrashModel::Sort::size))
+    names.push_back(after[row].name);
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b", "x", "y", "c"}));
+}
+
 TEST(TrashSort, RawValues) {
   EXPECT_EQ(TrashModel::sortFromRawValue("Date Deleted"), TrashModel::Sort::date);
   EXPECT_EQ(TrashModel::sortFromRawValue("date"), std::nullopt);
@@ -243,7 +278,7 @@ TEST_F(TrashModelTest, DeletingOneFileRecordsItAndDropsItsRecord) {
   auto path = t.trash("note.txt", t.home / "Desktop/note.txt", std::string(10000, 'n'));
   TrashModel model;
   loadFully(model);
-  model.setSelection({path});
+  model.setSelection(ticks(model, {path}));
   auto item = *find(model, "note.txt");
   bool done = false;
   model.deleteItems({item}, [&] { done = true; });

@@ -8,6 +8,7 @@
 
 #include "core/Disk.h"
 #include "core/History.h"
+#include "core/KeptOrder.h"
 #include "core/Road.h"
 #include "core/ScanCache.h"
 #include "core/Wording.h"
@@ -105,8 +106,10 @@ int CleanupList::itemCount() const {
 namespace {
 
 // A new listing keeps the ticks the user left: an item listed again is ticked as it was, and one a
-// run acted on that stayed is shown unticked, as the Trash screen shows it; only an item new to
-// the list, or one that now carries a warning it didn't, takes the screen's default.
+// run acted on that stayed is shown unticked, as the Trash screen shows it; an item new to the
+// list, or one that now carries a warning it didn't, takes the screen's default. A tick belongs to
+// the item it was put on, not to its name: what took the name of a listed item since (another
+// program deleted it and made another) is shown unticked, whatever the default.
 void keepTicks(const std::vector<GroupPtr>& before, std::vector<GroupPtr>& after, const std::set<std::string>& acted) {
   std::map<std::pair<std::string, std::string>, const OrvItem*> was;
   for (const auto& group : before)
@@ -115,34 +118,38 @@ void keepTicks(const std::vector<GroupPtr>& before, std::vector<GroupPtr>& after
   for (auto& group : after)
     for (auto& item : group->mutableItems()) {
       const auto found = was.find({group->id, item.id});
-      if (found == was.end() || found->second->warning != item.warning) continue;
-      item.selected = acted.count(item.id) ? false : found->second->selected;
+      if (found == was.end()) continue;
+      if (!sameListed(*found->second, item)) item.selected = false;
+      else if (found->second->warning == item.warning) item.selected = acted.count(item.id) ? false : found->second->selected;
     }
 }
 
-// A reload that a change from elsewhere set off (another program, another screen, this screen's
-// own clean) keeps the rows the list shows where they are: the groups and items it lists again keep
-// the order they had, and what is new comes after them, at the end of its group, a new group at the
-// end of the list. Only a scan the user asks for sorts the list afresh.
+// A reload that a change from elsewhere set off keeps the rows the list shows where they are
+// (keptOrder): the groups listed again keep their order, a new group comes at the end of the
+// list; in each, the items listed again keep theirs and what is new, an item that took the name
+// of one shown included, comes at the end of its group.
 void keepOrder(const std::vector<GroupPtr>& before, std::vector<GroupPtr>& after) {
   if (before.empty()) return;
-  const auto rankOf = [](const auto& ids, const std::string& id) {
-    const auto found = ids.find(id);
-    return found == ids.end() ? ids.size() : found->second;
+  const auto idsOf = [](const auto& elements, const auto& id) {
+    std::vector<std::string_view> ids;
+    ids.reserve(elements.size());
+    for (const auto& element : elements) ids.push_back(id(element));
+    return ids;
   };
-  std::map<std::string, std::size_t> groupAt;
-  for (std::size_t i = 0; i < before.size(); ++i) groupAt.emplace(before[i]->id, i);
-  std::stable_sort(after.begin(), after.end(),
-                   [&](const GroupPtr& a, const GroupPtr& b) { return rankOf(groupAt, a->id) < rankOf(groupAt, b->id); });
+  const auto groupId = [](const GroupPtr& group) -> std::string_view { return group->id; };
+  const auto itemId = [](const OrvItem& item) -> std::string_view { return item.id; };
+  after = inOrder(std::move(after), keptOrder(idsOf(before, groupId), idsOf(after, groupId),
+                                              [](std::size_t, std::size_t) { return true; }));
+  std::map<std::string_view, const OrvGroup*> shownGroups;
+  for (const auto& group : before) shownGroups.emplace(group->id, group.get());
   for (auto& group : after) {
-    const auto was = groupAt.find(group->id);
-    if (was == groupAt.end()) continue;
-    std::map<std::string, std::size_t> itemAt;
-    const auto& shown = before[was->second]->items();
-    for (std::size_t i = 0; i < shown.size(); ++i) itemAt.emplace(shown[i].id, i);
+    const auto was = shownGroups.find(group->id);
+    if (was == shownGroups.end()) continue;
+    const auto& shown = was->second->items();
     auto& items = group->mutableItems();
-    std::stable_sort(items.begin(), items.end(),
-                     [&](const OrvItem& a, const OrvItem& b) { return rankOf(itemAt, a.id) < rankOf(itemAt, b.id); });
+    const auto order = keptOrder(idsOf(shown, itemId), idsOf(items, itemId),
+                                 [&](std::size_t b, std::size_t a) { return sameListed(shown[b], items[a]); });
+    items = inOrder(std::move(items), order);
   }
 }
 
@@ -209,31 +216,55 @@ void CleanupList::follow(const Removals::Change& change) {
 
 void CleanupList::perform(std::vector<OrvItem> items, std::optional<OrvAction> override,
                           std::function<void()> completion) {
-  if (items.empty() || busy_) return;
+  if (items.empty()) return;
+  assign(progressTotal_, progressTotal_ + static_cast<int>(items.size()), "progressTotal");
+  queued_.push_back({std::move(items), std::move(override), std::move(completion)});
+  if (busy_) return;  // it runs once the removal under way has ended
   assign(busy_, true, "busy");
   setProgress(0);
   assign(message_, std::optional<std::string>(), "message");
-  // Removals run to their end even when the model goes meanwhile: only the reports stop. The
-  // work itself touches no member; `this` is for what it posts, which runs while the model lives.
-  life_.start([this, items = std::move(items), override = std::move(override), category = category_,
-               completion = std::move(completion)](const LifeToken::Handle& life) {
+  runNext();
+}
+
+void CleanupList::runNext() {
+  Asked asked = std::move(queued_.front());
+  queued_.pop_front();
+  const int before = progress_;  // what the runs before it did
+  // Removals run to their end even when the model goes meanwhile: only the reports stop, and what
+  // was asked for after them doesn't start. The work itself touches no member; `this` is for what
+  // it posts, which runs while the model lives.
+  life_.start([this, asked = std::move(asked), category = category_, before](const LifeToken::Handle& life) {
+    const auto& items = asked.items;
+    const auto& override = asked.override;
     Road::Plan plan{.parallel = !override && mayRunTogether(items)};
     for (const auto& item : items) plan.items.push_back(override ? extraItem(item, *override) : Road::itemOf(item, category));
-    const Road::Result result = Road::run(plan, [this, &life](std::size_t finished, std::size_t) {
-      life.post([this, finished] { setProgress(static_cast<int>(finished)); });
+    Road::Result result = Road::run(plan, [this, &life, before](std::size_t finished, std::size_t) {
+      life.post([this, before, finished] { setProgress(before + static_cast<int>(finished)); });
     });
     std::set<std::string> acted;
     for (const auto& item : items) acted.insert(item.id);
-    life.post([this, line = resultLine(result), completion, acted = std::move(acted)]() mutable {
-      acted_ = std::move(acted);
-      keepOrder_ = true;
-      assign(busy_, false, "busy");
-      assign(message_, std::optional<std::string>(line), "message");
-      assign(loaded_, false, "loaded");
-      load();
-      if (completion) completion();
+    life.post([this, result = std::move(result), completion = asked.completion, acted = std::move(acted),
+               done = before + static_cast<int>(items.size())]() mutable {
+      acted_.merge(acted);
+      ran_.add(std::move(result));
+      if (completion) completions_.push_back(std::move(completion));
+      setProgress(done);
+      if (!queued_.empty()) return runNext();
+      ended();
     });
   });
+}
+
+void CleanupList::ended() {
+  const std::string line = resultLine(std::exchange(ran_, {}));
+  auto completions = std::exchange(completions_, {});
+  keepOrder_ = true;
+  assign(busy_, false, "busy");
+  assign(progressTotal_, 0, "progressTotal");
+  assign(message_, std::optional<std::string>(line), "message");
+  assign(loaded_, false, "loaded");
+  load();
+  for (const auto& completion : completions) completion();
 }
 
 std::string resultLine(const Road::Result& result) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <optional>
 #include <set>
@@ -30,6 +31,9 @@ class CleanupList {
   bool loaded() const { return loaded_; }
   bool busy() const { return busy_; }
   int progress() const { return progress_; }
+  // How many items the removals under way and those asked for after them act on: what progress
+  // counts towards. 0 when none runs.
+  int progressTotal() const { return progressTotal_; }
   const std::optional<std::string>& message() const { return message_; }
   double scanTime() const { return scanTime_; }
   const std::optional<TimePoint>& checkedAt() const { return checkedAt_; }  // when the last load ended
@@ -56,7 +60,10 @@ class CleanupList {
   // one after a perform, keeps the order of what the list shows: what is new goes at the end of
   // its group, a new group at the end. Main thread only.
   void follow(const Removals::Change& change);
-  // Runs the items' actions in the background, records them, sums up, then rescans.
+  // Runs the items' actions in the background, records them, sums up, then rescans. Asked for
+  // while a removal runs (a row's menu stays open to the user meanwhile), it runs once that one has
+  // ended, and the message sums up both: nothing the user confirmed is dropped. The completions
+  // run when the last has ended.
   void perform(std::vector<OrvItem> items, std::optional<OrvAction> override,
                std::function<void()> completion);
 
@@ -66,6 +73,8 @@ class CleanupList {
   template <class T>
   void assign(T& field, T value, const char* name);
   void setProgress(int value);
+  void runNext();  // starts the first removal asked for
+  void ended();    // after the last
 
   std::vector<GroupPtr> groups_;
   std::optional<std::string> note_;
@@ -75,6 +84,7 @@ class CleanupList {
   bool loaded_ = false;
   bool busy_ = false;
   int progress_ = 0;
+  int progressTotal_ = 0;
   std::optional<std::string> message_;
   double scanTime_ = 0;
   std::optional<TimePoint> checkedAt_;
@@ -87,7 +97,17 @@ class CleanupList {
   // The next load comes from a change made elsewhere, or from this list's own removal: it keeps the
   // order of the rows shown (what is new goes after them) rather than sorting afresh.
   bool keepOrder_ = false;
-  std::set<std::string> acted_;  // ids of the items the last run acted on, until the listing after it
+  std::set<std::string> acted_;  // ids of the items the last runs acted on, until the listing after it
+  // The removals asked for that haven't started yet, the first to run first; what those that ended
+  // did, told as one when the last ends; and their completions, run then.
+  struct Asked {
+    std::vector<OrvItem> items;
+    std::optional<OrvAction> override;
+    std::function<void()> completion;
+  };
+  std::deque<Asked> queued_;
+  Road::Result ran_;
+  std::vector<std::function<void()>> completions_;
   // Loads and removals report back through it; what arrives after the model is gone is dropped.
   LifeToken life_;
 };

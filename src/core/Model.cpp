@@ -119,6 +119,25 @@ bool mayRunTogether(const std::vector<OrvItem>& items) {
   });
 }
 
+std::vector<platform::ListedPath> OrvAction::listing() const {
+  std::vector<platform::ListedPath> listed;
+  if (kind == Kind::removePaths || kind == Kind::trash)
+    for (std::size_t i = 0; i < paths.size(); ++i)
+      listed.push_back({paths[i], i < this->listed.size() ? this->listed[i] : std::nullopt});
+  listed.insert(listed.end(), named.begin(), named.end());
+  return listed;
+}
+
+bool sameListed(const OrvItem& earlier, const OrvItem& later) {
+  const auto before = earlier.action.listing(), after = later.action.listing();
+  if (before.size() != after.size()) return false;
+  for (std::size_t i = 0; i < before.size(); ++i)
+    if (before[i].path != after[i].path || !before[i].identity || !after[i].identity ||
+        !(*before[i].identity == *after[i].identity))
+      return false;
+  return true;
+}
+
 Removals::Change changeOf(const OrvItem& item, const Road::Outcome& outcome) {
   Removals::Change change;
   const bool whole = outcome.state != Road::Outcome::State::left;  // done, or already gone before it ran

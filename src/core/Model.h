@@ -49,6 +49,8 @@ struct OrvAction {
   std::vector<std::string> frees;
   // commands: the folders the commands name (where git starts, the worktree it removes) and what
   // each held when the item was listed: a command runs only while they hold it (Shell::run).
+  // counting: what each path its closure acts on held when listed (the closure keeps its own copy
+  // to act by), so that a list can tell the item from another that took its name (`listing`).
   std::vector<platform::ListedPath> named;
   // commands, custom: the folders a tool compacts or prunes in place (git gc packs .git). What it
   // frees is what they lost, measured before and after, as a delete counts what left the disk; the
@@ -80,6 +82,11 @@ struct OrvAction {
   static OrvAction nothing();
 
   bool touchesNothing() const { return kind == Kind::custom && !callback && !counted; }
+
+  // What the action was listed as: each path it removes or moves with what that held then, and
+  // each of `named`. Empty for an action that names nothing on disk (a tool's, by the tool's own
+  // name for the item).
+  std::vector<platform::ListedPath> listing() const;
 
   // Performs the action on the calling thread: absent unless it was left, else a user-facing message.
   std::optional<Failure> perform() const;
@@ -213,6 +220,13 @@ ByteCount freeableTotal(const std::vector<OrvItem>& items);
 
 // Whether a run may do the items' work at once: each deletes its own paths or is independent.
 bool mayRunTogether(const std::vector<OrvItem>& items);
+
+// Whether `later`, listed again under the id of `earlier`, is the item `earlier` was: each acts on
+// the same paths, each of which held the same file or folder (platform::Identity) in both
+// listings. An item that took the name of one listed before (another program deleted it and made
+// another) is not; nor is one whose identity couldn't be taken, in either listing. Two items whose
+// actions name nothing on disk are told apart by their ids alone.
+bool sameListed(const OrvItem& earlier, const OrvItem& later);
 
 // What performing the item changed on disk, for the open screens.
 Removals::Change changeOf(const OrvItem& item, const Road::Outcome& outcome);

@@ -3,11 +3,14 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <numeric>
+#include <string_view>
 #include <utility>
 
 #include "core/Discard.h"
 #include "core/Disk.h"
 #include "core/History.h"
+#include "core/KeptOrder.h"
 #include "core/Road.h"
 #include "core/ScanCache.h"
 #include "core/Wording.h"
@@ -95,6 +98,9 @@ void TrashModel::setItems(std::vector<TrashItem> items) {
   const std::size_t count = old->size();
   discard(std::move(old), count);
   ++listing_;
+  // A listing that keeps the rows' order (a reload from elsewhere, a run's end) is arranged as the
+  // rows shown now stand, until the user sorts; any other is sorted afresh.
+  keptListing_ = std::exchange(keepOrder_, false) ? listing_ : 0;
   total_.reset();
   selectedFreeable_.reset();
   changed.emit("items");
@@ -110,12 +116,19 @@ void TrashModel::arrangeShown() {
   // The worker reads the items through a hold of its own, which it lets go of before it answers:
   // once the answer is here the model and its rows hold them alone again, and a size batch changes
   // them in place. The rows keep their listing through `kept`, which a new listing doesn't free.
+  // Rows kept in their order hand the worker theirs: their order, or, of an earlier listing, their
+  // items, which no size batch changes any more.
+  Arranging how{.view = View{sort_, search_, olderOnly_}, .listing = listing_};
+  if (keptListing_ == listing_) {
+    how.keptFrom = shown_;
+    how.keptListing = shownListing_;
+  }
   life_.run(
-      [items = Items(items_), kept = rowsKeep(), view = View{sort_, search_, olderOnly_}, listing = listing_]() mutable {
-        auto shown = std::make_shared<const Shown>(kept, TrashModel::arrange(*items, view, Clock::now()));
+      [items = Items(items_), kept = rowsKeep(), how = std::move(how)]() mutable {
+        auto shown = arrangeOff(items, std::move(kept), how);
         items.reset();
-        kept.reset();
-        return std::make_pair(ShownRows(std::move(shown)), listing);
+        how.keptFrom.reset();
+        return std::make_pair(std::move(shown), how.listing);
       },
       [this](std::pair<ShownRows, std::uint64_t> done) { arranged(std::move(done.first), done.second); });
   assign(arranging_, true, "arranging");
@@ -144,15 +157,23 @@ void TrashModel::arranged(ShownRows shown, std::uint64_t listing) {
   if (rearrange_) arrangeShown();
 }
 
-const std::set<std::string>& TrashModel::selection() const {
+const TrashModel::Ticks& TrashModel::selection() const {
   if (whole_) {
     lookedAt_ += items_->size();
     for (const auto& item : *items_)
-      if (!unticked_.count(item.path)) selection_.insert(item.path);
+      if (!unticked_.count(item.path)) selection_.emplace(item.path, item.identity);
     whole_ = false;
     unticked_.clear();
   }
   return selection_;
+}
+
+// While every item is selected (whole_), the items asked about are those listed now: the screen
+// ticks rows of the listing shown alone, and a new listing ends a whole selection (setItems).
+bool TrashModel::isSelected(const TrashItem& item) const {
+  if (whole_) return !unticked_.count(item.path);
+  const auto found = selection_.find(item.path);
+  return found != selection_.end() && found->second == item.identity;
 }
 
 void TrashModel::selectAll() {
@@ -166,7 +187,7 @@ void TrashModel::selectAll() {
   changed.emit("selection");
 }
 
-void TrashModel::setSelection(std::set<std::string> selection) {
+void TrashModel::setSelection(Ticks selection) {
   if (whole_) {
     whole_ = false;
     unticked_.clear();
@@ -186,10 +207,15 @@ void TrashModel::setSelected(const Shown& rows, std::size_t first, std::size_t c
   bool changedAny = false;
   for (std::size_t row = first; row < first + count && row < rows.size(); ++row) {
     const TrashItem& item = rows[row];
-    if (whole_ && on) changedAny = unticked_.erase(item.path) > 0 || changedAny;
-    else if (whole_) changedAny = unticked_.emplace(item.path, item.freeable.value_or(0)).second || changedAny;
-    else if (on) changedAny = selection_.insert(item.path).second || changedAny;
-    else changedAny = selection_.erase(item.path) > 0 || changedAny;
+    if (whole_ && on) {
+      changedAny = unticked_.erase(item.path) > 0 || changedAny;
+    } else if (whole_) {
+      changedAny = unticked_.emplace(item.path, item.freeable.value_or(0)).second || changedAny;
+    } else if (isSelected(item) != on) {
+      if (on) selection_.insert_or_assign(item.path, item.identity);
+      else selection_.erase(item.path);
+      changedAny = true;
+    }
   }
   if (!changedAny) return;
   selectedFreeable_.reset();
@@ -198,7 +224,8 @@ void TrashModel::setSelected(const Shown& rows, std::size_t first, std::size_t c
 }
 
 void TrashModel::setSort(Sort sort) {
-  if (sort == sort_) return;
+  if (sort == sort_ && keptListing_ != listing_) return;
+  keptListing_ = 0;
   assign(sort_, sort, "sort");
   arrangeShown();
 }
@@ -227,7 +254,7 @@ ByteCount TrashModel::selectedFreeable() const {
   if (selectedCount() > 0) {
     lookedAt_ += items_->size();
     for (const auto& item : *items_)
-      if (selection_.count(item.path)) sum += item.freeable.value_or(0);
+      if (isSelected(item)) sum += item.freeable.value_or(0);
   }
   selectedFreeable_ = sum;
   return sum;
@@ -249,33 +276,92 @@ int TrashModel::selectedAmong(const Shown& rows) const {
   if (rows.size() == items_->size()) return static_cast<int>(selectedCount());
   lookedAt_ += rows.size();
   int count = 0;
-  for (const auto& item : rows) count += isSelected(item.path) ? 1 : 0;
+  for (const auto& item : rows) count += isSelected(item) ? 1 : 0;
   return count;
 }
 
-std::vector<std::uint32_t> TrashModel::arrange(const std::vector<TrashItem>& items, const View& view, TimePoint now) {
+namespace {
+
+// The positions among `items` of those the view lets through (its filter and search), in the
+// order of `from` (every position, in turn, when absent).
+std::vector<std::uint32_t> picked(const std::vector<TrashItem>& items, const TrashModel::View& view, TimePoint now,
+                                  const std::vector<std::uint32_t>* from = nullptr) {
   std::vector<std::uint32_t> shown;
   const auto cutoff = now - olderThan;
   const std::string needle = folded(view.search);
-  for (std::size_t i = 0; i < items.size(); ++i) {
+  const std::size_t count = from ? from->size() : items.size();
+  for (std::size_t k = 0; k < count; ++k) {
+    const std::uint32_t i = from ? (*from)[k] : static_cast<std::uint32_t>(k);
     const TrashItem& item = items[i];
     if (view.olderOnly && !(item.trashed && *item.trashed < cutoff)) continue;
     const bool matches = view.search.empty() || contains(item.name, needle) || (item.origin && contains(*item.origin, needle));
     if (!matches) continue;
-    shown.push_back(static_cast<std::uint32_t>(i));
+    shown.push_back(i);
   }
-  auto order = [&view, &items](std::uint32_t x, std::uint32_t y) {
+  return shown;
+}
+
+// Sorts positions among `items` stably by `sort`.
+void sortRows(std::vector<std::uint32_t>& rows, const std::vector<TrashItem>& items, TrashModel::Sort sort) {
+  using Sort = TrashModel::Sort;
+  auto order = [sort, &items](std::uint32_t x, std::uint32_t y) {
     const TrashItem& a = items[x];
     const TrashItem& b = items[y];
-    switch (view.sort) {
+    switch (sort) {
       case Sort::size: return a.freeable.value_or(-1) > b.freeable.value_or(-1);
       case Sort::date: return a.trashed.value_or(TimePoint::min()) > b.trashed.value_or(TimePoint::min());
       case Sort::name: return naturalCompare(a.name, b.name) < 0;
     }
     return false;
   };
-  std::stable_sort(shown.begin(), shown.end(), order);
+  std::stable_sort(rows.begin(), rows.end(), order);
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> TrashModel::arrange(const std::vector<TrashItem>& items, const View& view, TimePoint now) {
+  std::vector<std::uint32_t> shown = picked(items, view, now);
+  sortRows(shown, items, view.sort);
   return shown;
+}
+
+std::vector<std::uint32_t> TrashModel::keptOrder(const std::vector<TrashItem>& before,
+                                                 const std::vector<std::uint32_t>& order,
+                                                 const std::vector<TrashItem>& after, Sort sort) {
+  std::vector<std::uint32_t> sorted(after.size());
+  std::iota(sorted.begin(), sorted.end(), std::uint32_t{0});
+  sortRows(sorted, after, sort);  // what is new comes in this order
+  std::vector<std::string_view> was, now;
+  was.reserve(order.size());
+  now.reserve(sorted.size());
+  for (std::uint32_t i : order) was.push_back(before[i].path);
+  for (std::uint32_t i : sorted) now.push_back(after[i].path);
+  const auto kept = orvane::keptOrder(was, now, [&](std::size_t b, std::size_t a) {
+    return before[order[b]].identity == after[sorted[a]].identity;
+  });
+  std::vector<std::uint32_t> positions;
+  positions.reserve(kept.size());
+  for (std::size_t k : kept) positions.push_back(sorted[k]);
+  return positions;
+}
+
+TrashModel::ShownRows TrashModel::arrangeOff(const Items& items, Items kept, const Arranging& how) {
+  const TimePoint now = Clock::now();
+  Order order;
+  if (const Shown* before = how.keptFrom.get()) {
+    if (how.keptListing == how.listing) {
+      order = before->order();
+    } else if (items->empty()) {
+      order = std::make_shared<const std::vector<std::uint32_t>>();
+    } else {
+      const auto& listed = before->listed();
+      order = std::make_shared<const std::vector<std::uint32_t>>(
+          keptOrder(listed, before->order() ? *before->order() : arrange(listed, {.sort = how.view.sort}, now), *items,
+                    how.view.sort));
+    }
+  }
+  auto rows = order ? picked(*items, how.view, now, order.get()) : arrange(*items, how.view, now);
+  return std::make_shared<const Shown>(std::move(kept), std::move(rows), std::move(order));
 }
 
 // In the order the Trash folders hold them, hidden ones included: what is done with them (a Put
@@ -292,14 +378,17 @@ TrashModel::Items TrashModel::chosen() const {
   lookedAt_ += items_->size();
   std::vector<TrashItem> chosen;
   for (const auto& item : *items_)
-    if (isSelected(item.path)) chosen.push_back(item);
+    if (isSelected(item)) chosen.push_back(item);
   return std::make_shared<const std::vector<TrashItem>>(std::move(chosen));
 }
 
-void TrashModel::load() {
+void TrashModel::load() { list(false); }
+
+void TrashModel::list(bool keepOrder) {
   // A run lists again when it ends. A listing that came back before its end (the window follows
   // each run's removals) would find its whole selection still made and make a set of every path.
   if (loading_ || busy_) return;
+  keepOrder_ = keepOrder;
   if (Disk::current()->showsSamples()) {
     setItems(DemoSamples::trash());
     deniedWhy_.clear();
@@ -313,14 +402,14 @@ void TrashModel::load() {
   actions_.list([this](TrashListing::Result listing) {
     publish(std::move(listing));
     // Measuring what is already out of date is work thrown away: the next listing measures.
-    if (std::exchange(relist_, false)) return load();
+    if (std::exchange(relist_, false)) return list(true);
     measureFolders();
   });
 }
 
 void TrashModel::reload() {
   if (loading_ && !busy_) relist_ = true;
-  else load();
+  else list(true);
 }
 
 void TrashModel::saveFigure() const { ScanCache::save("trash", total(), static_cast<long>(items_->size())); }
@@ -331,10 +420,11 @@ void TrashModel::publish(TrashListing::Result listing) {
   deniedWhy_ = std::move(listing.homeUnreached);
   homeLinked_ = std::move(listing.homeLinked);
   assign(denied_, listing.homeDenied, "denied");
-  std::set<std::string> kept;
+  // A tick stays on what it was put on: an item that took a ticked item's name since is new.
+  Ticks kept;
   if (!selection_.empty())
     for (const auto& item : *items_)
-      if (selection_.count(item.path)) kept.insert(item.path);
+      if (isSelected(item)) kept.emplace(item.path, item.identity);
   setSelection(std::move(kept));
   assign(loading_, false, "loading");
   assign(loaded_, true, "loaded");
@@ -501,7 +591,7 @@ TrashModel::Chosen TrashModel::chosenNow(const std::vector<TrashItem>& items) co
   bool whole = items.size() == selectedCount();
   if (whole && !allSelected())
     for (const auto& item : items)
-      if (!isSelected(item.path)) {
+      if (!isSelected(item)) {
         whole = false;
         break;
       }
@@ -512,7 +602,8 @@ void TrashModel::forget(const std::vector<TrashItem>& items, Chosen chosen) {
   if (selectedCount() == 0) return;
   if (chosen.whole && chosen.changes == selectionChanges_) return setSelection({});
   auto kept = selection();
-  for (const auto& item : items) kept.erase(item.path);
+  for (const auto& item : items)
+    if (const auto found = kept.find(item.path); found != kept.end() && found->second == item.identity) kept.erase(found);
   setSelection(std::move(kept));
 }
 
@@ -538,7 +629,7 @@ void TrashModel::deleteShared(Items taken, std::function<void()> completion) {
                          setNeedsAdmin(left.admin);
                          assign(message_, std::optional<std::string>(deleteMessage(left)), "message");
                          forget(*taken, chosen);
-                         load();
+                         list(true);
                          if (completion) completion();
                        });
 }
@@ -555,7 +646,7 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
           if (left.command) assign(adminCommand_, left.command, "adminCommand");
         }
         assign(message_, std::optional<std::string>(adminMessage(left)), "message");
-        load();
+        list(true);
         if (completion) completion();
       });
 }
@@ -578,7 +669,7 @@ void TrashModel::emptyWholeTrash(std::function<void()> completion, Items listed)
                           assign(message_, std::optional<std::string>(deleteMessage(left, "Couldn't empty the Trash: ")),
                                  "message");
                         }
-                        load();
+                        list(true);
                         if (completion) completion();
                       });
 }
@@ -596,7 +687,7 @@ void TrashModel::putBackShared(Items given) {
                      ended();
                      assign(message_, std::optional<std::string>(putBackMessage(back)), "message");
                      forget(*given, chosen);
-                     load();
+                     list(true);
                    });
 }
 

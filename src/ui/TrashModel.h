@@ -40,18 +40,28 @@ class TrashModel {
   };
   // The positions among `items` of those shown, in the order shown.
   static std::vector<std::uint32_t> arrange(const std::vector<TrashItem>& items, const View& view, TimePoint now);
+  // The order of every item of a new listing (`after`) when the rows keep theirs (keptOrder): each
+  // item listed again where it stood in `order`, the order of every item of `before`, and what is
+  // new after them, sorted by `sort` among itself. An item is listed again when its path holds the
+  // same item (its identity) as before: one that took the name of another is new.
+  static std::vector<std::uint32_t> keptOrder(const std::vector<TrashItem>& before, const std::vector<std::uint32_t>& order,
+                                              const std::vector<TrashItem>& after, Sort sort);
 
   // How the administrator's delete runs: as OrvAction::admin does unless a test puts its own.
   using Administrator = TrashActions::Administrator;
 
   using Items = TrashActions::Items;
 
+  // The order of every item of one listing, as positions among them.
+  using Order = std::shared_ptr<const std::vector<std::uint32_t>>;
+
   // The rows the list shows: positions among the items of one listing, which they keep. A row
   // costs its position, not a copy of its item: half a million items are held once.
   class Shown {
    public:
     Shown() : items_(std::make_shared<const std::vector<TrashItem>>()) {}
-    Shown(Items items, std::vector<std::uint32_t> rows) : items_(std::move(items)), rows_(std::move(rows)) {}
+    Shown(Items items, std::vector<std::uint32_t> rows, Order order = nullptr)
+        : items_(std::move(items)), rows_(std::move(rows)), order_(std::move(order)) {}
     std::size_t size() const { return rows_.size(); }
     bool empty() const { return rows_.empty(); }
     const TrashItem& operator[](std::size_t row) const { return (*items_)[rows_[row]]; }
@@ -72,12 +82,19 @@ class TrashModel {
     };
     Iterator begin() const { return {this, 0}; }
     Iterator end() const { return {this, rows_.size()}; }
+    // Where a reload kept the rows' order, the order of every item they are taken from (the
+    // filter picks the rows from it); absent where the rows follow the sort.
+    const Order& order() const { return order_; }
+    // The items of the listing, for an arrangement of a later listing to find them again in:
+    // the model changes only the items of the listing it holds now.
+    const std::vector<TrashItem>& listed() const { return *items_; }
 
    private:
     // The listing the rows are of, kept through the model's one hold for its rows (keepForRows):
-    // never handed to work off the main thread, which must hold the items themselves.
+    // handed to work off the main thread only once a later listing took its place.
     Items items_;
     std::vector<std::uint32_t> rows_;
+    Order order_;
   };
   using ShownRows = std::shared_ptr<const Shown>;
 
@@ -89,12 +106,14 @@ class TrashModel {
 
   const std::vector<TrashItem>& items() const { return *items_; }
   Items listed() const { return items_; }  // the items, shared rather than copied
-  // The selected paths. Where every item was selected at once (selectAll), and rows were unticked
-  // since, the set is only made when asked for: the screen asks isSelected and selectedCount.
-  const std::set<std::string>& selection() const;
-  bool isSelected(const std::string& listedPath) const {
-    return whole_ ? !unticked_.count(listedPath) : selection_.count(listedPath) > 0;
-  }
+  // A tick is on a listed item, not on its name: each selected item by its path, with the identity
+  // it was listed with. The file manager gives the next item trashed under a name the same Trash
+  // name once the first is gone (and a rename can put any file there): that item isn't ticked.
+  using Ticks = std::map<std::string, platform::Identity>;
+  // The selected items. Where every item was selected at once (selectAll), and rows were unticked
+  // since, the map is only made when asked for: the screen asks isSelected and selectedCount.
+  const Ticks& selection() const;
+  bool isSelected(const TrashItem& item) const;
   std::size_t selectedCount() const { return whole_ ? items_->size() - unticked_.size() : selection_.size(); }
   bool loading() const { return loading_; }
   bool loaded() const { return loaded_; }
@@ -117,12 +136,14 @@ class TrashModel {
   const std::string& search() const { return search_; }
   bool olderOnly() const { return olderOnly_; }
 
-  void setSelection(std::set<std::string> selection);
+  void setSelection(Ticks selection);
   // Ticks or unticks `count` rows from `first` (rows of the current listing), changing the
   // selection in place: unticking one row of half a million selected copies no set of their paths.
   void setSelected(const Shown& rows, std::size_t first, std::size_t count, bool on);
   // Selects every listed item without a set of their paths: half a million would hold the window.
   void selectAll();
+  // The user's sort: the rows are sorted afresh, also by the sort they follow already where a
+  // reload kept them in their order.
   void setSort(Sort sort);
   void setSearch(std::string search);
   void setOlderOnly(bool on);
@@ -146,17 +167,21 @@ class TrashModel {
   // whenever the items, the sort, the search or the filter change; "shown" is announced when an
   // arrangement arrives, and arranging() holds while one is on its way. Each listing has its number: rows of an earlier one than listing() may show items
   // no longer listed, which the selection must not take.
+  // A listing that a change from elsewhere set off (reload), or a run's end, keeps the order of the
+  // rows shown (Shown::order): the items listed again stay where they were, what is new comes at
+  // the end, until the user sorts (setSort) or lists again (load).
   const ShownRows& shown() const { return shown_; }
   bool arranging() const { return arranging_; }
   std::uint64_t listing() const { return listing_; }
   std::uint64_t shownListing() const { return shownListing_; }
 
   // Lists every Trash folder, then measures the folders in the background, publishing sizes in
-  // batches at most four times a second. Ignored while a listing or a run is on its way.
+  // batches at most four times a second. Ignored while a listing or a run is on its way. The rows
+  // are sorted afresh: it is the user's.
   void load();
-  // Lists again because the Trash changed: as load, but asked for while a listing is on its way, it
-  // lists once more when that one is back, which may have read its folder before the change. Many
-  // asks meanwhile make one listing.
+  // Lists again because the Trash changed: as load, but the rows keep their order, and asked for
+  // while a listing is on its way, it lists once more when that one is back, which may have read
+  // its folder before the change. Many asks meanwhile make one listing.
   void reload();
 
   // Deletes the items that lie directly inside a Trash folder and are still what the list showed
@@ -191,6 +216,9 @@ class TrashModel {
   }
   void setItems(std::vector<TrashItem> items);
   void publish(TrashListing::Result listing);
+  // load, keeping the rows' order or not: a reload from elsewhere and the listing at a run's end
+  // keep it, so the rows the user aims at don't move.
+  void list(bool keepOrder);
   // Keeps the Trash's figure for the dashboard's next start.
   void saveFigure() const;
   void measureFolders();
@@ -199,6 +227,16 @@ class TrashModel {
   // wish taken when it is back.
   void arrangeShown();
   void arranged(ShownRows shown, std::uint64_t listing);
+  // What an arrangement made off the main thread starts from.
+  struct Arranging {
+    View view;
+    std::uint64_t listing = 0;
+    // The rows shown and their listing, when the rows keep their order: an arrangement of the same
+    // listing takes their order, one of a later listing finds its items in theirs.
+    ShownRows keptFrom;
+    std::uint64_t keptListing = 0;
+  };
+  static ShownRows arrangeOff(const Items& items, Items kept, const Arranging& how);
   // Makes the hold that the rows of items_ keep it by; rowsKeep is such a hold.
   void keepForRows();
   Items rowsKeep() const;
@@ -227,7 +265,7 @@ class TrashModel {
   // Every item of items_ but those unticked since is selected while whole_ holds; selection_ is
   // then empty until asked for. Each unticked item keeps what it frees, so that what the selection
   // frees is the total less theirs.
-  mutable std::set<std::string> selection_;
+  mutable Ticks selection_;
   mutable bool whole_ = false;
   mutable std::map<std::string, ByteCount> unticked_;
   mutable std::optional<ByteCount> total_;             // absent once the items changed
@@ -237,6 +275,8 @@ class TrashModel {
   bool arranging_ = false;
   bool rearrange_ = false;  // the items or the view changed while an arrangement was on its way
   std::uint64_t listing_ = 0, shownListing_ = 0;  // setItems calls so far; the one shown_ is of
+  bool keepOrder_ = false;        // the next listing keeps the rows' order
+  std::uint64_t keptListing_ = 0;  // the listing whose rows keep their order, until the user sorts
   // Size batches that came while an arrangement held the items: applied once it is back rather
   // than to a copy of every item made here.
   TrashActions::Sizes heldSizes_;

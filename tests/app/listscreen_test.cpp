@@ -642,7 +642,8 @@ TEST(ListConfirmation, ContextMenuEntriesGoThroughTheConfirmation) {
   EXPECT_EQ(screen->footerLeading()->findChild<QPushButton*>("selectAll"), nullptr);
 }
 
-TEST(ListConfirmation, BusyCaptionCountsAgainstTheSelection) {
+// One item removed from its row's menu while twelve are ticked: the caption counts the one.
+TEST(ListConfirmation, BusyCaptionCountsWhatTheRemovalActsOn) {
   auto held = std::make_shared<Gate>();
   FakePane fake([held] {
     std::vector<OrvItem> items;
@@ -661,7 +662,7 @@ TEST(ListConfirmation, BusyCaptionCountsAgainstTheSelection) {
   screen->ask(first, first.action, "Remove");
   waitForConfirmation(*screen.widget)->findChild<QPushButton*>("destructive")->click();
   ASSERT_TRUE(processEventsUntil([&] { return held->waiting(); }));
-  EXPECT_EQ(captionOf(*screen.widget), "Working… 0 of 12 done");
+  EXPECT_EQ(captionOf(*screen.widget), "Working… 0 of 1 done");
   EXPECT_FALSE(screen->footer()->button()->isEnabled());
   EXPECT_EQ(screen->footerLeading()->objectName(), "selectAll") << "no result while busy";
   held->open();

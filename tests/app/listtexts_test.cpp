@@ -58,10 +58,10 @@ TEST_F(Captions, ByStateFirstMatchWins) {
     QString caption;
   };
   const std::vector<Case> cases = {
-      {"busy counts against the selection", {.busy = true, .loaded = true, .progress = 3, .selectedCount = 12},
+      {"busy counts what the removals do", {.busy = true, .loaded = true, .progress = 3, .progressTotal = 12},
        "Working… 3 of 12 done"},
-      {"busy never shows more done than of", {.busy = true, .progress = 1, .selectedCount = 0}, "Working… 1 of 1 done"},
-      {"busy counts are never grouped", {.busy = true, .progress = 1500, .selectedCount = 2000},
+      {"busy never shows more done than of", {.busy = true, .progress = 1, .progressTotal = 0}, "Working… 1 of 1 done"},
+      {"busy counts are never grouped", {.busy = true, .progress = 1500, .progressTotal = 2000},
        "Working… 1500 of 2000 done"},
       {"junk, grouped count", {.loaded = true, .junk = true, .itemCount = 1204, .scanTime = 3.4},
        "can be freed · 1,204 items · scanned in 3.4 s"},

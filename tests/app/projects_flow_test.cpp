@@ -4,20 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <QLabel>
+#include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
 
 #include "app/MainWindow.h"
 #include "core/CleanupList.h"
 #include "core/History.h"
+#include "core/Road.h"
 #include "fixtures/Fixtures.h"
 #include "screens/history/HistoryModel.h"
 #include "screens/history/HistoryView.h"
 #include "screens/list/ListModel.h"
 #include "screens/list/ListScreen.h"
+#include "support/FakePane.h"
 #include "support/QtApp.h"
 #include "ui/Prefs.h"
 #include "ui/design/ActionFooter.h"
+#include "ui/design/ScreenHeader.h"
 
 using namespace orvane;
 using namespace orvane::screens;
@@ -40,6 +44,20 @@ std::vector<std::string> historyNames(const HistoryView& view) {
   return found;
 }
 
+// The main window opened on Projects, once its screen has listed the home's projects.
+struct ProjectsWindow {
+  MainWindow window{MainWindow::Start{.pane = Pane::projects}};
+  ListScreen* screen = nullptr;
+  CleanupList& pane = *window.models().pane(Pane::projects);
+
+  ProjectsWindow() {
+    window.resize(1180, 780);
+    window.show();
+    screen = dynamic_cast<ListScreen*>(window.detail());
+    EXPECT_TRUE(processEventsUntil([&] { return pane.loaded() && !pane.loading(); }));
+  }
+};
+
 }  // namespace
 
 TEST(ProjectsFlow, StaleArtefactsAreSelectedConfirmedDeletedAndRecorded) {
@@ -54,13 +72,11 @@ TEST(ProjectsFlow, StaleArtefactsAreSelectedConfirmedDeletedAndRecorded) {
   writeFile(home / "Code/fresh-web/package.json", "{}");
   allocateFile(home / "Code/fresh-web/node_modules/react/index.js", 100'000);
 
-  MainWindow window(MainWindow::Start{.pane = Pane::projects});
-  window.resize(1180, 780);
-  window.show();
-  auto* screen = dynamic_cast<ListScreen*>(window.detail());
+  ProjectsWindow projects;
+  ListScreen* screen = projects.screen;
   ASSERT_NE(screen, nullptr);
-  CleanupList& pane = *window.models().pane(Pane::projects);
-  ASSERT_TRUE(processEventsUntil([&] { return pane.loaded() && !pane.loading(); }));
+  CleanupList& pane = projects.pane;
+  ASSERT_TRUE(pane.loaded());
 
   // Two groups, the stale one's artefacts selected and the fresh one's not.
   const auto& groups = screen->model()->groups();
@@ -92,10 +108,76 @@ TEST(ProjectsFlow, StaleArtefactsAreSelectedConfirmedDeletedAndRecorded) {
   EXPECT_TRUE(freed.startsWith("Freed ")) << freed.toStdString();
   EXPECT_EQ(History::all().size(), 2u);
 
-  window.setPane(Pane::history);
-  auto* history = dynamic_cast<HistoryView*>(window.detail());
+  projects.window.setPane(Pane::history);
+  auto* history = dynamic_cast<HistoryView*>(projects.window.detail());
   ASSERT_NE(history, nullptr);
   auto names = historyNames(*history);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"~/Code/old-web/.next", "~/Code/old-web/node_modules"}));
+}
+
+// Two projects worked on today, nothing ticked. The user removes web's node_modules from its row's
+// menu and, while that removal runs, api's the same way: the second is done once the first has
+// ended, and the result tells both. Meanwhile the caption counts what is being done, never the
+// ticks (none) left in the list.
+TEST(ProjectsFlow, ARemovalConfirmedWhileAnotherRunsIsDoneAfterIt) {
+  FixtureHome home;
+  keepTheDashboardIdle();
+  Prefs::setBool(Prefs::Key::onboarded, true);
+  for (const std::string project : {"web", "api"}) {
+    writeFile(home / ("Code/" + project + "/package.json"), "{}");
+    allocateFile(home / ("Code/" + project + "/node_modules/x/index.js"), 100'000);
+  }
+  ProjectsWindow projects;
+  ListScreen* screen = projects.screen;
+  ASSERT_NE(screen, nullptr);
+  CleanupList& pane = projects.pane;
+  ASSERT_TRUE(pane.loaded());
+  ASSERT_TRUE(pane.selectedItems().empty());
+  // Each item's work waits until the test lets it go; let go before the window closes, whatever
+  // happens.
+  struct HeldRemovals {
+    std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    HeldRemovals() {
+      gate->close();
+      Road::setSeams({.beforeWork = [gate = gate](const Road::Item&) { gate->pass(); }});
+    }
+    ~HeldRemovals() {
+      gate->open();
+      Road::setSeams({});
+    }
+  } removals;
+  Gate& held = *removals.gate;
+  const auto caption = [&] { return screen->header()->findChildren<QLabel*>().at(1)->text().toStdString(); };
+  // Its row's menu, "Remove This Item", and the question's answer.
+  const auto remove = [&](const std::string& path) {
+    for (const auto& group : pane.groups())
+      for (const auto& item : group->items())
+        if (item.id == path) {
+          QMenu* menu = screen->contextMenu(item);
+          menu->actions().back()->trigger();
+          delete menu;
+        }
+    ASSERT_TRUE(processEventsUntil([&] { return screen->confirmation() && screen->confirmation()->isVisible(); }));
+    screen->confirmation()->findChild<QPushButton*>("destructive")->click();
+  };
+
+  remove(home / "Code/web/node_modules");
+  ASSERT_TRUE(processEventsUntil([&] { return held.waiting(); }));
+  ASSERT_TRUE(waitForUpdates(screen));
+  EXPECT_EQ(caption(), "Working… 0 of 1 done");
+  remove(home / "Code/api/node_modules");
+  ASSERT_TRUE(waitForUpdates(screen));
+  EXPECT_EQ(caption(), "Working… 0 of 2 done");
+
+  held.open();
+  ASSERT_TRUE(processEventsUntil([&] {
+    return !pane.busy() && pane.loaded() && !pane.loading() && screen->footerLeading() &&
+           screen->footerLeading()->objectName() == "result";
+  }));
+  EXPECT_FALSE(exists(home / "Code/web/node_modules"));
+  EXPECT_FALSE(exists(home / "Code/api/node_modules"));
+  EXPECT_EQ(History::all().size(), 2u);
+  const QString freed = screen->footerLeading()->findChild<QLabel*>("message")->text();
+  EXPECT_TRUE(freed.startsWith("Freed ")) << freed.toStdString();
 }

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <functional>
@@ -13,6 +17,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -95,6 +100,13 @@ struct TrashScreen {
     for (const auto& item : rows())
       if (item.name == name) return item;
     throw std::runtime_error("no row " + name);
+  }
+  // Ticks the items listed at `paths`, each as it was listed.
+  void select(const std::set<std::string>& paths) {
+    TrashModel::Ticks chosen;
+    for (const auto& item : model.items())
+      if (paths.count(item.path)) chosen.emplace(item.path, item.identity);
+    model.setSelection(std::move(chosen));
   }
   void search(const std::string& text) {
     view->searchField()->setText(QString::fromStdString(text));
@@ -235,7 +247,7 @@ TEST(TrashScreenTest, SelectingEverythingThenUntickingOneRow) {
 
   s.view->setSelected(false, 2, false);
   EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"r0", "r1", "r3", "r4", "r5"}));
-  EXPECT_FALSE(s.model.isSelected(s.rows()[2].path));
+  EXPECT_FALSE(s.model.isSelected(s.rows()[2]));
   s.view->selectVisible(false);
   EXPECT_EQ(s.model.selectedCount(), 0u);
 }
@@ -266,7 +278,7 @@ TEST(TrashScreenTest, UntickingOneRowOfEveryItemLooksAtNoOther) {
     s.view->setSelected(false, 3, false);
     ASSERT_TRUE(waitForUpdates(s.view.get()));
     EXPECT_EQ(s.model.selectedCount(), static_cast<std::size_t>(count - 1));
-    EXPECT_FALSE(s.model.isSelected(s.rows()[3].path));
+    EXPECT_FALSE(s.model.isSelected(s.rows()[3]));
     EXPECT_EQ(s.model.selectedFreeable(), all - s.rows()[3].freeable.value_or(0));
     EXPECT_EQ(s.view->list()->rows()->selectedShown(), count - 1);
     s.view->setSelected(true, 3, false);
@@ -310,7 +322,7 @@ TEST(TrashScreenTest, TargetsIncludeSelectedItemsTheSearchHides) {
   writeFile(t.files() + "/norecord", "no record");
   TrashScreen s;
   s.model.setSort(TrashModel::Sort::name);
-  s.model.setSelection({t.files() + "/r1", t.files() + "/r4"});
+  s.select({t.files() + "/r1", t.files() + "/r4"});
   s.search("r4");
   ASSERT_EQ(s.rows().size(), 1u);
   EXPECT_TRUE(s.view->footer()->selectionLabel()->isVisibleTo(s.view.get()));
@@ -326,7 +338,7 @@ TEST(TrashScreenTest, TargetsIncludeSelectedItemsTheSearchHides) {
   EXPECT_EQ(targets, (std::vector<std::string>{"r3"}));
 
   // "Put Back" follows the row's own record, whatever the selection holds.
-  s.model.setSelection({t.files() + "/r1", t.files() + "/norecord"});
+  s.select({t.files() + "/r1", t.files() + "/norecord"});
   EXPECT_FALSE(s.view->rowMenuEntries(s.row("norecord"))[0].second);
   EXPECT_TRUE(s.view->rowMenuEntries(s.row("r1"))[0].second);
 
@@ -393,6 +405,96 @@ TEST(TrashScreenTest, EmptyingDeletesWhatItsQuestionNamed) {
     EXPECT_FALSE(exists(t.files() + "/a"));
     EXPECT_TRUE(exists(late)) << "deleted what the question didn't name";
     EXPECT_EQ(s.model.items().size(), 1u);
+  }
+}
+
+// The user ticks s2. Another program then deletes it and trashes a different s2 (the file manager
+// gives it the name the first had), or exchanges a file of the user's into the Trash under s2's
+// name; the window lists the Trash again, as its watch does. The s2 listed now is no item the user
+// ticked: it shows unticked, at the end of the rows as anything new does, and there is nothing for
+// the footer's Delete to ask about.
+TEST(TrashTicks, StayOnTheItemTheyWerePutOn) {
+  enum class Swap { trashedAgain, exchanged };
+  for (Swap swap : {Swap::trashedAgain, Swap::exchanged}) {
+    SCOPED_TRACE(swap == Swap::trashedAgain ? "another s2 trashed" : "a file of the user's exchanged in");
+    TrashHome t;
+    for (const std::string name : {"s1", "s2", "s3"}) t.trash(name, "/x/Desktop/" + name, std::string(20'000, name[1]));
+    const std::string notes = t.home / "Documents/notes.txt";
+    writeFile(notes, "the user's own notes");
+    TrashScreen s;
+    s.model.setSort(TrashModel::Sort::name);
+    s.arranged();
+    s.view->setSelected(true, s.rowOf("s2"), false);
+    ASSERT_EQ(s.selectedNames(), (std::set<std::string>{"s2"}));
+
+    if (swap == Swap::trashedAgain) {
+      std::filesystem::remove(t.files() + "/s2");
+      std::filesystem::remove(t.info() + "/s2.trashinfo");
+      t.trash("s2", "/x/Desktop/s2", "another s2");
+    } else {
+      ASSERT_EQ(::renameat2(AT_FDCWD, notes.c_str(), AT_FDCWD, (t.files() + "/s2").c_str(), RENAME_EXCHANGE), 0)
+          << std::strerror(errno);
+    }
+    s.model.reload();
+    s.settle();
+    std::vector<std::string> names;
+    for (const auto& item : s.rows()) names.push_back(item.name);
+    EXPECT_EQ(names, (std::vector<std::string>{"s1", "s3", "s2"}));
+    EXPECT_EQ(s.model.selectedCount(), 0u);
+    EXPECT_TRUE(s.selectedNames().empty());
+    EXPECT_FALSE(s.view->footer()->deleteButton()->isVisibleTo(s.view.get()));
+    EXPECT_TRUE(exists(t.files() + "/s2"));
+  }
+}
+
+// Sorted by size, with f10 at the top of the view and the pointer on f12's checkbox, another
+// program changes the Trash and the window lists it again: a large file trashed meanwhile waits at
+// the end of the rows rather than pushing every row down, and an item taken away above the rows in
+// view leaves them where they stood on the screen. So the click aimed at f12 ticks f12, and the
+// question and the delete are of f12. A sort the user asks for sorts afresh.
+TEST(TrashRows, AReloadFromElsewhereMovesNoRowInView) {
+  enum class Change { largeArrives, oneAboveLeaves };
+  for (Change change : {Change::largeArrives, Change::oneAboveLeaves}) {
+    SCOPED_TRACE(change == Change::largeArrives ? "a large file arrives" : "an item above leaves");
+    TrashHome t;
+    const auto name = [](int i) { return std::string(i < 10 ? "f0" : "f") + std::to_string(i); };
+    for (int i = 0; i < 40; ++i) t.trash(name(i), "/x/Desktop/" + name(i), std::string(static_cast<std::size_t>(40 - i) * 4096, 'x'));
+    TrashScreen s;
+    ASSERT_EQ(s.model.sort(), TrashModel::Sort::size);
+    ASSERT_EQ(s.rows()[0].name, "f00");
+    TrashList* list = s.view->list();
+    list->scrollTo(list->rows()->index(1 + s.rowOf("f10")), QAbstractItemView::PositionAtTop);
+    ASSERT_TRUE(waitForUpdates(s.view.get()));
+    const QRect aimed = list->visualRect(list->rows()->index(1 + s.rowOf("f12")));
+    const QPoint at = TrashList::partsOf(aimed).checkbox.center();
+    ASSERT_TRUE(list->viewport()->rect().contains(at)) << "f12 is in view";
+    QCursor::setPos(list->viewport()->mapToGlobal(at));
+
+    if (change == Change::largeArrives) {
+      t.trash("large", "/x/Desktop/large", std::string(1'000'000, 'l'));
+    } else {
+      std::filesystem::remove(t.files() + "/f03");
+      std::filesystem::remove(t.info() + "/f03.trashinfo");
+    }
+    s.model.reload();
+    s.settle();
+    clickAt(list->viewport(), at);
+    EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"f12"}));
+    if (change == Change::largeArrives) EXPECT_EQ(s.rows()[s.rows().size() - 1].name, "large");
+
+    s.view->footer()->deleteButton()->click();
+    QMessageBox* box = s.view->confirmation();
+    ASSERT_TRUE(box);
+    EXPECT_TRUE(box->text().startsWith("Delete “f12”")) << box->text().toStdString();
+    box->findChild<QPushButton*>("destructive")->click();
+    ASSERT_TRUE(processEventsUntil([&] { return s.changes == 1; }));
+    s.settle();
+    EXPECT_FALSE(exists(t.files() + "/f12"));
+    EXPECT_TRUE(exists(t.files() + "/f11") && exists(t.files() + "/f13"));
+
+    s.model.setSort(TrashModel::Sort::size);
+    s.arranged();
+    EXPECT_EQ(s.rows()[0].name, change == Change::largeArrives ? "large" : "f00") << "the user's sort";
   }
 }
 
@@ -779,6 +881,34 @@ struct HeldScreen {
     model.load();
   }
 };
+
+// While a run goes on, a row's menu offers neither Put Back nor Delete Immediately: the model
+// starts no run while another goes on, and would take the answer to nothing.
+TEST(TrashScreenTest, ARowsMenuOffersNoRemovalWhileARunGoesOn) {
+  TrashHome t;
+  for (const std::string name : {"a", "b"}) t.trash(name, t.home / ("back/" + name));
+  HeldScreen screen;
+  auto& [work, model, view] = screen;
+  ASSERT_TRUE(processEventsUntil([&] {
+    work.release();
+    return model.loaded() && !model.loading() && !model.sizing();
+  }));
+  const auto offered = [&](const TrashItem& item) {
+    std::vector<bool> enabled;
+    for (const auto& [title, on] : view.rowMenuEntries(item)) enabled.push_back(on);
+    return enabled;
+  };
+  const TrashItem a = model.items().at(0), b = model.items().at(1);
+  EXPECT_EQ(offered(b), (std::vector<bool>{true, true, true}));
+  model.deleteItems({a}, nullptr);
+  ASSERT_TRUE(model.busy());
+  EXPECT_EQ(offered(b), (std::vector<bool>{false, true, false}));
+  ASSERT_TRUE(processEventsUntil([&] {
+    work.release();
+    return !model.busy() && !model.loading() && !model.sizing();
+  }));
+  EXPECT_EQ(offered(b), (std::vector<bool>{true, true, true}));
+}
 
 // A step of a run shows its progress and nothing else moves: the window looks at no item for it,
 // however many are listed and selected, for a Put Back as for a Delete. Each run here goes on this

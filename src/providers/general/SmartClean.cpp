@@ -17,13 +17,15 @@ namespace {
 // The guarded delete, which counts what left the disk, followed by the Trash record's removal. The
 // delete is made with the item, while listing, so only what was listed goes.
 OrvAction removal(const std::string& path) {
-  OrvAction action = OrvAction::counting([path, remove = OrvAction::removePaths({path})] {
+  const OrvAction remove = OrvAction::removePaths({path});
+  OrvAction action = OrvAction::counting([path, remove] {
     Road::Outcome outcome = remove.act();  // within the counting action's own gate
     // An item of a freedesktop Trash leaves its .trashinfo behind unless we drop it too.
     if (outcome.state != Road::Outcome::State::left) TrashFolders::forgetRecord(path);
     return outcome;
   });
   action.frees = {path};
+  action.named = remove.listing();
   action.failureNamesItem = true;  // the delete's failure names the item, and the item is named by its path
   return action;
 }
@@ -38,6 +40,7 @@ OrvAction trashRemoval(const std::string& path) {
     return TrashRemoval::removeHeld(path, platform::HeldItem::reach(path), listed, TrashFolders::dirs(), true);
   });
   action.frees = {path};
+  action.named = {{path, listed}};
   action.failureNamesItem = true;  // the delete's failure names the item, and the item is named by its path
   return action;
 }

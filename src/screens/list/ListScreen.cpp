@@ -1,8 +1,6 @@
 #include "screens/list/ListScreen.h"
 
-#include <QCursor>
 #include <QHeaderView>
-#include <QScrollBar>
 #include <QPushButton>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -21,6 +19,7 @@
 #include "ui/WindowModels.h"
 #include "ui/design/ActionFooter.h"
 #include "ui/design/EmptyState.h"
+#include "ui/design/RowAnchor.h"
 #include "ui/design/Metrics.h"
 #include "ui/design/ScreenHeader.h"
 #include "ui/design/SkeletonRows.h"
@@ -162,27 +161,17 @@ QModelIndex indexOf(const ListModel& model, const RowKey& key) {
 
 }  // namespace
 
-// The row the view keeps in place across a reload: the one under the pointer, else the first row
-// in view, and how far down the view it stands.
+// The row the view keeps in place across a reload (RowAnchor), known again by its key.
 std::optional<ListScreen::Anchor> ListScreen::viewAnchor() const {
-  if (!tree_->isVisible() || model_->rowCount() == 0) return std::nullopt;
-  const QPoint pointer = tree_->viewport()->mapFromGlobal(QCursor::pos());
-  QModelIndex index = tree_->viewport()->rect().contains(pointer) ? tree_->indexAt(pointer) : QModelIndex();
-  if (!index.isValid()) index = tree_->indexAt(QPoint(0, 0));
-  auto key = keyOf(*model_, index);
+  const auto place = RowAnchor::find(*tree_);
+  auto key = place ? keyOf(*model_, place->row) : std::nullopt;
   if (!key) return std::nullopt;
-  return Anchor{std::move(*key), tree_->visualRect(index).top()};
+  return Anchor{std::move(*key), place->top};
 }
 
-// The same row back where it stood, when the reload still lists it: the view scrolls by what was
-// added or taken away above it, so the rows a click was aimed at don't move from under it.
+// The same row back where it stood, when the reload still lists it.
 void ListScreen::restoreAnchor(const std::optional<Anchor>& anchor) {
-  if (!anchor) return;
-  const QModelIndex index = indexOf(*model_, anchor->row);
-  const QRect row = index.isValid() ? tree_->visualRect(index) : QRect();
-  if (!row.isValid()) return;  // gone, or in a group closed since
-  const int moved = row.top() - anchor->top;
-  if (moved != 0) tree_->verticalScrollBar()->setValue(tree_->verticalScrollBar()->value() + moved);
+  if (anchor) RowAnchor::restore(*tree_, indexOf(*model_, anchor->row), anchor->top);
 }
 
 void ListScreen::rebuildRows() {
@@ -261,7 +250,7 @@ QString ListScreen::caption(const Selection::Summary& summary) const {
                              .loaded = pane.loaded(),
                              .junk = fields_.junk,
                              .progress = pane.progress(),
-                             .selectedCount = summary.selected,
+                             .progressTotal = pane.progressTotal(),
                              .itemCount = summary.items,
                              .scanTime = pane.scanTime(),
                              .cached = pane.loaded() || pane.busy() ? std::nullopt : cachedEntry(pane)});

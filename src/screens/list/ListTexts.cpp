@@ -19,7 +19,7 @@ QString sized(ByteCount bytes) { return QString::fromStdString(byteFormatter(byt
 
 QString caption(const CaptionInput& input) {
   if (input.busy) {
-    const int of = std::max(input.progress, input.selectedCount);
+    const int of = std::max(input.progress, input.progressTotal);
     return QString("Working… %1 of %2 done").arg(input.progress).arg(of);
   }
   if (input.loaded) {

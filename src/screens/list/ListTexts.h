@@ -21,7 +21,7 @@ struct CaptionInput {
   bool loaded = false;
   bool junk = false;
   int progress = 0;
-  int selectedCount = 0;
+  int progressTotal = 0;  // the items the removals under way act on (CleanupList::progressTotal)
   int itemCount = 0;
   double scanTime = 0;
   std::optional<ScanCache::Entry> cached;  // the screen's entry in the scan cache, when it has one

@@ -66,7 +66,7 @@ class TrashRowDelegate : public QStyledItemDelegate {
                  const TrashItem& item) const {
     const auto parts = TrashList::partsOf(option.rect);
     const QPalette& palette = option.palette;
-    ListRows::paintCheckbox(painter, parts.checkbox, rows.trash().isSelected(item.path), true, option.widget);
+    ListRows::paintCheckbox(painter, parts.checkbox, rows.trash().isSelected(item), true, option.widget);
     // The row never waits for its icon: the area stays clear until the lookup is back.
     if (auto icon = icons_->icon(item.path, item.isDir, palette)) icon->paint(painter, parts.icon);
 
@@ -121,6 +121,22 @@ void TrashListModel::countSelected() { selectedShown_ = trash_.selectedAmong(*it
 
 int TrashListModel::selectedShown() const { return selectedShown_; }
 
+// A reload keeps the rows' order, so the row is where it was, or as many rows up as were taken
+// away above it.
+int TrashListModel::rowOf(const TrashItem& item, int near) const {
+  const int count = static_cast<int>(items_->size());
+  const auto shows = [&](int at) {
+    if (at <= 0 || at > count) return false;
+    const TrashItem& shown = (*items_)[at - 1];
+    return shown.identity == item.identity && shown.path == item.path;
+  };
+  for (int step = 0; near - step > 0 || near + step <= count; ++step) {
+    if (shows(near - step)) return near - step;
+    if (shows(near + step)) return near + step;
+  }
+  return -1;
+}
+
 int TrashListModel::rowCount(const QModelIndex& parent) const {
   return parent.isValid() ? 0 : 1 + static_cast<int>(items_->size());
 }
@@ -147,6 +163,7 @@ TrashList::TrashList(const TrashModel& trash, Actions actions, QWidget* parent)
   setSelectionMode(QAbstractItemView::NoSelection);
   setEditTriggers(QAbstractItemView::NoEditTriggers);
   setFrameShape(QFrame::NoFrame);
+  setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);  // so a row can be kept where it stood (TrashView)
   // The header row is taller than the items, so the rows can't be laid out as uniform: laid out in
   // batches between turns of the event loop, half a million rows never hold the window.
   setLayoutMode(QListView::Batched);
@@ -200,7 +217,7 @@ void TrashList::mousePressEvent(QMouseEvent* event) {
     }
   } else if (partsOf(row).checkbox.adjusted(-4, -8, 4, 8).contains(at)) {
     const TrashItem& item = rows_->items()[index.row() - 1];
-    actions_.toggle(!rows_->trash().isSelected(item.path), index.row() - 1);
+    actions_.toggle(!rows_->trash().isSelected(item), index.row() - 1);
   }
   event->accept();
 }

@@ -32,6 +32,10 @@ class TrashListModel : public QAbstractListModel {
   // Whether the rows are of the items listed now: selecting by rows of an earlier listing could
   // select what is no longer listed.
   bool current() const { return listing_ == trash_.listing(); }
+  std::uint64_t listing() const { return listing_; }  // the listing the rows are of
+  // The row that shows `item` (the same path holding the same item), looked for outwards from
+  // `near`; -1 for none.
+  int rowOf(const TrashItem& item, int near) const;
   int selectedShown() const;
   static bool isHeader(int row) { return row == 0; }
   // An item row's size column, as painted: its freeable bytes, "shared" where it frees none.

@@ -31,6 +31,7 @@
 #include "ui/design/MenuButton.h"
 #include "ui/design/Metrics.h"
 #include "ui/design/RangeSelection.h"
+#include "ui/design/RowAnchor.h"
 #include "ui/design/ScreenHeader.h"
 #include "ui/design/SkeletonRows.h"
 #include "ui/design/SymbolLabel.h"
@@ -200,7 +201,7 @@ void TrashView::refresh() {
   header_->setCaption(caption());
   header_->setBusy(model_.sizing() || model_.busy());
   if (listStale_) {
-    list_->rows()->reload();
+    reloadRows();
     listStale_ = false;
   } else {
     list_->rows()->refresh(selectionStale_);
@@ -216,6 +217,22 @@ void TrashView::refresh() {
     choice->setChecked(choice->data().toInt() == static_cast<int>(model_.sort()));
 }
 
+// Rows that a reload from elsewhere kept in their order (TrashModel::shown) stay where they stood
+// in the view too (RowAnchor): the row under the pointer, else the first in view, found again by
+// the item it shows.
+void TrashView::reloadRows() {
+  TrashListModel& rows = *list_->rows();
+  const auto place = RowAnchor::find(*list_);
+  const int was = place ? place->row.row() : -1;
+  const std::optional<TrashItem> item =
+      was > 0 && was <= static_cast<int>(rows.items().size()) ? std::optional(rows.items()[was - 1]) : std::nullopt;
+  const std::uint64_t listing = rows.listing();
+  rows.reload();
+  if (!place || rows.listing() == listing || !model_.shown()->order()) return;
+  const int now = item ? rows.rowOf(*item, was) : 0;
+  if (now >= 0) RowAnchor::restore(*list_, rows.index(now), place->top);
+}
+
 QString TrashView::caption() const {
   return TrashTexts::caption(model_.items().size(), model_.sizing(), model_.homeLinked());
 }
@@ -226,7 +243,7 @@ std::vector<TrashItem> TrashView::targets(const TrashItem& item) const { return 
 // included, in model order) when the row is selected, shared as the model holds it rather than
 // copied; else the row's item alone.
 TrashModel::Items TrashView::sharedTargets(const TrashItem& item) const {
-  if (model_.isSelected(item.path)) return model_.chosen();
+  if (model_.isSelected(item)) return model_.chosen();
   return std::make_shared<const std::vector<TrashItem>>(std::vector<TrashItem>{item});
 }
 
@@ -242,7 +259,7 @@ void TrashView::selectVisible(bool on) {
   }
   auto selection = model_.selection();
   for (const auto& item : list_->rows()->items()) {
-    if (on) selection.insert(item.path);
+    if (on) selection.insert_or_assign(item.path, item.identity);
     else selection.erase(item.path);
   }
   model_.setSelection(std::move(selection));
@@ -260,10 +277,12 @@ void TrashView::setSelected(bool on, int row, bool shift) {
   anchor_ = row;
 }
 
+// While a run goes on the model starts no other (the footer is disabled meanwhile): a row's menu
+// doesn't offer one either, rather than take an answer it would drop.
 std::vector<std::pair<QString, bool>> TrashView::rowMenuEntries(const TrashItem& item) const {
-  return {{TrashTexts::putBack(), item.origin.has_value()},
+  return {{TrashTexts::putBack(), item.origin.has_value() && !model_.busy()},
           {Reveal::entryTitle(), true},
-          {TrashTexts::deleteImmediately(), true}};
+          {TrashTexts::deleteImmediately(), !model_.busy()}};
 }
 
 void TrashView::putBackRow(const TrashItem& item) { model_.putBackShared(sharedTargets(item)); }
@@ -276,7 +295,7 @@ void TrashView::showRowMenu(const TrashItem& item, QPoint global) {
   menu->addAction(entries[0].first, this, [this, item] { putBackRow(item); })->setEnabled(entries[0].second);
   menu->addAction(entries[1].first, this, [path = item.path] { Reveal::inFileManager(path); });
   menu->addSeparator();
-  menu->addAction(entries[2].first, this, [this, item] { deleteRow(item); });
+  menu->addAction(entries[2].first, this, [this, item] { deleteRow(item); })->setEnabled(entries[2].second);
   menu->popup(global);
 }
 

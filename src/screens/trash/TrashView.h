@@ -89,6 +89,7 @@ class TrashView : public QWidget {
   QWidget* buildContent();
   void observe(const std::string& property);
   void refresh();
+  void reloadRows();
   void confirmed(Confirm confirm);
   void showRowMenu(const TrashItem& item, QPoint global);
   void showAccessAdvice();
