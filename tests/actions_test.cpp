@@ -49,7 +49,38 @@ TEST(RemovalGuard, AcceptsOnlyTwoLevelsBelowTheHomeFolder) {
       {"doubled slashes are folded", home.path() + "//Library//Caches", true},
       {"empty path", "", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(OrvSafety::canRemove(c.path), c.allowed) << c.what << ": " << c.path;
+  for (const auto& c : cases) {
+    EXPECT_EQ(OrvSafety::canRemove(c.path), c.allowed) << c.what << ": " << c.path;
+    // The safe clean's narrower guard refuses whatever this one refuses, saying why.
+    if (!c.allowed) {
+      EXPECT_TRUE(OrvSafety::deepInHome(c.path).refusal) << c.what << ": " << c.path;
+    }
+  }
+}
+
+// The safe clean's guard names the rule of canRemove's that refused it.
+TEST(RemovalGuard, TheSafeCleansGuardSaysWhichRuleRefused) {
+  FixtureHome home;
+  writeFile(home / "code/repo/.git/HEAD", "ref");
+  writeFile(home / ".cache/worktree/.git", "gitdir: elsewhere");
+  const struct {
+    const char* what;
+    std::string path;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"a cache two levels below the home", home / ".cache/app", std::nullopt},
+      {"a repository's folder", home / "code/repo", "it's the folder of a git repository"},
+      {"a worktree's folder", home / ".cache/worktree", "it's the folder of a git repository"},
+      {"directly in the home", home / ".cache", "it sits at the top of your home folder or a project root"},
+      {"a dot component", home / ".cache/./app", "its path isn't a plain absolute path"},
+      {"outside every base", "/usr/share/doc", "it's outside your home folder and your project roots"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto verdict = OrvSafety::deepInHome(c.path);
+    EXPECT_EQ(verdict.refusal, c.refusal ? std::optional(Failure{*c.refusal}) : std::nullopt);
+    EXPECT_EQ(verdict.accepted.has_value(), !c.refusal);
+  }
 }
 
 // Project roots widen the guard, so only roots the roots rule accepts count: a root stored by hand
@@ -79,6 +110,9 @@ TEST(RemovalGuard, ARootOnAMountedDiskIsABase) {
       {"direct child of a root", root / "a", false},
   };
   for (const auto& c : cases) EXPECT_EQ(OrvSafety::canRemove(c.path), c.allowed) << c.what << ": " << c.path;
+  EXPECT_EQ(OrvSafety::deepInHome(root / "a/b").refusal,
+            Failure{"the safe clean deletes only what lies at least two levels below your home folder"})
+      << "the safe clean's guard takes no project root for a base";
 
   OrvSettings::setRoots({root / "system"});
   EXPECT_FALSE(OrvSafety::canRemove(root / "system/share/doc")) << "a root whose link leads to /usr is no base";

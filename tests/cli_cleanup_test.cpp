@@ -326,6 +326,30 @@ TEST(CleanCommand, DeletesOnlyWhatItsListingFoundAtEachName) {
   EXPECT_TRUE(History::all().empty());
 }
 
+// A folder of the cache folder that is itself a git repository (a plugin a tool cloned there) is
+// listed as a cache, but the safe clean's guard refuses it as every other face's does, saying so;
+// the caches beside it go.
+TEST(CleanCommand, ACacheFolderThatIsARepositoryStays) {
+  Home h;
+  const std::string repository = h.home / ".cache/plugin-repo";
+  writeFile(repository + "/.git/HEAD", "ref: refs/heads/main\n");
+  writeFile(repository + "/plugin.lua", "the user's work");
+  allocateFile(h.home / ".cache/otherapp/blob", 4096);
+
+  const auto run = runOrvane({"clean", "--safe", "--yes"});
+  EXPECT_EQ(run.code, 1) << run.out << run.err;
+  EXPECT_EQ(readFile(repository + "/plugin.lua"), "the user's work");
+  EXPECT_TRUE(exists(repository + "/.git/HEAD"));
+  EXPECT_FALSE(exists(h.home / ".cache/otherapp"));
+  EXPECT_NE(run.out.find("  ~/.cache/plugin-repo: Refused to delete plugin-repo: it's the folder of a git repository\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("two levels"), std::string::npos) << run.out;
+  std::vector<std::string> recorded;
+  for (const auto& entry : History::all()) recorded.push_back(entry.name);
+  EXPECT_EQ(recorded, std::vector<std::string>{h.home / ".cache/otherapp"});
+}
+
 // Each item is recorded with how it comes back, as Smart Clean records it: a build's cache is made
 // again by the next build, a package cache downloaded again.
 TEST(CleanCommand, RecordsHowEachDeveloperCacheComesBack) {

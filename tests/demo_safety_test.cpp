@@ -175,7 +175,7 @@ TEST_F(DemoSafetyChild, RemovalEntryPointsRefuse) {
   EXPECT_EQ(Uninstaller::uninstall("Cache", Road::listing(real.cache()), std::nullopt, {Road::listing(real.xdgCache())}).failure, Demo::refusal());
   // The safe clean's delete: a guard of its own, on the road like every other.
   const Road::Plan safeClean{.items = {{.name = "blob", .work = [&] {
-    return Road::removeTree(Road::listing(real.cache()), OrvSafety::deepInHome(real.cache()), "refused");
+    return Road::removeTree(Road::listing(real.cache()), OrvSafety::deepInHome(real.cache()));
   }}}};
   EXPECT_FALSE(Road::run(safeClean).whole > 0);
   EXPECT_FALSE(TrashRemoval::remove(real.trashed()));

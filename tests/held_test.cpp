@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 
@@ -108,6 +111,43 @@ TEST(Held, TheItemItselfIsNeverFollowed) {
       EXPECT_FALSE(refused.held()) << path;
       EXPECT_EQ(refused.parent.failure().kind, Kind::notPlain) << path;
     }
+  }
+}
+
+// The platform's own walks reach a folder below a root they hold by several names at once
+// (openBeneath): a link anywhere on the way stops them, one that leads out of the root and one that
+// leads to another folder inside it alike, and a path named from "/" is never taken from "/".
+TEST(Held, OpeningBeneathARootFollowsNoLinkAndNeverLeavesIt) {
+  const struct {
+    const char* what;
+    std::string path;  // below the root, or from "/" when it starts with "/"
+    bool opens;
+  } cases[] = {
+      {"a folder below the root", "a/b", true},
+      {"through a link that leads out of the root", "out/b", false},
+      {"through a link to another folder of the root", "in/b", false},
+      {"a path from /", "/outside/b", false},
+  };
+  for (const Walk& walk : walks) {
+    testing::ScopedSeams openat2(platform::setWalkSeams, walk.seams);
+    TempDir dir;
+    makeDirs(dir / "root/a/b");
+    makeDirs(dir / "root/c/b");
+    makeDirs(dir / "outside/b");
+    fs::create_directory_symlink(dir / "outside", dir / "root/out");
+    fs::create_directory_symlink("c", dir / "root/in");
+    const int root = ::open((dir / "root").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(root, 0);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(walk.name) + ": " + c.what);
+      const std::string path = c.path.starts_with("/") ? dir.path() + c.path : c.path;
+      const int fd = platform::openBeneath(root, path, O_RDONLY);
+      EXPECT_EQ(fd >= 0, c.opens) << std::strerror(errno);
+      if (fd < 0) continue;
+      EXPECT_EQ(platform::identityOf(fd), HeldFolder::reach(dir / "root/a/b").identity());
+      ::close(fd);
+    }
+    ::close(root);
   }
 }
 

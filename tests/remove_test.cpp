@@ -26,7 +26,7 @@ namespace fs = std::filesystem;
 // A delete as the command line's safe clean makes it: its own guard, then the road's delete; true
 // when the item went whole.
 bool remove(const std::string& path) {
-  return Road::removeTree(Road::listing(path), OrvSafety::deepInHome(path), "refused").state == Road::Outcome::State::whole;
+  return Road::removeTree(Road::listing(path), OrvSafety::deepInHome(path)).state == Road::Outcome::State::whole;
 }
 
 struct GuardCase {
@@ -171,7 +171,7 @@ TEST(Remove, NeverEntersAnotherMount) {
     if (!mount.available()) GTEST_SKIP() << mount.why();
     if (!c.bind) writeFile(at + "/precious", "data");
 
-    ASSERT_TRUE(OrvSafety::deepInHome(item).has_value());
+    ASSERT_TRUE(OrvSafety::deepInHome(item).accepted);
     const auto removal = platform::removeTree(item);
     EXPECT_EQ(removal.error, EXDEV);
     EXPECT_EQ(removal.failedPath, at);

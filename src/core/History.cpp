@@ -325,11 +325,14 @@ std::function<bool(std::uint64_t)> livesIn(const std::string& file) {
   return [marks = marksPath(file)](std::uint64_t mark) { return platform::LiveMark::held(marks, mark); };
 }
 
-// An identity as an opening stores it, and back.
+// An identity as an opening stores it, and back: all the removal compares, the generation
+// included where there is one. An opening of an earlier build stored none.
 Json identityJson(const std::optional<platform::Identity>& identity) {
   if (!identity) return nullptr;
-  return {{"device", identity->device}, {"inode", identity->inode}, {"seconds", identity->seconds},
-          {"nanoseconds", identity->nanoseconds}, {"born", identity->born}};
+  Json stored = {{"device", identity->device}, {"inode", identity->inode}, {"seconds", identity->seconds},
+                 {"nanoseconds", identity->nanoseconds}, {"born", identity->born}};
+  if (identity->generation) stored["generation"] = *identity->generation;
+  return stored;
 }
 
 std::optional<platform::Identity> identityFrom(const Json& stored) {
@@ -338,20 +341,30 @@ std::optional<platform::Identity> identityFrom(const Json& stored) {
     if (!stored.contains(key) || !stored[key].is_number_unsigned()) return std::nullopt;
   if (!stored.contains("seconds") || !stored["seconds"].is_number_integer()) return std::nullopt;
   if (!stored.contains("born") || !stored["born"].is_boolean()) return std::nullopt;
-  return platform::Identity{.device = stored["device"].get<std::uint64_t>(),
-                            .inode = stored["inode"].get<std::uint64_t>(),
-                            .seconds = stored["seconds"].get<std::int64_t>(),
-                            .nanoseconds = stored["nanoseconds"].get<std::uint32_t>(),
-                            .born = stored["born"].get<bool>()};
+  platform::Identity identity{.device = stored["device"].get<std::uint64_t>(),
+                              .inode = stored["inode"].get<std::uint64_t>(),
+                              .seconds = stored["seconds"].get<std::int64_t>(),
+                              .nanoseconds = stored["nanoseconds"].get<std::uint32_t>(),
+                              .born = stored["born"].get<bool>()};
+  if (const auto generation = stored.find("generation"); generation != stored.end()) {
+    if (!generation->is_number_unsigned() || generation->get<std::uint64_t>() > UINT32_MAX) return std::nullopt;
+    identity.generation = generation->get<std::uint32_t>();
+  }
+  return identity;
 }
 
-// Whether what a path holds now is what it held at the opening. A folder being emptied keeps its
-// inode and birth time, but its change time moves with every entry that goes, so where the file
-// system keeps no birth time the inode alone decides: it can only have passed to another item
-// once the item itself was gone, all of it.
+// Whether what a path holds now is what it held at the opening, compared as the removal compares
+// it: by the birth time, else the generation, which a folder being emptied keeps while a new item
+// on its inode doesn't. Where the opening holds neither, the removal would compare change times,
+// which move with every entry that goes of a folder being emptied: there the inode alone decides,
+// as it did before openings stored a generation, though a new item that took the inode once the
+// item was all gone passes for it. Where only the opening holds a generation, what is there now
+// is no file or folder (a FIFO, a link: no generation is read of those), or can't be opened to
+// tell: its change time, which such a volume keeps to the second, doesn't decide.
 bool sameItem(const platform::Identity& opened, const platform::Identity& now) {
-  if (opened.device != now.device || opened.inode != now.inode) return false;
-  return !(opened.born && now.born) || (opened.seconds == now.seconds && opened.nanoseconds == now.nanoseconds);
+  if (!opened.born && !opened.generation) return opened.device == now.device && opened.inode == now.inode;
+  if (opened.generation && !now.generation) return false;
+  return opened == now;
 }
 
 // What went of a removal cut short: what the list said it held less what its paths hold now,

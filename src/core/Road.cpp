@@ -383,26 +383,36 @@ Result Stream::finish() {
 
 Listed listing(const std::string& path) { return {path, platform::HeldItem::reach(platform::standardizePath(path)).now}; }
 
-Outcome removeTree(const Listed& item) {
-  if (!platform::lexists(item.path))  // not even a dangling link left
-    return notFound("Couldn't delete " + platform::lastComponent(item.path),
-                    platform::HeldItem::reach(platform::standardizePath(item.path)), item.identity);
-  std::optional<std::string> accepted;
-  if (OrvSafety::acceptingBase(item.path)) accepted = platform::standardizePath(item.path);
-  return removeTree(item, accepted, "Refused to delete " + item.path);
-}
+namespace {
 
-Outcome removeTree(const Listed& listed, const std::optional<std::string>& accepted, const std::string& refusal) {
-  if (!accepted) return Outcome::leftBehind(Outcome::Why::refused, refusal);
-  const platform::HeldItem item = platform::HeldItem::reach(*accepted);
+// The delete of what a guard accepted, at the path it accepted.
+Outcome removeAccepted(const Listed& listed, const std::string& accepted) {
+  const platform::HeldItem item = platform::HeldItem::reach(accepted);
   // Nothing was there when the list was made: whatever is there now is no item the user chose.
   if (!listed.identity && item.held())
     return item.now ? Outcome::leftBehind(Outcome::Why::changed, appearedFailure(listed.path)) : Outcome::alreadyGone();
-  Outcome outcome = outcomeOf(*accepted, Disk::current()->removeTree(item.parent, item.name, {.listed = listed.identity}));
+  Outcome outcome = outcomeOf(accepted, Disk::current()->removeTree(item.parent, item.name, {.listed = listed.identity}));
   if (outcome.state == State::gone)
     outcome = notFound("Couldn't delete " + platform::lastComponent(listed.path), item, listed.identity);
   if (outcome.state == State::whole) outcome.change.gone = {listed.path};
   return outcome;
+}
+
+}  // namespace
+
+Outcome removeTree(const Listed& item) {
+  if (!platform::lexists(item.path))  // not even a dangling link left
+    return notFound("Couldn't delete " + platform::lastComponent(item.path),
+                    platform::HeldItem::reach(platform::standardizePath(item.path)), item.identity);
+  if (!OrvSafety::acceptingBase(item.path)) return Outcome::leftBehind(Outcome::Why::refused, "Refused to delete " + item.path);
+  return removeAccepted(item, platform::standardizePath(item.path));
+}
+
+Outcome removeTree(const Listed& item, const OrvSafety::Verdict& verdict) {
+  if (!verdict.accepted)
+    return Outcome::leftBehind(Outcome::Why::refused, "Refused to delete " + platform::lastComponent(item.path) + ": " +
+                                                          (verdict.refusal ? verdict.refusal->why : "its guard refused it"));
+  return removeAccepted(item, *verdict.accepted);
 }
 
 Outcome moveToTrash(const Listed& item) {

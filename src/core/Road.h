@@ -150,9 +150,10 @@ Listed listing(const std::string& path);
 // a folder on the way leaves it, named ("a link took the place of …"), and so does anything at its
 // name that isn't what was listed (Why::changed).
 Outcome removeTree(const Listed& item);
-// The same delete where a narrower guard of the caller's own decided: `accepted` is the path it
-// let through, absent when it refused, and then the item stays with `refusal`.
-Outcome removeTree(const Listed& item, const std::optional<std::string>& accepted, const std::string& refusal);
+// The same delete where a guard of the caller's own decided (the safe clean's OrvSafety::deepInHome,
+// the duplicate finder's examination of a leftover): it deletes the path the guard let through, and
+// where the guard refused, the item stays, saying why.
+Outcome removeTree(const Listed& item, const OrvSafety::Verdict& verdict);
 // A move to the Trash through the Trash guard (OrvSafety::forTrash), the item reached and compared
 // as a delete reaches it, counting what moved: the item as it is in the Trash. Refused in
 // demonstration mode.

@@ -97,36 +97,69 @@ std::optional<std::string> baseBelow(const std::string& standard) {
   return std::nullopt;
 }
 
+// Of a path no base accepts: whether it is a base or lies inside one, too near its top.
+bool nearTheTopOfABase(const std::string& standard) {
+  for (auto& base : removalBases())
+    if (!base.empty() && (standard == base || isInside(standard, base))) return true;
+  return false;
+}
+
 std::string refusalOf(const std::string& standard) {
   const std::string folder = platform::parentPath(standard);
   const auto& apps = applicationFolders();
   if (std::find(apps.begin(), apps.end(), folder) != apps.end())
     return "Only an application (a folder named .app, not a link and not another disk) is moved from " + folder + ".";
-  for (auto& base : removalBases())
-    if (!base.empty() && (standard == base || isInside(standard, base)))
-      return "It sits at the top of your home folder or a project root; Orvane moves only what lies deeper.";
+  if (nearTheTopOfABase(standard))
+    return "It sits at the top of your home folder or a project root; Orvane moves only what lies deeper.";
   return "It's outside your home folder, your project roots and the disks mounted under /media, /run/media "
          "and /mnt.";
 }
 
 }  // namespace
 
-std::optional<std::string> acceptingBase(const std::string& path) {
+namespace {
+
+// What the removal guard makes of a path: its shape, and the base accepting it, if any.
+struct Judged {
   std::string standard;
-  if (shapeOf(path, standard) != Shape::candidate) return std::nullopt;
-  return baseBelow(standard);
+  Shape shape = Shape::refused;
+  std::optional<std::string> base;
+};
+
+Judged judge(const std::string& path) {
+  Judged judged;
+  judged.shape = shapeOf(path, judged.standard);
+  if (judged.shape == Shape::candidate) judged.base = baseBelow(judged.standard);
+  return judged;
 }
+
+// canRemove's answer, with the path it accepts as the delete reaches it, or why it refuses.
+Verdict removalVerdict(const std::string& path) {
+  const Judged judged = judge(path);
+  if (judged.base) return {.accepted = judged.standard};
+  switch (judged.shape) {
+    case Shape::refused: return {.refusal = Failure{"its path isn't a plain absolute path"}};
+    case Shape::repository: return {.refusal = Failure{"it's the folder of a git repository"}};
+    case Shape::candidate: break;
+  }
+  if (nearTheTopOfABase(judged.standard)) return {.refusal = Failure{"it sits at the top of your home folder or a project root"}};
+  return {.refusal = Failure{"it's outside your home folder and your project roots"}};
+}
+
+}  // namespace
+
+std::optional<std::string> acceptingBase(const std::string& path) { return judge(path).base; }
 
 bool canRemove(const std::string& path) { return acceptingBase(path).has_value(); }
 
-std::optional<std::string> deepInHome(const std::string& path) {
+// Narrowed from canRemove's verdict rather than written beside it, so that a rule canRemove gains
+// holds for the safe clean too.
+Verdict deepInHome(const std::string& path) {
+  Verdict verdict = removalVerdict(path);
   const std::string home = platform::homeDir();
-  if (home.empty() || path.compare(0, home.size() + 1, home + "/") != 0) return std::nullopt;
-  const auto parts = platform::splitPath(path.substr(home.size() + 1));
-  if (parts.size() < 2 || platform::hasDotComponent(path)) return std::nullopt;
-  std::string below;
-  for (const auto& part : parts) below += "/" + part;
-  return home + below;
+  if (verdict.accepted && (home.empty() || !twoBelow(*verdict.accepted, home)))
+    return {.refusal = Failure{"the safe clean deletes only what lies at least two levels below your home folder"}};
+  return verdict;
 }
 
 const std::vector<std::string>& mountPrefixes() {

@@ -34,12 +34,19 @@ bool canRemove(const std::string& path);
 // The base (home folder or root) under which canRemove accepted the path; absent when refused.
 std::optional<std::string> acceptingBase(const std::string& path);
 
+// A removal guard's answer: the path it let through, as the delete reaches it, or, exactly when it
+// refused, why, in words that follow "Refused to delete <name>: ".
+struct Verdict {
+  std::optional<std::string> accepted;
+  std::optional<Failure> refusal;
+};
+
 // The narrower guard of the command line's safe clean, which deletes only what an app rebuilds in
-// the user's own folders: inside the home folder (no project root), at least two components below
-// it, no "." or ".." component. The path it let through, else absent. Like every guard's, its
+// the user's own folders: whatever canRemove refuses, and then whatever doesn't lie at least two
+// components below the home folder (a project root is no base of it). Like every guard's, its
 // answer says only whether the item may go: the delete reaches it from the root
 // (platform/Held.h), which maps a home given through a link onto its real path.
-std::optional<std::string> deepInHome(const std::string& path);
+Verdict deepInHome(const std::string& path);
 
 // The folders below which Linux mounts other disks.
 const std::vector<std::string>& mountPrefixes();  // /media, /run/media, /mnt

@@ -296,7 +296,7 @@ void sweepLeftovers(const ListedPath* copies, std::size_t count, int keep, const
     const platform::HeldItem leftover = platform::HeldItem::reach(path);
     if (!leftover.now || open.count({leftover.now->device, leftover.now->inode})) continue;
     if (!isSpareClone({path, leftover.now}, keep, kept)) continue;
-    Road::removeTree({path, leftover.now}, platform::standardizePath(path), "");
+    Road::removeTree({path, leftover.now}, {.accepted = platform::standardizePath(path)});
   }
 }
 
