@@ -142,6 +142,10 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   if (refused) item.badges.push_back({refused->badge, Badge::Tone::danger});
   item.selected = f.stats.looseSize >= preselectThreshold && !f.locked && !refused && !unconfined;
   item.action = compacting(gc, repo + "/.git", "", named);
+  // git gc removes no file of the user's: the history says that there is nothing to get back, and
+  // what of the repository is lost for good, rather than the list's detail.
+  item.restoreHint = "Nothing to get back: all that a branch, a tag, a stash or the reflog reaches stays in the "
+                     "repository; the unreachable objects git gc pruned are gone for good";
   if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
     item.extra.push_back(
         {"Prune Git LFS cache", compacting({git, "-C", repo, "lfs", "prune"}, repo + "/.git/lfs", "lfs", named)});
