@@ -151,6 +151,11 @@ TEST(History, KeepsTheNewestEntriesWithinTheLimit) {
     EXPECT_EQ(entries.front().name, "old-" + std::to_string(existing + 1 - kept));
     EXPECT_EQ(entries[kept - 2].name, "old-" + std::to_string(existing - 1));
     EXPECT_EQ(entries.back().name, "newest");
+    // What was let go, and when the newest of it was recorded; a history as long as it gets may
+    // have let entries go before this build said so.
+    const History::Read read = History::read();
+    EXPECT_EQ(read.cut, existing + 1 >= static_cast<int>(History::limit));
+    EXPECT_EQ(read.cutThrough.has_value(), existing + 1 > static_cast<int>(History::limit));
   }
 }
 
@@ -896,6 +901,37 @@ TEST(History, AFileOfAnyLengthShowsItsNewestRecords) {
   EXPECT_EQ(entries.back().name, "newest");
   for (const auto& entry : std::filesystem::directory_iterator(home / ".local/share/Orvane"))
     EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << "set aside as damaged";
+}
+
+// Entries let go for their size, before the count was reached, are said in the file, which earlier
+// builds pass over as a record they can't read: whoever reads it learns that older entries went
+// and the date of the newest of them, also after later writes let more go.
+TEST(History, WhatALongHistoryLetGoIsSaidInItsFile) {
+  FixtureHome home;
+  const std::string longName = "/home/me/" + std::string(4'000, 'n');
+  const TimePoint start = Clock::now() - std::chrono::hours(24 * 30);
+  const auto dateOf = [start](std::size_t i) { return start + std::chrono::minutes(i); };
+  nlohmann::json records = nlohmann::json::array();
+  for (std::size_t i = 0; i < 4'901; ++i)
+    records.push_back({{"id", platform::newUUID()}, {"date", platform::isoDate(dateOf(i))}, {"category", "Developer"},
+                       {"name", longName + std::to_string(i)}, {"bytes", 1}});
+  testing::writeFile(History::path(), records.dump());
+  History::Read read = History::read();
+  EXPECT_EQ(read.entries.size(), 4'901u);
+  EXPECT_FALSE(read.cut) << "nothing was let go yet";
+
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(History::record("Developer", "newest", 1, std::nullopt));
+    read = History::read();
+    ASSERT_TRUE(read.cut);
+    ASSERT_LT(read.entries.size(), 4'901u);
+    const std::size_t firstKept = std::stoul(read.entries.front().name.substr(longName.size()));
+    ASSERT_TRUE(read.cutThrough);
+    EXPECT_EQ(platform::isoDate(*read.cutThrough), platform::isoDate(dateOf(firstKept - 1))) << round;
+    const auto file = nlohmann::json::parse(testing::readFile(History::path()));
+    EXPECT_EQ(file.front().value("dropped", false), true) << file.front().dump();
+    EXPECT_EQ(file.size(), read.entries.size() + 1);
+  }
 }
 
 TEST(History, ClearDeletesTheFileAndMayRunTwice) {

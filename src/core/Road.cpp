@@ -114,6 +114,11 @@ Outcome trashMove(const Listed& listed) {
   }
   Outcome outcome = Outcome::finished(DiskScanner::usage(*moved).freeable, {.gone = {path}, .changed = {platform::parentPath(*moved)}});
   outcome.moved = true;
+  // What it is in the Trash, taken there: the move changed its change time.
+  outcome.trashed = {{.path = *moved,
+                      .identity = platform::HeldItem::reach(*moved).now,
+                      .origin = platform::standardizePath(path),
+                      .bytes = outcome.bytes}};
   return outcome;
 }
 
@@ -145,12 +150,22 @@ Outcome catching(const std::function<Outcome()>& work) {
 }
 
 // The opening of an item that is recorded, written before its work starts.
-std::optional<std::string> opened(const Item& item, History::Unwritten& unwritten) {
+std::optional<History::Opened> opened(const Item& item, History::Unwritten& unwritten) {
   if (!item.record) return std::nullopt;
   const Record& record = *item.record;
   auto opening = History::open({record.category, record.name, item.expected, record.restore, record.paths});
   unwritten = std::move(opening.unwritten);
-  return opening.id;
+  return opening;
+}
+
+// Where a recorded item lies in the Trash: where a move put it, or, for a delete from the Trash,
+// the item it removed there, as its opening found it.
+std::vector<TrashPlace> placesOf(const Record& record, const Outcome& outcome, const std::optional<History::Opened>& opening) {
+  if (!outcome.trashed.empty() || record.category != History::trashCategory || !opening) return outcome.trashed;
+  std::vector<TrashPlace> places;
+  for (std::size_t i = 0; i < record.paths.size() && i < opening->identities.size(); ++i)
+    places.push_back({.path = record.paths[i], .identity = opening->identities[i]});
+  return places;
 }
 
 // The work of one item, opened in the history before it starts and recorded the moment it is
@@ -158,7 +173,8 @@ std::optional<std::string> opened(const Item& item, History::Unwritten& unwritte
 // half-way the opening of every item it had started.
 Outcome perform(const Item& item, History::Unwritten& unwritten) {
   if (!item.work) return Outcome::finished(item.expected);
-  const auto id = opened(item, unwritten);
+  const auto opening = opened(item, unwritten);
+  const auto id = opening ? std::optional(opening->id) : std::nullopt;
   // The tests' seam changes the disk as another process would, behind the gate like the work.
   Outcome outcome = guarded([&item] {
     if (auto beforeWork = installed().get().beforeWork) beforeWork(item);
@@ -166,7 +182,8 @@ Outcome perform(const Item& item, History::Unwritten& unwritten) {
   });
   if (outcome.went() && item.record)
     History::keepFirst(unwritten, History::append({item.record->category, item.record->name, outcome.bytes,
-                                                   item.record->restore, outcome.state == State::left, id}));
+                                                   item.record->restore, outcome.state == State::left, id,
+                                                   placesOf(*item.record, outcome, opening)}));
   else if (id)
     History::keepFirst(unwritten, History::close(*id));
   if (outcome.state == State::whole && item.putBackOf) {
