@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "core/Model.h"
 #include "core/Road.h"
@@ -13,6 +16,7 @@
 #include "fixtures/ScopedMount.h"
 #include "platform/Held.h"
 #include "platform/Paths.h"
+#include "platform/Rename.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -545,6 +549,68 @@ TEST(ListedActions, OnlyWhatWasListedGoes) {
       if (!c.kept.empty()) {
         EXPECT_EQ(readFile(home / ("p/" + c.kept)), "kept");
       }
+    }
+  }
+}
+
+// Another program swaps the user's own file into a listed file's name right after the removal
+// compared it (an exchange, as a save by rename makes). The delete, which moves the item to a name
+// of Orvane's own first, and the move to the Trash each find that what arrived isn't the item and
+// put it back under its name; where that name was taken again meanwhile, or it can't go back (a
+// folder, on a file system without renameat2's flags), it stays where the words say.
+TEST(ListedActions, AFileSwappedInAtTheLastMomentStaysWhereTheWordsSay) {
+  struct Case {
+    const char* what;
+    bool folder;        // the user's item swapped in is a folder, else a file
+    bool takenAgain;    // a newcomer takes the name once the move has left it
+    bool withoutFlags;  // a file system without renameat2's flags
+  };
+  const Case cases[] = {
+      {"back at its name", false, false, false},
+      {"its name taken again", false, true, false},
+      {"a folder that can't go back", true, false, true},
+  };
+  const std::string left = "app.log was left alone: ";
+  for (const bool trash : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(trash ? "trash: " : "removePaths: ") + c.what);
+      FixtureHome home;
+      const std::string folder = home / "p/cache", item = folder + "/app.log", mine = folder + "/mine";
+      writeFile(item, "listed");
+      writeFile(c.folder ? mine + "/photo.jpg" : mine, "the user's");
+      const OrvAction action = trash ? OrvAction::trash({item}) : OrvAction::removePaths({item});
+      platform::MoveSeams seams{.withoutRenameFlags = c.withoutFlags};
+      seams.afterComparing = [&] {
+        ASSERT_EQ(::renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, mine.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+      };
+      if (c.takenAgain) seams.afterMoving = [&] { writeFile(item, "a newcomer"); };
+      const Road::Outcome outcome = [&] {
+        ScopedSeams scoped(platform::setMoveSeams, seams);
+        return action.execute();
+      }();
+      EXPECT_EQ(outcome.state, Road::Outcome::State::left);
+      EXPECT_EQ(outcome.why, Road::Outcome::Why::changed);
+      EXPECT_EQ(readFile(mine), "listed") << "the listed file, swapped out of its name, stays";
+      const std::string trashed = home / ".local/share/Trash/files/app.log";
+      std::string now = item;
+      if (c.takenAgain) now = item + ".orvane-kept-1";
+      if (c.folder) now = trash ? trashed : "";
+      if (c.folder && !trash) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+          if (entry.path().filename().string().starts_with(".orvane-removing-")) now = entry.path().string();
+        ASSERT_FALSE(now.empty()) << "the folder stays where the move to Orvane's own name put it";
+      }
+      EXPECT_EQ(readFile(c.folder ? now + "/photo.jpg" : now), "the user's");
+      if (now == item) {
+        EXPECT_EQ(outcome.failure, left + "what its name holds now isn't what was listed");
+      } else {
+        EXPECT_EQ(outcome.failure, left + "what its name held isn't what was listed, and that file couldn't go back to its name: it is now " + now);
+      }
+      if (c.takenAgain) {
+        EXPECT_EQ(readFile(item), "a newcomer");
+      }
+      // What stays in the Trash keeps the record that says where it came from; nothing else does.
+      EXPECT_EQ(exists(home / ".local/share/Trash/info/app.log.trashinfo"), now == trashed);
     }
   }
 }

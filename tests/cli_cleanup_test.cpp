@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -24,6 +26,7 @@
 #include "core/Road.h"
 #include "core/History.h"
 #include "core/Wording.h"
+#include "fixtures/Exchanger.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
 #include "fixtures/ScopedMount.h"
@@ -31,6 +34,7 @@
 #include "platform/Format.h"
 #include "platform/Held.h"
 #include "platform/Mounts.h"
+#include "platform/Rename.h"
 #include "providers/general/TrashFolders.h"
 
 using namespace orvane;
@@ -299,33 +303,68 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
 }
 
 // An application that saves by rename swaps its settings into the name of a log the listing found
-// (renameat2 with RENAME_EXCHANGE), after the list was made and before the delete: the delete takes
-// what the listing found at that name, or nothing, never the settings.
+// (renameat2 with RENAME_EXCHANGE), after the list was made: before the delete starts, or right
+// after the delete compared the log at its name, before it moved it to a name of its own to unlink
+// it there. The delete takes what the listing found at that name, or nothing, never the settings.
 TEST(CleanCommand, DeletesOnlyWhatItsListingFoundAtEachName) {
   if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
-  Home h;
-  const std::string folder = h.home / ".local/state/myapp";
-  writeFile(folder + "/app.log", std::string(8192, 'l'));
-  writeFile(folder + "/settings.db", "the user's settings");
-  Road::setSeams({.beforeWork = [&](const Road::Item& item) {
-    if (item.name != folder + "/app.log") return;
-    ASSERT_EQ(::renameat2(AT_FDCWD, (folder + "/app.log").c_str(), AT_FDCWD, (folder + "/settings.db").c_str(),
-                          RENAME_EXCHANGE),
-              0)
-        << std::strerror(errno);
-  }});
-  const auto run = orvane::testing::capture([] { return CLI::run({"clean", "--safe", "--yes"}); });
-  Road::setSeams({});
-  EXPECT_EQ(run.code, 1) << run.out;
-  // The settings stay, under the name they were swapped into; the log, under theirs, stays too.
-  EXPECT_EQ(readFile(folder + "/app.log"), "the user's settings");
-  EXPECT_EQ(readFile(folder + "/settings.db"), std::string(8192, 'l'));
-  EXPECT_NE(run.out.find("Freed 0 bytes from 0 items.\n1 item could not be fully deleted (in use or protected):\n"
-                         "  ~/.local/state/myapp/app.log: app.log was left alone: what its name holds now isn't what "
-                         "was listed\n"),
-            std::string::npos)
-      << run.out;
-  EXPECT_TRUE(History::all().empty());
+  for (const bool atTheLastMoment : {false, true}) {
+    SCOPED_TRACE(atTheLastMoment ? "right after the comparison" : "before the delete");
+    Home h;
+    const std::string folder = h.home / ".local/state/myapp";
+    const std::string log = folder + "/app.log", settings = folder + "/settings.db";
+    writeFile(log, std::string(8192, 'l'));
+    writeFile(settings, "the user's settings");
+    std::atomic<bool> swapped{false};
+    const auto exchange = [&] {
+      if (swapped.exchange(true)) return;
+      ASSERT_EQ(::renameat2(AT_FDCWD, log.c_str(), AT_FDCWD, settings.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+    };
+    if (atTheLastMoment) platform::setMoveSeams({.afterComparing = exchange});
+    else Road::setSeams({.beforeWork = [&](const Road::Item& item) { if (item.name == log) exchange(); }});
+    const auto run = orvane::testing::capture([] { return CLI::run({"clean", "--safe", "--yes"}); });
+    Road::setSeams({});
+    platform::setMoveSeams({});
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(run.code, 1) << run.out;
+    // The settings stay, under the name they were swapped into; the log, under theirs, stays too,
+    // and no name of Orvane's own is left beside them.
+    EXPECT_EQ(readFile(log), "the user's settings");
+    EXPECT_EQ(readFile(settings), std::string(8192, 'l'));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+    EXPECT_NE(run.out.find("Freed 0 bytes from 0 items.\n1 item could not be fully deleted (in use or protected):\n"
+                           "  ~/.local/state/myapp/app.log: app.log was left alone: what its name holds now isn't what "
+                           "was listed\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(History::all().empty());
+  }
+}
+
+// Another program exchanges the log's name with the user's settings as fast as it can from the
+// moment the delete starts: whichever moment an exchange lands, the settings are still in the
+// folder once the clean is over, under one name or the other.
+TEST(CleanCommand, AnExchangeInATightLoopNeverLosesTheUsersFile) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  const int rounds = 40;
+  int lost = 0;
+  for (int round = 0; round < rounds; ++round) {
+    Home h;
+    const std::string folder = h.home / ".local/state/myapp";
+    const std::string log = folder + "/app.log", settings = folder + "/settings.db";
+    writeFile(log, std::string(8192, 'l'));
+    writeFile(settings, "the user's settings");
+    std::unique_ptr<Exchanger> exchanger;
+    Road::setSeams({.beforeWork = [&](const Road::Item& item) {
+      if (item.name == log) exchanger = std::make_unique<Exchanger>(log, settings);
+    }});
+    orvane::testing::capture([] { return CLI::run({"clean", "--safe", "--yes"}); });
+    Road::setSeams({});
+    ASSERT_TRUE(exchanger) << "the clean listed the log";
+    exchanger.reset();
+    lost += filesHolding(folder, "the user's settings") != 1;
+  }
+  EXPECT_EQ(lost, 0) << "of " << rounds << " rounds";
 }
 
 // A folder of the cache folder that is itself a git repository (a plugin a tool cloned there) is

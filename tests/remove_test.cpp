@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -11,10 +12,12 @@
 
 #include "core/Road.h"
 #include "core/Safety.h"
+#include "fixtures/Exchanger.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ScopedMount.h"
 #include "platform/Delete.h"
 #include "platform/Held.h"
+#include "platform/Rename.h"
 #include "unguarded/RemoveTree.h"
 
 namespace orvane {
@@ -249,6 +252,117 @@ TEST(Remove, AProtectedItemIsComparedAgainOnceItsFlagsAreCleared) {
   EXPECT_EQ(removal.removed, 0u);
   EXPECT_EQ(readFile(item), "settings") << "the user's settings, swapped in, stay";
   EXPECT_EQ(readFile(settings), "old");
+}
+
+// The names a folder holds, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A listed file goes by a name of Orvane's own and leaves none behind: counted as it went, with
+// renameat2's flags and on a file system without them.
+TEST(Remove, AListedFileGoesWholeAndLeavesNoNameOfOrvanes) {
+  for (const bool withoutFlags : {false, true}) {
+    SCOPED_TRACE(withoutFlags ? "without renameat2's flags" : "with renameat2's flags");
+    FixtureHome home;
+    const std::string folder = home / "p/cache";
+    allocateFile(folder + "/blob.bin", 65536);
+    writeFile(folder + "/other", "stays");
+    const long long bytes = allocated(folder + "/blob.bin");
+    const platform::HeldItem listed = platform::HeldItem::reach(folder + "/blob.bin");
+    ScopedSeams scoped(platform::setMoveSeams, {.withoutRenameFlags = withoutFlags});
+    const platform::Removal removal = platform::removeTree(listed, {.listed = listed.now});
+    EXPECT_TRUE(removal.complete()) << removal.reason(listed.path());
+    EXPECT_EQ(removal.freed, bytes);
+    EXPECT_EQ(removal.removed, 1);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"other"});
+  }
+}
+
+struct SwapCase {
+  const char* name;
+  bool link;             // the listed item is a link, else a file
+  bool withoutFlags;     // a file system without renameat2's flags
+  bool takenAgain;       // a third file takes the name once the move has left it
+};
+
+// The user's file is swapped into a listed item's name right after the item was compared (an
+// exchange, as a save by rename makes): the move to Orvane's own name takes the user's file, finds
+// it isn't the item, and puts it back under its name, or beside it where that name was taken
+// again, saying where. Nothing is removed, and no name of Orvane's own is left.
+TEST(Remove, AFileSwappedInAfterTheComparisonGoesBackToItsName) {
+  const SwapCase cases[] = {
+      {"a file", false, false, false},
+      {"a link", true, false, false},
+      {"a file, its name taken again", false, false, true},
+      {"a file without renameat2's flags", false, true, false},
+      {"a link without renameat2's flags, its name taken again", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureHome home;
+    const std::string folder = home / "p/cache";
+    if (c.link) {
+      makeDirs(folder);
+      fs::create_symlink("/nowhere", folder + "/leftover.bin");
+    } else {
+      writeFile(folder + "/leftover.bin", "leftover");
+    }
+    writeFile(folder + "/notes.db", "the user's notes");
+    const platform::HeldItem listed = platform::HeldItem::reach(folder + "/leftover.bin");
+    ASSERT_TRUE(listed.now);
+    platform::MoveSeams seams{.withoutRenameFlags = c.withoutFlags};
+    seams.afterComparing = [&] {
+      ASSERT_EQ(::renameat2(listed.parent.fd(), "leftover.bin", listed.parent.fd(), "notes.db", RENAME_EXCHANGE), 0)
+          << std::strerror(errno);
+    };
+    if (c.takenAgain) seams.afterMoving = [&] { writeFile(folder + "/leftover.bin", "a newcomer"); };
+    ScopedSeams scoped(platform::setMoveSeams, seams);
+    const platform::Removal removal = platform::removeTree(listed, {.listed = listed.now});
+    EXPECT_TRUE(removal.changed);
+    EXPECT_EQ(removal.removed, 0);
+    const std::string kept = folder + "/leftover.bin.orvane-kept-1";
+    EXPECT_EQ(readFile(c.takenAgain ? kept : folder + "/leftover.bin"), "the user's notes");
+    EXPECT_EQ(removal.setAside, c.takenAgain ? std::optional(kept) : std::nullopt);
+    if (c.takenAgain) {
+      EXPECT_EQ(readFile(folder + "/leftover.bin"), "a newcomer");
+    }
+    EXPECT_EQ(c.link ? fs::read_symlink(folder + "/notes.db").string() : readFile(folder + "/notes.db"),
+              c.link ? "/nowhere" : "leftover")
+        << "the listed item, swapped out of its name, stays";
+    const std::vector<std::string> names =
+        c.takenAgain ? std::vector<std::string>{"leftover.bin", "leftover.bin.orvane-kept-1", "notes.db"}
+                     : std::vector<std::string>{"leftover.bin", "notes.db"};
+    EXPECT_EQ(namesIn(folder), names);
+  }
+}
+
+// Another program exchanges a listed file's name with the user's own file as fast as it can
+// while the file is deleted. Whichever moment the exchange lands, the user's file is in the folder
+// when the delete is over, and nothing but the listed file ever goes.
+TEST(Remove, AnExchangeInATightLoopNeverLosesTheFileSwappedIn) {
+  const int rounds = 200;
+  int lost = 0;
+  for (int round = 0; round < rounds; ++round) {
+    FixtureHome home;
+    const std::string folder = home / "p/cache";
+    writeFile(folder + "/leftover.bin", "leftover");
+    writeFile(folder + "/notes.db", "the user's notes");
+    const platform::HeldItem listed = platform::HeldItem::reach(folder + "/leftover.bin");
+    ASSERT_TRUE(listed.now);
+    const platform::Removal removal = [&] {
+      const Exchanger exchanger(folder + "/leftover.bin", folder + "/notes.db");
+      return platform::removeTree(listed, {.listed = listed.now});
+    }();
+    const int notes = filesHolding(folder, "the user's notes"), leftovers = filesHolding(folder, "leftover");
+    lost += notes != 1;
+    EXPECT_LE(leftovers, 1) << "round " << round;
+    EXPECT_EQ(leftovers == 0, removal.complete() && !removal.changed) << "round " << round;
+  }
+  EXPECT_EQ(lost, 0) << "of " << rounds << " rounds";
 }
 
 // Two cleaners on the same tree at once: every block is counted by the one delete that removed

@@ -107,7 +107,9 @@ Outcome trashMove(const Listed& listed) {
   if (!item.held() || !item.now) return notFound(doing, item, listed.identity);
   if (!listed.identity) return Outcome::leftBehind(Outcome::Why::changed, appearedFailure(path));
   if (!item.holds(*listed.identity)) return Outcome::leftBehind(Outcome::Why::changed, changedFailure(path));
-  auto moved = platform::trashItem(item);
+  const platform::Trashed trashed = platform::trashHeld(item);
+  if (trashed.moved.changed) return Outcome::leftBehind(Outcome::Why::changed, changedFailure(path, trashed.moved.setAside));
+  const auto& moved = trashed.path;
   if (!moved) {
     if (!platform::lexists(path)) return Outcome::alreadyGone();
     return Outcome::leftBehind(Outcome::Why::notMoved, "Couldn't move " + platform::lastComponent(path) + " to the Trash");
@@ -241,8 +243,11 @@ Outcome unfinished(const std::string& path, const platform::Removal& removal) {
   return outcome;
 }
 
-std::string changedFailure(const std::string& path) {
-  return platform::lastComponent(path) + " was left alone: what its name holds now isn't what was listed";
+std::string changedFailure(const std::string& path, const std::optional<std::string>& setAside) {
+  const std::string name = platform::lastComponent(path);
+  if (!setAside) return name + " was left alone: what its name holds now isn't what was listed";
+  return name + " was left alone: what its name held isn't what was listed, and that file couldn't go back to its name: it is now " +
+         *setAside;
 }
 
 std::string appearedFailure(const std::string& path) {
@@ -286,7 +291,7 @@ Outcome unreached(const std::string& doing, const platform::Unreached& failure,
 }
 
 Outcome outcomeOf(const std::string& path, const platform::Removal& removal) {
-  if (removal.changed) return Outcome::leftBehind(Outcome::Why::changed, changedFailure(path));
+  if (removal.changed) return Outcome::leftBehind(Outcome::Why::changed, changedFailure(path, removal.setAside));
   // Someone else was first: it was missing, or went while this delete was on its way to it.
   if (removal.removed == 0 && (removal.error == ENOENT || removal.complete())) return Outcome::alreadyGone();
   if (!removal.complete()) return unfinished(path, removal);

@@ -169,8 +169,10 @@ Outcome unreached(const std::string& doing, const platform::Unreached& failure,
 // Then it stayed, and `doing` is followed by "its disk isn't mounted any more" (Why::unmounted).
 Outcome notFound(const std::string& doing, const platform::HeldItem& item,
                  const std::optional<platform::Identity>& listed);
-// What an item whose name holds something else than was listed says: it was left alone.
-std::string changedFailure(const std::string& path);
+// What an item whose name holds something else than was listed says: it was left alone, and, where
+// that other file couldn't go back to the name after a move took it (ListedMove::setAside), where
+// it is now.
+std::string changedFailure(const std::string& path, const std::optional<std::string>& setAside = std::nullopt);
 // What an item says whose name held nothing when it was listed and holds something now.
 std::string appearedFailure(const std::string& path);
 // "Couldn't delete x: …" when nothing of it went, "x was only partly deleted: …" when some did;

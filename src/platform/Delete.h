@@ -23,6 +23,9 @@ struct Removal {
   // the walk reached it.
   std::optional<Failure> refusal;
   bool changed = false;    // the item's name held something else than the item listed
+  // Where that other file is now, when the move that found it couldn't put it back at its name
+  // (ListedMove::setAside); absent when it is there.
+  std::optional<std::string> setAside;
 
   bool complete() const { return error == 0; }
   bool partial() const { return error != 0 && removed > 0; }
@@ -38,7 +41,8 @@ struct RemoveOptions {
   bool clearProtection = false;
   // What the item was when it was listed or checked: anything else at its name is left whole
   // (Removal::changed). A folder is compared once it is open, so nothing can take its place
-  // between the comparison and the delete.
+  // between the comparison and the delete; anything else is moved to a name of Orvane's own
+  // first, compared as it arrives there (platform::moveListed), and unlinked there.
   std::optional<Identity> listed;
 };
 

@@ -33,7 +33,7 @@
 // Using it. While listing, keep what each item is: `HeldItem::reach(path).now`. To act, reach it
 // again, leave it unless `holds(listed)` (its name may hold another item by now, or a link may
 // stand on the way: `parent.failure().sentence()` says which), and act through `parent.fd()` and
-// `name`: platform::removeTree(item), platform::trashItem(item), platform::moveBetween, or the
+// `name`: platform::removeTree(item), platform::trashHeld(item), platform::moveListed, or the
 // *at system calls on the held folder. A folder a tool may write in is held with
 // HeldFolder::reach (Landlock::Anchor does). To look at a path without acting on it, where code
 // would `::stat` it, `HeldItem::reach(path).now` says what is there, following no link on the way;

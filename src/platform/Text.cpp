@@ -51,6 +51,13 @@ std::string trim(std::string_view text, std::string_view blanks) {
   return std::string(text.substr(start, text.find_last_not_of(blanks) - start + 1));
 }
 
+std::string cutAtCharacter(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return std::string(text);
+  std::size_t cut = bytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut));
+}
+
 namespace {
 
 bool plainInShell(unsigned char c) {

@@ -24,6 +24,8 @@ std::string replacedAll(std::string text, const std::string& what, const std::st
 
 // `text` without leading and trailing characters from `blanks`.
 std::string trim(std::string_view text, std::string_view blanks = " \t\r\n\v\f");
+// The first `bytes` bytes of `text` at most, cut before a character rather than inside one.
+std::string cutAtCharacter(std::string_view text, std::size_t bytes);
 
 // The word written so that bash reads it back byte for byte, also pasted into an interactive
 // shell with history expansion on: as it is when made only of characters known to be plain

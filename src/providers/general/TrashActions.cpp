@@ -17,6 +17,7 @@
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Held.h"
+#include "platform/Rename.h"
 #include "platform/Trash.h"
 #include "platform/Text.h"
 #include "providers/general/TrashHistory.h"
