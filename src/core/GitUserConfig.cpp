@@ -38,7 +38,7 @@ struct Rule {
   std::string_view variable;  // lower case; "*" for every variable
   Kind kind;
   bool (*accepts)(const std::optional<std::string>&) = nullptr;
-  std::string_view why = "";  // for an undecided entry, after "your git setting <key> "
+  std::string_view why = "";  // for an undecided entry, after "your setting <key> in <file> "
 };
 
 bool isFalse(const std::optional<std::string>& value) { return GitConfig::isFalse(value); }
@@ -50,8 +50,8 @@ bool isFalse(const std::optional<std::string>& value) { return GitConfig::isFals
 // writes, and git gc's own switches and sizes. None of them names a command or a place git acts
 // on. Withheld: keys that name a command, reach out, or bear on nothing that the git commands
 // Orvane runs keep or remove (identity, colours, transports, the other commands' options), so git
-// loses nothing by not seeing them. Every other key is undecided: a new git (or git-lfs) may have
-// given it a meaning for what is kept.
+// loses nothing by not seeing them. Every other key is judged by whether the git that runs reads it
+// (judge): a new git (or git-lfs) may have given it a meaning for what is kept.
 const std::vector<Rule>& rules() {
   static const std::vector<Rule> table = {
       {"gc", Sub::none, "reflogexpire", Kind::honoured},
@@ -258,8 +258,24 @@ bool matches(const Rule& rule, const GitConfig::Key& key) {
   return rule.variable == "*" || rule.variable == key.variable;
 }
 
-std::string unknown(const std::string& key) {
-  return "Orvane doesn't know what git keeps without your setting " + key;
+// A key none of the rules names: git leaves out what it doesn't read, and git-lfs reads lfs.*,
+// which git's own list doesn't name. Where the list couldn't be had, any such key may be one git reads.
+Judgement unknown(const GitConfig::Key& key, const GitKeys::Known& known) {
+  if (!known.listed)
+    return {Kind::undecided, "may decide what git keeps, and Orvane can't tell what it keeps" +
+                                 (known.failure ? " (" + known.failure->why + ")" : std::string())};
+  if (key.section == "lfs" || known.listed->reads(key))
+    return {Kind::undecided, "decides what git keeps, and Orvane can't tell what it keeps"};
+  return {Kind::withheld, ""};
+}
+
+// Whether `path` leads to the system's /dev/null, links followed as git follows them: the same
+// file, by its identity, whatever the path calls it.
+bool isNullDevice(const std::string& path) {
+  const auto target = platform::resolvedPath(path);
+  if (!target) return false;
+  const auto there = platform::HeldItem::reach(*target).now, null = platform::HeldItem::reach("/dev/null").now;
+  return there && null && *there == *null;
 }
 
 // One word of a configuration file as git reads it back: quoted, with what git escapes escaped.
@@ -295,19 +311,23 @@ std::string movedCondition(const std::string& condition, const std::string& incl
 // to it, so the texts say the same wherever they are written).
 struct Reader {
   std::string home;
+  GitKeys::Known known;  // what the git they are for reads
   std::vector<std::string> texts = {""};
-  std::optional<GitSafety::Refusal> undecided;
+  std::optional<Undecided> undecided;
   std::vector<GitConfig::Found> honoured;
   int budget = mostIncludedFiles;
 
   void refuse(const std::string& why, const std::string& file) {
-    if (!undecided) undecided = GitSafety::Refusal{why, file};
+    if (!undecided) undecided = Undecided{std::nullopt, why, file};
   }
 
   void file(const std::string& path, int depth, std::size_t into) {
     if (--budget < 0) return refuse("your git settings include more files than Orvane reads", path);
     auto read = platform::readWholeFile(path, largestFile);
     if (read.failure == platform::ReadFailure::missing) return;  // git reads a missing file as empty
+    // And /dev/null (GIT_CONFIG_GLOBAL=/dev/null, a ~/.gitconfig linked there): the one file that is
+    // no regular file which the user's settings are read from, since it reads as nothing.
+    if (read.failure == platform::ReadFailure::notRegularFile && isNullDevice(path)) return;
     if (!read.contents) return refuse("your git settings couldn't be read", path);
     auto parsed = GitConfig::parse(*read.contents);
     if (parsed.errorLine)
@@ -319,8 +339,8 @@ struct Reader {
         include(setting, *key, path, depth, into);
         continue;
       }
-      auto judged = judge(setting.key, setting.value);
-      if (judged.kind == Kind::undecided) refuse(judged.why, path);
+      auto judged = judge(setting.key, setting.value, known);
+      if (judged.kind == Kind::undecided && !undecided) undecided = Undecided{setting.key, judged.why, path};
       if (judged.kind != Kind::honoured) continue;
       texts[into] += line(*key, setting.value);
       honoured.push_back({setting.key, setting.value, path});
@@ -391,9 +411,13 @@ struct Made {
   std::string git;
   std::string environment;
   std::vector<std::string> texts;
-  std::optional<GitSafety::Refusal> undecided;
+  std::optional<std::string> undecided;  // as said, the file named whole
   std::shared_ptr<const Filtered> filtered;
 };
+
+std::optional<std::string> said(const std::optional<Undecided>& undecided) {
+  return undecided ? std::optional(undecided->said(undecided->file)) : std::nullopt;
+}
 
 std::shared_ptr<const Filtered> written(Reader reader) {
   auto result = std::make_shared<Filtered>();
@@ -403,8 +427,9 @@ std::shared_ptr<const Filtered> written(Reader reader) {
   const auto unwritten = [&](int error) {
     result->files.clear();
     if (!result->undecided)
-      result->undecided = GitSafety::Refusal{"Orvane couldn't write the settings git runs with: " + std::string(std::strerror(error)),
-                                             folder ? folder->path() : "/tmp"};
+      result->undecided = Undecided{std::nullopt,
+                                    "Orvane couldn't write the settings git runs with: " + std::string(std::strerror(error)),
+                                    folder ? folder->path() : "/tmp"};
     return result;
   };
   if (!folder) return unwritten(errno);
@@ -421,16 +446,22 @@ std::shared_ptr<const Filtered> written(Reader reader) {
 
 }  // namespace
 
-Judgement judge(const std::string& key, const std::optional<std::string>& value) {
+Judgement judge(const std::string& key, const std::optional<std::string>& value, const GitKeys::Known& known) {
   auto parts = GitConfig::split(key);
-  if (!parts) return {Kind::undecided, unknown(key)};
+  if (!parts) return {Kind::undecided, "isn't a key Orvane can read"};
+  // The rules come first: a key known to run a command stays left out, and one that keeps data
+  // honoured, whether or not the git's list names it.
   for (const auto& rule : rules()) {
     if (!matches(rule, *parts)) continue;
-    if (rule.kind == Kind::undecided) return {Kind::undecided, "your git setting " + key + " " + std::string(rule.why)};
-    if (rule.accepts && !rule.accepts(value)) return {Kind::undecided, "your git setting " + key + " " + std::string(rule.why)};
+    if (rule.kind == Kind::undecided || (rule.accepts && !rule.accepts(value)))
+      return {Kind::undecided, std::string(rule.why)};
     return {rule.kind, ""};
   }
-  return {Kind::undecided, unknown(key)};
+  return unknown(*parts, known);
+}
+
+std::string Undecided::said(const std::string& shown) const {
+  return key ? "your setting " + *key + " in " + shown + " " + why : why + " (" + shown + ")";
 }
 
 Locations locate(const std::string& git) {
@@ -468,15 +499,15 @@ std::shared_ptr<const Filtered> filtered(const std::string& git) {
   static std::mutex mutex;
   static Made made;
   const auto where = locate(git);
-  Reader reader{.home = platform::homeDir()};
+  Reader reader{.home = platform::homeDir(), .known = GitKeys::of(git)};
   for (const auto& file : where.files) reader.file(file, 0, 0);
   if (where.failure) reader.refuse(where.failure->why, git);
   const std::string environment = joined(where.files, "\n") + "\n" + reader.home;
   std::lock_guard guard(mutex);
   const bool same = made.filtered && made.git == git && made.environment == environment && made.texts == reader.texts &&
-                    (made.undecided ? made.undecided->reason : "") == (reader.undecided ? reader.undecided->reason : "");
+                    made.undecided == said(reader.undecided);
   if (!same) {
-    made = {git, environment, reader.texts, reader.undecided, nullptr};
+    made = {git, environment, reader.texts, said(reader.undecided), nullptr};
     made.filtered = written(std::move(reader));
   }
   return made.filtered;

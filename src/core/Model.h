@@ -141,6 +141,10 @@ struct OrvItem {
   std::optional<std::string> historyCategory;
   std::optional<std::string> historyName;
   std::optional<std::string> warning;
+  // Why its work doesn't run as it was listed ("git gc isn't run: …"), said on its row itself: on a
+  // line under it in the command line's table, ahead of its detail in the window, whole in the
+  // tooltip over its text.
+  std::optional<std::string> note;
   // When the detail tells a time: the same line with its date, which the screens tell again from
   // the current moment while they show it. `detail` is the line as it read when listed.
   std::optional<DatedText> datedDetail;

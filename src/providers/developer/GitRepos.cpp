@@ -168,8 +168,8 @@ OrvAction compacting(std::vector<std::string> command, const std::string& folder
   return action;
 }
 
-// Why git gc won't run on the repository, said on its row (a short badge, the whole reason in the
-// detail) as well as in its warning: a repository that isn't pre-selected for that reason says so
+// Why git gc won't run on the repository, said on its row (a short badge, the whole reason in its
+// note) as well as in its warning: a repository that isn't pre-selected for that reason says so
 // where it is listed.
 struct NotRun {
   std::string badge;
@@ -184,7 +184,7 @@ std::optional<NotRun> notRun(const std::string& git, const std::vector<std::stri
   if (GitSafety::removalRefusal({gc.begin() + 1, gc.end()}, repository))
     return NotRun{"outside Orvane's folders", "outside the folders Orvane may delete from"};
   if (const auto& undecided = GitUserConfig::filtered(git)->undecided)
-    return NotRun{"your git settings", undecided->reason + " (" + ProviderKit::tildeForm(undecided->file, ProviderKit::home()) + ")"};
+    return NotRun{"your git settings", undecided->said(ProviderKit::tildeForm(undecided->file, ProviderKit::home()))};
   return std::nullopt;
 }
 
@@ -198,7 +198,7 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   item.id = repo;
   item.name = platform::lastComponent(repo);
   item.detail = ProviderKit::tildeForm(repo, ProviderKit::home()) + " · " + detailPieces(f, expiry);
-  if (refused) item.detail += " · git gc isn't run: " + refused->reason;
+  if (refused) item.note = "git gc isn't run: " + refused->reason;
   else if (expiry.said != PruneExpiry::Said::nothing) item.detail += " · " + pruneWords(expiry);
   item.size = f.gitSize;
   item.freeable = f.stats.looseSize + f.stats.garbageSize;
