@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "fixtures/Ext4Volume.h"
 #include "fixtures/Fixtures.h"
@@ -234,7 +236,8 @@ TEST(Held, OnlyTheIdentityListedIsRemoved) {
 // a change time that moved (a chmod, a rename, an entry made inside) is no other file; where
 // either side has no generation, the change times are all there is.
 TEST(Held, WithoutABirthTimeTheGenerationDecides) {
-  const Identity listed{.device = 1, .inode = 2, .seconds = 100, .nanoseconds = 5, .born = false, .generation = 7};
+  const Identity listed{
+      .device = 1, .inode = 2, .seconds = 100, .nanoseconds = 5, .born = false, .generation = 7, .type = S_IFDIR};
   struct Case {
     const char* what;
     std::function<Identity(Identity)> now;
@@ -249,6 +252,10 @@ TEST(Held, WithoutABirthTimeTheGenerationDecides) {
       {"no generation read now, a change time that moved",
        [](Identity now) { return now.generation.reset(), now.seconds += 60, now; }, false},
       {"a birth time now", [](Identity now) { return now.born = true, now; }, false},
+      // A FIFO made on the folder's freed inode within the second its change time names.
+      {"a FIFO now, with no generation read and the same change time",
+       [](Identity now) { return now.generation.reset(), now.type = S_IFIFO, now; }, false},
+      {"a type that wasn't kept", [](Identity now) { return now.type = 0, now; }, true},
   };
   for (const Case& c : cases) EXPECT_EQ(c.now(listed) == listed, c.same) << c.what;
   Identity born = listed;
@@ -283,6 +290,36 @@ TEST(Held, OnExt4WithoutBirthTimesAChmodKeepsTheFolderListed) {
   const platform::Removal refused = platform::removeTree(item, {.listed = first});
   EXPECT_FALSE(refused.complete());
   EXPECT_EQ(readFile(item + "/dep/index.js"), "a new one");
+}
+
+// On the same volume, a FIFO or a link made on a listed folder's freed inode within the second the
+// folder's change time names gets no generation to tell it apart: its type does.
+TEST(Held, OnExt4WithoutBirthTimesWhatTakesAFoldersInodeIsAnotherItem) {
+  TempDir dir;
+  Ext4Volume volume(dir / "mnt", {.megabytes = 16, .inodeSize = 128});
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  const std::string item = volume / "app/cache";
+  makeDirs(volume / "app");
+  for (const char* kind : {"FIFO", "link"}) {
+    SCOPED_TRACE(kind);
+    // ext4 keeps these change times to the second: make both in one.
+    const auto second = std::chrono::system_clock::now().time_since_epoch() / std::chrono::seconds(1);
+    while (std::chrono::system_clock::now().time_since_epoch() / std::chrono::seconds(1) == second)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The file system's clock is the kernel's coarse one, a tick behind.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::mkdir(item.c_str(), 0755), 0);
+    const auto listed = HeldItem::reach(item).now;
+    ASSERT_TRUE(listed && listed->generation);
+    ASSERT_EQ(::rmdir(item.c_str()), 0);
+    ASSERT_EQ(std::string(kind) == "FIFO" ? ::mkfifo(item.c_str(), 0644) : ::symlink("/", item.c_str()), 0);
+    const auto now = HeldItem::reach(item).now;
+    ASSERT_TRUE(now);
+    if (now->inode != listed->inode) GTEST_SKIP() << "the volume gave the " << kind << " another inode";
+    ASSERT_EQ(now->seconds, listed->seconds) << "made within one second";
+    EXPECT_FALSE(HeldItem::reach(item).holds(*listed));
+    ASSERT_EQ(::unlink(item.c_str()), 0);
+  }
 }
 
 // Folders made on the way are made in the folders walked, never through a link.

@@ -405,6 +405,7 @@ Json identityJson(const std::optional<platform::Identity>& identity) {
   Json stored = {{"device", identity->device}, {"inode", identity->inode}, {"seconds", identity->seconds},
                  {"nanoseconds", identity->nanoseconds}, {"born", identity->born}};
   if (identity->generation) stored["generation"] = *identity->generation;
+  if (identity->type != 0) stored["type"] = identity->type;
   return stored;
 }
 
@@ -422,6 +423,10 @@ std::optional<platform::Identity> identityFrom(const Json& stored) {
   if (const auto generation = stored.find("generation"); generation != stored.end()) {
     if (!generation->is_number_unsigned() || generation->get<std::uint64_t>() > UINT32_MAX) return std::nullopt;
     identity.generation = generation->get<std::uint32_t>();
+  }
+  if (const auto type = stored.find("type"); type != stored.end()) {
+    if (!type->is_number_unsigned() || type->get<std::uint64_t>() > UINT32_MAX) return std::nullopt;
+    identity.type = type->get<std::uint32_t>();
   }
   return identity;
 }

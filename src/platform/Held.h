@@ -56,9 +56,14 @@ struct Identity {
   std::uint32_t nanoseconds = 0;
   bool born = false;  // the time is the birth time; else the change time
   std::optional<std::uint32_t> generation;  // read only where there is no birth time
+  // The file's type (the S_IFMT bits of its mode), which no chmod changes; 0 where it wasn't kept
+  // (an identity an earlier build stored).
+  std::uint32_t type = 0;
 
-  // The same device and inode, and then the birth times, else the generations where both were
-  // read, else the change times.
+  // The same device and inode and, where both are known, the same type; then the birth times,
+  // else the generations where both were read, else the change times. A FIFO or a link made on a
+  // folder's freed inode gets no generation, and a volume without birth times keeps change times
+  // to the second, so only its type tells it from the folder.
   bool operator==(const Identity& other) const;
 };
 
