@@ -613,7 +613,9 @@ TEST_P(UsersGit, TheUsersSetUpIsReadAsGitReadsIt) {
     const OrvItem* item = gitItem(repos, repo);
     ASSERT_TRUE(item);
     EXPECT_EQ(item->note, c.note);
-    if (!c.note) EXPECT_EQ(item->warning, "app: unreachable objects are deleted right away") << "git reads no setting";
+    if (!c.note) {
+      EXPECT_EQ(item->warning, "app: unreachable objects are deleted right away") << "git reads no setting";
+    }
     EXPECT_EQ(item->action.perform().has_value(), c.note.has_value());
     EXPECT_EQ(testing::sh("GIT_CONFIG_GLOBAL=/dev/null '" + realGit + "' -C '" + repo + "' cat-file -e " + blob + "; echo $?"),
               c.note ? "0\n" : "1\n");

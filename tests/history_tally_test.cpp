@@ -201,8 +201,11 @@ TEST(HistoryTally, AMoveCountsWhereItsItemIsNow) {
     ASSERT_NE(move, history.entries.end());
     EXPECT_EQ(History::whereabouts(*move), c.where);
     EXPECT_EQ(History::hint(*move), c.hint);
-    for (const HistoryEntry& e : history.entries)
-      if (e.category == History::trashCategory) EXPECT_EQ(e.bytes, bytes) << "the delete counts the same blocks";
+    for (const HistoryEntry& e : history.entries) {
+      if (e.category == History::trashCategory) {
+        EXPECT_EQ(e.bytes, bytes) << "the delete counts the same blocks";
+      }
+    }
     const History::Tally sums = History::tally(history.entries);
     EXPECT_EQ(sums.freed, c.freed * bytes);
     EXPECT_EQ(sums.movedToTrash, c.inTrash * bytes);
@@ -230,8 +233,11 @@ TEST(HistoryTally, AnEarlierBuildsMoveIsEmptiedByALaterDeleteOfItsName) {
       History::Whereabouts::emptied, History::Whereabouts::inTrash, History::Whereabouts::emptied,
       History::Whereabouts::inTrash, History::Whereabouts::inTrash, History::Whereabouts::inTrash,
       History::Whereabouts::inTrash};
-  for (std::size_t i = 0; i < entries.size(); ++i)
-    if (entries[i].category != "Trash") EXPECT_EQ(History::whereabouts(entries[i]), expected[i]) << i;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    if (entries[i].category != "Trash") {
+      EXPECT_EQ(History::whereabouts(entries[i]), expected[i]) << i;
+    }
+  }
   EXPECT_EQ(History::hint(entries[0]), "Emptied from the Trash");
   const History::Tally sums = History::tally(entries);
   EXPECT_EQ(sums.freed, 4'021'000);

@@ -480,7 +480,9 @@ TEST(TrashRows, AReloadFromElsewhereMovesNoRowInView) {
     s.settle();
     clickAt(list->viewport(), at);
     EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"f12"}));
-    if (change == Change::largeArrives) EXPECT_EQ(s.rows()[s.rows().size() - 1].name, "large");
+    if (change == Change::largeArrives) {
+      EXPECT_EQ(s.rows()[s.rows().size() - 1].name, "large");
+    }
 
     s.view->footer()->deleteButton()->click();
     QMessageBox* box = s.view->confirmation();

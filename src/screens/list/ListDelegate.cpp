@@ -223,7 +223,7 @@ bool ListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const Q
   // The size column tells the sizes; the rest of an item's row, its note whole, which its second
   // line may cut short.
   const bool onSize = sizeRect(option.rect).contains(event->pos());
-  const QString text = index.data(onSize ? Qt::ToolTipRole : ListModel::NoteRole).toString();
+  const QString text = index.data(onSize ? int(Qt::ToolTipRole) : int(ListModel::NoteRole)).toString();
   if (model_->kind(index) == Kind::item && !text.isEmpty()) {
     QToolTip::showText(event->globalPos(), text, view);
   } else {
