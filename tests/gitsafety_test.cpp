@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <map>
 
+#include "core/GitKeyRules.h"
 #include "core/GitSafety.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Process.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "providers/developer/GitRepos.h"
 #include "providers/developer/Worktrees.h"
 
@@ -78,6 +80,29 @@ TEST(GitSafety, AllowlistLetsThroughOnlyKeysThatRunNothing) {
       {"extensions.compatobjectformat", "sha256"}, {"extensions.noop", "1"}, {"extensions.submodulepathconfig", "true"},
   };
   for (const auto& [key, value] : refused) EXPECT_FALSE(GitSafety::allowedSetting(key, value)) << key;
+}
+
+// The first rule that names a key says what it does in every place git meets it: no rule may stand
+// behind an earlier one that names all its keys (it would read as saying something it never
+// does), and what git is told to turn off is never a setting of the user's handed on, nor one a
+// repository may set unless the override of command scope replaces it in every git child.
+TEST(GitKeyRules, NoRuleHidesAnotherAndWhatIsTurnedOffIsNeverHandedOn) {
+  using GitKeyRules::Sub;
+  using When = GitKeyRules::AtCommand::When;
+  const auto& rules = GitKeyRules::all();
+  const auto covers = [](const GitKeyRules::Rule& earlier, const GitKeyRules::Rule& later) {
+    return lowercased(std::string(earlier.section)) == lowercased(std::string(later.section)) &&
+           (earlier.subsection == Sub::either || earlier.subsection == later.subsection) &&
+           (earlier.variable == "*" || lowercased(std::string(earlier.variable)) == lowercased(std::string(later.variable)));
+  };
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const auto& rule = rules[i];
+    const std::string name = std::string(rule.section) + "." + std::string(rule.variable);
+    for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(covers(rules[j], rule)) << name << " stands behind rule " << j;
+    if (rule.command.when == When::never) continue;
+    EXPECT_EQ(rule.user.kind, GitKeyRules::Kind::withheld) << name;
+    EXPECT_TRUE(!rule.repository.allowed || rule.command.when == When::always) << name;
+  }
 }
 
 // Repositories laid out by hand, the way git lays them out, each with one thing to find.
