@@ -10,6 +10,7 @@
 #include "core/GitSafety.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
+#include "fixtures/CurrentGit.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Process.h"
 #include "platform/Paths.h"
@@ -529,9 +530,48 @@ TEST(GitSafety, OverridesDisarmWhatTheConfigurationNames) {
                        {"alias.lfs", ""},
                        {"credential.https://example.com.helper", ""},
                        {"gpg.ssh.program", ""},
+                       {"filter..clean", ""},
+                       {"filter..required", "false"},
                    }));
   for (const auto& key : {"core.fsmonitor", "core.hooksPath", "credential.helper", "protocol.allow"})
     EXPECT_TRUE(std::any_of(fixed.begin(), fixed.end(), [&](const auto& o) { return o.key == key; })) << key;
+}
+
+// A driver's name may be empty: git runs [filter ""] for a path whose attributes say `filter=`, and
+// the overrides turn it off as any other, with either git.
+TEST(GitSafety, OverridesDisarmADriverWithAnEmptyName) {
+  TempDir dir;
+  std::vector<std::string> gits;
+  if (testing::exists("/usr/bin/git")) gits.push_back("/usr/bin/git");
+  if (!testing::unpackCurrentGit(dir / "current-git")) gits.push_back(dir / "current-git");
+  if (gits.empty()) GTEST_SKIP() << "no git to run";
+  const std::string repo = dir / "repo", ran = dir / "ran";
+  testing::makeDirs(repo);
+  testing::writeFile(repo + "/.gitattributes", "* filter=\n");
+  testing::writeFile(repo + "/a.txt", "a\n");
+  testing::writeFile(dir / "clean", "#!/bin/sh\ntouch '" + ran + "'\ncat\n");
+  ::chmod((dir / "clean").c_str(), 0755);
+  const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "GIT_CONFIG_NOSYSTEM=1",
+                                                "GIT_CONFIG_GLOBAL=/dev/null"};
+  for (const auto& git : gits) {
+    SCOPED_TRACE(git);
+    const auto run = [&](const std::vector<std::string>& arguments, const std::vector<std::string>& env) {
+      std::vector<std::string> all = {"-C", repo};
+      all.insert(all.end(), arguments.begin(), arguments.end());
+      return platform::runProcess({.executable = git, .arguments = all, .environment = env});
+    };
+    std::filesystem::remove_all(repo + "/.git");
+    ASSERT_EQ(run({"init", "-q"}, environment).status, 0);
+    ASSERT_EQ(run({"config", "filter..clean", dir / "clean"}, environment).status, 0);
+    const auto keys = GitSafety::parseKeys(run({"config", "--list", "--name-only", "-z"}, environment).out);
+    const auto disarmed = GitSafety::withOverrides(environment, GitSafety::overrides(keys));
+    EXPECT_EQ(run({"add", "a.txt"}, disarmed).status, 0);
+    EXPECT_FALSE(testing::exists(ran)) << "the filter of no name ran";
+    // What the test would have caught: the same git runs it without the overrides.
+    EXPECT_EQ(run({"add", "--renormalize", "a.txt"}, environment).status, 0);
+    EXPECT_TRUE(testing::exists(ran));
+    std::filesystem::remove(ran);
+  }
 }
 
 // Git reads GIT_CONFIG_COUNT's entries, then GIT_CONFIG_PARAMETERS (which `git -c` exports), each

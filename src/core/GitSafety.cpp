@@ -56,7 +56,6 @@ std::vector<Override> overrides(const std::vector<std::string>& configKeys) {
   std::set<std::string> seen;
   for (const auto& name : configKeys) {
     auto key = GitConfig::split(name);
-    if (key && key->subsection && key->subsection->empty()) key->subsection.reset();
     const auto* rule = key ? GitKeyRules::find(*key) : nullptr;
     if (!rule || rule->command.when != When::whereSet || !seen.insert(name).second) continue;
     result.push_back({name, std::string(rule->command.value)});
