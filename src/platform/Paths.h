@@ -35,6 +35,11 @@ std::string joinPath(const std::string& folder, const std::string& name);
 // Whether `path` lies below `folder` (not the folder itself), compared name by name as written:
 // "/a/bc" is not inside "/a/b"; everything absolute but "/" is inside "/".
 bool isInside(const std::string& path, const std::string& folder);
+// A path as the user reads it: "~" and the rest when it lies below `home` (begins with it and
+// "/"), else as it is, the home folder itself included.
+std::string tildeForm(const std::string& path, const std::string& home);
+// As tildeForm, except that the home folder itself shows as "~".
+std::string displayPath(const std::string& path, const std::string& home);
 
 // The absolute path with every link and "." or ".." resolved (realpath); absent when it doesn't exist.
 std::optional<std::string> resolvedPath(const std::string& path);
