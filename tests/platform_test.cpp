@@ -174,6 +174,14 @@ TEST(TildeForm, ReplacesTheHomePrefixBelowTheHomeFolderOnly) {
   }
 }
 
+TEST(LowerExtension, TheTextAfterTheLastDotUnlessItLeadsTheName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Tool.APP", "app"}, {"archive.tar.GZ", "gz"}, {"Makefile", ""}, {".bashrc", ""}, {".iso", ""},
+      {"notes.", ""},      {".config.json", "json"}, {"", ""},
+  };
+  for (const auto& [name, extension] : cases) EXPECT_EQ(platform::lowerExtension(name), extension) << name;
+}
+
 TEST(ShellWord, ReadsBackExactlyInAnInteractiveShell) {
   TempDir folder;
   for (const char* name : {"data1", "data2", "Documents", "x", "-x"}) writeFile(folder / name, "");

@@ -31,6 +31,9 @@ std::vector<std::string> splitPath(const std::string& path);  // non-empty compo
 bool hasDotComponent(const std::string& path);
 std::string lastComponent(const std::string& path);
 std::string parentPath(const std::string& path);
+// The lower-cased text after the last dot of a name: "" where there is none, and where the dot
+// leads the name (.bashrc, .iso: a hidden file's name, not a kind).
+std::string lowerExtension(const std::string& name);
 std::string joinPath(const std::string& folder, const std::string& name);
 // Whether `path` lies below `folder` (not the folder itself), compared name by name as written:
 // "/a/bc" is not inside "/a/b"; everything absolute but "/" is inside "/".
