@@ -537,40 +537,51 @@ TEST(GitSafety, OverridesDisarmWhatTheConfigurationNames) {
     EXPECT_TRUE(std::any_of(fixed.begin(), fixed.end(), [&](const auto& o) { return o.key == key; })) << key;
 }
 
-// A driver's name may be empty: git runs [filter ""] for a path whose attributes say `filter=`, and
-// the overrides turn it off as any other, with either git.
-TEST(GitSafety, OverridesDisarmADriverWithAnEmptyName) {
+// Commands named where no override of a fixed name reaches: a filter whose name is empty (git runs
+// [filter ""] for a path whose attributes say `filter=`), and a hook named in the settings, which
+// the current git runs whatever core.hooksPath says (Debian's has no such hooks). Each runs under
+// a git that reads it, and doesn't once the overrides are given.
+TEST(GitSafety, OverridesDisarmWhatNoFixedOverrideReaches) {
   TempDir dir;
-  std::vector<std::string> gits;
-  if (testing::exists("/usr/bin/git")) gits.push_back("/usr/bin/git");
-  if (!testing::unpackCurrentGit(dir / "current-git")) gits.push_back(dir / "current-git");
-  if (gits.empty()) GTEST_SKIP() << "no git to run";
-  const std::string repo = dir / "repo", ran = dir / "ran";
-  testing::makeDirs(repo);
-  testing::writeFile(repo + "/.gitattributes", "* filter=\n");
-  testing::writeFile(repo + "/a.txt", "a\n");
-  testing::writeFile(dir / "clean", "#!/bin/sh\ntouch '" + ran + "'\ncat\n");
-  ::chmod((dir / "clean").c_str(), 0755);
+  const std::string debian = "/usr/bin/git", current = dir / "current-git";
+  const bool hasDebian = testing::exists(debian), hasCurrent = !testing::unpackCurrentGit(current);
+  if (!hasDebian && !hasCurrent) GTEST_SKIP() << "no git to run";
+  const std::string repo = dir / "repo", ran = dir / "ran", marker = dir / "marker";
+  testing::writeFile(marker, "#!/bin/sh\ntouch '" + ran + "'\ncat\n");
+  ::chmod(marker.c_str(), 0755);
   const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "GIT_CONFIG_NOSYSTEM=1",
                                                 "GIT_CONFIG_GLOBAL=/dev/null"};
-  for (const auto& git : gits) {
-    SCOPED_TRACE(git);
-    const auto run = [&](const std::vector<std::string>& arguments, const std::vector<std::string>& env) {
-      std::vector<std::string> all = {"-C", repo};
-      all.insert(all.end(), arguments.begin(), arguments.end());
-      return platform::runProcess({.executable = git, .arguments = all, .environment = env});
-    };
-    std::filesystem::remove_all(repo + "/.git");
-    ASSERT_EQ(run({"init", "-q"}, environment).status, 0);
-    ASSERT_EQ(run({"config", "filter..clean", dir / "clean"}, environment).status, 0);
-    const auto keys = GitSafety::parseKeys(run({"config", "--list", "--name-only", "-z"}, environment).out);
-    const auto disarmed = GitSafety::withOverrides(environment, GitSafety::overrides(keys));
-    EXPECT_EQ(run({"add", "a.txt"}, disarmed).status, 0);
-    EXPECT_FALSE(testing::exists(ran)) << "the filter of no name ran";
-    // What the test would have caught: the same git runs it without the overrides.
-    EXPECT_EQ(run({"add", "--renormalize", "a.txt"}, environment).status, 0);
-    EXPECT_TRUE(testing::exists(ran));
-    std::filesystem::remove(ran);
+  const struct {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> settings;
+    bool debianRuns;
+  } cases[] = {
+      {"a filter of no name", {{"filter..clean", marker}}, true},
+      {"a hook named in the settings", {{"hook.audit.command", marker}, {"hook.audit.event", "post-index-change"}}, false},
+  };
+  for (const auto& c : cases) {
+    for (const auto& git : {debian, current}) {
+      if (git == debian ? !hasDebian || !c.debianRuns : !hasCurrent) continue;
+      SCOPED_TRACE(c.name + ", " + git);
+      const auto run = [&](const std::vector<std::string>& arguments, const std::vector<std::string>& env) {
+        std::vector<std::string> all = {"-C", repo};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return platform::runProcess({.executable = git, .arguments = all, .environment = env});
+      };
+      std::filesystem::remove_all(repo);
+      testing::writeFile(repo + "/.gitattributes", "* filter=\n");
+      testing::writeFile(repo + "/a.txt", "a\n");
+      testing::writeFile(repo + "/b.txt", "b\n");
+      ASSERT_EQ(run({"init", "-q"}, environment).status, 0);
+      for (const auto& [key, value] : c.settings) ASSERT_EQ(run({"config", key, value}, environment).status, 0);
+      const auto keys = GitSafety::parseKeys(run({"config", "--list", "--name-only", "-z"}, environment).out);
+      EXPECT_EQ(run({"add", "a.txt"}, GitSafety::withOverrides(environment, GitSafety::overrides(keys))).status, 0);
+      EXPECT_FALSE(testing::exists(ran)) << "it ran with the overrides";
+      // What the case would catch: the same git runs it without them.
+      EXPECT_EQ(run({"add", "b.txt"}, environment).status, 0);
+      EXPECT_TRUE(testing::exists(ran));
+      std::filesystem::remove(ran);
+    }
   }
 }
 

@@ -277,8 +277,9 @@ const std::vector<Rule>& all() {
 
       // What names a command under a name the configuration chooses (a filter's clean, smudge or
       // process command, a diff driver's textconv or command, a merge driver, a credential helper, a
-      // signing program, a pager, an alias): emptied or turned off wherever it is set. An alias is
-      // only reached when no git-<name> exists; then it fails.
+      // signing program, a hook named in the settings, which core.hooksPath doesn't reach, a pager,
+      // an alias): emptied or turned off wherever it is set. An alias is only reached when no
+      // git-<name> exists; then it fails.
       {"filter", Sub::any, "clean", refused, withheld, whereSet("")},
       {"filter", Sub::any, "smudge", refused, withheld, whereSet("")},
       {"filter", Sub::any, "process", refused, withheld, whereSet("")},
@@ -300,6 +301,8 @@ const std::vector<Rule>& all() {
       {"log", Sub::either, "*", refused, withheld, untouched},
       {"sequence", Sub::none, "editor", refused, withheld, always(":")},
       {"sequence", Sub::either, "*", refused, withheld, untouched},
+      {"hook", Sub::any, "command", refused, withheld, whereSet("")},
+      {"hook", Sub::either, "*", refused, withheld, untouched},
       {"pager", Sub::either, "*", refused, withheld, whereSet("false")},
       {"alias", Sub::either, "*", refused, withheld, whereSet("")},
 
@@ -343,7 +346,6 @@ const std::vector<Rule>& all() {
       {"rebase", Sub::either, "*", refused, withheld, untouched},
       {"stash", Sub::either, "*", refused, withheld, untouched},
       {"trailer", Sub::either, "*", refused, withheld, untouched},
-      {"hook", Sub::either, "*", refused, withheld, untouched},
       {"tar", Sub::either, "*", refused, withheld, untouched},
       {"feature", Sub::either, "*", refused, withheld, untouched},
       {"pack", Sub::either, "*", refused, withheld, untouched},

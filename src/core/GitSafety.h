@@ -147,8 +147,8 @@ std::vector<std::string> parseKeys(const std::string& listing);
 
 // The overrides every git child gets, then for every key of `configKeys` that names a command (a
 // filter's clean, smudge or process command, a diff driver's textconv or command, a merge driver,
-// a pager, an alias, a credential helper, a signing program) the one its rule gives, which empties
-// or disables it.
+// a hook named in the settings, a pager, an alias, a credential helper, a signing program) the one
+// its rule gives, which empties or disables it.
 std::vector<Override> overrides(const std::vector<std::string>& configKeys);
 
 // `environment` ("NAME=value" entries) with the overrides added where git reads them last: at the
