@@ -16,6 +16,7 @@
 #include "fixtures/CurrentGit.h"
 #include "fixtures/EverydayGit.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/GitProjects.h"
 #include "fixtures/Results.h"
 #include "platform/Landlock.h"
 #include "platform/Text.h"
@@ -174,46 +175,16 @@ TEST(GitKeysAsked, AnewForAGitUpdatedInPlaceAndNotWhereItCantBeConfined) {
   EXPECT_EQ(judged.why, "may decide what git keeps, and Orvane can't tell what it keeps (" + unasked.failure->why + ")");
 }
 
-class UsersGit : public ::testing::TestWithParam<Flavour> {
+class UsersGit : public testing::GitProjectsWithEachGit {
  protected:
-  FixtureHome home;
-  const std::string code = home / "code";
-  std::string realGit;
-  std::optional<testing::ScopedEnv> path;
   // Whatever the machine's environment says of git's files, the fixture's own set-up counts.
   testing::ScopedEnv global{"GIT_CONFIG_GLOBAL", std::nullopt}, system{"GIT_CONFIG_SYSTEM", std::nullopt},
       noSystem{"GIT_CONFIG_NOSYSTEM", std::nullopt}, sudo{"SUDO_UID", std::nullopt};
 
   void SetUp() override {
-    if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
-    if (auto why = testing::chooseGit(GetParam(), home.path(), realGit)) GTEST_SKIP() << *why;
-    if (GetParam().current) testing::putGitFirst(home.path(), realGit, path);
-    testing::writeGitConfig(home);
-    testing::makeDirs(code);
-    OrvSettings::setRoots({code});
+    GitProjectsWithEachGit::SetUp();
+    if (IsSkipped()) return;
     History::clear();
-  }
-
-  // Fixtures are built with the real git, reading none of the settings a case writes.
-  std::string git(const std::string& folder, const std::string& args, const std::string& env = "") {
-    return testing::sh(env + " GIT_CONFIG_GLOBAL='" + home / ".gitconfig" + "' GIT_CONFIG_NOSYSTEM=1 '" + realGit +
-                       "' -c core.hooksPath=/dev/null -c gc.auto=0 -c maintenance.auto=false -C '" + folder + "' " +
-                       args + " 2>&1");
-  }
-
-  // code/<name>: a few commits, and a garbage file in its object store that puts it on the git
-  // screen.
-  std::string repository(const std::string& name) {
-    const std::string repo = code + "/" + name;
-    testing::makeDirs(repo);
-    git(repo, "init -q");
-    for (int i = 0; i < 2; ++i) {
-      testing::writeFile(repo + "/f" + std::to_string(i) + ".txt", "file " + std::to_string(i) + "\n");
-      git(repo, "add .");
-      git(repo, "commit -q -m c" + std::to_string(i));
-    }
-    testing::writeFile(repo + "/.git/objects/pack/leftover.txt", "junk");
-    return repo;
   }
 
   // `repo` pushed to a bare remote in the home, with a worktree at `side` on a new branch "side"

@@ -84,12 +84,12 @@ TEST(JunkFinders, EntriesOfAFolderSkipOnlyDSStore) {
 
 // An AppImage is the program itself, not what installed it. Only a file is an installer: a folder
 // that carries an installer's extension holds the user's own files, and a link would go while
-// what it names stays.
+// what it names stays. A hidden file's name (.iso) carries no extension.
 TEST(JunkFinders, InstallersAreFilesByExtension) {
   JunkHome t;
   for (const char* file : {"Setup.DMG", "tool.pkg", "Xcode.xip", "disc.iso", "notes.txt", "archive.tar.gz", "dmg",
                            ".DS_Store", "tool_1.0_amd64.deb", "tool-1.0.x86_64.rpm", "Tool.AppImage",
-                           "tool.appimage", "app.flatpakref", "tool_1.snap", "deb", "driver-550.run"})
+                           "tool.appimage", "app.flatpakref", "tool_1.snap", "deb", "driver-550.run", ".iso"})
     writeFile(t.home / "Downloads/" + file, "x");
   writeFile(t.home / "Downloads/thesis.run/chapter1.tex", "\\chapter{One}\n");
   makeDirs(t.home / "Downloads/photos-2019.iso");

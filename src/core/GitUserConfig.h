@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "core/GitConfig.h"
+#include "core/GitKeyRules.h"
 #include "core/GitKeys.h"
 
 // The user's own git configuration (the system's file, the global ones, and what they include) is
@@ -16,22 +17,18 @@
 // Orvane wrote from the ones that pass, instead of the user's files.
 namespace orvane::GitUserConfig {
 
-enum class Kind {
-  honoured,   // git is given it: it keeps data, or is a switch of git's own that runs nothing
-  withheld,   // git isn't given it, and nothing is lost without it: it runs a command, reaches out,
-              // bears on nothing Orvane's git does, or is a key git doesn't read at all
-  undecided,  // neither: git would keep less without it, or git reads it and Orvane doesn't know it
-};
+using Kind = GitKeyRules::Kind;  // honoured, withheld or undecided, as GitKeyRules says of each key
 
 struct Judgement {
   Kind kind = Kind::undecided;
   std::string why;  // for an undecided setting: why, for the user, after "your setting <key> in <file> "
 };
 
-// What becomes of the user's setting `key` (as GitConfig::parse gives it) set to `value`, for the
-// git whose list of the keys it reads is `known` (GitKeys::of). A key Orvane has no rule for is
-// left out where that list shows that git doesn't read it (nor does git lfs, whose keys are
-// lfs.*), and undecided where git reads it or the list couldn't be had.
+// What becomes of the user's setting `key` (as GitConfig::parse gives it) set to `value`: what
+// its rule (GitKeyRules) says of the user's settings. A key whose rule leaves it to git, or that no
+// rule names, is judged for the git whose list of the keys it reads is `known` (GitKeys::of): left
+// out where that list shows that git doesn't read it (nor does git lfs, whose keys are lfs.*), and
+// undecided where git reads it or the list couldn't be had.
 Judgement judge(const std::string& key, const std::optional<std::string>& value, const GitKeys::Known& known = {});
 
 // Why git that removes or rewrites doesn't run: a setting of the user's that can't be honoured nor

@@ -140,14 +140,14 @@ void controlEscaped(std::string& shown, std::string_view bytes, char32_t c) {
   else shown += fmt::format("\\U{:08x}", static_cast<unsigned>(c));
 }
 
+}  // namespace
+
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-}  // namespace
 
 Utf8Char utf8At(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };

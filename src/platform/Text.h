@@ -34,6 +34,9 @@ std::string cutAtCharacter(std::string_view text, std::size_t bytes);
 // UTF-8, a character that doesn't show, such as a direction mark), so none can hide in the line.
 std::string shellWord(const std::string& word);
 
+// The value of a hexadecimal digit, in either case; -1 for any other character.
+int hexDigit(char c);
+
 // One character of UTF-8 text: its code point and byte length, or (`valid` false, length 1) a
 // byte that starts no well-formed character (a stray or cut byte, an overlong form, a surrogate).
 struct Utf8Char {

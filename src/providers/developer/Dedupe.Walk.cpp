@@ -165,15 +165,7 @@ std::string childPath(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-std::string extensionOf(const std::string& name) {
-  auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return "";
-  std::string ext = name.substr(dot + 1);
-  ext = lowercased(std::move(ext));
-  return ext;
-}
-
-bool isMutableKind(const std::string& name) { return mutableExts().count(extensionOf(name)) > 0; }
+bool isMutableKind(const std::string& name) { return mutableExts().count(platform::lowerExtension(name)) > 0; }
 
 Walked walk(const std::vector<std::string>& roots) { return Walker().run(roots); }
 

@@ -37,8 +37,6 @@ void noteListing(const std::string& folder, const std::vector<std::string>& pref
 
 // "/" + name below "/", else folder + "/" + name.
 std::string childPath(const std::string& folder, const std::string& name);
-// Lower-cased text after the last dot of a name ("" when there is none or it leads the name).
-std::string extensionOf(const std::string& name);
 bool isMutableKind(const std::string& name);
 
 }  // namespace orvane::Dedupe

@@ -184,7 +184,7 @@ std::optional<NotRun> notRun(const std::string& git, const std::vector<std::stri
   if (GitSafety::removalRefusal({gc.begin() + 1, gc.end()}, repository))
     return NotRun{"outside Orvane's folders", "outside the folders Orvane may delete from"};
   if (const auto& undecided = GitUserConfig::filtered(git)->undecided)
-    return NotRun{"your git settings", undecided->said(ProviderKit::tildeForm(undecided->file, ProviderKit::home()))};
+    return NotRun{"your git settings", undecided->said(platform::tildeForm(undecided->file, ProviderKit::home()))};
   return std::nullopt;
 }
 
@@ -197,7 +197,7 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   OrvItem item;
   item.id = repo;
   item.name = platform::lastComponent(repo);
-  item.detail = ProviderKit::tildeForm(repo, ProviderKit::home()) + " · " + detailPieces(f, expiry);
+  item.detail = platform::tildeForm(repo, ProviderKit::home()) + " · " + detailPieces(f, expiry);
   if (refused) item.note = "git gc isn't run: " + refused->reason;
   else if (expiry.said != PruneExpiry::Said::nothing) item.detail += " · " + pruneWords(expiry);
   item.size = f.gitSize;
@@ -229,8 +229,8 @@ OrvItem refusedItem(const std::string& repo, const GitSafety::Refusal& refusal, 
   OrvItem item;
   item.id = repo;
   item.name = platform::lastComponent(repo);
-  item.detail = ProviderKit::tildeForm(repo, home) + " · git wasn't run on it; see " +
-                ProviderKit::tildeForm(refusal.file, home);
+  item.detail = platform::tildeForm(repo, home) + " · git wasn't run on it; see " +
+                platform::tildeForm(refusal.file, home);
   item.size = repository.usage().size;
   item.badges = {{"not checked", Badge::Tone::danger}};
   item.selected = false;

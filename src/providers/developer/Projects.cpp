@@ -65,7 +65,7 @@ GroupPtr makeProjectGroup(const std::string& root, std::vector<OrvItem> items, c
   auto last = lastActivity(root, artifacts, markers);
   const bool untouched = last && Clock::now() - *last > untouchedAfter;
   const bool idle = last && *last < idleBefore;
-  std::string subtitle = ProviderKit::displayPath(root, home);
+  std::string subtitle = platform::displayPath(root, home);
   std::optional<DatedText> dated;
   if (last) dated = DatedText{subtitle + " · last active ", *last, ""};
   std::vector<Badge> badges;
@@ -115,7 +115,7 @@ std::vector<std::string> rootNotes(const std::string& home) {
   for (const auto& stored : OrvSettings::storedRoots()) {
     const ProjectRoots::Check checked = ProjectRoots::check(stored, home);
     if (checked.refusal == Refusal::outside || checked.refusal == Refusal::untrusted)
-      notes.push_back(ProjectRoots::refusalText(ProviderKit::tildeForm(stored, home), checked.refusal, checked.detail));
+      notes.push_back(ProjectRoots::refusalText(platform::tildeForm(stored, home), checked.refusal, checked.detail));
     else if (checked.folder)
       searched.push_back(platform::trustedRoot(platform::standardizePath(stored)));
   }

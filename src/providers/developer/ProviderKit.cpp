@@ -144,20 +144,10 @@ std::string gitMissing(const std::string& toDoWhat) {
          toDoWhat + ".";
 }
 
-// A bare prefix test would show a sibling such as /home/ann2 as "~2".
-std::string tildeForm(const std::string& path, const std::string& homePath) {
-  if (path.starts_with(homePath + "/")) return "~" + path.substr(homePath.size());
-  return path;
-}
-
-std::string displayPath(const std::string& path, const std::string& homePath) {
-  return path == homePath ? "~" : tildeForm(path, homePath);
-}
-
 std::optional<std::string> linkedRoots(const std::vector<platform::TrustedRoot>& roots, const std::string& homePath) {
   std::vector<std::string> linked;
   for (const auto& root : roots)
-    if (platform::linksElsewhere(root)) linked.push_back(tildeForm(root.name, homePath) + " → " + root.real);
+    if (platform::linksElsewhere(root)) linked.push_back(platform::tildeForm(root.name, homePath) + " → " + root.real);
   if (linked.empty()) return std::nullopt;
   return "Through links: " + joined(linked, ", ") + ".";
 }

@@ -39,13 +39,6 @@ std::vector<GroupPtr> byTotal(std::vector<GroupPtr> groups);
 // Install it with your package manager (for example, sudo apt install git) to manage worktrees."
 std::string gitMissing(const std::string& toDoWhat);
 
-// "~" and the rest when the path lies below `homePath` (begins with it and "/"), else the path,
-// the home folder itself included.
-std::string tildeForm(const std::string& path, const std::string& homePath);
-
-// As tildeForm, except that the home folder itself shows as "~".
-std::string displayPath(const std::string& path, const std::string& homePath);
-
 // Where the roots among `roots` that a link of the user's takes elsewhere lie (platform/Roots.h),
 // for a listing to say once: "Through links: ~/.cache → /mnt/big/cache." Absent when none does.
 std::optional<std::string> linkedRoots(const std::vector<platform::TrustedRoot>& roots, const std::string& homePath);

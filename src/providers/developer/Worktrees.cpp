@@ -43,7 +43,7 @@ std::optional<Failure> rewriteRefusal(const Candidate& candidate, const std::vec
   if (const auto& why = candidate.repository->storeRefusal()) return why;
   if (GitSafety::removalRefusal({command.begin() + 1, command.end()}, *candidate.repository)) return Failure{outsideGuard};
   if (const auto& undecided = GitUserConfig::filtered(command.front())->undecided)
-    return Failure{undecided->said(ProviderKit::tildeForm(undecided->file, ProviderKit::home()))};
+    return Failure{undecided->said(platform::tildeForm(undecided->file, ProviderKit::home()))};
   return GitSafety::confinementMissing();
 }
 
@@ -111,7 +111,7 @@ OrvItem refusedItem(const Candidate& candidate, const GitSafety::Refusal& refusa
   OrvItem item;
   item.id = path;
   item.name = platform::lastComponent(path);
-  item.detail = "Git wasn't run on this repository; see " + ProviderKit::tildeForm(refusal.file, ProviderKit::home()) +
+  item.detail = "Git wasn't run on this repository; see " + platform::tildeForm(refusal.file, ProviderKit::home()) +
                 " · " + path;
   if (platform::isDirectory(path)) {
     auto usage = DiskScanner::usage(path);
@@ -292,7 +292,7 @@ platform::MountSources mountSources() { return chosenSources().get().value_or(pl
 
 GroupPtr repoGroup(const std::string& repo, std::vector<OrvItem> items, const std::string& home) {
   std::size_t count = items.size();
-  std::string subtitle = ProviderKit::displayPath(repo, home) + " · " + std::to_string(count) +
+  std::string subtitle = platform::displayPath(repo, home) + " · " + std::to_string(count) +
                          (count == 1 ? " worktree" : " worktrees");
   return makeGroup(repo, platform::lastComponent(repo), subtitle, "arrow.triangle.branch",
                    std::vector<Badge>{}, ProviderKit::bySavings(std::move(items)), std::nullopt,

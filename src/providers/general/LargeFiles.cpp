@@ -13,7 +13,6 @@
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Roots.h"
-#include "providers/developer/ProviderKit.h"
 
 namespace orvane {
 
@@ -33,7 +32,7 @@ struct OldEntry {
 double secondsSince(TimePoint date) { return std::chrono::duration<double>(Clock::now() - date).count(); }
 
 std::string displayFolder(const std::string& path) {
-  return ProviderKit::displayPath(platform::parentPath(path), home());
+  return platform::displayPath(platform::parentPath(path), home());
 }
 
 using SizePair = DiskScanner::Usage;

@@ -53,7 +53,7 @@ OrvItem makeItem(const JunkCategory& category, const std::string& path, const Di
   const bool trashed = category.id == "trash";
   OrvItem item = OrvItem::measured(path, platform::lastComponent(path),
                                    {.usage = usage, .action = trashed ? trashRemoval(path) : removal(path)});
-  item.detail = ProviderKit::displayPath(path, home);
+  item.detail = platform::displayPath(path, home);
   item.selected = category.defaultSelected;
   item.restoreHint = category.hintFor(path);
   if (trashed) {

@@ -196,7 +196,7 @@ Road::Outcome uninstall(const std::string& name, const Road::Listed& listed, con
     const Road::Outcome trashed = Road::moveToTrash(leftover);
     // Several leftovers share the app's name (~/.config/X, ~/.local/share/X): where it lies tells which.
     if (trashed.state == State::left)
-      stuck.push_back(ProviderKit::displayPath(leftover.path, platform::homeDir()) + ": " + trashed.failure);
+      stuck.push_back(platform::displayPath(leftover.path, platform::homeDir()) + ": " + trashed.failure);
     if (trashed.state != State::whole) continue;
     acted = true;
     moved += trashed.bytes;

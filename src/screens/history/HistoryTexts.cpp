@@ -6,7 +6,6 @@
 #include "core/HistoryTally.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
-#include "providers/developer/ProviderKit.h"
 #include "ui/Counted.h"
 #include "ui/design/PlainText.h"
 
@@ -43,7 +42,7 @@ QString timeOfDay(TimePoint date) {
 // A sibling of the home folder ("/home/ann2" beside "/home/ann") is not inside it, so it keeps its
 // name rather than reading "~2".
 QString displayName(const std::string& name, const std::string& home) {
-  return shownName(ProviderKit::displayPath(name, home));
+  return shownName(platform::displayPath(name, home));
 }
 
 QString summaryLine(const History::Read& history) {
