@@ -450,11 +450,9 @@ std::unique_ptr<TemporaryFolder> TemporaryFolder::make(const std::string& prefix
   return std::unique_ptr<TemporaryFolder>(new TemporaryFolder(pattern));
 }
 
-TemporaryFolder::TemporaryFolder(std::string path) : path_(std::move(path)), maker_(::getpid()) {}
+TemporaryFolder::TemporaryFolder(std::string path) : path_(std::move(path)) {}
 
 TemporaryFolder::~TemporaryFolder() {
-  // A child forked from the process that made it (and ending without exec) leaves it to its maker.
-  if (::getpid() != maker_) return;
   for (const auto& name : names_) ::unlink(joinPath(path_, name).c_str());
   ::rmdir(path_.c_str());
 }

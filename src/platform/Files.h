@@ -197,7 +197,6 @@ class TemporaryFolder {
   explicit TemporaryFolder(std::string path);
 
   std::string path_;
-  int maker_;
   std::vector<std::string> names_;
 };
 
