@@ -15,6 +15,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/ScopedMount.h"
 #include "platform/Held.h"
+#include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "platform/Rename.h"
 
@@ -120,6 +121,69 @@ TEST(RemovalGuard, ARootOnAMountedDiskIsABase) {
 
   OrvSettings::setRoots({root / "system"});
   EXPECT_FALSE(OrvSafety::canRemove(root / "system/share/doc")) << "a root whose link leads to /usr is no base";
+}
+
+// The Trash's guard lets its delete, which clears protection flags, through to what lies directly in
+// a folder laid out as one of the user's Trash folders, and to nothing else: not the folder itself,
+// nothing deeper, not another user's.
+TEST(RemovalGuard, TheTrashsGuardTakesOnlyWhatLiesDirectlyInATrashFolder) {
+  FixtureHome home;
+  const std::string uid = std::to_string(platform::realUserId()), other = std::to_string(platform::realUserId() + 1);
+  const std::vector<GuardCase> cases = {
+      {"an item of the home Trash", home / ".local/share/Trash/files/item", true},
+      {"a git repository the user trashed", home / ".local/share/Trash/files/project", true},
+      {"an item of the home's .Trash", home / ".Trash/item", true},
+      {"an item of a volume's own Trash", "/mnt/disk/.Trash-" + uid + "/files/item", true},
+      {"an item of a volume's shared Trash", "/mnt/disk/.Trash/" + uid + "/files/item", true},
+      {"an item of a volume's .Trashes", "/Volumes/Disk/.Trashes/" + uid + "/item", true},
+      {"the home Trash's folder itself", home / ".local/share/Trash/files", false},
+      {"deeper in a trashed item", home / ".local/share/Trash/files/item/inside", false},
+      {"a record of the home Trash", home / ".local/share/Trash/info/item.trashinfo", false},
+      {"another user's Trash on a volume", "/mnt/disk/.Trash-" + other + "/files/item", false},
+      {"a dot-dot component", home / ".local/share/Trash/files/../../../../Documents", false},
+      {"a folder of the home", home / "Documents/item", false},
+  };
+  writeFile(home / ".local/share/Trash/files/project/.git/HEAD", "ref");
+  for (const auto& c : cases) {
+    const OrvSafety::Verdict verdict = OrvSafety::inTrash(c.path);
+    EXPECT_EQ(verdict.accepted.has_value(), c.allowed) << c.what << ": " << c.path;
+    EXPECT_EQ(verdict.clearsProtection, c.allowed) << c.what;
+  }
+}
+
+// The duplicate finder's sweep deletes a leftover of an earlier version wherever it lies, by its
+// name alone; the guard lets nothing else through, and no other guard's verdict clears protection.
+TEST(RemovalGuard, TheSweepsGuardTakesOnlyALeftoverClonesName) {
+  const std::string uuid = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+  const std::vector<GuardCase> cases = {
+      {"a leftover beside a copy", "/srv/photos/.orvane-clone-" + uuid, true},
+      {"a lower-case UUID", "/srv/photos/.orvane-clone-0f8fad5b-d9cb-469f-a165-70867728950e", false},
+      {"a name that only begins so", "/srv/photos/.orvane-clone-notes", false},
+      {"a UUID and more", "/srv/photos/.orvane-clone-" + uuid + ".bak", false},
+      {"the user's own file", "/srv/photos/holiday.jpg", false},
+      {"a dot-dot component", "/srv/photos/../.orvane-clone-" + uuid, false},
+  };
+  for (const auto& c : cases) {
+    const OrvSafety::Verdict verdict = OrvSafety::leftoverClone(c.path);
+    EXPECT_EQ(verdict.accepted.has_value(), c.allowed) << c.what << ": " << c.path;
+    EXPECT_FALSE(verdict.clearsProtection) << c.what;
+  }
+  FixtureHome home;
+  EXPECT_FALSE(OrvSafety::deepInHome(home / ".cache/app").clearsProtection);
+}
+
+// A verdict lets through the path it was asked of: handed to the delete of another item, it deletes
+// neither.
+TEST(RemovalGuard, AVerdictDeletesOnlyThePathItWasAskedOf) {
+  FixtureHome home;
+  writeFile(home / ".cache/app/blob", "data");
+  writeFile(home / "Documents/letters/mine", "data");
+  const Road::Outcome outcome =
+      Road::removeTree(Road::listing(home / "Documents/letters"), OrvSafety::deepInHome(home / ".cache/app"));
+  EXPECT_EQ(outcome.why, Road::Outcome::Why::refused);
+  EXPECT_EQ(outcome.failure, "Refused to delete letters: its guard judged another path");
+  EXPECT_TRUE(exists(home / "Documents/letters/mine"));
+  EXPECT_TRUE(exists(home / ".cache/app/blob"));
 }
 
 TEST(RemovalGuard, EmptyRootsLeaveOnlyTheHomeFolder) {

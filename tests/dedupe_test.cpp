@@ -661,7 +661,8 @@ TEST(DedupeReplace, SweepsOnlyLeftoverClonesOfTheSet) {
 
 // The user's notes.db is exchanged with a leftover clone right after the sweep compared the
 // leftover at its name: the notes arrive where the leftover was to be unlinked, and go back under
-// the name they were swapped into. Nothing of the user's goes.
+// the name they were swapped into. Nothing of the user's goes, and the set's outcome names the
+// leftover that stayed, beside the copy it shared.
 TEST(DedupeReplace, TheSweepNeverRemovesAFileSwappedInAfterItsComparison) {
   ReflinkVolume volume;
   if (!volume.available()) GTEST_SKIP() << volume.why();
@@ -673,7 +674,12 @@ TEST(DedupeReplace, TheSweepNeverRemovesAFileSwappedInAfterItsComparison) {
   ScopedSeams seams(platform::setMoveSeams, {.afterComparing = [&] {
     ASSERT_EQ(::renameat2(AT_FDCWD, leftover.c_str(), AT_FDCWD, notes.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
   }});
-  EXPECT_EQ(Dedupe::cloneReplace(listed(trio.keep), listedAll({trio.copy1})), std::nullopt);
+  const Road::Outcome outcome = Dedupe::share(listed(trio.keep), listedAll({trio.copy1}));
+  EXPECT_EQ(outcome.failed(),
+            Failure{platform::lastComponent(leftover) + " was left alone: what its name holds now isn't what was listed"});
+  EXPECT_EQ(outcome.bytes, allocated(trio.copy1)) << "the copy was shared all the same";
+  EXPECT_EQ(ownBytes(trio.copy1), 0);
+  EXPECT_TRUE(outcome.partial);
   EXPECT_EQ(readFile(leftover), "the user's notes");
   EXPECT_TRUE(readFile(notes) == trio.contents);
 }

@@ -81,7 +81,7 @@ TEST(Held, SomethingElseOnTheWayEndsTheWalkNamingIt) {
       EXPECT_FALSE(item.held());
       EXPECT_EQ(item.parent.failure().kind, stop.kind);
       EXPECT_EQ(item.parent.failure().sentence(), replaced(stop.sentence, dir / stop.replaced));
-      const platform::Removal removal = platform::removeTree(dir / "a/b/c/item");
+      const platform::Removal removal = platform::removeTree(platform::DeleteKey(), dir / "a/b/c/item");
       EXPECT_FALSE(removal.complete());
       EXPECT_EQ(removal.removed, 0);
       EXPECT_EQ(readFile(dir / "elsewhere/item/file"), "precious");
@@ -104,7 +104,7 @@ TEST(Held, TheItemItselfIsNeverFollowed) {
     ASSERT_TRUE(link.held());
     ASSERT_TRUE(link.now);
     EXPECT_NE(*link.now, HeldFolder::reach(dir / "elsewhere").identity());
-    EXPECT_TRUE(platform::removeTree(link).complete());
+    EXPECT_TRUE(platform::removeTree(platform::DeleteKey(), link).complete());
     EXPECT_FALSE(fs::is_symlink(dir / "p/link"));
     EXPECT_EQ(readFile(dir / "elsewhere/file"), "precious");
 
@@ -163,7 +163,7 @@ TEST(Held, WhatIsHeldIsActedOnNeverThePathAgain) {
   ASSERT_TRUE(item.held());
   withLink(dir / "trash/files", dir / "home");
 
-  EXPECT_TRUE(platform::removeTree(item).complete());
+  EXPECT_TRUE(platform::removeTree(platform::DeleteKey(), item).complete());
   EXPECT_FALSE(exists(dir / "trash/files.away/work"));
   EXPECT_EQ(readFile(dir / "home/work/file"), "precious");
 }
@@ -187,7 +187,7 @@ TEST(Held, AHomeThroughALinkIsMappedOntoTheHomeAsFirstResolved) {
   fs::remove(dir / "home");
   fs::create_directory_symlink(dir / "other", dir / "home");
   EXPECT_EQ(platform::trustedHome(), dir / "real") << "the home is resolved once, not again at each walk";
-  EXPECT_TRUE(platform::removeTree(dir / "home/p/item").complete());
+  EXPECT_TRUE(platform::removeTree(platform::DeleteKey(), dir / "home/p/item").complete());
   EXPECT_FALSE(exists(dir / "real/p/item"));
   EXPECT_EQ(readFile(dir / "other/p/item/file"), "not the home");
 
@@ -220,7 +220,7 @@ TEST(Held, OnlyTheIdentityListedIsRemoved) {
       else writeFile(item, "new");
       const auto now = HeldItem::reach(item).now;
       ASSERT_TRUE(now);
-      const platform::Removal removal = platform::removeTree(item, {.listed = listing.listed(*now)});
+      const platform::Removal removal = platform::removeTree(platform::DeleteKey(), item, {.listed = listing.listed(*now)});
       EXPECT_EQ(removal.complete(), listing.goes);
       EXPECT_EQ(exists(item), !listing.goes);
       if (!listing.goes) {
@@ -280,14 +280,14 @@ TEST(Held, OnExt4WithoutBirthTimesAChmodKeepsTheFolderListed) {
 
   ASSERT_EQ(::chmod(item.c_str(), 0700), 0);
   writeFile(item + "/.package-lock.json", "{}");
-  EXPECT_TRUE(platform::removeTree(item, {.listed = listed}).complete());
+  EXPECT_TRUE(platform::removeTree(platform::DeleteKey(), item, {.listed = listed}).complete());
   EXPECT_FALSE(exists(item));
 
   writeFile(item + "/dep/index.js", "x");
   const auto first = HeldItem::reach(item).now;
   fs::remove_all(item);
   writeFile(item + "/dep/index.js", "a new one");
-  const platform::Removal refused = platform::removeTree(item, {.listed = first});
+  const platform::Removal refused = platform::removeTree(platform::DeleteKey(), item, {.listed = first});
   EXPECT_FALSE(refused.complete());
   EXPECT_EQ(readFile(item + "/dep/index.js"), "a new one");
 }

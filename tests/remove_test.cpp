@@ -95,7 +95,7 @@ TEST(Remove, PathThroughLinkedComponentIsNotFollowed) {
 
   EXPECT_FALSE(remove(home / "p/link/x"));
   EXPECT_EQ(readFile(outside / "x/precious"), "data");
-  EXPECT_NE(platform::removeTree(home / "p/link/x").error, 0);
+  EXPECT_NE(platform::removeTree(platform::DeleteKey(), home / "p/link/x").error, 0);
   EXPECT_EQ(readFile(outside / "x/precious"), "data");
 }
 
@@ -137,12 +137,12 @@ TEST(Remove, DeepTreeIsDeletedWithBoundedDescriptors) {
 TEST(Remove, RejectsPathsThatAreNotPlain) {
   TempDir base;
   writeFile(base / "a/file", "x");
-  EXPECT_EQ(platform::removeTree("/").error, EINVAL);
-  EXPECT_EQ(platform::removeTree(base / "a/../a").error, EINVAL);
-  EXPECT_EQ(platform::removeTree(base / "a/./file").error, EINVAL);
-  EXPECT_EQ(platform::removeTree("relative/a").error, EINVAL);
-  EXPECT_EQ(platform::removeTree(base / "missing").error, ENOENT);
-  EXPECT_EQ(platform::removeTree(base / "missing/below").error, ENOENT);
+  EXPECT_EQ(platform::removeTree(platform::DeleteKey(), "/").error, EINVAL);
+  EXPECT_EQ(platform::removeTree(platform::DeleteKey(), base / "a/../a").error, EINVAL);
+  EXPECT_EQ(platform::removeTree(platform::DeleteKey(), base / "a/./file").error, EINVAL);
+  EXPECT_EQ(platform::removeTree(platform::DeleteKey(), "relative/a").error, EINVAL);
+  EXPECT_EQ(platform::removeTree(platform::DeleteKey(), base / "missing").error, ENOENT);
+  EXPECT_EQ(platform::removeTree(platform::DeleteKey(), base / "missing/below").error, ENOENT);
   EXPECT_TRUE(exists(base / "a/file"));
 }
 
@@ -175,7 +175,7 @@ TEST(Remove, NeverEntersAnotherMount) {
     if (!c.bind) writeFile(at + "/precious", "data");
 
     ASSERT_TRUE(OrvSafety::deepInHome(item).accepted);
-    const auto removal = platform::removeTree(item);
+    const auto removal = platform::removeTree(platform::DeleteKey(), item);
     EXPECT_EQ(removal.error, EXDEV);
     EXPECT_EQ(removal.failedPath, at);
     EXPECT_EQ(readFile(at + "/precious"), "data");
@@ -202,7 +202,7 @@ TEST(Remove, CountsWhatLeftTheDisk) {
   ASSERT_EQ(::mkfifo((item + "/pipe").c_str(), 0600), 0);
   long long expected = duBytes(item) - allocated(home / "p/outside-blob");
 
-  auto removal = platform::removeTree(item);
+  auto removal = platform::removeTree(platform::DeleteKey(), item);
   EXPECT_TRUE(removal.complete()) << removal.failedPath;
   EXPECT_EQ(removal.freed, expected);
   EXPECT_EQ(removal.removed, 30 * 2 + 2 /* deps, debug */ + 1 + 1 + 1 + 1 + 1 + 1 /* the item */);
@@ -221,7 +221,7 @@ TEST(Remove, GoesOnPastWhatResistsAndCountsWhatWent) {
     GTEST_SKIP() << "chattr +i not supported here";
   long long before = duBytes(item);
 
-  auto removal = platform::removeTree(item);
+  auto removal = platform::removeTree(platform::DeleteKey(), item);
   EXPECT_EQ(removal.error, EPERM);
   EXPECT_EQ(removal.failedPath, item + "/pkg7/stuck.node");
   EXPECT_TRUE(removal.partial());
@@ -246,7 +246,7 @@ TEST(Remove, AProtectedItemIsComparedAgainOnceItsFlagsAreCleared) {
   platform::setDeleteSeams({.afterClearingProtection = [&] {
     ASSERT_EQ(::renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, settings.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
   }});
-  const platform::Removal removal = platform::removeTree(trash, "old.bin", {.clearProtection = true, .listed = listed});
+  const platform::Removal removal = platform::removeTree(platform::DeleteKey(), trash, "old.bin", {.clearProtection = true, .listed = listed});
   platform::setDeleteSeams({});
   EXPECT_TRUE(removal.changed);
   EXPECT_EQ(removal.removed, 0u);
@@ -274,7 +274,7 @@ TEST(Remove, AListedFileGoesWholeAndLeavesNoNameOfOrvanes) {
     const long long bytes = allocated(folder + "/blob.bin");
     const platform::HeldItem listed = platform::HeldItem::reach(folder + "/blob.bin");
     ScopedSeams scoped(platform::setMoveSeams, {.withoutRenameFlags = withoutFlags});
-    const platform::Removal removal = platform::removeTree(listed, {.listed = listed.now});
+    const platform::Removal removal = platform::removeTree(platform::DeleteKey(), listed, {.listed = listed.now});
     EXPECT_TRUE(removal.complete()) << removal.reason(listed.path());
     EXPECT_EQ(removal.freed, bytes);
     EXPECT_EQ(removal.removed, 1);
@@ -321,7 +321,7 @@ TEST(Remove, AFileSwappedInAfterTheComparisonGoesBackToItsName) {
     };
     if (c.takenAgain) seams.afterMoving = [&] { writeFile(folder + "/leftover.bin", "a newcomer"); };
     ScopedSeams scoped(platform::setMoveSeams, seams);
-    const platform::Removal removal = platform::removeTree(listed, {.listed = listed.now});
+    const platform::Removal removal = platform::removeTree(platform::DeleteKey(), listed, {.listed = listed.now});
     EXPECT_TRUE(removal.changed);
     EXPECT_EQ(removal.removed, 0);
     const std::string kept = folder + "/leftover.bin.orvane-kept-1";
@@ -355,7 +355,7 @@ TEST(Remove, AnExchangeInATightLoopNeverLosesTheFileSwappedIn) {
     ASSERT_TRUE(listed.now);
     const platform::Removal removal = [&] {
       const Exchanger exchanger(folder + "/leftover.bin", folder + "/notes.db");
-      return platform::removeTree(listed, {.listed = listed.now});
+      return platform::removeTree(platform::DeleteKey(), listed, {.listed = listed.now});
     }();
     const int notes = filesHolding(folder, "the user's notes"), leftovers = filesHolding(folder, "leftover");
     lost += notes != 1;
@@ -378,8 +378,8 @@ TEST(Remove, TwoDeletesAtOnceEachCountOnlyWhatTheyRemoved) {
     long long before = duBytes(item);
 
     platform::Removal other;
-    std::thread second([&] { other = platform::removeTree(item); });
-    platform::Removal first = platform::removeTree(item);
+    std::thread second([&] { other = platform::removeTree(platform::DeleteKey(), item); });
+    platform::Removal first = platform::removeTree(platform::DeleteKey(), item);
     second.join();
     EXPECT_FALSE(exists(item));
     EXPECT_EQ(first.freed + other.freed, before);

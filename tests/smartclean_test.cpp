@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "core/DiskScanner.h"
 #include "core/Road.h"
@@ -472,6 +474,38 @@ TEST(SmartClean, GroupsItemsAndTheirFields) {
 
   EXPECT_FALSE(findGroup(result, "installers")->items()[0].selected);
   EXPECT_EQ(findGroup(result, "trash")->items()[0].restoreHint, "Deleted from the Trash for good");
+}
+
+// A list that measures what it found takes what each path holds before it measures it: a folder
+// another program puts in an item's place right after the measure is no item of the list, and
+// stays when the item is removed, whichever way the list removes it.
+TEST(SmartClean, WhatTookAnItemsPlaceOnceItWasMeasuredStays) {
+  const struct {
+    const char* what;
+    std::string relative;
+    std::function<std::vector<OrvItem>()> list;
+  } cases[] = {
+      {"a cache", "Library/Caches/big", [] { return findGroup(SmartClean::load(), "caches")->items(); }},
+      {"an item of the Trash", ".local/share/Trash/files/trashed", [] { return findGroup(SmartClean::load(), "trash")->items(); }},
+      {"a rule's cache", "Library/Caches/big", [] { return Rules::smartClean(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    JunkHome t;
+    const std::string path = t.home / c.relative;
+    allocateFile(path + "/blob", 65536);
+    ScopedSeams seams(DiskScanner::setMeasureSeams, {.afterMeasuring = [&](const std::string& measured) {
+      if (measured != path || exists(path + ".measured")) return;
+      fs::rename(path, path + ".measured");
+      writeFile(path + "/another program's", "kept");
+    }});
+    std::optional<OrvItem> item;
+    for (const auto& listed : c.list())
+      if (listed.id == path) item = listed;
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->action.perform().has_value());
+    EXPECT_EQ(readFile(path + "/another program's"), "kept");
+  }
 }
 
 // What Smart Clean deletes is recorded as the user knew it: its own items under "Smart Clean" with a

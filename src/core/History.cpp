@@ -604,7 +604,7 @@ Unwritten refuseJournal(const std::string& journal, const platform::OwnFile& ope
 // The journal left with only the openings of runs still going, or gone when there are none.
 Unwritten keepInJournal(const std::string& journal, const std::vector<std::string>& inFlight) {
   if (inFlight.empty()) {
-    platform::removeFile(journal);
+    platform::removeOwnFile(journal);
     return std::nullopt;
   }
   std::string lines;
@@ -732,8 +732,8 @@ void clear() {
     const std::string file = path();
     std::lock_guard guard(processLock());
     if (auto fileLock = platform::FileLock::take(file)) {
-      platform::removeFile(file);
-      platform::removeFile(journalPath(file));
+      platform::removeOwnFile(file);
+      platform::removeOwnFile(journalPath(file));
     }
     return Unwritten();
   });

@@ -21,6 +21,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
+#include "unguarded/RoadDelete.h"
 
 namespace orvane::Road {
 
@@ -407,17 +408,20 @@ Listed listing(const std::string& path) { return {path, platform::HeldItem::reac
 
 namespace {
 
-// The delete of what a guard accepted, at the path it accepted.
-Outcome removeAccepted(const Listed& listed, const std::string& accepted) {
-  const platform::HeldItem item = platform::HeldItem::reach(accepted);
-  // Nothing was there when the list was made: whatever is there now is no item the user chose.
-  if (!listed.identity && item.held())
-    return item.now ? Outcome::leftBehind(Outcome::Why::changed, appearedFailure(listed.path)) : Outcome::alreadyGone();
-  Outcome outcome = outcomeOf(accepted, Disk::current()->removeTree(item.parent, item.name, {.listed = listed.identity}));
-  if (outcome.state == State::gone)
-    outcome = notFound("Couldn't delete " + platform::lastComponent(listed.path), item, listed.identity);
-  if (outcome.state == State::whole) outcome.change.gone = {listed.path};
-  return outcome;
+// The delete of what a guard accepted, at the path it accepted, through the disk's gate: a
+// demonstration refuses it wherever it is called from.
+Outcome removeAccepted(const Listed& listed, const std::string& accepted, const Deleting& how = {}) {
+  return Disk::current()->change([&] {
+    const platform::HeldItem item = platform::HeldItem::reach(accepted);
+    // Nothing was there when the list was made: whatever is there now is no item the user chose.
+    if (!listed.identity && item.held())
+      return item.now ? Outcome::leftBehind(Outcome::Why::changed, appearedFailure(listed.path)) : Outcome::alreadyGone();
+    Outcome outcome = outcomeOf(accepted, removeReached(platform::DeleteKey(), item, listed.identity, how));
+    if (outcome.state == State::gone)
+      outcome = notFound("Couldn't delete " + platform::lastComponent(listed.path), item, listed.identity);
+    if (outcome.state == State::whole) outcome.change.gone = {listed.path};
+    return outcome;
+  });
 }
 
 }  // namespace
@@ -430,11 +434,15 @@ Outcome removeTree(const Listed& item) {
   return removeAccepted(item, platform::standardizePath(item.path));
 }
 
-Outcome removeTree(const Listed& item, const OrvSafety::Verdict& verdict) {
+Outcome removeTree(const Listed& item, const OrvSafety::Verdict& verdict, const Split& split) {
   if (!verdict.accepted)
     return Outcome::leftBehind(Outcome::Why::refused, "Refused to delete " + platform::lastComponent(item.path) + ": " +
                                                           (verdict.refusal ? verdict.refusal->why : "its guard refused it"));
-  return removeAccepted(item, *verdict.accepted);
+  // A verdict goes with the path it was asked of, never another's item.
+  if (*verdict.accepted != platform::standardizePath(item.path))
+    return Outcome::leftBehind(Outcome::Why::refused,
+                               "Refused to delete " + platform::lastComponent(item.path) + ": its guard judged another path");
+  return removeAccepted(item, *verdict.accepted, {.clearProtection = verdict.clearsProtection, .split = split});
 }
 
 Outcome moveToTrash(const Listed& item) {

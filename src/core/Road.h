@@ -150,10 +150,19 @@ Listed listing(const std::string& path);
 // a folder on the way leaves it, named ("a link took the place of …"), and so does anything at its
 // name that isn't what was listed (Why::changed).
 Outcome removeTree(const Listed& item);
-// The same delete where a guard of the caller's own decided (the safe clean's OrvSafety::deepInHome,
-// the duplicate finder's examination of a leftover): it deletes the path the guard let through, and
-// where the guard refused, the item stays, saying why.
-Outcome removeTree(const Listed& item, const OrvSafety::Verdict& verdict);
+// How a delete goes about a large folder: its own entries deleted side by side, beneath the folder
+// held open once it is known to be the item listed, the item itself last (compared with that held
+// folder, whose inode no other file can take while it is open). A link, a file, or a folder that is
+// another mount stays one unit, which the delete itself decides on.
+struct Split {
+  bool units = false;
+  std::function<void()> onUnitDone;  // after each unit, on the worker that deleted it
+};
+// The same delete where another guard decided (an OrvSafety::Verdict: the safe clean's deepInHome,
+// the duplicate finder's leftoverClone, the Trash's inTrash): it deletes the path the guard let
+// through, which must be the item's own, and where the guard refused, the item stays, saying why.
+// These two are the one delete above the core (docs/architecture.md, "The layers").
+Outcome removeTree(const Listed& item, const OrvSafety::Verdict& verdict, const Split& split = {});
 // A move to the Trash through the Trash guard (OrvSafety::forTrash), the item reached and compared
 // as a delete reaches it, counting what moved: the item as it is in the Trash. Refused in
 // demonstration mode.

@@ -72,12 +72,21 @@ using platform::isInside;
 // What the removal guard makes of a path, before any kind of base is looked for.
 enum class Shape { refused, repository, candidate };
 
+// The path in its standard form, when it is a plain absolute one. "." and ".." are refused outright
+// rather than resolved: resolving them is text work that a symbolic link in the path can fool.
+std::optional<std::string> plainPath(const std::string& path) {
+  if (path.empty() || platform::hasDotComponent(path)) return std::nullopt;
+  std::string standard = platform::standardizePath(path);
+  if (standard.find("/../") != std::string::npos) return std::nullopt;
+  return standard;
+}
+
+const Failure notPlain{"its path isn't a plain absolute path"};
+
 Shape shapeOf(const std::string& path, std::string& standard) {
-  // "." and ".." are refused outright rather than resolved: resolving them is text work that a
-  // symbolic link in the path can fool.
-  if (path.empty() || platform::hasDotComponent(path)) return Shape::refused;
-  standard = platform::standardizePath(path);
-  if (standard.find("/../") != std::string::npos) return Shape::refused;
+  auto plain = plainPath(path);
+  if (!plain) return Shape::refused;
+  standard = std::move(*plain);
   // A repository's or worktree's own folder is never removed.
   if (platform::lexists(standard + "/.git")) return Shape::repository;
   return Shape::candidate;
@@ -133,17 +142,33 @@ Judged judge(const std::string& path) {
   return judged;
 }
 
-// canRemove's answer, with the path it accepts as the delete reaches it, or why it refuses.
-Verdict removalVerdict(const std::string& path) {
-  const Judged judged = judge(path);
-  if (judged.base) return {.accepted = judged.standard};
-  switch (judged.shape) {
-    case Shape::refused: return {.refusal = Failure{"its path isn't a plain absolute path"}};
-    case Shape::repository: return {.refusal = Failure{"it's the folder of a git repository"}};
+// Why a path of this shape isn't let through at all, whatever its base; absent for a candidate.
+std::optional<Failure> shapeRefusal(Shape shape) {
+  switch (shape) {
+    case Shape::refused: return notPlain;
+    case Shape::repository: return Failure{"it's the folder of a git repository"};
     case Shape::candidate: break;
   }
-  if (nearTheTopOfABase(judged.standard)) return {.refusal = Failure{"it sits at the top of your home folder or a project root"}};
-  return {.refusal = Failure{"it's outside your home folder and your project roots"}};
+  return std::nullopt;
+}
+
+// Why canRemove refuses what it judged; absent when it accepts it.
+std::optional<Failure> removalRefusal(const Judged& judged) {
+  if (judged.base) return std::nullopt;
+  if (auto refusal = shapeRefusal(judged.shape)) return refusal;
+  if (nearTheTopOfABase(judged.standard)) return Failure{"it sits at the top of your home folder or a project root"};
+  return Failure{"it's outside your home folder and your project roots"};
+}
+
+// The folders a Trash item lies directly in, by their layout (TrashFolders::dirs finds them).
+bool laidOutAsTrash(const std::string& folder) {
+  const std::string uid = std::to_string(platform::realUserId());
+  if (folder == platform::joinPath(platform::dataHome(), "Trash") + "/files") return true;
+  const std::string home = platform::homeDir();
+  if (!home.empty() && folder == platform::joinPath(home, ".Trash")) return true;
+  for (const std::string& end : {"/.Trash-" + uid + "/files", "/.Trash/" + uid + "/files", "/.Trashes/" + uid})
+    if (folder.ends_with(end)) return true;
+  return false;
 }
 
 }  // namespace
@@ -152,14 +177,42 @@ std::optional<std::string> acceptingBase(const std::string& path) { return judge
 
 bool canRemove(const std::string& path) { return acceptingBase(path).has_value(); }
 
-// Narrowed from canRemove's verdict rather than written beside it, so that a rule canRemove gains
-// holds for the safe clean too.
+// Narrowed from canRemove's judgement rather than written beside it, so that a rule canRemove
+// gains holds for the safe clean too.
 Verdict deepInHome(const std::string& path) {
-  Verdict verdict = removalVerdict(path);
+  const Judged judged = judge(path);
+  if (auto refusal = removalRefusal(judged)) return Verdict(std::move(*refusal));
   const std::string home = platform::homeDir();
-  if (verdict.accepted && (home.empty() || !twoBelow(*verdict.accepted, home)))
-    return {.refusal = Failure{"the safe clean deletes only what lies at least two levels below your home folder"}};
-  return verdict;
+  if (home.empty() || !twoBelow(judged.standard, home))
+    return Verdict(Failure{"the safe clean deletes only what lies at least two levels below your home folder"});
+  return Verdict(judged.standard);
+}
+
+bool isLeftoverCloneName(const std::string& name) {
+  const std::string prefix = leftoverClonePrefix;
+  if (name.size() != prefix.size() + 36 || !name.starts_with(prefix)) return false;
+  for (std::size_t i = 0; i < 36; ++i) {
+    const char c = name[prefix.size() + i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+Verdict leftoverClone(const std::string& path) {
+  const auto standard = plainPath(path);
+  if (!standard) return Verdict(notPlain);
+  if (!isLeftoverCloneName(platform::lastComponent(*standard)))
+    return Verdict(Failure{"it isn't named as a clone an earlier version left behind"});
+  return Verdict(*standard);
+}
+
+// What the user trashed goes whatever it is, a repository's folder included.
+Verdict inTrash(const std::string& path) {
+  const auto standard = plainPath(path);
+  if (!standard) return Verdict(notPlain);
+  if (*standard == "/" || !laidOutAsTrash(platform::parentPath(*standard))) return Verdict(Failure{"it isn't in a Trash folder"});
+  return Verdict(*standard, true);
 }
 
 const std::vector<std::string>& mountPrefixes() {

@@ -414,7 +414,7 @@ Removal unreachedRemoval(const Unreached& failure) {
   return removal;
 }
 
-Removal removeTree(const HeldFolder& parent, const std::string& name, RemoveOptions options) {
+Removal removeTree(DeleteKey, const HeldFolder& parent, const std::string& name, RemoveOptions options) {
   if (!parent.held()) return unreachedRemoval(parent.failure());
   const std::string path = joinPath(parent.path(), name);
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
@@ -422,8 +422,12 @@ Removal removeTree(const HeldFolder& parent, const std::string& name, RemoveOpti
   return TreeRemover(path, options).run(parent, name, options.listed);
 }
 
-Removal removeTree(const HeldItem& item, RemoveOptions options) { return removeTree(item.parent, item.name, options); }
+Removal removeTree(DeleteKey key, const HeldItem& item, RemoveOptions options) {
+  return removeTree(key, item.parent, item.name, options);
+}
 
-Removal removeTree(const std::string& path, RemoveOptions options) { return removeTree(HeldItem::reach(path), options); }
+Removal removeTree(DeleteKey key, const std::string& path, RemoveOptions options) {
+  return removeTree(key, HeldItem::reach(path), options);
+}
 
 }  // namespace orvane::platform

@@ -47,7 +47,8 @@ struct RemoveOptions {
 };
 
 // The delete that acts on these (platform::removeTree) is declared in unguarded/RemoveTree.h,
-// which only the core can include: everything above it removes through the road.
+// which only the core can include, and takes a key only the core can make: everything above it
+// removes through the road.
 
 // What a walk that stopped short of an item makes of its delete: nothing removed, and why.
 Removal unreachedRemoval(const Unreached& failure);

@@ -25,14 +25,13 @@ struct Walked {
 };
 
 inline constexpr ByteCount kMinimumAlloc = 32768;
-inline constexpr const char* kClonePrefix = ".orvane-clone-";
 
 // Breadth-first over the roots, one level at a time in parallel, never crossing a device, keeping
 // each file object at most once.
 Walked walk(const std::vector<std::string>& roots);
 
 // What a listing of `folder` saw of leftovers of older versions: its names that begin with
-// kClonePrefix. Sharing the files found there then looks for leftovers without listing it again.
+// OrvSafety::leftoverClonePrefix. Sharing the files found there then looks for leftovers without listing it again.
 void noteListing(const std::string& folder, const std::vector<std::string>& prefixedNames);
 
 // "/" + name below "/", else folder + "/" + name.

@@ -49,10 +49,10 @@ std::vector<Triple> flatten(const std::vector<Found>& found) {
   return triples;
 }
 
-OrvItem makeItem(const Triple& triple, DiskScanner::Usage usage) {
-  OrvItem item = OrvItem::measured(triple.path, triple.path.substr(triple.root.size() + 1), {.usage = usage});
+OrvItem makeItem(const Triple& triple, const Measuring& found) {
+  OrvItem item = OrvItem::measured(triple.path, triple.path.substr(triple.root.size() + 1), found);
   item.detail = triple.hint;
-  if (usage.freeable < usage.size / 2) item.badges.push_back({"mostly shared", Badge::Tone::info});
+  if (found.usage->freeable < found.usage->size / 2) item.badges.push_back({"mostly shared", Badge::Tone::info});
   return item;
 }
 
@@ -126,14 +126,15 @@ std::vector<std::string> rootNotes(const std::string& home) {
 ProviderResult load(Markers markers, TimePoint idleBefore) {
   auto projects = discoverOnce(OrvSettings::roots(), markers);
   auto triples = flatten(walkAll(projects, markers));
-  std::vector<DiskScanner::Usage> sizes(triples.size());
-  parallelFor(triples.size(), [&](std::size_t i) { sizes[i] = DiskScanner::usage(triples[i].path); });
+  std::vector<std::string> paths;
+  for (const auto& triple : triples) paths.push_back(triple.path);
+  const auto found = ProviderKit::listedAndMeasured(paths);
 
   std::string home = ProviderKit::home();
   std::map<std::string, std::vector<OrvItem>> byRoot;
   for (std::size_t i = 0; i < triples.size(); ++i) {
-    if (sizes[i].empty()) continue;
-    byRoot[triples[i].root].push_back(makeItem(triples[i], sizes[i]));
+    if (found[i].usage->empty()) continue;
+    byRoot[triples[i].root].push_back(makeItem(triples[i], found[i]));
   }
   std::vector<GroupPtr> groups;
   for (auto& [root, items] : byRoot)

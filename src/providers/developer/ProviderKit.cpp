@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/Parallel.h"
+#include "core/Road.h"
 #include "platform/Listing.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -120,6 +121,15 @@ std::vector<DiskScanner::Usage> measure(const std::vector<std::vector<std::strin
   sums.reserve(groups.size());
   for (auto& group : parts) sums.push_back(DiskScanner::combined(std::move(group)));
   return sums;
+}
+
+std::vector<Measuring> listedAndMeasured(const std::vector<std::string>& paths) {
+  std::vector<Measuring> found(paths.size());
+  parallelFor(paths.size(), [&](std::size_t i) {
+    found[i].listed = Road::listing(paths[i]);
+    found[i].usage = DiskScanner::usage(paths[i]);
+  });
+  return found;
 }
 
 std::vector<OrvItem> bySavings(std::vector<OrvItem> items) {

@@ -29,6 +29,10 @@ bool versionLess(const std::string& a, const std::string& b);
 // so one large folder doesn't hold up the rest.
 std::vector<DiskScanner::Usage> measure(const std::vector<std::vector<std::string>>& groups);
 
+// Each path as it is now (Road::listing), then its figures, all paths in one parallel loop: what
+// OrvItem::measured takes of a path the list measured, listed before it was measured.
+std::vector<Measuring> listedAndMeasured(const std::vector<std::string>& paths);
+
 // Items by freeable bytes, largest first, absent counting 0; equal savings keep their order.
 std::vector<OrvItem> bySavings(std::vector<OrvItem> items);
 

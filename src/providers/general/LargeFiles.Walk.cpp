@@ -42,7 +42,7 @@ void append(Collector& collector, std::vector<Hit>& list, Hit hit) {
 
 void classifyFile(const DiskScanner::Entry& entry, const std::string& path, bool inShotFolder,
                   Collector& collector, const std::vector<std::string>& prefixes) {
-  Hit hit{path, entry.size, entry.links < 2 ? entry.privateSize : 0};
+  Hit hit{path, entry.size, entry.links < 2 ? entry.privateSize : 0, entry.device, entry.fileID};
   if (inShotFolder && startsWithAny(entry.name, prefixes) && oldEnoughForScreenshot(path))
     append(collector, collector.shots, std::move(hit));
   else if (buildExts().count(platform::lowerExtension(entry.name)))
