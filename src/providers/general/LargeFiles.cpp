@@ -13,6 +13,7 @@
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Roots.h"
+#include "providers/developer/ProviderKit.h"
 
 namespace orvane {
 
