@@ -106,6 +106,35 @@ TEST_F(LifeTokenTest, TheTokensEndStopsWorkThatListensAndTheRestRunsToItsEnd) {
   EXPECT_TRUE(finished);
 }
 
+// Tests change the process's environment between objects: what an ended owner left running is
+// waited for, what a living one runs goes on undisturbed and unstopped.
+TEST_F(LifeTokenTest, JoiningEndedWorkWaitsForTheEndedOwnersAndLeavesTheLivingOnesRunning) {
+  auto endedGate = std::make_shared<Gate>();
+  auto livingGate = std::make_shared<Gate>();
+  std::atomic<bool> endedFinished = false, livingStopped = false;
+  std::promise<void> livingDone;
+  LifeToken living;
+  living.start([livingGate, &livingStopped, &livingDone](const LifeToken::Handle& life) {
+    livingGate->wait();
+    livingStopped = life.stopToken().stop_requested();
+    livingDone.set_value();
+  });
+  {
+    LifeToken ended;
+    ended.start([endedGate, &endedFinished](const LifeToken::Handle&) {
+      endedGate->wait();
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      endedFinished = true;
+    });
+  }
+  endedGate->release();
+  joinEndedWork();
+  EXPECT_TRUE(endedFinished) << "returned before the ended owner's work had finished";
+  livingGate->release();
+  livingDone.get_future().wait();
+  EXPECT_FALSE(livingStopped) << "the living owner's work was asked to stop";
+}
+
 TEST_F(LifeTokenTest, AStarterHoldsTheWorkBackAndItStillReportsThroughTheToken) {
   std::deque<std::function<void()>> held;
   int delivered = 0;

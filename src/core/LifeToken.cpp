@@ -62,6 +62,21 @@ class Workers {
     }
   }
 
+  // Joins the threads whose token has ended (the token's end asks its work to stop); those of a
+  // living token go on.
+  void joinEnded() {
+    std::list<Worker> ended;
+    {
+      std::lock_guard guard(lock_);
+      for (auto it = workers_.begin(); it != workers_.end();) {
+        auto next = std::next(it);
+        if (*it->finished || it->stop.stop_requested()) ended.splice(ended.end(), workers_, it);
+        it = next;
+      }
+    }
+    for (Worker& worker : ended) worker.thread.join();
+  }
+
  private:
   std::mutex lock_;
   std::list<Worker> workers_;
@@ -96,5 +111,7 @@ void LifeToken::start(std::function<void(const Handle& life)> work) {
 }
 
 void joinBackgroundWork() { workers().joinAll(); }
+
+void joinEndedWork() { workers().joinEnded(); }
 
 }  // namespace orvane

@@ -73,4 +73,7 @@ class LifeToken {
 // calls it once its windows are gone and before its event loop is torn down.
 void joinBackgroundWork();
 
+// Waits for the threads whose token has ended to finish, leaving those of living tokens running.
+void joinEndedWork();
+
 }  // namespace orvane
