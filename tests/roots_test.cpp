@@ -259,7 +259,15 @@ TEST(Roots, ARootLeadingIntoAnotherIsNotFollowed) {
       {"the cache folder led into the data folder", {{"~/.cache", "~/.local/share/app"}}, {},
        {{"~/.cache", "it leads into ~/.local/share, your data folder"}}},
       {"the data folder led into the cache folder", {{"~/.local/share", "~/.cache/data"}}, {},
-       {{"~/.local/share", "it leads into ~/.cache, your cache folder"}}},
+       {{"~/.local/share", "it leads into ~/.cache, your cache folder"},
+        {"~/.cache", "it holds ~/.cache/data, where your data folder, ~/.local/share, leads"}}},
+      {"the data folder led to the cache folder", {{"~/.local/share", "~/.cache"}}, {},
+       {{"~/.local/share", "it leads to ~/.cache, your cache folder"},
+        {"~/.cache", "it is where your data folder, ~/.local/share, leads"}}},
+      {"a project root led into the cache folder", {{"~/code", "~/.cache/code"}}, {"~/code"},
+       {{"~/.cache", "it holds ~/.cache/code, where one of your project roots, ~/code, leads"}}},
+      {"a project root led into Documents, which only lists what it holds", {{"~/code", "~/Documents/code"}}, {"~/code"},
+       {{"~/Documents", "not followed"}}},
       {"the cache folder led to Documents", {{"~/.cache", "~/Documents"}}, {},
        {{"~/.cache", "it leads to ~/Documents, your Documents folder"}}},
       {"the cache folder led into a project root", {{"~/.cache", "<dir>/data/code/x"}}, {"<dir>/data", "~/.cache"},
@@ -320,7 +328,8 @@ TEST(Roots, ARootLeadingIntoAnotherIsNotFollowed) {
         EXPECT_FALSE(root.refused()) << root.sentence();
       } else {
         EXPECT_EQ(root.refusal, Failure{shown(answer)});
-        EXPECT_EQ(root.link, named(name));
+        const bool aLink = std::any_of(c.links.begin(), c.links.end(), [&](const auto& link) { return link.first == name; });
+        EXPECT_EQ(root.link, aLink ? named(name) : "");
         EXPECT_EQ(HeldItem::reach(named(name) + "/x").parent.failure().kind, Kind::untrusted);
       }
     }

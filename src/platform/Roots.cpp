@@ -335,6 +335,23 @@ std::optional<std::string> overlapWith(const Compared& root, const std::vector<C
   return std::nullopt;
 }
 
+// The cache folder's entries are caches by lying there, cleaned as such; so where another root
+// leads to it or into it, that root's folder would be cleaned as caches, whether its link is
+// followed or not (the data folder made a link into the cache folder: its keyrings). The other
+// roots' walks take what they hold by what it is, not by where it lies.
+bool takesWhatItHolds(const Compared& root) { return root.name == cacheHome(); }
+
+// Why `root`, no link itself, can't be used: another root leads to it or into it.
+std::optional<std::string> ledInto(const Compared& root, const std::vector<Compared>& all) {
+  for (const Compared& other : all) {
+    if (!other.leads || overlap(root, other) != Overlap::holds) continue;
+    const std::string what = (other.what.empty() ? "one of your project roots" : other.what) + ", " + other.name + ",";
+    if (root.real == other.real) return "it is where " + what + " leads";
+    return "it holds " + other.real + ", where " + what + " leads";
+  }
+  return std::nullopt;
+}
+
 // `found` as the other roots leave it, and the registry's generation it was compared with. It is
 // compared with each of the user's roots, resolved here where they weren't yet (but not kept: a
 // walk that asks adds no root), and with every other root resolved so far; a root that settles
@@ -362,7 +379,12 @@ std::pair<TrustedRoot, unsigned long> judged(const Resolution& found) {
   }
   TrustedRoot root = found.root;
   const auto self = std::find_if(all.begin(), all.end(), [&](const Compared& some) { return some.name == root.name; });
-  if (self == all.end() || !self->leads) return {root, generation};
+  if (self == all.end()) return {root, generation};
+  if (!self->leads) {
+    if (auto why = takesWhatItHolds(*self) ? ledInto(*self, all) : std::nullopt)
+      root = {.name = root.name, .real = root.name, .link = "", .refusal = Failure{std::move(*why)}};
+    return {root, generation};
+  }
   if (auto why = overlapWith(*self, all))
     root = {.name = root.name, .real = root.name, .link = found.firstLink, .refusal = Failure{std::move(*why)}};
   return {root, generation};
@@ -378,12 +400,13 @@ std::vector<TrustedRoot> rootsOf(const std::vector<UserRoot>& roots) {
 
 std::string TrustedRoot::sentence() const {
   if (!refused()) return "";
+  if (link.empty()) return "Orvane doesn't use " + name + ": " + refusal->why;
   return "Orvane doesn't follow the link " + link + ": " + refusal->why;
 }
 
 TrustedRoot trustedRoot(const std::string& name) {
   const Resolution found = resolution(name);
-  if (!found.root.followed()) return found.root;
+  if (found.root.refused()) return found.root;
   Registry& kept = registry();
   {
     std::lock_guard guard(kept.lock);

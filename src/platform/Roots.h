@@ -38,7 +38,9 @@ struct TrustedRoot {
   bool followed() const { return !refusal && real != name; }
   bool refused() const { return refusal.has_value(); }
   // For people: "Orvane doesn't follow the link /tmp/box/code: /tmp/box can be written by other
-  // users, so someone else could have made it" (no full stop, as Unreached::sentence).
+  // users, so someone else could have made it"; for a root refused though no link is on its way,
+  // "Orvane doesn't use /home/me/.cache: it holds /home/me/.cache/data, where your data folder,
+  // /home/me/.local/share, leads" (no full stop, as Unreached::sentence).
   std::string sentence() const;
 };
 
