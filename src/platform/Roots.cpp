@@ -406,7 +406,9 @@ std::string TrustedRoot::sentence() const {
 
 TrustedRoot trustedRoot(const std::string& name) {
   const Resolution found = resolution(name);
-  if (found.root.refused()) return found.root;
+  // A root no link takes elsewhere is as its name says, but for the cache folder, whose entries
+  // are what another root's link may lead to.
+  if (found.root.refused() || (!found.root.followed() && name != cacheHome())) return found.root;
   Registry& kept = registry();
   {
     std::lock_guard guard(kept.lock);
