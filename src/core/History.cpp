@@ -21,6 +21,7 @@
 #include "platform/Format.h"
 #include "platform/Held.h"
 #include "platform/JsonRead.h"
+#include "platform/Locks.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
 
