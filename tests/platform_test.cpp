@@ -25,6 +25,7 @@
 #include "platform/Files.h"
 #include "platform/Format.h"
 #include "platform/JsonRead.h"
+#include "platform/Locks.h"
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"

@@ -8,7 +8,7 @@
 
 #include "core/Model.h"
 #include "core/Road.h"
-#include "platform/Files.h"
+#include "platform/Locks.h"
 #include "ui/Services.h"
 
 // The cleanups that act without a dialog: the scheduled rules (and Run Now) and the tray's Quick

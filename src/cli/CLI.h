@@ -15,7 +15,7 @@
 #include "core/Model.h"
 #include "core/Road.h"
 #include "platform/Failure.h"
-#include "platform/Files.h"
+#include "platform/Locks.h"
 #include "platform/Roots.h"
 #include "platform/Text.h"
 #include "platform/Types.h"

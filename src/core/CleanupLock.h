@@ -5,7 +5,7 @@
 #include <string>
 
 #include "platform/Failure.h"
-#include "platform/Files.h"
+#include "platform/Locks.h"
 
 // Cleanups that act without a dialog (the app's rule runs and Quick Clean, the command line's
 // `clean`, a screen's clean and `trash empty`) run one at a time across processes: two of them at

@@ -2,15 +2,11 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <list>
-#include <mutex>
 #include <system_error>
 
 #include "core/GitSafety.h"
 #include "core/GitUserConfig.h"
-#include "core/ToolSearch.h"
 #include "platform/Files.h"
-#include "platform/Installed.h"
 #include "platform/Landlock.h"
 #include "platform/Paths.h"
 #include "platform/Process.h"
@@ -22,23 +18,9 @@ namespace {
 
 // A child ignoring SIGTERM gets this long before SIGKILL ends its whole group.
 constexpr double killGrace = 2.0;
-constexpr double developerToolsTimeout = 10.0;
 // Listing the configuration reads a few small files; settingsRefusal has made sure none of them
 // waits, so a listing that takes longer is stuck on something else.
 constexpr double configListingTimeout = 10.0;
-const std::string xcodeSelect = "/usr/bin/xcode-select";
-
-// Tests' fake tools, searched first.
-Installed<std::vector<std::string>>& extraFolders() {
-  static Installed<std::vector<std::string>> folders;
-  return folders;
-}
-
-std::vector<std::string> builtInFolders() {
-  const std::string home = platform::homeDir();
-  return {"/opt/homebrew/bin", "/usr/local/bin", home + "/.cargo/bin", home + "/.local/bin",
-          "/usr/bin", "/bin"};
-}
 
 bool hasName(const std::string& entry, const std::string& name) {
   return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 &&
@@ -135,11 +117,6 @@ std::string repairedUtf8(const std::string& bytes) {
     i += length > 0 ? length : valid;
   }
   return text;
-}
-
-// The /usr/bin git rule only means something where the developer-tools switch exists.
-bool systemDeveloperToolsUsable() {
-  return !platform::isExecutableFile(xcodeSelect) || hasDeveloperTools();
 }
 
 // Behind the allowlist, a git child also gets the overrides that disable every command its
@@ -388,33 +365,6 @@ Result askGit(const std::string& git, const std::vector<std::string>& arguments,
                                            .confinement = made.ruleset,
                                            .folder = held.fd()}));
 }
-
-std::optional<std::string> which(const std::string& name) {
-  return ToolSearch::find(name, searchPaths(),
-                          {.isExecutable = platform::isExecutableFile,
-                           .systemDeveloperToolsUsable = systemDeveloperToolsUsable});
-}
-
-const std::vector<std::string>& searchPaths() {
-  // Built from the current home on every call, so a test that moves HOME sees its own folders.
-  // Each distinct list is kept for the life of the process, so a returned reference stays valid.
-  static std::mutex mutex;
-  static std::list<std::vector<std::string>> lists;
-  std::vector<std::string> folders = extraFolders().get();
-  for (auto& folder : builtInFolders()) folders.push_back(std::move(folder));
-  std::lock_guard guard(mutex);
-  for (const auto& list : lists)
-    if (list == folders) return list;
-  return lists.emplace_back(std::move(folders));
-}
-
-bool hasDeveloperTools() {
-  static const bool value = platform::isExecutableFile(xcodeSelect) &&
-                            run(xcodeSelect, {"-p"}, developerToolsTimeout).code == 0;
-  return value;
-}
-
-void setExtraSearchPaths(std::vector<std::string> folders) { extraFolders().set(std::move(folders)); }
 
 // A message shows what the tool said, not all of it: a tool may print the same line again and
 // again (a wrapper announcing its version before each step), a progress line rewritten in place

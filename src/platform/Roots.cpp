@@ -1,213 +1,18 @@
 #include "platform/Roots.h"
 
-#include <fcntl.h>
-#include <pwd.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <deque>
 #include <map>
 #include <mutex>
 #include <vector>
 
 #include "platform/Paths.h"
-#include "platform/Writers.h"
+#include "platform/Roots.Links.h"
 
 namespace orvane::platform {
 
 namespace {
 
-// A link to a link to … is followed this far, as the kernel follows links (ELOOP past 40).
-constexpr int linkLimit = 40;
-
-// Resolving may happen on any thread: the password database is read with the reentrant call.
-std::string ownerName(uid_t uid) {
-  std::vector<char> buffer(16384);
-  passwd entry{};
-  passwd* found = nullptr;
-  if (::getpwuid_r(uid, &entry, buffer.data(), buffer.size(), &found) != 0 || !found || !found->pw_name)
-    return "user " + std::to_string(uid);
-  return found->pw_name;
-}
-
-// Why a folder on the way leaves the root to someone other than the user or root.
-struct Doubt {
-  enum class Kind { owner, others, unknown } kind;
-  std::string folder;
-  std::string owner;  // the owner's name, for Kind::owner
-};
-
-// Said of the folders up to a link: someone else could have made it.
-std::string madeBySomeoneElse(const Doubt& doubt) {
-  const std::string made = ", so someone else could have made it";
-  switch (doubt.kind) {
-    case Doubt::Kind::owner: return doubt.folder + " belongs to " + doubt.owner + made;
-    case Doubt::Kind::others: return doubt.folder + " can be written by other users" + made;
-    case Doubt::Kind::unknown: break;
-  }
-  return "who may write in " + doubt.folder + " can't be told" + made;
-}
-
-// Said of the folders after the last link, down to the root's real folder `real`: someone else
-// could rename the user's folder into the name it leads to, or change what is in it.
-std::string changedBySomeoneElse(const Doubt& doubt, const std::string& real) {
-  const std::string where = "it leads " + std::string(doubt.folder == real ? "to " : "through ") + doubt.folder;
-  const std::string change = ", so someone else could change what is there";
-  switch (doubt.kind) {
-    case Doubt::Kind::owner: return where + ", which belongs to " + doubt.owner + change;
-    case Doubt::Kind::others: return where + ", which can be written by other users" + change;
-    case Doubt::Kind::unknown: break;
-  }
-  return where + ", where who may write can't be told";
-}
-
-// A folder held on the way, with what it was when it was opened.
-struct Folder {
-  int fd = -1;
-  struct stat status {};
-  std::string path;  // link-free
-};
-
-class Way {
- public:
-  Way() { restart(); }
-  Way(const Way&) = delete;
-  Way& operator=(const Way&) = delete;
-  ~Way() { close(0); }
-
-  bool held() const { return !folders_.empty(); }
-  const Folder& last() const { return folders_.back(); }
-
-  // Back to "/" alone, as an absolute link asks.
-  void restart() {
-    close(0);
-    Folder root{.fd = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC), .path = "/"};
-    if (root.fd >= 0 && ::fstat(root.fd, &root.status) == 0) folders_.push_back(root);
-    else if (root.fd >= 0) ::close(root.fd);
-  }
-  void up() {
-    if (folders_.size() > 1) close(folders_.size() - 1);
-  }
-  bool enter(const std::string& name) {
-    Folder next{.fd = ::openat(last().fd, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC),
-                .path = joinPath(last().path, name)};
-    if (next.fd < 0) return false;
-    if (::fstat(next.fd, &next.status) != 0) {
-      ::close(next.fd);
-      return false;
-    }
-    folders_.push_back(std::move(next));
-    return true;
-  }
-
-  // The first folder from "/" to the last in which someone other than the user or root could put
-  // or rename something. A folder above the last may be sticky, as /tmp is: no one else can then
-  // rename the user's folder in it. Absent when there is none.
-  std::optional<Doubt> doubt(uid_t uid) const {
-    for (std::size_t i = 0; i < folders_.size(); ++i) {
-      const Folder& folder = folders_[i];
-      const struct stat& st = folder.status;
-      if (st.st_uid != uid && st.st_uid != 0) return Doubt{Doubt::Kind::owner, folder.path, ownerName(st.st_uid)};
-      if (i + 1 < folders_.size() && (st.st_mode & S_ISVTX)) continue;
-      switch (othersMayWrite(folder.fd, st, uid)) {
-        case OthersWrite::no: break;
-        case OthersWrite::yes: return Doubt{Doubt::Kind::others, folder.path, ""};
-        case OthersWrite::unknown: return Doubt{Doubt::Kind::unknown, folder.path, ""};
-      }
-    }
-    return std::nullopt;
-  }
-
- private:
-  void close(std::size_t from) {
-    while (folders_.size() > from) {
-      ::close(folders_.back().fd);
-      folders_.pop_back();
-    }
-  }
-
-  std::vector<Folder> folders_;
-};
-
-std::optional<std::string> linkText(int folder, const std::string& name) {
-  std::string target(4096, '\0');
-  const ssize_t length = ::readlinkat(folder, name.c_str(), target.data(), target.size());
-  if (length <= 0 || static_cast<std::size_t>(length) >= target.size()) return std::nullopt;
-  target.resize(static_cast<std::size_t>(length));
-  return target;
-}
-
-struct Resolution {
-  TrustedRoot root;
-  bool settled = false;  // every folder on the way was there, or a link was refused: keep it
-  std::string firstLink;  // the first link followed, by its real path
-};
-
-// The root's link `link` isn't followed, and why.
-void refuse(Resolution& result, const std::string& link, const std::string& why) {
-  result.root = {.name = result.root.name, .real = result.root.name, .link = link, .refusal = Failure{why}};
-  result.settled = true;
-}
-
-// The links followed end at `real`, held by `way` up to it (or, where the rest isn't there yet, up
-// to the last folder that is): whoever else may write in a folder on that side of them could
-// rename the user's folder into the name they lead to, or change what is in it.
-void leadsTo(Resolution& result, const Way& way, uid_t uid, const std::string& real) {
-  if (const auto doubt = way.doubt(uid)) return refuse(result, result.firstLink, changedBySomeoneElse(*doubt, real));
-  result.root.real = real;
-  result.settled = true;
-}
-
-Resolution resolve(const std::string& name) {
-  Resolution result{.root = {.name = name, .real = name}};
-  if (name.empty() || name[0] != '/') return result;
-  const uid_t uid = ::geteuid();
-  Way way;
-  std::deque<std::string> pending;
-  for (auto& part : splitPath(name)) pending.push_back(std::move(part));
-  int links = 0;
-  while (way.held() && !pending.empty()) {
-    const std::string part = std::move(pending.front());
-    pending.pop_front();
-    if (part == ".") continue;
-    if (part == "..") {
-      way.up();  // the way holds no link, so its parent is the folder above by name too
-      continue;
-    }
-    struct stat st;
-    if (::fstatat(way.last().fd, part.c_str(), &st, AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT) != 0) {
-      // Not there yet (a disk not plugged in): a link followed so far was judged now, and the
-      // walks go where it leads once it is there; without one, the root is resolved again later.
-      std::string real = joinPath(way.last().path, part);
-      for (const auto& rest : pending) real = joinPath(real, rest);
-      if (links > 0) leadsTo(result, way, uid, real);
-      return result;
-    }
-    if (S_ISLNK(st.st_mode)) {
-      const auto doubt = way.doubt(uid);
-      std::string why = doubt ? madeBySomeoneElse(*doubt) : "";
-      if (why.empty() && ++links > linkLimit) why = "it leads through more than " + std::to_string(linkLimit) + " links";
-      const auto target = why.empty() ? linkText(way.last().fd, part) : std::nullopt;
-      if (!why.empty() || !target) {
-        refuse(result, joinPath(way.last().path, part), why.empty() ? "it can't be read" : why);
-        return result;
-      }
-      if (result.firstLink.empty()) result.firstLink = joinPath(way.last().path, part);
-      if ((*target)[0] == '/') way.restart();
-      const auto named = splitPath(*target);
-      pending.insert(pending.begin(), named.begin(), named.end());
-      continue;
-    }
-    // Something else than a folder on the way: there is no root to resolve, and walks say so.
-    if (!S_ISDIR(st.st_mode) || !way.enter(part)) return result;
-  }
-  if (!way.held()) return result;
-  if (links > 0) leadsTo(result, way, uid, way.last().path);
-  else result.settled = true;
-  return result;
-}
+using RootLinks::Resolution;
 
 // The roots resolved so far. Each settled root is kept as its links lead; a followed one is then
 // compared with all the others, and that judgement is kept until another root settles.
@@ -238,7 +43,7 @@ Resolution resolution(const std::string& name, bool keep = true) {
     if (auto found = kept.resolved.find(name); found != kept.resolved.end()) return found->second;
   }
   // Resolved outside the lock: two threads asking at once find the same folders.
-  Resolution fresh = resolve(name);
+  Resolution fresh = RootLinks::resolve(name);
   if (!fresh.settled || !keep) return fresh;
   std::lock_guard guard(kept.lock);
   const auto [at, added] = kept.resolved.emplace(name, std::move(fresh));

@@ -4,6 +4,7 @@
 
 #include "platform/Files.h"
 #include "platform/JsonRead.h"
+#include "platform/Locks.h"
 #include "platform/Paths.h"
 
 namespace orvane::platform {

@@ -11,6 +11,7 @@
 #include "platform/Clone.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
+#include "providers/developer/Dedupe.Leftovers.h"
 #include "providers/developer/DedupeWalk.h"
 #include "providers/developer/Projects.h"
 #include "providers/general/TrashFolders.h"

@@ -30,10 +30,6 @@ inline constexpr ByteCount kMinimumAlloc = 32768;
 // each file object at most once.
 Walked walk(const std::vector<std::string>& roots);
 
-// What a listing of `folder` saw of leftovers of older versions: its names that begin with
-// OrvSafety::leftoverClonePrefix. Sharing the files found there then looks for leftovers without listing it again.
-void noteListing(const std::string& folder, const std::vector<std::string>& prefixedNames);
-
 // "/" + name below "/", else folder + "/" + name.
 std::string childPath(const std::string& folder, const std::string& name);
 bool isMutableKind(const std::string& name);
