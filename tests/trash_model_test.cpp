@@ -466,6 +466,104 @@ TEST_F(TrashModelTest, PutBackRunsOffTheMainThreadWithProgress) {
   for (int i = 0; i < 120; ++i) EXPECT_TRUE(exists(t.home / ("back/f" + std::to_string(i))));
 }
 
+// A run says which kind it is while it goes, for the words of its progress: a Put Back is no
+// delete; and none between runs.
+TEST_F(TrashModelTest, ARunSaysWhichKindItIs) {
+  HeldTrash held(3, "back");
+  auto& [t, work, model] = held;
+  work.hold = true;
+  model.putBack({model.items()[0]});
+  EXPECT_EQ(model.run(), TrashModel::Run::puttingBack);
+  EXPECT_EQ(model.runItems(), 1u);
+  work.release();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy() && !model.loading(); }));
+  EXPECT_EQ(model.run(), TrashModel::Run::none);
+  work.hold = true;
+  model.deleteItems(model.items(), [] {});
+  EXPECT_EQ(model.run(), TrashModel::Run::deleting);
+  EXPECT_EQ(model.runItems(), 2u);
+  work.release();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy() && !model.loading(); }));
+  EXPECT_EQ(model.run(), TrashModel::Run::none);
+}
+
+// What needs the administrator, or stopped even the administrator's delete, and the footer's
+// words for it follow the listing: what has left the Trash since (another program deleted it) is
+// no longer offered to the administrator nor counted, and the words go with the last of it.
+TEST_F(TrashModelTest, WhatLeavesTheTrashLeavesTheRemediesToo) {
+  TrashHome t;
+  const std::string first = t.trash("a.bin", "/x/a.bin"), second = t.trash("b.bin", "/x/b.bin");
+  if (std::system(("chattr +i '" + t.files() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
+  struct Thaw {
+    std::string at;
+    ~Thaw() { orvane::testing::cleanUp("chattr -i '" + at + "' 2>/dev/null"); }
+  } thaw{t.files()};
+  TrashModel model({}, {.unavailable = [] { return std::optional<Failure>(); },
+                        .run = [](const std::vector<std::string>&) {
+                          return Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, "rm: cannot remove: Operation not permitted");
+                        }});
+  loadFully(model);
+  bool done = false;
+  model.deleteItems(model.items(), [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.loading(); }));
+  ASSERT_EQ(model.needsAdmin().size(), 2u);
+  EXPECT_EQ(model.message(), "2 items need administrator rights to delete.");
+
+  // Another program deletes what its rights let it, one item after the other.
+  const auto leaves = [&](const std::string& path) {
+    sh("chattr -i '" + t.files() + "'");
+    std::filesystem::remove(path);
+    std::filesystem::remove(t.info() + "/" + platform::lastComponent(path) + ".trashinfo");
+    sh("chattr +i '" + t.files() + "'");
+    model.reload();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading() && !model.sizing(); }));
+  };
+  leaves(first);
+  EXPECT_EQ(model.needsAdmin(), std::vector<std::string>{second});
+  EXPECT_EQ(model.message(), "1 item needs administrator rights to delete.");
+  leaves(second);
+  EXPECT_TRUE(model.needsAdmin().empty());
+  EXPECT_EQ(model.message(), std::nullopt);
+
+  // Even the administrator's delete couldn't: blocked, until that item too leaves the Trash.
+  sh("chattr -i '" + t.files() + "'");
+  const std::string third = t.trash("c.bin", "/x/c.bin");
+  sh("chattr +i '" + t.files() + "'");
+  loadFully(model);
+  done = false;
+  model.deleteItems(model.items(), [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.loading(); }));
+  done = false;
+  model.deleteWithAdmin([&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.loading(); }));
+  ASSERT_EQ(model.blocked(), std::vector<std::string>{third});
+  EXPECT_EQ(model.message(), "Couldn't delete c.bin even with administrator rights: rm: cannot remove: Operation not permitted");
+  leaves(third);
+  EXPECT_TRUE(model.blocked().empty());
+  EXPECT_EQ(model.message(), std::nullopt);
+}
+
+// Every name in a message is written out as the footer shows it, and a tool's words keep their
+// lines: a line break in a file name breaks no line of the footer.
+TEST_F(TrashModelTest, AMessageWritesOutEveryName) {
+  TrashHome t;
+  t.trash("two\nlines", t.home / "back/two%0Alines");
+  t.trash("kept", t.home / "back/kept");
+  TrashModel model;
+  loadFully(model);
+  ASSERT_EQ(model.items().size(), 2u);
+  Road::setSeams({.beforeWork = [&](const Road::Item& item) {
+    if (item.name == "two\nlines") std::filesystem::remove(t.files() + "/two\nlines");
+  }});
+  bool done = false;
+  model.deleteItems(model.items(), [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  Road::setSeams({});
+  ASSERT_TRUE(model.message());
+  EXPECT_NE(model.message()->find("two\\nlines was already gone."), std::string::npos) << *model.message();
+  EXPECT_EQ(model.message()->find('\n'), std::string::npos) << *model.message();
+}
+
 TEST_F(TrashModelTest, BigFolderIsSplitIntoUnitsWithProgress) {
   TrashHome t;
   for (int i = 0; i < 120; ++i) writeFile(t.files() + "/big/f" + std::to_string(i), "x");
@@ -832,12 +930,13 @@ struct Meanwhile {
 // with the list is already gone, and is named so, not as something the Trash holds in its place.
 TEST_F(TrashModelTest, WhatAnotherProcessRemovedMeanwhileIsAlreadyGone) {
   enum class Action { empty, putBack };
-  // A Put Back reads each record once before it compares, for the history entry the move undoes.
+  // A Put Back reads a record before it compares only where an entry of the history names where its
+  // item came from (for the entry the move undoes); here none does.
   const struct {
     Action here;
     const char* there;
     int comparingOpen;
-  } cases[] = {{Action::empty, "put back", 1}, {Action::empty, "deleted", 1}, {Action::putBack, "deleted", 2}};
+  } cases[] = {{Action::empty, "put back", 1}, {Action::empty, "deleted", 1}, {Action::putBack, "deleted", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.here == Action::empty ? "emptied" : "put back") + " here, " + c.there + " there");
     History::clear();

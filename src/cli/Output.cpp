@@ -228,14 +228,7 @@ void table(std::size_t count, const std::function<std::vector<std::string>(std::
 
 std::string plural(long long count, const std::string& word) { return counted(count, word, word + "s"); }
 
-std::string tilde(const std::string& path) {
-  std::string home = homeFolder();
-  if (path == home) return "~";
-  if (home != "/" && path.size() > home.size() && path.compare(0, home.size(), home) == 0 &&
-      path[home.size()] == '/')
-    return "~" + path.substr(home.size());
-  return path;
-}
+std::string tilde(const std::string& path) { return homeForm(path, homeFolder()); }
 
 void printRootLinks(const std::vector<std::optional<platform::TrustedRoot>>& roots) {
   std::vector<platform::TrustedRoot> known;

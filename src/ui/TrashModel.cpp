@@ -5,6 +5,8 @@
 #include <chrono>
 #include <numeric>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/Discard.h"
@@ -416,6 +418,7 @@ void TrashModel::saveFigure() const { ScanCache::save("trash", total(), static_c
 
 void TrashModel::publish(TrashListing::Result listing) {
   setItems(std::move(listing.items));
+  keepRemedies();
   // Told with "denied" and "loaded", which the screen watches.
   deniedWhy_ = std::move(listing.homeUnreached);
   homeLinked_ = std::move(listing.homeLinked);
@@ -476,6 +479,24 @@ void TrashModel::apply(const Batch& batch) {
 namespace {
 
 using Why = Road::Outcome::Why;
+using Retelling = std::function<std::optional<std::string>(const std::vector<std::string>& still)>;
+
+// Every name and failure in a message is written out as the footer shows it (escapeName,
+// Road::shownFailure), where it is worded: no line break in a name breaks the footer's line.
+std::string writtenOut(const std::string& name) { return escapeName(name); }
+
+std::vector<std::string> writtenOut(const std::vector<std::string>& names) {
+  std::vector<std::string> written;
+  written.reserve(names.size());
+  for (const auto& name : names) written.push_back(writtenOut(name));
+  return written;
+}
+
+std::vector<std::string> writtenOut(const std::vector<TrashActions::Stayed>& stayed) {
+  std::vector<std::string> written;
+  for (const auto& item : stayed) written.push_back(Road::shownFailure(item.words, item.why));
+  return written;
+}
 
 std::string itemsCount(long long count) { return counted(count, "item", "items"); }
 
@@ -486,7 +507,7 @@ std::string needAdmin(long long count) {
 
 std::string namesList(const std::vector<std::string>& names) {
   std::string text;
-  for (std::size_t i = 0; i < names.size() && i < 3; ++i) text += (i ? ", " : "") + names[i];
+  for (std::size_t i = 0; i < names.size() && i < 3; ++i) text += (i ? ", " : "") + writtenOut(names[i]);
   return names.size() > 3 ? text + "…" : text;
 }
 
@@ -496,7 +517,8 @@ std::string namesList(const std::vector<std::string>& names) {
 std::string renamedSentence(const std::vector<std::pair<std::string, std::string>>& renamed) {
   if (renamed.empty()) return "";
   if (renamed.size() == 1)
-    return renamed.front().first + " went back as " + renamed.front().second + ": its own name was taken there.";
+    return writtenOut(renamed.front().first) + " went back as " + writtenOut(renamed.front().second) +
+           ": its own name was taken there.";
   std::vector<std::string> names;
   for (const auto& [was, now] : renamed) names.push_back(now);
   std::sort(names.begin(), names.end());
@@ -508,8 +530,9 @@ std::string renamedSentence(const std::vector<std::pair<std::string, std::string
 std::string changedSentence(const std::vector<std::string>& names) {
   if (names.empty()) return "";
   if (names.size() == 1)
-    return names.front() + " was left alone: the Trash holds something else under its name now, or it was "
-                           "trashed again, since it was listed.";
+    return writtenOut(names.front()) +
+           " was left alone: the Trash holds something else under its name now, or it was trashed again, since it "
+           "was listed.";
   return itemsCount(static_cast<long long>(names.size())) + " were left alone (" + namesList(names) +
          "): the Trash holds something else under their names now, or they were trashed again, since they were listed.";
 }
@@ -521,50 +544,71 @@ std::vector<std::string> pathsOf(const std::vector<TrashItem>& items) {
 }
 
 std::string withGone(const std::string& text, const Road::Result& result) {
-  return joinedSentences({text, Road::goneSentence(result, false)});
+  return joinedSentences({text, Road::goneSentence(writtenOut(result.goneNames), false)});
+}
+
+History::Unwritten writtenOut(History::Unwritten unwritten) {
+  if (unwritten) unwritten->why = writtenOut(unwritten->why);
+  return unwritten;
 }
 
 // "Deleted 3 items, freed about 2 MB." and, after it, what had already gone.
 std::string deletedLine(const Road::Result& result) {
-  return withGone(History::withUnwritten(
-                      "Deleted " + itemsCount(result.whole) + ", freed about " + byteFormatter(result.bytes) + ".",
-                      result.unwritten),
+  return withGone(History::withUnwritten("Deleted " + itemsCount(result.whole) + ", freed about " +
+                                             byteFormatter(result.bytes) + ".",
+                                         writtenOut(result.unwritten)),
                   result);
 }
 
 // What changed since it was listed, then what stayed for a reason of its own.
 std::string restSentences(const TrashActions::Deleted& left) {
-  return joinedSentences({changedSentence(left.changed), Road::failedSentence(left.others)});
+  return joinedSentences({changedSentence(left.changed), Road::failedSentence(writtenOut(left.others))});
 }
 
-// What a delete of the Trash screen says: what went, then what stayed and why. A run in which
-// nothing went says only why.
-std::string deleteMessage(const TrashActions::Deleted& left, const std::string& adminPrefix = "") {
+// What a delete of the Trash screen says: what went, then what still needs the administrator's
+// delete, then what stayed and why. A run in which nothing went says only why. Told again as
+// listings find what needed the administrator gone from the Trash.
+Retelling deleteMessage(const TrashActions::Deleted& left, const std::string& adminPrefix = "") {
   const Road::Result& result = left.result;
-  const std::string admin = left.admin.empty() ? "" : adminPrefix + needAdmin(static_cast<long long>(left.admin.size()));
-  if (left.allWent()) return deletedLine(result);
-  if (result.whole == 0 && result.gone == 0)
-    return History::withUnwritten(joinedSentences({admin, restSentences(left)}), result.unwritten);
-  return joinedSentences({deletedLine(result), admin, restSentences(left)});
+  const bool nothingWent = result.whole == 0 && result.gone == 0 && !left.allWent();
+  const std::string done = nothingWent ? "" : deletedLine(result);
+  const std::string rest = restSentences(left);
+  const History::Unwritten unwritten = nothingWent ? writtenOut(result.unwritten) : std::nullopt;
+  return [done, rest, unwritten, adminPrefix](const std::vector<std::string>& still) -> std::optional<std::string> {
+    const std::string admin = still.empty() ? "" : adminPrefix + needAdmin(static_cast<long long>(still.size()));
+    const std::string text = joinedSentences({done, admin, rest});
+    if (text.empty()) return std::nullopt;
+    return History::withUnwritten(text, unwritten);
+  };
 }
 
 // What the administrator's delete says: cancelled; why no password could be asked for; the
-// system's own reason, as rm gave it, when even it stopped; or what went. Then what changed.
-std::string adminMessage(const TrashActions::AdminDeleted& left) {
+// system's own reason, as rm gave it, when even it stopped; or what went. Then what changed. Told
+// again as listings find what even it couldn't delete gone from the Trash.
+Retelling adminMessage(const TrashActions::AdminDeleted& left) {
   const Road::Result& result = left.result;
   const std::string changed = changedSentence(left.changed);
-  if (left.cancelled()) return joinedSentences({"Cancelled. Nothing was deleted.", changed});
-  if (!left.stayed.empty() && left.unasked) return joinedSentences({left.failure->why, changed});
+  const auto fixed = [](std::string text) -> Retelling {
+    return [text](const std::vector<std::string>&) -> std::optional<std::string> { return text; };
+  };
+  if (left.cancelled()) return fixed(joinedSentences({"Cancelled. Nothing was deleted.", changed}));
+  if (!left.stayed.empty() && left.unasked) return fixed(joinedSentences({writtenOut(left.failure->why), changed}));
   if (!left.stayed.empty()) {
-    const std::string what = left.stayed.size() == 1 ? platform::lastComponent(left.stayed.front())
-                                                     : itemsCount(static_cast<long long>(left.stayed.size()));
-    return joinedSentences({"Couldn't delete " + what + " even with administrator rights: " + left.failure->why, changed});
+    const std::string why = Road::shownFailure(left.failure->why, left.why);
+    return [why, changed](const std::vector<std::string>& still) -> std::optional<std::string> {
+      const std::string what = still.size() == 1 ? writtenOut(platform::lastComponent(still.front()))
+                                                 : itemsCount(static_cast<long long>(still.size()));
+      const std::string couldnt = "Couldn't delete " + what + " even with administrator rights: " + why;
+      const std::string text = joinedSentences({still.empty() ? "" : couldnt, changed});
+      if (text.empty()) return std::nullopt;
+      return text;
+    };
   }
   const std::string text = withGone(
       History::withUnwritten("Deleted " + counted(result.whole, "protected item", "protected items") + ".",
-                             result.unwritten),
+                             writtenOut(result.unwritten)),
       result);
-  return joinedSentences({text, changed});
+  return fixed(joinedSentences({text, changed}));
 }
 
 // What a Put Back says: what went back, under which names, what couldn't and why.
@@ -573,18 +617,58 @@ std::string putBackMessage(const TrashActions::PutBack& back) {
   text = joinedSentences({text, renamedSentence(back.renamed)});
   for (const auto& unrestored : back.unrestored)
     text += " Couldn't restore: " + namesList(unrestored.names) + " (" + unrestored.words + ").";
-  return joinedSentences({withGone(text, back.result), changedSentence(back.changed), Road::failedSentence(back.refused)});
+  return joinedSentences(
+      {withGone(text, back.result), changedSentence(back.changed), Road::failedSentence(writtenOut(back.refused))});
 }
 
 }  // namespace
 
-TrashActions::Progress TrashModel::start(std::size_t count) {
+void TrashModel::tell(Retelling retelling, const std::vector<std::string>& still) {
+  retelling_ = std::move(retelling);
+  assign(message_, retelling_ ? retelling_(still) : std::nullopt, "message");
+}
+
+void TrashModel::keepRemedies() {
+  if (adminItems_.empty() && blocked_.empty()) return;
+  // One pass over the listing for all of them: half a million items may need the administrator.
+  std::unordered_set<std::string_view> wanted;
+  for (const auto& item : adminItems_) wanted.insert(item.path);
+  for (const auto& path : blocked_) wanted.insert(path);
+  std::unordered_map<std::string_view, const platform::Identity*> listed;
+  for (const auto& item : *items_)
+    if (wanted.count(item.path)) listed.emplace(item.path, &item.identity);
+  std::vector<TrashItem> admin;
+  for (const auto& item : adminItems_)
+    if (const auto found = listed.find(item.path); found != listed.end() && *found->second == item.identity)
+      admin.push_back(item);
+  std::vector<std::string> blocked;
+  for (const auto& path : blocked_)
+    if (listed.count(path)) blocked.push_back(path);
+  if (admin.size() == adminItems_.size() && blocked.size() == blocked_.size()) return;
+  listed.clear();
+  wanted.clear();
+  const bool forAdmin = !adminItems_.empty();
+  setNeedsAdmin(std::move(admin));
+  assign(blocked_, std::move(blocked), "blocked");
+  if (retelling_) assign(message_, retelling_(forAdmin ? needsAdmin_ : blocked_), "message");
+}
+
+TrashActions::Progress TrashModel::start(Run run, std::size_t count) {
   assign(busy_, true, "busy");
+  runItems_ = count;
+  assign(run_, run, "run");
+  retelling_ = nullptr;
   assign(message_, std::optional<std::string>(), "message");
   assign(progress_, 0, "progress");
   assign(progressTotal_, static_cast<int>(count), "progressTotal");
   return {.total = [this](int total) { assign(progressTotal_, total, "progressTotal"); },
           .finished = [this](int finished) { assign(progress_, finished, "progress"); }};
+}
+
+void TrashModel::ended() {
+  runItems_ = 0;
+  assign(run_, Run::none, "run");
+  assign(busy_, false, "busy");
 }
 
 TrashModel::Chosen TrashModel::chosenNow(const std::vector<TrashItem>& items) const {
@@ -623,11 +707,11 @@ void TrashModel::deleteShared(Items taken, std::function<void()> completion) {
   const Chosen chosen = chosenNow(*taken);
   setNeedsAdmin({});
   assign(adminCommand_, std::optional<std::string>(), "adminCommand");
-  actions_.deleteItems(taken, start(taken->size()),
+  actions_.deleteItems(taken, start(Run::deleting, taken->size()),
                        [this, taken, chosen, completion = std::move(completion)](const TrashActions::Deleted& left) {
                          ended();
                          setNeedsAdmin(left.admin);
-                         assign(message_, std::optional<std::string>(deleteMessage(left)), "message");
+                         tell(deleteMessage(left), needsAdmin_);
                          forget(*taken, chosen);
                          list(true);
                          if (completion) completion();
@@ -638,14 +722,15 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
   if (adminItems_.empty() || busy_) return;
   auto items = std::make_shared<const std::vector<TrashItem>>(adminItems_);
   actions_.deleteAsAdministrator(
-      items, start(items->size()), [this, completion = std::move(completion)](const TrashActions::AdminDeleted& left) {
+      items, start(Run::deletingAsAdministrator, items->size()),
+      [this, completion = std::move(completion)](const TrashActions::AdminDeleted& left) {
         ended();
         if (!left.cancelled()) {
           setNeedsAdmin({});
           if (!left.stayed.empty()) assign(blocked_, left.stayed, "blocked");
           if (left.command) assign(adminCommand_, left.command, "adminCommand");
         }
-        assign(message_, std::optional<std::string>(adminMessage(left)), "message");
+        tell(adminMessage(left), left.stayed);
         list(true);
         if (completion) completion();
       });
@@ -657,17 +742,18 @@ void TrashModel::emptyWholeTrash(std::function<void()> completion, Items listed)
   setNeedsAdmin({});
   assign(adminCommand_, std::optional<std::string>(), "adminCommand");
   const std::size_t count = targeted->size();
-  actions_.emptyTrash(std::move(targeted), start(count),
+  actions_.emptyTrash(std::move(targeted), start(Run::emptyingWholeTrash, count),
                       [this, completion = std::move(completion)](const TrashActions::Deleted& left) {
                         ended();
                         if (left.allWent()) {
                           assign(blocked_, std::vector<std::string>(), "blocked");
-                          const std::string text = History::withUnwritten("Emptied the Trash.", left.result.unwritten);
-                          assign(message_, std::optional<std::string>(withGone(text, left.result)), "message");
+                          const std::string emptied =
+                              History::withUnwritten("Emptied the Trash.", writtenOut(left.result.unwritten));
+                          const std::string text = withGone(emptied, left.result);
+                          tell([text](const std::vector<std::string>&) { return std::optional(text); }, {});
                         } else {
                           setNeedsAdmin(left.admin);
-                          assign(message_, std::optional<std::string>(deleteMessage(left, "Couldn't empty the Trash: ")),
-                                 "message");
+                          tell(deleteMessage(left, "Couldn't empty the Trash: "), needsAdmin_);
                         }
                         list(true);
                         if (completion) completion();
@@ -682,10 +768,11 @@ void TrashModel::putBackShared(Items given) {
   if (!given || given->empty() || busy_) return;
   const Chosen chosen = chosenNow(*given);
   const std::size_t count = given->size();
-  actions_.putBack(given, items_ /* shared, not copied */, start(count),
+  actions_.putBack(given, items_ /* shared, not copied */, start(Run::puttingBack, count),
                    [this, given, chosen](const TrashActions::PutBack& back) {
                      ended();
-                     assign(message_, std::optional<std::string>(putBackMessage(back)), "message");
+                     const std::string text = putBackMessage(back);
+                     tell([text](const std::vector<std::string>&) { return std::optional(text); }, {});
                      forget(*given, chosen);
                      list(true);
                    });

@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "core/Parallel.h"
+#include "core/Wording.h"
 #include "platform/Listing.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -150,9 +151,7 @@ std::string tildeForm(const std::string& path, const std::string& homePath) {
   return path;
 }
 
-std::string displayPath(const std::string& path, const std::string& homePath) {
-  return path == homePath ? "~" : tildeForm(path, homePath);
-}
+std::string displayPath(const std::string& path, const std::string& homePath) { return homeForm(path, homePath); }
 
 std::optional<std::string> linkedRoots(const std::vector<platform::TrustedRoot>& roots, const std::string& homePath) {
   std::vector<std::string> linked;

@@ -9,6 +9,7 @@
 #include "ui/design/PlainText.h"
 #include "ui/AccessSettings.h"
 #include "ui/Counted.h"
+#include "ui/design/Confirm.h"
 
 namespace orvane::screens::TrashTexts {
 
@@ -39,22 +40,39 @@ QString sizeOf(const Chosen& chosen) {
 }
 }  // namespace
 
+namespace {
+QString countOf(const Chosen& chosen) { return items(chosen.count); }
+// The action of a question as its button or menu entry names it, without the ellipsis.
+std::string actionOf(const QString& label) {
+  return label.endsWith("…") ? label.chopped(1).toStdString() : label.toStdString();
+}
+}  // namespace
+
 QString deleteTitle(const Chosen& chosen) {
-  const QString what = chosen.count == 1 ? "“" + shownName(chosen.name) + "”"
-                                         : QString::fromStdString(counted(static_cast<long long>(chosen.count), "item", "items"));
-  const QString size = sizeOf(chosen);
-  return "Delete " + what + (size.isEmpty() ? QString() : " (" + size + ")") + " immediately?";
+  return confirmTitle(actionOf(deleteImmediately()), chosen.count == 1 ? shownName(chosen.name) : countOf(chosen),
+                      sizeOf(chosen));
 }
 
 QString emptyTitle(const Chosen& chosen) {
-  const QString size = sizeOf(chosen);
-  return "Empty the Trash (" + QString::fromStdString(counted(static_cast<long long>(chosen.count), "item", "items")) +
-         (size.isEmpty() ? QString() : ", " + size) + ")?";
+  return confirmTitle(actionOf(emptyButton()), countOf(chosen), sizeOf(chosen));
 }
 
-QString deleteMessage(std::size_t count) {
-  return QString::fromStdString(std::string(agreeing(static_cast<long long>(count), "It's", "They're")) +
-                                " deleted permanently. This can't be undone.");
+QString deleteMessage(std::size_t count, const Hiding& hiding) {
+  const auto many = static_cast<long long>(count);
+  std::string hidden;
+  if (hiding.hidden > 0) {
+    const std::string by = hiding.search && hiding.olderOnly ? "the search and the 30-day filter"
+                           : hiding.search                   ? "the search"
+                           : hiding.olderOnly                ? "the 30-day filter"
+                                                             : "";
+    const auto shut = static_cast<long long>(hiding.hidden);
+    const std::string who = count == 1 ? "It" : grouped(shut) + " of them";
+    const std::string are = count == 1 ? "'s" : std::string(" ") + std::string(agreeing(shut, "is", "are"));
+    const std::string isnt = count == 1 ? " isn't" : std::string(" ") + std::string(agreeing(shut, "isn't", "aren't"));
+    hidden = by.empty() ? who + isnt + " shown in the list now." : who + are + " hidden by " + by + ".";
+  }
+  return QString::fromStdString(joinedSentences(
+      {hidden, std::string(agreeing(many, "It's", "They're")) + " deleted permanently. This can't be undone."}));
 }
 namespace {
 // "The item listed is", "The 3 items listed are".
@@ -70,7 +88,9 @@ QString emptyMessage(std::size_t count) {
 QString deleteButton() { return "Delete"; }
 QString emptyButton() { return "Empty Trash"; }
 
-QString wholeTitle(const Chosen& chosen) { return emptyTitle(chosen).replace("Empty the Trash", "Empty the whole Trash"); }
+QString wholeTitle(const Chosen& chosen) {
+  return confirmTitle(actionOf(wholeButton()), countOf(chosen), sizeOf(chosen));
+}
 
 QString wholeMessage(std::size_t count) {
   return QString::fromStdString(listedAre(count) + " deleted permanently from every Trash folder Orvane can reach, "
@@ -112,7 +132,18 @@ QString deniedButton(const std::optional<AccessProblem>& problem, const std::str
 QString putBack() { return "Put Back"; }
 QString deleteImmediately() { return "Delete Immediately…"; }
 
-QString deleting() { return "Deleting…"; }
+QString progressText(TrashModel::Run run, int done, int total, std::size_t count) {
+  QString doing;
+  switch (run) {
+    case TrashModel::Run::none:
+    case TrashModel::Run::deleting: doing = "Deleting…"; break;
+    case TrashModel::Run::deletingAsAdministrator: doing = "Deleting with administrator rights…"; break;
+    case TrashModel::Run::emptyingWholeTrash: doing = "Emptying the Trash…"; break;
+    case TrashModel::Run::puttingBack: doing = "Putting back…"; break;
+  }
+  if (count < 2 || total < 1) return doing;
+  return doing + " " + groupedText(std::min(done, total)) + " of " + groupedText(total);
+}
 QString deleteWithPassword() { return "Delete with Password…"; }
 QString protectedHelp() { return "How to Fix…"; }
 QString protectedHelpTip() { return "What keeps these items from being deleted, and how to mend it"; }
