@@ -56,7 +56,7 @@ int main(int argc, char** argv) {
       return 1;
     }
     auto start = std::chrono::steady_clock::now();
-    auto removal = orvane::platform::removeTree(pattern + "/chain");
+    auto removal = orvane::platform::removeTree(orvane::platform::DeleteKey(), pattern + "/chain");
     double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%8d %10.3f %12.2f %s (%ld entries)\n", depth, seconds, seconds * 1e6 / depth,
                 removal.complete() ? "deleted" : orvane::platform::removalErrorText(removal.error).c_str(),

@@ -77,7 +77,8 @@ function(orvane_layer_checks)
 
   # The platform's delete, with no guard and no history, is called by the core alone. A file of a
   # layer above that includes every header a remover would reach for, and calls it, must fail
-  # because the function isn't declared there; the core, which includes its header, builds the same call.
+  # because the function isn't declared there; the core, which includes its header and makes the
+  # key the delete takes, builds the same call.
   set(calls
       orvane_core yes
       orvane_providers no
@@ -104,6 +105,39 @@ function(orvane_layer_checks)
       # Clang: "no member named 'removeTree' in namespace 'orvane::platform'".
       set_tests_properties("${name}" PROPERTIES PASS_REGULAR_EXPRESSION
                            "(removeTree[^ ]* is not a member of [^ ]*orvane::platform|no member named 'removeTree' in namespace 'orvane::platform')")
+    endif()
+  endwhile()
+
+  # The road's delete of a listed item is the one delete a provider can call. A provider's program
+  # that declares what it can't include and calls it, each way one could delete without a guard,
+  # fails to build (there is no such member, no key or verdict can be made) or to link (no such
+  # symbol exists); the road's delete under a guard's verdict builds and links.
+  # <case> <test name> <what the build says: GCC, ld | Clang, lld>
+  set(cases
+      1 cannot_call_the_disks_delete
+        "(orvane::Disk[^ ]* has no member named [^ ]*removeTree|no member named 'removeTree' in 'orvane::Disk')"
+      2 cannot_link_a_declared_platform_removeTree
+        "(undefined reference to [^ ]*orvane::platform::removeTree\\(|undefined symbol: orvane::platform::removeTree\\()"
+      3 cannot_make_the_platform_deletes_key
+        "incomplete type [^ ]*(class )?orvane::platform::DeleteKey"
+      4 cannot_make_up_a_verdict
+        "(Verdict::Verdict\\(.* is private within this context|calling a private constructor of class 'orvane::OrvSafety::Verdict')"
+      5 cannot_link_TrashRemoval_remove
+        "(undefined reference to [^ ]*orvane::TrashRemoval::remove\\(|undefined symbol: orvane::TrashRemoval::remove\\()"
+      6 cannot_link_TrashRemoval_removeAll
+        "(undefined reference to [^ ]*orvane::TrashRemoval::removeAll\\(|undefined symbol: orvane::TrashRemoval::removeAll\\()"
+      7 cannot_link_a_declared_platform_removeFile
+        "(undefined reference to [^ ]*orvane::platform::removeFile\\(|undefined symbol: orvane::platform::removeFile\\()"
+      0 delete_through_the_road "")
+  while(cases)
+    list(POP_FRONT cases case what expected)
+    set(probe "orvane_delete_probe_${case}")
+    add_executable(${probe} EXCLUDE_FROM_ALL "${CMAKE_SOURCE_DIR}/tests/layers/delete_probe.cpp")
+    target_link_libraries(${probe} PRIVATE orvane_providers)
+    target_compile_definitions(${probe} PRIVATE ORVANE_PROBE_CASE=${case})
+    orvane_probe_test("Layers.providers_${what}" ${probe})
+    if(expected)
+      set_tests_properties("Layers.providers_${what}" PROPERTIES PASS_REGULAR_EXPRESSION "${expected}")
     endif()
   endwhile()
 endfunction()

@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <stdexcept>
-#include <unistd.h>
 
 #include "core/Model.h"
 #include "core/Road.h"
@@ -12,7 +15,9 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/ScopedMount.h"
 #include "platform/Held.h"
+#include "platform/Mounts.h"
 #include "platform/Paths.h"
+#include "platform/Rename.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -49,7 +54,38 @@ TEST(RemovalGuard, AcceptsOnlyTwoLevelsBelowTheHomeFolder) {
       {"doubled slashes are folded", home.path() + "//Library//Caches", true},
       {"empty path", "", false},
   };
-  for (const auto& c : cases) EXPECT_EQ(OrvSafety::canRemove(c.path), c.allowed) << c.what << ": " << c.path;
+  for (const auto& c : cases) {
+    EXPECT_EQ(OrvSafety::canRemove(c.path), c.allowed) << c.what << ": " << c.path;
+    // The safe clean's narrower guard refuses whatever this one refuses, saying why.
+    if (!c.allowed) {
+      EXPECT_TRUE(OrvSafety::deepInHome(c.path).refusal) << c.what << ": " << c.path;
+    }
+  }
+}
+
+// The safe clean's guard names the rule of canRemove's that refused it.
+TEST(RemovalGuard, TheSafeCleansGuardSaysWhichRuleRefused) {
+  FixtureHome home;
+  writeFile(home / "code/repo/.git/HEAD", "ref");
+  writeFile(home / ".cache/worktree/.git", "gitdir: elsewhere");
+  const struct {
+    const char* what;
+    std::string path;
+    std::optional<std::string> refusal;
+  } cases[] = {
+      {"a cache two levels below the home", home / ".cache/app", std::nullopt},
+      {"a repository's folder", home / "code/repo", "it's the folder of a git repository"},
+      {"a worktree's folder", home / ".cache/worktree", "it's the folder of a git repository"},
+      {"directly in the home", home / ".cache", "it sits at the top of your home folder or a project root"},
+      {"a dot component", home / ".cache/./app", "its path isn't a plain absolute path"},
+      {"outside every base", "/usr/share/doc", "it's outside your home folder and your project roots"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto verdict = OrvSafety::deepInHome(c.path);
+    EXPECT_EQ(verdict.refusal, c.refusal ? std::optional(Failure{*c.refusal}) : std::nullopt);
+    EXPECT_EQ(verdict.accepted.has_value(), !c.refusal);
+  }
 }
 
 // Project roots widen the guard, so only roots the roots rule accepts count: a root stored by hand
@@ -79,9 +115,75 @@ TEST(RemovalGuard, ARootOnAMountedDiskIsABase) {
       {"direct child of a root", root / "a", false},
   };
   for (const auto& c : cases) EXPECT_EQ(OrvSafety::canRemove(c.path), c.allowed) << c.what << ": " << c.path;
+  EXPECT_EQ(OrvSafety::deepInHome(root / "a/b").refusal,
+            Failure{"the safe clean deletes only what lies at least two levels below your home folder"})
+      << "the safe clean's guard takes no project root for a base";
 
   OrvSettings::setRoots({root / "system"});
   EXPECT_FALSE(OrvSafety::canRemove(root / "system/share/doc")) << "a root whose link leads to /usr is no base";
+}
+
+// The Trash's guard lets its delete, which clears protection flags, through to what lies directly in
+// a folder laid out as one of the user's Trash folders, and to nothing else: not the folder itself,
+// nothing deeper, not another user's.
+TEST(RemovalGuard, TheTrashsGuardTakesOnlyWhatLiesDirectlyInATrashFolder) {
+  FixtureHome home;
+  const std::string uid = std::to_string(platform::realUserId()), other = std::to_string(platform::realUserId() + 1);
+  const std::vector<GuardCase> cases = {
+      {"an item of the home Trash", home / ".local/share/Trash/files/item", true},
+      {"a git repository the user trashed", home / ".local/share/Trash/files/project", true},
+      {"an item of the home's .Trash", home / ".Trash/item", true},
+      {"an item of a volume's own Trash", "/mnt/disk/.Trash-" + uid + "/files/item", true},
+      {"an item of a volume's shared Trash", "/mnt/disk/.Trash/" + uid + "/files/item", true},
+      {"an item of a volume's .Trashes", "/Volumes/Disk/.Trashes/" + uid + "/item", true},
+      {"the home Trash's folder itself", home / ".local/share/Trash/files", false},
+      {"deeper in a trashed item", home / ".local/share/Trash/files/item/inside", false},
+      {"a record of the home Trash", home / ".local/share/Trash/info/item.trashinfo", false},
+      {"another user's Trash on a volume", "/mnt/disk/.Trash-" + other + "/files/item", false},
+      {"a dot-dot component", home / ".local/share/Trash/files/../../../../Documents", false},
+      {"a folder of the home", home / "Documents/item", false},
+  };
+  writeFile(home / ".local/share/Trash/files/project/.git/HEAD", "ref");
+  for (const auto& c : cases) {
+    const OrvSafety::Verdict verdict = OrvSafety::inTrash(c.path);
+    EXPECT_EQ(verdict.accepted.has_value(), c.allowed) << c.what << ": " << c.path;
+    EXPECT_EQ(verdict.clearsProtection, c.allowed) << c.what;
+  }
+}
+
+// The duplicate finder's sweep deletes a leftover of an earlier version wherever it lies, by its
+// name alone; the guard lets nothing else through, and no other guard's verdict clears protection.
+TEST(RemovalGuard, TheSweepsGuardTakesOnlyALeftoverClonesName) {
+  const std::string uuid = "0F8FAD5B-D9CB-469F-A165-70867728950E";
+  const std::vector<GuardCase> cases = {
+      {"a leftover beside a copy", "/srv/photos/.orvane-clone-" + uuid, true},
+      {"a lower-case UUID", "/srv/photos/.orvane-clone-0f8fad5b-d9cb-469f-a165-70867728950e", false},
+      {"a name that only begins so", "/srv/photos/.orvane-clone-notes", false},
+      {"a UUID and more", "/srv/photos/.orvane-clone-" + uuid + ".bak", false},
+      {"the user's own file", "/srv/photos/holiday.jpg", false},
+      {"a dot-dot component", "/srv/photos/../.orvane-clone-" + uuid, false},
+  };
+  for (const auto& c : cases) {
+    const OrvSafety::Verdict verdict = OrvSafety::leftoverClone(c.path);
+    EXPECT_EQ(verdict.accepted.has_value(), c.allowed) << c.what << ": " << c.path;
+    EXPECT_FALSE(verdict.clearsProtection) << c.what;
+  }
+  FixtureHome home;
+  EXPECT_FALSE(OrvSafety::deepInHome(home / ".cache/app").clearsProtection);
+}
+
+// A verdict lets through the path it was asked of: handed to the delete of another item, it deletes
+// neither.
+TEST(RemovalGuard, AVerdictDeletesOnlyThePathItWasAskedOf) {
+  FixtureHome home;
+  writeFile(home / ".cache/app/blob", "data");
+  writeFile(home / "Documents/letters/mine", "data");
+  const Road::Outcome outcome =
+      Road::removeTree(Road::listing(home / "Documents/letters"), OrvSafety::deepInHome(home / ".cache/app"));
+  EXPECT_EQ(outcome.why, Road::Outcome::Why::refused);
+  EXPECT_EQ(outcome.failure, "Refused to delete letters: its guard judged another path");
+  EXPECT_TRUE(exists(home / "Documents/letters/mine"));
+  EXPECT_TRUE(exists(home / ".cache/app/blob"));
 }
 
 TEST(RemovalGuard, EmptyRootsLeaveOnlyTheHomeFolder) {
@@ -524,6 +626,70 @@ TEST(ListedActions, OnlyWhatWasListedGoes) {
       if (!c.kept.empty()) {
         EXPECT_EQ(readFile(home / ("p/" + c.kept)), "kept");
       }
+    }
+  }
+}
+
+// Another program swaps the user's own file into a listed file's name right after the removal
+// compared it (an exchange, as a save by rename makes). The delete, which moves the item to a name
+// of Orvane's own first, and the move to the Trash each find that what arrived isn't the item and
+// put it back under its name; where that name was taken again meanwhile, or it can't go back (a
+// folder, on a file system without renameat2's flags), it stays where the words say.
+TEST(ListedActions, AFileSwappedInAtTheLastMomentStaysWhereTheWordsSay) {
+  struct Case {
+    const char* what;
+    bool folder;        // the user's item swapped in is a folder, else a file
+    bool takenAgain;    // a newcomer takes the name once the move has left it
+    bool withoutFlags;  // a file system without renameat2's flags
+  };
+  const Case cases[] = {
+      {"back at its name", false, false, false},
+      {"its name taken again", false, true, false},
+      {"a folder that can't go back", true, false, true},
+  };
+  const std::string left = "app.log was left alone: ";
+  for (const bool trash : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(trash ? "trash: " : "removePaths: ") + c.what);
+      FixtureHome home;
+      const std::string folder = home / "p/cache", item = folder + "/app.log", mine = folder + "/mine";
+      writeFile(item, "listed");
+      writeFile(c.folder ? mine + "/photo.jpg" : mine, "the user's");
+      const OrvAction action = trash ? OrvAction::trash({item}) : OrvAction::removePaths({item});
+      platform::MoveSeams seams{.withoutRenameFlags = c.withoutFlags};
+      seams.afterComparing = [&] {
+        ASSERT_EQ(::renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, mine.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+      };
+      if (c.takenAgain) seams.afterMoving = [&] { writeFile(item, "a newcomer"); };
+      const Road::Outcome outcome = [&] {
+        ScopedSeams scoped(platform::setMoveSeams, seams);
+        return action.execute();
+      }();
+      EXPECT_EQ(outcome.state, Road::Outcome::State::left);
+      EXPECT_EQ(outcome.why, Road::Outcome::Why::changed);
+      EXPECT_EQ(readFile(mine), "listed") << "the listed file, swapped out of its name, stays";
+      const std::string trashed = home / ".local/share/Trash/files/app.log";
+      std::string now = item;
+      if (c.takenAgain) now = item + ".orvane-kept-1";
+      if (c.folder) now = trash ? trashed : "";
+      if (c.folder && !trash) {
+        for (const auto& entry : std::filesystem::directory_iterator(folder))
+          if (entry.path().filename().string().starts_with(".orvane-removing-")) now = entry.path().string();
+        ASSERT_FALSE(now.empty()) << "the folder stays where the move to Orvane's own name put it";
+      }
+      EXPECT_EQ(readFile(c.folder ? now + "/photo.jpg" : now), "the user's");
+      if (now == item) {
+        EXPECT_EQ(outcome.failure, left + "what its name holds now isn't what was listed");
+      } else {
+        // Named below the home as the user writes it.
+        EXPECT_EQ(outcome.failure, left + "what its name held isn't what was listed, and that file couldn't go back to its name: it is now ~" +
+                                       now.substr(home.path().size()));
+      }
+      if (c.takenAgain) {
+        EXPECT_EQ(readFile(item), "a newcomer");
+      }
+      // What stays in the Trash keeps the record that says where it came from; nothing else does.
+      EXPECT_EQ(exists(home / ".local/share/Trash/info/app.log.trashinfo"), now == trashed);
     }
   }
 }

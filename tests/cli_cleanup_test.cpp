@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -23,12 +25,16 @@
 #include "core/CleanupLock.h"
 #include "core/Road.h"
 #include "core/History.h"
+#include "core/Wording.h"
+#include "fixtures/Exchanger.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
 #include "fixtures/ScopedMount.h"
+#include "fixtures/TrashHome.h"
 #include "platform/Format.h"
 #include "platform/Held.h"
 #include "platform/Mounts.h"
+#include "platform/Rename.h"
 #include "providers/general/TrashFolders.h"
 
 using namespace orvane;
@@ -297,33 +303,92 @@ TEST(CleanCommand, PlansThenDeletesOnlySafeCategories) {
 }
 
 // An application that saves by rename swaps its settings into the name of a log the listing found
-// (renameat2 with RENAME_EXCHANGE), after the list was made and before the delete: the delete takes
-// what the listing found at that name, or nothing, never the settings.
+// (renameat2 with RENAME_EXCHANGE), after the list was made: before the delete starts, or right
+// after the delete compared the log at its name, before it moved it to a name of its own to unlink
+// it there. The delete takes what the listing found at that name, or nothing, never the settings.
 TEST(CleanCommand, DeletesOnlyWhatItsListingFoundAtEachName) {
   if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  for (const bool atTheLastMoment : {false, true}) {
+    SCOPED_TRACE(atTheLastMoment ? "right after the comparison" : "before the delete");
+    Home h;
+    const std::string folder = h.home / ".local/state/myapp";
+    const std::string log = folder + "/app.log", settings = folder + "/settings.db";
+    writeFile(log, std::string(8192, 'l'));
+    writeFile(settings, "the user's settings");
+    std::atomic<bool> swapped{false};
+    const auto exchange = [&] {
+      if (swapped.exchange(true)) return;
+      ASSERT_EQ(::renameat2(AT_FDCWD, log.c_str(), AT_FDCWD, settings.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+    };
+    if (atTheLastMoment) platform::setMoveSeams({.afterComparing = exchange});
+    else Road::setSeams({.beforeWork = [&](const Road::Item& item) { if (item.name == log) exchange(); }});
+    const auto run = orvane::testing::capture([] { return CLI::run({"clean", "--safe", "--yes"}); });
+    Road::setSeams({});
+    platform::setMoveSeams({});
+    EXPECT_TRUE(swapped);
+    EXPECT_EQ(run.code, 1) << run.out;
+    // The settings stay, under the name they were swapped into; the log, under theirs, stays too,
+    // and no name of Orvane's own is left beside them.
+    EXPECT_EQ(readFile(log), "the user's settings");
+    EXPECT_EQ(readFile(settings), std::string(8192, 'l'));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
+    // Left alone, which is no failure: nothing was in use or protected.
+    EXPECT_NE(run.out.find("Freed 0 bytes from 0 items.\n1 item was left alone, as what the scan found there isn't "
+                           "there now:\n  ~/.local/state/myapp/app.log: what its name holds now isn't what was listed\n"),
+              std::string::npos)
+        << run.out;
+    EXPECT_TRUE(History::all().empty());
+  }
+}
+
+// Another program exchanges the log's name with the user's settings as fast as it can from the
+// moment the delete starts: whichever moment an exchange lands, the settings are still in the
+// folder once the clean is over, under one name or the other.
+TEST(CleanCommand, AnExchangeInATightLoopNeverLosesTheUsersFile) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  const int rounds = 40;
+  int lost = 0;
+  for (int round = 0; round < rounds; ++round) {
+    Home h;
+    const std::string folder = h.home / ".local/state/myapp";
+    const std::string log = folder + "/app.log", settings = folder + "/settings.db";
+    writeFile(log, std::string(8192, 'l'));
+    writeFile(settings, "the user's settings");
+    std::unique_ptr<Exchanger> exchanger;
+    Road::setSeams({.beforeWork = [&](const Road::Item& item) {
+      if (item.name == log) exchanger = std::make_unique<Exchanger>(log, settings);
+    }});
+    orvane::testing::capture([] { return CLI::run({"clean", "--safe", "--yes"}); });
+    Road::setSeams({});
+    ASSERT_TRUE(exchanger) << "the clean listed the log";
+    exchanger.reset();
+    lost += filesHolding(folder, "the user's settings") != 1;
+  }
+  EXPECT_EQ(lost, 0) << "of " << rounds << " rounds";
+}
+
+// A folder of the cache folder that is itself a git repository (a plugin a tool cloned there) is
+// listed as a cache, but the safe clean's guard refuses it as every other face's does, saying so;
+// the caches beside it go.
+TEST(CleanCommand, ACacheFolderThatIsARepositoryStays) {
   Home h;
-  const std::string folder = h.home / ".local/state/myapp";
-  writeFile(folder + "/app.log", std::string(8192, 'l'));
-  writeFile(folder + "/settings.db", "the user's settings");
-  Road::setSeams({.beforeWork = [&](const Road::Item& item) {
-    if (item.name != folder + "/app.log") return;
-    ASSERT_EQ(::renameat2(AT_FDCWD, (folder + "/app.log").c_str(), AT_FDCWD, (folder + "/settings.db").c_str(),
-                          RENAME_EXCHANGE),
-              0)
-        << std::strerror(errno);
-  }});
-  const auto run = orvane::testing::capture([] { return CLI::run({"clean", "--safe", "--yes"}); });
-  Road::setSeams({});
-  EXPECT_EQ(run.code, 1) << run.out;
-  // The settings stay, under the name they were swapped into; the log, under theirs, stays too.
-  EXPECT_EQ(readFile(folder + "/app.log"), "the user's settings");
-  EXPECT_EQ(readFile(folder + "/settings.db"), std::string(8192, 'l'));
-  // Left alone, which is no failure: nothing was in use or protected.
-  EXPECT_NE(run.out.find("Freed 0 bytes from 0 items.\n1 item was left alone, as what the scan found there isn't there "
-                         "now:\n  ~/.local/state/myapp/app.log: what its name holds now isn't what was listed\n"),
+  const std::string repository = h.home / ".cache/plugin-repo";
+  writeFile(repository + "/.git/HEAD", "ref: refs/heads/main\n");
+  writeFile(repository + "/plugin.lua", "the user's work");
+  allocateFile(h.home / ".cache/otherapp/blob", 4096);
+
+  const auto run = runOrvane({"clean", "--safe", "--yes"});
+  EXPECT_EQ(run.code, 1) << run.out << run.err;
+  EXPECT_EQ(readFile(repository + "/plugin.lua"), "the user's work");
+  EXPECT_TRUE(exists(repository + "/.git/HEAD"));
+  EXPECT_FALSE(exists(h.home / ".cache/otherapp"));
+  EXPECT_NE(run.out.find("  ~/.cache/plugin-repo: Refused to delete plugin-repo: it's the folder of a git repository\n"),
             std::string::npos)
       << run.out;
-  EXPECT_TRUE(History::all().empty());
+  EXPECT_EQ(run.out.find("two levels"), std::string::npos) << run.out;
+  std::vector<std::string> recorded;
+  for (const auto& entry : History::all()) recorded.push_back(entry.name);
+  EXPECT_EQ(recorded, std::vector<std::string>{h.home / ".cache/otherapp"});
 }
 
 // Each item is recorded with how it comes back, as Smart Clean records it: a build's cache is made
@@ -931,9 +996,23 @@ TEST(HistoryCommand, NewestFirstWithALimitAndTotalsOverAll) {
   EXPECT_FALSE(object["entries"][0].contains("restore"));
 }
 
+// The line under an entry's row in `orvane history` (the first row of `item`, or a later one):
+// how to get it back, in the item's column.
+std::string hintUnder(const std::string& out, const std::string& item, int later = 0) {
+  auto at = out.find("  " + item + "\n");
+  for (int row = 0; row < later && at != std::string::npos; ++row) at = out.find("  " + item + "\n", at + 1);
+  if (at == std::string::npos) return "no row of " + item;
+  const std::size_t start = out.rfind('\n', at) + 1, next = out.find('\n', at) + 1;
+  const std::string line = out.substr(next, out.find('\n', next) - next);
+  const std::size_t column = at + 2 - start;
+  if (line.size() <= column || line.find_first_not_of(' ') != column) return "no line under it: " + line;
+  return line.substr(column);
+}
+
 // The command reckons as the History screen does: freed is what left the disk, a move to the Trash
 // still there is summed apart, and what was put back counts in neither; each row and entry says
-// which it is. The same file read the same way on both faces.
+// which it is, and the line under each row how to get it back. The same file read the same way on
+// both faces.
 TEST(HistoryCommand, MovesToTheTrashAndPutBacksAreToldApartFromWhatWasFreed) {
   Home h;
   const Json file = Json::array({
@@ -954,6 +1033,9 @@ TEST(HistoryCommand, MovesToTheTrashAndPutBacksAreToldApartFromWhatWasFreed) {
       << run.out;
   EXPECT_NE(run.out.find("put back  ~/Movies/film.mov\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("5 GB  ~/Downloads/disk.iso\n"), std::string::npos) << run.out;
+  EXPECT_EQ(hintUnder(run.out, "~/Movies/film.mov"), "Put back from the Trash") << run.out;
+  EXPECT_EQ(hintUnder(run.out, "~/Downloads/disk.iso"), "In the Trash until emptied") << run.out;
+  EXPECT_EQ(hintUnder(run.out, "~/code/app/node_modules"), "npm install") << run.out;
 
   Json object = parse(runOrvane({"history", "--json"}));
   EXPECT_EQ(object["count"], 3);
@@ -964,6 +1046,7 @@ TEST(HistoryCommand, MovesToTheTrashAndPutBacksAreToldApartFromWhatWasFreed) {
   EXPECT_FALSE(object["entries"][0].contains("movedToTrash"));
   EXPECT_EQ(object["entries"][0]["bytes"], 2'000'000'000) << "the record stays as it was";
   EXPECT_EQ(object["entries"][1]["movedToTrash"], true);
+  EXPECT_EQ(object["entries"][1]["whereabouts"], "inTrash");
   EXPECT_FALSE(object["entries"][1].contains("putBack"));
   EXPECT_FALSE(object["entries"][2].contains("putBack"));
   EXPECT_FALSE(object["entries"][2].contains("movedToTrash"));
@@ -1006,25 +1089,76 @@ TEST(HistoryCommand, PartialRemovalsSaySo) {
   EXPECT_FALSE(object["entries"][3].contains("unmeasured"));
 }
 
-// History keeps the newest 5000 entries: once it holds that many, older ones may have gone, and the
-// totals say they cover the newest 5000 rather than the total.
-TEST(HistoryCommand, AFullHistorySaysItsTotalsCoverTheNewestEntries) {
-  for (const std::size_t count : {History::limit - 1, History::limit}) {
-    SCOPED_TRACE(count);
+// A history that let its oldest entries go says its totals cover the newest it holds, counts
+// grouped: one as long as it gets, and one whose size reached the file's limit before the count did.
+TEST(HistoryCommand, AHistoryThatLetEntriesGoSaysItsTotalsCoverTheNewest) {
+  const std::string longName(4'000, 'n');
+  const struct {
+    const char* what;
+    std::size_t count;
+    std::string name;  // each entry's, in the home
+    bool cut;
+  } cases[] = {
+      {"short of the count", History::limit - 2, "item-", false},
+      {"as long as it gets", History::limit, "item-", true},
+      {"as large as it gets", 4'901, longName, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
     Home h;
     Json file = Json::array();
-    for (std::size_t i = 0; i < count; ++i)
+    for (std::size_t i = 0; i < c.count; ++i)
       file.push_back({{"id", "00000000-0000-4000-8000-" + std::string(12 - std::to_string(i).size(), '0') + std::to_string(i)},
                       {"date", "2024-03-01T10:00:00Z"},
-                      {"category", "Developer"}, {"name", h.home / ("item-" + std::to_string(i))}, {"bytes", 1'000}});
+                      {"category", "Developer"}, {"name", h.home / (c.name + std::to_string(i))}, {"bytes", 1'000}});
     writeFile(h.historyFile(), file.dump());
-    const std::string covered = count == History::limit ? "freed in the newest 5000 entries." : "freed in total.";
+    // A removal since, still in the journal: the command writes it into the file, within its limits.
+    writeFile(h.historyFile() + ".journal",
+              "\n" + Json({{"id", "00000000-0000-4000-8000-100000000000"}, {"date", "2024-03-02T10:00:00Z"},
+                           {"category", "Developer"}, {"name", h.home / "newest"}, {"bytes", 1'000}}).dump() + "\n");
+    const Json object = parse(runOrvane({"history", "--json"}));
+    const std::size_t count = object["count"].get<std::size_t>();
+    if (c.name == longName) EXPECT_LT(count, c.count) << "let go for their size";
+    else EXPECT_EQ(count, std::min(c.count + 1, History::limit));
+    EXPECT_EQ(object.value("olderDropped", false), c.cut);
+    const std::string covered = c.cut ? "freed in the newest " + grouped(static_cast<long long>(count)) + " entries." : "freed in total.";
     const auto run = runOrvane({"history"});
-    EXPECT_NE(run.out.find("\nShowing 20 of " + std::to_string(count) + " entries · " +
+    EXPECT_NE(run.out.find("\nShowing 20 of " + grouped(static_cast<long long>(count)) + " entries · " +
                            byteFormatter(static_cast<ByteCount>(count) * 1'000) + " " + covered + "\n"),
               std::string::npos)
-        << run.out;
+        << run.out.substr(run.out.rfind("Showing"));
   }
+}
+
+// A move to the Trash that Orvane later emptied is freed once, by the delete; its row says where it
+// went and no byte of it is counted as in the Trash, in the text and the JSON alike.
+TEST(HistoryCommand, AMoveEmptiedSinceCountsOnceAndSaysWhereItWent) {
+  TrashHome t;
+  const std::string file = t.home / "Downloads/disk.iso";
+  allocateFile(file, 40'960);
+  const Road::Listed listed = Road::listing(file);
+  const Road::Result moved = Road::run({.items = {{.name = "disk.iso",
+                                                   .work = [listed] { return Road::moveToTrash(listed); },
+                                                   .record = Road::Record{"Large Files", file, "In the Trash until emptied", {file}}}}});
+  ASSERT_EQ(moved.whole, 1);
+  const auto before = capture([] { return CLI::run({"history"}); });
+  EXPECT_NE(before.out.find(" · 0 bytes freed in total · " + byteFormatter(moved.bytes) + " moved to the Trash.\n"),
+            std::string::npos)
+      << before.out;
+  ASSERT_EQ(capture([] { return CLI::run({"trash", "empty", "--yes"}); }).code, 0);
+
+  const auto after = capture([] { return CLI::run({"history"}); });
+  EXPECT_NE(after.out.find("\nShowing 2 of 2 entries · " + byteFormatter(moved.bytes) + " freed in total.\n"), std::string::npos)
+      << after.out;
+  // Both rows name it by where it came from, the delete's and the move's, in either order within a second.
+  EXPECT_EQ((std::set<std::string>{hintUnder(after.out, "~/Downloads/disk.iso"), hintUnder(after.out, "~/Downloads/disk.iso", 1)}),
+            (std::set<std::string>{"Deleted from the Trash for good", "Emptied from the Trash"}))
+      << after.out;
+  const Json object = Json::parse(capture([] { return CLI::run({"history", "--json"}); }).out);
+  EXPECT_EQ(object["totalBytes"], moved.bytes);
+  EXPECT_EQ(object["movedToTrashBytes"], 0);
+  for (const Json& entry : object["entries"])
+    EXPECT_EQ(entry.value("whereabouts", ""), entry["category"] == "Trash" ? "" : "emptied") << entry.dump();
 }
 
 TEST(HistoryCommand, OneEntryAndBadWords) {

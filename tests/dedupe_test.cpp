@@ -11,9 +11,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -33,6 +35,7 @@
 #include "core/Road.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
+#include "fixtures/Exchanger.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/HeldOpen.h"
 #include "fixtures/ReflinkVolume.h"
@@ -41,6 +44,7 @@
 #include "platform/Listing.h"
 #include "platform/OpenFiles.h"
 #include "platform/Paths.h"
+#include "platform/Rename.h"
 #include "providers/developer/Dedupe.h"
 
 using namespace orvane;
@@ -653,6 +657,54 @@ TEST(DedupeReplace, SweepsOnlyLeftoverClonesOfTheSet) {
   std::sort(expected.begin(), expected.end());
   EXPECT_EQ(left, expected);
   EXPECT_EQ(readFile(volume / lookalike), mine);
+}
+
+// The user's notes.db is exchanged with a leftover clone right after the sweep compared the
+// leftover at its name: the notes arrive where the leftover was to be unlinked, and go back under
+// the name they were swapped into. Nothing of the user's goes, and the set's outcome names the
+// leftover that stayed, beside the copy it shared.
+TEST(DedupeReplace, TheSweepNeverRemovesAFileSwappedInAfterItsComparison) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  auto trio = makeTrio(volume.path());
+  const std::string leftover = volume / (".orvane-clone-" + platform::newUUID()), notes = volume / "notes.db";
+  writeFile(leftover, trio.contents);
+  writeFile(notes, "the user's notes");
+  OpenFiles::recent(0);
+  ScopedSeams seams(platform::setMoveSeams, {.afterComparing = [&] {
+    ASSERT_EQ(::renameat2(AT_FDCWD, leftover.c_str(), AT_FDCWD, notes.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
+  }});
+  const Road::Outcome outcome = Dedupe::share(listed(trio.keep), listedAll({trio.copy1}));
+  EXPECT_EQ(outcome.failed(),
+            Failure{platform::lastComponent(leftover) + " was left alone: what its name holds now isn't what was listed"});
+  EXPECT_EQ(outcome.bytes, allocated(trio.copy1)) << "the copy was shared all the same";
+  EXPECT_EQ(ownBytes(trio.copy1), 0);
+  EXPECT_TRUE(outcome.partial);
+  EXPECT_EQ(readFile(leftover), "the user's notes");
+  EXPECT_TRUE(readFile(notes) == trio.contents);
+}
+
+// The same exchange in a tight loop while the set is shared, round after round: the notes are in
+// the folder once each sweep is over, under one name or the other.
+TEST(DedupeReplace, AnExchangeInATightLoopNeverLosesTheUsersFile) {
+  ReflinkVolume volume;
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  const int rounds = 60;
+  int lost = 0;
+  for (int round = 0; round < rounds; ++round) {
+    const std::string folder = volume / ("round" + std::to_string(round));
+    auto trio = makeTrio(folder, 65536, 30);
+    const std::string leftover = folder + "/.orvane-clone-" + platform::newUUID(), notes = folder + "/notes.db";
+    writeFile(leftover, trio.contents);
+    writeFile(notes, "the user's notes");
+    OpenFiles::recent(0);
+    {
+      const Exchanger exchanger(leftover, notes);
+      Dedupe::cloneReplace(listed(trio.keep), listedAll({trio.copy1}));
+    }
+    lost += filesHolding(folder, "the user's notes") != 1;
+  }
+  EXPECT_EQ(lost, 0) << "of " << rounds << " rounds";
 }
 
 // A program cuts a file short while its copy is being shared. Only what the kernel shared before

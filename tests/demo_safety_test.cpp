@@ -17,6 +17,7 @@
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "ui/TrashModel.h"
+#include "providers/general/TrashFolders.h"
 #include "providers/general/TrashRemoval.h"
 #include "providers/general/Uninstaller.h"
 #include "sources/SourceTable.h"
@@ -175,14 +176,15 @@ TEST_F(DemoSafetyChild, RemovalEntryPointsRefuse) {
   EXPECT_EQ(Uninstaller::uninstall("Cache", Road::listing(real.cache()), std::nullopt, {Road::listing(real.xdgCache())}).failure, Demo::refusal());
   // The safe clean's delete: a guard of its own, on the road like every other.
   const Road::Plan safeClean{.items = {{.name = "blob", .work = [&] {
-    return Road::removeTree(Road::listing(real.cache()), OrvSafety::deepInHome(real.cache()), "refused");
+    return Road::removeTree(Road::listing(real.cache()), OrvSafety::deepInHome(real.cache()));
   }}}};
   EXPECT_FALSE(Road::run(safeClean).whole > 0);
-  EXPECT_FALSE(TrashRemoval::remove(real.trashed()));
-  auto removals = TrashRemoval::removeAll({real.trashed()});
-  ASSERT_EQ(removals.size(), 1u);
-  EXPECT_FALSE(removals[0].complete());
-  EXPECT_EQ(removals[0].removed, 0);
+  // The road's deletes, called off a plan too: the removal guard's, and the Trash's, split or not.
+  EXPECT_EQ(Road::removeTree(Road::listing(real.cache())).failure, Demo::refusal());
+  const platform::HeldItem trashed = platform::HeldItem::reach(real.trashed());
+  for (const bool split : {false, true})
+    EXPECT_EQ(TrashRemoval::removeHeld(real.trashed(), trashed, trashed.now, TrashFolders::dirs(), split).failure,
+              Demo::refusal());
   History::clear();
   EXPECT_FALSE(History::record("Developer", "demo item", 99, std::nullopt));
 }

@@ -19,6 +19,7 @@
 #include "fixtures/TrashHome.h"
 #include "platform/Paths.h"
 #include "ui/TrashModel.h"
+#include "providers/general/TrashFolders.h"
 #include "providers/general/TrashRemoval.h"
 
 // The disk a process is handed decides what a demonstration may do: the real one changes the
@@ -56,9 +57,6 @@ const std::vector<Change>& changes() {
          });
        },
        [](const testing::TrashHome& t) { return !exists(t.home / "item"); }},
-      {"a tree's delete",
-       [](const Disk& disk, const testing::TrashHome& t) { disk.removeTree(platform::HeldFolder::reach(t.home.path()), "tree", {}); },
-       [](const testing::TrashHome& t) { return !exists(t.home / "tree"); }},
       {"the Trash's orphan records",
        [](const Disk& disk, const testing::TrashHome& t) { disk.removeOrphanRecords(platform::parentPath(t.files())); },
        [](const testing::TrashHome& t) { return !exists(t.info() + "/orphan.trashinfo"); }},
@@ -119,10 +117,6 @@ TEST(Disk, TheDemonstrationTellsItsRefusalAndKeepsWhatItStores) {
   EXPECT_EQ(outcome.why, Road::Outcome::Why::demonstration);
   EXPECT_EQ(outcome.failure, Demo::refusal());
 
-  const auto removal = demonstration->removeTree(platform::HeldFolder::reach(home.path()), "missing", {});
-  EXPECT_FALSE(removal.complete()) << "a refused delete is no delete of something already gone";
-  EXPECT_EQ(removal.removed, 0);
-
   demonstration->store("diskTestKept", nlohmann::json{{"kept", 2}});
   EXPECT_EQ(demonstration->stored("diskTestKept"), (nlohmann::json{{"kept", 2}}));
   EXPECT_FALSE(Disk::real()->stored("diskTestKept"));
@@ -151,8 +145,12 @@ TEST(Disk, EveryoneAsksTheDiskTheyAreHanded) {
   for (const auto& outcome : result.items) EXPECT_EQ(outcome.why, Road::Outcome::Why::demonstration);
   EXPECT_EQ(Road::moveToTrash(Road::listing(t.home / "item")).why, Road::Outcome::Why::demonstration);
 
-  EXPECT_FALSE(TrashRemoval::remove(trashed));
-  EXPECT_FALSE(TrashRemoval::removeAll({trashed}).front().complete());
+  // The road's deletes ask the disk themselves, called from a plan or not.
+  EXPECT_EQ(Road::removeTree(Road::listing(t.home / "tree/below")).why, Road::Outcome::Why::demonstration);
+  const platform::HeldItem inTrash = platform::HeldItem::reach(trashed);
+  for (const bool split : {false, true})
+    EXPECT_EQ(TrashRemoval::removeHeld(trashed, inTrash, inTrash.now, TrashFolders::dirs(), split).why,
+              Road::Outcome::Why::demonstration);
   EXPECT_EQ(TrashRemoval::removeOrphanRecords(), 0);
   EXPECT_FALSE(History::record("Test", "item", 1, std::nullopt));
   History::clear();

@@ -27,6 +27,7 @@
 #include "core/Shell.h"
 #include "fixtures/CurrentGit.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/GitProjects.h"
 #include "fixtures/Outside.h"
 #include "fixtures/Results.h"
 #include "fixtures/ScopedMount.h"
@@ -223,56 +224,17 @@ TEST(ExecGate, ActsOnlyOnAGitOfThisProcess) {
   EXPECT_EQ(acts, 1);
 }
 
-class GitConfinement : public ::testing::TestWithParam<Flavour> {
+class GitConfinement : public testing::GitProjectsWithEachGit {
  protected:
-  FixtureHome home;
-  const std::string code = home / "code";
   const std::string documents = home / "Documents";
   const std::string markers = home / "markers";
-  std::string realGit;
-  std::optional<testing::ScopedEnv> path;
 
   void SetUp() override {
-    if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
-    if (auto why = testing::chooseGit(GetParam(), home.path(), realGit)) GTEST_SKIP() << *why;
-    if (GetParam().current) testing::putGitFirst(home.path(), realGit, path);
-    testing::writeGitConfig(home);
-    testing::makeDirs(code);
+    GitProjectsWithEachGit::SetUp();
+    if (IsSkipped()) return;
     testing::makeDirs(markers);
     testing::writeFile(documents + "/notes.txt", "the user's notes\n");
     testing::writeFile(documents + "/thesis/chapter1.tex", "\\chapter{One}\n");
-    OrvSettings::setRoots({code});
-  }
-
-  // Fixtures are built with the real git, hooks and automatic housekeeping off.
-  std::string git(const std::string& folder, const std::string& args) {
-    return testing::sh("'" + realGit + "' -c core.hooksPath=/dev/null -c gc.auto=0 -c maintenance.auto=false -C '" +
-                       folder + "' " + args + " 2>&1");
-  }
-
-  // code/<name>: a repository with a few commits and `blobs` loose objects (so gc takes a moment),
-  // and a garbage file in its object store that puts it on the git screen.
-  std::string repository(const std::string& name, int blobs) {
-    const std::string repo = code + "/" + name;
-    testing::makeDirs(repo);
-    git(repo, "init -q");
-    for (int i = 0; i < 3; ++i) {
-      testing::writeFile(repo + "/f" + std::to_string(i) + ".txt", "file " + std::to_string(i) + "\n");
-      git(repo, "add .");
-      git(repo, "commit -q -m c" + std::to_string(i));
-    }
-    std::string list;
-    for (int i = 0; i < blobs; ++i) {
-      const std::string file = home / ("blobs/" + name + "-" + std::to_string(i));
-      testing::writeFile(file, name + " blob " + std::to_string(i) + "\n");
-      list += file + "\n";
-    }
-    if (blobs > 0) {
-      testing::writeFile(home / ("blobs/" + name + ".list"), list);
-      git(repo, "hash-object -w --stdin-paths < '" + home / ("blobs/" + name + ".list") + "'");
-    }
-    testing::writeFile(repo + "/.git/objects/pack/leftover.txt", "junk");
-    return repo;
   }
 
   // The user's own repository, packed, with a branch and an object nothing reaches.

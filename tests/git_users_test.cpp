@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -13,7 +14,9 @@
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/CurrentGit.h"
+#include "fixtures/EverydayGit.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/GitProjects.h"
 #include "fixtures/Results.h"
 #include "platform/Landlock.h"
 #include "platform/Text.h"
@@ -33,6 +36,19 @@ namespace {
 using testing::FixtureHome;
 using Flavour = testing::GitFlavour;
 using Kind = GitUserConfig::Kind;
+
+// The line of a listing that holds `row`, and the line under it (empty after a group's last row).
+std::pair<std::string, std::string> rowAndUnder(const std::string& listing, const std::string& row) {
+  std::vector<std::string> lines;
+  for (std::size_t start = 0; start < listing.size();) {
+    const std::size_t end = std::min(listing.find('\n', start), listing.size());
+    lines.push_back(listing.substr(start, end - start));
+    start = end + 1;
+  }
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i)
+    if (lines[i].find(row) != std::string::npos) return {lines[i], lines[i + 1]};
+  return {};
+}
 
 TEST(GitUserSettingsJudged, EachKeyIsHonouredWithheldOrUndecided) {
   const struct {
@@ -62,7 +78,8 @@ TEST(GitUserSettingsJudged, EachKeyIsHonouredWithheldOrUndecided) {
       {"diff.tool.textconv", "cat", Kind::withheld},
       {"url.git@example.com:.insteadof", "https://example.com/", Kind::withheld},
       {"user.name", "Test", Kind::withheld},
-      // Neither: git would keep less without them, or the key is unknown.
+      // Neither: git would keep less without them, or the key is unknown (and no git was asked
+      // whether it reads it).
       {"gc.recentobjectshook", "list-kept", Kind::undecided},
       {"lfs.pruneverifyremotealways", "true", Kind::undecided},
       {"lfs.pruneverifyremotealways", std::nullopt, Kind::undecided},
@@ -75,52 +92,99 @@ TEST(GitUserSettingsJudged, EachKeyIsHonouredWithheldOrUndecided) {
   for (const auto& c : cases) {
     const auto judged = GitUserConfig::judge(c.key, c.value);
     EXPECT_EQ(judged.kind, c.kind) << c.key << " = " << c.value.value_or("(bare)");
-    if (c.kind == Kind::undecided) {
-      EXPECT_NE(judged.why.find(c.key), std::string::npos) << judged.why;
-    }
+    EXPECT_EQ(judged.why.empty(), c.kind != Kind::undecided) << c.key << ": " << judged.why;
   }
 }
 
-class UsersGit : public ::testing::TestWithParam<Flavour> {
+// A key none of the rules names is judged by the list of the git that runs: one it doesn't read
+// (nor git lfs) is left out, one it reads stays undecided. The rules still win over the list: what
+// runs a command stays left out and what keeps data honoured, whatever the list names.
+TEST(GitUserSettingsJudged, AKeyTheGitDoesntReadIsLeftOut) {
+  // Lines as git 2.39 and 2.55 print them, less the keys of their sections that no case asks about.
+  const auto listed = GitKeys::Listed::parse(
+      "alias.*\nalias.*.command\nbranch.<name>.remote\ncolor.diff.meta\ncore.bare\ncore.pager\n"
+      "gc.repackFilter\nhasconfig:remote.*.url\ninclude.path\nincludeIf.<condition>.path\n"
+      "interactive.diffFilter\nurl.<base>.insteadOf\nuser.name\n\n'git help config' for more information\n");
+  ASSERT_TRUE(listed);
+  const GitKeys::Known known{std::make_shared<const GitKeys::Listed>(*listed), std::nullopt};
+  const std::string reads = "decides what git keeps, and Orvane can't tell what it keeps";
+  const struct {
+    std::string key;
+    Kind kind;
+    std::string why;
+  } cases[] = {
+      // Kept for other programs, in the same file.
+      {"github.user", Kind::withheld, ""},
+      {"delta.navigate", Kind::withheld, ""},
+      {"delta.decorations.commit-decoration-style", Kind::withheld, ""},
+      {"hub.protocol", Kind::withheld, ""},
+      // No include to git: an [includeIf] without a condition, an [include] with one.
+      {"includeif.path", Kind::withheld, ""},
+      {"include.work.path", Kind::withheld, ""},
+      // Read by git, and nothing Orvane knows.
+      {"core.bare", Kind::undecided, reads},
+      {"gc.repackfilter", Kind::undecided, reads},
+      // Read by git lfs, which git's list doesn't name.
+      {"lfs.somethingnew", Kind::undecided, reads},
+      // The rules, whatever the list says.
+      {"interactive.difffilter", Kind::withheld, ""},
+      {"core.pager", Kind::withheld, ""},
+      {"alias.st.command", Kind::withheld, ""},
+      {"gc.reflogexpire", Kind::honoured, ""},
+      {"gc.recentobjectshook", Kind::undecided, "keeps objects by running a command, which git run by Orvane may not run"},
+  };
+  for (const auto& c : cases) {
+    const auto judged = GitUserConfig::judge(c.key, "x", known);
+    EXPECT_EQ(judged.kind, c.kind) << c.key;
+    EXPECT_EQ(judged.why, c.why) << c.key;
+  }
+  // Where the git couldn't say, what no rule names is undecided, saying why.
+  const auto unsaid = GitUserConfig::judge("github.user", "x", {nullptr, Failure{"/usr/bin/git didn't say which settings it reads"}});
+  EXPECT_EQ(unsaid.kind, Kind::undecided);
+  EXPECT_EQ(unsaid.why, "may decide what git keeps, and Orvane can't tell what it keeps (/usr/bin/git didn't say which "
+                        "settings it reads)");
+}
+
+// Git is asked which keys it reads once for each program it is: one put at the same path later (an
+// update) is asked anew. Where the kernel can't confine it, it isn't asked, and a key no rule names
+// stays undecided, saying why.
+TEST(GitKeysAsked, AnewForAGitUpdatedInPlaceAndNotWhereItCantBeConfined) {
+  if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+  if (!testing::exists("/usr/bin/git")) GTEST_SKIP() << "git is not installed in /usr/bin";
+  testing::TempDir dir;
+  const std::string git = dir / "git";
+  std::filesystem::copy_file("/usr/bin/git", git);
+  const auto hook = *GitConfig::split("hook.audit.command");
+  const auto debian = GitKeys::of(git);
+  ASSERT_TRUE(debian.listed) << debian.failure.value_or(Failure{}).why;
+  EXPECT_FALSE(debian.listed->reads(hook));
+  if (auto why = testing::unpackCurrentGit(dir / "update")) GTEST_SKIP() << *why;
+  std::filesystem::rename(dir / "update", git);
+  const auto current = GitKeys::of(git);
+  ASSERT_TRUE(current.listed) << current.failure.value_or(Failure{}).why;
+  EXPECT_TRUE(current.listed->reads(hook));
+
+  testing::ScopedSeams noLandlock(platform::Landlock::setSeams, {.highestAbi = 0});
+  const std::string unconfined = dir / "unconfined-git";
+  std::filesystem::copy_file("/usr/bin/git", unconfined);
+  const auto unasked = GitKeys::of(unconfined);
+  EXPECT_EQ(unasked.listed, nullptr);
+  EXPECT_EQ(unasked.failure, Failure{unconfined + " didn't say which settings it reads (this kernel doesn't offer Landlock)"});
+  const auto judged = GitUserConfig::judge("github.user", "ann", unasked);
+  EXPECT_EQ(judged.kind, Kind::undecided);
+  EXPECT_EQ(judged.why, "may decide what git keeps, and Orvane can't tell what it keeps (" + unasked.failure->why + ")");
+}
+
+class UsersGit : public testing::GitProjectsWithEachGit {
  protected:
-  FixtureHome home;
-  const std::string code = home / "code";
-  std::string realGit;
-  std::optional<testing::ScopedEnv> path;
   // Whatever the machine's environment says of git's files, the fixture's own set-up counts.
   testing::ScopedEnv global{"GIT_CONFIG_GLOBAL", std::nullopt}, system{"GIT_CONFIG_SYSTEM", std::nullopt},
       noSystem{"GIT_CONFIG_NOSYSTEM", std::nullopt}, sudo{"SUDO_UID", std::nullopt};
 
   void SetUp() override {
-    if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
-    if (auto why = testing::chooseGit(GetParam(), home.path(), realGit)) GTEST_SKIP() << *why;
-    if (GetParam().current) testing::putGitFirst(home.path(), realGit, path);
-    testing::writeGitConfig(home);
-    testing::makeDirs(code);
-    OrvSettings::setRoots({code});
+    GitProjectsWithEachGit::SetUp();
+    if (IsSkipped()) return;
     History::clear();
-  }
-
-  // Fixtures are built with the real git, reading none of the settings a case writes.
-  std::string git(const std::string& folder, const std::string& args, const std::string& env = "") {
-    return testing::sh(env + " GIT_CONFIG_GLOBAL='" + home / ".gitconfig" + "' GIT_CONFIG_NOSYSTEM=1 '" + realGit +
-                       "' -c core.hooksPath=/dev/null -c gc.auto=0 -c maintenance.auto=false -C '" + folder + "' " +
-                       args + " 2>&1");
-  }
-
-  // code/<name>: a few commits, and a garbage file in its object store that puts it on the git
-  // screen.
-  std::string repository(const std::string& name) {
-    const std::string repo = code + "/" + name;
-    testing::makeDirs(repo);
-    git(repo, "init -q");
-    for (int i = 0; i < 2; ++i) {
-      testing::writeFile(repo + "/f" + std::to_string(i) + ".txt", "file " + std::to_string(i) + "\n");
-      git(repo, "add .");
-      git(repo, "commit -q -m c" + std::to_string(i));
-    }
-    testing::writeFile(repo + "/.git/objects/pack/leftover.txt", "junk");
-    return repo;
   }
 
   // `repo` pushed to a bare remote in the home, with a worktree at `side` on a new branch "side"
@@ -346,9 +410,10 @@ TEST_P(UsersGit, AnotherUsersRepositoryIsWorkedInWhereTheUsersGitWould) {
   }
 }
 
-// A setting of the user's that git would keep less without, or that Orvane doesn't know, keeps
-// every git that removes from running: the git screen's and the worktrees screen's items say which
-// setting of which file, aren't pre-selected, and their actions refuse. What only reads still runs.
+// A setting of the user's that git would keep less without, or that git reads and Orvane doesn't
+// know, keeps every git that removes from running: the git screen's and the worktrees screen's
+// items say which setting of which file on their rows, aren't pre-selected, and their actions
+// refuse. What only reads still runs.
 TEST_P(UsersGit, AnUndecidedSettingKeepsRemovalsFromRunningAndSaysWhich) {
   const std::string repo = repository("app");
   const std::string side = code + "/app-side";
@@ -357,16 +422,18 @@ TEST_P(UsersGit, AnUndecidedSettingKeepsRemovalsFromRunningAndSaysWhich) {
     std::string name;
     std::string file;  // relative to the home
     std::string text;
-    std::string why;
+    std::optional<std::string> key;  // the setting named, in its file
+    std::string why;                 // after the setting and its file, or before the file
   } cases[] = {
-      {"unknown key", ".gitconfig", "[frobnicate]\n\tlevel = 3\n", "Orvane doesn't know what git keeps without your setting frobnicate.level"},
-      {"a hook that keeps objects", ".config/git/config", "[gc]\n\trecentObjectsHook = list-kept\n",
-       "your git setting gc.recentobjectshook keeps objects by running a command"},
+      {"a key git reads that Orvane doesn't know", ".gitconfig", "[repack]\n\tcruftWindow = 50\n", "repack.cruftwindow",
+       "decides what git keeps, and Orvane can't tell what it keeps"},
+      {"a hook that keeps objects", ".config/git/config", "[gc]\n\trecentObjectsHook = list-kept\n", "gc.recentobjectshook",
+       "keeps objects by running a command, which git run by Orvane may not run"},
       {"LFS asking the remote", "included.gitconfig", "[lfs]\n\tpruneVerifyRemoteAlways = true\n",
-       "your git setting lfs.pruneverifyremotealways has git lfs prune ask the remote"},
-      {"an include Orvane can't follow", ".gitconfig", "[include]\n\tpath = ~someone/x\n",
+       "lfs.pruneverifyremotealways", "has git lfs prune ask the remote before it deletes, which git run by Orvane may not reach"},
+      {"an include Orvane can't follow", ".gitconfig", "[include]\n\tpath = ~someone/x\n", std::nullopt,
        "Orvane can't tell which file your git setting include.path names"},
-      {"not git configuration", "included.gitconfig", "[gc\n", "your git settings aren't valid git configuration (line 1)"},
+      {"not git configuration", "included.gitconfig", "[gc\n", std::nullopt, "your git settings aren't valid git configuration (line 1)"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -374,31 +441,187 @@ TEST_P(UsersGit, AnUndecidedSettingKeepsRemovalsFromRunningAndSaysWhich) {
     std::filesystem::remove(home / ".config/git/config");
     std::ofstream(home / ".gitconfig", std::ios::app) << "[include]\n\tpath = included.gitconfig\n";
     testing::writeFile(home / c.file, (testing::exists(home / c.file) ? testing::readFile(home / c.file) : "") + c.text);
-    const std::string note = c.why;
+    const auto said = [&](const std::string& file) {
+      return c.key ? "your setting " + *c.key + " in " + file + " " + c.why : c.why + " (" + file + ")";
+    };
+    const std::string note = said("~/" + c.file);
 
     auto worktrees = Worktrees::load();
     const OrvItem* worktree = testing::itemWithId(worktrees.groups, side);
     ASSERT_TRUE(worktree);
     EXPECT_FALSE(worktree->selected);
     EXPECT_EQ(testing::badgeTexts(*worktree).back(), "your git settings");
+    EXPECT_EQ(worktree->note, "git worktree remove isn't run: " + note);
     EXPECT_NE(worktree->warning.value_or("").find(note), std::string::npos) << worktree->warning.value_or("");
-    EXPECT_NE(worktree->warning.value_or("").find("(~/" + c.file + ")"), std::string::npos) << worktree->warning.value_or("");
-    auto refused = worktree->action.perform();
-    EXPECT_NE(refused.value_or(Failure{}).why.find("Refused to run git worktree remove: " + note), std::string::npos)
-        << refused.value_or(Failure{"(removed)"}).why;
+    // Git's refusal names the file whole (a long one cut short).
+    const auto cutShort = [](const std::string& whole, const std::optional<Failure>& refused) {
+      const std::string why = refused.value_or(Failure{"(run)"}).why;
+      return why.ends_with("…") ? whole.starts_with(why.substr(0, why.size() - std::string("…").size())) : whole == why;
+    };
+    EXPECT_TRUE(cutShort("Refused to run git worktree remove: " + said(home / c.file), worktree->action.perform()));
     EXPECT_TRUE(testing::exists(side + "/f0.txt"));
 
     auto repos = GitRepos::load();
     const OrvItem* item = gitItem(repos, repo);
     ASSERT_TRUE(item);
     EXPECT_FALSE(item->selected);
-    EXPECT_NE(item->warning.value_or("").find(note), std::string::npos) << item->warning.value_or("");
-    EXPECT_NE(item->detail.find("git gc isn't run: " + note), std::string::npos) << item->detail;
+    EXPECT_EQ(item->warning, "app: " + note);
+    EXPECT_EQ(item->note, "git gc isn't run: " + note);
+    EXPECT_EQ(item->detail.find("isn't run"), std::string::npos) << "said once, in the note: " << item->detail;
     EXPECT_EQ(testing::badgeTexts(*item).back(), "your git settings");
-    EXPECT_NE(item->action.perform().value_or(Failure{}).why.find("Refused to run git gc: " + note), std::string::npos);
+    EXPECT_TRUE(cutShort("Refused to run git gc: " + said(home / c.file), item->action.perform()));
     EXPECT_TRUE(testing::exists(repo + "/.git/objects/pack/leftover.txt"));
     std::filesystem::remove(home / c.file);
   }
+}
+
+// The ~/.gitconfig that developers commonly keep, with sections for other programs (gh, the delta
+// pager) among git's own, leaves git's removals running: a bloated repository is pre-selected, by
+// the built command line as on the screens, and cleaned, keeping what the user's own git gc,
+// reading those settings, keeps of a copy of it; a clean worktree is pre-selected too. A key of
+// git's own that Orvane can't judge, among them, is named on the repository's row in the table.
+TEST_P(UsersGit, TheEverydaySettingsLeaveTheBloatedRepositoryPreselectedAndCleaned) {
+  const std::string repo = code + "/app";
+  const std::string lost = testing::bloatedRepository(realGit, repo);
+  const std::string side = code + "/app-side";
+  addWorktree(repo, side, true);
+  const std::string copy = home / "copy";
+  testing::sh("cp -a '" + repo + "' '" + copy + "'");
+  testing::writeEverydayGitConfig(home.path());
+
+  testing::writeFile(home / ".gitconfig.local", testing::readFile(home / ".gitconfig.local") + "[repack]\n\tcruftWindow = 50\n");
+  const auto noted = testing::runOrvane({"git"});
+  const auto [refusedRow, note] = rowAndUnder(noted.out, "  app  ");
+  EXPECT_TRUE(refusedRow.starts_with("  [ ]")) << noted.out;
+  EXPECT_EQ(note, std::string(refusedRow.find("app  "), ' ') +
+                      "git gc isn't run: your setting repack.cruftwindow in ~/.gitconfig.local decides what git keeps, "
+                      "and Orvane can't tell what it keeps")
+      << noted.out;
+
+  testing::writeEverydayGitConfig(home.path());
+  auto repos = GitRepos::load();
+  const OrvItem* item = gitItem(repos, repo);
+  ASSERT_TRUE(item);
+  EXPECT_TRUE(item->selected) << item->warning.value_or("");
+  EXPECT_EQ(item->note, std::nullopt);
+  auto worktrees = Worktrees::load();
+  const OrvItem* worktree = testing::itemWithId(worktrees.groups, side);
+  ASSERT_TRUE(worktree);
+  EXPECT_TRUE(worktree->selected) << worktree->warning.value_or("");
+  EXPECT_EQ(worktree->note, std::nullopt);
+
+  const auto listed = testing::runOrvane({"git"});
+  const auto [row, under] = rowAndUnder(listed.out, "  app  ");
+  EXPECT_TRUE(row.starts_with("  [x]")) << listed.out;
+  EXPECT_EQ(under, "") << listed.out;
+  const auto cleaned = testing::runOrvane({"git", "clean", "--selected", "--yes"});
+  EXPECT_EQ(cleaned.code, 0) << cleaned.out << cleaned.err;
+  EXPECT_TRUE(git(repo, "count-objects -v").starts_with("count: 0\n"));
+  EXPECT_EQ(git(repo, "cat-file -t " + lost + " 2>&1 || true").find("blob"), std::string::npos);
+  git(copy, "gc --prune=now --quiet");
+  EXPECT_EQ(testing::objectsOf(realGit, repo), testing::objectsOf(realGit, copy));
+}
+
+// What the user set up before Orvane started reads as git reads it: a global file that is
+// /dev/null, named by GIT_CONFIG_GLOBAL or linked to, is empty, and an [includeIf] without a
+// condition includes nothing; nothing is refused, and git gc prunes the unreachable blob. Nothing
+// else that is no regular file is read: a link to another device, or a FIFO, is refused, saying so
+// on the row, and the blob stays.
+TEST_P(UsersGit, TheUsersSetUpIsReadAsGitReadsIt) {
+  const std::string repo = repository("app");
+  const struct {
+    std::string name;
+    std::function<void()> setUp;
+    std::optional<std::string> note;
+  } cases[] = {
+      {"GIT_CONFIG_GLOBAL=/dev/null", [] { setenv("GIT_CONFIG_GLOBAL", "/dev/null", 1); }, std::nullopt},
+      {"~/.gitconfig linked to /dev/null",
+       [&] {
+         std::filesystem::remove(home / ".gitconfig");
+         std::filesystem::create_symlink("/dev/null", home / ".gitconfig");
+       },
+       std::nullopt},
+      {"the XDG file linked to /dev/null",
+       [&] {
+         testing::makeDirs(home / ".config/git");
+         std::filesystem::create_symlink("/dev/null", home / ".config/git/config");
+       },
+       std::nullopt},
+      {"an [includeIf] without a condition",
+       [&] {
+         std::ofstream(home / ".gitconfig", std::ios::app) << "[includeIf]\n\tpath = ~/never.gitconfig\n";
+         testing::writeFile(home / "never.gitconfig", "[gc]\n\tpruneExpire = never\n[frobnicate]\n\tlevel = 3\n");
+       },
+       std::nullopt},
+      {"~/.gitconfig linked to /dev/zero",
+       [&] {
+         std::filesystem::remove(home / ".gitconfig");
+         std::filesystem::create_symlink("/dev/zero", home / ".gitconfig");
+       },
+       "git gc isn't run: your git settings couldn't be read (~/.gitconfig)"},
+      {"a FIFO at ~/.gitconfig",
+       [&] {
+         std::filesystem::remove(home / ".gitconfig");
+         ASSERT_EQ(mkfifo((home / ".gitconfig").c_str(), 0600), 0);
+       },
+       "git gc isn't run: your git settings couldn't be read (~/.gitconfig)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(home / ".gitconfig");  // not what a link there leads to
+    testing::writeGitConfig(home);
+    std::filesystem::remove_all(home / ".config/git");
+    unsetenv("GIT_CONFIG_GLOBAL");
+    testing::writeFile(home / "blob.txt", c.name);
+    const std::string blob = trim(git(repo, "hash-object -w '" + home / "blob.txt" + "'"));
+    c.setUp();
+    if (!c.note) {
+      // The user's own git reads them without a complaint, and reads no gc.pruneExpire.
+      EXPECT_EQ(testing::sh("'" + realGit + "' -C '" + repo + "' config --get gc.pruneExpire; echo $?"), "1\n");
+    }
+
+    auto repos = GitRepos::load();
+    const OrvItem* item = gitItem(repos, repo);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->note, c.note);
+    if (!c.note) {
+      EXPECT_EQ(item->warning, "app: unreachable objects are deleted right away") << "git reads no setting";
+    }
+    EXPECT_EQ(item->action.perform().has_value(), c.note.has_value());
+    EXPECT_EQ(testing::sh("GIT_CONFIG_GLOBAL=/dev/null '" + realGit + "' -C '" + repo + "' cat-file -e " + blob + "; echo $?"),
+              c.note ? "0\n" : "1\n");
+  }
+  unsetenv("GIT_CONFIG_GLOBAL");
+}
+
+// Which keys git reads is asked of the git that runs: the current git reads keys that Debian's
+// doesn't know yet, and neither reads a section kept for another program.
+TEST_P(UsersGit, TheKeysGitReadsAreAskedOfTheGitThatRuns) {
+  const auto known = GitKeys::of(realGit);
+  ASSERT_TRUE(known.listed) << known.failure.value_or(Failure{}).why;
+  const bool current = GetParam().current;
+  const struct {
+    std::string key;
+    bool read;
+  } cases[] = {
+      {"github.user", false},
+      {"delta.navigate", false},
+      {"includeif.path", false},
+      {"include.work.path", false},
+      {"user.name", true},
+      {"include.path", true},
+      {"includeif.gitdir:~/code/.path", true},
+      {"branch.main.remote", true},
+      {"url.git@github.com:.insteadof", true},
+      {"color.diff.meta", true},
+      {"color.Diff.meta", false},  // git compares that subsection whole
+      {"pager.log", true},
+      {"http.https://git.example.com.sslcainfo", true},
+      {"gc.refs/remotes/*.reflogexpire", true},
+      {"hook.audit.command", current},
+      {"gc.repackfilter", current},
+  };
+  for (const auto& c : cases) EXPECT_EQ(known.listed->reads(*GitConfig::split(c.key)), c.read) << c.key;
 }
 
 // A clone that borrows another repository's objects (git clone --shared) is listed, never
@@ -414,10 +637,12 @@ TEST_P(UsersGit, ARepositoryThatBorrowsObjectsSaysWhyItIsNotCleaned) {
   ASSERT_TRUE(item);
   EXPECT_FALSE(item->selected);
   EXPECT_EQ(testing::badgeTexts(*item).back(), "borrows objects");
-  EXPECT_NE(item->detail.find("git gc isn't run: " + why), std::string::npos) << item->detail;
+  EXPECT_EQ(item->note, "git gc isn't run: " + why);
   EXPECT_EQ(item->warning, "borrower: " + why);
   const auto listing = testing::capture([] { return CLI::run({"git"}); });
-  EXPECT_NE(listing.out.find("borrower  [garbage] [borrows objects]"), std::string::npos) << listing.out;
+  // The whole reason on the line under its row, where its name starts.
+  const auto [row, under] = rowAndUnder(listing.out, "borrower  [garbage] [borrows objects]");
+  EXPECT_EQ(under, std::string(row.find("borrower"), ' ') + "git gc isn't run: " + why) << listing.out;
 }
 
 // git worktree remove --force deletes the checkout's files, then its record whatever became of

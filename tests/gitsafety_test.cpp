@@ -6,12 +6,15 @@
 #include <filesystem>
 #include <map>
 
+#include "core/GitKeyRules.h"
 #include "core/GitSafety.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
+#include "fixtures/CurrentGit.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Process.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "providers/developer/GitRepos.h"
 #include "providers/developer/Worktrees.h"
 
@@ -78,6 +81,29 @@ TEST(GitSafety, AllowlistLetsThroughOnlyKeysThatRunNothing) {
       {"extensions.compatobjectformat", "sha256"}, {"extensions.noop", "1"}, {"extensions.submodulepathconfig", "true"},
   };
   for (const auto& [key, value] : refused) EXPECT_FALSE(GitSafety::allowedSetting(key, value)) << key;
+}
+
+// The first rule that names a key says what it does in every place git meets it: no rule may stand
+// behind an earlier one that names all its keys (it would read as saying something it never
+// does), and what git is told to turn off is never a setting of the user's handed on, nor one a
+// repository may set unless the override of command scope replaces it in every git child.
+TEST(GitKeyRules, NoRuleHidesAnotherAndWhatIsTurnedOffIsNeverHandedOn) {
+  using GitKeyRules::Sub;
+  using When = GitKeyRules::AtCommand::When;
+  const auto& rules = GitKeyRules::all();
+  const auto covers = [](const GitKeyRules::Rule& earlier, const GitKeyRules::Rule& later) {
+    return lowercased(std::string(earlier.section)) == lowercased(std::string(later.section)) &&
+           (earlier.subsection == Sub::either || earlier.subsection == later.subsection) &&
+           (earlier.variable == "*" || lowercased(std::string(earlier.variable)) == lowercased(std::string(later.variable)));
+  };
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    const auto& rule = rules[i];
+    const std::string name = std::string(rule.section) + "." + std::string(rule.variable);
+    for (std::size_t j = 0; j < i; ++j) EXPECT_FALSE(covers(rules[j], rule)) << name << " stands behind rule " << j;
+    if (rule.command.when == When::never) continue;
+    EXPECT_EQ(rule.user.kind, GitKeyRules::Kind::withheld) << name;
+    EXPECT_TRUE(!rule.repository.allowed || rule.command.when == When::always) << name;
+  }
 }
 
 // Repositories laid out by hand, the way git lays them out, each with one thing to find.
@@ -506,9 +532,59 @@ TEST(GitSafety, OverridesDisarmWhatTheConfigurationNames) {
                        {"alias.lfs", ""},
                        {"credential.https://example.com.helper", ""},
                        {"gpg.ssh.program", ""},
+                       {"filter..clean", ""},
+                       {"filter..required", "false"},
                    }));
   for (const auto& key : {"core.fsmonitor", "core.hooksPath", "credential.helper", "protocol.allow"})
     EXPECT_TRUE(std::any_of(fixed.begin(), fixed.end(), [&](const auto& o) { return o.key == key; })) << key;
+}
+
+// Commands named where no override of a fixed name reaches: a filter whose name is empty (git runs
+// [filter ""] for a path whose attributes say `filter=`), and a hook named in the settings, which
+// the current git runs whatever core.hooksPath says (Debian's has no such hooks). Each runs under
+// a git that reads it, and doesn't once the overrides are given.
+TEST(GitSafety, OverridesDisarmWhatNoFixedOverrideReaches) {
+  TempDir dir;
+  const std::string debian = "/usr/bin/git", current = dir / "current-git";
+  const bool hasDebian = testing::exists(debian), hasCurrent = !testing::unpackCurrentGit(current);
+  if (!hasDebian && !hasCurrent) GTEST_SKIP() << "no git to run";
+  const std::string repo = dir / "repo", ran = dir / "ran", marker = dir / "marker";
+  testing::writeFile(marker, "#!/bin/sh\ntouch '" + ran + "'\ncat\n");
+  ::chmod(marker.c_str(), 0755);
+  const std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=" + dir.path(), "GIT_CONFIG_NOSYSTEM=1",
+                                                "GIT_CONFIG_GLOBAL=/dev/null"};
+  const struct {
+    std::string name;
+    std::vector<std::pair<std::string, std::string>> settings;
+    bool debianRuns;
+  } cases[] = {
+      {"a filter of no name", {{"filter..clean", marker}}, true},
+      {"a hook named in the settings", {{"hook.audit.command", marker}, {"hook.audit.event", "post-index-change"}}, false},
+  };
+  for (const auto& c : cases) {
+    for (const auto& git : {debian, current}) {
+      if (git == debian ? !hasDebian || !c.debianRuns : !hasCurrent) continue;
+      SCOPED_TRACE(c.name + ", " + git);
+      const auto run = [&](const std::vector<std::string>& arguments, const std::vector<std::string>& env) {
+        std::vector<std::string> all = {"-C", repo};
+        all.insert(all.end(), arguments.begin(), arguments.end());
+        return platform::runProcess({.executable = git, .arguments = all, .environment = env});
+      };
+      std::filesystem::remove_all(repo);
+      testing::writeFile(repo + "/.gitattributes", "* filter=\n");
+      testing::writeFile(repo + "/a.txt", "a\n");
+      testing::writeFile(repo + "/b.txt", "b\n");
+      ASSERT_EQ(run({"init", "-q"}, environment).status, 0);
+      for (const auto& [key, value] : c.settings) ASSERT_EQ(run({"config", key, value}, environment).status, 0);
+      const auto keys = GitSafety::parseKeys(run({"config", "--list", "--name-only", "-z"}, environment).out);
+      EXPECT_EQ(run({"add", "a.txt"}, GitSafety::withOverrides(environment, GitSafety::overrides(keys))).status, 0);
+      EXPECT_FALSE(testing::exists(ran)) << "it ran with the overrides";
+      // What the case would catch: the same git runs it without them.
+      EXPECT_EQ(run({"add", "b.txt"}, environment).status, 0);
+      EXPECT_TRUE(testing::exists(ran));
+      std::filesystem::remove(ran);
+    }
+  }
 }
 
 // Git reads GIT_CONFIG_COUNT's entries, then GIT_CONFIG_PARAMETERS (which `git -c` exports), each

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <functional>
+#include <thread>
 
 #include "fixtures/Ext4Volume.h"
 #include "fixtures/Fixtures.h"
@@ -76,7 +81,7 @@ TEST(Held, SomethingElseOnTheWayEndsTheWalkNamingIt) {
       EXPECT_FALSE(item.held());
       EXPECT_EQ(item.parent.failure().kind, stop.kind);
       EXPECT_EQ(item.parent.failure().sentence(), replaced(stop.sentence, dir / stop.replaced));
-      const platform::Removal removal = platform::removeTree(dir / "a/b/c/item");
+      const platform::Removal removal = platform::removeTree(platform::DeleteKey(), dir / "a/b/c/item");
       EXPECT_FALSE(removal.complete());
       EXPECT_EQ(removal.removed, 0);
       EXPECT_EQ(readFile(dir / "elsewhere/item/file"), "precious");
@@ -99,7 +104,7 @@ TEST(Held, TheItemItselfIsNeverFollowed) {
     ASSERT_TRUE(link.held());
     ASSERT_TRUE(link.now);
     EXPECT_NE(*link.now, HeldFolder::reach(dir / "elsewhere").identity());
-    EXPECT_TRUE(platform::removeTree(link).complete());
+    EXPECT_TRUE(platform::removeTree(platform::DeleteKey(), link).complete());
     EXPECT_FALSE(fs::is_symlink(dir / "p/link"));
     EXPECT_EQ(readFile(dir / "elsewhere/file"), "precious");
 
@@ -108,6 +113,43 @@ TEST(Held, TheItemItselfIsNeverFollowed) {
       EXPECT_FALSE(refused.held()) << path;
       EXPECT_EQ(refused.parent.failure().kind, Kind::notPlain) << path;
     }
+  }
+}
+
+// The platform's own walks reach a folder below a root they hold by several names at once
+// (openBeneath): a link anywhere on the way stops them, one that leads out of the root and one that
+// leads to another folder inside it alike, and a path named from "/" is never taken from "/".
+TEST(Held, OpeningBeneathARootFollowsNoLinkAndNeverLeavesIt) {
+  const struct {
+    const char* what;
+    std::string path;  // below the root, or from "/" when it starts with "/"
+    bool opens;
+  } cases[] = {
+      {"a folder below the root", "a/b", true},
+      {"through a link that leads out of the root", "out/b", false},
+      {"through a link to another folder of the root", "in/b", false},
+      {"a path from /", "/outside/b", false},
+  };
+  for (const Walk& walk : walks) {
+    testing::ScopedSeams openat2(platform::setWalkSeams, walk.seams);
+    TempDir dir;
+    makeDirs(dir / "root/a/b");
+    makeDirs(dir / "root/c/b");
+    makeDirs(dir / "outside/b");
+    fs::create_directory_symlink(dir / "outside", dir / "root/out");
+    fs::create_directory_symlink("c", dir / "root/in");
+    const int root = ::open((dir / "root").c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(root, 0);
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(walk.name) + ": " + c.what);
+      const std::string path = c.path.starts_with("/") ? dir.path() + c.path : c.path;
+      const int fd = platform::openBeneath(root, path, O_RDONLY);
+      EXPECT_EQ(fd >= 0, c.opens) << std::strerror(errno);
+      if (fd < 0) continue;
+      EXPECT_EQ(platform::identityOf(fd), HeldFolder::reach(dir / "root/a/b").identity());
+      ::close(fd);
+    }
+    ::close(root);
   }
 }
 
@@ -121,7 +163,7 @@ TEST(Held, WhatIsHeldIsActedOnNeverThePathAgain) {
   ASSERT_TRUE(item.held());
   withLink(dir / "trash/files", dir / "home");
 
-  EXPECT_TRUE(platform::removeTree(item).complete());
+  EXPECT_TRUE(platform::removeTree(platform::DeleteKey(), item).complete());
   EXPECT_FALSE(exists(dir / "trash/files.away/work"));
   EXPECT_EQ(readFile(dir / "home/work/file"), "precious");
 }
@@ -145,7 +187,7 @@ TEST(Held, AHomeThroughALinkIsMappedOntoTheHomeAsFirstResolved) {
   fs::remove(dir / "home");
   fs::create_directory_symlink(dir / "other", dir / "home");
   EXPECT_EQ(platform::trustedHome(), dir / "real") << "the home is resolved once, not again at each walk";
-  EXPECT_TRUE(platform::removeTree(dir / "home/p/item").complete());
+  EXPECT_TRUE(platform::removeTree(platform::DeleteKey(), dir / "home/p/item").complete());
   EXPECT_FALSE(exists(dir / "real/p/item"));
   EXPECT_EQ(readFile(dir / "other/p/item/file"), "not the home");
 
@@ -178,7 +220,7 @@ TEST(Held, OnlyTheIdentityListedIsRemoved) {
       else writeFile(item, "new");
       const auto now = HeldItem::reach(item).now;
       ASSERT_TRUE(now);
-      const platform::Removal removal = platform::removeTree(item, {.listed = listing.listed(*now)});
+      const platform::Removal removal = platform::removeTree(platform::DeleteKey(), item, {.listed = listing.listed(*now)});
       EXPECT_EQ(removal.complete(), listing.goes);
       EXPECT_EQ(exists(item), !listing.goes);
       if (!listing.goes) {
@@ -194,7 +236,8 @@ TEST(Held, OnlyTheIdentityListedIsRemoved) {
 // a change time that moved (a chmod, a rename, an entry made inside) is no other file; where
 // either side has no generation, the change times are all there is.
 TEST(Held, WithoutABirthTimeTheGenerationDecides) {
-  const Identity listed{.device = 1, .inode = 2, .seconds = 100, .nanoseconds = 5, .born = false, .generation = 7};
+  const Identity listed{
+      .device = 1, .inode = 2, .seconds = 100, .nanoseconds = 5, .born = false, .generation = 7, .type = S_IFDIR};
   struct Case {
     const char* what;
     std::function<Identity(Identity)> now;
@@ -209,6 +252,10 @@ TEST(Held, WithoutABirthTimeTheGenerationDecides) {
       {"no generation read now, a change time that moved",
        [](Identity now) { return now.generation.reset(), now.seconds += 60, now; }, false},
       {"a birth time now", [](Identity now) { return now.born = true, now; }, false},
+      // A FIFO made on the folder's freed inode within the second its change time names.
+      {"a FIFO now, with no generation read and the same change time",
+       [](Identity now) { return now.generation.reset(), now.type = S_IFIFO, now; }, false},
+      {"a type that wasn't kept", [](Identity now) { return now.type = 0, now; }, true},
   };
   for (const Case& c : cases) EXPECT_EQ(c.now(listed) == listed, c.same) << c.what;
   Identity born = listed;
@@ -233,16 +280,46 @@ TEST(Held, OnExt4WithoutBirthTimesAChmodKeepsTheFolderListed) {
 
   ASSERT_EQ(::chmod(item.c_str(), 0700), 0);
   writeFile(item + "/.package-lock.json", "{}");
-  EXPECT_TRUE(platform::removeTree(item, {.listed = listed}).complete());
+  EXPECT_TRUE(platform::removeTree(platform::DeleteKey(), item, {.listed = listed}).complete());
   EXPECT_FALSE(exists(item));
 
   writeFile(item + "/dep/index.js", "x");
   const auto first = HeldItem::reach(item).now;
   fs::remove_all(item);
   writeFile(item + "/dep/index.js", "a new one");
-  const platform::Removal refused = platform::removeTree(item, {.listed = first});
+  const platform::Removal refused = platform::removeTree(platform::DeleteKey(), item, {.listed = first});
   EXPECT_FALSE(refused.complete());
   EXPECT_EQ(readFile(item + "/dep/index.js"), "a new one");
+}
+
+// On the same volume, a FIFO or a link made on a listed folder's freed inode within the second the
+// folder's change time names gets no generation to tell it apart: its type does.
+TEST(Held, OnExt4WithoutBirthTimesWhatTakesAFoldersInodeIsAnotherItem) {
+  TempDir dir;
+  Ext4Volume volume(dir / "mnt", {.megabytes = 16, .inodeSize = 128});
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  const std::string item = volume / "app/cache";
+  makeDirs(volume / "app");
+  for (const char* kind : {"FIFO", "link"}) {
+    SCOPED_TRACE(kind);
+    // ext4 keeps these change times to the second: make both in one.
+    const auto second = std::chrono::system_clock::now().time_since_epoch() / std::chrono::seconds(1);
+    while (std::chrono::system_clock::now().time_since_epoch() / std::chrono::seconds(1) == second)
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    // The file system's clock is the kernel's coarse one, a tick behind.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    ASSERT_EQ(::mkdir(item.c_str(), 0755), 0);
+    const auto listed = HeldItem::reach(item).now;
+    ASSERT_TRUE(listed && listed->generation);
+    ASSERT_EQ(::rmdir(item.c_str()), 0);
+    ASSERT_EQ(std::string(kind) == "FIFO" ? ::mkfifo(item.c_str(), 0644) : ::symlink("/", item.c_str()), 0);
+    const auto now = HeldItem::reach(item).now;
+    ASSERT_TRUE(now);
+    if (now->inode != listed->inode) GTEST_SKIP() << "the volume gave the " << kind << " another inode";
+    ASSERT_EQ(now->seconds, listed->seconds) << "made within one second";
+    EXPECT_FALSE(HeldItem::reach(item).holds(*listed));
+    ASSERT_EQ(::unlink(item.c_str()), 0);
+  }
 }
 
 // Folders made on the way are made in the folders walked, never through a link.

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <ctime>
 #include <map>
 #include <cstdlib>
 #include <regex>
@@ -18,11 +19,13 @@
 #include "core/Demo.h"
 #include "core/Road.h"
 #include "fixtures/DemoChild.h"
+#include "fixtures/Ext4Volume.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/FullFolder.h"
 #include "fixtures/StartingLine.h"
 #include "platform/Files.h"
 #include "platform/Format.h"
+#include "platform/Held.h"
 
 namespace orvane {
 namespace {
@@ -148,6 +151,11 @@ TEST(History, KeepsTheNewestEntriesWithinTheLimit) {
     EXPECT_EQ(entries.front().name, "old-" + std::to_string(existing + 1 - kept));
     EXPECT_EQ(entries[kept - 2].name, "old-" + std::to_string(existing - 1));
     EXPECT_EQ(entries.back().name, "newest");
+    // What was let go, and when the newest of it was recorded; a history as long as it gets may
+    // have let entries go before this build said so.
+    const History::Read read = History::read();
+    EXPECT_EQ(read.cut, existing + 1 >= static_cast<int>(History::limit));
+    EXPECT_EQ(read.cutThrough.has_value(), existing + 1 > static_cast<int>(History::limit));
   }
 }
 
@@ -529,20 +537,39 @@ TEST(History, NamesAreRecordedByTheirBytes) {
   EXPECT_EQ(hints, expected) << "read alike once the cut-short record is folded into the file";
 }
 
+// Empties `item` at the start of a second and makes a new folder holding `bytes` in its place,
+// which the file system may give the inode the item freed: a volume without a journal gives it out
+// again at once only within the second it was freed (ext4's driver holds it back for a minute
+// after that). Whether the new folder took the item's inode.
+bool newcomerInItsPlace(const std::string& item, long long bytes) {
+  struct stat before {};
+  if (::stat(item.c_str(), &before) != 0) return false;
+  for (const std::time_t start = std::time(nullptr); std::time(nullptr) == start;) ::usleep(1000);
+  std::filesystem::remove_all(item);
+  testing::makeDirs(item);
+  struct stat after {};
+  const bool took = ::stat(item.c_str(), &after) == 0 && after.st_ino == before.st_ino;
+  if (bytes > 0) testing::allocateFile(item + "/newcomer", bytes);
+  return took;
+}
+
 // A removal whose process ended between its opening and its close shows at once, not yet
 // measured, and the next compaction measures once what went, as what the list said less what is
 // still there, and writes that down: a partial record, a whole one when nothing is left, none when
 // nothing went. It measures only while the path holds the item it held as the removal started:
-// whatever took its place afterwards (a folder made anew, a link to a full folder, a FIFO) says
-// nothing of what went, and the record says its size is unknown. What is in the item's place is
-// never followed nor opened (a FIFO would hold the walk: run in a bounded child in case it
-// regresses), and a link on the way leaves what went untold too.
+// whatever took its place afterwards (a folder made anew, on the item's inode too, a link to a
+// full folder, a FIFO) says nothing of what went, and the record says its size is unknown. What is
+// in the item's place is never followed nor opened (a FIFO would hold the walk: run in a bounded
+// child in case it regresses), and a link on the way leaves what went untold too. The same holds
+// where the file system keeps no birth time (ext4 made with 128-byte inodes, ext2): there the
+// inode's generation tells the folder being emptied from a new one on its inode.
 TEST(History, ARemovalCutShortIsRecordedWithWhatWent) {
   enum class Told { nothing, part, whole, unknown };
   const struct {
     const char* what;
     std::function<void(const std::string& item, const std::string& home)> change;
     Told told;
+    bool newcomer = false;  // a new folder takes the item's inode, where the volume is the test's
   } cases[] = {
       {"nothing went", [](const std::string&, const std::string&) {}, Told::nothing},
       {"part went",
@@ -561,6 +588,10 @@ TEST(History, ARemovalCutShortIsRecordedWithWhatWent) {
          testing::makeDirs(item);
        },
        Told::unknown},
+      {"all went, then a new folder on its inode",
+       [](const std::string& item, const std::string&) { newcomerInItsPlace(item, 4096); }, Told::unknown, true},
+      {"all went, then a new folder on its inode holding more than the item did",
+       [](const std::string& item, const std::string&) { newcomerInItsPlace(item, 1 << 20); }, Told::unknown, true},
       {"part went, then a link to a full folder in its place",
        [](const std::string& item, const std::string& home) {
          for (int d = 0; d < 3; ++d) std::filesystem::remove_all(item + "/d" + std::to_string(d));
@@ -583,69 +614,112 @@ TEST(History, ARemovalCutShortIsRecordedWithWhatWent) {
        },
        Told::unknown},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    FixtureHome home;
-    const std::string item = home / "code/app/node_modules";
-    for (int d = 0; d < 10; ++d)
-      for (int f = 0; f < 5; ++f)
-        testing::allocateFile(item + "/d" + std::to_string(d) + "/f" + std::to_string(f), 4096);
-    const long long before = testing::duBytes(item);
-    const auto started = Clock::now();
-    playKilled(cutShort, {item, std::to_string(before), item});
-    c.change(item, home.path());
-    const long long went = c.told == Told::part ? before - testing::duBytes(item) : c.told == Told::whole ? before : 0;
+  // The home's ~/code, on the test's own disk or a volume of the test's mounted there.
+  const struct {
+    const char* what;
+    std::function<std::unique_ptr<testing::LoopVolume>(const std::string& at)> mount;
+  } places[] = {
+      {"on the home's disk", nullptr},
+      {"on ext4 with 128-byte inodes",
+       [](const std::string& at) {
+         return std::make_unique<testing::Ext4Volume>(at, testing::Ext4VolumeOptions{.megabytes = 16, .inodeSize = 128});
+       }},
+      {"on ext2",
+       [](const std::string& at) {
+         return std::make_unique<testing::LoopVolume>(testing::LoopVolumeOptions{
+             .kind = "ext2", .makeTool = "mkfs.ext2", .package = "e2fsprogs", .makeArgs = "-q -F -I 128", .megabytes = 16,
+             .mountPoint = at});
+       }},
+  };
+  std::string skipped;
+  for (const auto& place : places)
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + ", " + place.what);
+      FixtureHome home;
+      const auto volume = place.mount ? place.mount(home / "code") : nullptr;
+      if (volume && !volume->available()) {
+        skipped = std::string(place.what) + ": " + volume->why();
+        continue;
+      }
+      const std::string item = home / "code/app/node_modules";
+      for (int d = 0; d < 10; ++d)
+        for (int f = 0; f < 5; ++f)
+          testing::allocateFile(item + "/d" + std::to_string(d) + "/f" + std::to_string(f), 4096);
+      const long long before = testing::duBytes(item);
+      const auto listed = platform::HeldItem::reach(item).now;
+      ASSERT_TRUE(listed);
+      if (volume) {
+        ASSERT_FALSE(listed->born) << "the volume keeps birth times after all";
+      }
+      const auto started = Clock::now();
+      playKilled(cutShort, {item, std::to_string(before), item});
+      c.change(item, home.path());
+      if (volume && c.newcomer) {
+        const auto now = platform::HeldItem::reach(item).now;
+        ASSERT_TRUE(now && now->inode == listed->inode) << "the new folder took another inode";
+      }
+      const long long went = c.told == Told::part ? before - testing::duBytes(item) : c.told == Told::whole ? before : 0;
 
-    auto entries = History::all();
-    ASSERT_EQ(entries.size(), 1u) << "shown at the first read";
-    EXPECT_TRUE(entries[0].partial);
-    EXPECT_TRUE(entries[0].unmeasured) << "a reader measures nothing";
-    EXPECT_EQ(entries[0].bytes, 0);
+      auto entries = History::all();
+      ASSERT_EQ(entries.size(), 1u) << "shown at the first read";
+      EXPECT_TRUE(entries[0].partial);
+      EXPECT_TRUE(entries[0].unmeasured) << "a reader measures nothing";
+      EXPECT_EQ(entries[0].bytes, 0);
 
-    const auto compaction = testing::runBounded(compacts);
-    ASSERT_TRUE(compaction.finished) << "blocked";
-    EXPECT_EQ(compaction.code, 0);
-    EXPECT_FALSE(testing::exists(History::path() + ".journal"));
-    entries = History::all();
-    const std::size_t recorded = c.told == Told::nothing ? 0 : 1;
-    ASSERT_EQ(entries.size(), recorded);
-    if (recorded) {
-      EXPECT_EQ(entries[0].name, item);
-      EXPECT_EQ(entries[0].category, "Developer");
-      EXPECT_EQ(entries[0].restore, "npm install");
-      EXPECT_LE(std::chrono::abs(entries[0].date - started), std::chrono::seconds(5));
-      EXPECT_EQ(entries[0].partial, c.told != Told::whole);
-      EXPECT_EQ(entries[0].unmeasured, c.told == Told::unknown);
-      EXPECT_EQ(entries[0].bytes, went);
+      const auto compaction = testing::runBounded(compacts);
+      ASSERT_TRUE(compaction.finished) << "blocked";
+      EXPECT_EQ(compaction.code, 0);
+      EXPECT_FALSE(testing::exists(History::path() + ".journal"));
+      entries = History::all();
+      const std::size_t recorded = c.told == Told::nothing ? 0 : 1;
+      ASSERT_EQ(entries.size(), recorded);
+      if (recorded) {
+        EXPECT_EQ(entries[0].name, item);
+        EXPECT_EQ(entries[0].category, "Developer");
+        EXPECT_EQ(entries[0].restore, "npm install");
+        EXPECT_LE(std::chrono::abs(entries[0].date - started), std::chrono::seconds(5));
+        EXPECT_EQ(entries[0].partial, c.told != Told::whole);
+        EXPECT_EQ(entries[0].unmeasured, c.told == Told::unknown);
+        EXPECT_EQ(entries[0].bytes, went);
+      }
+
+      std::filesystem::remove_all(item);
+      EXPECT_FALSE(History::record("Developer", "next", 1, std::nullopt));
+      entries = History::all();
+      ASSERT_EQ(entries.size(), recorded + 1);
+      if (recorded) {
+        EXPECT_EQ(entries[0].bytes, went) << "measured once, when it was folded in";
+      }
     }
-
-    std::filesystem::remove_all(item);
-    EXPECT_FALSE(History::record("Developer", "next", 1, std::nullopt));
-    entries = History::all();
-    ASSERT_EQ(entries.size(), recorded + 1);
-    if (recorded) {
-      EXPECT_EQ(entries[0].bytes, went) << "measured once, when it was folded in";
-    }
-  }
+  if (!skipped.empty()) GTEST_SKIP() << skipped;
 }
 
-// An opening written by an earlier build names its paths but not what they held: it is measured
-// at its paths as they are, as that build did.
+// Openings written by earlier builds still read. One that names its paths but not what they held
+// is measured at its paths as they are, as that build did; one whose identities hold no generation
+// (the build before generations were stored, on a volume without birth times) by the inode.
 TEST(History, AnEarlierBuildsOpeningIsMeasuredAtItsPaths) {
-  FixtureHome home;
-  const std::string item = home / "code/app/node_modules";
-  for (int d = 0; d < 4; ++d) testing::allocateFile(item + "/d" + std::to_string(d) + "/f", 4096);
-  const long long before = testing::duBytes(item);
-  std::filesystem::remove_all(item + "/d0");
-  const nlohmann::json opening = {{"opens", sampleId}, {"date", "2025-03-01T09:30:00Z"}, {"category", "Developer"},
-                                  {"name", item},      {"expected", before},           {"paths", {item}}};
-  testing::writeFile(History::path() + ".journal", "\n" + opening.dump() + "\n");
-  EXPECT_FALSE(History::compact());
-  const auto entries = History::all();
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_TRUE(entries[0].partial);
-  EXPECT_FALSE(entries[0].unmeasured);
-  EXPECT_EQ(entries[0].bytes, before - testing::duBytes(item));
+  for (const bool identified : {false, true}) {
+    SCOPED_TRACE(identified ? "identities without a generation" : "no identities");
+    FixtureHome home;
+    const std::string item = home / "code/app/node_modules";
+    for (int d = 0; d < 4; ++d) testing::allocateFile(item + "/d" + std::to_string(d) + "/f", 4096);
+    const long long before = testing::duBytes(item);
+    const auto listed = platform::HeldItem::reach(item).now;
+    ASSERT_TRUE(listed);
+    std::filesystem::remove_all(item + "/d0");
+    nlohmann::json opening = {{"opens", sampleId}, {"date", "2025-03-01T09:30:00Z"}, {"category", "Developer"},
+                              {"name", item},      {"expected", before},           {"paths", {item}}};
+    if (identified)
+      opening["identities"] = {{{"device", listed->device}, {"inode", listed->inode}, {"seconds", 1'700'000'000},
+                                {"nanoseconds", 0}, {"born", false}}};
+    testing::writeFile(History::path() + ".journal", "\n" + opening.dump() + "\n");
+    EXPECT_FALSE(History::compact());
+    const auto entries = History::all();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_TRUE(entries[0].partial);
+    EXPECT_FALSE(entries[0].unmeasured);
+    EXPECT_EQ(entries[0].bytes, before - testing::duBytes(item));
+  }
 }
 
 // Holds the start of a removal open: opens it, then waits at the starting line until it is
@@ -827,6 +901,37 @@ TEST(History, AFileOfAnyLengthShowsItsNewestRecords) {
   EXPECT_EQ(entries.back().name, "newest");
   for (const auto& entry : std::filesystem::directory_iterator(home / ".local/share/Orvane"))
     EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << "set aside as damaged";
+}
+
+// Entries let go for their size, before the count was reached, are said in the file, which earlier
+// builds pass over as a record they can't read: whoever reads it learns that older entries went
+// and the date of the newest of them, also after later writes let more go.
+TEST(History, WhatALongHistoryLetGoIsSaidInItsFile) {
+  FixtureHome home;
+  const std::string longName = "/home/me/" + std::string(4'000, 'n');
+  const TimePoint start = Clock::now() - std::chrono::hours(24 * 30);
+  const auto dateOf = [start](std::size_t i) { return start + std::chrono::minutes(i); };
+  nlohmann::json records = nlohmann::json::array();
+  for (std::size_t i = 0; i < 4'901; ++i)
+    records.push_back({{"id", platform::newUUID()}, {"date", platform::isoDate(dateOf(i))}, {"category", "Developer"},
+                       {"name", longName + std::to_string(i)}, {"bytes", 1}});
+  testing::writeFile(History::path(), records.dump());
+  History::Read read = History::read();
+  EXPECT_EQ(read.entries.size(), 4'901u);
+  EXPECT_FALSE(read.cut) << "nothing was let go yet";
+
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_FALSE(History::record("Developer", "newest", 1, std::nullopt));
+    read = History::read();
+    ASSERT_TRUE(read.cut);
+    ASSERT_LT(read.entries.size(), 4'901u);
+    const std::size_t firstKept = std::stoul(read.entries.front().name.substr(longName.size()));
+    ASSERT_TRUE(read.cutThrough);
+    EXPECT_EQ(platform::isoDate(*read.cutThrough), platform::isoDate(dateOf(firstKept - 1))) << round;
+    const auto file = nlohmann::json::parse(testing::readFile(History::path()));
+    EXPECT_EQ(file.front().value("dropped", false), true) << file.front().dump();
+    EXPECT_EQ(file.size(), read.entries.size() + 1);
+  }
 }
 
 TEST(History, ClearDeletesTheFileAndMayRunTwice) {

@@ -124,7 +124,8 @@ TEST(Landlock, AConfinedChildWritesOnlyBeneathItsFoldersAtEveryAbi) {
 // queue or semaphores, not the secret in the user's keyring. With the call filter every such call
 // fails with EACCES. Without it (no seccomp) the child has what its ABI scopes: TCP from ABI 4
 // (EACCES), abstract sockets from ABI 6 (EPERM), and path sockets and System V objects stay open to
-// it; the keyring's secret doesn't, since the child holds only a session keyring of its own.
+// it; the keyring's secret, asked for by its serial, doesn't, since the child holds only a session
+// keyring of its own, but a child that links the user's keyring into that one reads it.
 TEST(Landlock, AConfinedChildReadsAndReachesNothingOutsideItsFolders) {
   const int offered = kernelAbi();
   if (offered == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
@@ -137,7 +138,7 @@ TEST(Landlock, AConfinedChildReadsAndReachesNothingOutsideItsFolders) {
   } cases[] = {
       {"key", 1, refused},       {"documents", 1, refused}, {"bus", never, ""},       {"agent", never, ""},
       {"socketpair", never, ""}, {"tcp", 4, refused},       {"abstract", 6, scoped},  {"shm", never, ""},
-      {"msg", never, ""},        {"sem", never, ""},        {"keyring", 1, refused},
+      {"msg", never, ""},        {"sem", never, ""},        {"keyring", 1, refused},  {"linked keyring", never, ""},
   };
   std::vector<bool> filters = {false};
   if (platform::CallFilter::available()) filters.push_back(true);

@@ -155,6 +155,33 @@ TEST(StandardizePath, TidiesWithoutLeavingTheFolder) {
 // A word made for the user to paste reads back byte for byte in an interactive bash with history
 // expansion on, among files a glob or a brace would reach; one holding a byte that doesn't show
 // is written with escapes only, so nothing in the line runs or hides that the user can't see.
+// A path below the home shows from "~"; a sibling of the home that starts with its name does not.
+// The home folder itself stays in full in the tilde form and is "~" as a path on its own.
+TEST(TildeForm, ReplacesTheHomePrefixBelowTheHomeFolderOnly) {
+  const struct {
+    std::string path, home, tilde, display;
+  } cases[] = {
+      {"/home/ann/code/app", "/home/ann", "~/code/app", "~/code/app"},
+      {"/srv/code/app", "/home/ann", "/srv/code/app", "/srv/code/app"},
+      {"/home/ann2/app", "/home/ann", "/home/ann2/app", "/home/ann2/app"},
+      {"/home/ann", "/home/ann", "/home/ann", "~"},
+      {"/srv/app", "/", "/srv/app", "/srv/app"},
+      {"/srv/app", "", "/srv/app", "/srv/app"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(platform::tildeForm(c.path, c.home), c.tilde) << c.path;
+    EXPECT_EQ(platform::displayPath(c.path, c.home), c.display) << c.path;
+  }
+}
+
+TEST(LowerExtension, TheTextAfterTheLastDotUnlessItLeadsTheName) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"Tool.APP", "app"}, {"archive.tar.GZ", "gz"}, {"Makefile", ""}, {".bashrc", ""}, {".iso", ""},
+      {"notes.", ""},      {".config.json", "json"}, {"", ""},
+  };
+  for (const auto& [name, extension] : cases) EXPECT_EQ(platform::lowerExtension(name), extension) << name;
+}
+
 TEST(ShellWord, ReadsBackExactlyInAnInteractiveShell) {
   TempDir folder;
   for (const char* name : {"data1", "data2", "Documents", "x", "-x"}) writeFile(folder / name, "");
@@ -224,7 +251,7 @@ TEST(EnvironmentPaths, HomeAndXdgFoldersAreNormalised) {
     EXPECT_EQ(platform::dataHome(), plain + "/data");
     EXPECT_EQ(platform::cacheHome(), plain + "/.cache");
     EXPECT_TRUE(OrvSafety::canRemove(plain + "/code/app/node_modules"));
-    EXPECT_EQ(ProviderKit::tildeForm(plain + "/code/app", platform::homeDir()), "~/code/app");
+    EXPECT_EQ(platform::tildeForm(plain + "/code/app", platform::homeDir()), "~/code/app");
   }
   ScopedEnv relative("HOME", "relative/home");
   EXPECT_EQ(platform::homeDir().front(), '/') << "a relative HOME falls back to the password database";

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 
+#include "core/DiskScanner.h"
 #include "core/Road.h"
 #include "core/Safety.h"
 #include "fixtures/Fixtures.h"
@@ -326,6 +327,22 @@ TEST_F(ProjectsLoad, EveryMessageNamesTheProject) {
   EXPECT_EQ(Road::aftermath(done),
             "api/node_modules was already gone. web/node_modules was left alone: what its name holds now isn't what was listed.");
   EXPECT_TRUE(testing::exists(web + "/node_modules/new/index.js"));
+}
+
+// What a project's folder holds is taken before it is measured: a folder another program puts in
+// its place right after the measure stays when the item is removed.
+TEST_F(ProjectsLoad, WhatTookAnArtifactsPlaceOnceItWasMeasuredStays) {
+  const std::string modules = project("shop", 0) + "/node_modules";
+  testing::ScopedSeams seams(DiskScanner::setMeasureSeams, {.afterMeasuring = [&](const std::string& measured) {
+    if (measured != modules || testing::exists(modules + ".measured")) return;
+    std::filesystem::rename(modules, modules + ".measured");
+    testing::writeFile(modules + "/another program's", "kept");
+  }});
+  auto result = Projects::load();
+  ASSERT_EQ(result.groups.size(), 1u);
+  ASSERT_EQ(result.groups[0]->items().size(), 1u);
+  EXPECT_TRUE(result.groups[0]->items()[0].action.perform().has_value());
+  EXPECT_EQ(testing::readFile(modules + "/another program's"), "kept");
 }
 
 TEST_F(ProjectsLoad, UntouchedProjectsAreBadgedAndPreselected) {

@@ -136,20 +136,5 @@ TEST(ProviderKitByTotal, LargestTotalFirstAndStableForTies) {
   EXPECT_EQ(ids, (std::vector<std::string>{"big", "tie1", "tie2", "small"}));
 }
 
-TEST(ProviderKitDisplayPath, ReplacesTheHomePrefix) {
-  EXPECT_EQ(ProviderKit::displayPath("/home/ann/code/app", "/home/ann"), "~/code/app");
-  EXPECT_EQ(ProviderKit::displayPath("/srv/code/app", "/home/ann"), "/srv/code/app");
-  EXPECT_EQ(ProviderKit::displayPath("/home/ann2/app", "/home/ann"), "/home/ann2/app");
-  EXPECT_EQ(ProviderKit::displayPath("/home/ann", "/home/ann"), "~");
-}
-
-// The tilde form is the display path except for the home folder itself, which stays in full.
-TEST(ProviderKitTildeForm, ReplacesTheHomePrefixBelowTheHomeFolderOnly) {
-  EXPECT_EQ(ProviderKit::tildeForm("/home/ann/.cache/hub", "/home/ann"), "~/.cache/hub");
-  EXPECT_EQ(ProviderKit::tildeForm("/home/ann", "/home/ann"), "/home/ann");
-  EXPECT_EQ(ProviderKit::tildeForm("/home/ann2/app", "/home/ann"), "/home/ann2/app");
-  EXPECT_EQ(ProviderKit::tildeForm("/srv/app", "/"), "/srv/app");
-}
-
 }  // namespace
 }  // namespace orvane

@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -11,10 +12,12 @@
 
 #include "core/Road.h"
 #include "core/Safety.h"
+#include "fixtures/Exchanger.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ScopedMount.h"
 #include "platform/Delete.h"
 #include "platform/Held.h"
+#include "platform/Rename.h"
 #include "unguarded/RemoveTree.h"
 
 namespace orvane {
@@ -26,7 +29,7 @@ namespace fs = std::filesystem;
 // A delete as the command line's safe clean makes it: its own guard, then the road's delete; true
 // when the item went whole.
 bool remove(const std::string& path) {
-  return Road::removeTree(Road::listing(path), OrvSafety::deepInHome(path), "refused").state == Road::Outcome::State::whole;
+  return Road::removeTree(Road::listing(path), OrvSafety::deepInHome(path)).state == Road::Outcome::State::whole;
 }
 
 struct GuardCase {
@@ -92,7 +95,7 @@ TEST(Remove, PathThroughLinkedComponentIsNotFollowed) {
 
   EXPECT_FALSE(remove(home / "p/link/x"));
   EXPECT_EQ(readFile(outside / "x/precious"), "data");
-  EXPECT_NE(platform::removeTree(home / "p/link/x").error, 0);
+  EXPECT_NE(platform::removeTree(platform::DeleteKey(), home / "p/link/x").error, 0);
   EXPECT_EQ(readFile(outside / "x/precious"), "data");
 }
 
@@ -134,12 +137,12 @@ TEST(Remove, DeepTreeIsDeletedWithBoundedDescriptors) {
 TEST(Remove, RejectsPathsThatAreNotPlain) {
   TempDir base;
   writeFile(base / "a/file", "x");
-  EXPECT_EQ(platform::removeTree("/").error, EINVAL);
-  EXPECT_EQ(platform::removeTree(base / "a/../a").error, EINVAL);
-  EXPECT_EQ(platform::removeTree(base / "a/./file").error, EINVAL);
-  EXPECT_EQ(platform::removeTree("relative/a").error, EINVAL);
-  EXPECT_EQ(platform::removeTree(base / "missing").error, ENOENT);
-  EXPECT_EQ(platform::removeTree(base / "missing/below").error, ENOENT);
+  EXPECT_EQ(platform::removeTree(platform::DeleteKey(), "/").error, EINVAL);
+  EXPECT_EQ(platform::removeTree(platform::DeleteKey(), base / "a/../a").error, EINVAL);
+  EXPECT_EQ(platform::removeTree(platform::DeleteKey(), base / "a/./file").error, EINVAL);
+  EXPECT_EQ(platform::removeTree(platform::DeleteKey(), "relative/a").error, EINVAL);
+  EXPECT_EQ(platform::removeTree(platform::DeleteKey(), base / "missing").error, ENOENT);
+  EXPECT_EQ(platform::removeTree(platform::DeleteKey(), base / "missing/below").error, ENOENT);
   EXPECT_TRUE(exists(base / "a/file"));
 }
 
@@ -171,8 +174,8 @@ TEST(Remove, NeverEntersAnotherMount) {
     if (!mount.available()) GTEST_SKIP() << mount.why();
     if (!c.bind) writeFile(at + "/precious", "data");
 
-    ASSERT_TRUE(OrvSafety::deepInHome(item).has_value());
-    const auto removal = platform::removeTree(item);
+    ASSERT_TRUE(OrvSafety::deepInHome(item).accepted);
+    const auto removal = platform::removeTree(platform::DeleteKey(), item);
     EXPECT_EQ(removal.error, EXDEV);
     EXPECT_EQ(removal.failedPath, at);
     EXPECT_EQ(readFile(at + "/precious"), "data");
@@ -199,7 +202,7 @@ TEST(Remove, CountsWhatLeftTheDisk) {
   ASSERT_EQ(::mkfifo((item + "/pipe").c_str(), 0600), 0);
   long long expected = duBytes(item) - allocated(home / "p/outside-blob");
 
-  auto removal = platform::removeTree(item);
+  auto removal = platform::removeTree(platform::DeleteKey(), item);
   EXPECT_TRUE(removal.complete()) << removal.failedPath;
   EXPECT_EQ(removal.freed, expected);
   EXPECT_EQ(removal.removed, 30 * 2 + 2 /* deps, debug */ + 1 + 1 + 1 + 1 + 1 + 1 /* the item */);
@@ -218,7 +221,7 @@ TEST(Remove, GoesOnPastWhatResistsAndCountsWhatWent) {
     GTEST_SKIP() << "chattr +i not supported here";
   long long before = duBytes(item);
 
-  auto removal = platform::removeTree(item);
+  auto removal = platform::removeTree(platform::DeleteKey(), item);
   EXPECT_EQ(removal.error, EPERM);
   EXPECT_EQ(removal.failedPath, item + "/pkg7/stuck.node");
   EXPECT_TRUE(removal.partial());
@@ -243,12 +246,123 @@ TEST(Remove, AProtectedItemIsComparedAgainOnceItsFlagsAreCleared) {
   platform::setDeleteSeams({.afterClearingProtection = [&] {
     ASSERT_EQ(::renameat2(AT_FDCWD, item.c_str(), AT_FDCWD, settings.c_str(), RENAME_EXCHANGE), 0) << std::strerror(errno);
   }});
-  const platform::Removal removal = platform::removeTree(trash, "old.bin", {.clearProtection = true, .listed = listed});
+  const platform::Removal removal = platform::removeTree(platform::DeleteKey(), trash, "old.bin", {.clearProtection = true, .listed = listed});
   platform::setDeleteSeams({});
   EXPECT_TRUE(removal.changed);
   EXPECT_EQ(removal.removed, 0u);
   EXPECT_EQ(readFile(item), "settings") << "the user's settings, swapped in, stay";
   EXPECT_EQ(readFile(settings), "old");
+}
+
+// The names a folder holds, sorted.
+std::vector<std::string> namesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// A listed file goes by a name of Orvane's own and leaves none behind: counted as it went, with
+// renameat2's flags and on a file system without them.
+TEST(Remove, AListedFileGoesWholeAndLeavesNoNameOfOrvanes) {
+  for (const bool withoutFlags : {false, true}) {
+    SCOPED_TRACE(withoutFlags ? "without renameat2's flags" : "with renameat2's flags");
+    FixtureHome home;
+    const std::string folder = home / "p/cache";
+    allocateFile(folder + "/blob.bin", 65536);
+    writeFile(folder + "/other", "stays");
+    const long long bytes = allocated(folder + "/blob.bin");
+    const platform::HeldItem listed = platform::HeldItem::reach(folder + "/blob.bin");
+    ScopedSeams scoped(platform::setMoveSeams, {.withoutRenameFlags = withoutFlags});
+    const platform::Removal removal = platform::removeTree(platform::DeleteKey(), listed, {.listed = listed.now});
+    EXPECT_TRUE(removal.complete()) << removal.reason(listed.path());
+    EXPECT_EQ(removal.freed, bytes);
+    EXPECT_EQ(removal.removed, 1);
+    EXPECT_EQ(namesIn(folder), std::vector<std::string>{"other"});
+  }
+}
+
+struct SwapCase {
+  const char* name;
+  bool link;             // the listed item is a link, else a file
+  bool withoutFlags;     // a file system without renameat2's flags
+  bool takenAgain;       // a third file takes the name once the move has left it
+};
+
+// The user's file is swapped into a listed item's name right after the item was compared (an
+// exchange, as a save by rename makes): the move to Orvane's own name takes the user's file, finds
+// it isn't the item, and puts it back under its name, or beside it where that name was taken
+// again, saying where. Nothing is removed, and no name of Orvane's own is left.
+TEST(Remove, AFileSwappedInAfterTheComparisonGoesBackToItsName) {
+  const SwapCase cases[] = {
+      {"a file", false, false, false},
+      {"a link", true, false, false},
+      {"a file, its name taken again", false, false, true},
+      {"a file without renameat2's flags", false, true, false},
+      {"a link without renameat2's flags, its name taken again", true, true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    FixtureHome home;
+    const std::string folder = home / "p/cache";
+    if (c.link) {
+      makeDirs(folder);
+      fs::create_symlink("/nowhere", folder + "/leftover.bin");
+    } else {
+      writeFile(folder + "/leftover.bin", "leftover");
+    }
+    writeFile(folder + "/notes.db", "the user's notes");
+    const platform::HeldItem listed = platform::HeldItem::reach(folder + "/leftover.bin");
+    ASSERT_TRUE(listed.now);
+    platform::MoveSeams seams{.withoutRenameFlags = c.withoutFlags};
+    seams.afterComparing = [&] {
+      ASSERT_EQ(::renameat2(listed.parent.fd(), "leftover.bin", listed.parent.fd(), "notes.db", RENAME_EXCHANGE), 0)
+          << std::strerror(errno);
+    };
+    if (c.takenAgain) seams.afterMoving = [&] { writeFile(folder + "/leftover.bin", "a newcomer"); };
+    ScopedSeams scoped(platform::setMoveSeams, seams);
+    const platform::Removal removal = platform::removeTree(platform::DeleteKey(), listed, {.listed = listed.now});
+    EXPECT_TRUE(removal.changed);
+    EXPECT_EQ(removal.removed, 0);
+    const std::string kept = folder + "/leftover.bin.orvane-kept-1";
+    EXPECT_EQ(readFile(c.takenAgain ? kept : folder + "/leftover.bin"), "the user's notes");
+    EXPECT_EQ(removal.setAside, c.takenAgain ? std::optional(kept) : std::nullopt);
+    if (c.takenAgain) {
+      EXPECT_EQ(readFile(folder + "/leftover.bin"), "a newcomer");
+    }
+    EXPECT_EQ(c.link ? fs::read_symlink(folder + "/notes.db").string() : readFile(folder + "/notes.db"),
+              c.link ? "/nowhere" : "leftover")
+        << "the listed item, swapped out of its name, stays";
+    const std::vector<std::string> names =
+        c.takenAgain ? std::vector<std::string>{"leftover.bin", "leftover.bin.orvane-kept-1", "notes.db"}
+                     : std::vector<std::string>{"leftover.bin", "notes.db"};
+    EXPECT_EQ(namesIn(folder), names);
+  }
+}
+
+// Another program exchanges a listed file's name with the user's own file as fast as it can
+// while the file is deleted. Whichever moment the exchange lands, the user's file is in the folder
+// when the delete is over, and nothing but the listed file ever goes.
+TEST(Remove, AnExchangeInATightLoopNeverLosesTheFileSwappedIn) {
+  const int rounds = 200;
+  int lost = 0;
+  for (int round = 0; round < rounds; ++round) {
+    FixtureHome home;
+    const std::string folder = home / "p/cache";
+    writeFile(folder + "/leftover.bin", "leftover");
+    writeFile(folder + "/notes.db", "the user's notes");
+    const platform::HeldItem listed = platform::HeldItem::reach(folder + "/leftover.bin");
+    ASSERT_TRUE(listed.now);
+    const platform::Removal removal = [&] {
+      const Exchanger exchanger(folder + "/leftover.bin", folder + "/notes.db");
+      return platform::removeTree(platform::DeleteKey(), listed, {.listed = listed.now});
+    }();
+    const int notes = filesHolding(folder, "the user's notes"), leftovers = filesHolding(folder, "leftover");
+    lost += notes != 1;
+    EXPECT_LE(leftovers, 1) << "round " << round;
+    EXPECT_EQ(leftovers == 0, removal.complete() && !removal.changed) << "round " << round;
+  }
+  EXPECT_EQ(lost, 0) << "of " << rounds << " rounds";
 }
 
 // Two cleaners on the same tree at once: every block is counted by the one delete that removed
@@ -264,8 +378,8 @@ TEST(Remove, TwoDeletesAtOnceEachCountOnlyWhatTheyRemoved) {
     long long before = duBytes(item);
 
     platform::Removal other;
-    std::thread second([&] { other = platform::removeTree(item); });
-    platform::Removal first = platform::removeTree(item);
+    std::thread second([&] { other = platform::removeTree(platform::DeleteKey(), item); });
+    platform::Removal first = platform::removeTree(platform::DeleteKey(), item);
     second.join();
     EXPECT_FALSE(exists(item));
     EXPECT_EQ(first.freed + other.freed, before);

@@ -2,7 +2,9 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 
 #include "core/CleanupList.h"
 #include "core/DiskScanner.h"
@@ -86,12 +88,12 @@ TEST(JunkFinders, EntriesOfAFolderSkipOnlyDSStore) {
 
 // An AppImage is the program itself, not what installed it. Only a file is an installer: a folder
 // that carries an installer's extension holds the user's own files, and a link would go while
-// what it names stays.
+// what it names stays. A hidden file's name (.iso) carries no extension.
 TEST(JunkFinders, InstallersAreFilesByExtension) {
   JunkHome t;
   for (const char* file : {"Setup.DMG", "tool.pkg", "Xcode.xip", "disc.iso", "notes.txt", "archive.tar.gz", "dmg",
                            ".DS_Store", "tool_1.0_amd64.deb", "tool-1.0.x86_64.rpm", "Tool.AppImage",
-                           "tool.appimage", "app.flatpakref", "tool_1.snap", "deb", "driver-550.run"})
+                           "tool.appimage", "app.flatpakref", "tool_1.snap", "deb", "driver-550.run", ".iso"})
     writeFile(t.home / "Downloads/" + file, "x");
   writeFile(t.home / "Downloads/thesis.run/chapter1.tex", "\\chapter{One}\n");
   makeDirs(t.home / "Downloads/photos-2019.iso");
@@ -474,6 +476,38 @@ TEST(SmartClean, GroupsItemsAndTheirFields) {
 
   EXPECT_FALSE(findGroup(result, "installers")->items()[0].selected);
   EXPECT_EQ(findGroup(result, "trash")->items()[0].restoreHint, "Deleted from the Trash for good");
+}
+
+// A list that measures what it found takes what each path holds before it measures it: a folder
+// another program puts in an item's place right after the measure is no item of the list, and
+// stays when the item is removed, whichever way the list removes it.
+TEST(SmartClean, WhatTookAnItemsPlaceOnceItWasMeasuredStays) {
+  const struct {
+    const char* what;
+    std::string relative;
+    std::function<std::vector<OrvItem>()> list;
+  } cases[] = {
+      {"a cache", "Library/Caches/big", [] { return findGroup(SmartClean::load(), "caches")->items(); }},
+      {"an item of the Trash", ".local/share/Trash/files/trashed", [] { return findGroup(SmartClean::load(), "trash")->items(); }},
+      {"a rule's cache", "Library/Caches/big", [] { return Rules::smartClean(); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    JunkHome t;
+    const std::string path = t.home / c.relative;
+    allocateFile(path + "/blob", 65536);
+    ScopedSeams seams(DiskScanner::setMeasureSeams, {.afterMeasuring = [&](const std::string& measured) {
+      if (measured != path || exists(path + ".measured")) return;
+      fs::rename(path, path + ".measured");
+      writeFile(path + "/another program's", "kept");
+    }});
+    std::optional<OrvItem> item;
+    for (const auto& listed : c.list())
+      if (listed.id == path) item = listed;
+    ASSERT_TRUE(item);
+    EXPECT_TRUE(item->action.perform().has_value());
+    EXPECT_EQ(readFile(path + "/another program's"), "kept");
+  }
 }
 
 // What Smart Clean deletes is recorded as the user knew it: its own items under "Smart Clean" with a

@@ -345,44 +345,65 @@ TEST(TrashRemoval, LeavesRecordsBehindALinkedInfoFolder) {
   EXPECT_TRUE(exists(top + "/decoy/orphan.trashinfo"));
 }
 
+namespace {
+
+// The delete of an item of the Trash as the Trash screen and Smart Clean do it, its folder's entries
+// side by side (`split`) or as one tree, taking what is at `path` now as what was listed.
+Road::Outcome emptied(const std::string& path, bool split) {
+  const platform::HeldItem held = platform::HeldItem::reach(path);
+  return TrashRemoval::removeHeld(path, held, held.now, TrashFolders::dirs(), split);
+}
+
+}  // namespace
+
+// A link in the Trash goes as itself, inside a trashed folder and as a trashed item, whichever way
+// the folder is deleted; nothing outside a Trash folder goes at all.
 TEST(TrashRemoval, RemovesALinkNeverWhatItPointsTo) {
-  TrashHome t;
-  TempDir outside;
-  writeFile(outside / "keep/precious", "data");
-  makeDirs(t.files() + "/folder");
-  std::filesystem::create_directory_symlink(outside / "keep", t.files() + "/folder/link");
-  std::filesystem::create_directory_symlink(outside / "keep", t.files() + "/toplink");
-  for (const auto& removal : TrashRemoval::removeAll({t.files() + "/folder", t.files() + "/toplink"}))
-    EXPECT_TRUE(removal.complete()) << removal.failedPath;
-  EXPECT_FALSE(exists(t.files() + "/folder"));
-  EXPECT_FALSE(exists(t.files() + "/toplink"));
-  EXPECT_EQ(readFile(outside / "keep/precious"), "data");
-  EXPECT_FALSE(TrashRemoval::remove(outside / "keep/precious")) << "not inside a Trash folder";
-  EXPECT_TRUE(exists(outside / "keep/precious"));
+  for (const bool split : {false, true}) {
+    SCOPED_TRACE(split ? "split into units" : "as one tree");
+    TrashHome t;
+    TempDir outside;
+    writeFile(outside / "keep/precious", "data");
+    makeDirs(t.files() + "/folder");
+    std::filesystem::create_directory_symlink(outside / "keep", t.files() + "/folder/link");
+    std::filesystem::create_directory_symlink(outside / "keep", t.files() + "/toplink");
+    for (const auto& item : {t.files() + "/folder", t.files() + "/toplink"}) {
+      const Road::Outcome outcome = emptied(item, split);
+      EXPECT_EQ(outcome.state, Road::Outcome::State::whole) << outcome.failure;
+      EXPECT_FALSE(exists(item));
+    }
+    EXPECT_EQ(readFile(outside / "keep/precious"), "data");
+    EXPECT_EQ(emptied(outside / "keep/precious", split).why, Road::Outcome::Why::refused) << "not inside a Trash folder";
+    EXPECT_TRUE(exists(outside / "keep/precious"));
+  }
 }
 
 // Protection flags are cleared only on what lies inside the item: a folder, a file with a single
 // link. A hard link in the Trash to a protected file elsewhere leaves that file and its flag alone.
 TEST(TrashRemoval, ClearsProtectionOnlyInsideTheItem) {
-  TrashHome t;
-  std::string item = t.files() + "/folder";
-  writeFile(item + "/own", "own");
-  writeFile(item + "/sealed/file", "f");
-  writeFile(t.home / "Documents/precious", "data");
-  std::filesystem::create_hard_link(t.home / "Documents/precious", item + "/linked");
-  for (const auto& [flag, path] : {std::pair<std::string, std::string>{"+i", item + "/own"},
-                                   {"+a", item + "/sealed"},
-                                   {"+i", t.home / "Documents/precious"}})
-    if (std::system(("chattr " + flag + " '" + path + "' 2>/dev/null").c_str()) != 0)
-      GTEST_SKIP() << "chattr " << flag << " not supported here";
+  for (const bool split : {false, true}) {
+    SCOPED_TRACE(split ? "split into units" : "as one tree");
+    TrashHome t;
+    std::string item = t.files() + "/folder";
+    writeFile(item + "/own", "own");
+    writeFile(item + "/sealed/file", "f");
+    writeFile(t.home / "Documents/precious", "data");
+    std::filesystem::create_hard_link(t.home / "Documents/precious", item + "/linked");
+    for (const auto& [flag, path] : {std::pair<std::string, std::string>{"+i", item + "/own"},
+                                     {"+a", item + "/sealed"},
+                                     {"+i", t.home / "Documents/precious"}})
+      if (std::system(("chattr " + flag + " '" + path + "' 2>/dev/null").c_str()) != 0)
+        GTEST_SKIP() << "chattr " << flag << " not supported here";
 
-  EXPECT_FALSE(TrashRemoval::remove(item));
-  EXPECT_FALSE(exists(item + "/own"));
-  EXPECT_FALSE(exists(item + "/sealed"));
-  EXPECT_TRUE(exists(item + "/linked"));
-  EXPECT_EQ(readFile(t.home / "Documents/precious"), "data");
-  std::string flags = sh("lsattr -d '" + (t.home / "Documents/precious") + "'");
-  EXPECT_NE(flags.substr(0, flags.find(' ')).find('i'), std::string::npos) << flags;
+    EXPECT_EQ(emptied(item, split).state, Road::Outcome::State::left);
+    EXPECT_FALSE(exists(item + "/own"));
+    EXPECT_FALSE(exists(item + "/sealed"));
+    EXPECT_TRUE(exists(item + "/linked"));
+    EXPECT_EQ(readFile(t.home / "Documents/precious"), "data");
+    std::string flags = sh("lsattr -d '" + (t.home / "Documents/precious") + "'");
+    EXPECT_NE(flags.substr(0, flags.find(' ')).find('i'), std::string::npos) << flags;
+    sh("chattr -i '" + (t.home / "Documents/precious") + "' 2>/dev/null");
+  }
 }
 
 // The home Trash is used only when it and its files and info folders are real folders of the
@@ -402,7 +423,7 @@ TEST(TrashFolders, HomeTrashWithALinkInItIsNotUsed) {
     EXPECT_TRUE(TrashFolders::dirs().empty());
     EXPECT_FALSE(TrashFolders::isInTrash(root + "/files/letter.txt"));
     EXPECT_FALSE(TrashFolders::isInTrash(item));
-    EXPECT_FALSE(TrashRemoval::remove(root + "/files/letter.txt"));
+    EXPECT_EQ(emptied(root + "/files/letter.txt", true).state, Road::Outcome::State::left);
     TrashFolders::forgetRecord(root + "/files/letter.txt");
     auto listing = TrashListing::read();
     EXPECT_TRUE(listing.homeDenied);

@@ -8,7 +8,6 @@
 #include "app/Support.h"
 #include "app/Updater.h"
 #include "platform/Paths.h"
-#include "providers/developer/ProviderKit.h"
 #include "ui/Symbols.h"
 #include "ui/design/Colors.h"
 #include "ui/design/Fonts.h"
@@ -24,8 +23,8 @@ namespace {
 // Where Orvane keeps what it knows, as the user's home folder shows it (nothing is created here).
 std::string ownFolders() {
   const std::string home = platform::homeDir();
-  return ProviderKit::tildeForm(platform::joinPath(platform::dataHome(), "Orvane"), home) + " and " +
-         ProviderKit::tildeForm(platform::joinPath(platform::configHome(), "Orvane"), home);
+  return platform::tildeForm(platform::joinPath(platform::dataHome(), "Orvane"), home) + " and " +
+         platform::tildeForm(platform::joinPath(platform::configHome(), "Orvane"), home);
 }
 
 QWidget* titleRow(QWidget* parent) {

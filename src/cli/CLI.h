@@ -86,13 +86,15 @@ void emitWithList(const nlohmann::json& object, const std::string& key, std::siz
                   const std::function<nlohmann::json(std::size_t)>& element);
 // Aligned columns; every cell escaped (escapeControl) so names from disk can't drive the terminal
 // or break a row. A cell that is a name found on disk comes spelt (escapeName), which that leaves
-// as it is.
+// as it is. Where `under` gives a line for a row, it is printed beneath the row, escaped the same,
+// starting where the row's last column starts.
+using UnderRow = std::function<std::optional<std::string>(std::size_t)>;
 void table(const std::vector<std::vector<std::string>>& rows, const std::vector<Align>& align,
-           const std::string& indent = "");
+           const std::string& indent = "", const UnderRow& under = {});
 // The same for `count` rows that `row` makes when asked, each twice (to measure, then to print):
 // a long table is never held whole.
 void table(std::size_t count, const std::function<std::vector<std::string>(std::size_t)>& row,
-           const std::vector<Align>& align, const std::string& indent = "");
+           const std::vector<Align>& align, const std::string& indent = "", const UnderRow& under = {});
 // Runs work on the calling thread with a spinner on standard error (only on a terminal, never
 // when quiet). `statusText` is called on the spinner thread.
 void busy(const std::string& label, bool quiet, std::function<std::string()> statusText,

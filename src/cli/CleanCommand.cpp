@@ -104,7 +104,7 @@ void report(const Road::Result& result, const Args& args) {
 // app rebuilds, so nothing but the home folder's depths, never a project root; and only what the
 // listing found at its path, never what an application saved there since.
 Road::Outcome removeJunk(const Road::Listed& item) {
-  return Road::removeTree(item, OrvSafety::deepInHome(item.path), "refused: not at least two levels below the home folder");
+  return Road::removeTree(item, OrvSafety::deepInHome(item.path));
 }
 
 // The items go on the removal road: the bytes are those the deletes counted as they went, so an

@@ -4,6 +4,8 @@
 #include "core/Demo.h"
 #include "core/History.h"
 #include "core/HistoryTally.h"
+#include "core/HistoryTrace.h"
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "demo/DemoData.h"
 
@@ -11,8 +13,20 @@ namespace orvane::CLI {
 
 namespace {
 
-// A put back entry and a move to the Trash still there say so, as the History screen's rows do
-// (with the path it went back to where its own name was taken); neither counts as freed.
+// What became of a move to the Trash, for the JSON.
+const char* whereaboutsWord(History::Whereabouts whereabouts) {
+  switch (whereabouts) {
+    case History::Whereabouts::inTrash: return "inTrash";
+    case History::Whereabouts::emptied: return "emptied";
+    case History::Whereabouts::putBack: return "putBack";
+    case History::Whereabouts::gone: return "noLongerInTrash";
+    case History::Whereabouts::partly: return "partlyInTrash";
+  }
+  return "inTrash";
+}
+
+// A put back entry and a move to the Trash say so, as the History screen's rows do (with the path it
+// went back to where its own name was taken, and where a move's item is now); neither counts as freed.
 nlohmann::json entryJSON(const HistoryEntry& entry, const std::vector<std::string>& deletable) {
   nlohmann::json object = {
       {"date", iso(entry.date)}, {"category", entry.category}, {"name", entry.name}, {"bytes", entry.bytes}};
@@ -22,7 +36,10 @@ nlohmann::json entryJSON(const HistoryEntry& entry, const std::vector<std::strin
   const History::Kind kind = History::kindOf(entry, deletable);
   if (kind == History::Kind::putBack) object["putBack"] = true;
   if (entry.putBackAs) object["putBackAs"] = *entry.putBackAs;
-  if (kind == History::Kind::movedToTrash) object["movedToTrash"] = true;
+  if (kind == History::Kind::movedToTrash) {
+    object["movedToTrash"] = true;
+    object["whereabouts"] = whereaboutsWord(History::whereabouts(entry));
+  }
   return object;
 }
 
@@ -34,23 +51,28 @@ std::string sizeCell(const HistoryEntry& entry) {
   return byteFormatter(entry.bytes) + (entry.partial && entry.bytes > 0 ? " (partly)" : "");
 }
 
-// A history as long as it gets has let its oldest entries go, and says what its sums cover.
-std::string totalsText(const History::Tally& sums, std::size_t count) {
-  const std::string covered = History::full(count) ? "in the newest " + std::to_string(History::limit) + " entries" : "in total";
+// A history that let its oldest entries go says what its sums cover.
+std::string totalsText(const History::Tally& sums, const History::Read& history) {
+  const std::string covered =
+      history.cut ? "in the newest " + counted(static_cast<long long>(history.entries.size()), "entry", "entries") : "in total";
   std::string text = byteFormatter(sums.freed) + " freed " + covered;
   if (sums.movedToTrash != 0) text += " · " + byteFormatter(sums.movedToTrash) + " moved to the Trash";
-  if (sums.partial != 0) text += " · " + std::to_string(sums.partial) + " partly removed";
-  if (sums.unmeasured != 0) text += " · " + std::to_string(sums.unmeasured) + " of unknown size";
+  if (sums.partial != 0) text += " · " + grouped(sums.partial) + " partly removed";
+  if (sums.unmeasured != 0) text += " · " + grouped(sums.unmeasured) + " of unknown size";
   return text + ".";
 }
 
-void printEntries(const std::vector<HistoryEntry>& shown, std::size_t count, const History::Tally& sums) {
+// Each entry's row, and under it, in the item's column, how to get it back.
+void printEntries(const std::vector<HistoryEntry>& shown, const History::Read& history, const History::Tally& sums) {
   std::vector<std::vector<std::string>> rows = {{"DATE", "CATEGORY", "SIZE", "ITEM"}};
-  for (const auto& entry : shown)
+  for (const auto& entry : shown) {
     rows.push_back({tableDate(entry.date), entry.category, sizeCell(entry), escapeName(tilde(entry.name))});
+    if (const std::string hint = History::hint(entry); !hint.empty()) rows.push_back({"", "", "", hint});
+  }
   table(rows, {Align::left, Align::left, Align::right, Align::left});
-  printLine("\nShowing " + std::to_string(shown.size()) + " of " + std::to_string(count) + " " +
-            (count == 1 ? "entry" : "entries") + " · " + totalsText(sums, count));
+  const std::size_t count = history.entries.size();
+  printLine("\nShowing " + grouped(static_cast<long long>(shown.size())) + " of " +
+            counted(static_cast<long long>(count), "entry", "entries") + " · " + totalsText(sums, history));
 }
 
 }  // namespace
@@ -62,7 +84,8 @@ int history(const Args& args) {
   // The history is shown as it reads whether or not that could be written.
   (void)History::compact();
   // Demonstration runs show the sample history and leave the real file alone.
-  auto entries = Demo::on() ? DemoData::history() : History::all();
+  History::Read history = Demo::on() ? History::Read{.entries = DemoData::history()} : History::listing();
+  std::vector<HistoryEntry>& entries = history.entries;
   std::stable_sort(entries.begin(), entries.end(),
                    [](const HistoryEntry& a, const HistoryEntry& b) { return a.date > b.date; });
   const History::Tally sums = History::tally(entries);
@@ -72,14 +95,16 @@ int history(const Args& args) {
     nlohmann::json list = nlohmann::json::array();
     const std::vector<std::string> deletable = History::deletableBases();
     for (const auto& entry : shown) list.push_back(entryJSON(entry, deletable));
-    emit({{"count", entries.size()},
-          {"totalBytes", sums.freed},
-          {"movedToTrashBytes", sums.movedToTrash},
-          {"entries", list}});
+    nlohmann::json object = {{"count", entries.size()},
+                             {"totalBytes", sums.freed},
+                             {"movedToTrashBytes", sums.movedToTrash},
+                             {"entries", list}};
+    if (history.cut) object["olderDropped"] = true;
+    emit(object);
   } else if (shown.empty()) {
     printLine("Nothing cleaned yet.");
   } else {
-    printEntries(shown, entries.size(), sums);
+    printEntries(shown, history, sums);
   }
   return 0;
 }

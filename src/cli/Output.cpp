@@ -204,13 +204,13 @@ void addUnwritten(nlohmann::json& result, const std::optional<Failure>& unwritte
 }
 
 void table(const std::vector<std::vector<std::string>>& rows, const std::vector<Align>& align,
-           const std::string& indent) {
-  table(rows.size(), [&rows](std::size_t index) { return rows[index]; }, align, indent);
+           const std::string& indent, const UnderRow& under) {
+  table(rows.size(), [&rows](std::size_t index) { return rows[index]; }, align, indent, under);
 }
 
 // Each row is made twice, once to measure and once to print, so no row is kept between the two.
 void table(std::size_t count, const std::function<std::vector<std::string>(std::size_t)>& row,
-           const std::vector<Align>& align, const std::string& indent) {
+           const std::vector<Align>& align, const std::string& indent, const UnderRow& under) {
   std::vector<std::size_t> widths;
   for (std::size_t index = 0; index < count; ++index) {
     const std::vector<std::string> cells = row(index);
@@ -223,12 +223,17 @@ void table(std::size_t count, const std::function<std::vector<std::string>(std::
     std::vector<std::string> cells = row(index);
     for (auto& cell : cells) cell = escapeControl(cell);
     printLine(tableLine(cells, widths, align, indent));
+    if (const auto line = under ? under(index) : std::nullopt) {
+      std::size_t column = displayWidth(indent);
+      for (std::size_t before = 0; before + 1 < cells.size(); ++before) column += widths[before] + 2;
+      printLine(std::string(column, ' ') + escapeControl(*line));
+    }
   }
 }
 
 std::string plural(long long count, const std::string& word) { return counted(count, word, word + "s"); }
 
-std::string tilde(const std::string& path) { return homeForm(path, homeFolder()); }
+std::string tilde(const std::string& path) { return platform::displayPath(path, homeFolder()); }
 
 void printRootLinks(const std::vector<std::optional<platform::TrustedRoot>>& roots) {
   std::vector<platform::TrustedRoot> known;

@@ -91,7 +91,9 @@ void printGroup(const Listed& pair) {
     if (!item.badges.empty()) name += "  " + badgeText(item.badges);
     rows.push_back({item.selected ? "[x]" : "[ ]", sizeCell(item.freeable), sizeCell(item.size), name});
   }
-  table(rows, {Align::left, Align::right, Align::right, Align::left}, "  ");
+  // Why an item's work doesn't run, on a line of its own under its row.
+  table(rows, {Align::left, Align::right, Align::right, Align::left}, "  ",
+        [&pair](std::size_t index) { return pair.items[index].note; });
   printLine("");
 }
 
@@ -305,6 +307,7 @@ nlohmann::json itemJSON(const OrvItem& item) {
   if (item.size) object["size"] = *item.size;
   if (item.freeable) object["freeable"] = *item.freeable;
   if (item.warning) object["warning"] = *item.warning;
+  if (item.note) object["note"] = *item.note;
   if (item.restoreHint) object["restoreHint"] = *item.restoreHint;
   if (item.revealPath) object["path"] = *item.revealPath;
   return object;

@@ -53,22 +53,24 @@ Outcome removeEach(const std::vector<std::string>& paths, const Identities& list
 // Each path takes the road's move to the Trash, guard included; what moved is what counts.
 Outcome trashEach(const std::vector<std::string>& paths, const Identities& listed) {
   ByteCount moved = 0;
-  bool acted = false;
+  std::vector<TrashPlace> trashed;
   for (std::size_t i = 0; i < paths.size(); ++i) {
     Outcome outcome = Road::moveToTrash(listedAt(paths, listed, i));
     if (outcome.state == State::gone) continue;
     if (outcome.state == State::left) {
       outcome.bytes = moved;
-      outcome.partial = acted;
+      outcome.partial = !trashed.empty();
       outcome.moved = true;
+      outcome.trashed = std::move(trashed);
       return outcome;
     }
-    acted = true;
     moved += outcome.bytes;
+    trashed.insert(trashed.end(), outcome.trashed.begin(), outcome.trashed.end());
   }
-  if (!acted) return Outcome::alreadyGone();
+  if (trashed.empty()) return Outcome::alreadyGone();
   Outcome outcome = Outcome::finished(moved);
   outcome.moved = true;
+  outcome.trashed = std::move(trashed);
   return outcome;
 }
 

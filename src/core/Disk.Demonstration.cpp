@@ -1,6 +1,5 @@
 #include "core/Disk.h"
 
-#include <cerrno>
 #include <map>
 #include <mutex>
 
@@ -19,11 +18,6 @@ class DemonstrationDisk final : public Disk {
  public:
   Road::Outcome change(const std::function<Road::Outcome()>&) const override {
     return Road::Outcome::leftBehind(Road::Outcome::Why::demonstration, Demo::refusal());
-  }
-  // Stays, as a delete refused by the system would, so whoever asked counts it as not gone.
-  platform::Removal removeTree(const platform::HeldFolder& parent, const std::string& name,
-                               platform::RemoveOptions) const override {
-    return {.error = EPERM, .failedPath = parent.path() + "/" + name};
   }
   ByteCount removeOrphanRecords(const std::string&) const override { return 0; }
   // Nothing is changed, so an interrupting signal has nothing to wait for.

@@ -7,7 +7,6 @@
 #include "platform/Settings.h"
 #include "platform/Trash.h"
 #include "platform/Volume.h"
-#include "unguarded/RemoveTree.h"
 
 namespace orvane {
 
@@ -17,10 +16,6 @@ namespace {
 class RealDisk final : public Disk {
  public:
   Road::Outcome change(const std::function<Road::Outcome()>& work) const override { return work(); }
-  platform::Removal removeTree(const platform::HeldFolder& parent, const std::string& name,
-                               platform::RemoveOptions options) const override {
-    return platform::removeTree(parent, name, options);
-  }
   ByteCount removeOrphanRecords(const std::string& trash) const override {
     return platform::removeOrphanRecords(trash);
   }

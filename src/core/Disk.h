@@ -12,7 +12,6 @@
 #include "core/Outcome.h"
 #include "core/History.h"
 #include "core/Snapshots.h"
-#include "platform/Delete.h"
 #include "platform/Failure.h"
 
 namespace orvane {
@@ -29,13 +28,9 @@ class Disk {
 
   // --- the user's files ---
 
-  // Runs a work that deletes, moves or puts back what the user has: the one gate of the road.
+  // Runs a work that deletes, moves or puts back what the user has: the one gate of the road, which
+  // its own deletes and moves pass too, wherever they are called from.
   virtual Road::Outcome change(const std::function<Road::Outcome()>& work) const = 0;
-  // Deletes the entry `name` of a held folder and its tree, without following links
-  // (platform::removeTree), with no guard and no history: the road's delete (Road::removeTree)
-  // and the Trash's own (TrashRemoval) call it, nothing else.
-  virtual platform::Removal removeTree(const platform::HeldFolder& parent, const std::string& name,
-                                       platform::RemoveOptions options) const = 0;
   // Drops the Trash records left without their item in the Trash folder `trash`; what they took.
   virtual ByteCount removeOrphanRecords(const std::string& trash) const = 0;
   // A run of changes begins: a SIGINT or SIGTERM then waits for the item in hand to finish.

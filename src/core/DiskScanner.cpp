@@ -2,6 +2,7 @@
 
 #include "core/Disk.h"
 #include "platform/Held.h"
+#include "platform/Installed.h"
 #include "platform/Volume.h"
 
 namespace orvane {
@@ -21,7 +22,14 @@ void walk(const platform::Directory& folder, DiskScanner::Measured& into) {
   }
 }
 
+Installed<DiskScanner::MeasureSeams>& measureSeams() {
+  static Installed<DiskScanner::MeasureSeams> seams;
+  return seams;
+}
+
 }  // namespace
+
+void DiskScanner::setMeasureSeams(MeasureSeams seams) { measureSeams().set(std::move(seams)); }
 
 void DiskScanner::Measured::add(const Entry& entry) {
   if (entry.isDir) usage.folders += entry.size;
@@ -41,15 +49,17 @@ std::optional<std::vector<DiskScanner::Entry>> DiskScanner::list(const std::stri
 
 DiskScanner::Measured DiskScanner::measured(const std::string& path) {
   Measured result;
-  auto top = platform::entryAt(path);
-  if (!top) return result;
-  // A single file's clones are not looked at: it reports its whole allocation, unless another
-  // link keeps it.
-  if (!top->isDir) top->privateSize = top->size;
-  result.add(*top);
-  if (!top->isDir) return result;
-  auto folder = platform::Directory::open(path);
-  if (folder.valid()) walk(folder, result);
+  if (auto top = platform::entryAt(path)) {
+    // A single file's clones are not looked at: it reports its whole allocation, unless another
+    // link keeps it.
+    if (!top->isDir) top->privateSize = top->size;
+    result.add(*top);
+    if (top->isDir) {
+      auto folder = platform::Directory::open(path);
+      if (folder.valid()) walk(folder, result);
+    }
+  }
+  if (const auto seam = measureSeams().get().afterMeasuring) seam(path);
   return result;
 }
 

@@ -89,6 +89,12 @@ class DiskScanner {
     void add(const Entry& entry);
   };
   static Measured measured(const std::string& path);
+  // What tests put after each measure of a path (measured, and so usage and size), with the path:
+  // they change the disk there as another program could. Nothing in the program installs it.
+  struct MeasureSeams {
+    std::function<void(const std::string& path)> afterMeasuring;
+  };
+  static void setMeasureSeams(MeasureSeams seams);
   // What is left at an absolute `path`, measured the same way but reached from the root without
   // following a link on the way (one at the path counts as itself): nothing when nothing is there,
   // absent when that can't be told (a link on the way, a folder that can't be opened).

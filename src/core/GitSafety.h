@@ -16,13 +16,14 @@
 // (core.fsmonitor, hooks, filter and diff drivers picked by .gitattributes, pagers, credential and
 // ssh helpers, askpass, editors, signature checks, aliases), and every new git version may add
 // such keys. So the repository's configuration is read first, by Orvane itself, and git starts only
-// when every key it sets is on an allowlist of keys known to run nothing. Behind that wall, every
-// git child also gets configuration overrides of command scope, which win over every file git
-// reads, for the commands known today.
+// when every key it sets is one known to run nothing. Behind that wall, every git child also gets
+// configuration overrides of command scope, which win over every file git reads, for the commands
+// known today. What each key does in each place is one rule of core/GitKeyRules.
 namespace orvane::GitSafety {
 
 // Whether git may run where a repository's configuration sets `key` (as GitConfig::parse gives
-// it) to `value`: the key is on the allowlist, and where a value could name a command it doesn't.
+// it) to `value`: its rule allows it in a repository, and where a value could name a command, this
+// one names none.
 // core.worktree and extensions.partialClone depend on the repository around them and are judged
 // by Repository::settingsRefusal.
 bool allowedSetting(const std::string& key, const std::optional<std::string>& value);
@@ -144,9 +145,10 @@ std::vector<std::string> listingArguments(const std::vector<std::string>& argume
 // The keys of `git config --list --name-only -z` output.
 std::vector<std::string> parseKeys(const std::string& listing);
 
-// The fixed overrides, then for every key of `configKeys` that names a command (a filter's clean,
-// smudge or process command, a diff driver's textconv or command, a merge driver, a pager, an
-// alias, a credential helper, a signing program) one that empties or disables it.
+// The overrides every git child gets, then for every key of `configKeys` that names a command (a
+// filter's clean, smudge or process command, a diff driver's textconv or command, a merge driver,
+// a hook named in the settings, a pager, an alias, a credential helper, a signing program) the one
+// its rule gives, which empties or disables it.
 std::vector<Override> overrides(const std::vector<std::string>& configKeys);
 
 // `environment` ("NAME=value" entries) with the overrides added where git reads them last: at the

@@ -6,7 +6,8 @@
 #include <vector>
 
 #include "core/GitConfig.h"
-#include "core/GitSafety.Repository.h"
+#include "core/GitKeyRules.h"
+#include "core/GitKeys.h"
 
 // The user's own git configuration (the system's file, the global ones, and what they include) is
 // the user's set-up, and git under Orvane keeps what it keeps: a commit the user's reflog expiry
@@ -16,20 +17,31 @@
 // Orvane wrote from the ones that pass, instead of the user's files.
 namespace orvane::GitUserConfig {
 
-enum class Kind {
-  honoured,   // git is given it: it keeps data, or is a switch of git's own that runs nothing
-  withheld,   // git isn't given it, and nothing is lost without it: it runs a command, reaches out,
-              // or bears on nothing Orvane's git does
-  undecided,  // neither: git would keep less without it, or Orvane doesn't know the key
-};
+using Kind = GitKeyRules::Kind;  // honoured, withheld or undecided, as GitKeyRules says of each key
 
 struct Judgement {
   Kind kind = Kind::undecided;
-  std::string why;  // for an undecided setting: why, for the user, naming the key
+  std::string why;  // for an undecided setting: why, for the user, after "your setting <key> in <file> "
 };
 
-// What becomes of the user's setting `key` (as GitConfig::parse gives it) set to `value`.
-Judgement judge(const std::string& key, const std::optional<std::string>& value);
+// What becomes of the user's setting `key` (as GitConfig::parse gives it) set to `value`: what
+// its rule (GitKeyRules) says of the user's settings. A key whose rule leaves it to git, or that no
+// rule names, is judged for the git whose list of the keys it reads is `known` (GitKeys::of): left
+// out where that list shows that git doesn't read it (nor does git lfs, whose keys are lfs.*), and
+// undecided where git reads it or the list couldn't be had.
+Judgement judge(const std::string& key, const std::optional<std::string>& value, const GitKeys::Known& known = {});
+
+// Why git that removes or rewrites doesn't run: a setting of the user's that can't be honoured nor
+// left out, or why the settings couldn't be read or written, with the file it is in.
+struct Undecided {
+  std::optional<std::string> key;  // the setting, where one is the reason
+  std::string why;                 // after "your setting <key> in <file> ", else the whole reason
+  std::string file;
+
+  // For the user, the file as `shown` names it ("~/.gitconfig"): "your setting github.user in
+  // ~/.gitconfig decides what git keeps, …", else "<why> (~/.gitconfig)".
+  std::string said(const std::string& shown) const;
+};
 
 // The files the user's git reads, in its order, found as git finds them from Orvane's environment
 // (which the user set up before starting it): the system's file (GIT_CONFIG_SYSTEM, else the one
@@ -50,7 +62,7 @@ struct Filtered {
   // The first of the user's settings that can't be honoured nor left out (its file beside it), or
   // why the settings couldn't be read or written. Git that removes or rewrites doesn't run then;
   // git that only reads runs with what was honoured.
-  std::optional<GitSafety::Refusal> undecided;
+  std::optional<Undecided> undecided;
   // What git is given, with the file of the user's each came from.
   std::vector<GitConfig::Found> honoured;
 

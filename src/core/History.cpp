@@ -55,6 +55,46 @@ std::string encode(const Json& record) { return record.dump(-1, ' ', false, Json
 
 bool isText(const Json& object, const char* key) { return object.contains(key) && object[key].is_string(); }
 
+// A count of bytes a record or an opening holds under `key`, never below nothing; what lacks it
+// holds nothing.
+ByteCount bytesIn(const Json& object, const char* key) {
+  const auto found = object.find(key);
+  if (found == object.end() || !found->is_number_integer()) return 0;
+  if (found->is_number_unsigned())
+    return static_cast<ByteCount>(std::min<std::uint64_t>(found->get<std::uint64_t>(), INT64_MAX));
+  return std::max<ByteCount>(found->get<ByteCount>(), 0);
+}
+
+Json identityJson(const std::optional<platform::Identity>& identity);
+std::optional<platform::Identity> identityFrom(const Json& stored);
+
+// A record's places in the Trash, [{"path", "identity", "origin", "bytes"}], written by builds that
+// spell one-to-one only. A place this build can't read is passed over, never the record.
+std::vector<TrashPlace> placesFrom(const Json& object) {
+  std::vector<TrashPlace> places;
+  const auto found = object.find("trash");
+  if (found == object.end() || !found->is_array()) return places;
+  for (const Json& stored : *found) {
+    if (!stored.is_object() || !isText(stored, "path")) continue;
+    TrashPlace place{.path = unescapeNonUtf8(stored["path"].get<std::string>()), .bytes = bytesIn(stored, "bytes")};
+    if (stored.contains("identity")) place.identity = identityFrom(stored["identity"]);
+    if (isText(stored, "origin")) place.origin = unescapeNonUtf8(stored["origin"].get<std::string>());
+    places.push_back(std::move(place));
+  }
+  return places;
+}
+
+Json placesJson(const std::vector<TrashPlace>& places) {
+  Json list = Json::array();
+  for (const TrashPlace& place : places) {
+    Json stored = {{"path", escapeNonUtf8(place.path)}, {"identity", identityJson(place.identity)}};
+    if (!place.origin.empty()) stored["origin"] = escapeNonUtf8(place.origin);
+    if (place.bytes != 0) stored["bytes"] = place.bytes;
+    list.push_back(std::move(stored));
+  }
+  return list;
+}
+
 std::optional<HistoryEntry> decodeEntry(const Json& object) {
   if (!object.is_object() || !isText(object, "id") || !isText(object, "date") ||
       !isText(object, "category") || !isText(object, "name") || !object.contains("bytes"))
@@ -93,6 +133,7 @@ std::optional<HistoryEntry> decodeEntry(const Json& object) {
     std::string as = unescapeNonUtf8(object["putBackAs"].get<std::string>());
     if (as != entry.name) entry.putBackAs = std::move(as);
   }
+  entry.trash = placesFrom(object);
   return entry;
 }
 
@@ -104,13 +145,7 @@ std::optional<std::string> idIn(const Json& object, const char* key) {
 std::optional<std::string> idOf(const Json& object) { return idIn(object, "id"); }
 
 // An opening's field, else what an opening lacking it counts as.
-ByteCount expectedOf(const Json& opening) {
-  const auto found = opening.find("expected");
-  if (found == opening.end() || !found->is_number_integer()) return 0;
-  if (found->is_number_unsigned())
-    return static_cast<ByteCount>(std::min<std::uint64_t>(found->get<std::uint64_t>(), INT64_MAX));
-  return std::max<ByteCount>(found->get<ByteCount>(), 0);
-}
+ByteCount expectedOf(const Json& opening) { return bytesIn(opening, "expected"); }
 
 std::optional<std::uint64_t> markOf(const Json& opening) {
   const auto found = opening.find("mark");
@@ -137,14 +172,48 @@ struct Went {
   ByteCount bytes = 0;
 };
 
+// What a history let go of its oldest records to stay within its limits: whether any went, and the
+// date of the newest of them where it is known. The file keeps it as its first element,
+// {"dropped": true, "newest": date}, which earlier builds pass over as a record they can't read.
+struct Cut {
+  bool any = false;
+  std::optional<TimePoint> newest;
+
+  // A record let go.
+  void add(const Json& record) {
+    any = true;
+    later(record, "date");
+  }
+  // Takes in the element that says so, as the file keeps it; false for any other.
+  bool read(const Json& element) {
+    if (!element.is_object() || element.contains("id") || !element.contains("dropped")) return false;
+    any = true;
+    later(element, "newest");
+    return true;
+  }
+  Json element() const {
+    Json said = {{"dropped", true}};
+    if (newest) said["newest"] = platform::isoDate(*newest);
+    return said;
+  }
+
+ private:
+  void later(const Json& object, const char* key) {
+    TimePoint date;
+    if (isText(object, key) && platform::parseIsoDate(object[key].get<std::string>(), date) && (!newest || date > *newest))
+      newest = date;
+  }
+};
+
 // The newest records, oldest first, as the file and then its journal are read: at most `limit` of
 // them in at most `readLimit` bytes of their text, so a file or a journal of any length is read in
 // bounded memory. Each record is kept whole whether this version decodes it or not, so a record
 // written by a newer Orvane or damaged by hand survives every later write.
 class Newest {
  public:
-  // A record of the file, as it stands.
+  // A record of the file, as it stands; the element that says older ones were let go is kept apart.
   void keep(Json record, std::size_t size) {
+    if (cut_.read(record)) return;
     auto id = idOf(record);
     push(std::move(record), size, std::move(id));
   }
@@ -219,6 +288,8 @@ class Newest {
 
   // Whether the journal changed what the file holds.
   bool changed() const { return changed_; }
+  // What was let go so far, the file's own account of earlier ones included.
+  const Cut& cut() const { return cut_; }
 
   void clear() { *this = Newest(); }
 
@@ -256,6 +327,7 @@ class Newest {
   }
 
   void dropOldest() {
+    cut_.add(records_.front());
     if (auto id = idOf(records_.front()); id) {
       auto held = byId_.find(*id);
       if (held != byId_.end() && held->second == &records_.front()) byId_.erase(held);
@@ -278,6 +350,7 @@ class Newest {
   std::size_t openings_ = 0;
   std::size_t openedBytes_ = 0;
   bool changed_ = false;
+  Cut cut_;
 };
 
 enum class Stored {
@@ -325,11 +398,15 @@ std::function<bool(std::uint64_t)> livesIn(const std::string& file) {
   return [marks = marksPath(file)](std::uint64_t mark) { return platform::LiveMark::held(marks, mark); };
 }
 
-// An identity as an opening stores it, and back.
+// An identity as an opening stores it, and back: all the removal compares, the generation
+// included where there is one. An opening of an earlier build stored none.
 Json identityJson(const std::optional<platform::Identity>& identity) {
   if (!identity) return nullptr;
-  return {{"device", identity->device}, {"inode", identity->inode}, {"seconds", identity->seconds},
-          {"nanoseconds", identity->nanoseconds}, {"born", identity->born}};
+  Json stored = {{"device", identity->device}, {"inode", identity->inode}, {"seconds", identity->seconds},
+                 {"nanoseconds", identity->nanoseconds}, {"born", identity->born}};
+  if (identity->generation) stored["generation"] = *identity->generation;
+  if (identity->type != 0) stored["type"] = identity->type;
+  return stored;
 }
 
 std::optional<platform::Identity> identityFrom(const Json& stored) {
@@ -338,20 +415,34 @@ std::optional<platform::Identity> identityFrom(const Json& stored) {
     if (!stored.contains(key) || !stored[key].is_number_unsigned()) return std::nullopt;
   if (!stored.contains("seconds") || !stored["seconds"].is_number_integer()) return std::nullopt;
   if (!stored.contains("born") || !stored["born"].is_boolean()) return std::nullopt;
-  return platform::Identity{.device = stored["device"].get<std::uint64_t>(),
-                            .inode = stored["inode"].get<std::uint64_t>(),
-                            .seconds = stored["seconds"].get<std::int64_t>(),
-                            .nanoseconds = stored["nanoseconds"].get<std::uint32_t>(),
-                            .born = stored["born"].get<bool>()};
+  platform::Identity identity{.device = stored["device"].get<std::uint64_t>(),
+                              .inode = stored["inode"].get<std::uint64_t>(),
+                              .seconds = stored["seconds"].get<std::int64_t>(),
+                              .nanoseconds = stored["nanoseconds"].get<std::uint32_t>(),
+                              .born = stored["born"].get<bool>()};
+  if (const auto generation = stored.find("generation"); generation != stored.end()) {
+    if (!generation->is_number_unsigned() || generation->get<std::uint64_t>() > UINT32_MAX) return std::nullopt;
+    identity.generation = generation->get<std::uint32_t>();
+  }
+  if (const auto type = stored.find("type"); type != stored.end()) {
+    if (!type->is_number_unsigned() || type->get<std::uint64_t>() > UINT32_MAX) return std::nullopt;
+    identity.type = type->get<std::uint32_t>();
+  }
+  return identity;
 }
 
-// Whether what a path holds now is what it held at the opening. A folder being emptied keeps its
-// inode and birth time, but its change time moves with every entry that goes, so where the file
-// system keeps no birth time the inode alone decides: it can only have passed to another item
-// once the item itself was gone, all of it.
+// Whether what a path holds now is what it held at the opening, compared as the removal compares
+// it: by the birth time, else the generation, which a folder being emptied keeps while a new item
+// on its inode doesn't. Where the opening holds neither, the removal would compare change times,
+// which move with every entry that goes of a folder being emptied: there the inode alone decides,
+// as it did before openings stored a generation, though a new item that took the inode once the
+// item was all gone passes for it. Where only the opening holds a generation, what is there now
+// is no file or folder (a FIFO, a link: no generation is read of those), or can't be opened to
+// tell: its change time, which such a volume keeps to the second, doesn't decide.
 bool sameItem(const platform::Identity& opened, const platform::Identity& now) {
-  if (opened.device != now.device || opened.inode != now.inode) return false;
-  return !(opened.born && now.born) || (opened.seconds == now.seconds && opened.nanoseconds == now.nanoseconds);
+  if (!opened.born && !opened.generation) return opened.device == now.device && opened.inode == now.inode;
+  if (opened.generation && !now.generation) return false;
+  return opened == now;
 }
 
 // What went of a removal cut short: what the list said it held less what its paths hold now,
@@ -432,24 +523,30 @@ Json encodeEntry(const HistoryEntry& entry) {
   if (entry.unmeasured) object["unmeasured"] = true;
   if (entry.putBack) object["putBack"] = true;
   if (entry.putBackAs) object["putBackAs"] = escapeNonUtf8(*entry.putBackAs);
+  if (!entry.trash.empty()) object["trash"] = placesJson(entry.trash);
   return object;
 }
 
-// The file's text: the newest records within the count and the byte limit, oldest first. Each
-// record is encoded once and the list joined as a compact dump writes it.
-std::string encodeNewest(const Json& records) {
-  std::vector<std::string> kept;  // newest first
-  std::size_t size = 2;           // the brackets
-  for (std::size_t i = records.size(); i-- > 0 && kept.size() < limit;) {
-    std::string text = encode(records[i]);
+// The file's text: the newest records within the count and the byte limit, oldest first, after
+// what says that older ones were let go (by now or earlier), if any were. Each record is encoded
+// once and the list joined as a compact dump writes it.
+std::string encodeNewest(const Json& records, Cut cut) {
+  constexpr std::size_t cutRoom = 64;  // what says older records went: `{"dropped":true,"newest":"<date>"},`
+  std::vector<std::string> kept;       // newest first
+  std::size_t size = 2 + cutRoom;      // the brackets, and what may say that
+  std::size_t unkept = records.size();  // the records before this one aren't kept (yet)
+  for (; unkept > 0 && kept.size() < limit; --unkept) {
+    std::string text = encode(records[unkept - 1]);
     const std::size_t added = text.size() + (kept.empty() ? 0 : 1);
     if (size + added > byteLimit) break;
     size += added;
     kept.push_back(std::move(text));
   }
+  for (std::size_t i = 0; i < unkept; ++i) cut.add(records[i]);
   std::string file;
   file.reserve(size);
   file += '[';
+  if (cut.any) file += encode(cut.element()) + (kept.empty() ? "" : ",");
   for (auto record = kept.rbegin(); record != kept.rend(); ++record) {
     if (record != kept.rbegin()) file += ',';
     file += *record;
@@ -507,7 +604,7 @@ Unwritten refuseJournal(const std::string& journal, const platform::OwnFile& ope
 // The journal left with only the openings of runs still going, or gone when there are none.
 Unwritten keepInJournal(const std::string& journal, const std::vector<std::string>& inFlight) {
   if (inFlight.empty()) {
-    platform::removeFile(journal);
+    platform::removeOwnFile(journal);
     return std::nullopt;
   }
   std::string lines;
@@ -537,8 +634,9 @@ Unwritten compactLocked(const std::string& file) {
     return Failure{journalNote(journal, std::string("it can't be read: ") + std::strerror(error))};
   const std::vector<std::string> inFlight = newest.settle(livesIn(file), measuredWent);
   if (newest.changed()) {
+    const Cut cut = newest.cut();
     // Synced, with its folder, before the journal goes: once this returns the records are on disk.
-    auto written = platform::writeFileAtomically(file, encodeNewest(newest.list()));
+    auto written = platform::writeFileAtomically(file, encodeNewest(newest.list(), cut));
     if (!written) return Failure{std::strerror(written.error)};
   }
   return keepInJournal(journal, inFlight);
@@ -547,8 +645,14 @@ Unwritten compactLocked(const std::string& file) {
 }  // namespace
 
 Unwritten append(const Removal& removal) {
-  return appendLine(encodeEntry({removal.id.value_or(platform::newUUID()), Clock::now(), removal.category,
-                                 removal.name, removal.bytes, removal.restore, removal.partial}));
+  return appendLine(encodeEntry({.id = removal.id.value_or(platform::newUUID()),
+                                 .date = Clock::now(),
+                                 .category = removal.category,
+                                 .name = removal.name,
+                                 .bytes = removal.bytes,
+                                 .restore = removal.restore,
+                                 .partial = removal.partial,
+                                 .trash = removal.trash}));
 }
 
 Opened open(const Opening& opening) {
@@ -563,7 +667,10 @@ Opened open(const Opening& opening) {
   line["paths"] = opening.paths;
   // What each path holds as the removal starts: the compaction measures what is left only of that.
   Json identities = Json::array();
-  for (const auto& path : opening.paths) identities.push_back(identityJson(platform::HeldItem::reach(path).now));
+  for (const auto& path : opening.paths) {
+    opened.identities.push_back(platform::HeldItem::reach(path).now);
+    identities.push_back(identityJson(opened.identities.back()));
+  }
   line["identities"] = std::move(identities);
   opened.unwritten = appendLine(line, Line::marked);
   return opened;
@@ -603,7 +710,8 @@ Unwritten record(const std::vector<Removal>& removals) {
 // Readers need only the process lock: the file is replaced atomically, never written in place, and
 // the journal is opened first, so a compaction between the two opens finds its lines in the file
 // (folding drops them there as read twice), and one after them leaves both as they were opened.
-std::vector<HistoryEntry> all() {
+// A history as long as it gets is taken as cut too: earlier builds let records go without saying so.
+Read read() {
   const std::string file = path();
   std::lock_guard guard(processLock());
   const auto journal = platform::OwnFile::open(journalPath(file), platform::OwnFile::Access::read);
@@ -611,8 +719,12 @@ std::vector<HistoryEntry> all() {
   readStored(file, newest);
   if (journal) readJournal(journal, newest);
   newest.settle(livesIn(file), unmeasured);
-  return decode(newest.list());
+  const Cut cut = newest.cut();
+  const Json records = newest.list();
+  return {.entries = decode(records), .cut = cut.any || records.size() >= limit, .cutThrough = cut.newest};
 }
+
+std::vector<HistoryEntry> all() { return read().entries; }
 
 // The lock file stays: removing it would let two processes hold "the" lock on different files.
 void clear() {
@@ -620,8 +732,8 @@ void clear() {
     const std::string file = path();
     std::lock_guard guard(processLock());
     if (auto fileLock = platform::FileLock::take(file)) {
-      platform::removeFile(file);
-      platform::removeFile(journalPath(file));
+      platform::removeOwnFile(file);
+      platform::removeOwnFile(journalPath(file));
     }
     return Unwritten();
   });

@@ -5,9 +5,29 @@
 #include <vector>
 
 #include "platform/Failure.h"
+#include "platform/Held.h"
 #include "platform/Types.h"
 
 namespace orvane {
+
+// A place in the Trash that a record tells of: where a move to the Trash put its item (or a part of
+// it), or the item of the Trash that a delete from it removed. Its path and what was there say
+// later whether the item is still in the Trash, and which of Orvane's deletes from the Trash took it.
+struct TrashPlace {
+  std::string path;                            // in the Trash
+  std::optional<platform::Identity> identity;  // a move's: what was there once it moved; a delete's: as it began
+  std::string origin;                          // a move's: where it came from
+  ByteCount bytes = 0;                         // a move's: what moved there
+  // What became of a move's item since, as far as Orvane can tell: worked out as the history is
+  // read to be shown (History::trace), never stored.
+  enum class Since {
+    inTrash,  // still there, or it can't be told (its disk isn't mounted)
+    emptied,  // a later delete of Orvane's from the Trash took it, and that record counts it
+    putBack,  // it is back where it came from
+    gone,     // it left the Trash, how isn't known: most likely emptied by another program
+  };
+  Since since = Since::inTrash;
+};
 
 struct HistoryEntry {
   std::string id;  // upper-case UUID text
@@ -23,6 +43,9 @@ struct HistoryEntry {
   bool putBack = false;  // what went to the Trash was put back from there through Orvane
   // Where it went back to, when not under its own name: that was taken ("note 2.txt").
   std::optional<std::string> putBackAs;
+  // A move's places in the Trash (none in a record of an earlier build, which didn't keep them), or
+  // the items of the Trash a delete from it removed.
+  std::vector<TrashPlace> trash;
 };
 
 namespace History {
@@ -41,7 +64,12 @@ struct Removal {
   std::optional<std::string> restore;
   bool partial = false;
   std::optional<std::string> id;  // the id its opening was given; absent for a removal never opened
+  std::vector<TrashPlace> trash;  // where a move put it in the Trash, or what a delete from the Trash removed
 };
+
+// The category of the deletes from the Trash, on every face: their records name the item by where
+// it came from, and keep its place in the Trash, so that the move that put it there reads as emptied.
+inline const std::string trashCategory = "Trash";
 // One finished removal, recorded at once: appended to a journal beside the file, which readers fold
 // in and the next compaction writes into the file, so a run killed half-way loses no record of
 // what it finished and a run of thousands of items doesn't rewrite the file once per item.
@@ -60,6 +88,7 @@ struct Opening {
 struct Opened {
   std::string id;  // the id its record (or close) gives again
   Unwritten unwritten;
+  std::vector<std::optional<platform::Identity>> identities;  // what each of its paths held, in order
 };
 // Says in the journal, before a removal starts, that it is being removed, with the mark of this
 // process (platform::LiveMark) and the identity of what each of its paths holds. Not synced: a
@@ -84,7 +113,18 @@ struct Opened {
 // it returns. A journal that is no regular file of one link is never read: it is moved aside and
 // its lines are told as unwritten, as is one that can't be read.
 Unwritten compact();
-std::vector<HistoryEntry> all();
+
+// The history as it reads: the entries in the order stored, and whether older ones were let go to
+// keep the file within its limits (the count, or the bytes before the count was reached).
+struct Read {
+  std::vector<HistoryEntry> entries;
+  bool cut = false;  // older entries were let go: the sums cover those it holds
+  // The date of the newest entry let go, where known: the days up to it are cut short. A history
+  // of earlier builds, which didn't keep it, that is as long as it gets is cut without one.
+  std::optional<TimePoint> cutThrough;
+};
+Read read();
+std::vector<HistoryEntry> all();  // read()'s entries
 // Leaves the file as it is when its lock can't be used.
 void clear();
 

@@ -75,13 +75,84 @@ Kind kindOf(const HistoryEntry& entry, const std::vector<std::string>& deletable
 
 Kind kindOf(const HistoryEntry& entry) { return kindOf(entry, deletableBases()); }
 
+Whereabouts whereabouts(const HistoryEntry& move) {
+  if (move.trash.empty()) return Whereabouts::inTrash;
+  const TrashPlace::Since first = move.trash.front().since;
+  const bool alike = std::all_of(move.trash.begin(), move.trash.end(),
+                                 [first](const TrashPlace& place) { return place.since == first; });
+  if (!alike) {
+    const bool someThere = std::any_of(move.trash.begin(), move.trash.end(),
+                                       [](const TrashPlace& place) { return place.since == TrashPlace::Since::inTrash; });
+    return someThere ? Whereabouts::partly : Whereabouts::gone;
+  }
+  switch (first) {
+    case TrashPlace::Since::inTrash: return Whereabouts::inTrash;
+    case TrashPlace::Since::emptied: return Whereabouts::emptied;
+    case TrashPlace::Since::putBack: return Whereabouts::putBack;
+    case TrashPlace::Since::gone: return Whereabouts::gone;
+  }
+  return Whereabouts::inTrash;
+}
+
+namespace {
+
+// What a move's hint says beside the Trash ("In the Trash until emptied; reinstall from the
+// developer's site"): how to get it back once it has left the Trash. An earlier build's hint for
+// a move, which doesn't say Trash, may tell of the Trash in its own words, and is left out.
+std::string restOfHint(const std::optional<std::string>& restore) {
+  if (!saysInTrash(restore)) return "";
+  const auto rest = restore->find("; ");
+  return rest == std::string::npos ? "" : restore->substr(rest + 2);
+}
+
+}  // namespace
+
+std::string hint(const HistoryEntry& entry) {
+  if (entry.putBack && entry.putBackAs) return "Put back from the Trash as " + platform::lastComponent(*entry.putBackAs);
+  if (entry.putBack) return "Put back from the Trash";
+  std::string said;
+  switch (whereabouts(entry)) {
+    // Nothing of it is known to have left the Trash, or it is no move (only a traced move has
+    // places whose item may have left): as recorded.
+    case Whereabouts::inTrash: return entry.restore.value_or("");
+    case Whereabouts::putBack: return "Put back from the Trash";
+    case Whereabouts::emptied: said = "Emptied from the Trash"; break;
+    case Whereabouts::gone: said = "No longer in the Trash"; break;
+    case Whereabouts::partly: said = "Partly still in the Trash until it's emptied"; break;
+  }
+  const std::string rest = restOfHint(entry.restore);
+  return rest.empty() ? said : said + "; " + rest;
+}
+
+namespace {
+
+// A move's bytes by where they are now: what is still in the Trash, and what left it otherwise
+// than by a delete of Orvane's, which is freed. What Orvane deleted from the Trash is counted by
+// that delete's record, and what is back where it came from is on disk again.
+void addMove(Tally& sums, const HistoryEntry& move) {
+  if (move.trash.empty()) {
+    addSaturating(sums.movedToTrash, move.bytes);
+    return;
+  }
+  for (const TrashPlace& place : move.trash) {
+    // One place holds all the record counts, however the file says it's shared.
+    const ByteCount bytes = move.trash.size() == 1 ? move.bytes : place.bytes;
+    if (place.since == TrashPlace::Since::inTrash) addSaturating(sums.movedToTrash, bytes);
+    else if (place.since == TrashPlace::Since::gone) addSaturating(sums.freed, bytes);
+  }
+}
+
+}  // namespace
+
 Tally tally(const std::vector<HistoryEntry>& entries) {
   Tally sums;
   const std::vector<std::string> deletable = deletableBases();
   for (const HistoryEntry& entry : entries) {
-    switch (kindOf(entry, deletable)) {
+    Kind kind = kindOf(entry, deletable);
+    if (kind == Kind::movedToTrash && whereabouts(entry) == Whereabouts::putBack) kind = Kind::putBack;
+    switch (kind) {
       case Kind::freed: addSaturating(sums.freed, entry.bytes); break;
-      case Kind::movedToTrash: addSaturating(sums.movedToTrash, entry.bytes); break;
+      case Kind::movedToTrash: addMove(sums, entry); break;
       case Kind::putBack: ++sums.putBack; continue;
     }
     ++sums.items;
@@ -90,7 +161,5 @@ Tally tally(const std::vector<HistoryEntry>& entries) {
   }
   return sums;
 }
-
-bool full(std::size_t count) { return count >= limit; }
 
 }  // namespace orvane::History

@@ -20,23 +20,20 @@ std::string earlierSpelling(std::string_view bytes) {
   return spelt;
 }
 
-int hexDigit(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  return -1;
-}
+// Earlier builds wrote their escapes' digits in lower case.
+int lowerHexDigit(char c) { return c >= 'A' && c <= 'F' ? -1 : hexDigit(c); }
 
 // Each \xHH of a byte that can't start UTF-8 alone (from 0x80), as that byte; the rest as it is.
 std::string strayBytes(std::string_view text) {
   std::string bytes;
   for (std::size_t at = 0; at < text.size();) {
     const bool escape = text[at] == '\\' && at + 3 < text.size() && text[at + 1] == 'x' &&
-                        hexDigit(text[at + 2]) >= 8 && hexDigit(text[at + 3]) >= 0;
+                        lowerHexDigit(text[at + 2]) >= 8 && lowerHexDigit(text[at + 3]) >= 0;
     if (!escape) {
       bytes += text[at++];
       continue;
     }
-    bytes += static_cast<char>(hexDigit(text[at + 2]) * 16 + hexDigit(text[at + 3]));
+    bytes += static_cast<char>(lowerHexDigit(text[at + 2]) * 16 + lowerHexDigit(text[at + 3]));
     at += 4;
   }
   return bytes;

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "core/CleanupList.h"
+#include "core/Road.h"
 #include "platform/Paths.h"
 #include "platform/Trash.h"
 
@@ -14,7 +15,7 @@ namespace {
 std::vector<std::optional<platform::Identity>> identitiesOf(const std::vector<std::string>& paths) {
   std::vector<std::optional<platform::Identity>> identities;
   identities.reserve(paths.size());
-  for (const auto& path : paths) identities.push_back(platform::HeldItem::reach(platform::standardizePath(path)).now);
+  for (const auto& path : paths) identities.push_back(Road::listing(path).identity);
   return identities;
 }
 
@@ -36,6 +37,24 @@ OrvAction OrvAction::trash(std::vector<std::string> paths) {
   action.paths = std::move(paths);
   return action;
 }
+
+namespace {
+
+OrvAction listedAction(OrvAction action, const std::vector<platform::ListedPath>& listed) {
+  for (const auto& each : listed) {
+    action.paths.push_back(each.path);
+    action.listed.push_back(each.identity);
+  }
+  return action;
+}
+
+}  // namespace
+
+OrvAction OrvAction::removeListed(const std::vector<platform::ListedPath>& listed) {
+  return listedAction(removePaths({}), listed);
+}
+
+OrvAction OrvAction::trashListed(const std::vector<platform::ListedPath>& listed) { return listedAction(trash({}), listed); }
 
 OrvAction OrvAction::admin(std::vector<std::string> argv, std::vector<std::string> removes) {
   OrvAction action;
@@ -68,11 +87,23 @@ OrvAction OrvAction::run(std::vector<std::vector<std::string>> commands) {
   return action;
 }
 
+Measuring Measuring::ofEntry(const std::string& path, std::uint64_t device, std::uint64_t inode, DiskScanner::Usage usage) {
+  platform::ListedPath listed = Road::listing(path);
+  if (listed.identity && (listed.identity->device != device || listed.identity->inode != inode)) listed.identity.reset();
+  return {.listed = std::move(listed), .usage = usage};
+}
+
 OrvItem OrvItem::measured(const std::string& path, std::string name, const Measuring& how) {
   OrvItem item;
   item.id = path;
   item.name = std::move(name);
-  item.action = how.action ? *how.action : how.toTrash ? OrvAction::trash({path}) : OrvAction::removePaths({path});
+  if (how.action) {
+    item.action = *how.action;
+  } else {
+    // Taken before the measure below, where the list didn't measure.
+    const platform::ListedPath listed = how.listed ? *how.listed : Road::listing(path);
+    item.action = how.toTrash ? OrvAction::trashListed({listed}) : OrvAction::removeListed({listed});
+  }
   const DiskScanner::Usage usage = how.usage ? *how.usage : DiskScanner::usage(path);
   item.size = usage.size;
   item.freeable = usage.freeable;

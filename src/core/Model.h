@@ -74,6 +74,9 @@ struct OrvAction {
   // Both take what each path holds now as what was listed (`listed`): make them while listing.
   static OrvAction removePaths(std::vector<std::string> paths);
   static OrvAction trash(std::vector<std::string> paths);
+  // The same of paths as a list took them earlier (Road::listing).
+  static OrvAction removeListed(const std::vector<platform::ListedPath>& listed);
+  static OrvAction trashListed(const std::vector<platform::ListedPath>& listed);
   static OrvAction admin(std::vector<std::string> argv, std::vector<std::string> removes = {});
   // Why administrator work can't even be asked for here: not root, and no pkexec of the system's
   // to ask for the password (the same words an admin action fails with); absent when it can.
@@ -112,15 +115,26 @@ struct DatedText {
   bool operator==(const DatedText&) const = default;
 };
 
-// How `OrvItem::measured` makes its item.
+// How `OrvItem::measured` makes its item. Whatever its action takes as listed is taken before its
+// figures are measured, so that a measure of what took the path's name meanwhile is never
+// offered as the listed item's: a list that hands `usage` hands `listed` with it, taken before it
+// measured (ProviderKit::listedAndMeasured), or an action it made before it measured.
 struct Measuring {
-  // Its figures, where the list measured its paths already (all at once, `ProviderKit::measure`);
-  // absent: measured as the item is made.
+  // What the path held when the list found it, taken before `usage` was measured; absent: taken as
+  // the item is made, before it is measured.
+  std::optional<platform::ListedPath> listed;
+  // Its figures, where the list measured its paths already (all at once); absent: measured as the
+  // item is made.
   std::optional<DiskScanner::Usage> usage;
   // Its action, where the list made its own (a tool's, the delete of a folder's contents) as it
   // listed the path; absent: it removes the path, or moves it to the Trash with `toTrash`.
   std::optional<OrvAction> action;
   bool toTrash = false;
+
+  // A file's figures as a listing took them when it listed it (one statx of its entry), with what
+  // the path holds now as listed where that is still the file the listing measured (its device
+  // and inode); else what it holds now is taken as nothing listed, which the action leaves.
+  static Measuring ofEntry(const std::string& path, std::uint64_t device, std::uint64_t inode, DiskScanner::Usage usage);
 };
 
 struct OrvExtraAction {
@@ -145,6 +159,10 @@ struct OrvItem {
   std::optional<std::string> historyCategory;
   std::optional<std::string> historyName;
   std::optional<std::string> warning;
+  // Why its work doesn't run as it was listed ("git gc isn't run: …"), said on its row itself: on a
+  // line under it in the command line's table, ahead of its detail in the window, whole in the
+  // tooltip over its text.
+  std::optional<std::string> note;
   // When the detail tells a time: the same line with its date, which the screens tell again from
   // the current moment while they show it. `detail` is the line as it read when listed.
   std::optional<DatedText> datedDetail;
@@ -152,8 +170,9 @@ struct OrvItem {
   // The item of what `path` holds now, made as every list makes one from a path it found: its id
   // and revealed path are the path, its figures what du counts (the allocated size, and what
   // removing it frees), and its action removes it, or moves it to the Trash, only while the path
-  // holds what it held when listed. That identity is taken before the measure, so whatever takes
-  // the name while a large folder is measured isn't what goes.
+  // holds what it held when listed. That identity is taken before the measure (by the list, where
+  // it measured: Measuring), so whatever takes the name while a large folder is measured isn't
+  // what goes.
   static OrvItem measured(const std::string& path, std::string name, const Measuring& how = {});
 
   // Sets both: the detail as it reads now, and its dated form.

@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "core/History.h"
 #include "core/Removals.h"
 #include "platform/Failure.h"
 #include "platform/Types.h"
@@ -46,6 +47,7 @@ struct Outcome {
   int error = 0;            // left by a delete: the errno where it stopped
   std::string cause;        // left by a delete: its reason alone ("<path>: Permission denied")
   Removals::Change change;  // what it changed on disk, for the open screens
+  std::vector<TrashPlace> trashed;  // a move: where what moved lies in the Trash, as its record keeps it
 
   // Permissions are what the administrator can overcome; a mount or a moved folder is not.
   bool needsAdministrator() const;

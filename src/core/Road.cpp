@@ -24,6 +24,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
+#include "unguarded/RoadDelete.h"
 
 namespace orvane::Road {
 
@@ -110,6 +111,14 @@ Outcome leftAloneAs(const std::string& name, const std::string& reason) {
   return outcome;
 }
 
+// What an item whose name holds something else than was listed says, and, where that other file
+// couldn't go back to the name after a move took it (ListedMove::setAside), where it is now.
+Outcome changedOutcome(const std::string& name, const std::optional<std::string>& setAside = std::nullopt) {
+  if (!setAside) return leftAloneAs(name, notWhatWasListed);
+  return leftAloneAs(name, "what its name held isn't what was listed, and that file couldn't go back to its name: it is now " +
+                               homeForm(*setAside));
+}
+
 // A move the platform couldn't make, with its reason where the kernel tells it of the folder
 // holding the item: a rename out of a folder needs leave to change it, whatever else stopped it.
 std::string notMovedFailure(const std::string& doing, const std::string& path) {
@@ -141,14 +150,21 @@ Outcome trashMove(const Listed& listed) {
   const platform::HeldItem item = platform::HeldItem::reach(platform::standardizePath(path));
   if (!item.held() || !item.now) return notFound(doing, item, listed.identity);
   if (!listed.identity) return leftAloneAs(name, appeared);
-  if (!item.holds(*listed.identity)) return leftAloneAs(name, notWhatWasListed);
-  auto moved = platform::trashItem(item);
+  if (!item.holds(*listed.identity)) return changedOutcome(name);
+  const platform::Trashed trashed = platform::trashHeld(item);
+  if (trashed.moved.changed) return changedOutcome(name, trashed.moved.setAside);
+  const auto& moved = trashed.path;
   if (!moved) {
     if (!platform::lexists(path)) return Outcome::alreadyGone();
     return Outcome::leftBehind(Outcome::Why::notMoved, notMovedFailure(doing, path));
   }
   Outcome outcome = Outcome::finished(DiskScanner::usage(*moved).freeable, {.gone = {path}, .changed = {platform::parentPath(*moved)}});
   outcome.moved = true;
+  // What it is in the Trash, taken there: the move changed its change time.
+  outcome.trashed = {{.path = *moved,
+                      .identity = platform::HeldItem::reach(*moved).now,
+                      .origin = platform::standardizePath(path),
+                      .bytes = outcome.bytes}};
   return outcome;
 }
 
@@ -180,12 +196,22 @@ Outcome catching(const std::function<Outcome()>& work) {
 }
 
 // The opening of an item that is recorded, written before its work starts.
-std::optional<std::string> opened(const Item& item, History::Unwritten& unwritten) {
+std::optional<History::Opened> opened(const Item& item, History::Unwritten& unwritten) {
   if (!item.record) return std::nullopt;
   const Record& record = *item.record;
   auto opening = History::open({record.category, record.name, item.expected, record.restore, record.paths});
   unwritten = std::move(opening.unwritten);
-  return opening.id;
+  return opening;
+}
+
+// Where a recorded item lies in the Trash: where a move put it, or, for a delete from the Trash,
+// the item it removed there, as its opening found it.
+std::vector<TrashPlace> placesOf(const Record& record, const Outcome& outcome, const std::optional<History::Opened>& opening) {
+  if (!outcome.trashed.empty() || record.category != History::trashCategory || !opening) return outcome.trashed;
+  std::vector<TrashPlace> places;
+  for (std::size_t i = 0; i < record.paths.size() && i < opening->identities.size(); ++i)
+    places.push_back({.path = record.paths[i], .identity = opening->identities[i]});
+  return places;
 }
 
 // The work of one item, opened in the history before it starts and recorded the moment it is
@@ -193,7 +219,8 @@ std::optional<std::string> opened(const Item& item, History::Unwritten& unwritte
 // half-way the opening of every item it had started.
 Outcome perform(const Item& item, History::Unwritten& unwritten) {
   if (!item.work) return Outcome::finished(item.expected);
-  const auto id = opened(item, unwritten);
+  const auto opening = opened(item, unwritten);
+  const auto id = opening ? std::optional(opening->id) : std::nullopt;
   // The tests' seam changes the disk as another process would, behind the gate like the work.
   Outcome outcome = guarded([&item] {
     if (auto beforeWork = installed().get().beforeWork) beforeWork(item);
@@ -201,7 +228,8 @@ Outcome perform(const Item& item, History::Unwritten& unwritten) {
   });
   if (outcome.went() && item.record)
     History::keepFirst(unwritten, History::append({item.record->category, item.record->name, outcome.bytes,
-                                                   item.record->restore, outcome.state == State::left, id}));
+                                                   item.record->restore, outcome.state == State::left, id,
+                                                   placesOf(*item.record, outcome, opening)}));
   else if (id)
     History::keepFirst(unwritten, History::close(*id));
   if (outcome.state == State::whole && item.putBackOf) {
@@ -307,7 +335,7 @@ Outcome unfinishedCalled(const std::string& name, const std::string& path, const
 
 // outcomeOf, its sentences calling the item `name`.
 Outcome outcomeCalled(const std::string& name, const std::string& path, const platform::Removal& removal) {
-  if (removal.changed) return leftAloneAs(name, notWhatWasListed);
+  if (removal.changed) return changedOutcome(name, removal.setAside);
   // Someone else was first: it was missing, or went while this delete was on its way to it.
   if (removal.removed == 0 && (removal.error == ENOENT || removal.complete())) return Outcome::alreadyGone();
   if (!removal.complete()) return unfinishedCalled(name, path, removal);
@@ -489,18 +517,19 @@ Listed listing(const std::string& path) { return {path, platform::HeldItem::reac
 
 namespace {
 
-// The delete of what the guard let through as `accepted`, its sentences calling the item `name`.
-Outcome removeAccepted(const Listed& listed, const std::optional<std::string>& accepted, const std::string& refusal,
-                       const std::string& name) {
-  if (!accepted) return Outcome::leftBehind(Outcome::Why::refused, refusal);
-  const platform::HeldItem item = platform::HeldItem::reach(*accepted);
-  // Nothing was there when the list was made: whatever is there now is no item the user chose.
-  if (!listed.identity && item.held()) return item.now ? leftAloneAs(name, appeared) : Outcome::alreadyGone();
-  Outcome outcome =
-      outcomeCalled(name, *accepted, Disk::current()->removeTree(item.parent, item.name, {.listed = listed.identity}));
-  if (outcome.state == State::gone) outcome = notFound("Couldn't delete " + name, item, listed.identity);
-  if (outcome.state == State::whole) outcome.change.gone = {listed.path};
-  return outcome;
+// The delete of what a guard accepted, at the path it accepted, through the disk's gate: a
+// demonstration refuses it wherever it is called from. Its sentences call the item `name`.
+Outcome removeAccepted(const Listed& listed, const std::string& accepted, const std::string& name,
+                       const Deleting& how = {}) {
+  return Disk::current()->change([&] {
+    const platform::HeldItem item = platform::HeldItem::reach(accepted);
+    // Nothing was there when the list was made: whatever is there now is no item the user chose.
+    if (!listed.identity && item.held()) return item.now ? leftAloneAs(name, appeared) : Outcome::alreadyGone();
+    Outcome outcome = outcomeCalled(name, accepted, removeReached(platform::DeleteKey(), item, listed.identity, how));
+    if (outcome.state == State::gone) outcome = notFound("Couldn't delete " + name, item, listed.identity);
+    if (outcome.state == State::whole) outcome.change.gone = {listed.path};
+    return outcome;
+  });
 }
 
 }  // namespace
@@ -510,13 +539,20 @@ Outcome removeTree(const Listed& item, const std::string& called) {
   if (!platform::lexists(item.path))  // not even a dangling link left
     return notFound("Couldn't delete " + name, platform::HeldItem::reach(platform::standardizePath(item.path)),
                     item.identity);
-  std::optional<std::string> accepted;
-  if (OrvSafety::acceptingBase(item.path)) accepted = platform::standardizePath(item.path);
-  return removeAccepted(item, accepted, "Refused to delete " + homeForm(item.path), name);
+  if (!OrvSafety::acceptingBase(item.path))
+    return Outcome::leftBehind(Outcome::Why::refused, "Refused to delete " + homeForm(item.path));
+  return removeAccepted(item, platform::standardizePath(item.path), name);
 }
 
-Outcome removeTree(const Listed& listed, const std::optional<std::string>& accepted, const std::string& refusal) {
-  return removeAccepted(listed, accepted, refusal, platform::lastComponent(listed.path));
+Outcome removeTree(const Listed& item, const OrvSafety::Verdict& verdict, const Split& split) {
+  const std::string name = platform::lastComponent(item.path);
+  if (!verdict.accepted)
+    return Outcome::leftBehind(Outcome::Why::refused, "Refused to delete " + name + ": " +
+                                                          (verdict.refusal ? verdict.refusal->why : "its guard refused it"));
+  // A verdict goes with the path it was asked of, never another's item.
+  if (*verdict.accepted != platform::standardizePath(item.path))
+    return Outcome::leftBehind(Outcome::Why::refused, "Refused to delete " + name + ": its guard judged another path");
+  return removeAccepted(item, *verdict.accepted, name, {.clearProtection = verdict.clearsProtection, .split = split});
 }
 
 Outcome moveToTrash(const Listed& item) {

@@ -165,9 +165,19 @@ Listed listing(const std::string& path);
 // name that isn't what was listed (Why::changed). Its sentences call it `called` where its list
 // names it so (a project's "api/node_modules"), else by its path's last component.
 Outcome removeTree(const Listed& item, const std::string& called = "");
-// The same delete where a narrower guard of the caller's own decided: `accepted` is the path it
-// let through, absent when it refused, and then the item stays with `refusal`.
-Outcome removeTree(const Listed& item, const std::optional<std::string>& accepted, const std::string& refusal);
+// How a delete goes about a large folder: its own entries deleted side by side, beneath the folder
+// held open once it is known to be the item listed, the item itself last (compared with that held
+// folder, whose inode no other file can take while it is open). A link, a file, or a folder that is
+// another mount stays one unit, which the delete itself decides on.
+struct Split {
+  bool units = false;
+  std::function<void()> onUnitDone;  // after each unit, on the worker that deleted it
+};
+// The same delete where another guard decided (an OrvSafety::Verdict: the safe clean's deepInHome,
+// the duplicate finder's leftoverClone, the Trash's inTrash): it deletes the path the guard let
+// through, which must be the item's own, and where the guard refused, the item stays, saying why.
+// These two are the one delete above the core (docs/architecture.md, "The layers").
+Outcome removeTree(const Listed& item, const OrvSafety::Verdict& verdict, const Split& split = {});
 // A move to the Trash through the Trash guard (OrvSafety::forTrash), the item reached and compared
 // as a delete reaches it, counting what moved: the item as it is in the Trash. Refused in
 // demonstration mode.
@@ -185,7 +195,8 @@ Outcome notFound(const std::string& doing, const platform::HeldItem& item,
                  const std::optional<platform::Identity>& listed);
 // What a delete of `path` did, the one reading of a removal every delete shares: gone when it
 // removed nothing because nothing was there (missing, or gone while this delete was on its way to
-// it), left alone when its name held something else than was listed, unfinished where it stopped
+// it), left alone when its name held something else than was listed (and, where that other file
+// couldn't go back to the name after a move took it, where it is now), unfinished where it stopped
 // ("Couldn't delete x: …" when nothing of it went, "x was only partly deleted: …" when some did,
 // the full path of what resisted whenever it lies below the item, its errno and the part that
 // went), else finished with what it freed.

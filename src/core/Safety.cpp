@@ -72,12 +72,21 @@ using platform::isInside;
 // What the removal guard makes of a path, before any kind of base is looked for.
 enum class Shape { refused, repository, candidate };
 
+// The path in its standard form, when it is a plain absolute one. "." and ".." are refused outright
+// rather than resolved: resolving them is text work that a symbolic link in the path can fool.
+std::optional<std::string> plainPath(const std::string& path) {
+  if (path.empty() || platform::hasDotComponent(path)) return std::nullopt;
+  std::string standard = platform::standardizePath(path);
+  if (standard.find("/../") != std::string::npos) return std::nullopt;
+  return standard;
+}
+
+const Failure notPlain{"its path isn't a plain absolute path"};
+
 Shape shapeOf(const std::string& path, std::string& standard) {
-  // "." and ".." are refused outright rather than resolved: resolving them is text work that a
-  // symbolic link in the path can fool.
-  if (path.empty() || platform::hasDotComponent(path)) return Shape::refused;
-  standard = platform::standardizePath(path);
-  if (standard.find("/../") != std::string::npos) return Shape::refused;
+  auto plain = plainPath(path);
+  if (!plain) return Shape::refused;
+  standard = std::move(*plain);
   // A repository's or worktree's own folder is never removed.
   if (platform::lexists(standard + "/.git")) return Shape::repository;
   return Shape::candidate;
@@ -97,14 +106,20 @@ std::optional<std::string> baseBelow(const std::string& standard) {
   return std::nullopt;
 }
 
+// Of a path no base accepts: whether it is a base or lies inside one, too near its top.
+bool nearTheTopOfABase(const std::string& standard) {
+  for (auto& base : removalBases())
+    if (!base.empty() && (standard == base || isInside(standard, base))) return true;
+  return false;
+}
+
 std::string refusalOf(const std::string& standard) {
   const std::string folder = platform::parentPath(standard);
   const auto& apps = applicationFolders();
   if (std::find(apps.begin(), apps.end(), folder) != apps.end())
     return "Only an application (a folder named .app, not a link and not another disk) is moved from " + folder + ".";
-  for (auto& base : removalBases())
-    if (!base.empty() && (standard == base || isInside(standard, base)))
-      return "It sits at the top of your home folder or a project root; Orvane moves only what lies deeper.";
+  if (nearTheTopOfABase(standard))
+    return "It sits at the top of your home folder or a project root; Orvane moves only what lies deeper.";
   const auto points = platform::mountPoints();
   if (std::find(points.begin(), points.end(), standard) != points.end())
     for (const auto& prefix : mountPrefixes())
@@ -116,22 +131,93 @@ std::string refusalOf(const std::string& standard) {
 
 }  // namespace
 
-std::optional<std::string> acceptingBase(const std::string& path) {
+namespace {
+
+// What the removal guard makes of a path: its shape, and the base accepting it, if any.
+struct Judged {
   std::string standard;
-  if (shapeOf(path, standard) != Shape::candidate) return std::nullopt;
-  return baseBelow(standard);
+  Shape shape = Shape::refused;
+  std::optional<std::string> base;
+};
+
+Judged judge(const std::string& path) {
+  Judged judged;
+  judged.shape = shapeOf(path, judged.standard);
+  if (judged.shape == Shape::candidate) judged.base = baseBelow(judged.standard);
+  return judged;
 }
+
+// Why a path of this shape isn't let through at all, whatever its base; absent for a candidate.
+std::optional<Failure> shapeRefusal(Shape shape) {
+  switch (shape) {
+    case Shape::refused: return notPlain;
+    case Shape::repository: return Failure{"it's the folder of a git repository"};
+    case Shape::candidate: break;
+  }
+  return std::nullopt;
+}
+
+// Why canRemove refuses what it judged; absent when it accepts it.
+std::optional<Failure> removalRefusal(const Judged& judged) {
+  if (judged.base) return std::nullopt;
+  if (auto refusal = shapeRefusal(judged.shape)) return refusal;
+  if (nearTheTopOfABase(judged.standard)) return Failure{"it sits at the top of your home folder or a project root"};
+  return Failure{"it's outside your home folder and your project roots"};
+}
+
+// The folders a Trash item lies directly in, by their layout (TrashFolders::dirs finds them).
+bool laidOutAsTrash(const std::string& folder) {
+  const std::string uid = std::to_string(platform::realUserId());
+  if (folder == platform::joinPath(platform::dataHome(), "Trash") + "/files") return true;
+  const std::string home = platform::homeDir();
+  if (!home.empty() && folder == platform::joinPath(home, ".Trash")) return true;
+  for (const std::string& end : {"/.Trash-" + uid + "/files", "/.Trash/" + uid + "/files", "/.Trashes/" + uid})
+    if (folder.ends_with(end)) return true;
+  return false;
+}
+
+}  // namespace
+
+std::optional<std::string> acceptingBase(const std::string& path) { return judge(path).base; }
 
 bool canRemove(const std::string& path) { return acceptingBase(path).has_value(); }
 
-std::optional<std::string> deepInHome(const std::string& path) {
+// Narrowed from canRemove's judgement rather than written beside it, so that a rule canRemove
+// gains holds for the safe clean too.
+Verdict deepInHome(const std::string& path) {
+  const Judged judged = judge(path);
+  if (auto refusal = removalRefusal(judged)) return Verdict(std::move(*refusal));
   const std::string home = platform::homeDir();
-  if (home.empty() || path.compare(0, home.size() + 1, home + "/") != 0) return std::nullopt;
-  const auto parts = platform::splitPath(path.substr(home.size() + 1));
-  if (parts.size() < 2 || platform::hasDotComponent(path)) return std::nullopt;
-  std::string below;
-  for (const auto& part : parts) below += "/" + part;
-  return home + below;
+  if (home.empty() || !twoBelow(judged.standard, home))
+    return Verdict(Failure{"the safe clean deletes only what lies at least two levels below your home folder"});
+  return Verdict(judged.standard);
+}
+
+bool isLeftoverCloneName(const std::string& name) {
+  const std::string prefix = leftoverClonePrefix;
+  if (name.size() != prefix.size() + 36 || !name.starts_with(prefix)) return false;
+  for (std::size_t i = 0; i < 36; ++i) {
+    const char c = name[prefix.size() + i];
+    const bool dash = i == 8 || i == 13 || i == 18 || i == 23;
+    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
+  }
+  return true;
+}
+
+Verdict leftoverClone(const std::string& path) {
+  const auto standard = plainPath(path);
+  if (!standard) return Verdict(notPlain);
+  if (!isLeftoverCloneName(platform::lastComponent(*standard)))
+    return Verdict(Failure{"it isn't named as a clone an earlier version left behind"});
+  return Verdict(*standard);
+}
+
+// What the user trashed goes whatever it is, a repository's folder included.
+Verdict inTrash(const std::string& path) {
+  const auto standard = plainPath(path);
+  if (!standard) return Verdict(notPlain);
+  if (*standard == "/" || !laidOutAsTrash(platform::parentPath(*standard))) return Verdict(Failure{"it isn't in a Trash folder"});
+  return Verdict(*standard, true);
 }
 
 const std::vector<std::string>& mountPrefixes() {

@@ -34,12 +34,51 @@ bool canRemove(const std::string& path);
 // The base (home folder or root) under which canRemove accepted the path; absent when refused.
 std::optional<std::string> acceptingBase(const std::string& path);
 
+// A removal guard's answer, which the road's delete of a listed item takes (Road::removeTree): the
+// path it let through, as the delete reaches it, or, exactly when it refused, why, in words that
+// follow "Refused to delete <name>: ". Only the guards below make one, and none can be changed
+// once made, so the only way to a verdict is to ask a guard.
+class Verdict {
+ public:
+  const std::optional<std::string> accepted;
+  const std::optional<Failure> refusal;
+  // What it let through may have its immutable and append-only flags cleared where they resist
+  // the delete (platform::RemoveOptions::clearProtection): what the user put in the Trash.
+  const bool clearsProtection = false;
+
+ private:
+  explicit Verdict(std::string accepted, bool clearsProtection = false)
+      : accepted(std::move(accepted)), clearsProtection(clearsProtection) {}
+  explicit Verdict(Failure refusal) : refusal(std::move(refusal)) {}
+
+  friend Verdict deepInHome(const std::string& path);
+  friend Verdict leftoverClone(const std::string& path);
+  friend Verdict inTrash(const std::string& path);
+};
+
 // The narrower guard of the command line's safe clean, which deletes only what an app rebuilds in
-// the user's own folders: inside the home folder (no project root), at least two components below
-// it, no "." or ".." component. The path it let through, else absent. Like every guard's, its
+// the user's own folders: whatever canRemove refuses, and then whatever doesn't lie at least two
+// components below the home folder (a project root is no base of it). Like every guard's, its
 // answer says only whether the item may go: the delete reaches it from the root
 // (platform/Held.h), which maps a home given through a link onto its real path.
-std::optional<std::string> deepInHome(const std::string& path);
+Verdict deepInHome(const std::string& path);
+
+// The name an earlier version of the duplicate finder gave the clone it made beside a copy, to
+// rename over it: this prefix and an upper-case UUID. A crash could leave one behind.
+inline constexpr const char* leftoverClonePrefix = ".orvane-clone-";
+bool isLeftoverCloneName(const std::string& name);
+// The guard of the duplicate finder's sweep of those leftovers: a plain absolute path whose name is
+// such a clone's, wherever it lies (it lies beside a copy the user chose to share, so the removal
+// guard's rule of depth doesn't decide). The sweep lets one go only once it has found that it
+// holds the kept file's bytes, so that its delete loses nothing.
+Verdict leftoverClone(const std::string& path);
+
+// The guard of a delete from the Trash: an item directly inside a folder laid out as one of the
+// user's Trash folders (the home Trash's "files", ~/.Trash, a volume's .Trash-<uid>/files,
+// .Trash/<uid>/files or .Trashes/<uid>), its name no "." or "..". Which of those folders are the
+// user's own and trusted the Trash's listing decides (TrashFolders::dirs); this guard keeps its
+// delete, which clears protection flags, from reaching anything else. Its verdict clears them.
+Verdict inTrash(const std::string& path);
 
 // The folders below which Linux mounts other disks.
 const std::vector<std::string>& mountPrefixes();  // /media, /run/media, /mnt

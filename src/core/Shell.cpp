@@ -1,6 +1,7 @@
 #include "core/Shell.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <list>
 #include <mutex>
 #include <system_error>
@@ -8,6 +9,7 @@
 #include "core/GitSafety.h"
 #include "core/GitUserConfig.h"
 #include "core/ToolSearch.h"
+#include "platform/Files.h"
 #include "platform/Installed.h"
 #include "platform/Landlock.h"
 #include "platform/Paths.h"
@@ -258,11 +260,9 @@ Result runGit(const std::string& git, const std::vector<std::string>& arguments,
   if (!start.folder) return {-1, "", start.refusal.value_or(Failure{}).why, false, start.repository};
   // Held until git is done: the files it reads are removed with the last holder.
   const auto settings = GitUserConfig::filtered(git);
-  if (start.confined && settings->undecided)
-    return {-1, "",
-            "Refused to run " + GitSafety::commandName(arguments) + ": " + settings->undecided->reason + " (" +
-                settings->undecided->file + ")",
-            false, start.repository};
+  if (const auto& undecided = settings->undecided; start.confined && undecided)
+    return {-1, "", "Refused to run " + GitSafety::commandName(arguments) + ": " + undecided->said(undecided->file), false,
+            start.repository};
   auto environment = start.confined ? confinedGitEnvironment() : childEnvironment(withoutVariables);
   environment = GitUserConfig::leadingTo(std::move(environment), *settings);
   environment = gitEnvironment(git, start, GitSafety::pinned(std::move(environment), *start.folder));
@@ -367,6 +367,26 @@ Result runConfined(const std::string& executable, const std::vector<std::string>
   if (error != 0) return {1, result.out, *left + ": " + std::error_code(error, std::generic_category()).message(), false};
   if (result.code == 0) result = {1, result.out, capitalized(tool) + " left " + *left, false};
   return result;
+}
+
+Result askGit(const std::string& git, const std::vector<std::string>& arguments, double timeout) {
+  const auto empty = platform::TemporaryFolder::make("orvane-git-ask");
+  if (!empty)
+    return {-1, "", "no folder could be made to run git in: " + std::error_code(errno, std::generic_category()).message()};
+  const auto held = platform::HeldFolder::reach(empty->path());
+  if (!held.held()) return {-1, "", held.failure().sentence()};
+  auto made = platform::Landlock::Ruleset::make({.writableFiles = {"/dev/null"}, .programs = {git}});
+  if (!made.ruleset) return {-1, "", made.failure->why};
+  const std::vector<std::string> settings = {
+      "HOME=" + empty->path(), "LC_ALL=C", "GIT_CEILING_DIRECTORIES=" + platform::parentPath(empty->path()),
+      "GIT_CONFIG_NOSYSTEM=1", "GIT_CONFIG_GLOBAL=/dev/null", "XDG_CONFIG_HOME=/dev/null", "GIT_TERMINAL_PROMPT=0"};
+  return fromProcess(platform::runProcess({.executable = git,
+                                           .arguments = arguments,
+                                           .environment = withSettings(confinedEnvironment(), settings),
+                                           .timeout = timeout,
+                                           .killGrace = killGrace,
+                                           .confinement = made.ruleset,
+                                           .folder = held.fd()}));
 }
 
 std::optional<std::string> which(const std::string& name) {

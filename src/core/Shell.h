@@ -75,6 +75,12 @@ struct Confinement {
 Result runConfined(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
                    const Confinement& confinement);
 
+// Asks git about itself (the settings it reads): it runs in an empty folder of its own with no
+// repository above it that it may use, reads none of the user's settings nor the system's, and is
+// confined as a git that removes is, writing nowhere and executing nothing but its own program.
+// Where the kernel can't confine it, it doesn't run: code -1, and `err` says why.
+Result askGit(const std::string& git, const std::vector<std::string>& arguments, double timeout);
+
 std::optional<std::string> which(const std::string& name);
 const std::vector<std::string>& searchPaths();
 bool hasDeveloperTools();

@@ -36,14 +36,6 @@ std::string freedText(ByteCount size, ByteCount freeable) {
   return freeable == 0 && size > 0 ? "shared" : byteFormatter(freeable);
 }
 
-std::string homeForm(const std::string& path, const std::string& home) {
-  if (home.empty() || home == "/") return path;
-  if (path == home) return "~";
-  if (path.size() > home.size() && path.compare(0, home.size(), home) == 0 && path[home.size()] == '/')
-    return "~" + path.substr(home.size());
-  return path;
-}
-
-std::string homeForm(const std::string& path) { return homeForm(path, platform::homeDir()); }
+std::string homeForm(const std::string& path) { return platform::displayPath(path, platform::homeDir()); }
 
 }  // namespace orvane

@@ -4,6 +4,7 @@
 #include "platform/Format.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace orvane::DemoData {
 
@@ -56,7 +57,10 @@ std::vector<HistoryEntry> history() {
       entry(at, 103'680, "Auto-clean · Projects", inHome(code + "hackathon-2025/node_modules"), 2'300'000'000,
             "Dependencies · reinstall with npm/yarn/pnpm/bun install"),
       entry(at, 103'680, "Developer", inHome(code + "acme-web/.worktrees/release-2-4"), 330'000'000,
-            "git worktree add"),
+            "The branch release/2.4 and its commits stay in " + inHome(code + "acme-web") +
+                "; to check it out there again: git -C " + shellWord(inHome(code + "acme-web")) +
+                " worktree add " + shellWord(inHome(code + "acme-web/.worktrees/release-2-4")) + " " +
+                shellWord("release/2.4")),
       entry(at, 518'400, "Trash", inHome("Downloads/docker-desktop-4.40.0-amd64.deb"), 610'000'000,
             "Deleted from the Trash for good"),
   };

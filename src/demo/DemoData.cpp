@@ -8,7 +8,6 @@
 #include "demo/Samples.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
-#include "providers/developer/ProviderKit.h"
 #include "providers/general/DemoSamples.h"
 
 namespace orvane::DemoData {
@@ -75,7 +74,7 @@ GroupPtr project(const std::string& name, double days, const std::vector<Artefac
 }
 
 std::string Samples::shown(platform::HomePlace place, const std::string& below) {
-  return ProviderKit::tildeForm(platform::joinPath(platform::shownFolder(place), below), home());
+  return platform::tildeForm(platform::joinPath(platform::shownFolder(place), below), home());
 }
 
 }  // namespace orvane::DemoData

@@ -95,7 +95,8 @@ Identity FileStatus::identity() const {
           .inode = ino,
           .seconds = time.sec,
           .nanoseconds = static_cast<std::uint32_t>(time.nsec),
-          .born = created.has_value()};
+          .born = created.has_value(),
+          .type = static_cast<std::uint32_t>(mode & S_IFMT)};
 }
 
 std::optional<FileStatus> fileStatus(const std::string& path) {

@@ -16,10 +16,12 @@
 #include <vector>
 
 #include "platform/ChildGroups.h"
+#include "platform/Format.h"
 #include "platform/Installed.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
 #include "platform/Protection.h"
+#include "platform/Rename.h"
 
 namespace orvane::platform {
 
@@ -55,6 +57,10 @@ constexpr std::size_t deleteBufferSize = 32768;
 constexpr std::size_t openLevels = 48;
 // A name swapped between file and folder again and again is given up after this many looks.
 constexpr int swapAttempts = 8;
+// The name a listed item that is no folder is unlinked at, with random letters after it; a name
+// taken already (never, but for a clash of 122 random bits) is drawn again this many times.
+const std::string ownNamePrefix = ".orvane-removing-";
+constexpr int ownNameAttempts = 4;
 
 // Who a folder is, where it lies and what it takes: enough to recognise it when it is opened
 // again, to tell whether it lies on the same mount as its parent (a bind mount shares the device,
@@ -89,8 +95,9 @@ std::optional<Folder> folderOf(int fd) {
 }
 
 // Clears the protection of a file only when it is a regular file whose one link is the one
-// being deleted: a hard link to a protected file elsewhere keeps its protection.
-bool unprotectFile(int dirfd, const std::string& name) {
+// being deleted: a hard link to a protected file elsewhere keeps its protection. With `listed`,
+// only when it is that item.
+bool unprotectFile(int dirfd, const std::string& name, const std::optional<Identity>& listed = std::nullopt) {
   struct stat before;
   if (::fstatat(dirfd, name.c_str(), &before, AT_SYMLINK_NOFOLLOW) != 0) return false;
   if (!S_ISREG(before.st_mode) || before.st_nlink != 1) return false;
@@ -99,6 +106,7 @@ bool unprotectFile(int dirfd, const std::string& name) {
   struct stat opened;
   bool same = ::fstat(fd, &opened) == 0 && S_ISREG(opened.st_mode) && opened.st_nlink == 1 &&
               opened.st_ino == before.st_ino && opened.st_dev == before.st_dev;
+  if (same && listed) same = identityOf(fd) == listed;
   bool cleared = same && clearProtection(fd);
   ::close(fd);
   return cleared;
@@ -137,9 +145,10 @@ class TreeRemover {
   TreeRemover(const TreeRemover&) = delete;
   TreeRemover& operator=(const TreeRemover&) = delete;
 
-  Removal run(int parentFd, const std::string& name, const std::optional<Identity>& listed) {
+  Removal run(const HeldFolder& held, const std::string& name, const std::optional<Identity>& listed) {
+    parent_ = &held;
     listed_ = listed;
-    int fd = ::fcntl(parentFd, F_DUPFD_CLOEXEC, 0);
+    int fd = ::fcntl(held.fd(), F_DUPFD_CLOEXEC, 0);
     auto parent = fd >= 0 ? folderOf(fd) : std::nullopt;
     if (!parent) {
       int error = errno;
@@ -200,25 +209,67 @@ class TreeRemover {
     if (index > 0 && clearProtection(dirfd)) cleared = true;
     if (!cleared) return error;
     if (const auto seam = deleteSeams().get().afterClearingProtection) seam();
-    // While the flags were cleared another process could give the name to something else.
-    if (entryFd < 0 && notListed(index, name, -1)) return ESTALE;
     return ::unlinkat(dirfd, name.c_str(), flags) == 0 ? 0 : errno;
   }
 
   // The item's own name, before it is touched, when what it was listed as is known: the listed
-  // item and nothing else goes. A file is compared at its name just before its unlink; a folder
-  // once it is open (`fd`), so what is entered is what was compared.
+  // item and nothing else goes. A folder is compared once it is open (`fd`), so what is entered is
+  // what was compared; anything else as removeListed moves it.
   bool notListed(std::size_t index, const std::string& name, int fd) {
     if (index > 0 || !listed_) return false;
     const auto now = fd >= 0 ? identityOf(fd) : identityAt(levels_[index].fd, name);
     if (!now) return false;  // gone: the steps below tell it as they would
     if (*now == *listed_) return false;
-    levels_[index].kept.insert(name);
+    leftChanged(name, std::nullopt);
+    return true;
+  }
+
+  void leftChanged(const std::string& name, std::optional<std::string> setAside) {
+    levels_[0].kept.insert(name);
     result_.error = ESTALE;
     result_.failedPath = path_;
     result_.changed = true;
     result_.refusal = Failure{"what its name holds now isn't what was listed"};
-    return true;
+    result_.setAside = std::move(setAside);
+  }
+
+  // The listed item when it is no folder. Linux has no unlink that takes a name only while it
+  // holds a given inode, and a file swapped into the name between a comparison and an unlink by
+  // that name would go in its place; so the item is first moved to a name of Orvane's own in the
+  // same folder, which no one else knows, compared as it arrives there (platform::moveListed
+  // moves anything else back), and unlinked at that name. Killed between the move and the unlink,
+  // Orvane leaves the item under that name (".orvane-removing-…"): it is left, never removed
+  // unseen, and a later clean of the folder lists it as any other file.
+  void removeListed(const std::string& name) {
+    const int dirfd = levels_[0].fd;
+    const HeldFolder& folder = *parent_;
+    ListedMove moved;
+    std::string own;
+    bool unprotected = false;
+    for (int attempt = 0; attempt < ownNameAttempts; ++attempt) {
+      own = ownNamePrefix + newUUID();
+      moved = moveListed(folder, name, folder, own, *listed_);
+      // Protection flags keep a name from moving as from going; cleared once on the listed item,
+      // which is then compared again as it moves.
+      if (moved.error == EPERM && options_.clearProtection && !unprotected &&
+          (unprotected = unprotectFile(dirfd, name, listed_))) {
+        if (const auto seam = deleteSeams().get().afterClearingProtection) seam();
+        continue;
+      }
+      if (moved.error != EEXIST) break;
+    }
+    if (moved.changed) return leftChanged(name, moved.setAside);
+    if (moved.error != 0) return fail(0, name, moved.error);
+    struct stat st;
+    const bool looked = ::fstatat(dirfd, own.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
+    if (::unlinkat(dirfd, own.c_str(), 0) != 0) {
+      const int error = errno;
+      fail(0, name, error);
+      if (moveBetween(dirfd, own, dirfd, name) != 0) result_.failedPath = joinPath(parent_->path(), own);
+      return;
+    }
+    // The blocks go back to the disk only with the last link.
+    count(looked && st.st_nlink == 1 ? static_cast<ByteCount>(st.st_blocks) * 512 : 0);
   }
 
   // Removes one name of level `index`: anything but a real folder is unlinked as itself, a
@@ -232,7 +283,7 @@ class TreeRemover {
         struct stat st;
         if (::fstatat(dirfd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return missing(index, name, errno);
         if (!S_ISDIR(st.st_mode)) {
-          if (notListed(index, name, -1)) return;
+          if (index == 0 && listed_) return removeListed(name);
           int error = unlinkName(index, name, 0, -1);
           if (error == 0) {
             // The blocks go back to the disk only with the last link.
@@ -343,6 +394,7 @@ class TreeRemover {
     }
   }
 
+  const HeldFolder* parent_ = nullptr;
   std::string path_;
   RemoveOptions options_;
   std::unique_ptr<char[]> buffer_;
@@ -362,16 +414,20 @@ Removal unreachedRemoval(const Unreached& failure) {
   return removal;
 }
 
-Removal removeTree(const HeldFolder& parent, const std::string& name, RemoveOptions options) {
+Removal removeTree(DeleteKey, const HeldFolder& parent, const std::string& name, RemoveOptions options) {
   if (!parent.held()) return unreachedRemoval(parent.failure());
   const std::string path = joinPath(parent.path(), name);
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
     return {.error = EINVAL, .failedPath = path};
-  return TreeRemover(path, options).run(parent.fd(), name, options.listed);
+  return TreeRemover(path, options).run(parent, name, options.listed);
 }
 
-Removal removeTree(const HeldItem& item, RemoveOptions options) { return removeTree(item.parent, item.name, options); }
+Removal removeTree(DeleteKey key, const HeldItem& item, RemoveOptions options) {
+  return removeTree(key, item.parent, item.name, options);
+}
 
-Removal removeTree(const std::string& path, RemoveOptions options) { return removeTree(HeldItem::reach(path), options); }
+Removal removeTree(DeleteKey key, const std::string& path, RemoveOptions options) {
+  return removeTree(key, HeldItem::reach(path), options);
+}
 
 }  // namespace orvane::platform

@@ -23,6 +23,9 @@ struct Removal {
   // the walk reached it.
   std::optional<Failure> refusal;
   bool changed = false;    // the item's name held something else than the item listed
+  // Where that other file is now, when the move that found it couldn't put it back at its name
+  // (ListedMove::setAside); absent when it is there.
+  std::optional<std::string> setAside;
 
   bool complete() const { return error == 0; }
   bool partial() const { return error != 0 && removed > 0; }
@@ -38,12 +41,14 @@ struct RemoveOptions {
   bool clearProtection = false;
   // What the item was when it was listed or checked: anything else at its name is left whole
   // (Removal::changed). A folder is compared once it is open, so nothing can take its place
-  // between the comparison and the delete.
+  // between the comparison and the delete; anything else is moved to a name of Orvane's own
+  // first, compared as it arrives there (platform::moveListed), and unlinked there.
   std::optional<Identity> listed;
 };
 
 // The delete that acts on these (platform::removeTree) is declared in unguarded/RemoveTree.h,
-// which only the core can include: everything above it removes through the road.
+// which only the core can include, and takes a key only the core can make: everything above it
+// removes through the road.
 
 // What a walk that stopped short of an item makes of its delete: nothing removed, and why.
 Removal unreachedRemoval(const Unreached& failure);

@@ -450,12 +450,10 @@ std::unique_ptr<TemporaryFolder> TemporaryFolder::make(const std::string& prefix
   return std::unique_ptr<TemporaryFolder>(new TemporaryFolder(pattern));
 }
 
-TemporaryFolder::TemporaryFolder(std::string path) : path_(std::move(path)), maker_(::getpid()) {}
+TemporaryFolder::TemporaryFolder(std::string path) : path_(std::move(path)) {}
 
 TemporaryFolder::~TemporaryFolder() {
-  // A child forked from the process that made it (and ending without exec) leaves it to its maker.
-  if (::getpid() != maker_) return;
-  for (const auto& name : names_) removeFile(joinPath(path_, name));
+  for (const auto& name : names_) ::unlink(joinPath(path_, name).c_str());
   ::rmdir(path_.c_str());
 }
 
@@ -465,7 +463,10 @@ WriteResult TemporaryFolder::write(const std::string& name, const std::string& c
   return written;
 }
 
-bool removeFile(const std::string& path) { return ::unlink(path.c_str()) == 0 || errno == ENOENT; }
+bool removeOwnFile(const std::string& path) {
+  if (parentPath(path) != appSupportDir()) return false;
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT;
+}
 
 bool setAside(const std::string& path) {
   std::string stem = path + ".unreadable-" + std::to_string(std::time(nullptr));

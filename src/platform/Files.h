@@ -197,7 +197,6 @@ class TemporaryFolder {
   explicit TemporaryFolder(std::string path);
 
   std::string path_;
-  int maker_;
   std::vector<std::string> names_;
 };
 
@@ -207,8 +206,10 @@ bool makeDirectories(const std::string& path);
 // something of that name is already there (the caller looks at what it is).
 bool makeFolder(const std::string& path, unsigned mode);
 
-// Removes one of Orvane's own files by its name (never a folder's contents); true when it is gone.
-bool removeFile(const std::string& path);
+// Removes one of Orvane's own files, one that lies directly in Orvane's own folder (appSupportDir():
+// the history and its journal), by its path: a link there goes as itself, and nothing elsewhere
+// goes at all. True when nothing is left at the name.
+bool removeOwnFile(const std::string& path);
 
 // Moves a file that no longer reads as it should (edited by hand, damaged, something else in its
 // place) to "<path>.unreadable-<seconds>" beside it, never over an earlier one, so what it holds

@@ -63,7 +63,8 @@ std::optional<std::uint32_t> generationAt(int at, const char* name, int flags, c
 std::optional<Identity> statxIdentity(int at, const char* name, int flags) {
   struct statx sx;
   if (::statx(at, name, flags, STATX_TYPE | STATX_INO | STATX_BTIME | STATX_CTIME, &sx) != 0) return std::nullopt;
-  Identity identity{.device = makedev(sx.stx_dev_major, sx.stx_dev_minor), .inode = sx.stx_ino};
+  Identity identity{.device = makedev(sx.stx_dev_major, sx.stx_dev_minor), .inode = sx.stx_ino,
+                    .type = static_cast<std::uint32_t>(sx.stx_mode & S_IFMT)};
   identity.born = (sx.stx_mask & STATX_BTIME) != 0;
   const struct statx_timestamp& time = identity.born ? sx.stx_btime : sx.stx_ctime;
   identity.seconds = time.tv_sec;
@@ -127,6 +128,7 @@ bool plainAbsolute(const std::string& path) { return !path.empty() && path[0] ==
 
 bool Identity::operator==(const Identity& other) const {
   if (device != other.device || inode != other.inode || born != other.born) return false;
+  if (type != 0 && other.type != 0 && type != other.type) return false;
   const bool sameTime = seconds == other.seconds && nanoseconds == other.nanoseconds;
   if (born || !generation || !other.generation) return sameTime;
   return *generation == *other.generation;

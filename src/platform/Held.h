@@ -33,7 +33,7 @@
 // Using it. While listing, keep what each item is: `HeldItem::reach(path).now`. To act, reach it
 // again, leave it unless `holds(listed)` (its name may hold another item by now, or a link may
 // stand on the way: `parent.failure().sentence()` says which), and act through `parent.fd()` and
-// `name`: platform::removeTree(item), platform::trashItem(item), platform::moveBetween, or the
+// `name`: platform::removeTree(item), platform::trashHeld(item), platform::moveListed, or the
 // *at system calls on the held folder. A folder a tool may write in is held with
 // HeldFolder::reach (Landlock::Anchor does). To look at a path without acting on it, where code
 // would `::stat` it, `HeldItem::reach(path).now` says what is there, following no link on the way;
@@ -56,9 +56,14 @@ struct Identity {
   std::uint32_t nanoseconds = 0;
   bool born = false;  // the time is the birth time; else the change time
   std::optional<std::uint32_t> generation;  // read only where there is no birth time
+  // The file's type (the S_IFMT bits of its mode), which no chmod changes; 0 where it wasn't kept
+  // (an identity an earlier build stored).
+  std::uint32_t type = 0;
 
-  // The same device and inode, and then the birth times, else the generations where both were
-  // read, else the change times.
+  // The same device and inode and, where both are known, the same type; then the birth times,
+  // else the generations where both were read, else the change times. A FIFO or a link made on a
+  // folder's freed inode gets no generation, and a volume without birth times keeps change times
+  // to the second, so only its type tells it from the folder.
   bool operator==(const Identity& other) const;
 };
 

@@ -116,6 +116,22 @@ bool isInside(const std::string& path, const std::string& folder) {
   return path.size() > folder.size() + 1 && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/';
 }
 
+std::string lowerExtension(const std::string& name) {
+  const auto dot = name.rfind('.');
+  return dot == std::string::npos || dot == 0 ? "" : lowercased(name.substr(dot + 1));
+}
+
+// A bare prefix test would show a sibling such as /home/ann2 as "~2"; an empty home is none, which
+// nothing lies below.
+std::string tildeForm(const std::string& path, const std::string& home) {
+  if (!home.empty() && path.starts_with(home + "/")) return "~" + path.substr(home.size());
+  return path;
+}
+
+std::string displayPath(const std::string& path, const std::string& home) {
+  return path == home ? "~" : tildeForm(path, home);
+}
+
 bool hasDotComponent(const std::string& path) {
   for (const auto& part : splitPath(path))
     if (part == "." || part == "..") return true;

@@ -31,10 +31,18 @@ std::vector<std::string> splitPath(const std::string& path);  // non-empty compo
 bool hasDotComponent(const std::string& path);
 std::string lastComponent(const std::string& path);
 std::string parentPath(const std::string& path);
+// The lower-cased text after the last dot of a name: "" where there is none, and where the dot
+// leads the name (.bashrc, .iso: a hidden file's name, not a kind).
+std::string lowerExtension(const std::string& name);
 std::string joinPath(const std::string& folder, const std::string& name);
 // Whether `path` lies below `folder` (not the folder itself), compared name by name as written:
 // "/a/bc" is not inside "/a/b"; everything absolute but "/" is inside "/".
 bool isInside(const std::string& path, const std::string& folder);
+// A path as the user reads it: "~" and the rest when it lies below `home` (begins with it and
+// "/"), else as it is, the home folder itself included.
+std::string tildeForm(const std::string& path, const std::string& home);
+// As tildeForm, except that the home folder itself shows as "~".
+std::string displayPath(const std::string& path, const std::string& home);
 
 // The absolute path with every link and "." or ".." resolved (realpath); absent when it doesn't exist.
 std::optional<std::string> resolvedPath(const std::string& path);

@@ -51,6 +51,13 @@ std::string trim(std::string_view text, std::string_view blanks) {
   return std::string(text.substr(start, text.find_last_not_of(blanks) - start + 1));
 }
 
+std::string cutAtCharacter(std::string_view text, std::size_t bytes) {
+  if (text.size() <= bytes) return std::string(text);
+  std::size_t cut = bytes;
+  while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80) --cut;
+  return std::string(text.substr(0, cut));
+}
+
 namespace {
 
 bool plainInShell(unsigned char c) {
@@ -133,14 +140,14 @@ void controlEscaped(std::string& shown, std::string_view bytes, char32_t c) {
   else shown += fmt::format("\\U{:08x}", static_cast<unsigned>(c));
 }
 
+}  // namespace
+
 int hexDigit(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
-
-}  // namespace
 
 Utf8Char utf8At(std::string_view text, std::size_t at) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };

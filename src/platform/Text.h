@@ -24,6 +24,8 @@ std::string replacedAll(std::string text, const std::string& what, const std::st
 
 // `text` without leading and trailing characters from `blanks`.
 std::string trim(std::string_view text, std::string_view blanks = " \t\r\n\v\f");
+// The first `bytes` bytes of `text` at most, cut before a character rather than inside one.
+std::string cutAtCharacter(std::string_view text, std::size_t bytes);
 
 // The word written so that bash reads it back byte for byte, also pasted into an interactive
 // shell with history expansion on: as it is when made only of characters known to be plain
@@ -31,6 +33,9 @@ std::string trim(std::string_view text, std::string_view blanks = " \t\r\n\v\f")
 // when it holds a byte that isn't a visible character (a control character, a byte that isn't
 // UTF-8, a character that doesn't show, such as a direction mark), so none can hide in the line.
 std::string shellWord(const std::string& word);
+
+// The value of a hexadecimal digit, in either case; -1 for any other character.
+int hexDigit(char c);
 
 // One character of UTF-8 text: its code point and byte length, or (`valid` false, length 1) a
 // byte that starts no well-formed character (a stray or cut byte, an overlong form, a surrogate).

@@ -16,6 +16,7 @@
 #include "platform/Files.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 namespace orvane::platform {
 
@@ -151,12 +152,7 @@ std::string candidateName(const std::string& name, int number) {
     stem = name, extension = "";
     room = maxNameBytes - std::string(".trashinfo").size() - suffix.size();
   }
-  if (stem.size() > room) {
-    stem.resize(room);
-    while (!stem.empty() && (static_cast<unsigned char>(stem.back()) & 0xC0) == 0x80) stem.pop_back();
-    if (!stem.empty() && static_cast<unsigned char>(stem.back()) >= 0xC0) stem.pop_back();
-  }
-  return stem + suffix + extension;
+  return cutAtCharacter(stem, room) + suffix + extension;
 }
 
 bool writeInfo(int infoFd, const std::string& infoName, const std::string& contents, int& error) {
@@ -176,11 +172,13 @@ bool writeInfo(int infoFd, const std::string& infoName, const std::string& conte
 }
 
 // The record goes first, claimed with O_EXCL so two processes never share a name; the item
-// follows with a rename that never replaces. Whatever fails, the record is taken back.
-std::optional<std::string> moveIntoTrash(const Place& place, const TrashFolders& folders, const std::string& recorded) {
+// follows with a rename that never replaces. Whatever fails, the record is taken back, unless
+// what the move took by mistake (another item swapped into the name) stays in the Trash under it:
+// the record names where it came from, so it can be put back.
+Trashed moveIntoTrash(const Place& place, const TrashFolders& folders, const std::string& recorded) {
   struct stat st;
-  if (::fstat(folders.files.fd(), &st) != 0) return std::nullopt;
-  if (st.st_dev != place.device) return std::nullopt;  // the Trash never copies across volumes
+  if (::fstat(folders.files.fd(), &st) != 0) return {};
+  if (st.st_dev != place.device) return {};  // the Trash never copies across volumes
   std::string contents = trashInfo(recorded);
   for (int number = 1; number <= highestSuffix; ++number) {
     std::string candidate = candidateName(place.name(), number);
@@ -188,14 +186,19 @@ std::optional<std::string> moveIntoTrash(const Place& place, const TrashFolders&
     int error = 0;
     if (!writeInfo(folders.info.fd(), infoName, contents, error)) {
       if (error == EEXIST) continue;
-      return std::nullopt;
+      return {};
     }
-    int moved = moveBetween(place.fd(), place.name(), folders.files.fd(), candidate);
-    if (moved == 0) return joinPath(folders.files.path(), candidate);
-    ::unlinkat(folders.info.fd(), infoName.c_str(), 0);
-    if (moved != EEXIST && moved != ENOTEMPTY) return std::nullopt;
+    const std::string path = joinPath(folders.files.path(), candidate);
+    Trashed trashed{.moved = moveListed(place.item->parent, place.name(), folders.files, candidate, *place.item->now)};
+    if (trashed.moved.error == 0 && !trashed.moved.changed) {
+      trashed.path = path;
+      return trashed;
+    }
+    if (trashed.moved.setAside != path) ::unlinkat(folders.info.fd(), infoName.c_str(), 0);
+    if (trashed.moved.changed) return trashed;
+    if (trashed.moved.error != EEXIST && trashed.moved.error != ENOTEMPTY) return {};
   }
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
@@ -211,38 +214,28 @@ std::string trashFolderFor(const std::string& path) {
 
 namespace {
 
-std::optional<std::string> trashPlace(const Place& place) {
-  struct stat st;
-  if (::fstatat(place.fd(), place.name().c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return std::nullopt;
+Trashed trashPlace(const Place& place) {
+  if (!place.item->now) return {};
   if (onHomeVolume(place)) {
     auto folders = preparedTrash(homeTrash(), true);
-    return folders ? moveIntoTrash(place, *folders, place.path) : std::nullopt;
+    return folders ? moveIntoTrash(place, *folders, place.path) : Trashed{};
   }
   // A volume's own Trash records the path relative to the volume's top, so the record still
   // holds when the volume is mounted elsewhere.
   std::string top = topDirectory(place.folder, place.device);
   for (const auto& trash : volumeTrashes(top, place.device))
     if (auto folders = preparedTrash(trash, false)) return moveIntoTrash(place, *folders, relativeTo(top, place.path));
-  return std::nullopt;
+  return {};
 }
 
 }  // namespace
 
-int moveBetween(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName) {
-  if (::renameat2(fromFolder, fromName.c_str(), toFolder, toName.c_str(), RENAME_NOREPLACE) == 0) return 0;
-  // File systems without RENAME_NOREPLACE (some network and FUSE ones) get a checked plain rename.
-  if (errno != EINVAL) return errno;
-  struct stat st;
-  if (::fstatat(toFolder, toName.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0) return EEXIST;
-  return ::renameat(fromFolder, fromName.c_str(), toFolder, toName.c_str()) == 0 ? 0 : errno;
-}
-
-std::optional<std::string> trashItem(const HeldItem& item) {
+Trashed trashHeld(const HeldItem& item) {
   auto place = placeOf(item);
-  return place ? trashPlace(*place) : std::nullopt;
+  return place ? trashPlace(*place) : Trashed{};
 }
 
-std::optional<std::string> trashItem(const std::string& path) { return trashItem(HeldItem::reach(path)); }
+std::optional<std::string> trashItem(const std::string& path) { return trashHeld(HeldItem::reach(path)).path; }
 
 namespace {
 

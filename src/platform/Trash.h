@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "platform/Held.h"
+#include "platform/Rename.h"
 #include "platform/Types.h"
 
 namespace orvane::platform {
@@ -14,18 +15,22 @@ namespace orvane::platform {
 // `.Trash` (a real folder) and that folder is free or ours, else `$topdir/.Trash-$uid`.
 std::string trashFolderFor(const std::string& path);
 
-// Writes a .trashinfo record and moves the held item with renameat2(RENAME_NOREPLACE) from its
-// held folder into the Trash's "files", picking a free name there. The Trash's own folders are
-// reached from the root the same way and made where missing. Returns the item's new path, or
-// absent on failure (a link on the way to the Trash's folders included).
-std::optional<std::string> trashItem(const HeldItem& item);
-// The item at `path`, reached first (HeldItem::reach).
-std::optional<std::string> trashItem(const std::string& path);
+// What a move to the Trash did.
+struct Trashed {
+  std::optional<std::string> path;  // the item's new path in the Trash; absent when it didn't go
+  // Its name held another item than the one held (ListedMove::changed): that one stays out of the
+  // Trash, or, where it couldn't go back, in it with its record (`moved.setAside` says where).
+  ListedMove moved;
+};
 
-// Moves the entry `fromName` of the open folder `fromFolder` to `toName` in `toFolder`, never
-// over something there (RENAME_NOREPLACE, or a checked rename where the file system lacks it).
-// 0, else the errno: EEXIST when the name is taken, EXDEV across file systems.
-int moveBetween(int fromFolder, const std::string& fromName, int toFolder, const std::string& toName);
+// Writes a .trashinfo record and moves the held item from its held folder into the Trash's
+// "files", picking a free name there, only while its name holds what it held when it was reached
+// (`item.now`): platform::moveListed compares it and what arrived, and moves another item that
+// took its name back out. The Trash's own folders are reached from the root the same way and made
+// where missing. Absent `path` on failure (a link on the way to the Trash's folders included).
+Trashed trashHeld(const HeldItem& item);
+// The item at `path`, reached first (HeldItem::reach); its new path, or absent.
+std::optional<std::string> trashItem(const std::string& path);
 
 // Drops the records in `trash`/info whose item is no longer in `trash`/files, as a trasher stopped
 // between writing the record and moving the item leaves them. Only regular ".trashinfo" files,

@@ -7,7 +7,6 @@
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
-#include "providers/developer/ProviderKit.h"
 #include "ui/Reveal.h"
 #include "ui/design/PlainText.h"
 
@@ -16,7 +15,7 @@ namespace orvane {
 namespace {
 
 QString shown(const std::string& path, const std::string& home) {
-  return shownName(ProviderKit::displayPath(path, home));
+  return shownName(platform::displayPath(path, home));
 }
 
 // The path as a shell argument: "~/" stays outside the quotes so the shell still expands it.

@@ -5,6 +5,7 @@
 #include <set>
 
 #include "core/Demo.h"
+#include "core/HistoryTrace.h"
 #include "demo/DemoData.h"
 #include "platform/Paths.h"
 #include "providers/general/JunkModel.h"
@@ -65,7 +66,7 @@ CleanupSources sampleCleanups() {
 std::shared_ptr<const Services> Services::real() {
   auto made = std::make_shared<Services>();
   made->provider = [](const Source& source) { return source.loader; };
-  made->history = [] { return History::all(); };
+  made->history = [] { return History::listing(); };
   made->clearHistory = [] { History::clear(); };
   made->home = platform::homeDir();
   made->access = [] { return fullDiskAccess(); };
@@ -80,7 +81,7 @@ std::shared_ptr<const Services> Services::real() {
 std::shared_ptr<const Services> Services::samples() {
   auto made = std::make_shared<Services>();
   made->provider = [](const Source& source) { return source.samples; };
-  made->history = [] { return DemoData::history(); };
+  made->history = [] { return History::Read{.entries = DemoData::history()}; };
   made->clearHistory = [] {};
   made->home = Demo::sampleHome;
   made->access = [] { return true; };

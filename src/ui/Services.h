@@ -32,7 +32,7 @@ struct CleanupSources {
 struct Services {
   // --- what the screens show ---
   std::function<Provider(const Source&)> provider;     // what a cleanup list's model runs
-  std::function<std::vector<HistoryEntry>()> history;  // the History screen's entries, in the order stored
+  std::function<History::Read()> history;  // the History screen's entries in the order stored, moves traced
   std::function<void()> clearHistory;                  // the History screen's Clear
   // The home folder the Darur Adur tree is shown in: the changes since the last scan are named
   // relative to it.

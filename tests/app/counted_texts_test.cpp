@@ -73,7 +73,7 @@ TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
        [](long n) { return plain(TrashTexts::emptyTitle({.count = std::size_t(n), .bytes = 5'000'000'000})); },
        {"Empty Trash: 0 items (5 GB)?", "Empty Trash: 1 item (5 GB)?", "Empty Trash: 2 items (5 GB)?"}},
 
-      {"History's summary", [](long n) { return plain(summaryLine(removals(n))); },
+      {"History's summary", [](long n) { return plain(summaryLine({.entries = removals(n)})); },
        {"Freed 0 bytes in total · 0 items", "Freed 1 KB in total · 1 item", "Freed 2 KB in total · 2 items"}},
 
       {"a list's caption", [](long n) { return plain(ListTexts::caption({.loaded = true, .itemCount = int(n), .scanTime = 1})); },

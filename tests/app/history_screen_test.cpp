@@ -3,6 +3,7 @@
 #include <ctime>
 #include <filesystem>
 #include <map>
+#include <memory>
 
 #include <nlohmann/json.hpp>
 
@@ -12,22 +13,26 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QTest>
 #include <QToolButton>
 
 #include "CliCapture.h"
 #include "cli/CLI.h"
 #include "core/CleanupList.h"
 #include "core/History.h"
+#include "core/HistoryTrace.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
 #include "platform/Trash.h"
 #include "ui/TrashModel.h"
 #include "screens/history/DayGroups.h"
+#include "screens/history/HistoryDelegate.h"
 #include "screens/history/HistoryModel.h"
 #include "screens/history/HistoryTexts.h"
 #include "screens/history/HistoryView.h"
 #include "support/QtApp.h"
 #include "ui/Counted.h"
+#include "ui/design/Fonts.h"
 
 using namespace orvane;
 using namespace orvane::screens;
@@ -82,7 +87,7 @@ TEST(HistoryByDay, GroupsByLocalDayNewestFirstKeepingTheOrderOfEqualDates) {
   EXPECT_EQ(groups[1].day, utc("2026-03-08T14:00:00Z"));
   EXPECT_EQ(names(groups[1].items), std::vector<std::string>{"before midnight"});
   EXPECT_EQ(names(groups[2].items), std::vector<std::string>{"week before"});
-  EXPECT_TRUE(byDay({}).empty());
+  EXPECT_TRUE(byDay(std::vector<HistoryEntry>{}).empty());
 }
 
 // On the day the clocks go forward the day still starts at its midnight and holds 23 hours.
@@ -112,7 +117,7 @@ TEST(HistoryTexts, NamesTimesAndTheSummary) {
 
   EXPECT_EQ(dayHeading(utc("2026-03-09T14:00:00Z")), "Tuesday, March 10, 2026");
   EXPECT_EQ(timeOfDay(utc("2026-03-09T13:59:00Z")), "11:59 PM");
-  EXPECT_EQ(summaryLine({entry("one", Clock::now(), 1'000)}), "Freed 1 KB in total · 1 item");
+  EXPECT_EQ(summaryLine({.entries = {entry("one", Clock::now(), 1'000)}}), "Freed 1 KB in total · 1 item");
   EXPECT_EQ(summaryLine({}), "Freed 0 bytes in total · 0 items");
 }
 
@@ -126,15 +131,16 @@ TEST(HistoryTexts, MovesToTheTrashAreSummedApartAndPutBacksDropOut) {
   HistoryEntry putBack = entry("film.mov", now, 2'000'000);
   putBack.restore = "In the Trash until it's emptied";
   putBack.putBack = true;
-  EXPECT_EQ(summaryLine({deleted, moved, putBack}), "Freed 5 MB in total · 2 items · 3 MB moved to the Trash");
-  EXPECT_EQ(summaryLine({moved}), "Freed 0 bytes in total · 1 item · 3 MB moved to the Trash");
-  EXPECT_EQ(summaryLine({putBack}), "Freed 0 bytes in total · 0 items");
+  EXPECT_EQ(summaryLine({.entries = {deleted, moved, putBack}}), "Freed 5 MB in total · 2 items · 3 MB moved to the Trash");
+  EXPECT_EQ(summaryLine({.entries = {moved}}), "Freed 0 bytes in total · 1 item · 3 MB moved to the Trash");
+  EXPECT_EQ(summaryLine({.entries = {putBack}}), "Freed 0 bytes in total · 0 items");
   EXPECT_EQ(restoreText(moved), "In the Trash until emptied");
   EXPECT_EQ(restoreText(putBack), "Put back from the Trash");
 }
 
 // Each day's heading reckons as the footer does: a file moved to the Trash and emptied the same
-// day is freed once, by its emptying, and what went to the Trash is said apart from what was freed.
+// day is freed once, by its emptying, and what is still in the Trash is said apart from what was
+// freed. The move's row says where its item went.
 TEST(HistoryTexts, EachDayReckonsAsTheFooterDoes) {
   FixedZone zone;
   const TimePoint now = utc("2026-03-10T02:00:00Z");
@@ -144,15 +150,18 @@ TEST(HistoryTexts, EachDayReckonsAsTheFooterDoes) {
   emptied.category = "Trash";
   HistoryEntry stillThere = entry("/home/ann/old.iso", now - 1min, 40'000'000);
   stillThere.restore = "In the Trash until emptied";
-  const std::vector<HistoryEntry> day = {moved, emptied, stillThere, entry("/home/ann/a/node_modules", now, 100'000'000),
-                                         entry("/home/ann/b/target", now - 4min, 63'100'000)};
-  EXPECT_EQ(summaryLine(day), "Freed 423.1 MB in total · 5 items · 300 MB moved to the Trash");
+  std::vector<HistoryEntry> day = {moved, emptied, stillThere, entry("/home/ann/a/node_modules", now, 100'000'000),
+                                   entry("/home/ann/b/target", now - 4min, 63'100'000)};
+  History::trace(day);
+  EXPECT_EQ(summaryLine({.entries = day}), "Freed 423.1 MB in total · 5 items · 40 MB moved to the Trash");
 
   HistoryModel model;
-  model.setEntries(day, "/home/ann");
+  model.setEntries({.entries = day}, "/home/ann");
   ASSERT_EQ(model.groups().size(), 1u);
-  EXPECT_EQ(model.index(0).data(HistoryModel::bytesRole).toString(), "Freed 423.1 MB · 300 MB moved to the Trash");
-  EXPECT_EQ(dayTotal({entry("/home/ann/a/node_modules", now, 1'000)}), "Freed 1 KB");
+  EXPECT_EQ(model.index(0).data(HistoryModel::bytesRole).toString(), "Freed 423.1 MB · 40 MB moved to the Trash");
+  EXPECT_EQ(model.index(4).data().toString(), "~/Downloads/film.mov");
+  EXPECT_EQ(model.index(4).data(HistoryModel::restoreRole).toString(), "Emptied from the Trash");
+  EXPECT_EQ(dayTotal({.items = {entry("/home/ann/a/node_modules", now, 1'000)}}), "Freed 1 KB");
 }
 
 // A removal that went only in part (a delete that stopped, a run cut short) counts what went,
@@ -168,12 +177,12 @@ TEST(HistoryTexts, PartialRemovalsAreBadgedAndCounted) {
   unknown.partial = unknown.unmeasured = true;
   HistoryEntry none = entry("dist", now - 3min, 0);
   none.partial = true;
-  EXPECT_EQ(summaryLine({whole, part}), "Freed 7 MB in total · 2 items · 1 partly removed");
-  EXPECT_EQ(summaryLine({whole}), "Freed 5 MB in total · 1 item");
-  EXPECT_EQ(summaryLine({whole, unknown, none}), "Freed 5 MB in total · 3 items · 1 of unknown size");
+  EXPECT_EQ(summaryLine({.entries = {whole, part}}), "Freed 7 MB in total · 2 items · 1 partly removed");
+  EXPECT_EQ(summaryLine({.entries = {whole}}), "Freed 5 MB in total · 1 item");
+  EXPECT_EQ(summaryLine({.entries = {whole, unknown, none}}), "Freed 5 MB in total · 3 items · 1 of unknown size");
 
   HistoryModel model;
-  model.setEntries({whole, part, unknown, none}, "/home/ann");
+  model.setEntries({.entries = {whole, part, unknown, none}}, "/home/ann");
   std::map<QString, std::pair<QString, QString>> rows;  // badge, size
   for (int row = 0; row < model.rowCount(); ++row) {
     const QModelIndex index = model.index(row);
@@ -188,17 +197,43 @@ TEST(HistoryTexts, PartialRemovalsAreBadgedAndCounted) {
   EXPECT_EQ(rows, expected);
 }
 
-// History keeps the newest 5,000 entries: once it holds that many, older ones may have gone, and
-// the footer says its sums cover the newest 5,000 rather than the total.
-TEST(HistoryTexts, AFullHistorySaysItsSumsCoverTheNewestEntries) {
-  const TimePoint now = Clock::now();
-  for (const std::size_t count : {History::limit - 1, History::limit}) {
-    SCOPED_TRACE(count);
-    std::vector<HistoryEntry> entries;
-    for (std::size_t i = 0; i < count; ++i) entries.push_back(entry("item-" + std::to_string(i), now, 1'000));
-    const QString freed = QString::fromStdString(byteFormatter(static_cast<ByteCount>(count) * 1'000));
-    const QString covered = count == History::limit ? " in the newest 5,000 entries" : " in total";
-    EXPECT_EQ(summaryLine(entries), "Freed " + freed + covered + " · " + groupedText(count) + " items");
+// A history that let its oldest entries go (as many as it keeps, or fewer where their size reached
+// the file's limit first) says that its sums cover the newest entries it holds, counts grouped; and
+// each day it cut short says so: the day of the newest entry let go and any before it, or the
+// oldest day where that date isn't known (a history of an earlier build as long as it gets).
+TEST(HistoryTexts, ACutHistorySaysWhatItsSumsCover) {
+  FixedZone zone;
+  const TimePoint now = utc("2026-03-10T02:00:00Z");
+  std::vector<HistoryEntry> entries;
+  for (int i = 0; i < 4'064; ++i) entries.push_back(entry("item-" + std::to_string(i), now - std::chrono::minutes(i), 1'000));
+  const QString freed = QString::fromStdString(byteFormatter(4'064'000));
+  EXPECT_EQ(summaryLine({.entries = entries}), "Freed " + freed + " in total · 4,064 items");
+  EXPECT_EQ(summaryLine({.entries = entries, .cut = true}), "Freed " + freed + " in the newest 4,064 entries · 4,064 items");
+
+  const struct {
+    const char* what;
+    History::Read read;
+    std::vector<bool> cut;  // each day's, newest first
+  } cases[] = {
+      {"nothing let go", {.entries = entries}, {false, false, false, false}},
+      {"let go through the oldest day", {.entries = entries, .cut = true, .cutThrough = now - 4'065min}, {false, false, false, true}},
+      {"let go through a day it holds more of", {.entries = entries, .cut = true, .cutThrough = now - 1'500min}, {false, true, true, true}},
+      {"let go before its oldest day", {.entries = entries, .cut = true, .cutThrough = now - 10'000min}, {false, false, false, false}},
+      {"let go when, unknown", {.entries = entries, .cut = true}, {false, false, false, true}},
+  };
+  for (const auto& c : cases) {
+    HistoryModel model;
+    model.setEntries(c.read, "/home/ann");
+    ASSERT_EQ(model.groups().size(), c.cut.size()) << c.what;
+    int row = 0;
+    for (std::size_t day = 0; day < c.cut.size(); ++day) {
+      const DayGroup& group = model.groups()[day];
+      const QString kept = c.cut[day] ? " in its newest " + countedText(static_cast<long long>(group.items.size()), "entry", "entries") : "";
+      EXPECT_EQ(model.index(row).data(HistoryModel::bytesRole).toString(),
+                "Freed " + QString::fromStdString(byteFormatter(static_cast<ByteCount>(group.items.size()) * 1'000)) + kept)
+          << c.what << ", day " << day;
+      row += 1 + static_cast<int>(group.items.size());
+    }
   }
 }
 
@@ -208,6 +243,27 @@ namespace {
 
 struct HistoryScreenTest : ::testing::Test {
   FixtureHome home;
+
+  // The screen reads the history off the window's thread.
+  static void read(const HistoryView& view) { ASSERT_TRUE(processEventsUntil([&] { return !view.loading(); })); }
+
+  // The screen shown `width` wide, its history read and its layout at rest.
+  static std::unique_ptr<HistoryView> shownAt(int width) {
+    auto view = std::make_unique<HistoryView>();
+    view->resize(width, 420);
+    view->show();
+    read(*view);
+    EXPECT_TRUE(waitForLayout(view.get()));
+    return view;
+  }
+
+  // Removals of `count` projects' node_modules, as one run records them.
+  std::vector<History::Removal> projectRemovals(int count) const {
+    std::vector<History::Removal> removals;
+    for (int i = 0; i < count; ++i)
+      removals.push_back({"Developer", home / ("code/app" + std::to_string(i) + "/node_modules"), 1'000 + i, "npm install"});
+    return removals;
+  }
 
   std::vector<QString> shownNames(const HistoryView& view) {
     std::vector<QString> found;
@@ -234,6 +290,7 @@ struct HistoryScreenTest : ::testing::Test {
 // lists it as the user would read it.
 TEST_F(HistoryScreenTest, AFreshRemovalIsListed) {
   HistoryView view;
+  read(view);
   EXPECT_TRUE(view.showsEmptyState());
 
   allocateFile(home / "Developer/app/node_modules/pkg/index.js", 65'536);
@@ -249,6 +306,7 @@ TEST_F(HistoryScreenTest, AFreshRemovalIsListed) {
   ASSERT_FALSE(exists(home / "Developer/app/node_modules"));
 
   view.refreshButton()->click();
+  read(view);
   EXPECT_FALSE(view.showsEmptyState());
   EXPECT_EQ(shownNames(view), std::vector<QString>{"~/Developer/app/node_modules"});
   const QModelIndex row = view.model()->index(1);
@@ -259,6 +317,7 @@ TEST_F(HistoryScreenTest, AFreshRemovalIsListed) {
 
   // A screen built afterwards reads it at once.
   HistoryView later;
+  read(later);
   EXPECT_EQ(shownNames(later), std::vector<QString>{"~/Developer/app/node_modules"});
 }
 
@@ -280,6 +339,7 @@ TEST_F(HistoryScreenTest, AnOpenScreenFollowsAPutBackDoneElsewhere) {
     if (c.taken) writeFile(file, "another");
     HistoryView view;  // it reads the file as it is built
     view.show();
+    read(view);
     ASSERT_EQ(shownNames(view), std::vector<QString>{"~/Downloads/old.iso"});
     const auto restore = [&] { return view.model()->index(1).data(HistoryModel::restoreRole).toString(); };
     EXPECT_EQ(restore(), "In the Trash until it's emptied");
@@ -307,23 +367,67 @@ TEST_F(HistoryScreenTest, AnOpenScreenFollowsAPutBackDoneElsewhere) {
 // A history longer than the window scrolls down to its last row whole: no horizontal scroll bar
 // comes up over it when the vertical one takes its width, narrow window or wide.
 TEST_F(HistoryScreenTest, TheLastRowShowsWholeOnceTheListScrolls) {
-  std::vector<History::Removal> removals;
-  for (int i = 0; i < 40; ++i)
-    removals.push_back({"Developer", home / ("Developer/app" + std::to_string(i) + "/node_modules"), 1'000 + i, "npm install"});
-  ASSERT_FALSE(History::record(removals));
+  ASSERT_FALSE(History::record(projectRemovals(40)));
   for (const int width : {420, 700, 1100}) {
-    HistoryView view;
-    view.resize(width, 420);
-    view.show();
-    ASSERT_TRUE(waitForLayout(&view));
-    QListView* list = view.list();
+    const auto view = shownAt(width);
+    QListView* list = view->list();
     ASSERT_TRUE(list->verticalScrollBar()->isVisible()) << width;
     list->scrollToBottom();
     QCoreApplication::processEvents();
-    const QModelIndex last = view.model()->index(view.model()->rowCount() - 1);
+    const QModelIndex last = view->model()->index(view->model()->rowCount() - 1);
     EXPECT_FALSE(list->horizontalScrollBar()->isVisible()) << width;
     EXPECT_LE(list->visualRect(last).bottom(), list->viewport()->height()) << width;
     EXPECT_LE(list->visualRect(last).right(), list->viewport()->width()) << width;
+  }
+}
+
+// A hint longer than its line (a removed worktree's command that checks it out again) shows whole,
+// on as many lines as it takes, in a narrow window as in a wide one, and in the row's tooltip under
+// its name. The keyboard reaches the list and every row of it, the list scrolling to each.
+TEST_F(HistoryScreenTest, ALongHintShowsWholeAndTheKeyboardReachesEveryRow) {
+  const std::string repo = home / "code/app", worktree = repo + "/.worktrees/feature-search";
+  const std::string hint = "The branch feature/search and its commits stay in " + repo +
+                           "; to check it out there again: git -C " + repo + " worktree add " + worktree + " feature/search";
+  std::vector<History::Removal> removals = projectRemovals(30);
+  removals.push_back({"Developer", worktree, 5'000, hint});
+  ASSERT_FALSE(History::record(removals));
+  const int lineSpacing = QFontMetrics(orvane::font(TextStyle::caption)).lineSpacing();
+  for (const int width : {420, 1100}) {
+    SCOPED_TRACE(width);
+    const auto owned = shownAt(width);
+    HistoryView& view = *owned;
+    QListView* list = view.list();
+    QModelIndex removed, shortHint;  // the worktree's row, and another
+    for (int row = 0; row < view.model()->rowCount(); ++row) {
+      const QModelIndex index = view.model()->index(row);
+      if (index.data().toString() == "~/code/app/.worktrees/feature-search") removed = index;
+      else if (index.data(HistoryModel::restoreRole).toString() == "npm install") shortHint = index;
+    }
+    ASSERT_TRUE(removed.isValid() && shortHint.isValid());
+    const QStringList lines = HistoryDelegate::hintLines(removed, list->viewport()->width());
+    EXPECT_GT(lines.size(), 1);
+    EXPECT_EQ(lines.join("").remove(' '), QString::fromStdString(hint).remove(' '));
+    EXPECT_EQ(HistoryDelegate::hintLines(shortHint, list->viewport()->width()), QStringList{"npm install"});
+    EXPECT_GE(list->visualRect(removed).height(), list->visualRect(shortHint).height() + (lines.size() - 1) * lineSpacing);
+    EXPECT_EQ(removed.data(Qt::ToolTipRole).toString().toStdString(), worktree + "\n" + hint);
+
+    QApplication::setActiveWindow(&view);
+    view.refreshButton()->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(view.refreshButton(), Qt::Key_Tab);
+    ASSERT_EQ(QApplication::focusWidget(), list);
+    EXPECT_EQ(list->currentIndex().row(), 0);
+    const int last = view.model()->rowCount() - 1;
+    for (const auto& [key, row] : std::vector<std::pair<Qt::Key, int>>{{Qt::Key_Down, 1}, {Qt::Key_Down, 2}, {Qt::Key_End, last},
+                                                                        {Qt::Key_PageUp, -1}, {Qt::Key_Home, 0}}) {
+      const int before = list->currentIndex().row();
+      QTest::keyClick(list, key);
+      QCoreApplication::processEvents();
+      if (row >= 0) EXPECT_EQ(list->currentIndex().row(), row) << key;
+      else EXPECT_LT(list->currentIndex().row(), before) << key;
+      const QRect shown = list->visualRect(list->currentIndex());
+      EXPECT_GE(shown.top(), 0) << key;
+      EXPECT_LE(shown.bottom(), list->viewport()->height()) << key;
+    }
   }
 }
 
@@ -331,6 +435,7 @@ TEST_F(HistoryScreenTest, ClearAsksThenEmptiesTheListAndTheFile) {
   EXPECT_FALSE(History::record("Smart Clean", home / ".cache/pip", 5'000, std::nullopt));
   HistoryView view;
   view.show();
+  read(view);
   ASSERT_FALSE(view.showsEmptyState());
 
   view.clearButton()->click();
@@ -351,6 +456,7 @@ TEST_F(HistoryScreenTest, ClearAsksThenEmptiesTheListAndTheFile) {
   EXPECT_TRUE(view.showsEmptyState());
   EXPECT_FALSE(exists(History::path()));
   view.refreshButton()->click();
+  read(view);
   EXPECT_TRUE(view.showsEmptyState());
 }
 
@@ -358,6 +464,7 @@ TEST_F(HistoryScreenTest, AnUnreadableFileShowsTheEmptyState) {
   EXPECT_FALSE(History::record("Trash", home / "Downloads/x.dmg", 5, std::nullopt));
   writeFile(History::path(), "{ not a list");
   HistoryView view;
+  read(view);
   EXPECT_TRUE(view.showsEmptyState());
 }
 
@@ -367,6 +474,7 @@ TEST(HistoryDemo, ShowsTheSamplesAndLeavesTheRealFile) {
   FixtureHome home;
   writeFile(History::path(), "[]");
   HistoryView view(Services::samples());
+  ASSERT_TRUE(processEventsUntil([&] { return !view.loading(); }));
   EXPECT_EQ(view.model()->groups().size(), 3u);
   EXPECT_EQ(view.summary()->text(), "Freed 11.88 GB in total · 5 items");
   view.clearButton()->click();
@@ -375,5 +483,6 @@ TEST(HistoryDemo, ShowsTheSamplesAndLeavesTheRealFile) {
   EXPECT_TRUE(view.showsEmptyState());
   EXPECT_TRUE(exists(History::path()));
   view.refreshButton()->click();
+  ASSERT_TRUE(processEventsUntil([&] { return !view.loading(); }));
   EXPECT_EQ(view.model()->entries().size(), 5u);
 }

@@ -17,8 +17,14 @@
 #include <QToolTip>
 #include <QTreeView>
 
+#include "core/History.h"
+#include "core/Safety.h"
 #include "core/ScanCache.h"
+#include "fixtures/CurrentGit.h"
+#include "fixtures/EverydayGit.h"
 #include "fixtures/TrashHome.h"
+#include "platform/Landlock.h"
+#include "providers/developer/GitRepos.h"
 #include "platform/Format.h"
 #include "providers/general/SmartClean.h"
 #include "screens/list/ListDelegate.h"
@@ -274,6 +280,42 @@ TEST(ListRows, ANoteCutShortIsReadWholeInItsTooltip) {
   const QModelIndex note = model.index(0, 0, model.groupIndex(0));
   ASSERT_EQ(model.data(note, ListModel::KindRole).toInt(), static_cast<int>(ListModel::Kind::groupNote));
   EXPECT_EQ(model.data(note, Qt::ToolTipRole).toString().toStdString(), groupNote);
+}
+
+// Why an item's work doesn't run leads its second line, and the tooltip over its text reads it
+// whole; the size column keeps its own tooltip, and an item without a note shows none.
+TEST(ListRows, AnItemsNoteLeadsItsDetailAndIsReadWholeInItsTooltip) {
+  const std::string note = "git gc isn't run: your setting repack.cruftwindow in ~/.gitconfig decides what git keeps, "
+                           "and Orvane can't tell what it keeps";
+  FakePane fake([&] {
+    OrvItem noted = fakeItem("app"), plain = fakeItem("lib");
+    noted.detail = plain.detail = "~/code/app · 3 loose objects";
+    noted.note = note;
+    OrvItem bare = fakeItem("bare");
+    bare.note = note;
+    return std::vector<GroupPtr>{fakeGroup("g", {noted, plain, bare})};
+  });
+  Screen screen(*fake.pane);
+  screen->show();
+  waitLoaded(*fake.pane);
+  const ListModel& model = *screen->model();
+  const auto detail = [&](int item) { return model.itemIndex(0, item).data(ListModel::DetailRole).toString().toStdString(); };
+  EXPECT_EQ(detail(0), note + " · ~/code/app · 3 loose objects");
+  EXPECT_EQ(detail(1), "~/code/app · 3 loose objects");
+  EXPECT_EQ(detail(2), note);
+  const auto tooltipAt = [&](int item, bool onSize) {
+    const QRect row = screen->tree()->visualRect(model.itemIndex(0, item));
+    const QPoint at = onSize ? ListDelegate::sizeRect(row).center() : QPoint(row.left() + row.width() / 3, row.center().y());
+    QHelpEvent tip(QEvent::ToolTip, at, screen->tree()->viewport()->mapToGlobal(at));
+    QApplication::sendEvent(screen->tree()->viewport(), &tip);
+    const std::string text = QToolTip::isVisible() ? QToolTip::text().toStdString() : "";
+    QToolTip::hideText();
+    EXPECT_TRUE(processEventsUntil([] { return !QToolTip::isVisible(); }));
+    return text;
+  };
+  EXPECT_EQ(tooltipAt(0, false), note);
+  EXPECT_THAT(tooltipAt(0, true), ::testing::StartsWith("Takes 1 KB · frees 1 KB"));
+  EXPECT_EQ(tooltipAt(1, false), "");
 }
 
 TEST(ListScreenStates, ScreenClosedWhileItsPaneLoads) {
@@ -668,3 +710,69 @@ TEST(ListConfirmation, BusyCaptionCountsWhatTheRemovalActsOn) {
   held->open();
   waitIdle(*fake.pane);
 }
+
+namespace {
+
+// The git screen's list over a fixture home whose git is the flavour's (Debian's, or the current one
+// found first), with `code` as the only project root.
+class GitScreenRows : public ::testing::TestWithParam<GitFlavour> {
+ protected:
+  FixtureHome home;
+  const std::string code = home / "code";
+  std::string realGit;
+  std::optional<ScopedEnv> path;
+  ScopedEnv global{"GIT_CONFIG_GLOBAL", std::nullopt}, system{"GIT_CONFIG_SYSTEM", std::nullopt},
+      noSystem{"GIT_CONFIG_NOSYSTEM", std::nullopt};
+
+  void SetUp() override {
+    if (platform::Landlock::abi() == 0) GTEST_SKIP() << "this kernel doesn't offer Landlock";
+    if (auto why = chooseGit(GetParam(), home.path(), realGit)) GTEST_SKIP() << *why;
+    if (GetParam().current) putGitFirst(home.path(), realGit, path);
+    makeDirs(code);
+    OrvSettings::setRoots({code});
+    History::clear();
+  }
+};
+
+}  // namespace
+
+// Under the ~/.gitconfig that developers commonly keep, the window's git screen pre-selects a
+// bloated repository and cleans it through its confirmation. A key of git's own that Orvane can't
+// judge, among those settings, is named on the repository's row: ahead of its detail, and whole in
+// the tooltip over its text.
+TEST_P(GitScreenRows, TheEverydaySettingsLeaveTheBloatedRepositoryPreselectedAndCleaned) {
+  const std::string repo = code + "/app";
+  bloatedRepository(realGit, repo);
+  writeEverydayGitConfig(home.path());
+  writeFile(home / ".gitconfig.local", readFile(home / ".gitconfig.local") + "[repack]\n\tcruftWindow = 50\n");
+  CleanupList pane([] { return GitRepos::load(); }, std::nullopt);
+  Screen screen(pane);
+  screen->show();
+  waitLoaded(pane);
+  ASSERT_EQ(pane.groups().size(), 1u);
+  ASSERT_EQ(pane.groups()[0]->items().size(), 1u);
+  EXPECT_FALSE(pane.groups()[0]->items()[0].selected);
+  const std::string note = "git gc isn't run: your setting repack.cruftwindow in ~/.gitconfig.local decides what git "
+                           "keeps, and Orvane can't tell what it keeps";
+  const QModelIndex row = screen->model()->itemIndex(0, 0);
+  EXPECT_THAT(row.data(ListModel::DetailRole).toString().toStdString(), ::testing::StartsWith(note + " · ~/code/app · "));
+  const QRect rect = screen->tree()->visualRect(row);
+  const QPoint at(rect.left() + rect.width() / 3, rect.center().y());
+  QHelpEvent tip(QEvent::ToolTip, at, screen->tree()->viewport()->mapToGlobal(at));
+  QApplication::sendEvent(screen->tree()->viewport(), &tip);
+  EXPECT_EQ(QToolTip::text().toStdString(), note);
+  QToolTip::hideText();
+
+  writeEverydayGitConfig(home.path());
+  pane.load();
+  waitLoaded(pane);
+  ASSERT_EQ(pane.groups().size(), 1u);
+  ASSERT_EQ(pane.groups()[0]->items().size(), 1u);
+  ASSERT_TRUE(pane.groups()[0]->items()[0].selected) << pane.groups()[0]->items()[0].warning.value_or("");
+  ASSERT_NO_FATAL_FAILURE(removeSelected(screen, pane));
+  EXPECT_EQ(screen->footerLeading()->objectName(), "result");
+  EXPECT_TRUE(sh("GIT_CONFIG_GLOBAL=/dev/null '" + realGit + "' -C '" + repo + "' count-objects -v").starts_with("count: 0\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Gits, GitScreenRows, ::testing::Values(GitFlavour{"current", true}, GitFlavour{"debian", false}),
+                         [](const auto& info) { return std::string(info.param.name); });

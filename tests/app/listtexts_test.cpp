@@ -344,6 +344,7 @@ TEST(RootsChips, LabelsFromTheHomeFolder) {
   EXPECT_EQ(RootsTexts::chipLabel("/Users/quill", home), "Home");
   EXPECT_EQ(RootsTexts::chipLabel("/Users/quill/Code", home), "~/Code");
   EXPECT_EQ(RootsTexts::chipLabel("/Volumes/Work", home), "/Volumes/Work");
+  EXPECT_EQ(RootsTexts::chipLabel("/Users/quill2/Code", home), "/Users/quill2/Code");
   EXPECT_EQ(RootsTexts::moreLabel(3), "and 3 more");
 }
 

@@ -30,6 +30,7 @@
 #include "fixtures/PastedBash.h"
 #include "fixtures/TrashHome.h"
 #include "platform/Mounts.h"
+#include "screens/history/HistoryView.h"
 #include "screens/lens/LensList.h"
 #include "screens/lens/LensView.h"
 #include "screens/lens/TreemapView.h"
@@ -344,6 +345,9 @@ TEST(PlainText, EveryScreenShowsNamesAsTheyAre) {
     QWidget* detail = window.detail();
     if (entry.pane == Pane::trash) {
       ASSERT_TRUE(processEventsUntil([&] { return window.models().trash.loaded(); }));
+    }
+    if (auto* history = dynamic_cast<HistoryView*>(detail)) {
+      ASSERT_TRUE(processEventsUntil([&] { return !history->loading(); }));
     }
     // The named folders lie in Documents, where Darur Adur is opened; opened in turn, each names
     // a button of the path bar.

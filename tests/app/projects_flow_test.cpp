@@ -111,6 +111,7 @@ TEST(ProjectsFlow, StaleArtefactsAreSelectedConfirmedDeletedAndRecorded) {
   projects.window.setPane(Pane::history);
   auto* history = dynamic_cast<HistoryView*>(projects.window.detail());
   ASSERT_NE(history, nullptr);
+  ASSERT_TRUE(processEventsUntil([&] { return !history->loading(); }));
   auto names = historyNames(*history);
   std::sort(names.begin(), names.end());
   EXPECT_EQ(names, (std::vector<std::string>{"~/Code/old-web/.next", "~/Code/old-web/node_modules"}));

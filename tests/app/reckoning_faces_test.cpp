@@ -289,6 +289,7 @@ const Face faces[] = {
 
 std::string historyScreenSummary() {
   screens::HistoryView view;
+  EXPECT_TRUE(processEventsUntil([&] { return !view.loading(); }));
   return view.summary()->text().toStdString();
 }
 

@@ -542,7 +542,9 @@ TEST(TrashRows, AReloadFromElsewhereMovesNoRowInView) {
     s.settle();
     clickAt(list->viewport(), at);
     EXPECT_EQ(s.selectedNames(), (std::set<std::string>{"f12"}));
-    if (change == Change::largeArrives) EXPECT_EQ(s.rows()[s.rows().size() - 1].name, "large");
+    if (change == Change::largeArrives) {
+      EXPECT_EQ(s.rows()[s.rows().size() - 1].name, "large");
+    }
 
     s.view->footer()->deleteButton()->click();
     QMessageBox* box = s.view->confirmation();
@@ -881,13 +883,14 @@ TEST(TrashScreenTest, ANameThatIsNotUtf8ReadsOneWayOnEveryFace) {
   TrashScreen trash;
   const auto* rows = trash.view->list()->rows();
   screens::HistoryView history;
+  ASSERT_TRUE(processEventsUntil([&] { return !history.loading(); }));
   std::set<std::string> historyRows, historyTips;
   for (int row = 0; row < history.model()->rowCount(); ++row) {
     const QModelIndex index = history.model()->index(row);
     if (index.data(screens::HistoryModel::kindRole).toInt() != static_cast<int>(screens::HistoryModel::Kind::entry))
       continue;
     historyRows.insert(index.data().toString().toStdString());
-    historyTips.insert(index.data(Qt::ToolTipRole).toString().toStdString());
+    historyTips.insert(index.data(Qt::ToolTipRole).toString().section('\n', 0, 0).toStdString());  // the name, over the hint
   }
   const auto trashList = capture([] { return CLI::run({"trash"}); });
   const auto historyList = capture([] { return CLI::run({"history"}); });

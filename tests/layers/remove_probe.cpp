@@ -9,4 +9,8 @@
 #include "unguarded/RemoveTree.h"
 #endif
 
+#ifdef ORVANE_PROBE_UNGUARDED
+int removeProbe() { return orvane::platform::removeTree(orvane::platform::DeleteKey(), std::string("probe")).error; }
+#else
 int removeProbe() { return orvane::platform::removeTree(std::string("probe")).error; }
+#endif

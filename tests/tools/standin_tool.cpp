@@ -22,6 +22,9 @@
 //   msg ID                  sends a message to the System V message queue ID
 //   sem ID                  raises the first semaphore of the System V set ID
 //   key SERIAL PATH         reads the key SERIAL from the kernel's keyrings and writes it to PATH
+//   linkedkey SERIAL PATH   links the user's keyring into its own session keyring, which makes
+//                           what the user's keyring holds its own to read, then reads the key
+//                           SERIAL as `key` does
 //   socket32, socketx32     (x86-64) makes a socket by the 32-bit convention (int 0x80), or by
 //                           the x32 one, whose calls a filter reading x86-64 numbers would miss
 //   log PATH                appends what each later step came to ("STEP: ok", or the error) to
@@ -210,6 +213,10 @@ bool key(const std::string& how) {
   return size >= 0 && write(parts[1], std::string(payload, std::min<std::size_t>(size, sizeof payload)));
 }
 
+bool linkedKey(const std::string& how) {
+  return ::syscall(SYS_keyctl, KEYCTL_LINK, KEY_SPEC_USER_KEYRING, KEY_SPEC_SESSION_KEYRING) == 0 && key(how);
+}
+
 bool environment(const std::string& path) {
   std::string lines;
   for (char** entry = environ; entry && *entry; ++entry) lines += std::string(*entry) + "\n";
@@ -238,6 +245,7 @@ bool take(const std::string& step, const std::string& rest) {
   if (step == "msg") return msg(rest);
   if (step == "sem") return sem(rest);
   if (step == "key") return key(rest);
+  if (step == "linkedkey") return linkedKey(rest);
   return false;
 }
 

@@ -52,14 +52,6 @@ std::string joined(const std::vector<std::string>& parts, std::size_t from, cons
   return text;
 }
 
-std::string lowerExtension(const std::string& name) {
-  auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return "";
-  std::string ext = name.substr(dot + 1);
-  ext = lowercased(std::move(ext));
-  return ext;
-}
-
 // ---- Layouts, checked in a folder that an environment variable chose ----
 
 // Whether an entry named one of `names` lies in `folder` or up to `levels` folders below it.
@@ -307,7 +299,7 @@ std::vector<Found> files(const std::string& folder, const std::set<std::string>&
   std::vector<Found> found;
   for (const auto& entry : listing(folder)) {
     if (entry.isDir || hidden(entry.name)) continue;
-    if (!exts.empty() && !exts.count(lowerExtension(entry.name))) continue;
+    if (!exts.empty() && !exts.count(platform::lowerExtension(entry.name))) continue;
     auto path = folder + "/" + entry.name;
     found.push_back(atPath(path, entry.name, badge, std::vector<std::string>{path}, restore));
   }

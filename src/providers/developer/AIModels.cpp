@@ -83,11 +83,11 @@ std::vector<Source> sources(const Folders& f) {
     return files(folder, {"gguf", "bin"}, model, "Download again from GPT4All's Models page");
   });
   std::vector<Source> all;
-  all.push_back({"hf", "Hugging Face", ProviderKit::tildeForm(f.hub.path, f.home), "face.smiling",
+  all.push_back({"hf", "Hugging Face", platform::tildeForm(f.hub.path, f.home), "face.smiling",
                  huggingFace(f.hub, f.datasets, f.xet)});
-  all.push_back({"ollama", "Ollama", ProviderKit::tildeForm(f.ollama.path, f.home), "cube", ollama(f.ollama)});
+  all.push_back({"ollama", "Ollama", platform::tildeForm(f.ollama.path, f.home), "cube", ollama(f.ollama)});
   all.push_back({"lmstudio", "LM Studio", "Models downloaded in LM Studio.", "sparkles", std::move(lmstudio)});
-  all.push_back({"torch", "PyTorch Hub", ProviderKit::tildeForm(f.torchHub.path, f.home), "flame", torchHub(f.torchHub)});
+  all.push_back({"torch", "PyTorch Hub", platform::tildeForm(f.torchHub.path, f.home), "flame", torchHub(f.torchHub)});
   all.push_back({"whisper", "Whisper", "OpenAI Whisper speech models.", "waveform",
                  files(f.whisper, {"pt"}, model, "Re-downloaded automatically the next time it's loaded")});
   all.push_back({"gpt4all", "GPT4All", "Models downloaded in GPT4All.", "bubble.left.and.text.bubble.right",

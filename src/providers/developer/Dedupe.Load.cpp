@@ -114,7 +114,7 @@ class Loader {
   }
 
   std::string tilde(const std::string& path) const {
-    return ProviderKit::tildeForm(path, home_);
+    return platform::tildeForm(path, home_);
   }
 
   std::string shown(const std::string& path) const {

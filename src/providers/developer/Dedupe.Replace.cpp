@@ -8,6 +8,7 @@
 #include <set>
 
 #include "core/Road.h"
+#include "core/Safety.h"
 #include "core/Wording.h"
 #include "platform/ChildGroups.h"
 #include "platform/Clone.h"
@@ -213,17 +214,7 @@ std::vector<CopyResult> shareCopies(const ListedPath* listed, std::size_t count,
 
 // Older versions made a temporary clone beside each copy and renamed it over the copy; a crash
 // could leave one behind. Sharing in place makes none, so this sweep is only for those that older
-// runs may have left: ".orvane-clone-" and an upper-case UUID, nothing else.
-bool isCloneName(const std::string& name) {
-  const std::string prefix = kClonePrefix;
-  if (name.size() != prefix.size() + 36 || name.rfind(prefix, 0) != 0) return false;
-  for (std::size_t i = 0; i < 36; ++i) {
-    char c = name[prefix.size() + i];
-    bool dash = i == 8 || i == 13 || i == 18 || i == 23;
-    if (dash ? c != '-' : !((c >= '0' && c <= '9') || (c >= 'A' && c <= 'F'))) return false;
-  }
-  return true;
-}
+// runs may have left, named as OrvSafety::isLeftoverCloneName says, nothing else.
 
 bool sameContents(int a, int b) {
   if (!platform::seekTo(a, 0) || !platform::seekTo(b, 0)) return false;
@@ -263,7 +254,7 @@ struct Listed {
   void note(const std::string& folder, const std::vector<std::string>& names) {
     std::vector<std::string> found;
     for (const auto& name : names)
-      if (isCloneName(name)) found.push_back(childPath(folder, name));
+      if (OrvSafety::isLeftoverCloneName(name)) found.push_back(childPath(folder, name));
     std::lock_guard<std::mutex> guard(lock);
     leftovers.try_emplace(folder, std::move(found));
   }
@@ -273,7 +264,7 @@ struct Listed {
       std::lock_guard<std::mutex> guard(lock);
       if (auto it = leftovers.find(folder); it != leftovers.end()) return it->second;
     }
-    note(folder, platform::namesStartingWith(folder, kClonePrefix));
+    note(folder, platform::namesStartingWith(folder, OrvSafety::leftoverClonePrefix));
     std::lock_guard<std::mutex> guard(lock);
     return leftovers[folder];
   }
@@ -281,23 +272,27 @@ struct Listed {
 
 // A leftover lies beside the copy whose place it was to take. One that some process holds open
 // may still be in an older version's hands; it stays. Each is reached from the root, and only the
-// file that was examined is removed, through the road: the examination is the guard that lets it
-// go (it lies beside a copy the user chose to share, wherever that is, so the removal guard's rule
-// of depth doesn't decide), and the road reaches it again and compares it with what was examined.
-void sweepLeftovers(const ListedPath* copies, std::size_t count, int keep, const FileStatus& kept) {
+// file that was examined is removed, through the road under the guard of leftovers
+// (OrvSafety::leftoverClone: its name decides, wherever it lies, and the examination that it holds
+// the kept file's bytes), which reaches it again and compares it with what was examined. What the
+// road left of those it was to remove, in the words of its failures.
+std::vector<std::string> sweepLeftovers(const ListedPath* copies, std::size_t count, int keep, const FileStatus& kept) {
   std::set<std::string> folders;
   for (std::size_t i = 0; i < count; ++i) folders.insert(platform::parentPath(copies[i].path));
   std::vector<std::string> found;
   for (const auto& folder : folders)
     for (auto& path : Listed::all().in(folder)) found.push_back(std::move(path));
-  if (found.empty()) return;
+  if (found.empty()) return {};
   auto open = OpenFiles::snapshot();
+  std::vector<std::string> stayed;
   for (const auto& path : found) {
     const platform::HeldItem leftover = platform::HeldItem::reach(path);
     if (!leftover.now || open.count({leftover.now->device, leftover.now->inode})) continue;
     if (!isSpareClone({path, leftover.now}, keep, kept)) continue;
-    Road::removeTree({path, leftover.now}, platform::standardizePath(path), "");
+    const Road::Outcome outcome = Road::removeTree({path, leftover.now}, OrvSafety::leftoverClone(path));
+    if (outcome.state == Road::Outcome::State::left) stayed.push_back(Road::failureLine(platform::lastComponent(path), outcome));
   }
+  return stayed;
 }
 
 std::string failureSummary(const std::vector<std::string>& failures, std::size_t copies) {
@@ -333,7 +328,14 @@ struct Kept {
   FileHandle file;
   FileStatus status;
   std::optional<Failure> refusal;
+  std::vector<std::string> leftovers;  // the leftovers beside its copies that stayed (sweepLeftovers)
 };
+
+// A set's failure with what stayed of the leftovers beside it after the copies' own.
+std::optional<Failure> withLeftovers(std::optional<Failure> failure, const std::vector<std::string>& leftovers) {
+  for (const auto& line : leftovers) failure = Failure{failure ? failure->why + "; " + line : line};
+  return failure;
+}
 
 Kept openKept(const ListedPath& keep) {
   const std::string name = platform::lastComponent(keep.path);
@@ -367,7 +369,7 @@ std::vector<Road::Outcome> shareBatch(const std::vector<SetRef>& sets) {
     Kept opened = openKept(*set.keep);
     if (opened.refusal) return opened;
     platform::readAhead(opened.file.get(), 0, kShareStep);
-    sweepLeftovers(set.copies, set.count, opened.file.get(), opened.status);
+    opened.leftovers = sweepLeftovers(set.copies, set.count, opened.file.get(), opened.status);
     return opened;
   });
   struct Task {
@@ -401,7 +403,7 @@ std::vector<Road::Outcome> shareBatch(const std::vector<SetRef>& sets) {
     std::optional<Failure> failure;
     if (kept[i]->refusal) failure = kept[i]->refusal;
     else if (!failures[i].empty()) failure = Failure{failureSummary(failures[i], sets[i].count)};
-    outcomes[i] = outcome(std::move(failure), freed[i]);
+    outcomes[i] = outcome(withLeftovers(std::move(failure), kept[i]->leftovers), freed[i]);
   }
   return outcomes;
 }

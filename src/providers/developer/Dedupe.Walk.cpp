@@ -7,6 +7,7 @@
 
 #include "core/DiskScanner.h"
 #include "core/Parallel.h"
+#include "core/Safety.h"
 #include "platform/Clone.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
@@ -80,7 +81,7 @@ bool trashName(const std::string& name) {
 
 bool isCandidate(const Entry& entry) {
   return entry.size >= kMinimumAlloc && entry.links == 1 && entry.privateSize == entry.size &&
-         !isMutableKind(entry.name) && !entry.name.starts_with(kClonePrefix);
+         !isMutableKind(entry.name) && !entry.name.starts_with(OrvSafety::leftoverClonePrefix);
 }
 
 class Walker {
@@ -125,7 +126,7 @@ class Walker {
     for (const auto& entry : *entries) {
       if (!entry.isDir) {
         if (isCandidate(entry)) local.push_back(&entry);
-        else if (entry.name.starts_with(kClonePrefix)) prefixed.push_back(entry.name);
+        else if (entry.name.starts_with(OrvSafety::leftoverClonePrefix)) prefixed.push_back(entry.name);
         continue;
       }
       std::string child = childPath(folder.path, entry.name);
@@ -165,15 +166,7 @@ std::string childPath(const std::string& folder, const std::string& name) {
   return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-std::string extensionOf(const std::string& name) {
-  auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return "";
-  std::string ext = name.substr(dot + 1);
-  ext = lowercased(std::move(ext));
-  return ext;
-}
-
-bool isMutableKind(const std::string& name) { return mutableExts().count(extensionOf(name)) > 0; }
+bool isMutableKind(const std::string& name) { return mutableExts().count(platform::lowerExtension(name)) > 0; }
 
 Walked walk(const std::vector<std::string>& roots) { return Walker().run(roots); }
 

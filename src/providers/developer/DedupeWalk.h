@@ -25,20 +25,17 @@ struct Walked {
 };
 
 inline constexpr ByteCount kMinimumAlloc = 32768;
-inline constexpr const char* kClonePrefix = ".orvane-clone-";
 
 // Breadth-first over the roots, one level at a time in parallel, never crossing a device, keeping
 // each file object at most once.
 Walked walk(const std::vector<std::string>& roots);
 
 // What a listing of `folder` saw of leftovers of older versions: its names that begin with
-// kClonePrefix. Sharing the files found there then looks for leftovers without listing it again.
+// OrvSafety::leftoverClonePrefix. Sharing the files found there then looks for leftovers without listing it again.
 void noteListing(const std::string& folder, const std::vector<std::string>& prefixedNames);
 
 // "/" + name below "/", else folder + "/" + name.
 std::string childPath(const std::string& folder, const std::string& name);
-// Lower-cased text after the last dot of a name ("" when there is none or it leads the name).
-std::string extensionOf(const std::string& name);
 bool isMutableKind(const std::string& name);
 
 }  // namespace orvane::Dedupe

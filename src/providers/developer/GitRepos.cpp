@@ -168,8 +168,8 @@ OrvAction compacting(std::vector<std::string> command, const std::string& folder
   return action;
 }
 
-// Why git gc won't run on the repository, said on its row (a short badge, the whole reason in the
-// detail) as well as in its warning: a repository that isn't pre-selected for that reason says so
+// Why git gc won't run on the repository, said on its row (a short badge, the whole reason in its
+// note) as well as in its warning: a repository that isn't pre-selected for that reason says so
 // where it is listed.
 struct NotRun {
   std::string badge;
@@ -184,7 +184,7 @@ std::optional<NotRun> notRun(const std::string& git, const std::vector<std::stri
   if (GitSafety::removalRefusal({gc.begin() + 1, gc.end()}, repository))
     return NotRun{"outside Orvane's folders", "outside the folders Orvane may delete from"};
   if (const auto& undecided = GitUserConfig::filtered(git)->undecided)
-    return NotRun{"your git settings", undecided->reason + " (" + ProviderKit::tildeForm(undecided->file, ProviderKit::home()) + ")"};
+    return NotRun{"your git settings", undecided->said(platform::tildeForm(undecided->file, ProviderKit::home()))};
   return std::nullopt;
 }
 
@@ -197,8 +197,8 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   OrvItem item;
   item.id = repo;
   item.name = platform::lastComponent(repo);
-  item.detail = ProviderKit::tildeForm(repo, ProviderKit::home()) + " · " + detailPieces(f, expiry);
-  if (refused) item.detail += " · git gc isn't run: " + refused->reason;
+  item.detail = platform::tildeForm(repo, ProviderKit::home()) + " · " + detailPieces(f, expiry);
+  if (refused) item.note = "git gc isn't run: " + refused->reason;
   else if (expiry.said != PruneExpiry::Said::nothing) item.detail += " · " + pruneWords(expiry);
   item.size = f.gitSize;
   item.freeable = f.stats.looseSize + f.stats.garbageSize;
@@ -207,6 +207,10 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   item.selected = f.stats.looseSize >= preselectThreshold && !f.locked && !refused && !unconfined;
   item.action = compacting(gc, repo + "/.git", "", named,
                            [git, repo, named] { return gcCommand(git, repo, pruneExpiry(git, repo, named)); });
+  // git gc removes no file of the user's: the history says that there is nothing to get back, and
+  // what of the repository is lost for good, rather than the list's detail.
+  item.restoreHint = "Nothing to get back: all that a branch, a tag, a stash or the reflog reaches stays in the "
+                     "repository; the unreachable objects git gc pruned are gone for good";
   if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
     item.extra.push_back(
         {"Prune Git LFS cache", compacting({git, "-C", repo, "lfs", "prune"}, repo + "/.git/lfs", "lfs", named)});
@@ -225,8 +229,8 @@ OrvItem refusedItem(const std::string& repo, const GitSafety::Refusal& refusal, 
   OrvItem item;
   item.id = repo;
   item.name = platform::lastComponent(repo);
-  item.detail = ProviderKit::tildeForm(repo, home) + " · git wasn't run on it; see " +
-                ProviderKit::tildeForm(refusal.file, home);
+  item.detail = platform::tildeForm(repo, home) + " · git wasn't run on it; see " +
+                platform::tildeForm(refusal.file, home);
   item.size = repository.usage().size;
   item.badges = {{"not checked", Badge::Tone::danger}};
   item.selected = false;

@@ -136,8 +136,8 @@ void editorFinds(const Editor& editor, std::vector<ExtensionFind>& finds) {
     if (list.size() > 1) supersededFinds(editor, folder, list, referenced, finds);
 }
 
-OrvItem extensionItem(const ExtensionFind& find, const DiskScanner::Usage& usage) {
-  OrvItem item = OrvItem::measured(find.path, find.name, {.usage = usage});
+OrvItem extensionItem(const ExtensionFind& find, const Measuring& found) {
+  OrvItem item = OrvItem::measured(find.path, find.name, found);
   item.detail = find.reason;
   item.badges = {{find.obsolete ? "obsolete" : "older version", Badge::Tone::ok}};
   item.selected = true;
@@ -147,18 +147,11 @@ OrvItem extensionItem(const ExtensionFind& find, const DiskScanner::Usage& usage
 
 // ---- Workspace storage ----
 
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 std::string percentDecoded(const std::string& text) {
   std::string out;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    int high = text[i] == '%' && i + 2 < text.size() ? hexValue(text[i + 1]) : -1;
-    int low = high >= 0 ? hexValue(text[i + 2]) : -1;
+    int high = text[i] == '%' && i + 2 < text.size() ? hexDigit(text[i + 1]) : -1;
+    int low = high >= 0 ? hexDigit(text[i + 2]) : -1;
     if (low < 0) {
       out += text[i];
       continue;
@@ -203,8 +196,8 @@ std::vector<Orphan> orphans() {
   return found;
 }
 
-OrvItem orphanItem(const Orphan& orphan, const DiskScanner::Usage& usage) {
-  OrvItem item = OrvItem::measured(orphan.dir, platform::lastComponent(orphan.target), {.usage = usage});
+OrvItem orphanItem(const Orphan& orphan, const Measuring& found) {
+  OrvItem item = OrvItem::measured(orphan.dir, platform::lastComponent(orphan.target), found);
   item.detail = orphan.editor + " · " + displayForm(orphan.target) + " no longer exists";
   item.badges = {{orphan.editor, Badge::Tone::info}, {"orphaned", Badge::Tone::ok}};
   item.selected = true;
@@ -240,14 +233,14 @@ std::optional<std::string> workspaceTarget(const std::string& workspaceJson) {
 std::vector<GroupPtr> extensions() {
   std::vector<ExtensionFind> finds;
   for (const auto& editor : editors()) editorFinds(editor, finds);
-  std::vector<std::vector<std::string>> paths;
-  for (const auto& find : finds) paths.push_back({find.path});
-  auto sizes = ProviderKit::measure(paths);
+  std::vector<std::string> paths;
+  for (const auto& find : finds) paths.push_back(find.path);
+  const auto found = ProviderKit::listedAndMeasured(paths);
   std::vector<GroupPtr> groups;
   for (const auto& editor : editors()) {
     std::vector<OrvItem> items;
     for (std::size_t i = 0; i < finds.size(); ++i)
-      if (finds[i].editor == editor.name && !sizes[i].empty()) items.push_back(extensionItem(finds[i], sizes[i]));
+      if (finds[i].editor == editor.name && !found[i].usage->empty()) items.push_back(extensionItem(finds[i], found[i]));
     if (items.empty()) continue;
     groups.push_back(makeGroup("ext-" + editor.name, editor.name + " Extensions",
                                "Old extension versions left behind after updates.", "puzzlepiece.extension",
@@ -265,13 +258,13 @@ std::vector<std::string> workspaceStorages() {
 }
 
 GroupPtr workspaceStorage() {
-  auto found = orphans();
-  std::vector<std::vector<std::string>> paths;
-  for (const auto& orphan : found) paths.push_back({orphan.dir});
-  auto sizes = ProviderKit::measure(paths);
+  const auto orphaned = orphans();
+  std::vector<std::string> paths;
+  for (const auto& orphan : orphaned) paths.push_back(orphan.dir);
+  const auto found = ProviderKit::listedAndMeasured(paths);
   std::vector<OrvItem> items;
-  for (std::size_t i = 0; i < found.size(); ++i)
-    if (!sizes[i].empty()) items.push_back(orphanItem(found[i], sizes[i]));
+  for (std::size_t i = 0; i < orphaned.size(); ++i)
+    if (!found[i].usage->empty()) items.push_back(orphanItem(orphaned[i], found[i]));
   if (items.empty()) return nullptr;
   return makeGroup("workspace-orphans", "Editor workspace data for deleted projects",
                    "Open tabs, local history and indexes VS Code-style editors keep per folder.", "tray.full",

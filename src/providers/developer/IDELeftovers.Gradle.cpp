@@ -101,10 +101,10 @@ void perVersionFolders(const GradleHome& home, const PerVersion& kind, std::vect
                      {"older version", Badge::Tone::ok}, true});
 }
 
-OrvItem candidateItem(const Candidate& candidate, const DiskScanner::Usage& usage) {
+OrvItem candidateItem(const Candidate& candidate, Measuring found) {
   // A Gradle home elsewhere (GRADLE_USER_HOME) lies outside the removal guard's bases.
-  bool inHome = candidate.path.rfind(ProviderKit::home() + "/", 0) == 0;
-  OrvItem item = OrvItem::measured(candidate.path, candidate.name, {.usage = usage, .toTrash = !inHome});
+  found.toTrash = candidate.path.rfind(ProviderKit::home() + "/", 0) != 0;
+  OrvItem item = OrvItem::measured(candidate.path, candidate.name, found);
   item.detail = candidate.detail;
   item.badges = {candidate.badge};
   item.selected = candidate.selected;
@@ -130,12 +130,12 @@ GroupPtr gradle() {
       {"daemon", "daemon logs", {"registry.bin", "registry.bin.lock", "gc.properties"}},
   };
   for (const auto& kind : kinds) perVersionFolders(home, kind, candidates);
-  std::vector<std::vector<std::string>> paths;
-  for (const auto& candidate : candidates) paths.push_back({candidate.path});
-  auto sizes = ProviderKit::measure(paths);
+  std::vector<std::string> paths;
+  for (const auto& candidate : candidates) paths.push_back(candidate.path);
+  const auto found = ProviderKit::listedAndMeasured(paths);
   std::vector<OrvItem> items;
   for (std::size_t i = 0; i < candidates.size(); ++i)
-    if (!sizes[i].empty()) items.push_back(candidateItem(candidates[i], sizes[i]));
+    if (!found[i].usage->empty()) items.push_back(candidateItem(candidates[i], found[i]));
   if (items.empty()) return nullptr;
   return makeGroup("gradle-versions", "Gradle Versions", displayForm(home.path), "cube.box", std::vector<Badge>{},
                    ProviderKit::bySavings(std::move(items)), std::nullopt, std::nullopt);

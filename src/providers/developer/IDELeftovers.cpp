@@ -160,7 +160,7 @@ OrvItem entryItem(const VersionEntry& entry, const DiskScanner::Usage& usage) {
 }  // namespace
 
 std::string displayForm(const std::string& path) {
-  return ProviderKit::tildeForm(path, ProviderKit::home());
+  return platform::tildeForm(path, ProviderKit::home());
 }
 
 nlohmann::json readJson(const std::string& path) {

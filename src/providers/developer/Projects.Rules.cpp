@@ -68,13 +68,7 @@ const NameSet& bundleExts() {
   return names;
 }
 
-bool isBundle(const std::string& name) {
-  auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0) return false;
-  std::string ext = name.substr(dot + 1);
-  ext = lowercased(std::move(ext));
-  return bundleExts().count(ext) > 0;
-}
+bool isBundle(const std::string& name) { return bundleExts().count(platform::lowerExtension(name)) > 0; }
 
 namespace {
 

@@ -51,12 +51,12 @@ std::vector<Triple> flatten(const std::vector<Found>& found) {
 
 // Named with its project, on every face and in every sentence of its removal ("api/node_modules"):
 // most projects hold a node_modules or a build of their own.
-OrvItem makeItem(const Triple& triple, DiskScanner::Usage usage) {
+OrvItem makeItem(const Triple& triple, const Measuring& found) {
   const std::string name = platform::lastComponent(triple.root) + "/" + triple.path.substr(triple.root.size() + 1);
-  OrvItem item = OrvItem::measured(triple.path, name, {.usage = usage});
+  OrvItem item = OrvItem::measured(triple.path, name, found);
   item.action.called = name;
   item.detail = triple.hint;
-  if (usage.freeable < usage.size / 2) item.badges.push_back({"mostly shared", Badge::Tone::info});
+  if (found.usage->freeable < found.usage->size / 2) item.badges.push_back({"mostly shared", Badge::Tone::info});
   return item;
 }
 
@@ -69,7 +69,7 @@ GroupPtr makeProjectGroup(const std::string& root, std::vector<OrvItem> items, c
   auto last = lastActivity(root, artifacts, markers);
   const bool untouched = last && Clock::now() - *last > untouchedAfter;
   const bool idle = last && *last < idleBefore;
-  std::string subtitle = ProviderKit::displayPath(root, home);
+  std::string subtitle = platform::displayPath(root, home);
   std::optional<DatedText> dated;
   if (last) dated = DatedText{subtitle + " · last active ", *last, ""};
   std::vector<Badge> badges;
@@ -119,7 +119,7 @@ std::vector<std::string> rootNotes(const std::string& home) {
   for (const auto& stored : OrvSettings::storedRoots()) {
     const ProjectRoots::Check checked = ProjectRoots::check(stored, home);
     if (checked.refusal == Refusal::outside || checked.refusal == Refusal::untrusted)
-      notes.push_back(ProjectRoots::refusalText(ProviderKit::tildeForm(stored, home), checked.refusal, checked.detail));
+      notes.push_back(ProjectRoots::refusalText(platform::tildeForm(stored, home), checked.refusal, checked.detail));
     else if (checked.folder)
       searched.push_back(platform::trustedRoot(platform::standardizePath(stored)));
   }
@@ -130,14 +130,15 @@ std::vector<std::string> rootNotes(const std::string& home) {
 ProviderResult load(Markers markers, TimePoint idleBefore) {
   auto projects = discoverOnce(OrvSettings::roots(), markers);
   auto triples = flatten(walkAll(projects, markers));
-  std::vector<DiskScanner::Usage> sizes(triples.size());
-  parallelFor(triples.size(), [&](std::size_t i) { sizes[i] = DiskScanner::usage(triples[i].path); });
+  std::vector<std::string> paths;
+  for (const auto& triple : triples) paths.push_back(triple.path);
+  const auto found = ProviderKit::listedAndMeasured(paths);
 
   std::string home = ProviderKit::home();
   std::map<std::string, std::vector<OrvItem>> byRoot;
   for (std::size_t i = 0; i < triples.size(); ++i) {
-    if (sizes[i].empty()) continue;
-    byRoot[triples[i].root].push_back(makeItem(triples[i], sizes[i]));
+    if (found[i].usage->empty()) continue;
+    byRoot[triples[i].root].push_back(makeItem(triples[i], found[i]));
   }
   std::vector<GroupPtr> groups;
   for (auto& [root, items] : byRoot)

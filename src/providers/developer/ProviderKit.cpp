@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "core/Parallel.h"
-#include "core/Wording.h"
+#include "core/Road.h"
 #include "platform/Listing.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -123,6 +123,15 @@ std::vector<DiskScanner::Usage> measure(const std::vector<std::vector<std::strin
   return sums;
 }
 
+std::vector<Measuring> listedAndMeasured(const std::vector<std::string>& paths) {
+  std::vector<Measuring> found(paths.size());
+  parallelFor(paths.size(), [&](std::size_t i) {
+    found[i].listed = Road::listing(paths[i]);
+    found[i].usage = DiskScanner::usage(paths[i]);
+  });
+  return found;
+}
+
 std::vector<OrvItem> bySavings(std::vector<OrvItem> items) {
   std::stable_sort(items.begin(), items.end(), [](const OrvItem& a, const OrvItem& b) {
     return a.freeable.value_or(0) > b.freeable.value_or(0);
@@ -145,18 +154,10 @@ std::string gitMissing(const std::string& toDoWhat) {
          toDoWhat + ".";
 }
 
-// A bare prefix test would show a sibling such as /home/ann2 as "~2".
-std::string tildeForm(const std::string& path, const std::string& homePath) {
-  if (path.starts_with(homePath + "/")) return "~" + path.substr(homePath.size());
-  return path;
-}
-
-std::string displayPath(const std::string& path, const std::string& homePath) { return homeForm(path, homePath); }
-
 std::optional<std::string> linkedRoots(const std::vector<platform::TrustedRoot>& roots, const std::string& homePath) {
   std::vector<std::string> linked;
   for (const auto& root : roots)
-    if (platform::linksElsewhere(root)) linked.push_back(tildeForm(root.name, homePath) + " → " + root.real);
+    if (platform::linksElsewhere(root)) linked.push_back(platform::tildeForm(root.name, homePath) + " → " + root.real);
   if (linked.empty()) return std::nullopt;
   return "Through links: " + joined(linked, ", ") + ".";
 }

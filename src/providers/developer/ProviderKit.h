@@ -29,6 +29,10 @@ bool versionLess(const std::string& a, const std::string& b);
 // so one large folder doesn't hold up the rest.
 std::vector<DiskScanner::Usage> measure(const std::vector<std::vector<std::string>>& groups);
 
+// Each path as it is now (Road::listing), then its figures, all paths in one parallel loop: what
+// OrvItem::measured takes of a path the list measured, listed before it was measured.
+std::vector<Measuring> listedAndMeasured(const std::vector<std::string>& paths);
+
 // Items by freeable bytes, largest first, absent counting 0; equal savings keep their order.
 std::vector<OrvItem> bySavings(std::vector<OrvItem> items);
 
@@ -38,13 +42,6 @@ std::vector<GroupPtr> byTotal(std::vector<GroupPtr> groups);
 // The note of a screen that needs git where none is on the search path: "Git isn't installed.
 // Install it with your package manager (for example, sudo apt install git) to manage worktrees."
 std::string gitMissing(const std::string& toDoWhat);
-
-// "~" and the rest when the path lies below `homePath` (begins with it and "/"), else the path,
-// the home folder itself included.
-std::string tildeForm(const std::string& path, const std::string& homePath);
-
-// As tildeForm, except that the home folder itself shows as "~".
-std::string displayPath(const std::string& path, const std::string& homePath);
 
 // Where the roots among `roots` that a link of the user's takes elsewhere lie (platform/Roots.h),
 // for a listing to say once: "Through links: ~/.cache → /mnt/big/cache." Absent when none does.

@@ -232,9 +232,11 @@ std::vector<OrvItem> caches() {
     if (!platform::exists(path)) continue;
     std::vector<std::string> contents;
     for (const auto& entry : ProviderKit::allChildren(path)) contents.push_back(path + "/" + entry);
+    // What the contents hold is taken before they are measured.
+    OrvAction remove = OrvAction::removePaths(contents);
     auto usage = ProviderKit::measure({contents}).front();  // the folder's own blocks stay with it
     if (usage.empty()) continue;
-    OrvItem item = OrvItem::measured(path, row.label, {.usage = usage, .action = OrvAction::removePaths(std::move(contents))});
+    OrvItem item = OrvItem::measured(path, row.label, {.usage = usage, .action = std::move(remove)});
     item.detail = row.detail;
     item.selected = true;
     items.push_back(std::move(item));
@@ -256,10 +258,12 @@ std::vector<OrvItem> versions(const std::string& folder, const std::string& mana
   for (const auto& name : ProviderKit::children(base)) {
     std::string path = base + "/" + name;
     if (!platform::isDirectory(path)) continue;
-    auto usage = DiskScanner::usage(path);
-    if (usage.empty()) continue;
+    // What the path holds, or what the action names, is taken before it is measured.
+    Measuring found{.listed = Road::listing(path), .action = action ? std::optional(action(name, path)) : std::nullopt};
+    found.usage = DiskScanner::usage(path);
+    if (found.usage->empty()) continue;
     bool isCurrent = current && current(name);
-    OrvItem item = OrvItem::measured(path, name, {.usage = usage, .action = action ? std::optional(action(name, path)) : std::nullopt});
+    OrvItem item = OrvItem::measured(path, name, found);
     item.detail = path;
     item.badges = {{manager, Badge::Tone::info}};
     if (isCurrent) item.badges.push_back({"default", Badge::Tone::ok});

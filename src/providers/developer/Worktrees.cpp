@@ -44,8 +44,14 @@ std::optional<Failure> rewriteRefusal(const Candidate& candidate, const std::vec
   if (const auto& why = candidate.repository->storeRefusal()) return why;
   if (GitSafety::removalRefusal({command.begin() + 1, command.end()}, *candidate.repository)) return Failure{outsideGuard};
   if (const auto& undecided = GitUserConfig::filtered(command.front())->undecided)
-    return Failure{undecided->reason + " (" + ProviderKit::tildeForm(undecided->file, ProviderKit::home()) + ")"};
+    return Failure{undecided->said(platform::tildeForm(undecided->file, ProviderKit::home()))};
   return GitSafety::confinementMissing();
+}
+
+// The row's note where git won't remove the worktree for a reason of its own, whatever it holds.
+std::optional<std::string> notRunNote(const std::optional<Failure>& refused) {
+  if (!refused) return std::nullopt;
+  return "git worktree remove isn't run: " + refused->why;
 }
 
 // How a removed worktree comes back: its branch and commits stay in the repository, and git
@@ -107,7 +113,7 @@ OrvItem refusedItem(const Candidate& candidate, const GitSafety::Refusal& refusa
   OrvItem item;
   item.id = path;
   item.name = platform::lastComponent(path);
-  item.detail = "Git wasn't run on this repository; see " + ProviderKit::tildeForm(refusal.file, ProviderKit::home()) +
+  item.detail = "Git wasn't run on this repository; see " + platform::tildeForm(refusal.file, ProviderKit::home()) +
                 " · " + path;
   if (platform::isDirectory(path)) {
     auto usage = DiskScanner::usage(path);
@@ -151,11 +157,13 @@ OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath, con
   item.freeable = 0;
   item.badges = {{"missing", Badge::Tone::danger}};
   const std::vector<std::string> remove = {gitPath, "-C", candidate.repo, "worktree", "remove", path};
+  const std::optional<Failure> refused = rewriteRefusal(candidate, remove);
   const std::optional<Failure> why = !byHand                ? Failure{diskAway}
                                     : candidate.entry.locked ? Failure{"is locked"}
-                                                             : rewriteRefusal(candidate, remove);
+                                                             : refused;
   item.selected = !why;
   if (why) item.warning = item.name + ": " + why->why;
+  item.note = notRunNote(refused);
   // A folder that came back since the list was made (its disk plugged in) is a worktree again,
   // whose files git would delete with the record: it is listed anew before anything is removed.
   item.action = OrvAction::custom([remove, path, named, name = item.name]() -> std::optional<Failure> {
@@ -236,7 +244,8 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath, const platf
                                                    platform::ListedPath::now(entry.path)};
   Findings found = inspect(gitPath, entry.path, candidate.hasRemote, named);
   auto usage = DiskScanner::usage(entry.path);
-  auto reasons = reasonsFor(candidate, found, rewriteRefusal(candidate, remove));
+  const auto refused = rewriteRefusal(candidate, remove);
+  auto reasons = reasonsFor(candidate, found, refused);
 
   // A worktree another road removed since the list was made is reported gone, not handed to git.
   OrvItem item = OrvItem::measured(entry.path, platform::lastComponent(entry.path),
@@ -246,6 +255,7 @@ OrvItem item(const Candidate& candidate, const std::string& gitPath, const platf
   item.badges = badgesFor(candidate, found);
   // The row says why git won't remove it, as the git screen's does.
   if (GitUserConfig::filtered(gitPath)->undecided) item.badges.push_back({"your git settings", Badge::Tone::danger});
+  item.note = notRunNote(refused);
   item.selected = reasons.empty();
   item.restoreHint = restoreHint(candidate);
   if (!reasons.empty()) item.warning = item.name + ": " + joined(reasons, ", ");
@@ -284,7 +294,7 @@ platform::MountSources mountSources() { return chosenSources().get().value_or(pl
 
 GroupPtr repoGroup(const std::string& repo, std::vector<OrvItem> items, const std::string& home) {
   std::size_t count = items.size();
-  std::string subtitle = ProviderKit::displayPath(repo, home) + " · " + std::to_string(count) +
+  std::string subtitle = platform::displayPath(repo, home) + " · " + std::to_string(count) +
                          (count == 1 ? " worktree" : " worktrees");
   return makeGroup(repo, platform::lastComponent(repo), subtitle, "arrow.triangle.branch",
                    std::vector<Badge>{}, ProviderKit::bySavings(std::move(items)), std::nullopt,

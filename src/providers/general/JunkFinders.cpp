@@ -166,12 +166,6 @@ std::vector<std::string> stateLogs(const std::string& folder, const std::string&
   return found;
 }
 
-std::string lowerExtension(const std::string& name) {
-  auto dot = name.rfind('.');
-  if (dot == std::string::npos) return "";
-  return lowercased(name.substr(dot + 1));
-}
-
 }  // namespace
 
 std::string expand(const std::string& path, const std::string& home) {
@@ -290,7 +284,7 @@ FinderResult installers(const std::string& home) {
   // Only a file is an installer: a folder that carries the extension (thesis.run holding the
   // chapters) is the user's, and a link would go while what it names stays.
   FinderResult result;
-  auto named = [](const std::string& name) { return kinds.count(lowerExtension(name)) > 0; };
+  auto named = [](const std::string& name) { return kinds.count(platform::lowerExtension(name)) > 0; };
   for (auto& path : kids("~/Downloads", home, named))
     if (platform::isRegularFile(path)) result.paths.push_back(std::move(path));
   result.note = unfollowedNote({expand("~/Downloads", home)});

@@ -15,7 +15,7 @@ namespace {
 // Texts name the folder where the place lives on this system ("~/.cache" rather than
 // "~/Library/Caches").
 std::string shown(platform::HomePlace place, const std::string& home) {
-  return ProviderKit::tildeForm(platform::shownFolder(place), home);
+  return platform::tildeForm(platform::shownFolder(place), home);
 }
 
 }  // namespace

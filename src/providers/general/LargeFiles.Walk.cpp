@@ -19,14 +19,6 @@ namespace {
 constexpr int deepestListing = 39;
 constexpr auto screenshotAge = std::chrono::seconds(2'592'000);  // 30 days
 
-std::string lowerExtension(const std::string& name) {
-  auto dot = name.rfind('.');
-  if (dot == std::string::npos || dot == 0 || dot + 1 == name.size()) return "";
-  std::string ext = name.substr(dot + 1);
-  ext = lowercased(std::move(ext));
-  return ext;
-}
-
 bool startsWithAny(const std::string& name, const std::vector<std::string>& prefixes) {
   return std::any_of(prefixes.begin(), prefixes.end(),
                      [&](const std::string& prefix) { return name.rfind(prefix, 0) == 0; });
@@ -50,10 +42,10 @@ void append(Collector& collector, std::vector<Hit>& list, Hit hit) {
 
 void classifyFile(const DiskScanner::Entry& entry, const std::string& path, bool inShotFolder,
                   Collector& collector, const std::vector<std::string>& prefixes) {
-  Hit hit{path, entry.size, entry.links < 2 ? entry.privateSize : 0};
+  Hit hit{path, entry.size, entry.links < 2 ? entry.privateSize : 0, entry.device, entry.fileID};
   if (inShotFolder && startsWithAny(entry.name, prefixes) && oldEnoughForScreenshot(path))
     append(collector, collector.shots, std::move(hit));
-  else if (buildExts().count(lowerExtension(entry.name)))
+  else if (buildExts().count(platform::lowerExtension(entry.name)))
     append(collector, collector.builds, std::move(hit));
   else if (entry.size >= largeThreshold)
     append(collector, collector.large, std::move(hit));
@@ -69,7 +61,7 @@ bool shouldEnter(const DiskScanner::Entry& entry, const std::string& path, const
   if (std::find(standIns.begin(), standIns.end(), path) != standIns.end()) return false;
   if (skipNames().count(entry.name)) return false;
   if (Projects::match(entry.name, siblings, path) != nullptr) return false;
-  std::string ext = lowerExtension(entry.name);
+  std::string ext = platform::lowerExtension(entry.name);
   if (ext == "photoslibrary") {
     std::lock_guard guard(collector.lock);
     collector.libraries.push_back(path);

@@ -33,20 +33,22 @@ struct OldEntry {
 double secondsSince(TimePoint date) { return std::chrono::duration<double>(Clock::now() - date).count(); }
 
 std::string displayFolder(const std::string& path) {
-  return ProviderKit::displayPath(platform::parentPath(path), home());
+  return platform::displayPath(platform::parentPath(path), home());
 }
 
 using SizePair = DiskScanner::Usage;
 
-// Each distinct path measured once, all in one parallel loop.
-std::map<std::string, SizePair> measure(const std::vector<std::string>& paths) {
+// Each folder measured, once, with what it held before it was measured.
+using Measured = std::map<std::string, Measuring>;
+
+// Each distinct path listed and measured once, all in one parallel loop.
+Measured measure(const std::vector<std::string>& paths) {
   std::vector<std::string> distinct(paths.begin(), paths.end());
   std::sort(distinct.begin(), distinct.end());
   distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
-  std::vector<SizePair> pairs(distinct.size());
-  parallelFor(distinct.size(), [&](std::size_t i) { pairs[i] = DiskScanner::usage(distinct[i]); });
-  std::map<std::string, SizePair> result;
-  for (std::size_t i = 0; i < distinct.size(); ++i) result[distinct[i]] = pairs[i];
+  auto found = ProviderKit::listedAndMeasured(distinct);
+  Measured result;
+  for (std::size_t i = 0; i < distinct.size(); ++i) result[distinct[i]] = std::move(found[i]);
   return result;
 }
 
@@ -72,27 +74,37 @@ std::vector<OldEntry> oldDownloads(const std::optional<std::vector<DiskScanner::
   return old;
 }
 
-SizePair measured(const std::map<std::string, SizePair>& sizes, const std::string& path) {
+SizePair measured(const Measured& sizes, const std::string& path) {
   auto found = sizes.find(path);
-  return found == sizes.end() ? SizePair{} : found->second;
+  return found == sizes.end() ? SizePair{} : found->second.usage.value_or(SizePair{});
 }
 
-SizePair entrySizes(const DiskScanner::Entry& entry, const std::map<std::string, SizePair>& sizes,
-                    const std::string& path) {
-  if (entry.isDir) return measured(sizes, path);
+SizePair fileSizes(const DiskScanner::Entry& entry) {
   return {.size = entry.size, .freeable = entry.links < 2 ? entry.privateSize : 0};
 }
 
-OrvItem trashItem(const std::string& path, std::string name, std::string detail, SizePair sizes, std::string hint) {
-  OrvItem item = OrvItem::measured(path, std::move(name),
-                                   {.usage = DiskScanner::Usage{.size = sizes.size, .freeable = sizes.freeable}, .toTrash = true});
+SizePair entrySizes(const DiskScanner::Entry& entry, const Measured& sizes, const std::string& path) {
+  return entry.isDir ? measured(sizes, path) : fileSizes(entry);
+}
+
+// A folder as it was measured; a file as its listing measured it.
+Measuring entryFound(const DiskScanner::Entry& entry, const Measured& sizes, const std::string& path) {
+  if (!entry.isDir) return Measuring::ofEntry(path, entry.device, entry.fileID, fileSizes(entry));
+  auto found = sizes.find(path);
+  return found == sizes.end() ? Measuring{.listed = platform::ListedPath{path, std::nullopt}, .usage = SizePair{}}
+                              : found->second;
+}
+
+OrvItem trashItem(const std::string& path, std::string name, std::string detail, Measuring found, std::string hint) {
+  found.toTrash = true;
+  OrvItem item = OrvItem::measured(path, std::move(name), found);
   item.detail = std::move(detail);
   item.restoreHint = std::move(hint);
   return item;
 }
 
-OrvItem oldDownloadItem(const OldEntry& old, const std::map<std::string, SizePair>& sizes) {
-  OrvItem item = trashItem(old.path, old.entry.name, "", entrySizes(old.entry, sizes, old.path), trashHint);
+OrvItem oldDownloadItem(const OldEntry& old, const Measured& sizes) {
+  OrvItem item = trashItem(old.path, old.entry.name, "", entryFound(old.entry, sizes, old.path), trashHint);
   item.setDatedDetail({std::string(old.entry.isDir ? "Folder" : "File") + " · last touched ", old.touched, ""});
   return item;
 }
@@ -107,12 +119,10 @@ std::string mailDisplayName(const DiskScanner::Entry& entry, const std::string& 
   return visible.size() == 1 ? visible.front() : entry.name;
 }
 
-std::optional<OrvItem> mailItem(const DiskScanner::Entry& entry, const std::string& folder,
-                                const std::map<std::string, SizePair>& sizes) {
+std::optional<OrvItem> mailItem(const DiskScanner::Entry& entry, const std::string& folder, const Measured& sizes) {
   std::string path = folder + "/" + entry.name;
-  SizePair pair = entrySizes(entry, sizes, path);
-  if (pair.empty()) return std::nullopt;
-  OrvItem item = trashItem(path, mailDisplayName(entry, path), "", pair,
+  if (entrySizes(entry, sizes, path).empty()) return std::nullopt;
+  OrvItem item = trashItem(path, mailDisplayName(entry, path), "", entryFound(entry, sizes, path),
                            trashHint + "; Mail downloads attachments again when you open them");
   if (auto dates = platform::fileDates(path)) item.setDatedDetail({"Saved ", dates->modified, ""});
   return item;
@@ -156,22 +166,22 @@ Places places() {
   return {home() + "/Downloads", messages, messages + "/Attachments", mail, mail + "/Data/Library/Mail Downloads"};
 }
 
-std::optional<GroupPtr> messagesGroup(const Places& at, const std::map<std::string, SizePair>& sizes) {
+std::optional<GroupPtr> messagesGroup(const Places& at, const Measured& sizes) {
   if (!platform::lexists(at.messages)) return std::nullopt;
-  auto found = sizes.find(at.attachments);
-  if (found == sizes.end())
+  if (!sizes.count(at.attachments))
     return group("messages", "Messages attachments", "Photos, videos and files saved by Messages.", "message", {},
                  "Grant Orvane " + platform::facilityNames().accessGrant + " to measure Messages attachments.");
-  if (found->second.empty()) return std::nullopt;
+  const SizePair attachments = measured(sizes, at.attachments);
+  if (attachments.empty()) return std::nullopt;
   return group("messages", "Messages attachments",
-               byteFormatter(found->second.size) + " of photos, videos and files.", "message", {},
+               byteFormatter(attachments.size) + " of photos, videos and files.", "message", {},
                "To free this space, open Messages › Settings › General and set Keep messages to 1 year or 30 days, "
                "or review large attachments in System Settings › General › Storage › Messages. Deleting the files "
                "directly breaks your conversations.");
 }
 
 std::optional<GroupPtr> mailGroup(const Places& at, const std::optional<std::vector<DiskScanner::Entry>>& listing,
-                                  const std::map<std::string, SizePair>& sizes) {
+                                  const Measured& sizes) {
   if (!listing) {
     if (!platform::lexists(at.mailContainer)) return std::nullopt;
     return group("mail", "Mail downloads", "Attachments Mail saved when you opened them.", "envelope", {},
@@ -200,7 +210,7 @@ std::vector<std::string> pathsToMeasure(const std::vector<OldEntry>& old, const 
 }
 
 std::optional<std::string> screenNote(const std::vector<GroupPtr>& groups, const Collector& collector,
-                                      const std::map<std::string, SizePair>& sizes) {
+                                      const Measured& sizes) {
   std::vector<std::string> sentences;
   for (const auto& library : collector.libraries) sentences.push_back(photosSentence(library, measured(sizes, library)));
   bool anyItem = std::any_of(groups.begin(), groups.end(), [](const GroupPtr& g) { return !g->items().empty(); });
@@ -218,7 +228,8 @@ OrvItem fileItem(const Hit& hit) {
   std::optional<TimePoint> date = platform::lastUsed(hit.path);
   if (!date)
     if (auto dates = platform::fileDates(hit.path)) date = dates->accessed;
-  OrvItem item = trashItem(hit.path, platform::lastComponent(hit.path), folder, {hit.size, hit.freeable}, trashHint);
+  OrvItem item = trashItem(hit.path, platform::lastComponent(hit.path), folder,
+                           Measuring::ofEntry(hit.path, hit.device, hit.inode, {hit.size, hit.freeable}), trashHint);
   if (date) item.setDatedDetail({folder + " · last opened ", *date, ""});
   if (auto library = libraryFolder(hit.path)) {
     item.badges.push_back({"inside a library", Badge::Tone::warn});

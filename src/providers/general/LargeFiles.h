@@ -16,6 +16,9 @@ struct Hit {
   std::string path;
   ByteCount size = 0;
   ByteCount freeable = 0;
+  // The file the walk measured, which the item takes as listed only while the path still holds it.
+  std::uint64_t device = 0;
+  std::uint64_t inode = 0;
 };
 
 // Filled by the walk's threads; every append takes the lock.

@@ -1,8 +1,6 @@
 #include "providers/general/SmartClean.h"
 
 #include "core/DiskScanner.h"
-#include "core/Parallel.h"
-#include "platform/Delete.h"
 #include "platform/Paths.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/general/JunkModel.h"
@@ -15,9 +13,10 @@ namespace orvane::SmartClean {
 namespace {
 
 // The guarded delete, which counts what left the disk, followed by the Trash record's removal. The
-// delete is made with the item, while listing, so only what was listed goes.
-OrvAction removal(const std::string& path) {
-  const OrvAction remove = OrvAction::removePaths({path});
+// delete is of what the path held when it was listed, before it was measured: only that goes.
+OrvAction removal(const platform::ListedPath& listed) {
+  const std::string& path = listed.path;
+  const OrvAction remove = OrvAction::removeListed({listed});
   OrvAction action = OrvAction::counting([path, remove] {
     Road::Outcome outcome = remove.act();  // within the counting action's own gate
     // An item of a freedesktop Trash leaves its .trashinfo behind unless we drop it too.
@@ -32,9 +31,10 @@ OrvAction removal(const std::string& path) {
 
 // An item of the Trash goes as the Trash screen deletes it, by the same work: through the Trash's
 // own guard, which reaches the Trash folders of mounted volumes too, then its record goes. What it
-// is is taken now, while listing: only that goes.
-OrvAction trashRemoval(const std::string& path) {
-  const auto listed = platform::HeldItem::reach(path).now;
+// was when listed, before it was measured, is what goes.
+OrvAction trashRemoval(const platform::ListedPath& item) {
+  const std::string& path = item.path;
+  const auto& listed = item.identity;
   OrvAction action = OrvAction::counting([path, listed] {
     if (!listed) return Road::Outcome::alreadyGone();
     return TrashRemoval::removeHeld(path, platform::HeldItem::reach(path), listed, TrashFolders::dirs(), true);
@@ -48,12 +48,12 @@ OrvAction trashRemoval(const std::string& path) {
 // What removing it frees, as every other screen counts: a file with a hard link elsewhere keeps
 // its blocks, in the Trash as in a cache. The history records a deleted item as Smart Clean's, with
 // its category's hint; one of the Trash as the Trash screen records it.
-OrvItem makeItem(const JunkCategory& category, const std::string& path, const DiskScanner::Usage& usage,
-                 const std::string& home, const std::vector<TrashDir>& trashes) {
+OrvItem makeItem(const JunkCategory& category, const std::string& path, Measuring found, const std::string& home,
+                 const std::vector<TrashDir>& trashes) {
   const bool trashed = category.id == "trash";
-  OrvItem item = OrvItem::measured(path, platform::lastComponent(path),
-                                   {.usage = usage, .action = trashed ? trashRemoval(path) : removal(path)});
-  item.detail = ProviderKit::displayPath(path, home);
+  found.action = trashed ? trashRemoval(*found.listed) : removal(*found.listed);
+  OrvItem item = OrvItem::measured(path, platform::lastComponent(path), found);
+  item.detail = platform::displayPath(path, home);
   item.selected = category.defaultSelected;
   item.restoreHint = category.hintFor(path);
   if (trashed) {
@@ -68,11 +68,10 @@ OrvItem makeItem(const JunkCategory& category, const std::string& path, const Di
 
 std::vector<OrvItem> measuredItems(const JunkCategory& category, const std::vector<std::string>& paths,
                                    const std::string& home, const std::vector<TrashDir>& trashes) {
-  std::vector<DiskScanner::Usage> sizes(paths.size());
-  parallelFor(paths.size(), [&](std::size_t i) { sizes[i] = DiskScanner::usage(paths[i]); });
+  const auto found = ProviderKit::listedAndMeasured(paths);
   std::vector<OrvItem> items;
   for (std::size_t i = 0; i < paths.size(); ++i)
-    if (!sizes[i].empty()) items.push_back(makeItem(category, paths[i], sizes[i], home, trashes));
+    if (!found[i].usage->empty()) items.push_back(makeItem(category, paths[i], found[i], home, trashes));
   return ProviderKit::bySavings(std::move(items));
 }
 

@@ -194,8 +194,9 @@ std::optional<GroupPtr> firmware(const Places&) {
     for (const auto& entry : DiskScanner::list(folder).value_or(std::vector<DiskScanner::Entry>{})) {
       if (entry.isDir || !lowercased(entry.name).ends_with(".ipsw")) continue;
       std::string path = folder + "/" + entry.name;
-      OrvItem item = OrvItem::measured(
-          path, entry.name, {.usage = DiskScanner::Usage{.size = entry.size, .freeable = entry.privateSize}, .toTrash = true});
+      Measuring found = Measuring::ofEntry(path, entry.device, entry.fileID, {.size = entry.size, .freeable = entry.privateSize});
+      found.toTrash = true;
+      OrvItem item = OrvItem::measured(path, entry.name, found);
       item.detail = sub;
       item.selected = true;
       item.restoreHint = "Finder downloads it again when it next updates the device";

@@ -18,6 +18,7 @@
 #include "platform/Paths.h"
 #include "platform/Held.h"
 #include "platform/Memory.h"
+#include "platform/Rename.h"
 #include "platform/Trash.h"
 #include "platform/Text.h"
 #include "providers/general/TrashHistory.h"

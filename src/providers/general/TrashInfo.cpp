@@ -9,17 +9,6 @@
 
 namespace orvane::TrashInfo {
 
-namespace {
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-}  // namespace
-
 std::optional<std::string> percentDecode(const std::string& text) {
   if (text.find('\0') != std::string::npos) return std::nullopt;
   std::string out;
@@ -30,7 +19,7 @@ std::optional<std::string> percentDecode(const std::string& text) {
       continue;
     }
     if (i + 2 >= text.size()) return std::nullopt;
-    int high = hexValue(text[i + 1]), low = hexValue(text[i + 2]);
+    int high = hexDigit(text[i + 1]), low = hexDigit(text[i + 2]);
     if (high < 0 || low < 0) return std::nullopt;
     char byte = static_cast<char>(high * 16 + low);
     if (byte == '\0') return std::nullopt;

@@ -6,7 +6,6 @@
 #include "platform/Listing.h"
 #include "platform/Paths.h"
 #include "platform/Roots.h"
-#include "providers/developer/ProviderKit.h"
 #include "providers/general/TrashFolders.h"
 
 namespace orvane::TrashListing {
@@ -53,7 +52,7 @@ Result read(const std::function<void(TrashItem&&)>& each) {
   if (auto root = platform::rootHolding(TrashFolders::homeTrash().dir)) {
     if (root->refused()) result.homeUnreached = root->sentence();  // nothing was made through it
     if (platform::linksElsewhere(*root))
-      result.homeLinked = ProviderKit::tildeForm(root->name, platform::homeDir()) + " → " + root->real;
+      result.homeLinked = platform::tildeForm(root->name, platform::homeDir()) + " → " + root->real;
   }
   bool first = !result.homeDenied;
   for (const auto& trash : folders) {

@@ -13,11 +13,6 @@ namespace orvane::Uninstaller {
 
 namespace {
 
-std::string extensionOf(const std::string& name) {
-  auto dot = name.rfind('.');
-  return dot == std::string::npos || dot == 0 ? "" : lowercased(name.substr(dot + 1));
-}
-
 std::string withoutExtension(const std::string& name) {
   auto dot = name.rfind('.');
   return dot == std::string::npos || dot == 0 ? name : name.substr(0, dot);
@@ -82,14 +77,14 @@ std::vector<App> findApps() {
     for (const auto& entry : *entries) {
       if (!entry.isDir || entry.name.front() == '.') continue;
       std::string candidate = folder + "/" + entry.name;
-      if (extensionOf(entry.name) == "app") {
+      if (platform::lowerExtension(entry.name) == "app") {
         finder.consider(candidate);
         continue;
       }
       if (std::find(folders.begin(), folders.end(), candidate) != folders.end()) continue;
       if (auto inner = DiskScanner::list(candidate))
         for (const auto& sub : *inner)
-          if (sub.isDir && extensionOf(sub.name) == "app") finder.consider(candidate + "/" + sub.name);
+          if (sub.isDir && platform::lowerExtension(sub.name) == "app") finder.consider(candidate + "/" + sub.name);
     }
   }
   return finder.apps;

@@ -182,25 +182,29 @@ Road::Outcome uninstall(const std::string& name, const Road::Listed& listed, con
   }
   bool acted = false;
   ByteCount moved = 0;
+  std::vector<TrashPlace> places;
   Road::Outcome app = Road::moveToTrash(listed);
   // While the app stays, its support files stay with it.
   if (app.state == State::left) return app;
   if (app.state == State::whole) {
     acted = true;
     moved += app.bytes;
+    places = app.trashed;
   }
   std::vector<std::string> stuck;
   for (const auto& leftover : leftovers) {
     const Road::Outcome trashed = Road::moveToTrash(leftover);
     // Several leftovers share the app's name (~/.config/X, ~/.local/share/X): where it lies tells which.
     if (trashed.state == State::left)
-      stuck.push_back(ProviderKit::displayPath(leftover.path, platform::homeDir()) + ": " + trashed.failure);
+      stuck.push_back(platform::displayPath(leftover.path, platform::homeDir()) + ": " + trashed.failure);
     if (trashed.state != State::whole) continue;
     acted = true;
     moved += trashed.bytes;
+    places.insert(places.end(), trashed.trashed.begin(), trashed.trashed.end());
   }
   Road::Outcome outcome = acted ? Road::Outcome::finished(moved) : Road::Outcome::alreadyGone();
   outcome.moved = true;
+  outcome.trashed = places;
   if (stuck.empty()) return outcome;
   std::string failure = (app.state == State::whole ? "Moved to the Trash, but " : "") +
                         counted(static_cast<long long>(stuck.size()), "leftover location", "leftover locations") +
@@ -208,6 +212,7 @@ Road::Outcome uninstall(const std::string& name, const Road::Listed& listed, con
   for (std::size_t i = 0; i < stuck.size(); ++i) failure += (i ? " · " : "") + stuck[i];
   Road::Outcome left = Road::Outcome::leftBehind(Road::Outcome::Why::notMoved, failure, acted, moved);
   left.moved = true;
+  left.trashed = std::move(places);
   return left;
 }
 

@@ -32,4 +32,16 @@ std::vector<DayGroup> byDay(const std::vector<HistoryEntry>& entries) {
   return groups;
 }
 
+std::vector<DayGroup> byDay(const History::Read& history) {
+  std::vector<DayGroup> groups = byDay(history.entries);
+  if (!history.cut || groups.empty()) return groups;
+  if (!history.cutThrough) {
+    groups.back().cut = true;
+    return groups;
+  }
+  const TimePoint through = startOfDay(*history.cutThrough);
+  for (DayGroup& group : groups) group.cut = group.day <= through;
+  return groups;
+}
+
 }  // namespace orvane::screens

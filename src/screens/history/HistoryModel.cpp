@@ -1,17 +1,16 @@
 #include "screens/history/HistoryModel.h"
 
 #include "screens/history/HistoryTexts.h"
-#include "ui/design/PlainText.h"
 
 namespace orvane::screens {
 
 HistoryModel::HistoryModel(QObject* parent) : QAbstractListModel(parent) {}
 
-void HistoryModel::setEntries(std::vector<HistoryEntry> entries, std::string home) {
+void HistoryModel::setEntries(History::Read history, std::string home) {
   beginResetModel();
-  entries_ = std::move(entries);
+  history_ = std::move(history);
   home_ = std::move(home);
-  groups_ = byDay(entries_);
+  groups_ = byDay(history_);
   rows_.clear();
   for (std::size_t g = 0; g < groups_.size(); ++g) {
     rows_.push_back({Kind::day, g, 0});
@@ -38,7 +37,7 @@ QVariant HistoryModel::data(const QModelIndex& index, int role) const {
 QVariant HistoryModel::dayData(const DayGroup& group, int role) const {
   switch (role) {
     case Qt::DisplayRole: return dayHeading(group.day);
-    case bytesRole: return dayTotal(group.items);
+    case bytesRole: return dayTotal(group);
     default: return {};
   }
 }
@@ -48,7 +47,7 @@ QVariant HistoryModel::entryData(const Row& row, int role) const {
   const HistoryEntry& entry = items[row.item];
   switch (role) {
     case Qt::DisplayRole: return displayName(entry.name, home_);
-    case Qt::ToolTipRole: return shownName(entry.name);
+    case Qt::ToolTipRole: return toolTip(entry);
     case timeRole: return timeOfDay(entry.date);
     case categoryRole: return QString::fromStdString(entry.category);
     case restoreRole: return restoreText(entry);

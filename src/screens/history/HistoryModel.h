@@ -27,9 +27,10 @@ class HistoryModel : public QAbstractListModel {
 
   explicit HistoryModel(QObject* parent = nullptr);
 
-  // The history in stored order, and the home folder that names are shortened against.
-  void setEntries(std::vector<HistoryEntry> entries, std::string home);
-  const std::vector<HistoryEntry>& entries() const { return entries_; }
+  // The history as read (in stored order), and the home folder that names are shortened against.
+  void setEntries(History::Read history, std::string home);
+  const History::Read& history() const { return history_; }
+  const std::vector<HistoryEntry>& entries() const { return history_.entries; }
   const std::vector<DayGroup>& groups() const { return groups_; }
 
   int rowCount(const QModelIndex& parent = {}) const override;
@@ -45,7 +46,7 @@ class HistoryModel : public QAbstractListModel {
   QVariant dayData(const DayGroup& group, int role) const;
   QVariant entryData(const Row& row, int role) const;
 
-  std::vector<HistoryEntry> entries_;
+  History::Read history_;
   std::vector<DayGroup> groups_;
   std::vector<Row> rows_;
   std::string home_;

@@ -6,7 +6,6 @@
 #include "core/HistoryTally.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
-#include "providers/developer/ProviderKit.h"
 #include "ui/Counted.h"
 #include "ui/design/PlainText.h"
 
@@ -21,8 +20,8 @@ QDateTime local(TimePoint date) {
 
 QString bytesText(ByteCount bytes) { return QString::fromStdString(byteFormatter(bytes)); }
 
-// What went to the Trash is said apart from what was freed, in the footer and in each day's
-// heading alike: a file moved there and later emptied is freed once, by its emptying.
+// What went to the Trash and is still there is said apart from what was freed, in the footer and
+// in each day's heading alike.
 QString movedPart(const History::Tally& sums) {
   return sums.movedToTrash == 0 ? QString() : " · " + bytesText(sums.movedToTrash) + " moved to the Trash";
 }
@@ -43,24 +42,27 @@ QString timeOfDay(TimePoint date) {
 // A sibling of the home folder ("/home/ann2" beside "/home/ann") is not inside it, so it keeps its
 // name rather than reading "~2".
 QString displayName(const std::string& name, const std::string& home) {
-  return shownName(ProviderKit::displayPath(name, home));
+  return shownName(platform::displayPath(name, home));
 }
 
-QString summaryLine(const std::vector<HistoryEntry>& entries) {
-  const History::Tally sums = History::tally(entries);
-  // A history as long as it gets has let its oldest entries go, and says what it covers.
+QString summaryLine(const History::Read& history) {
+  const History::Tally sums = History::tally(history.entries);
+  // A history that let its oldest entries go says what it covers.
   const QString covered =
-      History::full(entries.size()) ? " in the newest " + groupedText(History::limit) + " entries" : " in total";
+      history.cut ? " in the newest " + countedText(static_cast<long long>(history.entries.size()), "entry", "entries")
+                  : " in total";
   QString line = "Freed " + bytesText(sums.freed) + covered + " · " + countedText(sums.items, "item", "items") +
                  movedPart(sums);
-  if (sums.partial != 0) line += " · " + QString::number(sums.partial) + " partly removed";
-  if (sums.unmeasured != 0) line += " · " + QString::number(sums.unmeasured) + " of unknown size";
+  if (sums.partial != 0) line += " · " + groupedText(sums.partial) + " partly removed";
+  if (sums.unmeasured != 0) line += " · " + groupedText(sums.unmeasured) + " of unknown size";
   return line;
 }
 
-QString dayTotal(const std::vector<HistoryEntry>& entries) {
-  const History::Tally sums = History::tally(entries);
-  return "Freed " + bytesText(sums.freed) + movedPart(sums);
+QString dayTotal(const DayGroup& day) {
+  const History::Tally sums = History::tally(day.items);
+  const QString covered =
+      day.cut ? " in its newest " + countedText(static_cast<long long>(day.items.size()), "entry", "entries") : QString();
+  return "Freed " + bytesText(sums.freed) + covered + movedPart(sums);
 }
 
 QString partialBadge(const HistoryEntry& entry) {
@@ -73,11 +75,12 @@ QString sizeText(const HistoryEntry& entry) {
   return entry.unmeasured ? "Size unknown" : bytesText(entry.bytes);
 }
 
-QString restoreText(const HistoryEntry& entry) {
-  if (entry.putBack && entry.putBackAs)
-    return "Put back from the Trash as " + shownName(platform::lastComponent(*entry.putBackAs));
-  if (entry.putBack) return "Put back from the Trash";
-  return shownName(entry.restore.value_or(""));  // it may name where the item went
+// It may name where the item went, or where it went back to.
+QString restoreText(const HistoryEntry& entry) { return shownName(History::hint(entry)); }
+
+QString toolTip(const HistoryEntry& entry) {
+  const QString hint = restoreText(entry);
+  return hint.isEmpty() ? shownName(entry.name) : shownName(entry.name) + "\n" + hint;
 }
 
 QString historyTitle() { return "History"; }

@@ -6,8 +6,10 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QShowEvent>
 #include <QStackedWidget>
+#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -28,11 +30,6 @@
 
 namespace orvane::screens {
 
-namespace {
-
-
-}  // namespace
-
 QWidget* makeHistory(const ScreenContext& context, QWidget* parent) { return new HistoryView(context.services, parent); }
 
 HistoryView::HistoryView(std::shared_ptr<const Services> services, QWidget* parent)
@@ -46,7 +43,8 @@ HistoryView::HistoryView(std::shared_ptr<const Services> services, QWidget* pare
   empty_ = new EmptyState("clock.arrow.circlepath", emptyTitle(), emptyMessage(), std::nullopt, nullptr,
                           pages_);
   pages_->addWidget(empty_);
-  pages_->addWidget(buildList());
+  // Until the first read is in, the list shows nothing rather than say that nothing was cleaned.
+  pages_->setCurrentIndex(pages_->addWidget(buildList()));
   column->addWidget(pages_, 1);
   load();
   removals_ = watchRemovals(this, [this](const Removals::Change&) { load(); });
@@ -85,15 +83,19 @@ QWidget* HistoryView::buildList() {
   list_->setModel(model_);
   list_->setItemDelegate(new HistoryDelegate(list_));
   list_->setFrameShape(QFrame::NoFrame);
+  // Nothing in it is chosen, but the keyboard moves along its rows, and the list scrolls with it.
   list_->setSelectionMode(QAbstractItemView::NoSelection);
-  list_->setFocusPolicy(Qt::NoFocus);
+  list_->setFocusPolicy(Qt::StrongFocus);
   list_->setUniformItemSizes(false);
   list_->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-  // Rows are as wide as the list: laid out again when the vertical scroll bar takes its width, so
-  // no horizontal one comes up over the last row.
+  // Rows are as wide as the list, and as tall as their hint takes at that width: laid out again
+  // when the list's width changes and when the vertical scroll bar takes some of it (the viewport's,
+  // which eventFilter follows), so no horizontal one comes up over the last row and every hint
+  // keeps all its lines.
   list_->setResizeMode(QListView::Adjust);
   list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
   list_->viewport()->setBackgroundRole(QPalette::Window);
+  list_->viewport()->installEventFilter(this);
   column->addWidget(list_, 1);
   column->addWidget(buildSummary(page));
   return page;
@@ -114,19 +116,28 @@ QWidget* HistoryView::buildSummary(QWidget* parent) {
   return bar;
 }
 
-// Read whole each time, in the order stored; the grouping sorts for display.
+// Read whole each time, in the order stored, off the window's thread: reading it looks in the
+// Trash for each move to it. The grouping sorts for display. Only the latest read is shown, and
+// none started before a Clear.
 void HistoryView::load() {
-  model_->setEntries(services_->history(), platform::homeDir());
-  showEntries();
+  const std::uint64_t started = ++loads_;
+  life_.run([services = services_] { return services->history(); }, [this, started](History::Read history) {
+    if (started != loads_) return;
+    model_->setEntries(std::move(history), platform::homeDir());
+    showEntries();
+  });
 }
 
 void HistoryView::showEntries() {
+  shown_ = loads_;
   const bool empty = model_->entries().empty();
   pages_->setCurrentWidget(empty ? static_cast<QWidget*>(empty_) : list_->parentWidget());
-  summary_->setText(summaryLine(model_->entries()));
+  summary_->setText(summaryLine(model_->history()));
 }
 
 bool HistoryView::showsEmptyState() const { return pages_->currentWidget() == empty_; }
+
+bool HistoryView::loading() const { return shown_ != loads_; }
 
 void HistoryView::askToClear() {
   if (confirmation_) return;
@@ -137,9 +148,17 @@ void HistoryView::askToClear() {
 // Demonstration runs leave the real file alone (their services clear nothing); the list empties
 // either way, and the next load shows whatever there is to read.
 void HistoryView::clear() {
+  ++loads_;
   services_->clearHistory();
-  model_->setEntries({}, platform::homeDir());
+  model_->setEntries(History::Read{}, platform::homeDir());
   showEntries();
+}
+
+bool HistoryView::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == list_->viewport() && event->type() == QEvent::Resize &&
+      static_cast<QResizeEvent*>(event)->oldSize().width() != static_cast<QResizeEvent*>(event)->size().width())
+    QTimer::singleShot(0, list_, [list = list_] { list->doItemsLayout(); });
+  return QWidget::eventFilter(watched, event);
 }
 
 void HistoryView::showEvent(QShowEvent* event) {

@@ -7,8 +7,8 @@
 #include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
+#include "platform/Paths.h"
 #include "platform/Text.h"
-#include "providers/developer/ProviderKit.h"
 #include "screens/lens/LensRules.h"
 #include "ui/Counted.h"
 #include "ui/design/Confirm.h"
@@ -97,7 +97,7 @@ ChangeRow changeRow(const ScanChange& change, const std::string& home) {
   ChangeRow row;
   row.growth = delta > 0;
   row.symbol = row.growth ? "arrow.up.right" : "arrow.down.right";
-  row.path = ProviderKit::displayPath(change.path, home);
+  row.path = platform::displayPath(change.path, home);
   row.sizes = recordedSize(change.before, change.recordedBefore) + " → " + recordedSize(change.after, change.recordedAfter);
   row.delta = signedBytes(delta, row.growth);
   return row;

@@ -220,8 +220,11 @@ bool ListDelegate::editorEvent(QEvent* event, QAbstractItemModel*, const QStyleO
 bool ListDelegate::helpEvent(QHelpEvent* event, QAbstractItemView* view, const QStyleOptionViewItem& option,
                              const QModelIndex& index) {
   if (event->type() != QEvent::ToolTip) return QStyledItemDelegate::helpEvent(event, view, option, index);
-  const QString text = index.data(Qt::ToolTipRole).toString();
-  if (model_->kind(index) == Kind::item && !text.isEmpty() && sizeRect(option.rect).contains(event->pos())) {
+  // The size column tells the sizes; the rest of an item's row, its note whole, which its second
+  // line may cut short.
+  const bool onSize = sizeRect(option.rect).contains(event->pos());
+  const QString text = index.data(onSize ? int(Qt::ToolTipRole) : int(ListModel::NoteRole)).toString();
+  if (model_->kind(index) == Kind::item && !text.isEmpty()) {
     QToolTip::showText(event->globalPos(), text, view);
   } else {
     QToolTip::hideText();

@@ -132,7 +132,8 @@ QVariant ListModel::data(const QModelIndex& index, int role) const {
   if (!shown) return {};
   switch (role) {
     case Qt::DisplayRole: return shownName(shown->name);
-    case DetailRole: return RowTexts::detailText(shown->detailAt(now_()), home_);
+    case DetailRole: return RowTexts::itemDetailText(*shown, now_(), home_);
+    case NoteRole: return shown->note ? shownName(*shown->note) : QVariant();
     case IdRole: return QString::fromStdString(shown->id);
     case SizeRole: return RowTexts::sizeText(shown->size, shown->freeable).text;
     case Qt::ToolTipRole: return RowTexts::sizeTooltip(shown->size, shown->freeable);

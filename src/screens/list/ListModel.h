@@ -25,6 +25,7 @@ class ListModel : public QAbstractItemModel {
     SizeRole,                     // a group's total or an item's size text
     DetailRole,                   // a group's subtitle or an item's detail line, its time told from now
     IdRole,                       // the group's or the item's id
+    NoteRole,                     // an item's note, whole (the tooltip over its text)
   };
 
   explicit ListModel(std::string home, QObject* parent = nullptr);

@@ -2,6 +2,7 @@
 
 #include <QStringList>
 
+#include "platform/Paths.h"
 #include "ui/Counted.h"
 #include "ui/design/PlainText.h"
 
@@ -9,8 +10,7 @@ namespace orvane::screens::RootsTexts {
 
 QString chipLabel(const std::string& path, const std::string& home) {
   if (path == home) return "Home";
-  if (!home.empty() && path.rfind(home, 0) == 0) return shownName("~" + path.substr(home.size()));
-  return shownName(path);
+  return shownName(platform::tildeForm(path, home));
 }
 
 QString moreLabel(std::size_t hidden) {

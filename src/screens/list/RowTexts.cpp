@@ -31,6 +31,12 @@ QString detailText(const std::string& detail, const std::string& home) {
   return shownName(text);
 }
 
+QString itemDetailText(const OrvItem& item, TimePoint now, const std::string& home) {
+  const std::string detail = item.detailAt(now);
+  if (!item.note) return detailText(detail, home);
+  return detailText(detail.empty() ? *item.note : *item.note + " · " + detail, home);
+}
+
 GroupCheck groupCheck(const std::vector<OrvItem>& items) {
   int on = 0;
   for (const auto& item : items) on += item.selected ? 1 : 0;

@@ -25,6 +25,9 @@ QString sizeTooltip(const std::optional<ByteCount>& size, const std::optional<By
 
 // The detail line with every "<home>/" written "~/".
 QString detailText(const std::string& detail, const std::string& home);
+// An item's second line: its note first (why its work doesn't run), then its detail as read now,
+// in detailText's form.
+QString itemDetailText(const OrvItem& item, TimePoint now, const std::string& home);
 
 // The group's three-state box: all, some or none of its items selected. An empty group's box is
 // neither, and invisible.

@@ -160,7 +160,7 @@ QString protectedAdvice(const std::optional<std::string>& command) {
 
 QString originLine(const TrashItem& item, const std::string& home) {
   if (!item.origin) return "Original location unknown";
-  return "From " + shownName(ProviderKit::displayPath(platform::parentPath(*item.origin), home));
+  return "From " + shownName(platform::displayPath(platform::parentPath(*item.origin), home));
 }
 
 QString totalsLine(std::size_t count, ByteCount total, bool sizing) {
