@@ -41,6 +41,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
+#include "screens/trash/TrashTexts.h"
 #include "providers/general/SmartClean.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashHistory.h"
@@ -285,7 +286,7 @@ TEST_F(TrashModelTest, DeletingOneFileRecordsItAndDropsItsRecord) {
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   EXPECT_FALSE(exists(path));
   EXPECT_FALSE(exists(t.info() + "/note.txt.trashinfo"));
-  EXPECT_EQ(model.message(), "Deleted 1 item, freed about " + byteFormatter(*item.freeable) + ".");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Deleted 1 item, freed about " + byteFormatter(*item.freeable) + ".");
   EXPECT_TRUE(model.selection().empty());
   auto history = History::all();
   ASSERT_EQ(history.size(), 1u);
@@ -308,7 +309,7 @@ TEST_F(TrashModelTest, AnItemAnotherCleanerRemovedFirstIsNotRecorded) {
   model.deleteItems({goneItem, noteItem}, [&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   EXPECT_FALSE(exists(note));
-  EXPECT_EQ(model.message(), "Deleted 1 item, freed about " + byteFormatter(*noteItem.freeable) +
+  EXPECT_EQ(screens::TrashTexts::message(model), "Deleted 1 item, freed about " + byteFormatter(*noteItem.freeable) +
                                  ". gone.txt was already gone.");
   auto history = History::all();
   ASSERT_EQ(history.size(), 1u);
@@ -329,7 +330,7 @@ TEST_F(TrashModelTest, NothingToDoCallsNoCompletion) {
   model.deleteItems({TrashItem{elsewhere / "x", "x"}}, [&] { called = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return called; }));
   EXPECT_TRUE(exists(elsewhere / "x"));
-  EXPECT_EQ(model.message(), "1 failed: Refused to delete " + (elsewhere / "x"));
+  EXPECT_EQ(screens::TrashTexts::message(model), "1 failed: Refused to delete " + (elsewhere / "x"));
   EXPECT_TRUE(History::all().empty());
 }
 
@@ -424,7 +425,7 @@ TEST_F(TrashModelTest, APutBackUnderAnotherNameSaysSo) {
     for (int i = 0; i < c.taken; ++i) writeFile(t.home / ("back/f" + std::to_string(i)), "newer");
     model.putBack(model.items());
     ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));
-    EXPECT_EQ(model.message(), c.says) << c.taken;
+    EXPECT_EQ(screens::TrashTexts::message(model), c.says) << c.taken;
   }
 }
 
@@ -440,7 +441,7 @@ TEST_F(TrashModelTest, DeletingCountsOnlyWhatItDeletedAndNamesWhatHadGone) {
   for (int i = 6; i < 30; ++i) freed += orvane::testing::allocated(t.files() + "/f" + std::to_string(i));
   work.release();
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
-  EXPECT_EQ(model.message(), "Deleted 24 items, freed about " + byteFormatter(freed) + ". 6 items were already gone.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Deleted 24 items, freed about " + byteFormatter(freed) + ". 6 items were already gone.");
   EXPECT_EQ(History::all().size(), 24u);
   EXPECT_TRUE(exists(t.files() + "/renamed")) << "what another process renamed is not this delete's";
 }
@@ -461,7 +462,7 @@ TEST_F(TrashModelTest, PutBackRunsOffTheMainThreadWithProgress) {
   EXPECT_TRUE(exists(t.files() + "/f0")) << "nothing moves on the calling thread";
   work.release();
   ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));
-  EXPECT_EQ(model.message(), "Put back 120 items.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Put back 120 items.");
   EXPECT_EQ(progress, (std::vector<int>{50, 100, 120}));
   for (int i = 0; i < 120; ++i) EXPECT_TRUE(exists(t.home / ("back/f" + std::to_string(i))));
 }
@@ -507,7 +508,7 @@ TEST_F(TrashModelTest, WhatLeavesTheTrashLeavesTheRemediesToo) {
   model.deleteItems(model.items(), [&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.loading(); }));
   ASSERT_EQ(model.needsAdmin().size(), 2u);
-  EXPECT_EQ(model.message(), "2 items need administrator rights to delete.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "2 items need administrator rights to delete.");
 
   // Another program deletes what its rights let it, one item after the other.
   const auto leaves = [&](const std::string& path) {
@@ -520,10 +521,10 @@ TEST_F(TrashModelTest, WhatLeavesTheTrashLeavesTheRemediesToo) {
   };
   leaves(first);
   EXPECT_EQ(model.needsAdmin(), std::vector<std::string>{second});
-  EXPECT_EQ(model.message(), "1 item needs administrator rights to delete.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "1 item needs administrator rights to delete.");
   leaves(second);
   EXPECT_TRUE(model.needsAdmin().empty());
-  EXPECT_EQ(model.message(), std::nullopt);
+  EXPECT_EQ(screens::TrashTexts::message(model), std::nullopt);
 
   // Even the administrator's delete couldn't: blocked, until that item too leaves the Trash.
   sh("chattr -i '" + t.files() + "'");
@@ -537,10 +538,10 @@ TEST_F(TrashModelTest, WhatLeavesTheTrashLeavesTheRemediesToo) {
   model.deleteWithAdmin([&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.loading(); }));
   ASSERT_EQ(model.blocked(), std::vector<std::string>{third});
-  EXPECT_EQ(model.message(), "Couldn't delete c.bin even with administrator rights: rm: cannot remove: Operation not permitted");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Couldn't delete c.bin even with administrator rights: rm: cannot remove: Operation not permitted");
   leaves(third);
   EXPECT_TRUE(model.blocked().empty());
-  EXPECT_EQ(model.message(), std::nullopt);
+  EXPECT_EQ(screens::TrashTexts::message(model), std::nullopt);
 }
 
 // Every name in a message is written out as the footer shows it, and a tool's words keep their
@@ -559,9 +560,9 @@ TEST_F(TrashModelTest, AMessageWritesOutEveryName) {
   model.deleteItems(model.items(), [&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   Road::setSeams({});
-  ASSERT_TRUE(model.message());
-  EXPECT_NE(model.message()->find("two\\nlines was already gone."), std::string::npos) << *model.message();
-  EXPECT_EQ(model.message()->find('\n'), std::string::npos) << *model.message();
+  ASSERT_TRUE(screens::TrashTexts::message(model));
+  EXPECT_NE(screens::TrashTexts::message(model)->find("two\\nlines was already gone."), std::string::npos) << *screens::TrashTexts::message(model);
+  EXPECT_EQ(screens::TrashTexts::message(model)->find('\n'), std::string::npos) << *screens::TrashTexts::message(model);
 }
 
 TEST_F(TrashModelTest, BigFolderIsSplitIntoUnitsWithProgress) {
@@ -613,7 +614,7 @@ TEST_F(TrashModelTest, WhatResistsNeedsTheAdministratorAndThenShowsAsBlocked) {
   model.deleteItems({*find(model, "stuck")}, [&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   EXPECT_EQ(model.needsAdmin(), (std::vector<std::string>{path}));
-  EXPECT_EQ(model.message(), "1 item needs administrator rights to delete.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "1 item needs administrator rights to delete.");
   EXPECT_TRUE(History::all().empty());
 
   bool adminDone = false;
@@ -621,9 +622,9 @@ TEST_F(TrashModelTest, WhatResistsNeedsTheAdministratorAndThenShowsAsBlocked) {
   ASSERT_TRUE(MainQueue::runUntil([&] { return adminDone; }));
   EXPECT_EQ(model.blocked(), (std::vector<std::string>{path}));
   EXPECT_TRUE(model.needsAdmin().empty());
-  ASSERT_TRUE(model.message());
-  EXPECT_EQ(model.message()->rfind("Couldn't delete stuck even with administrator rights: ", 0), 0u) << *model.message();
-  EXPECT_NE(model.message()->find("Operation not permitted"), std::string::npos) << *model.message();
+  ASSERT_TRUE(screens::TrashTexts::message(model));
+  EXPECT_EQ(screens::TrashTexts::message(model)->rfind("Couldn't delete stuck even with administrator rights: ", 0), 0u) << *screens::TrashTexts::message(model);
+  EXPECT_NE(screens::TrashTexts::message(model)->find("Operation not permitted"), std::string::npos) << *screens::TrashTexts::message(model);
   EXPECT_EQ(model.adminCommand(), std::nullopt);
   EXPECT_TRUE(History::all().empty());
 
@@ -652,7 +653,7 @@ TEST_F(TrashModelTest, AdministratorDeleteTakesPathsWithQuotesAsTheyAre) {
   model.deleteWithAdmin([&] { adminDone = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return adminDone; }));
   EXPECT_FALSE(exists(path));
-  EXPECT_EQ(model.message(), "Deleted 1 protected item.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Deleted 1 protected item.");
   EXPECT_FALSE(exists("pwned"));
   auto history = History::all();
   ASSERT_EQ(history.size(), 1u);
@@ -671,7 +672,7 @@ TEST_F(TrashModelTest, EmptyingDeletesEverythingWithOurOwnDelete) {
   bool done = false;
   model.emptyWholeTrash([&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.loading(); }));
-  EXPECT_EQ(model.message(), "Emptied the Trash.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Emptied the Trash.");
   EXPECT_FALSE(model.busy());
   EXPECT_TRUE(model.items().empty());
   EXPECT_EQ(History::all().size(), 3u) << "a record without its item is no removal of the user's";
@@ -689,7 +690,7 @@ TEST_F(TrashModelTest, PutBackFollowsNoLinkToTheOriginalFolder) {
   loadFully(model);
   model.putBack({*find(model, "report.pdf")});
   ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy() && !model.loading(); }));
-  EXPECT_EQ(model.message(), "Put back 0 items. Couldn't restore: report.pdf (its original folder couldn't be created).");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Put back 0 items. Couldn't restore: report.pdf (its original folder couldn't be created).");
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
   EXPECT_EQ(readFile(t.files() + "/report.pdf"), "trashed");
 }
@@ -706,7 +707,7 @@ TEST_F(TrashModelTest, PutBackNeverOverwritesAndRecreatesFolders) {
   loadFully(model);
   model.putBack({*find(model, "report.pdf"), *find(model, "Photos"), *find(model, ".bashrc")});
   ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
-  EXPECT_EQ(model.message(),
+  EXPECT_EQ(screens::TrashTexts::message(model),
             "Put back 3 items. 2 items went back under other names (.bashrc 2, report 3.pdf): theirs were taken there.");
   EXPECT_EQ(readFile(t.home / "Desktop/report.pdf"), "newer");
   EXPECT_EQ(readFile(t.home / "Desktop/report 3.pdf"), "old");
@@ -725,7 +726,7 @@ TEST_F(TrashModelTest, PutBackReportsWhatStayedAndWhy) {
   std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.name < b.name; });
   model.putBack(all);
   ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
-  EXPECT_EQ(model.message(), "Put back 0 items. Couldn't restore: loose1, loose2, loose3… (no original location recorded).");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Put back 0 items. Couldn't restore: loose1, loose2, loose3… (no original location recorded).");
   for (const auto& item : all) EXPECT_TRUE(exists(item.path));
 }
 
@@ -741,7 +742,7 @@ TEST_F(TrashModelTest, PutBackAcrossFileSystemsMovesNothing) {
   loadFully(model);
   model.putBack({*find(model, "far.txt")});
   ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
-  EXPECT_EQ(model.message(),
+  EXPECT_EQ(screens::TrashTexts::message(model),
             "Put back 0 items. Couldn't restore: far.txt (its original folder is on another volume; move it by hand).");
   EXPECT_TRUE(exists(path)) << "nothing is copied";
   EXPECT_FALSE(exists(target + "/far.txt"));
@@ -772,7 +773,7 @@ TEST_F(TrashModelTest, PutBackMarksTheEntryOfTheMoveItUndoes) {
   loadFully(model);
   model.putBack({*find(model, "big.iso"), *find(model, "note.txt")});
   ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
-  EXPECT_EQ(model.message(), "Put back 2 items.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Put back 2 items.");
   EXPECT_EQ(readFile(ours), "iso");
   auto history = History::all();
   ASSERT_EQ(history.size(), 3u);
@@ -852,11 +853,11 @@ TEST_F(TrashModelTest, ActionsLeaveAloneWhatTookTheNameOfTheListedItem) {
       EXPECT_FALSE(exists(t.home / "old/report.pdf"));
       EXPECT_FALSE(exists(t.home / "old/report 2.pdf"));
       EXPECT_TRUE(History::all().empty());
-      ASSERT_TRUE(model.message());
-      EXPECT_NE(model.message()->find("report.pdf was left alone: the Trash holds something else under its name now, "
+      ASSERT_TRUE(screens::TrashTexts::message(model));
+      EXPECT_NE(screens::TrashTexts::message(model)->find("report.pdf was left alone: the Trash holds something else under its name now, "
                                       "or it was trashed again, since it was listed."),
                 std::string::npos)
-          << *model.message();
+          << *screens::TrashTexts::message(model);
       ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading(); }));
     }
   }
@@ -965,9 +966,9 @@ TEST_F(TrashModelTest, WhatAnotherProcessRemovedMeanwhileIsAlreadyGone) {
     }
     ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.busy(); }));
     EXPECT_GE(other.opens.load(), c.comparingOpen) << "the record wasn't compared";
-    ASSERT_TRUE(model.message());
-    EXPECT_NE(model.message()->find("report.pdf was already gone."), std::string::npos) << *model.message();
-    EXPECT_EQ(model.message()->find("left alone"), std::string::npos) << *model.message();
+    ASSERT_TRUE(screens::TrashTexts::message(model));
+    EXPECT_NE(screens::TrashTexts::message(model)->find("report.pdf was already gone."), std::string::npos) << *screens::TrashTexts::message(model);
+    EXPECT_EQ(screens::TrashTexts::message(model)->find("left alone"), std::string::npos) << *screens::TrashTexts::message(model);
     EXPECT_FALSE(exists(t.files() + "/notes.txt"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading(); }));
   }
@@ -1006,7 +1007,7 @@ TEST_F(TrashModelTest, ActionsReadTheTrashFoldersOncePerRunOffTheMainThread) {
     ::close(watch);
     EXPECT_LE(opens, 3) << "the mount table is read per run (the run, its orphan records, the listing after), not per item";
     ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading(); }));
-    EXPECT_TRUE(model.items().empty()) << *model.message();
+    EXPECT_TRUE(model.items().empty()) << *screens::TrashTexts::message(model);
   }
 }
 
@@ -1052,9 +1053,9 @@ TEST_F(TrashModelTest, WhatStayedIsToldByTheRoadsReason) {
     else model.deleteItems({*find(model, "mounted")}, [&] { done = true; });
     ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
     EXPECT_TRUE(model.needsAdmin().empty());
-    ASSERT_TRUE(model.message());
-    EXPECT_EQ(model.message()->find("administrator"), std::string::npos) << *model.message();
-    EXPECT_NE(model.message()->find("another file system is mounted there"), std::string::npos) << *model.message();
+    ASSERT_TRUE(screens::TrashTexts::message(model));
+    EXPECT_EQ(screens::TrashTexts::message(model)->find("administrator"), std::string::npos) << *screens::TrashTexts::message(model);
+    EXPECT_NE(screens::TrashTexts::message(model)->find("another file system is mounted there"), std::string::npos) << *screens::TrashTexts::message(model);
     ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading(); }));
   }
 }
@@ -1087,7 +1088,7 @@ TEST_F(TrashModelTest, WithoutPkexecDeleteWithPasswordSaysWhyAndWhatToRun) {
   model.deleteWithAdmin([&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   EXPECT_FALSE(ran);
-  EXPECT_EQ(model.message(), noPkexec);
+  EXPECT_EQ(screens::TrashTexts::message(model), noPkexec);
   EXPECT_EQ(model.blocked(), (std::vector<std::string>{path}));
   EXPECT_EQ(model.adminCommand(), "sudo rm -rf --one-file-system -- " + shellWord(path));
   EXPECT_TRUE(exists(path));
@@ -1177,7 +1178,7 @@ std::string travel(TrashRoad road) {
       bool done = false;
       model.emptyWholeTrash([&] { done = true; });
       EXPECT_TRUE(MainQueue::runUntil([&] { return done && !model.busy() && !model.loading(); }));
-      return model.message().value_or("");
+      return screens::TrashTexts::message(model).value_or("");
     }
     case TrashRoad::smartClean: {
       Road::Plan plan;
@@ -1315,7 +1316,7 @@ TEST_F(TrashModelTest, AnItemWhoseDiskWasUnmountedIsNotAlreadyGone) {
         done = true;
       }
       ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.busy() && !model.loading(); }));
-      said = model.message().value_or("");
+      said = screens::TrashTexts::message(model).value_or("");
     }
     EXPECT_NE(said.find("d3.txt: its disk isn't mounted any more"), std::string::npos) << said;
     EXPECT_EQ(said.find("already gone"), std::string::npos) << said;
@@ -1356,8 +1357,8 @@ TEST_F(TrashModelTest, ANewFileWithTheInodeOfTheListedOneIsLeft) {
     EXPECT_EQ(readFile(path), "newer");
     EXPECT_FALSE(exists(t.home / "docs/report.pdf"));
     EXPECT_TRUE(exists(t.info() + "/report.pdf.trashinfo"));
-    ASSERT_TRUE(model.message());
-    EXPECT_NE(model.message()->find("report.pdf was left alone"), std::string::npos) << *model.message();
+    ASSERT_TRUE(screens::TrashTexts::message(model));
+    EXPECT_NE(screens::TrashTexts::message(model)->find("report.pdf was left alone"), std::string::npos) << *screens::TrashTexts::message(model);
   }
 }
 

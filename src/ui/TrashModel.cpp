@@ -478,155 +478,21 @@ void TrashModel::apply(const Batch& batch) {
 
 namespace {
 
-using Why = Road::Outcome::Why;
-using Retelling = std::function<std::optional<std::string>(const std::vector<std::string>& still)>;
-
-// Every name and failure in a message is written out as the footer shows it (escapeName,
-// Road::shownFailure), where it is worded: no line break in a name breaks the footer's line.
-std::string writtenOut(const std::string& name) { return escapeName(name); }
-
-std::vector<std::string> writtenOut(const std::vector<std::string>& names) {
-  std::vector<std::string> written;
-  written.reserve(names.size());
-  for (const auto& name : names) written.push_back(writtenOut(name));
-  return written;
-}
-
-std::vector<std::string> writtenOut(const std::vector<TrashActions::Stayed>& stayed) {
-  std::vector<std::string> written;
-  for (const auto& item : stayed) written.push_back(Road::shownFailure(item.words, item.why));
-  return written;
-}
-
-std::string itemsCount(long long count) { return counted(count, "item", "items"); }
-
-// "1 item needs administrator rights to delete.", "2 items need …".
-std::string needAdmin(long long count) {
-  return itemsCount(count) + " " + std::string(agreeing(count, "needs", "need")) + " administrator rights to delete.";
-}
-
-std::string namesList(const std::vector<std::string>& names) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size() && i < 3; ++i) text += (i ? ", " : "") + writtenOut(names[i]);
-  return names.size() > 3 ? text + "…" : text;
-}
-
-// "note.txt went back as note 2.txt: its own name was taken there.", "3 items went back under
-// other names (a 2, b 2, c 2): theirs were taken there."; empty for none. Each pair is the name
-// the item had and the one it has now.
-std::string renamedSentence(const std::vector<std::pair<std::string, std::string>>& renamed) {
-  if (renamed.empty()) return "";
-  if (renamed.size() == 1)
-    return writtenOut(renamed.front().first) + " went back as " + writtenOut(renamed.front().second) +
-           ": its own name was taken there.";
-  std::vector<std::string> names;
-  for (const auto& [was, now] : renamed) names.push_back(now);
-  std::sort(names.begin(), names.end());
-  return itemsCount(static_cast<long long>(names.size())) + " went back under other names (" + namesList(names) +
-         "): theirs were taken there.";
-}
-
-// "report.pdf was left alone: …", "3 items were left alone (a, b, c): …"; empty for none.
-std::string changedSentence(const std::vector<std::string>& names) {
-  if (names.empty()) return "";
-  if (names.size() == 1)
-    return writtenOut(names.front()) +
-           " was left alone: the Trash holds something else under its name now, or it was trashed again, since it "
-           "was listed.";
-  return itemsCount(static_cast<long long>(names.size())) + " were left alone (" + namesList(names) +
-         "): the Trash holds something else under their names now, or they were trashed again, since they were listed.";
-}
-
 std::vector<std::string> pathsOf(const std::vector<TrashItem>& items) {
   std::vector<std::string> paths;
   for (const auto& item : items) paths.push_back(item.path);
   return paths;
 }
 
-std::string withGone(const std::string& text, const Road::Result& result) {
-  return joinedSentences({text, Road::goneSentence(writtenOut(result.goneNames), false)});
-}
-
-History::Unwritten writtenOut(History::Unwritten unwritten) {
-  if (unwritten) unwritten->why = writtenOut(unwritten->why);
-  return unwritten;
-}
-
-// "Deleted 3 items, freed about 2 MB." and, after it, what had already gone.
-std::string deletedLine(const Road::Result& result) {
-  return withGone(History::withUnwritten("Deleted " + itemsCount(result.whole) + ", freed about " +
-                                             byteFormatter(result.bytes) + ".",
-                                         writtenOut(result.unwritten)),
-                  result);
-}
-
-// What changed since it was listed, then what stayed for a reason of its own.
-std::string restSentences(const TrashActions::Deleted& left) {
-  return joinedSentences({changedSentence(left.changed), Road::failedSentence(writtenOut(left.others))});
-}
-
-// What a delete of the Trash screen says: what went, then what still needs the administrator's
-// delete, then what stayed and why. A run in which nothing went says only why. Told again as
-// listings find what needed the administrator gone from the Trash.
-Retelling deleteMessage(const TrashActions::Deleted& left, const std::string& adminPrefix = "") {
-  const Road::Result& result = left.result;
-  const bool nothingWent = result.whole == 0 && result.gone == 0 && !left.allWent();
-  const std::string done = nothingWent ? "" : deletedLine(result);
-  const std::string rest = restSentences(left);
-  const History::Unwritten unwritten = nothingWent ? writtenOut(result.unwritten) : std::nullopt;
-  return [done, rest, unwritten, adminPrefix](const std::vector<std::string>& still) -> std::optional<std::string> {
-    const std::string admin = still.empty() ? "" : adminPrefix + needAdmin(static_cast<long long>(still.size()));
-    const std::string text = joinedSentences({done, admin, rest});
-    if (text.empty()) return std::nullopt;
-    return History::withUnwritten(text, unwritten);
-  };
-}
-
-// What the administrator's delete says: cancelled; why no password could be asked for; the
-// system's own reason, as rm gave it, when even it stopped; or what went. Then what changed. Told
-// again as listings find what even it couldn't delete gone from the Trash.
-Retelling adminMessage(const TrashActions::AdminDeleted& left) {
-  const Road::Result& result = left.result;
-  const std::string changed = changedSentence(left.changed);
-  const auto fixed = [](std::string text) -> Retelling {
-    return [text](const std::vector<std::string>&) -> std::optional<std::string> { return text; };
-  };
-  if (left.cancelled()) return fixed(joinedSentences({"Cancelled. Nothing was deleted.", changed}));
-  if (!left.stayed.empty() && left.unasked) return fixed(joinedSentences({writtenOut(left.failure->why), changed}));
-  if (!left.stayed.empty()) {
-    const std::string why = Road::shownFailure(left.failure->why, left.why);
-    return [why, changed](const std::vector<std::string>& still) -> std::optional<std::string> {
-      const std::string what = still.size() == 1 ? writtenOut(platform::lastComponent(still.front()))
-                                                 : itemsCount(static_cast<long long>(still.size()));
-      const std::string couldnt = "Couldn't delete " + what + " even with administrator rights: " + why;
-      const std::string text = joinedSentences({still.empty() ? "" : couldnt, changed});
-      if (text.empty()) return std::nullopt;
-      return text;
-    };
-  }
-  const std::string text = withGone(
-      History::withUnwritten("Deleted " + counted(result.whole, "protected item", "protected items") + ".",
-                             writtenOut(result.unwritten)),
-      result);
-  return fixed(joinedSentences({text, changed}));
-}
-
-// What a Put Back says: what went back, under which names, what couldn't and why.
-std::string putBackMessage(const TrashActions::PutBack& back) {
-  std::string text = "Put back " + itemsCount(back.result.whole) + ".";
-  text = joinedSentences({text, renamedSentence(back.renamed)});
-  for (const auto& unrestored : back.unrestored)
-    text += " Couldn't restore: " + namesList(unrestored.names) + " (" + unrestored.words + ").";
-  return joinedSentences(
-      {withGone(text, back.result), changedSentence(back.changed), Road::failedSentence(writtenOut(back.refused))});
+// What a delete left, kept for its words: its items for the administrator are needsAdmin, not a
+// second copy of each.
+TrashActions::Deleted leftOf(const TrashActions::Deleted& left) {
+  return {.result = left.result, .changed = left.changed, .others = left.others};
 }
 
 }  // namespace
 
-void TrashModel::tell(Retelling retelling, const std::vector<std::string>& still) {
-  retelling_ = std::move(retelling);
-  assign(message_, retelling_ ? retelling_(still) : std::nullopt, "message");
-}
+void TrashModel::tell(Told told) { assign(told_, std::make_shared<const Told>(std::move(told)), "message"); }
 
 void TrashModel::keepRemedies() {
   if (adminItems_.empty() && blocked_.empty()) return;
@@ -647,18 +513,16 @@ void TrashModel::keepRemedies() {
   if (admin.size() == adminItems_.size() && blocked.size() == blocked_.size()) return;
   listed.clear();
   wanted.clear();
-  const bool forAdmin = !adminItems_.empty();
   setNeedsAdmin(std::move(admin));
   assign(blocked_, std::move(blocked), "blocked");
-  if (retelling_) assign(message_, retelling_(forAdmin ? needsAdmin_ : blocked_), "message");
+  if (told_) changed.emit("message");
 }
 
 TrashActions::Progress TrashModel::start(Run run, std::size_t count) {
   assign(busy_, true, "busy");
   runItems_ = count;
   assign(run_, run, "run");
-  retelling_ = nullptr;
-  assign(message_, std::optional<std::string>(), "message");
+  assign(told_, std::shared_ptr<const Told>(), "message");
   assign(progress_, 0, "progress");
   assign(progressTotal_, static_cast<int>(count), "progressTotal");
   return {.total = [this](int total) { assign(progressTotal_, total, "progressTotal"); },
@@ -711,7 +575,7 @@ void TrashModel::deleteShared(Items taken, std::function<void()> completion) {
                        [this, taken, chosen, completion = std::move(completion)](const TrashActions::Deleted& left) {
                          ended();
                          setNeedsAdmin(left.admin);
-                         tell(deleteMessage(left), needsAdmin_);
+                         tell({.kind = Told::Kind::deleted, .deleted = leftOf(left), .allWent = left.allWent()});
                          forget(*taken, chosen);
                          list(true);
                          if (completion) completion();
@@ -730,7 +594,7 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
           if (!left.stayed.empty()) assign(blocked_, left.stayed, "blocked");
           if (left.command) assign(adminCommand_, left.command, "adminCommand");
         }
-        tell(adminMessage(left), left.stayed);
+        tell({.kind = Told::Kind::deletedAsAdministrator, .administrator = left});
         list(true);
         if (completion) completion();
       });
@@ -745,16 +609,9 @@ void TrashModel::emptyWholeTrash(std::function<void()> completion, Items listed)
   actions_.emptyTrash(std::move(targeted), start(Run::emptyingWholeTrash, count),
                       [this, completion = std::move(completion)](const TrashActions::Deleted& left) {
                         ended();
-                        if (left.allWent()) {
-                          assign(blocked_, std::vector<std::string>(), "blocked");
-                          const std::string emptied =
-                              History::withUnwritten("Emptied the Trash.", writtenOut(left.result.unwritten));
-                          const std::string text = withGone(emptied, left.result);
-                          tell([text](const std::vector<std::string>&) { return std::optional(text); }, {});
-                        } else {
-                          setNeedsAdmin(left.admin);
-                          tell(deleteMessage(left, "Couldn't empty the Trash: "), needsAdmin_);
-                        }
+                        if (left.allWent()) assign(blocked_, std::vector<std::string>(), "blocked");
+                        else setNeedsAdmin(left.admin);
+                        tell({.kind = Told::Kind::emptied, .deleted = leftOf(left), .allWent = left.allWent()});
                         list(true);
                         if (completion) completion();
                       });
@@ -771,8 +628,7 @@ void TrashModel::putBackShared(Items given) {
   actions_.putBack(given, items_ /* shared, not copied */, start(Run::puttingBack, count),
                    [this, given, chosen](const TrashActions::PutBack& back) {
                      ended();
-                     const std::string text = putBackMessage(back);
-                     tell([text](const std::vector<std::string>&) { return std::optional(text); }, {});
+                     tell({.kind = Told::Kind::putBack, .back = back});
                      forget(*given, chosen);
                      list(true);
                    });

@@ -127,11 +127,22 @@ class TrashModel {
   std::size_t runItems() const { return runItems_; }
   int progress() const { return progress_; }
   int progressTotal() const { return progressTotal_; }
-  // What the last run did, as the footer shows it: every name found on disk written out
-  // (escapeName), a tool's failure in its lines (Road::shownFailure). What it says of the items that
-  // need the administrator, or that even the administrator couldn't delete, follows the listing:
-  // those that have left the Trash since are no longer counted.
-  const std::optional<std::string>& message() const { return message_; }
+  // What the last run did, as data ("message"): the footer words it (TrashTexts::message), as every
+  // sentence of the screen is worded in its texts file. Absent before the first run and while one
+  // goes. What it tells of the items that need the administrator, or that even the administrator
+  // couldn't delete, is worded of needsAdmin() and blocked(), which follow the listing: those that
+  // have left the Trash since are no longer counted.
+  struct Told {
+    enum class Kind { deleted, emptied, deletedAsAdministrator, putBack };
+    Kind kind = Kind::deleted;
+    // deleted, emptied: what the run left; its items for the administrator are needsAdmin(), and
+    // allWent tells whether it left any.
+    TrashActions::Deleted deleted;
+    bool allWent = true;
+    TrashActions::AdminDeleted administrator;  // deletedAsAdministrator
+    TrashActions::PutBack back;                // putBack
+  };
+  const std::shared_ptr<const Told>& told() const { return told_; }
   bool denied() const { return denied_; }
   // Why, when a link on the way stopped the listing (TrashListing::Result::homeUnreached); else empty.
   const std::string& deniedWhy() const { return deniedWhy_; }
@@ -259,12 +270,9 @@ class TrashModel {
   // progress goes to the progress properties; its end clears busy.
   TrashActions::Progress start(Run run, std::size_t count);
   void ended();
-  // The message of a run that left items for a remedy, worded again for those of them still
-  // listed (their paths); absent when it has nothing left to say.
-  using Retelling = std::function<std::optional<std::string>(const std::vector<std::string>& still)>;
-  void tell(Retelling retelling, const std::vector<std::string>& still);
+  void tell(Told told);
   // Drops from needsAdmin and blocked what the listing just published no longer holds, and tells
-  // the message again for the rest.
+  // "message" again, which is worded of the rest.
   void keepRemedies();
   // What a run holds of the selection at its start: the items a run acted on leave the selection
   // when it ends, in one step where they were the whole selection and it hasn't changed since.
@@ -310,14 +318,13 @@ class TrashModel {
   std::size_t runItems_ = 0;
   int progress_ = 0;
   int progressTotal_ = 0;
-  std::optional<std::string> message_;
+  std::shared_ptr<const Told> told_;
   bool denied_ = false;
   std::string deniedWhy_;
   std::optional<std::string> homeLinked_;
   std::vector<std::string> needsAdmin_;
   std::vector<std::string> blocked_;
   std::vector<TrashItem> adminItems_;  // needsAdmin as listed
-  Retelling retelling_;                // the message, for what of needsAdmin or blocked is still listed
   std::optional<std::string> adminCommand_;
   Sort sort_ = Sort::size;
   std::string search_;

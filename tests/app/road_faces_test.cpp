@@ -22,6 +22,7 @@
 #include "fixtures/TrashHome.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "screens/trash/TrashTexts.h"
 #include "ui/TrashModel.h"
 
 namespace orvane {
@@ -122,7 +123,7 @@ Seen trashScreen(const std::string&) {
   bool done = false;
   model.deleteItems(model.items(), [&] { done = true; });
   EXPECT_TRUE(processEventsUntil([&] { return done; }));
-  Seen seen{model.message().value_or(""), {}};
+  Seen seen{screens::TrashTexts::message(model).value_or(""), {}};
   for (const auto& path : model.needsAdmin()) seen.left.push_back(leafOf(path));
   return seen;
 }

@@ -47,18 +47,8 @@ Road::Outcome goneIfVanished(Road::Outcome outcome, const TrashItem& item) {
   return now.held() && !now.now ? Road::Outcome::alreadyGone() : outcome;
 }
 
-// Why an item couldn't go back; each reason closes its own sentence of the message.
+// Why an item couldn't go back; the screen words each (TrashTexts), by its Why.
 enum class Unrestored { noOrigin, folderFailed, otherVolume, moveFailed };
-
-std::string reasonText(Unrestored reason) {
-  switch (reason) {
-    case Unrestored::noOrigin: return "no original location recorded";
-    case Unrestored::folderFailed: return "its original folder couldn't be created";
-    case Unrestored::otherVolume: return "its original folder is on another volume; move it by hand";
-    case Unrestored::moveFailed: return "it couldn't be moved";
-  }
-  return "";
-}
 
 Why whyOf(Unrestored reason) {
   switch (reason) {
@@ -70,7 +60,8 @@ Why whyOf(Unrestored reason) {
   return Why::notMoved;
 }
 
-Road::Outcome unrestored(Unrestored reason) { return Road::Outcome::leftBehind(whyOf(reason), reasonText(reason)); }
+// No words of its own: the report hands the reason back by its Why, and the screen words it.
+Road::Outcome unrestored(Unrestored reason) { return Road::Outcome::leftBehind(whyOf(reason), ""); }
 
 // "report.pdf" → ("report", ".pdf"); a leading dot alone is part of the name, not an extension.
 std::pair<std::string, std::string> stemAndExtension(const std::string& name) {
@@ -332,7 +323,7 @@ TrashActions::PutBack putBackRead(const std::vector<TrashItem>& given, Road::Res
     std::vector<std::string> names;
     for (const auto& [i, outcome] : kept)
       if (outcome.state == Road::Outcome::State::left && outcome.why == whyOf(reason)) names.push_back(given[i].name);
-    if (!names.empty()) read.unrestored.push_back({whyOf(reason), reasonText(reason), std::move(names)});
+    if (!names.empty()) read.unrestored.push_back({whyOf(reason), std::move(names)});
   }
   for (const auto& [i, outcome] : kept) {
     if (outcome.state != Road::Outcome::State::left) continue;

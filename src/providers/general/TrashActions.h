@@ -79,13 +79,12 @@ class TrashActions {
   };
 
   // What a Put Back did: each item that went back under another name (the name it had, the one
-  // it has now); the names of what couldn't go back, by why, in the order of `unrestoredWhys`,
-  // with the outcome's words; the names of what changed since it was listed; and what stayed
-  // otherwise.
+  // it has now); the names of what couldn't go back, by why (no origin recorded, no folder, another
+  // volume, not moved: the screen words each); the names of what changed since it was listed; and
+  // what stayed otherwise.
   struct PutBack {
     struct Unrestored {
       Why why;
-      std::string words;
       std::vector<std::string> names;
     };
     Road::Result result;

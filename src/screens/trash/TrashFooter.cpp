@@ -31,8 +31,8 @@ QHBoxLayout* flatRow(QWidget* page) {
   return row;
 }
 
-// The model words a message as it shows (TrashModel::message): each name written out, what rm
-// said, when even the administrator's delete stopped, in its own lines.
+// A message as TrashTexts::message words it: each name written out, what rm said, when even the
+// administrator's delete stopped, in its own lines.
 QString text(const std::optional<std::string>& message) { return message ? shownLines(*message) : QString(); }
 
 }  // namespace
@@ -123,19 +123,20 @@ QWidget* TrashFooter::page(Status status) {
 }
 
 void TrashFooter::refresh() {
+  const std::optional<std::string> message = TrashTexts::message(trash_);
   status_ = TrashTexts::statusOf({.busy = trash_.busy(),
                                   .blocked = !trash_.blocked().empty(),
                                   .needsAdmin = !trash_.needsAdmin().empty(),
-                                  .message = trash_.message().has_value(),
+                                  .message = message.has_value(),
                                   .loaded = trash_.loaded()});
   pages_->setCurrentIndex(static_cast<int>(status_));
   progress_->setRange(0, std::max(trash_.progressTotal(), 1));
   progress_->setValue(std::min(trash_.progress(), std::max(trash_.progressTotal(), 1)));
   progressText_->setText(
       TrashTexts::progressText(trash_.run(), trash_.progress(), trash_.progressTotal(), trash_.runItems()));
-  blockedText_->setText(text(trash_.message()));
-  adminText_->setText(text(trash_.message()));
-  messageText_->setText(text(trash_.message()));
+  blockedText_->setText(text(message));
+  adminText_->setText(text(message));
+  messageText_->setText(text(message));
   totalsText_->setText(TrashTexts::totalsLine(trash_.items().size(), trash_.total(), trash_.sizing()));
 
   selectionArea_->setVisible(trash_.selectedCount() > 0);

@@ -98,6 +98,13 @@ QString selectionSummary(std::size_t count, ByteCount bytes);
 QString headerText(int selected, int rows);
 
 // What the footer's status area shows: the first case that applies.
+// What the last run did, in the footer's words (TrashModel::told): every name found on disk
+// written out (escapeName), a tool's failure in its lines (Road::shownFailure), so that a line
+// break in a name breaks no line of the footer. What it says of the items that need the
+// administrator, or that even the administrator couldn't delete, counts those still listed
+// (needsAdmin, blocked). Absent when there is nothing to say.
+std::optional<std::string> message(const TrashModel& model);
+
 enum class Status { progress, blocked, needsAdmin, message, totals, nothing };
 struct StatusInputs {
   bool busy = false;
