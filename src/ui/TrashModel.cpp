@@ -484,10 +484,37 @@ std::vector<std::string> pathsOf(const std::vector<TrashItem>& items) {
   return paths;
 }
 
+// Of a run's result, what its words tell: its counts, what had gone, why the history wasn't
+// written. Not what it changed on disk, which was announced: a path or three for each item of a
+// run of half a million, copied on the window's thread.
+Road::Result toldOf(const Road::Result& result) {
+  Road::Result told;
+  told.whole = result.whole;
+  told.gone = result.gone;
+  told.left = result.left;
+  told.partial = result.partial;
+  told.bytes = result.bytes;
+  told.moved = result.moved;
+  told.goneNames = result.goneNames;
+  told.unwritten = result.unwritten;
+  return told;
+}
+
 // What a delete left, kept for its words: its items for the administrator are needsAdmin, not a
 // second copy of each.
 TrashActions::Deleted leftOf(const TrashActions::Deleted& left) {
-  return {.result = left.result, .changed = left.changed, .others = left.others};
+  return {.result = toldOf(left.result), .changed = left.changed, .others = left.others};
+}
+
+TrashActions::AdminDeleted toldOf(const TrashActions::AdminDeleted& left) {
+  TrashActions::AdminDeleted told = left;
+  told.result = toldOf(left.result);
+  return told;
+}
+
+TrashActions::PutBack toldOf(const TrashActions::PutBack& back) {
+  return {.result = toldOf(back.result), .renamed = back.renamed, .unrestored = back.unrestored,
+          .changed = back.changed, .refused = back.refused};
 }
 
 }  // namespace
@@ -594,7 +621,7 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
           if (!left.stayed.empty()) assign(blocked_, left.stayed, "blocked");
           if (left.command) assign(adminCommand_, left.command, "adminCommand");
         }
-        tell({.kind = Told::Kind::deletedAsAdministrator, .administrator = left});
+        tell({.kind = Told::Kind::deletedAsAdministrator, .administrator = toldOf(left)});
         list(true);
         if (completion) completion();
       });
@@ -628,7 +655,7 @@ void TrashModel::putBackShared(Items given) {
   actions_.putBack(given, items_ /* shared, not copied */, start(Run::puttingBack, count),
                    [this, given, chosen](const TrashActions::PutBack& back) {
                      ended();
-                     tell({.kind = Told::Kind::putBack, .back = back});
+                     tell({.kind = Told::Kind::putBack, .back = toldOf(back)});
                      forget(*given, chosen);
                      list(true);
                    });
