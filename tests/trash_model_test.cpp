@@ -62,10 +62,14 @@ class TrashModelTest : public ::testing::Test {
   // running: it ends here, before the next test's Trash is made.
   void TearDown() override { joinBackgroundWork(); }
 
-  // Loads and waits until the folder sizes are in as well.
+  // Loads and waits until the folder sizes are in as well: a size measured while the rows are
+  // arranged off the main thread is applied once that arrangement is in (TrashModel::apply).
+  static bool sized(const TrashModel& model) {
+    return model.loaded() && !model.loading() && !model.sizing() && !model.arranging();
+  }
   static void loadFully(TrashModel& model) {
     model.load();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return model.loaded() && !model.loading() && !model.sizing(); }));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return sized(model); }));
   }
 
   static const TrashItem* find(const TrashModel& model, const std::string& name) {
@@ -127,7 +131,7 @@ TEST_F(TrashModelTest, ListsItemsWithOriginsAndMeasuresFolders) {
   auto watching = model.changed.connect([&](const std::string& p) { loadingChanges += p == "loading"; });
   model.load();
   model.load();  // ignored: a listing runs
-  ASSERT_TRUE(MainQueue::runUntil([&] { return model.loaded() && !model.sizing(); }));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return sized(model); }));
   EXPECT_EQ(loadingChanges, 2) << "one listing: true, then false";
 
   ASSERT_EQ(model.items().size(), 4u);
