@@ -13,6 +13,7 @@
 
 #include "TrashFixture.h"
 #include "core/MainQueue.h"
+#include "screens/trash/TrashTexts.h"
 #include "ui/TrashModel.h"
 
 namespace {
@@ -50,7 +51,7 @@ int main(int argc, char** argv) {
     orvane::MainQueue::runUntil([&] { return !model.busy(); }, std::chrono::minutes(30));
     const double total = since(start);
     std::printf("%8d %14.3f %12.3f %10.1f %s\n", count, held, total, total * 1e6 / count,
-                model.message().value_or("(no message)").c_str());
+                orvane::screens::TrashTexts::message(model).value_or("(no message)").c_str());
     if (std::system(("rm -rf '" + home + "'").c_str()) != 0) std::fprintf(stderr, "couldn't remove %s\n", home.c_str());
   }
   return 0;

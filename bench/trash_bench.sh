@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The Trash screen's window with a large Trash: the longest time the window goes without answering,
 # idle on the Trash screen, as it first lists the items and as every item is selected, and while
-# Put Back, Delete Immediately and Empty Trash run on every item.
+# Put Back, Delete Immediately and Empty Trash run on every item; how long each run takes, the most
+# the process holds while it runs and what it holds once it has ended; and `orvane trash empty` on
+# the same Trash, whose rate the window's delete is held to.
 #
 #   bench/trash_bench.sh                  # 100,000 and 500,000 items
 #   bench/trash_bench.sh 20000            # counts of your choice
@@ -17,7 +19,7 @@ here=$(cd "$(dirname "$0")" && pwd)
 repo=$(dirname "$here")
 source "$here/common.sh"
 program=orvane_trash_window
-build_release "${BUILD:-$repo/build-bench}" "${JOBS:-3}" "$program"
+build_release "${BUILD:-$repo/build-bench}" "${JOBS:-3}" "$program" orvane
 folder=${TRASH_BENCH_DIR:-}
 if [[ -z $folder ]]; then
   folder=${TMPDIR:-/tmp}

@@ -213,7 +213,7 @@ TEST(RemovePathsAction, StopsAtTheFirstRefusal) {
   writeFile(home / "Library/x", "x");
   writeFile(home / "p/build/out.o", "object");
   auto action = OrvAction::removePaths({home / "Library", home / "p/build"});
-  EXPECT_EQ(action.perform(), Failure{"Refused to delete " + (home / "Library")});
+  EXPECT_EQ(action.perform(), Failure{"Refused to delete ~/Library"});
   EXPECT_TRUE(exists(home / "p/build/out.o"));
 }
 
@@ -283,8 +283,12 @@ TEST(TrashAction, PassesTheRemovalGuardLikeADelete) {
   writeFile(home / "Documents/letter.txt", "letter");
   writeFile(home / "p/cache/blob", "blob");
   const TrashGuardCase cases[] = {
-      {"one level below home", "Documents", "Refused to move <path> to the Trash"},
-      {"outside home", outside / "photos/holiday.jpg", "Refused to move <path> to the Trash"},
+      {"one level below home", "Documents",
+       "Refused to move ~/Documents to the Trash. It sits at the top of your home folder or a project root; Orvane "
+       "moves only what lies deeper."},
+      {"outside home", outside / "photos/holiday.jpg",
+       "Refused to move <path> to the Trash. It's outside your home folder, your project roots and the disks mounted "
+       "under /media, /run/media and /mnt."},
       {"through a linked folder", "p/link/holiday.jpg",
        "Couldn't move holiday.jpg to the Trash: a link took the place of " + (home / "p/link")},
       {"two levels below home", "p/cache", ""},
@@ -429,7 +433,16 @@ TEST(TrashAction, MovesWhatLiesInsideADiskMountedBelowMnt) {
     const std::string trash = disk + "/.Trash-" + std::to_string(::getuid());
     EXPECT_EQ(readFile(trash + "/files/old/film.mkv"), "film");
     EXPECT_NE(readFile(trash + "/info/old.trashinfo").find("Path="), std::string::npos);
-    EXPECT_EQ(OrvAction::trash({disk}).perform(), Failure{"Refused to move " + disk + " to the Trash"});
+    EXPECT_EQ(OrvAction::trash({disk}).perform(),
+              Failure{"Refused to move " + disk + " to the Trash. It's where a disk is mounted; Orvane moves only what "
+                      "lies inside the disk."});
+
+    // A move the disk refuses says why, as the kernel answers it of the folder holding the item.
+    writeFile(disk + "/kept/film.mkv", "film");
+    ASSERT_EQ(std::system(("mount -o remount,ro '" + disk + "'").c_str()), 0);
+    EXPECT_EQ(OrvAction::trash({disk + "/kept"}).perform(),
+              Failure{"Couldn't move kept to the Trash: its disk is mounted read-only"});
+    EXPECT_TRUE(exists(disk + "/kept/film.mkv"));
   }
   ::rmdir(disk.c_str());
 }
@@ -668,7 +681,9 @@ TEST(ListedActions, AFileSwappedInAtTheLastMomentStaysWhereTheWordsSay) {
       if (now == item) {
         EXPECT_EQ(outcome.failure, left + "what its name holds now isn't what was listed");
       } else {
-        EXPECT_EQ(outcome.failure, left + "what its name held isn't what was listed, and that file couldn't go back to its name: it is now " + now);
+        // Named below the home as the user writes it.
+        EXPECT_EQ(outcome.failure, left + "what its name held isn't what was listed, and that file couldn't go back to its name: it is now ~" +
+                                       now.substr(home.path().size()));
       }
       if (c.takenAgain) {
         EXPECT_EQ(readFile(item), "a newcomer");

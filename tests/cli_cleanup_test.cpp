@@ -332,9 +332,9 @@ TEST(CleanCommand, DeletesOnlyWhatItsListingFoundAtEachName) {
     EXPECT_EQ(readFile(log), "the user's settings");
     EXPECT_EQ(readFile(settings), std::string(8192, 'l'));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), std::filesystem::directory_iterator()), 2);
-    EXPECT_NE(run.out.find("Freed 0 bytes from 0 items.\n1 item could not be fully deleted (in use or protected):\n"
-                           "  ~/.local/state/myapp/app.log: app.log was left alone: what its name holds now isn't what "
-                           "was listed\n"),
+    // Left alone, which is no failure: nothing was in use or protected.
+    EXPECT_NE(run.out.find("Freed 0 bytes from 0 items.\n1 item was left alone, as what the scan found there isn't "
+                           "there now:\n  ~/.local/state/myapp/app.log: what its name holds now isn't what was listed\n"),
               std::string::npos)
         << run.out;
     EXPECT_TRUE(History::all().empty());
@@ -407,6 +407,31 @@ TEST(CleanCommand, RecordsHowEachDeveloperCacheComesBack) {
 
 // While the app's automatic cleanup (or another clean) holds the cleanup lock, a confirmed clean
 // deletes nothing and says why, so no folder is deleted by two cleanups at once; plans still show.
+// `trash empty` tells what it left alone (the Trash held something else under an item's name by
+// the time it came to it) apart from what it couldn't delete: nothing there needs the
+// administrator.
+TEST(TrashCommand, WhatWasLeftAloneIsToldApart) {
+  if (machineHasOtherTrash()) GTEST_SKIP() << "this machine has Trash folders of its own";
+  Home h;
+  h.trashed("a", "/x/a");
+  const std::string b = h.trashed("b", "/x/b");
+  Road::setSeams({.beforeWork = [&](const Road::Item& item) {
+    if (item.name != "b") return;
+    std::filesystem::remove(b);
+    allocateFile(b, 4096);
+  }});
+  const auto run = orvane::testing::capture([] { return CLI::run({"trash", "empty", "--yes"}); });
+  Road::setSeams({});
+  EXPECT_EQ(run.code, 1) << run.out;
+  EXPECT_NE(run.out.find("1 item was left alone, as the Trash holds something else under its name now:\n"
+                         "  ~/.local/share/Trash/files/b\n"),
+            std::string::npos)
+      << run.out;
+  EXPECT_EQ(run.out.find("could not be fully deleted"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("administrator"), std::string::npos) << run.out;
+  EXPECT_TRUE(exists(b));
+}
+
 // Every confirmed removal of the command line takes it: two `trash empty` at once recorded each
 // item twice and reported what the other run took as failed.
 const std::vector<std::string> lockedRuns[] = {

@@ -17,6 +17,7 @@
 #include "fixtures/DemoChild.h"
 #include "fixtures/Fixtures.h"
 #include "ui/TrashModel.h"
+#include "screens/trash/TrashTexts.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashRemoval.h"
 #include "providers/general/Uninstaller.h"
@@ -242,17 +243,17 @@ TEST_F(DemoSafetyChild, TrashActsOnTheSamplesOnly) {
   bool done = false;
   model.deleteItems({model.items().front(), realItem}, [&] { done = true; });
   EXPECT_TRUE(MainQueue::runUntil([&] { return done; }));
-  EXPECT_EQ(model.message(), "Deleted 1 item, freed about 3.2 GB. 1 failed: " + Demo::refusal());
+  EXPECT_EQ(screens::TrashTexts::message(model), "Deleted 1 item, freed about 3.2 GB. 1 failed: " + Demo::refusal());
   EXPECT_EQ(model.items().size(), 5u) << "the reload brings the samples back";
 
   done = false;
   model.emptyWholeTrash([&] { done = true; });
   EXPECT_TRUE(MainQueue::runUntil([&] { return done; }));
-  EXPECT_EQ(model.message(), "Emptied the Trash.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Emptied the Trash.");
 
   model.putBack({model.items().front(), realItem});
   EXPECT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));
-  EXPECT_EQ(model.message(), "Put back 1 item. 1 failed: " + Demo::refusal());
+  EXPECT_EQ(screens::TrashTexts::message(model), "Put back 1 item. 1 failed: " + Demo::refusal());
 }
 
 TEST_F(DemoSafetyChild, DarurAdurShowsTheSampleHomeAndTrashesNothing) {

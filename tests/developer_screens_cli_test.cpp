@@ -96,7 +96,9 @@ TEST(DeveloperScreensCommandLine, PartlyDeletedArtefactIsReportedAndRecorded) {
   EXPECT_EQ(run.code, 1);
   long long went = before - duBytes(fixture.stale + "/node_modules");
   EXPECT_EQ(run.out.rfind("Freed " + orvane::byteFormatter(went) + " (1 item done).\n", 0), 0u) << run.out;
-  EXPECT_NE(run.out.find(": node_modules was only partly deleted: " + stuck + ": Operation not permitted\n"),
+  // Named with its project, in its own words too.
+  EXPECT_NE(run.out.find("  failed: old-shop/node_modules: old-shop/node_modules was only partly deleted: " + stuck +
+                         ": Operation not permitted\n"),
             std::string::npos)
       << run.out;
   EXPECT_TRUE(exists(stuck));

@@ -426,7 +426,7 @@ TEST_P(GitConfinement, ASharedFolderSwappedWhileOrvaneChecksLeadsGitNowhere) {
       {"link once checked", When::checked, linked, "a link took the place of " + team, moved},
       {"link while git runs", When::gitRuns, linked, "a link took the place of " + team, moved},
       {"another folder as the work starts", When::workStarts, replaced,
-       team + "/app is no longer the folder that was listed", moved},
+       "~/shared/team/app is no longer the folder that was listed", moved},
       {"record linked once checked", When::checked, recordLinked,
        "git would write through a link: .git/worktrees/app-feature is a symbolic link", team},
   };

@@ -664,7 +664,7 @@ TEST_P(UsersGit, AWorktreeGitCouldntDeleteWholeSaysWhereWhatIsLeftIs) {
   EXPECT_EQ(run.code, 1) << run.out << run.err;
   EXPECT_EQ(run.out.find("\\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("  failed: app-side: git removed its record of the worktree but couldn't delete all of it: what "
-                         "is left is still in " + side + ", which git no longer lists as a worktree\n"
+                         "is left is still in ~/code/app-side, which git no longer lists as a worktree\n"
                          "    error: failed to delete '" + side + "'"),
             std::string::npos)
       << run.out;

@@ -363,7 +363,8 @@ TEST(GitSafety, WhatGitRewritesMustBeTheRepositorysOwn) {
       std::vector<std::string> arguments = {"-C", start};
       arguments.insert(arguments.end(), command.begin(), command.end());
       EXPECT_EQ(removalRefusal(arguments),
-                failing(c.refused ? std::optional("Refused to let git remove or rewrite " + *common + ": " + *c.refused)
+                failing(c.refused ? std::optional("Refused to let git remove or rewrite ~" + common->substr(home.path().size()) +
+                                                  ": " + *c.refused)
                                   : std::nullopt))
           << command[0];
     }
@@ -392,8 +393,8 @@ TEST(GitSafety, WhatGitRewritesMustBeTheRepositorysOwn) {
     SCOPED_TRACE(n.checkout);
     EXPECT_EQ(GitSafety::Repository::find(code + "/repo").linkedWorktreeRefusal(n.checkout), failing(n.why));
     EXPECT_EQ(removalRefusal({"-C", code + "/repo", "worktree", "remove", "--force", n.checkout}),
-              failing(n.why ? std::optional("Refused to run git worktree remove: " + n.checkout + " is no worktree of " +
-                                            common + " (" + *n.why + ")")
+              failing(n.why ? std::optional("Refused to run git worktree remove: ~" + n.checkout.substr(home.path().size()) +
+                                            " is no worktree of ~" + common.substr(home.path().size()) + " (" + *n.why + ")")
                             : std::nullopt));
   }
 }
@@ -461,13 +462,14 @@ TEST(GitSafety, CommandsThatRemoveOrRewritePassTheRemovalGuard) {
       {{"-C", app, "worktree", "remove", "--force", outside / "side"}, "Refused to let git remove or rewrite " + outside / "side"},
       // The guard judges the path as written, which is what git acts on only while no link stands
       // there or on the way.
+      // A path below the home folder is named as the user writes it.
       {{"-C", app, "worktree", "remove", "--force", code + "/link"},
-       "Refused to let git remove or rewrite " + code + "/link: a link took the place of " + code + "/link"},
+       "Refused to let git remove or rewrite ~/code/link: a link took the place of " + code + "/link"},
       {{"-C", app, "worktree", "remove", "--force", code + "/through/side"},
-       "Refused to let git remove or rewrite " + code + "/through/side: a link took the place of " + code + "/through"},
-      {{"-C", app, "worktree", "remove", "--force", code}, "Refused to let git remove or rewrite " + code},
+       "Refused to let git remove or rewrite ~/code/through/side: a link took the place of " + code + "/through"},
+      {{"-C", app, "worktree", "remove", "--force", code}, "Refused to let git remove or rewrite ~/code"},
       {{"-C", app, "worktree", "remove", "side"}, "Refused to run git worktree remove without the full path of the worktree"},
-      {{"-C", code + "/plain", "gc"}, "Refused to run git gc: " + code + "/plain holds no git repository"},
+      {{"-C", code + "/plain", "gc"}, "Refused to run git gc: ~/code/plain holds no git repository"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.arguments[2] + " " + c.arguments.back());

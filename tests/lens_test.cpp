@@ -450,8 +450,12 @@ TEST(LensModel, MovesOnlyWhatTheTrashGuardAccepts) {
   trash(system);
   EXPECT_TRUE(exists(outside / "lib/libc.so"));
   EXPECT_TRUE(childNamed(system.root(), "lib"));
+  // What stayed is named with its reason, as every screen tells it.
   EXPECT_EQ(system.message(), "Moved to Trash (frees " + byteFormatter(0) +
-                                  " once the Trash is emptied in Smart Clean). Could not move: lib.");
+                                  " once the Trash is emptied in Smart Clean). 1 failed: Refused to move " +
+                                  (outside / "lib") +
+                                  " to the Trash. It's outside your home folder, your project roots and the disks "
+                                  "mounted under /media, /run/media and /mnt.");
   EXPECT_TRUE(History::all().empty());
 
   LensModel homeScan;

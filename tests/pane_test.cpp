@@ -180,8 +180,7 @@ TEST_F(PaneTest, PerformInParallelRecordsEachItemAndSumsUp) {
     EXPECT_TRUE(pane.loading());
   });
   ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
-  EXPECT_EQ(*pane.message(), "Freed " + byteFormatter(freed) + ". 2 failed: Refused to delete " + (home / "Top3") +
-                                 " · Refused to delete " + (home / "Top7"));
+  EXPECT_EQ(*pane.message(), "Freed " + byteFormatter(freed) + ". 2 failed: Refused to delete ~/Top3 · Refused to delete ~/Top7");
   auto entries = History::all();
   ASSERT_EQ(entries.size(), 8u);
   std::set<std::string> names;
@@ -194,6 +193,24 @@ TEST_F(PaneTest, PerformInParallelRecordsEachItemAndSumsUp) {
   // Progress updates from the workers may arrive out of order; the last to arrive wins.
   EXPECT_GE(pane.progress(), 1);
   EXPECT_LE(pane.progress(), 10);
+  MainQueue::runUntil([&] { return pane.loaded(); });
+}
+
+// The screen's message writes out every name found on disk and keeps a tool's own lines: a line
+// break in a name breaks no line of the footer.
+TEST_F(PaneTest, TheMessageWritesOutEveryName) {
+  writeFile(home / "Top\nx/f", "x");
+  const std::vector<OrvItem> items = {
+      item("gone\nname", 10, true, OrvAction::removePaths({home / "p/gone"})),
+      item("top", 10, true, OrvAction::removePaths({home / "Top\nx"})),
+      item("repo", 10, true, OrvAction::custom([] { return std::optional(Failure{"fatal: a\nhint: b"}); })),
+  };
+  CleanupList pane(fixed({}), std::nullopt);
+  bool completed = false;
+  pane.perform(items, std::nullopt, [&] { completed = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
+  EXPECT_EQ(*pane.message(), "gone\\nname was already gone; nothing freed. 2 failed: Refused to delete ~/Top\\nx · "
+                             "repo: fatal: a\nhint: b");
   MainQueue::runUntil([&] { return pane.loaded(); });
 }
 

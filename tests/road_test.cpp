@@ -4,7 +4,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
+#include <filesystem>
 #include <set>
 #include <stdexcept>
 
@@ -91,11 +93,11 @@ TEST(Road, AFailureKeepsItsOwnWordsAndItsReason) {
   ASSERT_EQ(result.items.size(), 3u);
   EXPECT_EQ(result.items[0].failure, "server unreachable");
   EXPECT_EQ(result.items[0].why, Road::Outcome::Why::toolFailed);
-  EXPECT_EQ(result.items[1].failure, "Refused to delete " + (home / "Library"));
+  EXPECT_EQ(result.items[1].failure, "Refused to delete ~/Library") << "named as the user writes it";
   EXPECT_EQ(result.items[1].why, Road::Outcome::Why::refused);
   EXPECT_EQ(result.items[2].failure, "Failed: bad plist");
   EXPECT_EQ(result.items[2].why, Road::Outcome::Why::threw);
-  EXPECT_EQ(result.failures, (std::vector<std::string>{"model: server unreachable", "Refused to delete " + (home / "Library"),
+  EXPECT_EQ(result.failures, (std::vector<std::string>{"model: server unreachable", "Refused to delete ~/Library",
                                                        "plist: Failed: bad plist"}));
 }
 
@@ -189,6 +191,110 @@ TEST(Road, RunsAddUpToOneResultAndNameWhatStayed) {
   unwritten.add({.unwritten = Failure{"No space left on device"}});
   unwritten.add({.unwritten = Failure{"Read-only file system"}});
   EXPECT_EQ(unwritten.unwritten, Failure{"No space left on device"});
+}
+
+// An item left alone (its name held something else than was listed) is a refusal, not a failure:
+// every face's sentences tell it apart, by the item's own words for one and by names for more.
+TEST(Road, WhatWasLeftAloneIsNoFailure) {
+  FixtureHome home;
+  const auto alone = [](const std::string& name) {
+    return [name] {
+      Road::Outcome outcome = Road::Outcome::leftBehind(Road::Outcome::Why::changed,
+                                                        name + " was left alone: what its name holds now isn't what was listed");
+      return outcome;
+    };
+  };
+  const auto stuck = [] { return Road::Outcome::leftBehind(Road::Outcome::Why::refused, "Refused to delete stuck"); };
+  const struct {
+    const char* what;
+    std::vector<Road::Item> items;
+    std::string aftermath;
+  } cases[] = {
+      {"one left alone", {recorded("old2.bin", alone("old2.bin"))},
+       "old2.bin was left alone: what its name holds now isn't what was listed."},
+      {"four left alone",
+       {recorded("a", alone("a")), recorded("b", alone("b")), recorded("c", alone("c")), recorded("d", alone("d"))},
+       "4 items were left alone (a, b, c…): what their names hold now isn't what was listed."},
+      {"left alone and failed", {recorded("stuck", stuck), recorded("old2.bin", alone("old2.bin"))},
+       "old2.bin was left alone: what its name holds now isn't what was listed. 1 failed: Refused to delete stuck"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const Road::Result result = Road::run({.items = c.items});
+    EXPECT_EQ(Road::aftermath(result), c.aftermath);
+    EXPECT_EQ(result.left, static_cast<long>(c.items.size())) << "it stayed all the same";
+    EXPECT_EQ(result.failures.size() + result.leftAlone.size(), c.items.size());
+  }
+}
+
+// A plan too large to hold item by item makes each item as its turn comes and keeps no outcome of
+// its own: what the face tells of them it keeps as they end, and the result counts, names and
+// announces as for a plan of items.
+TEST(Road, APlanMadeItemByItemHoldsOneAtATime) {
+  FixtureHome home;
+  int alive = 0, most = 0;
+  struct Alive {
+    int* count;
+    explicit Alive(int* count) : count(count) { ++*count; }
+    Alive(const Alive& other) : count(other.count) { ++*count; }
+    ~Alive() { --*count; }
+  };
+  std::vector<std::size_t> told;
+  Road::Result result = Road::run({.count = 6,
+                                   .make = [&](std::size_t index) {
+                                     auto held = std::make_shared<Alive>(&alive);
+                                     most = std::max(most, alive);
+                                     const std::string name = "item" + std::to_string(index);
+                                     return recorded(name, [held, index, name]() {
+                                       if (index == 2) return Road::Outcome::alreadyGone();
+                                       if (index == 4) return Road::Outcome::leftBehind(Road::Outcome::Why::refused, "Refused to delete " + name);
+                                       return Road::Outcome::finished(10, {.gone = {"/x/" + name}});
+                                     });
+                                   },
+                                   .finished = [&](std::size_t index, const Road::Outcome&) { told.push_back(index); },
+                                   .keepsOutcomes = false});
+  EXPECT_EQ(most, 1) << "items were held beside each other";
+  EXPECT_EQ(alive, 0);
+  EXPECT_EQ(told, (std::vector<std::size_t>{0, 1, 2, 3, 4, 5}));
+  EXPECT_TRUE(result.items.empty());
+  EXPECT_EQ(result.whole, 4);
+  EXPECT_EQ(result.bytes, 40);
+  EXPECT_EQ(result.goneNames, std::vector<std::string>{"item2"});
+  EXPECT_EQ(result.leftNames, std::vector<std::string>{"item4"});
+  EXPECT_EQ(result.failures, std::vector<std::string>{"Refused to delete item4"});
+  EXPECT_EQ(result.change.gone, (std::vector<std::string>{"/x/item0", "/x/item1", "/x/item3", "/x/item5"}));
+  EXPECT_EQ(History::all().size(), 4u);
+}
+
+// A delete's sentences call the item what its list calls it (a project's "api/node_modules"),
+// where the path's last component alone wouldn't say which it is.
+TEST(Road, ADeleteCallsTheItemWhatItsListCallsIt) {
+  FixtureHome home;
+  testing::writeFile(home / "code/api/node_modules/x", "x");
+  testing::writeFile(home / "code/api/target/y", "y");
+  const Road::Listed modules = Road::listing(home / "code/api/node_modules"), target = Road::listing(home / "code/api/target");
+  std::filesystem::remove_all(home / "code/api/node_modules");
+  testing::writeFile(home / "code/api/node_modules/other", "other");
+  EXPECT_EQ(Road::removeTree(modules, "api/node_modules").failure,
+            "api/node_modules was left alone: what its name holds now isn't what was listed");
+  EXPECT_EQ(Road::removeTree(modules).failure, "node_modules was left alone: what its name holds now isn't what was listed");
+  EXPECT_EQ(Road::removeTree(target, "api/target").state, Road::Outcome::State::whole);
+}
+
+// A status line of the window shows each name and failure written out, so that no line break in a
+// name makes a line of the message, and a tool's own lines stay lines.
+TEST(Road, AResultAsALineShowsIt) {
+  FixtureHome home;
+  Road::Result result = Road::run(
+      {.items = {recorded("gone\nname", [] { return Road::Outcome::alreadyGone(); }),
+                 recorded("x\ny", [] { return Road::Outcome::leftBehind(Road::Outcome::Why::deleteStopped, "Couldn't delete x\ny: busy"); }),
+                 {.name = "repo", .work = [] {
+                    Road::Outcome outcome = Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, "fatal: a\nhint: b\u202e");
+                    outcome.namesItem = false;
+                    return outcome;
+                  }}}});
+  const Road::Result shown = Road::shown(result);
+  EXPECT_EQ(Road::aftermath(shown), "gone\\nname was already gone. 2 failed: Couldn't delete x\\ny: busy · repo: fatal: a\nhint: b\\u202e");
 }
 
 // Which runs may do their items at once: deletions of their own paths and works marked

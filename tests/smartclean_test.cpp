@@ -6,11 +6,13 @@
 #include <map>
 #include <optional>
 
+#include "core/CleanupList.h"
 #include "core/DiskScanner.h"
 #include "core/Road.h"
 #include "core/Safety.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/Results.h"
+#include "platform/Format.h"
 #include "platform/HomeLayout.h"
 #include "platform/Mounts.h"
 #include "providers/developer/IDELeftovers.h"
@@ -714,6 +716,24 @@ TEST(SmartClean, AFailedItemIsNamedOnceInTheMessage) {
     EXPECT_EQ(named, 1u) << message;
     EXPECT_TRUE(exists(outside / ("moved/" + name))) << "what lies outside is never reached";
   }
+}
+
+// What another program put under a listed item's name since is left alone, as the Trash screen
+// leaves it: the message says so in its own sentence and counts it among no failures.
+TEST(SmartClean, WhatWasLeftAloneIsNoFailure) {
+  JunkHome t;
+  allocateFile(t.home / "Library/Caches/com.app/blob", 4096);
+  allocateFile(t.trashFiles() + "/old2.bin", 4096);
+  const auto result = SmartClean::load();
+  ASSERT_TRUE(findGroup(result, "caches") && findGroup(result, "trash"));
+  const OrvItem cache = findGroup(result, "caches")->items().at(0), trashed = findGroup(result, "trash")->items().at(0);
+  std::filesystem::remove(t.trashFiles() + "/old2.bin");
+  allocateFile(t.trashFiles() + "/old2.bin", 4096);
+  const Road::Result done = Road::run({.items = {Road::itemOf(cache, "Smart Clean"), Road::itemOf(trashed, "Smart Clean")}});
+  EXPECT_EQ(resultLine(done), "Freed " + byteFormatter(done.bytes) +
+                                  ". old2.bin was left alone: what its name holds now isn't what was listed.");
+  EXPECT_TRUE(done.failures.empty());
+  EXPECT_TRUE(exists(t.trashFiles() + "/old2.bin"));
 }
 
 // A folder Smart Clean lists from made a link to another disk (~/.cache, ~/Downloads): Smart Clean

@@ -41,6 +41,7 @@
 #include "platform/Paths.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
+#include "screens/trash/TrashTexts.h"
 #include "providers/general/SmartClean.h"
 #include "providers/general/TrashFolders.h"
 #include "providers/general/TrashHistory.h"
@@ -61,10 +62,14 @@ class TrashModelTest : public ::testing::Test {
   // running: it ends here, before the next test's Trash is made.
   void TearDown() override { joinBackgroundWork(); }
 
-  // Loads and waits until the folder sizes are in as well.
+  // Loads and waits until the folder sizes are in as well: a size measured while the rows are
+  // arranged off the main thread is applied once that arrangement is in (TrashModel::apply).
+  static bool sized(const TrashModel& model) {
+    return model.loaded() && !model.loading() && !model.sizing() && !model.arranging();
+  }
   static void loadFully(TrashModel& model) {
     model.load();
-    ASSERT_TRUE(MainQueue::runUntil([&] { return model.loaded() && !model.loading() && !model.sizing(); }));
+    ASSERT_TRUE(MainQueue::runUntil([&] { return sized(model); }));
   }
 
   static const TrashItem* find(const TrashModel& model, const std::string& name) {
@@ -126,7 +131,7 @@ TEST_F(TrashModelTest, ListsItemsWithOriginsAndMeasuresFolders) {
   auto watching = model.changed.connect([&](const std::string& p) { loadingChanges += p == "loading"; });
   model.load();
   model.load();  // ignored: a listing runs
-  ASSERT_TRUE(MainQueue::runUntil([&] { return model.loaded() && !model.sizing(); }));
+  ASSERT_TRUE(MainQueue::runUntil([&] { return sized(model); }));
   EXPECT_EQ(loadingChanges, 2) << "one listing: true, then false";
 
   ASSERT_EQ(model.items().size(), 4u);
@@ -285,7 +290,7 @@ TEST_F(TrashModelTest, DeletingOneFileRecordsItAndDropsItsRecord) {
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   EXPECT_FALSE(exists(path));
   EXPECT_FALSE(exists(t.info() + "/note.txt.trashinfo"));
-  EXPECT_EQ(model.message(), "Deleted 1 item, freed about " + byteFormatter(*item.freeable) + ".");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Deleted 1 item, freed about " + byteFormatter(*item.freeable) + ".");
   EXPECT_TRUE(model.selection().empty());
   auto history = History::all();
   ASSERT_EQ(history.size(), 1u);
@@ -308,7 +313,7 @@ TEST_F(TrashModelTest, AnItemAnotherCleanerRemovedFirstIsNotRecorded) {
   model.deleteItems({goneItem, noteItem}, [&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   EXPECT_FALSE(exists(note));
-  EXPECT_EQ(model.message(), "Deleted 1 item, freed about " + byteFormatter(*noteItem.freeable) +
+  EXPECT_EQ(screens::TrashTexts::message(model), "Deleted 1 item, freed about " + byteFormatter(*noteItem.freeable) +
                                  ". gone.txt was already gone.");
   auto history = History::all();
   ASSERT_EQ(history.size(), 1u);
@@ -329,7 +334,7 @@ TEST_F(TrashModelTest, NothingToDoCallsNoCompletion) {
   model.deleteItems({TrashItem{elsewhere / "x", "x"}}, [&] { called = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return called; }));
   EXPECT_TRUE(exists(elsewhere / "x"));
-  EXPECT_EQ(model.message(), "1 failed: Refused to delete " + (elsewhere / "x"));
+  EXPECT_EQ(screens::TrashTexts::message(model), "1 failed: Refused to delete " + (elsewhere / "x"));
   EXPECT_TRUE(History::all().empty());
 }
 
@@ -424,7 +429,7 @@ TEST_F(TrashModelTest, APutBackUnderAnotherNameSaysSo) {
     for (int i = 0; i < c.taken; ++i) writeFile(t.home / ("back/f" + std::to_string(i)), "newer");
     model.putBack(model.items());
     ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));
-    EXPECT_EQ(model.message(), c.says) << c.taken;
+    EXPECT_EQ(screens::TrashTexts::message(model), c.says) << c.taken;
   }
 }
 
@@ -440,7 +445,7 @@ TEST_F(TrashModelTest, DeletingCountsOnlyWhatItDeletedAndNamesWhatHadGone) {
   for (int i = 6; i < 30; ++i) freed += orvane::testing::allocated(t.files() + "/f" + std::to_string(i));
   work.release();
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
-  EXPECT_EQ(model.message(), "Deleted 24 items, freed about " + byteFormatter(freed) + ". 6 items were already gone.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Deleted 24 items, freed about " + byteFormatter(freed) + ". 6 items were already gone.");
   EXPECT_EQ(History::all().size(), 24u);
   EXPECT_TRUE(exists(t.files() + "/renamed")) << "what another process renamed is not this delete's";
 }
@@ -461,9 +466,107 @@ TEST_F(TrashModelTest, PutBackRunsOffTheMainThreadWithProgress) {
   EXPECT_TRUE(exists(t.files() + "/f0")) << "nothing moves on the calling thread";
   work.release();
   ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));
-  EXPECT_EQ(model.message(), "Put back 120 items.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Put back 120 items.");
   EXPECT_EQ(progress, (std::vector<int>{50, 100, 120}));
   for (int i = 0; i < 120; ++i) EXPECT_TRUE(exists(t.home / ("back/f" + std::to_string(i))));
+}
+
+// A run says which kind it is while it goes, for the words of its progress: a Put Back is no
+// delete; and none between runs.
+TEST_F(TrashModelTest, ARunSaysWhichKindItIs) {
+  HeldTrash held(3, "back");
+  auto& [t, work, model] = held;
+  work.hold = true;
+  model.putBack({model.items()[0]});
+  EXPECT_EQ(model.run(), TrashModel::Run::puttingBack);
+  EXPECT_EQ(model.runItems(), 1u);
+  work.release();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy() && !model.loading(); }));
+  EXPECT_EQ(model.run(), TrashModel::Run::none);
+  work.hold = true;
+  model.deleteItems(model.items(), [] {});
+  EXPECT_EQ(model.run(), TrashModel::Run::deleting);
+  EXPECT_EQ(model.runItems(), 2u);
+  work.release();
+  ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy() && !model.loading(); }));
+  EXPECT_EQ(model.run(), TrashModel::Run::none);
+}
+
+// What needs the administrator, or stopped even the administrator's delete, and the footer's
+// words for it follow the listing: what has left the Trash since (another program deleted it) is
+// no longer offered to the administrator nor counted, and the words go with the last of it.
+TEST_F(TrashModelTest, WhatLeavesTheTrashLeavesTheRemediesToo) {
+  TrashHome t;
+  const std::string first = t.trash("a.bin", "/x/a.bin"), second = t.trash("b.bin", "/x/b.bin");
+  if (std::system(("chattr +i '" + t.files() + "' 2>/dev/null").c_str()) != 0) GTEST_SKIP() << "chattr +i not supported here";
+  struct Thaw {
+    std::string at;
+    ~Thaw() { orvane::testing::cleanUp("chattr -i '" + at + "' 2>/dev/null"); }
+  } thaw{t.files()};
+  TrashModel model({}, {.unavailable = [] { return std::optional<Failure>(); },
+                        .run = [](const std::vector<std::string>&) {
+                          return Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, "rm: cannot remove: Operation not permitted");
+                        }});
+  loadFully(model);
+  bool done = false;
+  model.deleteItems(model.items(), [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.loading(); }));
+  ASSERT_EQ(model.needsAdmin().size(), 2u);
+  EXPECT_EQ(screens::TrashTexts::message(model), "2 items need administrator rights to delete.");
+
+  // Another program deletes what its rights let it, one item after the other.
+  const auto leaves = [&](const std::string& path) {
+    sh("chattr -i '" + t.files() + "'");
+    std::filesystem::remove(path);
+    std::filesystem::remove(t.info() + "/" + platform::lastComponent(path) + ".trashinfo");
+    sh("chattr +i '" + t.files() + "'");
+    model.reload();
+    ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading() && !model.sizing(); }));
+  };
+  leaves(first);
+  EXPECT_EQ(model.needsAdmin(), std::vector<std::string>{second});
+  EXPECT_EQ(screens::TrashTexts::message(model), "1 item needs administrator rights to delete.");
+  leaves(second);
+  EXPECT_TRUE(model.needsAdmin().empty());
+  EXPECT_EQ(screens::TrashTexts::message(model), std::nullopt);
+
+  // Even the administrator's delete couldn't: blocked, until that item too leaves the Trash.
+  sh("chattr -i '" + t.files() + "'");
+  const std::string third = t.trash("c.bin", "/x/c.bin");
+  sh("chattr +i '" + t.files() + "'");
+  loadFully(model);
+  done = false;
+  model.deleteItems(model.items(), [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.loading(); }));
+  done = false;
+  model.deleteWithAdmin([&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.loading(); }));
+  ASSERT_EQ(model.blocked(), std::vector<std::string>{third});
+  EXPECT_EQ(screens::TrashTexts::message(model), "Couldn't delete c.bin even with administrator rights: rm: cannot remove: Operation not permitted");
+  leaves(third);
+  EXPECT_TRUE(model.blocked().empty());
+  EXPECT_EQ(screens::TrashTexts::message(model), std::nullopt);
+}
+
+// Every name in a message is written out as the footer shows it, and a tool's words keep their
+// lines: a line break in a file name breaks no line of the footer.
+TEST_F(TrashModelTest, AMessageWritesOutEveryName) {
+  TrashHome t;
+  t.trash("two\nlines", t.home / "back/two%0Alines");
+  t.trash("kept", t.home / "back/kept");
+  TrashModel model;
+  loadFully(model);
+  ASSERT_EQ(model.items().size(), 2u);
+  Road::setSeams({.beforeWork = [&](const Road::Item& item) {
+    if (item.name == "two\nlines") std::filesystem::remove(t.files() + "/two\nlines");
+  }});
+  bool done = false;
+  model.deleteItems(model.items(), [&] { done = true; });
+  ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
+  Road::setSeams({});
+  ASSERT_TRUE(screens::TrashTexts::message(model));
+  EXPECT_NE(screens::TrashTexts::message(model)->find("two\\nlines was already gone."), std::string::npos) << *screens::TrashTexts::message(model);
+  EXPECT_EQ(screens::TrashTexts::message(model)->find('\n'), std::string::npos) << *screens::TrashTexts::message(model);
 }
 
 TEST_F(TrashModelTest, BigFolderIsSplitIntoUnitsWithProgress) {
@@ -515,7 +618,7 @@ TEST_F(TrashModelTest, WhatResistsNeedsTheAdministratorAndThenShowsAsBlocked) {
   model.deleteItems({*find(model, "stuck")}, [&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   EXPECT_EQ(model.needsAdmin(), (std::vector<std::string>{path}));
-  EXPECT_EQ(model.message(), "1 item needs administrator rights to delete.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "1 item needs administrator rights to delete.");
   EXPECT_TRUE(History::all().empty());
 
   bool adminDone = false;
@@ -523,9 +626,9 @@ TEST_F(TrashModelTest, WhatResistsNeedsTheAdministratorAndThenShowsAsBlocked) {
   ASSERT_TRUE(MainQueue::runUntil([&] { return adminDone; }));
   EXPECT_EQ(model.blocked(), (std::vector<std::string>{path}));
   EXPECT_TRUE(model.needsAdmin().empty());
-  ASSERT_TRUE(model.message());
-  EXPECT_EQ(model.message()->rfind("Couldn't delete stuck even with administrator rights: ", 0), 0u) << *model.message();
-  EXPECT_NE(model.message()->find("Operation not permitted"), std::string::npos) << *model.message();
+  ASSERT_TRUE(screens::TrashTexts::message(model));
+  EXPECT_EQ(screens::TrashTexts::message(model)->rfind("Couldn't delete stuck even with administrator rights: ", 0), 0u) << *screens::TrashTexts::message(model);
+  EXPECT_NE(screens::TrashTexts::message(model)->find("Operation not permitted"), std::string::npos) << *screens::TrashTexts::message(model);
   EXPECT_EQ(model.adminCommand(), std::nullopt);
   EXPECT_TRUE(History::all().empty());
 
@@ -554,7 +657,7 @@ TEST_F(TrashModelTest, AdministratorDeleteTakesPathsWithQuotesAsTheyAre) {
   model.deleteWithAdmin([&] { adminDone = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return adminDone; }));
   EXPECT_FALSE(exists(path));
-  EXPECT_EQ(model.message(), "Deleted 1 protected item.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Deleted 1 protected item.");
   EXPECT_FALSE(exists("pwned"));
   auto history = History::all();
   ASSERT_EQ(history.size(), 1u);
@@ -573,7 +676,7 @@ TEST_F(TrashModelTest, EmptyingDeletesEverythingWithOurOwnDelete) {
   bool done = false;
   model.emptyWholeTrash([&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.loading(); }));
-  EXPECT_EQ(model.message(), "Emptied the Trash.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Emptied the Trash.");
   EXPECT_FALSE(model.busy());
   EXPECT_TRUE(model.items().empty());
   EXPECT_EQ(History::all().size(), 3u) << "a record without its item is no removal of the user's";
@@ -591,7 +694,7 @@ TEST_F(TrashModelTest, PutBackFollowsNoLinkToTheOriginalFolder) {
   loadFully(model);
   model.putBack({*find(model, "report.pdf")});
   ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy() && !model.loading(); }));
-  EXPECT_EQ(model.message(), "Put back 0 items. Couldn't restore: report.pdf (its original folder couldn't be created).");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Put back 0 items. Couldn't restore: report.pdf (its original folder couldn't be created).");
   EXPECT_TRUE(std::filesystem::is_empty(elsewhere.path()));
   EXPECT_EQ(readFile(t.files() + "/report.pdf"), "trashed");
 }
@@ -608,7 +711,7 @@ TEST_F(TrashModelTest, PutBackNeverOverwritesAndRecreatesFolders) {
   loadFully(model);
   model.putBack({*find(model, "report.pdf"), *find(model, "Photos"), *find(model, ".bashrc")});
   ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
-  EXPECT_EQ(model.message(),
+  EXPECT_EQ(screens::TrashTexts::message(model),
             "Put back 3 items. 2 items went back under other names (.bashrc 2, report 3.pdf): theirs were taken there.");
   EXPECT_EQ(readFile(t.home / "Desktop/report.pdf"), "newer");
   EXPECT_EQ(readFile(t.home / "Desktop/report 3.pdf"), "old");
@@ -627,7 +730,7 @@ TEST_F(TrashModelTest, PutBackReportsWhatStayedAndWhy) {
   std::sort(all.begin(), all.end(), [](auto& a, auto& b) { return a.name < b.name; });
   model.putBack(all);
   ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
-  EXPECT_EQ(model.message(), "Put back 0 items. Couldn't restore: loose1, loose2, loose3… (no original location recorded).");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Put back 0 items. Couldn't restore: loose1, loose2, loose3… (no original location recorded).");
   for (const auto& item : all) EXPECT_TRUE(exists(item.path));
 }
 
@@ -643,7 +746,7 @@ TEST_F(TrashModelTest, PutBackAcrossFileSystemsMovesNothing) {
   loadFully(model);
   model.putBack({*find(model, "far.txt")});
   ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
-  EXPECT_EQ(model.message(),
+  EXPECT_EQ(screens::TrashTexts::message(model),
             "Put back 0 items. Couldn't restore: far.txt (its original folder is on another volume; move it by hand).");
   EXPECT_TRUE(exists(path)) << "nothing is copied";
   EXPECT_FALSE(exists(target + "/far.txt"));
@@ -674,7 +777,7 @@ TEST_F(TrashModelTest, PutBackMarksTheEntryOfTheMoveItUndoes) {
   loadFully(model);
   model.putBack({*find(model, "big.iso"), *find(model, "note.txt")});
   ASSERT_TRUE(MainQueue::runUntil([&] { return !model.busy(); }));  // it runs off the main thread
-  EXPECT_EQ(model.message(), "Put back 2 items.");
+  EXPECT_EQ(screens::TrashTexts::message(model), "Put back 2 items.");
   EXPECT_EQ(readFile(ours), "iso");
   auto history = History::all();
   ASSERT_EQ(history.size(), 3u);
@@ -754,11 +857,11 @@ TEST_F(TrashModelTest, ActionsLeaveAloneWhatTookTheNameOfTheListedItem) {
       EXPECT_FALSE(exists(t.home / "old/report.pdf"));
       EXPECT_FALSE(exists(t.home / "old/report 2.pdf"));
       EXPECT_TRUE(History::all().empty());
-      ASSERT_TRUE(model.message());
-      EXPECT_NE(model.message()->find("report.pdf was left alone: the Trash holds something else under its name now, "
+      ASSERT_TRUE(screens::TrashTexts::message(model));
+      EXPECT_NE(screens::TrashTexts::message(model)->find("report.pdf was left alone: the Trash holds something else under its name now, "
                                       "or it was trashed again, since it was listed."),
                 std::string::npos)
-          << *model.message();
+          << *screens::TrashTexts::message(model);
       ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading(); }));
     }
   }
@@ -832,12 +935,13 @@ struct Meanwhile {
 // with the list is already gone, and is named so, not as something the Trash holds in its place.
 TEST_F(TrashModelTest, WhatAnotherProcessRemovedMeanwhileIsAlreadyGone) {
   enum class Action { empty, putBack };
-  // A Put Back reads each record once before it compares, for the history entry the move undoes.
+  // A Put Back reads a record before it compares only where an entry of the history names where its
+  // item came from (for the entry the move undoes); here none does.
   const struct {
     Action here;
     const char* there;
     int comparingOpen;
-  } cases[] = {{Action::empty, "put back", 1}, {Action::empty, "deleted", 1}, {Action::putBack, "deleted", 2}};
+  } cases[] = {{Action::empty, "put back", 1}, {Action::empty, "deleted", 1}, {Action::putBack, "deleted", 1}};
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.here == Action::empty ? "emptied" : "put back") + " here, " + c.there + " there");
     History::clear();
@@ -866,9 +970,9 @@ TEST_F(TrashModelTest, WhatAnotherProcessRemovedMeanwhileIsAlreadyGone) {
     }
     ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.busy(); }));
     EXPECT_GE(other.opens.load(), c.comparingOpen) << "the record wasn't compared";
-    ASSERT_TRUE(model.message());
-    EXPECT_NE(model.message()->find("report.pdf was already gone."), std::string::npos) << *model.message();
-    EXPECT_EQ(model.message()->find("left alone"), std::string::npos) << *model.message();
+    ASSERT_TRUE(screens::TrashTexts::message(model));
+    EXPECT_NE(screens::TrashTexts::message(model)->find("report.pdf was already gone."), std::string::npos) << *screens::TrashTexts::message(model);
+    EXPECT_EQ(screens::TrashTexts::message(model)->find("left alone"), std::string::npos) << *screens::TrashTexts::message(model);
     EXPECT_FALSE(exists(t.files() + "/notes.txt"));
     ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading(); }));
   }
@@ -907,7 +1011,7 @@ TEST_F(TrashModelTest, ActionsReadTheTrashFoldersOncePerRunOffTheMainThread) {
     ::close(watch);
     EXPECT_LE(opens, 3) << "the mount table is read per run (the run, its orphan records, the listing after), not per item";
     ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading(); }));
-    EXPECT_TRUE(model.items().empty()) << *model.message();
+    EXPECT_TRUE(model.items().empty()) << *screens::TrashTexts::message(model);
   }
 }
 
@@ -953,9 +1057,9 @@ TEST_F(TrashModelTest, WhatStayedIsToldByTheRoadsReason) {
     else model.deleteItems({*find(model, "mounted")}, [&] { done = true; });
     ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
     EXPECT_TRUE(model.needsAdmin().empty());
-    ASSERT_TRUE(model.message());
-    EXPECT_EQ(model.message()->find("administrator"), std::string::npos) << *model.message();
-    EXPECT_NE(model.message()->find("another file system is mounted there"), std::string::npos) << *model.message();
+    ASSERT_TRUE(screens::TrashTexts::message(model));
+    EXPECT_EQ(screens::TrashTexts::message(model)->find("administrator"), std::string::npos) << *screens::TrashTexts::message(model);
+    EXPECT_NE(screens::TrashTexts::message(model)->find("another file system is mounted there"), std::string::npos) << *screens::TrashTexts::message(model);
     ASSERT_TRUE(MainQueue::runUntil([&] { return !model.loading(); }));
   }
 }
@@ -988,7 +1092,7 @@ TEST_F(TrashModelTest, WithoutPkexecDeleteWithPasswordSaysWhyAndWhatToRun) {
   model.deleteWithAdmin([&] { done = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return done; }));
   EXPECT_FALSE(ran);
-  EXPECT_EQ(model.message(), noPkexec);
+  EXPECT_EQ(screens::TrashTexts::message(model), noPkexec);
   EXPECT_EQ(model.blocked(), (std::vector<std::string>{path}));
   EXPECT_EQ(model.adminCommand(), "sudo rm -rf --one-file-system -- " + shellWord(path));
   EXPECT_TRUE(exists(path));
@@ -1078,7 +1182,7 @@ std::string travel(TrashRoad road) {
       bool done = false;
       model.emptyWholeTrash([&] { done = true; });
       EXPECT_TRUE(MainQueue::runUntil([&] { return done && !model.busy() && !model.loading(); }));
-      return model.message().value_or("");
+      return screens::TrashTexts::message(model).value_or("");
     }
     case TrashRoad::smartClean: {
       Road::Plan plan;
@@ -1216,7 +1320,7 @@ TEST_F(TrashModelTest, AnItemWhoseDiskWasUnmountedIsNotAlreadyGone) {
         done = true;
       }
       ASSERT_TRUE(MainQueue::runUntil([&] { return done && !model.busy() && !model.loading(); }));
-      said = model.message().value_or("");
+      said = screens::TrashTexts::message(model).value_or("");
     }
     EXPECT_NE(said.find("d3.txt: its disk isn't mounted any more"), std::string::npos) << said;
     EXPECT_EQ(said.find("already gone"), std::string::npos) << said;
@@ -1257,8 +1361,8 @@ TEST_F(TrashModelTest, ANewFileWithTheInodeOfTheListedOneIsLeft) {
     EXPECT_EQ(readFile(path), "newer");
     EXPECT_FALSE(exists(t.home / "docs/report.pdf"));
     EXPECT_TRUE(exists(t.info() + "/report.pdf.trashinfo"));
-    ASSERT_TRUE(model.message());
-    EXPECT_NE(model.message()->find("report.pdf was left alone"), std::string::npos) << *model.message();
+    ASSERT_TRUE(screens::TrashTexts::message(model));
+    EXPECT_NE(screens::TrashTexts::message(model)->find("report.pdf was left alone"), std::string::npos) << *screens::TrashTexts::message(model);
   }
 }
 

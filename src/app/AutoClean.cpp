@@ -80,19 +80,6 @@ std::string quickCleanMessage(const Road::Result& result) {
   return withAftermath("Freed " + byteFormatter(result.bytes) + ".", result);
 }
 
-Road::Result shown(Road::Result result) {
-  std::vector<std::string> failures;
-  for (const auto& [name, outcome] : result.stayed()) {
-    Road::Outcome worded = outcome;
-    worded.failure = outcome.why == Road::Outcome::Why::toolFailed ? escapeLines(outcome.failure) : escapeName(outcome.failure);
-    failures.push_back(Road::failureLine(escapeName(name), worded));
-  }
-  result.failures = std::move(failures);
-  for (auto& name : result.goneNames) name = escapeName(name);
-  if (result.unwritten) result.unwritten->why = escapeName(result.unwritten->why);
-  return result;
-}
-
 Asked permit(const Services& services) {
   if (!services.cleanupLock) return {Permit{}};
   auto attempt = CleanupLock::tryTake();

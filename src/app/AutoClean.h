@@ -51,12 +51,7 @@ struct Report {
 Report report(const Road::Result& result);
 std::string resultMessage(const Road::Result& result);      // report(result).message
 std::string quickCleanMessage(const Road::Result& result);  // "Freed X."
-
-// The result as a status line of the window shows it, once report or quickCleanMessage words it:
-// each name, and each failure in Orvane's words, with its control characters written out as the
-// screens write a name, so that a line break in a name makes no line of the message; a tool's
-// failure keeps its lines as lines, each written out, as the command line shows it.
-Road::Result shown(Road::Result result);
+// A status line of the window words a result through Road::shown first, as the screens do.
 
 // Leave for one run: holds the cross-process cleanup lock until the last copy is gone (no lock
 // where the services take none: demonstration mode changes nothing on disk).

@@ -84,7 +84,7 @@ void Background::finish(const Road::Result& result, bool notify, const Completio
   running_ = false;
   const AutoClean::Report report = AutoClean::report(result);
   if (notify && report.notifies) seams_.notify(Schedule::autoCleanTitle, report.message);
-  if (completion) completion(AutoClean::report(AutoClean::shown(result)).message);
+  if (completion) completion(AutoClean::report(Road::shown(result)).message);
 }
 
 void Background::checkLowSpace() {

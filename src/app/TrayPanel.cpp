@@ -190,7 +190,7 @@ void TrayPanel::clean() {
       },
       [this](const Road::Result& result) {
         working_ = false;
-        setStatus(QString::fromStdString(AutoClean::quickCleanMessage(AutoClean::shown(result))));
+        setStatus(QString::fromStdString(AutoClean::quickCleanMessage(Road::shown(result))));
         showState();
         refresh();
       });

@@ -6,6 +6,7 @@
 #include "core/History.h"
 #include "core/Road.h"
 #include "core/Safety.h"
+#include "core/Wording.h"
 #include "platform/Format.h"
 
 namespace orvane::CLI {
@@ -55,17 +56,31 @@ int showPlan(const Plan& plan, const Args& args) {
   return needConfirmation(args, "delete them");
 }
 
-// What stayed is named by its path, which is each item's name on the road.
+// Up to listedFailures of them, each on a line of its own under `heading`.
+void printStayed(const std::string& heading, const std::vector<Road::Result::Stayed>& stayed) {
+  if (stayed.empty()) return;
+  printLine(heading);
+  for (std::size_t i = 0; i < stayed.size() && i < listedFailures; ++i)
+    printLine("  " +
+              escapeControl(leftoverLine(stayed[i].name, stayed[i].outcome.reason(), stayed[i].outcome.partial)));
+  if (stayed.size() > listedFailures) printLine("  …");
+}
+
+// What stayed is named by its path, which is each item's name on the road. What was left alone
+// (its name held something else than the scan found) didn't fail, and is told apart.
 void report(const Road::Result& result, const Args& args) {
-  const auto stayed = result.stayed();
+  std::vector<Road::Result::Stayed> failed, leftAlone;
+  for (const auto& item : result.stayed()) (item.outcome.leftAlone() ? leftAlone : failed).push_back(item);
   if (args.has("json")) {
-    nlohmann::json paths = nlohmann::json::array(), errors = nlohmann::json::array();
-    for (const auto& item : stayed) {
+    nlohmann::json paths = nlohmann::json::array(), errors = nlohmann::json::array(), alone = nlohmann::json::array();
+    for (const auto& item : failed) {
       paths.push_back(item.name);
       errors.push_back({{"path", item.name}, {"error", item.outcome.reason()}, {"partial", item.outcome.partial}});
     }
+    for (const auto& item : leftAlone) alone.push_back({{"path", item.name}, {"why", item.outcome.reason()}});
     nlohmann::json object = {{"dryRun", false}, {"confirmed", true}, {"freed", result.bytes}, {"deleted", result.whole},
                              {"failed", paths}, {"errors", errors}};
+    if (!leftAlone.empty()) object["leftAlone"] = alone;
     if (result.gone > 0) object["alreadyGone"] = result.gone;
     addUnwritten(object, result.unwritten);
     emit(object);
@@ -76,11 +91,13 @@ void report(const Road::Result& result, const Args& args) {
   if (result.gone > 0)
     printLine(plural(result.gone, "item") + " had already gone since the scan; nothing freed for " +
               (result.gone == 1 ? "it." : "them."));
-  if (stayed.empty()) return;
-  printLine(plural(static_cast<long long>(stayed.size()), "item") + " could not be fully deleted (in use or protected):");
-  for (std::size_t i = 0; i < stayed.size() && i < listedFailures; ++i)
-    printLine("  " + escapeControl(leftoverLine(stayed[i].name, stayed[i].outcome.reason(), stayed[i].outcome.partial)));
-  if (stayed.size() > listedFailures) printLine("  …");
+  const auto alone = static_cast<long long>(leftAlone.size());
+  printStayed(plural(alone, "item") + " " + std::string(agreeing(alone, "was", "were")) +
+                  " left alone, as what the scan found there isn't there now:",
+              leftAlone);
+  printStayed(
+      plural(static_cast<long long>(failed.size()), "item") + " could not be fully deleted (in use or protected):",
+      failed);
 }
 
 // An item is deleted on the road, through the command line's own guard: it deletes only what an

@@ -2,6 +2,7 @@
 
 #include "core/History.h"
 #include "core/Road.h"
+#include "core/Wording.h"
 #include "cli/CLI.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
@@ -220,31 +221,44 @@ Road::Result perform(const std::string& word, const std::vector<OrvItem>& items,
 
 // The road wrote the history as each item finished; a failure that still freed something was
 // recorded with what it freed, marked partial.
+// What was left alone (its name held something else than was listed) is told apart from what
+// failed, as every face tells it: it was refused, not tried.
 void report(const std::string& word, const Road::Result& result, bool json) {
   const auto stayed = result.stayed();
   if (json) {
-    nlohmann::json failed = nlohmann::json::array();
+    nlohmann::json failed = nlohmann::json::array(), leftAlone = nlohmann::json::array();
     for (const auto& item : stayed) {
+      if (item.outcome.leftAlone()) {
+        leftAlone.push_back({{"name", item.name}, {"why", item.outcome.reason()}});
+        continue;
+      }
       nlohmann::json entry = {{"name", item.name}, {"error", item.outcome.failure}};
       if (item.outcome.partial) entry["partial"] = true;
       failed.push_back(entry);
     }
     nlohmann::json object = {{"provider", word}, {"dryRun", false}, {"confirmed", true}, {"freed", result.bytes},
                              {"done", result.whole}, {"failed", failed}};
+    if (!leftAlone.empty()) object["leftAlone"] = leftAlone;
     if (!result.goneNames.empty()) object["alreadyGone"] = result.goneNames;
     addUnwritten(object, result.unwritten);
     emit(object);
     return;
   }
   std::string counts = plural(result.whole, "item") + " done";
-  if (result.gone > 0) counts += ", " + std::to_string(result.gone) + " already gone";
+  if (result.gone > 0) counts += ", " + grouped(result.gone) + " already gone";
+  if (!result.leftAloneNames.empty())
+    counts += ", " + grouped(static_cast<long long>(result.leftAloneNames.size())) + " left alone";
   const std::string summary = "Freed " + byteFormatter(result.bytes) + " (" + counts + ").";
   printLine(escapeControl(History::withUnwritten(summary, result.unwritten)));
   for (const auto& name : result.goneNames) printLine(escapeControl("  already gone, nothing freed: " + name));
+  for (const auto& item : stayed)
+    if (item.outcome.leftAlone())
+      printLine("  left alone: " + escapeControl(item.name) + ": " + escapeControl(item.outcome.reason()));
   // The failure is the work's own words: this list names the item before it. A tool's failure is
   // the lines it said (Shell::failureText), each shown as a line of its own below the first, set in
   // under it; every other failure is Orvane's sentence, with names from disk in it, shown as one line.
   for (const auto& item : stayed) {
+    if (item.outcome.leftAlone()) continue;
     const std::string& failure = item.outcome.failure;
     const bool lines = item.outcome.why == Road::Outcome::Why::toolFailed;
     printLine("  failed: " + escapeControl(item.name) + ": " +

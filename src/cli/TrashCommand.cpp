@@ -71,18 +71,29 @@ int showPlan(const std::vector<TrashEntry>& entries, ByteCount total, const Args
   return needConfirmation(args, "empty the Trash");
 }
 
+// What stayed because the Trash held something else under its name (changed since it was listed)
+// is told apart: it was left alone, not tried.
 void reportEmptied(ByteCount freed, long long deleted, const std::vector<std::string>& leftovers,
-                   const std::vector<std::string>& lines, bool administrator, const History::Unwritten& unwritten,
-                   const std::string& alreadyGone, const Args& args) {
+                   const std::vector<std::string>& lines, const std::vector<std::string>& leftAlone, bool administrator,
+                   const History::Unwritten& unwritten, const std::string& alreadyGone, const Args& args) {
   if (args.has("json")) {
     nlohmann::json object = {{"dryRun", false}, {"confirmed", true}, {"freed", freed}, {"deleted", deleted},
                              {"needsAdmin", leftovers}};
+    if (!leftAlone.empty()) object["leftAlone"] = leftAlone;
     addUnwritten(object, unwritten);
     emit(object);
     return;
   }
   const std::string summary = "Deleted " + plural(deleted, "item") + ", freed about " + byteFormatter(freed) + ".";
   printLine(escapeControl(joinedSentences({History::withUnwritten(summary, unwritten), alreadyGone})));
+  if (!leftAlone.empty()) {
+    const auto count = static_cast<long long>(leftAlone.size());
+    printLine(plural(count, "item") + " " + std::string(agreeing(count, "was", "were")) +
+              " left alone, as the Trash holds something else under " + (count == 1 ? "its name" : "their names") +
+              " now:");
+    for (std::size_t i = 0; i < leftAlone.size() && i < listedLeftovers; ++i)
+      printLine("  " + escapeControl(tilde(leftAlone[i])));
+  }
   if (leftovers.empty()) return;
   const auto count = static_cast<long long>(leftovers.size());
   printLine(administrator ? plural(count, "item") + " " + std::string(agreeing(count, "needs", "need")) +
@@ -113,19 +124,23 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
        nullptr, [&] { result = Road::run(plan); });
 
   bool administrator = true;
-  std::vector<std::string> leftovers, lines;
+  std::vector<std::string> leftovers, lines, leftAlone;
   for (std::size_t i = 0; i < targeted.size(); ++i) {
     const Road::Outcome& outcome = result.items[i];
     if (outcome.state != Road::Outcome::State::left) continue;
+    if (outcome.leftAlone()) {
+      leftAlone.push_back(targeted[i]->path());
+      continue;
+    }
     leftovers.push_back(targeted[i]->path());
     lines.push_back(leftoverLine(targeted[i]->path(), outcome.reason(), outcome.partial));
     administrator = administrator && outcome.needsAdministrator();
   }
   // After the records of the deleted items went: what is left without its item is an orphan.
   const ByteCount freed = result.bytes + TrashRemoval::removeOrphanRecords();
-  reportEmptied(freed, result.whole, leftovers, lines, administrator, result.unwritten,
+  reportEmptied(freed, result.whole, leftovers, lines, leftAlone, administrator, result.unwritten,
                 Road::goneSentence(result, false), args);
-  return leftovers.empty() && !result.unwritten ? 0 : 1;
+  return leftovers.empty() && leftAlone.empty() && !result.unwritten ? 0 : 1;
 }
 
 // A link, or a folder of another user, where the home Trash belongs is refused rather than used.

@@ -33,11 +33,11 @@ Road::Listed listedAt(const std::vector<std::string>& paths, const Identities& l
 // The freed bytes are what this process's deletes counted: a path another cleaner removed first
 // adds nothing, and one that stopped half-way adds the part that went. Each path takes the road's
 // own delete, guard included, and goes only while it is what was listed.
-Outcome removeEach(const std::vector<std::string>& paths, const Identities& listed) {
+Outcome removeEach(const std::vector<std::string>& paths, const Identities& listed, const std::string& called = "") {
   ByteCount freed = 0;
   bool acted = false;
   for (std::size_t i = 0; i < paths.size(); ++i) {
-    Outcome outcome = Road::removeTree(listedAt(paths, listed, i));
+    Outcome outcome = Road::removeTree(listedAt(paths, listed, i), paths.size() == 1 ? called : "");
     freed += outcome.bytes;
     if (outcome.state == State::gone) continue;
     acted = acted || outcome.went();
@@ -227,7 +227,7 @@ Outcome OrvAction::execute() const {
 
 Outcome OrvAction::act() const {
   switch (kind) {
-    case Kind::removePaths: return removeEach(paths, listed);
+    case Kind::removePaths: return removeEach(paths, listed, called);
     case Kind::trash: return trashEach(paths, listed);
     case Kind::admin: return runAsAdministrator(adminArgv, adminRemoves);
     case Kind::custom:

@@ -256,7 +256,8 @@ void CleanupList::runNext() {
 }
 
 void CleanupList::ended() {
-  const std::string line = resultLine(std::exchange(ran_, {}));
+  // Worded as the screen shows it: no name found on disk breaks the line it stands in.
+  const std::string line = resultLine(Road::shown(std::exchange(ran_, {})));
   auto completions = std::exchange(completions_, {});
   keepOrder_ = true;
   assign(busy_, false, "busy");
@@ -277,7 +278,8 @@ std::string resultLine(const Road::Result& result) {
   else if (freed > 0) line = "Freed " + byteFormatter(freed) + ".";
   else if (result.goneNames.empty() || result.unwritten) line = "Done.";
   if (!line.empty()) line = History::withUnwritten(line, result.unwritten);
-  return joinedSentences({line, Road::goneSentence(result, result.bytes < 1), Road::failedSentence(result)});
+  return joinedSentences({line, Road::goneSentence(result, result.bytes < 1), Road::leftAloneSentence(result),
+                          Road::failedSentence(result)});
 }
 
 std::string ago(TimePoint date) { return ago(date, Clock::now()); }

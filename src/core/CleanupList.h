@@ -34,6 +34,8 @@ class CleanupList {
   // How many items the removals under way and those asked for after them act on: what progress
   // counts towards. 0 when none runs.
   int progressTotal() const { return progressTotal_; }
+  // What the last removals did, as the screen shows it (Road::shown: every name found on disk
+  // written out, a tool's failure in its lines).
   const std::optional<std::string>& message() const { return message_; }
   double scanTime() const { return scanTime_; }
   const std::optional<TimePoint>& checkedAt() const { return checkedAt_; }  // when the last load ended
@@ -114,8 +116,8 @@ class CleanupList {
 
 // The line a perform ends with: "Freed 1.2 GB.", "Moved 1.2 GB to the Trash." for what moved
 // there (and still takes its space), "Done." when nothing was counted, "cache was already gone; nothing freed." when
-// an item had gone before its action ran, then the first three failures. The first sentence says
-// so when the history couldn't be written.
+// an item had gone before its action ran, then what was left alone and the first three failures.
+// The first sentence says so when the history couldn't be written.
 std::string resultLine(const Road::Result& result);
 
 // Relative time in full English words, always in the past ("3 days ago", "1 second ago"), from

@@ -3,6 +3,7 @@
 #include <set>
 
 #include "core/GitSafety.h"
+#include "core/Wording.h"
 #include "core/Safety.h"
 #include "platform/Installed.h"
 #include "platform/Paths.h"
@@ -69,7 +70,8 @@ bool checkoutAccepted(const std::string& path) {
   return standard.starts_with(prefix) && platform::splitPath(standard.substr(prefix.size())).size() >= 2;
 }
 
-std::string refused(const std::string& path) { return "Refused to let git remove or rewrite " + path; }
+// A path in a refusal is named as the user writes it, "~/…" below the home folder.
+std::string refused(const std::string& path) { return "Refused to let git remove or rewrite " + homeForm(path); }
 
 // The guard judges the path as written, and git acts on the folder the path leads to: the two are
 // one only while no link stands there or on the way to it. A checkout that is gone (its folder
@@ -139,7 +141,7 @@ std::optional<Failure> removalRefusal(const std::vector<std::string>& arguments,
   if (what == Rewrites::nothing) return std::nullopt;
   const std::string& folder = repository.location().folder;
   const auto& common = repository.location().common;
-  if (!common) return Failure{"Refused to run git " + words[0] + ": " + folder + " holds no git repository"};
+  if (!common) return Failure{"Refused to run git " + words[0] + ": " + homeForm(folder) + " holds no git repository"};
   if (!OrvSafety::canRemove(*common)) return Failure{refused(*common)};
   if (auto why = repository.storeRefusal()) return Failure{refused(*common) + ": " + why->why};
   if (what == Rewrites::startingCheckout) return checkoutRefusal(folder);
@@ -153,8 +155,8 @@ std::optional<Failure> removalRefusal(const std::vector<std::string>& arguments,
   // Git checks this itself before it removes a worktree; a repository planted beside the user's
   // could otherwise name the user's own checkout in one of its records.
   if (auto why = repository.linkedWorktreeRefusal(*named))
-    return Failure{"Refused to run git worktree " + words[1] + ": " + *named + " is no worktree of " + *common + " (" +
-                   why->why + ")"};
+    return Failure{"Refused to run git worktree " + words[1] + ": " + homeForm(*named) + " is no worktree of " +
+                   homeForm(*common) + " (" + why->why + ")"};
   return std::nullopt;
 }
 
@@ -222,8 +224,8 @@ std::optional<Failure> unlisted(const std::vector<platform::ListedPath>& listed,
       now = reached.now;
     }
     if (now == entry.identity) continue;
-    return Failure{entry.identity ? path + " is no longer the folder that was listed"
-                                  : path + " is there again since the list was made"};
+    return Failure{entry.identity ? homeForm(path) + " is no longer the folder that was listed"
+                                  : homeForm(path) + " is there again since the list was made"};
   }
   return std::nullopt;
 }
@@ -286,7 +288,7 @@ std::optional<Failure> renamed(const std::string& path, int folder, bool goneAsA
   if (held && reached.holds(*held)) return std::nullopt;
   const auto there = platform::HeldFolder::reach(path);
   if (!there.held()) return Failure{there.failure().sentence()};
-  return Failure{path + " is another folder now"};
+  return Failure{homeForm(path) + " is another folder now"};
 }
 
 }  // namespace
@@ -298,7 +300,8 @@ std::optional<Failure> changedWhileRunning(const Repository& again, const Start&
   if (start.confined && start.confined->checkout)
     if (auto why = renamed(start.confined->checkoutPath, start.confined->checkout->fd(), true))
       return Failure{changed + why->why};
-  if (const auto& refusal = again.settingsRefusal()) return Failure{changed + refusal->reason + " (" + refusal->file + ")"};
+  if (const auto& refusal = again.settingsRefusal())
+    return Failure{changed + refusal->reason + " (" + homeForm(refusal->file) + ")"};
   if (const auto& why = again.storeRefusal()) return Failure{changed + why->why};
   return std::nullopt;
 }
@@ -332,12 +335,14 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd,
   auto repository = std::make_shared<const Repository>(Repository::walk(std::move(location)));
   const auto notRun = [&](const std::string& why) { return Start{std::nullopt, Failure{why}, std::nullopt, repository}; };
   const auto unread = [&](const Refusal& refusal) {
-    return notRun("Git wasn't run in " + folder + ": " + refusal.reason + " (" + refusal.file + ")");
+    return notRun("Git wasn't run in " + homeForm(folder) + ": " + refusal.reason + " (" + homeForm(refusal.file) +
+                  ")");
   };
   if (auto why = unlisted(listed, folder, *held, confined)) return notRun("Git wasn't run: " + why->why);
   // GIT_CEILING_DIRECTORIES is a list split at colons, so a parent with one can't stop git.
   if (platform::parentPath(folder).find(':') != std::string::npos)
-    return notRun("Git wasn't run in " + folder + ": a \":\" in the path above it keeps git from being held to it");
+    return notRun("Git wasn't run in " + homeForm(folder) +
+                  ": a \":\" in the path above it keeps git from being held to it");
   if (const auto& refusal = repository->settingsRefusal()) return unread(*refusal);
   if (auto refusal = removalRefusal(arguments, *repository)) return notRun(refusal->why);
   if (readsWorkTree(words))
@@ -349,7 +354,8 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd,
   const auto startNamed = [&] { return platform::HeldItem::reach(folder).holds(held->identity().value_or(platform::Identity{})); };
   Start allowed{folder, std::nullopt, std::nullopt, repository, held, givenArguments(arguments, confined)};
   if (!holding) {
-    if (!startNamed()) return notRun("Git wasn't run in " + folder + ": the folder changed while Orvane checked it");
+    if (!startNamed())
+      return notRun("Git wasn't run in " + homeForm(folder) + ": the folder changed while Orvane checked it");
     checked();
     return allowed;
   }

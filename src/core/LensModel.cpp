@@ -221,20 +221,18 @@ void LensModel::trash(const Question& question, std::function<void()> then) {
             });
 }
 
+// What stayed is told as the cleanup screens tell it: each with its reason, in the road's words.
 void LensModel::moved(const std::vector<NodePtr>& kept, const Road::Result& result, const std::function<void()>& then) {
-  std::vector<std::string> failed;
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (result.items[i].state == Road::Outcome::State::left) failed.push_back(kept[i]->name);
-    else detach(kept[i]);  // moved, or gone already: not there any more either way
-  }
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    if (result.items[i].state != Road::Outcome::State::left) detach(kept[i]);  // moved, or gone already
   setSelection({});
   dropDetached();
   assign(rev_, rev_ + 1, "rev");
-  std::string text = History::withUnwritten(
-      "Moved to Trash (frees " + byteFormatter(result.bytes) + " once the Trash is emptied in Smart Clean).",
-      result.unwritten);
-  text = joinedSentences({text, Road::goneSentence(result, false)});
-  if (!failed.empty()) text += " Could not move: " + joined(failed, ", ") + ".";
+  const std::string text = joinedSentences(
+      {History::withUnwritten("Moved to Trash (frees " + byteFormatter(result.bytes) +
+                                  " once the Trash is emptied in Smart Clean).",
+                              result.unwritten),
+       Road::aftermath(result)});
   assign(message_, std::optional<std::string>(text), "message");
   assign(moving_, false, "moving");
   if (then) then();

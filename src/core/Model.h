@@ -63,6 +63,10 @@ struct OrvAction {
   // the message that tells it puts no name of its own before it. removePaths, and a counting
   // closure that wraps such a delete, say so.
   bool failureNamesItem = false;
+  // removePaths of one path: what its sentences call the item where the path's last component
+  // alone wouldn't tell which it is (a project's node_modules is "api/node_modules"); empty: that
+  // component.
+  std::string called;
 
   // custom, when the closure can tell what it freed (it wraps another action's outcome)
   std::function<Road::Outcome()> counted;

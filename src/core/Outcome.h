@@ -60,6 +60,9 @@ struct Outcome {
   }
   // Whatever went of it: whole, or the part of a partial.
   bool went() const { return state == State::whole || (state == State::left && partial); }
+  // It stayed because its name held something else than was listed: a refusal, not a failure,
+  // which the messages tell apart from what failed.
+  bool leftAlone() const { return state == State::left && why == Why::changed; }
 
   static Outcome finished(ByteCount bytes, Removals::Change change = {});
   // Gone through a tool that can't tell what it freed: the list's figure stands for it.

@@ -4,34 +4,10 @@
 
 #include "core/Wording.h"
 #include "platform/Paths.h"
+#include "platform/Text.h"
 
 // What the road's work on an item came to, and the words that tell it.
 namespace orvane::Road {
-
-std::string removalFailure(const std::string& path, const platform::Removal& removal) {
-  std::string name = platform::lastComponent(path);
-  if (removal.removed > 0) return name + " was only partly deleted: " + removal.reason(path);
-  return "Couldn't delete " + name + ": " + removal.reason(path);
-}
-
-Outcome unfinished(const std::string& path, const platform::Removal& removal) {
-  Outcome outcome = Outcome::leftBehind(Outcome::Why::deleteStopped, removalFailure(path, removal), removal.partial(), removal.freed,
-                                        {.changed = removal.partial() ? std::vector<std::string>{path} : std::vector<std::string>{}});
-  outcome.error = removal.error;
-  outcome.cause = removal.reason(path);
-  return outcome;
-}
-
-std::string changedFailure(const std::string& path, const std::optional<std::string>& setAside) {
-  const std::string name = platform::lastComponent(path);
-  if (!setAside) return name + " was left alone: what its name holds now isn't what was listed";
-  return name + " was left alone: what its name held isn't what was listed, and that file couldn't go back to its name: it is now " +
-         *setAside;
-}
-
-std::string appearedFailure(const std::string& path) {
-  return platform::lastComponent(path) + " was left alone: it appeared after the list was made";
-}
 
 namespace {
 
@@ -69,16 +45,27 @@ Outcome unreached(const std::string& doing, const platform::Unreached& failure,
   return outcome;
 }
 
-Outcome outcomeOf(const std::string& path, const platform::Removal& removal) {
-  if (removal.changed) return Outcome::leftBehind(Outcome::Why::changed, changedFailure(path, removal.setAside));
-  // Someone else was first: it was missing, or went while this delete was on its way to it.
-  if (removal.removed == 0 && (removal.error == ENOENT || removal.complete())) return Outcome::alreadyGone();
-  if (!removal.complete()) return unfinished(path, removal);
-  return Outcome::finished(removal.freed, {.gone = {path}});
-}
-
 std::string failureLine(const std::string& name, const Outcome& outcome) {
   return outcome.namesItem ? outcome.failure : name + ": " + outcome.failure;
+}
+
+std::string shownFailure(const std::string& failure, Outcome::Why why) {
+  return why == Outcome::Why::toolFailed ? escapeLines(failure) : escapeName(failure);
+}
+
+Result shown(Result result) {
+  std::vector<std::string> failures, leftAlone;
+  for (const auto& [name, outcome] : result.stayed()) {
+    Outcome worded = outcome;
+    worded.failure = shownFailure(outcome.failure, outcome.why);
+    (outcome.leftAlone() ? leftAlone : failures).push_back(failureLine(escapeName(name), worded));
+  }
+  result.failures = std::move(failures);
+  result.leftAlone = std::move(leftAlone);
+  for (auto& name : result.goneNames) name = escapeName(name);
+  for (auto& name : result.leftAloneNames) name = escapeName(name);
+  if (result.unwritten) result.unwritten->why = escapeName(result.unwritten->why);
+  return result;
 }
 
 bool Outcome::needsAdministrator() const { return error == EPERM || error == EACCES; }
@@ -99,10 +86,24 @@ Outcome Outcome::leftBehind(Why why, std::string failure, bool partial, ByteCoun
 }
 
 std::string goneSentence(const Result& result, bool nothingFreed) {
-  if (result.goneNames.empty()) return "";
-  std::string line = result.goneNames.size() == 1 ? result.goneNames.front() + " was"
-                                                  : grouped(static_cast<long long>(result.goneNames.size())) + " items were";
+  return goneSentence(result.goneNames, nothingFreed);
+}
+
+std::string goneSentence(const std::vector<std::string>& names, bool nothingFreed) {
+  if (names.empty()) return "";
+  std::string line =
+      names.size() == 1 ? names.front() + " was" : grouped(static_cast<long long>(names.size())) + " items were";
   return line + (nothingFreed ? " already gone; nothing freed." : " already gone.");
+}
+
+std::string leftAloneSentence(const Result& result) {
+  const auto& names = result.leftAloneNames;
+  if (names.empty()) return "";
+  if (names.size() == 1) return result.leftAlone.front() + ".";
+  std::string listed;
+  for (std::size_t i = 0; i < names.size() && i < 3; ++i) listed += (i ? ", " : "") + names[i];
+  return counted(static_cast<long long>(names.size()), "item", "items") + " were left alone (" + listed +
+         (names.size() > 3 ? "…" : "") + "): what their names hold now isn't what was listed.";
 }
 
 std::string failedSentence(const Result& result) { return failedSentence(result.failures); }
@@ -114,6 +115,8 @@ std::string failedSentence(const std::vector<std::string>& failures) {
   return line;
 }
 
-std::string aftermath(const Result& result) { return joinedSentences({goneSentence(result, false), failedSentence(result)}); }
+std::string aftermath(const Result& result) {
+  return joinedSentences({goneSentence(result, false), leftAloneSentence(result), failedSentence(result)});
+}
 
 }  // namespace orvane::Road

@@ -1,8 +1,11 @@
 #include "core/Road.h"
 
+#include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <exception>
 #include <iterator>
+#include <limits>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -14,7 +17,9 @@
 #include "core/Model.h"
 #include "core/Parallel.h"
 #include "core/Safety.h"
+#include "core/Wording.h"
 #include "platform/ChildGroups.h"
+#include "platform/FolderAccess.h"
 #include "platform/Installed.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -34,6 +39,12 @@ void add(Removals::Change& into, const Removals::Change& change) {
   into.gone.insert(into.gone.end(), change.gone.begin(), change.gone.end());
   into.changed.insert(into.changed.end(), change.changed.begin(), change.changed.end());
   into.back.insert(into.back.end(), change.back.begin(), change.back.end());
+}
+
+void add(Removals::Change& into, Removals::Change&& change) {
+  std::move(change.gone.begin(), change.gone.end(), std::back_inserter(into.gone));
+  std::move(change.changed.begin(), change.changed.end(), std::back_inserter(into.changed));
+  std::move(change.back.begin(), change.back.end(), std::back_inserter(into.back));
 }
 
 Installed<Seams>& installed() {
@@ -90,28 +101,62 @@ Outcome actOnce(const OrvAction& action) {
   return currentRun->once(action.commands, [&action] { return action.act(); });
 }
 
+// Why an item stayed that its name no longer held as listed: a refusal, told in these words.
+constexpr const char* notWhatWasListed = "what its name holds now isn't what was listed";
+constexpr const char* appeared = "it appeared after the list was made";
+
+Outcome leftAloneAs(const std::string& name, const std::string& reason) {
+  Outcome outcome = Outcome::leftBehind(Outcome::Why::changed, name + " was left alone: " + reason);
+  outcome.cause = reason;
+  return outcome;
+}
+
+// What an item whose name holds something else than was listed says, and, where that other file
+// couldn't go back to the name after a move took it (ListedMove::setAside), where it is now.
+Outcome changedOutcome(const std::string& name, const std::optional<std::string>& setAside = std::nullopt) {
+  if (!setAside) return leftAloneAs(name, notWhatWasListed);
+  return leftAloneAs(name, "what its name held isn't what was listed, and that file couldn't go back to its name: it is now " +
+                               homeForm(*setAside));
+}
+
+// A move the platform couldn't make, with its reason where the kernel tells it of the folder
+// holding the item: a rename out of a folder needs leave to change it, whatever else stopped it.
+std::string notMovedFailure(const std::string& doing, const std::string& path) {
+  const std::string folder = platform::parentPath(path);
+  switch (platform::changeRefusal(folder)) {
+    case EROFS: return doing + ": its disk is mounted read-only";
+    case EACCES:
+    case EPERM: return doing + ": you may not change " + homeForm(folder) + ", the folder it's in";
+    default: return doing;
+  }
+}
+
 // A move to the Trash passes the same guard as a delete (which also lets it into disks mounted
 // below /media, /run/media and /mnt) and reaches the item the same way, from the root without
 // following links: the Trash is no road around the guard. What it frees once the Trash is
 // emptied is measured where it landed, which is what really moved.
 Outcome trashMove(const Listed& listed) {
   const std::string& path = listed.path;
-  const std::string doing = "Couldn't move " + platform::lastComponent(path) + " to the Trash";
+  const std::string name = platform::lastComponent(path);
+  const std::string doing = "Couldn't move " + name + " to the Trash";
   // A dangling link is still a name to move.
   if (!platform::lexists(path))
     return notFound(doing, platform::HeldItem::reach(platform::standardizePath(path)), listed.identity);
-  auto base = OrvSafety::forTrash(path).base;
-  if (!base) return Outcome::leftBehind(Outcome::Why::refused, "Refused to move " + path + " to the Trash");
+  const auto verdict = OrvSafety::forTrash(path);
+  if (!verdict.base)
+    return Outcome::leftBehind(Outcome::Why::refused,
+                               joinedSentences({"Refused to move " + homeForm(path) + " to the Trash.",
+                                                verdict.refusal ? verdict.refusal->why : ""}));
   const platform::HeldItem item = platform::HeldItem::reach(platform::standardizePath(path));
   if (!item.held() || !item.now) return notFound(doing, item, listed.identity);
-  if (!listed.identity) return Outcome::leftBehind(Outcome::Why::changed, appearedFailure(path));
-  if (!item.holds(*listed.identity)) return Outcome::leftBehind(Outcome::Why::changed, changedFailure(path));
+  if (!listed.identity) return leftAloneAs(name, appeared);
+  if (!item.holds(*listed.identity)) return changedOutcome(name);
   const platform::Trashed trashed = platform::trashHeld(item);
-  if (trashed.moved.changed) return Outcome::leftBehind(Outcome::Why::changed, changedFailure(path, trashed.moved.setAside));
+  if (trashed.moved.changed) return changedOutcome(name, trashed.moved.setAside);
   const auto& moved = trashed.path;
   if (!moved) {
     if (!platform::lexists(path)) return Outcome::alreadyGone();
-    return Outcome::leftBehind(Outcome::Why::notMoved, "Couldn't move " + platform::lastComponent(path) + " to the Trash");
+    return Outcome::leftBehind(Outcome::Why::notMoved, notMovedFailure(doing, path));
   }
   Outcome outcome = Outcome::finished(DiskScanner::usage(*moved).freeable, {.gone = {path}, .changed = {platform::parentPath(*moved)}});
   outcome.moved = true;
@@ -195,38 +240,113 @@ Outcome perform(const Item& item, History::Unwritten& unwritten) {
   return outcome;
 }
 
-// What a run's items did, counted, and the history compacted once for them all.
-Result tallied(const std::vector<Item>& items, std::vector<Outcome> outcomes, const std::vector<History::Unwritten>& unwritten) {
-  const std::size_t total = items.size();
-  Result result;
-  result.items = std::move(outcomes);
-  for (std::size_t i = 0; i < total; ++i) {
-    const Outcome& outcome = result.items[i];
-    const Item& item = items[i];
-    History::keepFirst(result.unwritten, unwritten[i]);
-    add(result.change, outcome.change);
+// What a run's items did, counted as each ends, on whichever worker did it, and told once the
+// run is over: the names of what had gone and what stayed in the plan's order, the history
+// compacted once for them all and the change announced. Each item is held no longer than its
+// work: what is kept of it is its outcome where the plan keeps outcomes, and of one that didn't go
+// whole its name and words.
+class Tally {
+ public:
+  explicit Tally(bool keepsOutcomes, std::size_t total = 0) : keeps_(keepsOutcomes) {
+    if (keeps_) result_.items.resize(total);
+  }
+
+  void add(std::size_t index, const Item& item, Outcome outcome, History::Unwritten unwritten) {
+    std::lock_guard guard(lock_);
+    if (unwritten && index < unwrittenAt_) {
+      result_.unwritten = std::move(unwritten);
+      unwrittenAt_ = index;
+    }
     switch (outcome.state) {
-      case State::whole: ++result.whole; break;
+      case State::whole: ++result_.whole; break;
       case State::gone:
-        ++result.gone;
-        result.goneNames.push_back(item.name);
+        ++result_.gone;
+        named_.push_back({index, item.name, std::nullopt});
         break;
       case State::left:
-        ++result.left;
-        if (outcome.partial) ++result.partial;
-        result.leftNames.push_back(item.name);
-        result.failures.push_back(failureLine(item.name, outcome));
+        ++result_.left;
+        if (outcome.partial) ++result_.partial;
+        named_.push_back({index, item.name, failureLine(item.name, outcome), outcome.leftAlone()});
         break;
     }
-    result.bytes += outcome.bytes;
-    if (outcome.moved) result.moved += outcome.bytes;
+    result_.bytes += outcome.bytes;
+    if (outcome.moved) result_.moved += outcome.bytes;
+    if (!keeps_) {
+      Road::add(result_.change, std::move(outcome.change));
+      return;
+    }
+    if (index >= result_.items.size()) result_.items.resize(index + 1);
+    result_.items[index] = std::move(outcome);
   }
-  if (result.recorded() > 0) History::keepFirst(result.unwritten, History::compact());
-  Removals::announce(result.change);
-  return result;
+
+  Result finish() {
+    std::lock_guard guard(lock_);
+    std::sort(named_.begin(), named_.end(), [](const Named& a, const Named& b) { return a.index < b.index; });
+    for (auto& named : named_) {
+      if (!named.line) {
+        result_.goneNames.push_back(std::move(named.name));
+        continue;
+      }
+      result_.leftNames.push_back(named.name);
+      if (named.leftAlone) {
+        result_.leftAlone.push_back(std::move(*named.line));
+        result_.leftAloneNames.push_back(std::move(named.name));
+      } else {
+        result_.failures.push_back(std::move(*named.line));
+      }
+    }
+    named_.clear();
+    // Gathered in the plan's order where the outcomes are kept, as they ended where not.
+    if (keeps_)
+      for (const Outcome& outcome : result_.items) Road::add(result_.change, outcome.change);
+    if (result_.recorded() > 0) History::keepFirst(result_.unwritten, History::compact());
+    Removals::announce(result_.change);
+    return std::move(result_);
+  }
+
+ private:
+  // An item that didn't go whole: its failure's line where it stayed, none where it had gone.
+  struct Named {
+    std::size_t index;
+    std::string name;
+    std::optional<std::string> line;
+    bool leftAlone = false;
+  };
+  std::mutex lock_;
+  bool keeps_;
+  Result result_;
+  std::vector<Named> named_;
+  std::size_t unwrittenAt_ = std::numeric_limits<std::size_t>::max();
+};
+
+std::string removalCalled(const std::string& name, const std::string& path, const platform::Removal& removal) {
+  if (removal.removed > 0) return name + " was only partly deleted: " + removal.reason(path);
+  return "Couldn't delete " + name + ": " + removal.reason(path);
+}
+
+Outcome unfinishedCalled(const std::string& name, const std::string& path, const platform::Removal& removal) {
+  Outcome outcome = Outcome::leftBehind(
+      Outcome::Why::deleteStopped, removalCalled(name, path, removal), removal.partial(), removal.freed,
+      {.changed = removal.partial() ? std::vector<std::string>{path} : std::vector<std::string>{}});
+  outcome.error = removal.error;
+  outcome.cause = removal.reason(path);
+  return outcome;
+}
+
+// outcomeOf, its sentences calling the item `name`.
+Outcome outcomeCalled(const std::string& name, const std::string& path, const platform::Removal& removal) {
+  if (removal.changed) return changedOutcome(name, removal.setAside);
+  // Someone else was first: it was missing, or went while this delete was on its way to it.
+  if (removal.removed == 0 && (removal.error == ENOENT || removal.complete())) return Outcome::alreadyGone();
+  if (!removal.complete()) return unfinishedCalled(name, path, removal);
+  return Outcome::finished(removal.freed, {.gone = {path}});
 }
 
 }  // namespace
+
+Outcome outcomeOf(const std::string& path, const platform::Removal& removal) {
+  return outcomeCalled(platform::lastComponent(path), path, removal);
+}
 
 Outcome guarded(const std::function<Outcome()>& work) { return Disk::current()->change([&work] { return catching(work); }); }
 
@@ -250,14 +370,15 @@ void Result::add(Result later) {
   std::move(later.goneNames.begin(), later.goneNames.end(), std::back_inserter(goneNames));
   std::move(later.leftNames.begin(), later.leftNames.end(), std::back_inserter(leftNames));
   std::move(later.failures.begin(), later.failures.end(), std::back_inserter(failures));
+  std::move(later.leftAlone.begin(), later.leftAlone.end(), std::back_inserter(leftAlone));
+  std::move(later.leftAloneNames.begin(), later.leftAloneNames.end(), std::back_inserter(leftAloneNames));
   History::keepFirst(unwritten, std::move(later.unwritten));
   Road::add(change, later.change);
 }
 
 Result run(const Plan& plan, const Progress& progress) {
-  const std::size_t total = plan.items.size();
-  std::vector<Outcome> outcomes(total);
-  std::vector<History::Unwritten> unwritten(total);
+  const std::size_t total = plan.size();
+  Tally tally(plan.keepsOutcomes, total);
   std::atomic<std::size_t> finished = 0;
   RanCommands commands;
   // A SIGINT or SIGTERM in the middle of an item ends the process only once the item has stopped
@@ -268,7 +389,12 @@ Result run(const Plan& plan, const Progress& progress) {
     if (Ending::ending()) return;
     const InRun in(commands);
     if (plan.starting) plan.starting(i);
-    outcomes[i] = perform(plan.items[i], unwritten[i]);
+    std::optional<Item> made;
+    const Item& item = plan.make ? made.emplace(plan.make(i)) : plan.items[i];
+    History::Unwritten unwritten;
+    Outcome outcome = perform(item, unwritten);
+    if (plan.finished) plan.finished(i, outcome);
+    tally.add(i, item, std::move(outcome), std::move(unwritten));
     const std::size_t count = ++finished;
     if (progress) progress(count, total);
   };
@@ -279,7 +405,7 @@ Result run(const Plan& plan, const Progress& progress) {
   }
   // The records of the items in flight are written: nothing is left to tell.
   if (Ending::ending()) Ending::waitForTheEnd();
-  return tallied(plan.items, std::move(outcomes), unwritten);
+  return tally.finish();
 }
 
 struct Stream::Hold {
@@ -287,9 +413,16 @@ struct Stream::Hold {
   RanCommands commands;
 };
 
+// The items in the order they were added.
+struct Stream::Tally {
+  Road::Tally counted{true};
+  std::atomic<std::size_t> added = 0;
+};
+
 Stream::Stream() {
   Disk::current()->holdEndings();
   hold_ = std::make_unique<Hold>();
+  tally_ = std::make_unique<Tally>();
 }
 
 Stream::~Stream() = default;
@@ -298,18 +431,14 @@ Outcome Stream::add(Item item) {
   History::Unwritten unwritten;
   const InRun in(hold_->commands);
   Outcome outcome = perform(item, unwritten);
-  std::lock_guard<std::mutex> guard(lock_);
-  items_.push_back(std::move(item));
-  outcomes_.push_back(outcome);
-  unwritten_.push_back(std::move(unwritten));
+  tally_->counted.add(tally_->added++, item, outcome, std::move(unwritten));
   return outcome;
 }
 
 Result Stream::finish() {
   if (Ending::ending()) Ending::waitForTheEnd();
   hold_.reset();
-  std::lock_guard<std::mutex> guard(lock_);
-  return tallied(items_, std::move(outcomes_), unwritten_);
+  return tally_->counted.finish();
 }
 
 Listed listing(const std::string& path) { return {path, platform::HeldItem::reach(platform::standardizePath(path)).now}; }
@@ -317,16 +446,15 @@ Listed listing(const std::string& path) { return {path, platform::HeldItem::reac
 namespace {
 
 // The delete of what a guard accepted, at the path it accepted, through the disk's gate: a
-// demonstration refuses it wherever it is called from.
-Outcome removeAccepted(const Listed& listed, const std::string& accepted, const Deleting& how = {}) {
+// demonstration refuses it wherever it is called from. Its sentences call the item `name`.
+Outcome removeAccepted(const Listed& listed, const std::string& accepted, const std::string& name,
+                       const Deleting& how = {}) {
   return Disk::current()->change([&] {
     const platform::HeldItem item = platform::HeldItem::reach(accepted);
     // Nothing was there when the list was made: whatever is there now is no item the user chose.
-    if (!listed.identity && item.held())
-      return item.now ? Outcome::leftBehind(Outcome::Why::changed, appearedFailure(listed.path)) : Outcome::alreadyGone();
-    Outcome outcome = outcomeOf(accepted, removeReached(platform::DeleteKey(), item, listed.identity, how));
-    if (outcome.state == State::gone)
-      outcome = notFound("Couldn't delete " + platform::lastComponent(listed.path), item, listed.identity);
+    if (!listed.identity && item.held()) return item.now ? leftAloneAs(name, appeared) : Outcome::alreadyGone();
+    Outcome outcome = outcomeCalled(name, accepted, removeReached(platform::DeleteKey(), item, listed.identity, how));
+    if (outcome.state == State::gone) outcome = notFound("Couldn't delete " + name, item, listed.identity);
     if (outcome.state == State::whole) outcome.change.gone = {listed.path};
     return outcome;
   });
@@ -334,23 +462,25 @@ Outcome removeAccepted(const Listed& listed, const std::string& accepted, const 
 
 }  // namespace
 
-Outcome removeTree(const Listed& item) {
+Outcome removeTree(const Listed& item, const std::string& called) {
+  const std::string name = called.empty() ? platform::lastComponent(item.path) : called;
   if (!platform::lexists(item.path))  // not even a dangling link left
-    return notFound("Couldn't delete " + platform::lastComponent(item.path),
-                    platform::HeldItem::reach(platform::standardizePath(item.path)), item.identity);
-  if (!OrvSafety::acceptingBase(item.path)) return Outcome::leftBehind(Outcome::Why::refused, "Refused to delete " + item.path);
-  return removeAccepted(item, platform::standardizePath(item.path));
+    return notFound("Couldn't delete " + name, platform::HeldItem::reach(platform::standardizePath(item.path)),
+                    item.identity);
+  if (!OrvSafety::acceptingBase(item.path))
+    return Outcome::leftBehind(Outcome::Why::refused, "Refused to delete " + homeForm(item.path));
+  return removeAccepted(item, platform::standardizePath(item.path), name);
 }
 
 Outcome removeTree(const Listed& item, const OrvSafety::Verdict& verdict, const Split& split) {
+  const std::string name = platform::lastComponent(item.path);
   if (!verdict.accepted)
-    return Outcome::leftBehind(Outcome::Why::refused, "Refused to delete " + platform::lastComponent(item.path) + ": " +
+    return Outcome::leftBehind(Outcome::Why::refused, "Refused to delete " + name + ": " +
                                                           (verdict.refusal ? verdict.refusal->why : "its guard refused it"));
   // A verdict goes with the path it was asked of, never another's item.
   if (*verdict.accepted != platform::standardizePath(item.path))
-    return Outcome::leftBehind(Outcome::Why::refused,
-                               "Refused to delete " + platform::lastComponent(item.path) + ": its guard judged another path");
-  return removeAccepted(item, *verdict.accepted, {.clearProtection = verdict.clearsProtection, .split = split});
+    return Outcome::leftBehind(Outcome::Why::refused, "Refused to delete " + name + ": its guard judged another path");
+  return removeAccepted(item, *verdict.accepted, name, {.clearProtection = verdict.clearsProtection, .split = split});
 }
 
 Outcome moveToTrash(const Listed& item) {

@@ -52,16 +52,28 @@ struct Item {
 
 struct Plan {
   std::vector<Item> items;
+  // In place of `items`: `count` items, each made as its turn comes and let go of once it is done,
+  // where holding every item for the whole run would cost more than what the run tells of them (a
+  // Trash of half a million items).
+  std::size_t count = 0;
+  std::function<Item(std::size_t index)> make;
   // The items are separate trees and may go at once; their records and counts are the same.
   bool parallel = false;
   // Told each item as its turn comes, before its work, on the worker that does it: the command
   // line prints its progress line there. (Tests change the disk between the plan and the work
   // through Seams.)
   std::function<void(std::size_t index)> starting;
+  // Told each item's outcome as it ends, on the worker that did it.
+  std::function<void(std::size_t index, const Outcome& outcome)> finished;
+  // Whether the result keeps every item's outcome (Result::items). A face that keeps what it tells
+  // of them as they end (`finished`) asks for none: the run then holds per item only that.
+  bool keepsOutcomes = true;
+
+  std::size_t size() const { return make ? count : items.size(); }
 };
 
 struct Result {
-  std::vector<Outcome> items;  // per item, in the plan's order
+  std::vector<Outcome> items;  // per item, in the plan's order; none where the plan keeps none
   long whole = 0;              // went whole
   long gone = 0;               // had already gone
   long left = 0;               // stayed, in full or in part
@@ -70,7 +82,11 @@ struct Result {
   ByteCount moved = 0;         // of `bytes`, what moved to the Trash and still takes its space there
   std::vector<std::string> goneNames;  // in order
   std::vector<std::string> leftNames;  // in order
-  std::vector<std::string> failures;   // why each left item stayed, named, in order
+  std::vector<std::string> failures;   // why each item that failed stayed, named, in order
+  // The items left alone (Outcome::leftAlone), which didn't fail: each one's sentence, named, and
+  // their names, in order.
+  std::vector<std::string> leftAlone;
+  std::vector<std::string> leftAloneNames;
   History::Unwritten unwritten;        // why the history couldn't be written, when it couldn't
   Removals::Change change;             // what the run changed on disk, announced once
 
@@ -123,11 +139,9 @@ class Stream {
 
  private:
   struct Hold;
+  struct Tally;
   std::unique_ptr<Hold> hold_;
-  std::mutex lock_;
-  std::vector<Item> items_;
-  std::vector<Outcome> outcomes_;
-  std::vector<History::Unwritten> unwritten_;
+  std::unique_ptr<Tally> tally_;
 };
 
 // The one gate of every work that may touch the disk: the process's disk (Disk::change) runs it,
@@ -148,8 +162,9 @@ Listed listing(const std::string& path);
 // The works of the core. A delete through the removal guard, counting what its delete freed. The
 // item is reached from the root following no link (platform/Held.h): a link or a file in place of
 // a folder on the way leaves it, named ("a link took the place of …"), and so does anything at its
-// name that isn't what was listed (Why::changed).
-Outcome removeTree(const Listed& item);
+// name that isn't what was listed (Why::changed). Its sentences call it `called` where its list
+// names it so (a project's "api/node_modules"), else by its path's last component.
+Outcome removeTree(const Listed& item, const std::string& called = "");
 // How a delete goes about a large folder: its own entries deleted side by side, beneath the folder
 // held open once it is known to be the item listed, the item itself last (compared with that held
 // folder, whose inode no other file can take while it is open). A link, a file, or a folder that is
@@ -178,34 +193,39 @@ Outcome unreached(const std::string& doing, const platform::Unreached& failure,
 // Then it stayed, and `doing` is followed by "its disk isn't mounted any more" (Why::unmounted).
 Outcome notFound(const std::string& doing, const platform::HeldItem& item,
                  const std::optional<platform::Identity>& listed);
-// What an item whose name holds something else than was listed says: it was left alone, and, where
-// that other file couldn't go back to the name after a move took it (ListedMove::setAside), where
-// it is now.
-std::string changedFailure(const std::string& path, const std::optional<std::string>& setAside = std::nullopt);
-// What an item says whose name held nothing when it was listed and holds something now.
-std::string appearedFailure(const std::string& path);
-// "Couldn't delete x: …" when nothing of it went, "x was only partly deleted: …" when some did;
-// the full path of what resisted whenever it lies below the item.
-std::string removalFailure(const std::string& path, const platform::Removal& removal);
-// What a delete that stopped left: named, with its errno and reason, and the part that went.
-Outcome unfinished(const std::string& path, const platform::Removal& removal);
 // What a delete of `path` did, the one reading of a removal every delete shares: gone when it
 // removed nothing because nothing was there (missing, or gone while this delete was on its way to
-// it), left alone when its name held something else than was listed, unfinished where it stopped,
-// else finished with what it freed.
+// it), left alone when its name held something else than was listed (and, where that other file
+// couldn't go back to the name after a move took it, where it is now), unfinished where it stopped
+// ("Couldn't delete x: …" when nothing of it went, "x was only partly deleted: …" when some did,
+// the full path of what resisted whenever it lies below the item, its errno and the part that
+// went), else finished with what it freed.
 Outcome outcomeOf(const std::string& path, const platform::Removal& removal);
 // The line a left item takes in a message: its failure, named where the failure doesn't name it.
 std::string failureLine(const std::string& name, const Outcome& outcome);
+// A failure as a status line of the window shows it: a tool's own words (Why::toolFailed) keep
+// their lines, each written out as a name is (escapeLines); Orvane's sentence, which names what it
+// found on disk, is one line with every control character written out (escapeName), so that a line
+// break in a name makes no line of the message.
+std::string shownFailure(const std::string& failure, Outcome::Why why);
+// The result as a status line of the window words it (resultLine, the rules' and Quick Clean's
+// messages): each name written out (escapeName) and each failure as shownFailure shows it.
+Result shown(Result result);
 // A cleanup screen's item, through its action. Items of one run whose actions run the same tool
 // commands (OrvAction::run: one image in two groups) run them once, whichever face made the plan:
 // the first runs them and the others take that outcome, each with its own figure where the tool's
 // work isn't measured.
 Item itemOf(const OrvItem& item, const std::string& category);
 
-// The sentences every face ends its message with: what had already gone, and what was left and
-// why ("cache was already gone. 1 failed: Couldn't delete build: Permission denied"); empty when
-// everything went. `nothingFreed` adds "nothing freed" to what had gone.
+// The sentences every face ends its message with: what had already gone, what was left alone, and
+// what failed and why ("cache was already gone. 1 failed: Couldn't delete build: Permission
+// denied"); empty when everything went. `nothingFreed` adds "nothing freed" to what had gone. An
+// item left alone is no failure: "old.bin was left alone: what its name holds now isn't what was
+// listed" in its own words, "3 items were left alone (a, b, c): …" for more.
 std::string goneSentence(const Result& result, bool nothingFreed);
+// The same of names a face wrote out itself (escapeName), as its line shows them.
+std::string goneSentence(const std::vector<std::string>& names, bool nothingFreed);
+std::string leftAloneSentence(const Result& result);
 std::string failedSentence(const Result& result);
 // The same of failures told apart from a run's result (e.g. those a face sorts out of it).
 std::string failedSentence(const std::vector<std::string>& failures);

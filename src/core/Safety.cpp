@@ -120,6 +120,11 @@ std::string refusalOf(const std::string& standard) {
     return "Only an application (a folder named .app, not a link and not another disk) is moved from " + folder + ".";
   if (nearTheTopOfABase(standard))
     return "It sits at the top of your home folder or a project root; Orvane moves only what lies deeper.";
+  const auto points = platform::mountPoints();
+  if (std::find(points.begin(), points.end(), standard) != points.end())
+    for (const auto& prefix : mountPrefixes())
+      if (isInside(standard, prefix))
+        return "It's where a disk is mounted; Orvane moves only what lies inside the disk.";
   return "It's outside your home folder, your project roots and the disks mounted under /media, /run/media "
          "and /mnt.";
 }

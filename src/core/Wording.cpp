@@ -1,6 +1,7 @@
 #include "core/Wording.h"
 
 #include "platform/Format.h"
+#include "platform/Paths.h"
 
 namespace orvane {
 
@@ -34,5 +35,7 @@ std::string counted(long long count, std::string_view one, std::string_view many
 std::string freedText(ByteCount size, ByteCount freeable) {
   return freeable == 0 && size > 0 ? "shared" : byteFormatter(freeable);
 }
+
+std::string homeForm(const std::string& path) { return platform::displayPath(path, platform::homeDir()); }
 
 }  // namespace orvane

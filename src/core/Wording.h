@@ -26,4 +26,8 @@ std::string counted(long long count, std::string_view one, std::string_view many
 // takes space and frees none (a hard link elsewhere, or a clone, keeps its blocks on the disk).
 std::string freedText(ByteCount size, ByteCount freeable);
 
+// A path as a message names it (platform::displayPath) below this process's home folder: "~/code/app",
+// the home itself as "~", any other path whole.
+std::string homeForm(const std::string& path);
+
 }  // namespace orvane

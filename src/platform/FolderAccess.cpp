@@ -1,5 +1,6 @@
 #include "platform/FolderAccess.h"
 
+#include <cerrno>
 #include <fcntl.h>
 #include <pwd.h>
 #include <sys/stat.h>
@@ -54,6 +55,10 @@ bool canList(const std::string& path) {
   const bool enter = ::faccessat(fd, ".", X_OK, AT_EACCESS) == 0;
   ::close(fd);
   return enter;
+}
+
+int changeRefusal(const std::string& path) {
+  return ::faccessat(AT_FDCWD, path.c_str(), W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
 std::vector<FolderStep> folderSteps(const std::string& top, const std::string& path) {

@@ -26,4 +26,9 @@ std::vector<FolderStep> folderSteps(const std::string& top, const std::string& p
 // it holds. The same for a folder of ten entries and one of a million.
 bool canList(const std::string& path);
 
+// Whether this process may make and remove entries in the folder at `path` (a link followed), as
+// the kernel decides it for the effective user (mode, access list, a disk mounted read-only): 0,
+// else the kernel's errno (EACCES, EROFS …). A rename out of a folder needs that leave.
+int changeRefusal(const std::string& path);
+
 }  // namespace orvane::platform

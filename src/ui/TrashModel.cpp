@@ -5,6 +5,8 @@
 #include <chrono>
 #include <numeric>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <utility>
 
 #include "core/Discard.h"
@@ -416,6 +418,7 @@ void TrashModel::saveFigure() const { ScanCache::save("trash", total(), static_c
 
 void TrashModel::publish(TrashListing::Result listing) {
   setItems(std::move(listing.items));
+  keepRemedies();
   // Told with "denied" and "loaded", which the screen watches.
   deniedWhy_ = std::move(listing.homeUnreached);
   homeLinked_ = std::move(listing.homeLinked);
@@ -475,116 +478,88 @@ void TrashModel::apply(const Batch& batch) {
 
 namespace {
 
-using Why = Road::Outcome::Why;
-
-std::string itemsCount(long long count) { return counted(count, "item", "items"); }
-
-// "1 item needs administrator rights to delete.", "2 items need …".
-std::string needAdmin(long long count) {
-  return itemsCount(count) + " " + std::string(agreeing(count, "needs", "need")) + " administrator rights to delete.";
-}
-
-std::string namesList(const std::vector<std::string>& names) {
-  std::string text;
-  for (std::size_t i = 0; i < names.size() && i < 3; ++i) text += (i ? ", " : "") + names[i];
-  return names.size() > 3 ? text + "…" : text;
-}
-
-// "note.txt went back as note 2.txt: its own name was taken there.", "3 items went back under
-// other names (a 2, b 2, c 2): theirs were taken there."; empty for none. Each pair is the name
-// the item had and the one it has now.
-std::string renamedSentence(const std::vector<std::pair<std::string, std::string>>& renamed) {
-  if (renamed.empty()) return "";
-  if (renamed.size() == 1)
-    return renamed.front().first + " went back as " + renamed.front().second + ": its own name was taken there.";
-  std::vector<std::string> names;
-  for (const auto& [was, now] : renamed) names.push_back(now);
-  std::sort(names.begin(), names.end());
-  return itemsCount(static_cast<long long>(names.size())) + " went back under other names (" + namesList(names) +
-         "): theirs were taken there.";
-}
-
-// "report.pdf was left alone: …", "3 items were left alone (a, b, c): …"; empty for none.
-std::string changedSentence(const std::vector<std::string>& names) {
-  if (names.empty()) return "";
-  if (names.size() == 1)
-    return names.front() + " was left alone: the Trash holds something else under its name now, or it was "
-                           "trashed again, since it was listed.";
-  return itemsCount(static_cast<long long>(names.size())) + " were left alone (" + namesList(names) +
-         "): the Trash holds something else under their names now, or they were trashed again, since they were listed.";
-}
-
 std::vector<std::string> pathsOf(const std::vector<TrashItem>& items) {
   std::vector<std::string> paths;
   for (const auto& item : items) paths.push_back(item.path);
   return paths;
 }
 
-std::string withGone(const std::string& text, const Road::Result& result) {
-  return joinedSentences({text, Road::goneSentence(result, false)});
+// Of a run's result, what its words tell: its counts, what had gone, why the history wasn't
+// written. Not what it changed on disk, which was announced: a path or three for each item of a
+// run of half a million, copied on the window's thread.
+Road::Result toldOf(const Road::Result& result) {
+  Road::Result told;
+  told.whole = result.whole;
+  told.gone = result.gone;
+  told.left = result.left;
+  told.partial = result.partial;
+  told.bytes = result.bytes;
+  told.moved = result.moved;
+  told.goneNames = result.goneNames;
+  told.unwritten = result.unwritten;
+  return told;
 }
 
-// "Deleted 3 items, freed about 2 MB." and, after it, what had already gone.
-std::string deletedLine(const Road::Result& result) {
-  return withGone(History::withUnwritten(
-                      "Deleted " + itemsCount(result.whole) + ", freed about " + byteFormatter(result.bytes) + ".",
-                      result.unwritten),
-                  result);
+// What a delete left, kept for its words: its items for the administrator are needsAdmin, not a
+// second copy of each.
+TrashActions::Deleted leftOf(const TrashActions::Deleted& left) {
+  return {.result = toldOf(left.result), .changed = left.changed, .others = left.others};
 }
 
-// What changed since it was listed, then what stayed for a reason of its own.
-std::string restSentences(const TrashActions::Deleted& left) {
-  return joinedSentences({changedSentence(left.changed), Road::failedSentence(left.others)});
+TrashActions::AdminDeleted toldOf(const TrashActions::AdminDeleted& left) {
+  TrashActions::AdminDeleted told = left;
+  told.result = toldOf(left.result);
+  return told;
 }
 
-// What a delete of the Trash screen says: what went, then what stayed and why. A run in which
-// nothing went says only why.
-std::string deleteMessage(const TrashActions::Deleted& left, const std::string& adminPrefix = "") {
-  const Road::Result& result = left.result;
-  const std::string admin = left.admin.empty() ? "" : adminPrefix + needAdmin(static_cast<long long>(left.admin.size()));
-  if (left.allWent()) return deletedLine(result);
-  if (result.whole == 0 && result.gone == 0)
-    return History::withUnwritten(joinedSentences({admin, restSentences(left)}), result.unwritten);
-  return joinedSentences({deletedLine(result), admin, restSentences(left)});
-}
-
-// What the administrator's delete says: cancelled; why no password could be asked for; the
-// system's own reason, as rm gave it, when even it stopped; or what went. Then what changed.
-std::string adminMessage(const TrashActions::AdminDeleted& left) {
-  const Road::Result& result = left.result;
-  const std::string changed = changedSentence(left.changed);
-  if (left.cancelled()) return joinedSentences({"Cancelled. Nothing was deleted.", changed});
-  if (!left.stayed.empty() && left.unasked) return joinedSentences({left.failure->why, changed});
-  if (!left.stayed.empty()) {
-    const std::string what = left.stayed.size() == 1 ? platform::lastComponent(left.stayed.front())
-                                                     : itemsCount(static_cast<long long>(left.stayed.size()));
-    return joinedSentences({"Couldn't delete " + what + " even with administrator rights: " + left.failure->why, changed});
-  }
-  const std::string text = withGone(
-      History::withUnwritten("Deleted " + counted(result.whole, "protected item", "protected items") + ".",
-                             result.unwritten),
-      result);
-  return joinedSentences({text, changed});
-}
-
-// What a Put Back says: what went back, under which names, what couldn't and why.
-std::string putBackMessage(const TrashActions::PutBack& back) {
-  std::string text = "Put back " + itemsCount(back.result.whole) + ".";
-  text = joinedSentences({text, renamedSentence(back.renamed)});
-  for (const auto& unrestored : back.unrestored)
-    text += " Couldn't restore: " + namesList(unrestored.names) + " (" + unrestored.words + ").";
-  return joinedSentences({withGone(text, back.result), changedSentence(back.changed), Road::failedSentence(back.refused)});
+TrashActions::PutBack toldOf(const TrashActions::PutBack& back) {
+  return {.result = toldOf(back.result), .renamed = back.renamed, .unrestored = back.unrestored,
+          .changed = back.changed, .refused = back.refused};
 }
 
 }  // namespace
 
-TrashActions::Progress TrashModel::start(std::size_t count) {
+void TrashModel::tell(Told told) { assign(told_, std::make_shared<const Told>(std::move(told)), "message"); }
+
+void TrashModel::keepRemedies() {
+  if (adminItems_.empty() && blocked_.empty()) return;
+  // One pass over the listing for all of them: half a million items may need the administrator.
+  std::unordered_set<std::string_view> wanted;
+  for (const auto& item : adminItems_) wanted.insert(item.path);
+  for (const auto& path : blocked_) wanted.insert(path);
+  std::unordered_map<std::string_view, const platform::Identity*> listed;
+  for (const auto& item : *items_)
+    if (wanted.count(item.path)) listed.emplace(item.path, &item.identity);
+  std::vector<TrashItem> admin;
+  for (const auto& item : adminItems_)
+    if (const auto found = listed.find(item.path); found != listed.end() && *found->second == item.identity)
+      admin.push_back(item);
+  std::vector<std::string> blocked;
+  for (const auto& path : blocked_)
+    if (listed.count(path)) blocked.push_back(path);
+  if (admin.size() == adminItems_.size() && blocked.size() == blocked_.size()) return;
+  listed.clear();
+  wanted.clear();
+  setNeedsAdmin(std::move(admin));
+  assign(blocked_, std::move(blocked), "blocked");
+  if (told_) changed.emit("message");
+}
+
+TrashActions::Progress TrashModel::start(Run run, std::size_t count) {
   assign(busy_, true, "busy");
-  assign(message_, std::optional<std::string>(), "message");
+  runItems_ = count;
+  assign(run_, run, "run");
+  assign(told_, std::shared_ptr<const Told>(), "message");
   assign(progress_, 0, "progress");
   assign(progressTotal_, static_cast<int>(count), "progressTotal");
   return {.total = [this](int total) { assign(progressTotal_, total, "progressTotal"); },
           .finished = [this](int finished) { assign(progress_, finished, "progress"); }};
+}
+
+void TrashModel::ended() {
+  runItems_ = 0;
+  assign(run_, Run::none, "run");
+  assign(busy_, false, "busy");
 }
 
 TrashModel::Chosen TrashModel::chosenNow(const std::vector<TrashItem>& items) const {
@@ -623,11 +598,11 @@ void TrashModel::deleteShared(Items taken, std::function<void()> completion) {
   const Chosen chosen = chosenNow(*taken);
   setNeedsAdmin({});
   assign(adminCommand_, std::optional<std::string>(), "adminCommand");
-  actions_.deleteItems(taken, start(taken->size()),
+  actions_.deleteItems(taken, start(Run::deleting, taken->size()),
                        [this, taken, chosen, completion = std::move(completion)](const TrashActions::Deleted& left) {
                          ended();
                          setNeedsAdmin(left.admin);
-                         assign(message_, std::optional<std::string>(deleteMessage(left)), "message");
+                         tell({.kind = Told::Kind::deleted, .deleted = leftOf(left), .allWent = left.allWent()});
                          forget(*taken, chosen);
                          list(true);
                          if (completion) completion();
@@ -638,14 +613,15 @@ void TrashModel::deleteWithAdmin(std::function<void()> completion) {
   if (adminItems_.empty() || busy_) return;
   auto items = std::make_shared<const std::vector<TrashItem>>(adminItems_);
   actions_.deleteAsAdministrator(
-      items, start(items->size()), [this, completion = std::move(completion)](const TrashActions::AdminDeleted& left) {
+      items, start(Run::deletingAsAdministrator, items->size()),
+      [this, completion = std::move(completion)](const TrashActions::AdminDeleted& left) {
         ended();
         if (!left.cancelled()) {
           setNeedsAdmin({});
           if (!left.stayed.empty()) assign(blocked_, left.stayed, "blocked");
           if (left.command) assign(adminCommand_, left.command, "adminCommand");
         }
-        assign(message_, std::optional<std::string>(adminMessage(left)), "message");
+        tell({.kind = Told::Kind::deletedAsAdministrator, .administrator = toldOf(left)});
         list(true);
         if (completion) completion();
       });
@@ -657,18 +633,12 @@ void TrashModel::emptyWholeTrash(std::function<void()> completion, Items listed)
   setNeedsAdmin({});
   assign(adminCommand_, std::optional<std::string>(), "adminCommand");
   const std::size_t count = targeted->size();
-  actions_.emptyTrash(std::move(targeted), start(count),
+  actions_.emptyTrash(std::move(targeted), start(Run::emptyingWholeTrash, count),
                       [this, completion = std::move(completion)](const TrashActions::Deleted& left) {
                         ended();
-                        if (left.allWent()) {
-                          assign(blocked_, std::vector<std::string>(), "blocked");
-                          const std::string text = History::withUnwritten("Emptied the Trash.", left.result.unwritten);
-                          assign(message_, std::optional<std::string>(withGone(text, left.result)), "message");
-                        } else {
-                          setNeedsAdmin(left.admin);
-                          assign(message_, std::optional<std::string>(deleteMessage(left, "Couldn't empty the Trash: ")),
-                                 "message");
-                        }
+                        if (left.allWent()) assign(blocked_, std::vector<std::string>(), "blocked");
+                        else setNeedsAdmin(left.admin);
+                        tell({.kind = Told::Kind::emptied, .deleted = leftOf(left), .allWent = left.allWent()});
                         list(true);
                         if (completion) completion();
                       });
@@ -682,10 +652,10 @@ void TrashModel::putBackShared(Items given) {
   if (!given || given->empty() || busy_) return;
   const Chosen chosen = chosenNow(*given);
   const std::size_t count = given->size();
-  actions_.putBack(given, items_ /* shared, not copied */, start(count),
+  actions_.putBack(given, items_ /* shared, not copied */, start(Run::puttingBack, count),
                    [this, given, chosen](const TrashActions::PutBack& back) {
                      ended();
-                     assign(message_, std::optional<std::string>(putBackMessage(back)), "message");
+                     tell({.kind = Told::Kind::putBack, .back = toldOf(back)});
                      forget(*given, chosen);
                      list(true);
                    });

@@ -119,15 +119,39 @@ class TrashModel {
   bool loaded() const { return loaded_; }
   bool sizing() const { return sizing_; }
   bool busy() const { return busy_; }
+  // Which kind of run goes on ("run"), for the words of its progress; none between runs.
+  enum class Run { none, deleting, deletingAsAdministrator, emptyingWholeTrash, puttingBack };
+  Run run() const { return run_; }
+  // How many items the run under way acts on: its progress counts them, but a run of one item
+  // counts its folder's parts instead.
+  std::size_t runItems() const { return runItems_; }
   int progress() const { return progress_; }
   int progressTotal() const { return progressTotal_; }
-  const std::optional<std::string>& message() const { return message_; }
+  // What the last run did, as data ("message"): the footer words it (TrashTexts::message), as every
+  // sentence of the screen is worded in its texts file. Absent before the first run and while one
+  // goes. What it tells of the items that need the administrator, or that even the administrator
+  // couldn't delete, is worded of needsAdmin() and blocked(), which follow the listing: those that
+  // have left the Trash since are no longer counted.
+  struct Told {
+    enum class Kind { deleted, emptied, deletedAsAdministrator, putBack };
+    Kind kind = Kind::deleted;
+    // deleted, emptied: what the run left; its items for the administrator are needsAdmin(), and
+    // allWent tells whether it left any.
+    TrashActions::Deleted deleted;
+    bool allWent = true;
+    TrashActions::AdminDeleted administrator;  // deletedAsAdministrator
+    TrashActions::PutBack back;                // putBack
+  };
+  const std::shared_ptr<const Told>& told() const { return told_; }
   bool denied() const { return denied_; }
   // Why, when a link on the way stopped the listing (TrashListing::Result::homeUnreached); else empty.
   const std::string& deniedWhy() const { return deniedWhy_; }
   // Where the home Trash lies when a link of the user's takes it elsewhere
   // (TrashListing::Result::homeLinked); told with "loaded".
   const std::optional<std::string>& homeLinked() const { return homeLinked_; }
+  // What the last delete left for the administrator's, and what even that couldn't delete, as
+  // still listed: an item that has left the Trash since (another program deleted it) is dropped as
+  // each listing comes.
   const std::vector<std::string>& needsAdmin() const { return needsAdmin_; }
   const std::vector<std::string>& blocked() const { return blocked_; }
   // What to run in a terminal instead, when the administrator's delete couldn't ask for the password.
@@ -244,8 +268,12 @@ class TrashModel {
   bool heldElsewhere() const;
   // Starts a run of `count` items: busy, no message, no progress yet. What the run tells of its
   // progress goes to the progress properties; its end clears busy.
-  TrashActions::Progress start(std::size_t count);
-  void ended() { assign(busy_, false, "busy"); }
+  TrashActions::Progress start(Run run, std::size_t count);
+  void ended();
+  void tell(Told told);
+  // Drops from needsAdmin and blocked what the listing just published no longer holds, and tells
+  // "message" again, which is worded of the rest.
+  void keepRemedies();
   // What a run holds of the selection at its start: the items a run acted on leave the selection
   // when it ends, in one step where they were the whole selection and it hasn't changed since.
   struct Chosen {
@@ -286,9 +314,11 @@ class TrashModel {
   bool loaded_ = false;
   bool sizing_ = false;
   bool busy_ = false;
+  Run run_ = Run::none;
+  std::size_t runItems_ = 0;
   int progress_ = 0;
   int progressTotal_ = 0;
-  std::optional<std::string> message_;
+  std::shared_ptr<const Told> told_;
   bool denied_ = false;
   std::string deniedWhy_;
   std::optional<std::string> homeLinked_;

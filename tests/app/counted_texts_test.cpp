@@ -55,7 +55,7 @@ TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
       {"Darur Adur's summary", [](long n) { return plain(LensTexts::summary(3'000, n, 2)); },
        {"3 KB · 0 items · scanned in 2.0s", "3 KB · 1 item · scanned in 2.0s", "3 KB · 2 items · scanned in 2.0s"}},
       {"Darur Adur's confirmation", [](long n) { return plain(LensTexts::confirmTitle(n, 2'100'000)); },
-       {"Move 0 items (2.1 MB) to Trash?", "Move 1 item (2.1 MB) to Trash?", "Move 2 items (2.1 MB) to Trash?"}},
+       {"Move to Trash: 0 items (2.1 MB)?", "Move to Trash: 1 item (2.1 MB)?", "Move to Trash: 2 items (2.1 MB)?"}},
       {"Darur Adur's smaller items", [](long n) { return plain(LensTexts::smallerItems(n)); },
        {"0 smaller items", "1 smaller item", "2 smaller items"}},
 
@@ -65,13 +65,13 @@ TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
        {"0 items · 2 MB", "1 item · 2 MB", "2 items · 2 MB"}},
       {"the Trash's delete title",
        [](long n) { return plain(TrashTexts::deleteTitle({.count = std::size_t(n), .name = "a.txt", .bytes = 2'000'000})); },
-       {"Delete 0 items (2 MB) immediately?", "Delete “a.txt” (2 MB) immediately?", "Delete 2 items (2 MB) immediately?"}},
+       {"Delete Immediately: 0 items (2 MB)?", "Delete Immediately: a.txt (2 MB)?", "Delete Immediately: 2 items (2 MB)?"}},
       {"the Trash's delete message", [](long n) { return plain(TrashTexts::deleteMessage(n)); },
        {"They're deleted permanently. This can't be undone.", "It's deleted permanently. This can't be undone.",
         "They're deleted permanently. This can't be undone."}},
       {"the Trash's empty title",
        [](long n) { return plain(TrashTexts::emptyTitle({.count = std::size_t(n), .bytes = 5'000'000'000})); },
-       {"Empty the Trash (0 items, 5 GB)?", "Empty the Trash (1 item, 5 GB)?", "Empty the Trash (2 items, 5 GB)?"}},
+       {"Empty Trash: 0 items (5 GB)?", "Empty Trash: 1 item (5 GB)?", "Empty Trash: 2 items (5 GB)?"}},
 
       {"History's summary", [](long n) { return plain(summaryLine({.entries = removals(n)})); },
        {"Freed 0 bytes in total · 0 items", "Freed 1 KB in total · 1 item", "Freed 2 KB in total · 2 items"}},
@@ -88,7 +88,7 @@ TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
        {"Last time: 5 bytes in 0 items, 1 second ago. Updating…", "Last time: 5 bytes in 1 item, 1 second ago. Updating…",
         "Last time: 5 bytes in 2 items, 1 second ago. Updating…"}},
       {"a list's confirmation", [](long n) { return plain(ListTexts::selectionTitle("Delete", int(n), 1'000)); },
-       {"Delete 0 items (1 KB)?", "Delete 1 item (1 KB)?", "Delete 2 items (1 KB)?"}},
+       {"Delete: 0 items (1 KB)?", "Delete: 1 item (1 KB)?", "Delete: 2 items (1 KB)?"}},
 
       {"a dashboard row", [](long n) { return plain(rowSubtitle({.pane = Pane::clean, .bytes = 1, .items = n})); },
        {"All clear", "1 item", "2 items"}},
@@ -117,8 +117,8 @@ TEST(CountedTexts, EveryCountIsGroupedTheSameWay) {
   QLocale::setDefault(QLocale::c());
   const std::pair<std::string, std::string> texts[] = {
       {plain(TrashTexts::caption(5000, false)), "in the Trash · 5,000 items"},
-      {plain(TrashTexts::deleteTitle({.count = 5000, .bytes = 5'000'000'000})), "Delete 5,000 items (5 GB) immediately?"},
-      {plain(TrashTexts::emptyTitle({.count = 5000, .bytes = 5'000'000'000})), "Empty the Trash (5,000 items, 5 GB)?"},
+      {plain(TrashTexts::deleteTitle({.count = 5000, .bytes = 5'000'000'000})), "Delete Immediately: 5,000 items (5 GB)?"},
+      {plain(TrashTexts::emptyTitle({.count = 5000, .bytes = 5'000'000'000})), "Empty Trash: 5,000 items (5 GB)?"},
       {plain(TrashTexts::selectionSummary(20000, 0)), "20,000 selected · 0 bytes"},
       {plain(TrashTexts::headerText(20000, 500000)), "20,000 of 500,000 selected"},
       {plain(LensTexts::selectionLine(20000, 0)), "20,000 selected · 0 bytes"},
@@ -127,4 +127,25 @@ TEST(CountedTexts, EveryCountIsGroupedTheSameWay) {
   };
   for (const auto& [shown, expected] : texts) EXPECT_EQ(shown, expected);
   QLocale::setDefault(QLocale::system());
+}
+
+// Every screen's question reads in one form: the action as its button names it, what it acts on,
+// and what that frees where it is known.
+TEST(Questions, EveryScreenAsksInOneForm) {
+  const TrashTexts::Chosen three{.count = 3, .bytes = 934'000}, one{.count = 1, .name = "notes.txt", .bytes = 934'000};
+  const struct {
+    const char* what;
+    QString title;
+    const char* expected;
+  } cases[] = {
+      {"Projects", ListTexts::selectionTitle("Delete Leftovers", 3, 934'000), "Delete Leftovers: 3 items (934 KB)?"},
+      {"Large Files", ListTexts::selectionTitle("Move to Trash", 3, 934'000), "Move to Trash: 3 items (934 KB)?"},
+      {"a row's menu", ListTexts::singleTitle("Remove", "api/node_modules"), "Remove: api/node_modules?"},
+      {"Darur Adur", LensTexts::confirmTitle(3, 934'000), "Move to Trash: 3 items (934 KB)?"},
+      {"the Trash's Delete", TrashTexts::deleteTitle(three), "Delete Immediately: 3 items (934 KB)?"},
+      {"the Trash's row", TrashTexts::deleteTitle(one), "Delete Immediately: notes.txt (934 KB)?"},
+      {"the Trash's Empty", TrashTexts::emptyTitle(three), "Empty Trash: 3 items (934 KB)?"},
+      {"the whole Trash", TrashTexts::wholeTitle(three), "Empty Whole Trash: 3 items (934 KB)?"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(plain(c.title), c.expected) << c.what;
 }

@@ -86,12 +86,15 @@ TEST_F(Captions, HeaderValueTitlesAndResultSymbol) {
   EXPECT_EQ(ListTexts::headerValue(false, 25'630'000'000), "Scanning…");
 
   EXPECT_EQ(ListTexts::singleTitle("Remove", "DerivedData"), "Remove: DerivedData?");
-  EXPECT_EQ(ListTexts::selectionTitle("Delete Leftovers", 3, 1'200'000'000), "Delete Leftovers 3 items (1.2 GB)?");
-  EXPECT_EQ(ListTexts::selectionTitle("Clean", 1, 5), "Clean 1 item (5 bytes)?");
-  EXPECT_EQ(ListTexts::selectionTitle("Clean", 0, 0), "Clean 0 items (0 bytes)?");
-  EXPECT_EQ(ListTexts::selectionTitle("Clean", 1234, 0), "Clean 1,234 items (0 bytes)?") << "titles group digits as headers do";
+  EXPECT_EQ(ListTexts::selectionTitle("Delete Leftovers", 3, 1'200'000'000), "Delete Leftovers: 3 items (1.2 GB)?");
+  EXPECT_EQ(ListTexts::selectionTitle("Clean", 1, 5), "Clean: 1 item (5 bytes)?");
+  EXPECT_EQ(ListTexts::selectionTitle("Clean", 0, 0), "Clean: 0 items (0 bytes)?");
+  EXPECT_EQ(ListTexts::selectionTitle("Clean", 1234, 0), "Clean: 1,234 items (0 bytes)?") << "titles group digits as headers do";
 
   EXPECT_EQ(ListTexts::resultSymbol("Freed 2 GB. 1 failed: x"), "exclamationmark.triangle");
+  EXPECT_EQ(ListTexts::resultSymbol("Freed 2 GB. old.bin was left alone: what its name holds now isn't what was listed."),
+            "exclamationmark.triangle")
+      << "what was left alone didn't go either";
   EXPECT_EQ(ListTexts::resultSymbol("Freed 2 GB."), "checkmark.circle");
   EXPECT_EQ(ListTexts::resultSymbol("Failed"), "checkmark.circle") << "the test is case-sensitive";
 

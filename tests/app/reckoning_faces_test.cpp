@@ -29,6 +29,7 @@
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "providers/general/SmartClean.h"
+#include "screens/trash/TrashTexts.h"
 #include "ui/TrashModel.h"
 #include "screens/history/HistoryView.h"
 #include "screens/list/ListScreen.h"
@@ -237,7 +238,7 @@ Outcome trashScreen(TrashHome& home) {
   bool done = false;
   model.deleteItems(model.items(), [&] { done = true; });
   EXPECT_TRUE(processEventsUntil([&] { return done && !model.busy(); }));
-  return {model.message().value_or(""), bytes};
+  return {screens::TrashTexts::message(model).value_or(""), bytes};
 }
 
 Outcome autoClean(TrashHome& home, const std::string& category) {

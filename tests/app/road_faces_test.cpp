@@ -22,6 +22,7 @@
 #include "fixtures/TrashHome.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "screens/trash/TrashTexts.h"
 #include "ui/TrashModel.h"
 
 namespace orvane {
@@ -107,9 +108,9 @@ Seen darurAdur(const std::string& folder) {
   bool moved = false;
   model.trashSelected([&] { moved = true; });
   EXPECT_TRUE(processEventsUntil([&] { return moved; }));
-  // Its message names what stayed, in no set order, without why: "Could not move: swapped, stuck."
+  // Its message names what stayed with why, as the cleanup screens do: "1 failed: Couldn't move stuck …".
   const std::string message = model.message().value_or("");
-  const auto stayed = message.find("Could not move: ");
+  const auto stayed = message.find(" failed: ");
   const bool stuck = stayed != std::string::npos && message.find("stuck", stayed) != std::string::npos;
   return {message, stuck ? std::vector<std::string>{"stuck"} : std::vector<std::string>{}};
 }
@@ -122,7 +123,7 @@ Seen trashScreen(const std::string&) {
   bool done = false;
   model.deleteItems(model.items(), [&] { done = true; });
   EXPECT_TRUE(processEventsUntil([&] { return done; }));
-  Seen seen{model.message().value_or(""), {}};
+  Seen seen{screens::TrashTexts::message(model).value_or(""), {}};
   for (const auto& path : model.needsAdmin()) seen.left.push_back(leafOf(path));
   return seen;
 }
@@ -146,7 +147,9 @@ const char* const listedSwapped = "swapped was left alone: what its name holds n
 
 const Face faces[] = {
     {"command line", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "Library/Caches"); }, commandLine,
-     "1 item had already gone since the scan", listedSwapped},
+     "1 item had already gone since the scan",
+     "1 item was left alone, as what the scan found there isn't there now:\n"
+     "  ~/Library/Caches/swapped: what its name holds now isn't what was listed"},
     {"cleanup screen", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, cleanupScreen,
      "vanish was already gone", listedSwapped},
     {"Darur Adur", [](const orvane::testing::TrashHome& h) { return homeFolder(h, "work"); }, darurAdur,
@@ -268,6 +271,32 @@ TEST(RoadFaces, ItemsNamingOneToolCommandRunItOnceOnEveryFace) {
     std::set<std::string> recorded;
     for (const auto& entry : History::all()) recorded.insert(entry.name);
     EXPECT_EQ(recorded, (std::set<std::string>{"tag one", "tag two", "other"}));
+  }
+}
+
+// An item whose name another program gave to something else after the listing is left alone, and
+// every face tells it apart from what failed: it was refused, not tried.
+TEST(RoadFaces, WhatWasLeftAloneIsNoFailureOnAnyFace) {
+  for (const auto& [face, perform] : itemFaces) {
+    SCOPED_TRACE(face);
+    orvane::testing::FixtureHome home;
+    std::vector<OrvItem> items;
+    for (const char* name : {"removable", "swapped"}) {
+      allocateFile(home / (std::string("p/") + name + "/data"), 4096);
+      OrvItem item = OrvItem::measured(home / (std::string("p/") + name), name);
+      item.selected = true;
+      items.push_back(item);
+    }
+    Road::setSeams({.beforeWork = [&](const Road::Item& item) {
+      if (item.name != "swapped") return;
+      std::filesystem::remove_all(home / "p/swapped");
+      allocateFile(home / "p/swapped/new", 4096);
+    }});
+    const std::string message = perform(items);
+    Road::setSeams({});
+    EXPECT_NE(message.find("left alone"), std::string::npos) << message;
+    EXPECT_EQ(message.find("failed"), std::string::npos) << message;
+    EXPECT_TRUE(orvane::testing::exists(home / "p/swapped/new"));
   }
 }
 

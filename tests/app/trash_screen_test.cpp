@@ -153,9 +153,9 @@ TEST(TrashTexts, CountsInCaptionsAndTitles) {
   EXPECT_EQ(TrashTexts::caption(1, false), "in the Trash · 1 item");
   EXPECT_EQ(TrashTexts::caption(1234, false), "in the Trash · 1,234 items");
   EXPECT_EQ(TrashTexts::caption(2, true), "in the Trash · 2 items · measuring…");
-  EXPECT_EQ(TrashTexts::emptyTitle({.count = 1, .bytes = 5'000'000'000}), "Empty the Trash (1 item, 5 GB)?");
-  EXPECT_EQ(TrashTexts::emptyTitle({.count = 1234, .bytes = 5'000'000'000}), "Empty the Trash (1,234 items, 5 GB)?");
-  EXPECT_EQ(TrashTexts::emptyTitle({.count = 2, .bytes = 0, .measured = false}), "Empty the Trash (2 items)?");
+  EXPECT_EQ(TrashTexts::emptyTitle({.count = 1, .bytes = 5'000'000'000}), "Empty Trash: 1 item (5 GB)?");
+  EXPECT_EQ(TrashTexts::emptyTitle({.count = 1234, .bytes = 5'000'000'000}), "Empty Trash: 1,234 items (5 GB)?");
+  EXPECT_EQ(TrashTexts::emptyTitle({.count = 2, .bytes = 0, .measured = false}), "Empty Trash: 2 items?");
   EXPECT_EQ(TrashTexts::totalsLine(1234, 5'000'000'000, true), "1,234 items · 5 GB so far…");
   EXPECT_EQ(TrashTexts::headerText(0, 0), "Select all 0");
   EXPECT_EQ(TrashTexts::headerText(3, 3), "3 of 3 selected");
@@ -164,6 +164,46 @@ TEST(TrashTexts, CountsInCaptionsAndTitles) {
 // A confirmation names what it deletes and what that frees: the one item by its name, several by
 // their count; a figure still being measured is a floor, and none is given for what isn't
 // measured at all. Emptying names the items listed, never "everything".
+// A delete asked about items the list doesn't show (the search or the filter hides them) says so
+// before anything else: what is deleted isn't only what is in view.
+TEST(TrashTexts, ADeleteSaysWhatTheListHides) {
+  const struct {
+    std::size_t count;
+    TrashTexts::Hiding hiding;
+    const char* message;
+  } cases[] = {
+      {2, {}, "They're deleted permanently. This can't be undone."},
+      {1, {}, "It's deleted permanently. This can't be undone."},
+      {2, {.hidden = 1, .search = true}, "1 of them is hidden by the search. They're deleted permanently. This can't be undone."},
+      {3, {.hidden = 2, .olderOnly = true},
+       "2 of them are hidden by the 30-day filter. They're deleted permanently. This can't be undone."},
+      {1, {.hidden = 1, .search = true, .olderOnly = true},
+       "It's hidden by the search and the 30-day filter. It's deleted permanently. This can't be undone."},
+      {1'200, {.hidden = 1'000},
+       "1,000 of them aren't shown in the list now. They're deleted permanently. This can't be undone."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrashTexts::deleteMessage(c.count, c.hiding).toStdString(), c.message);
+}
+
+// What a run says while it goes, by its kind, with its figures where it counts items.
+TEST(TrashTexts, ARunSaysWhatItDoes) {
+  using Run = TrashModel::Run;
+  const struct {
+    Run run;
+    int done, total;
+    std::size_t items;
+    const char* text;
+  } cases[] = {
+      {Run::deleting, 1'200, 5'000, 5'000, "Deleting… 1,200 of 5,000"},
+      {Run::puttingBack, 50, 120, 120, "Putting back… 50 of 120"},
+      {Run::deletingAsAdministrator, 0, 2, 2, "Deleting with administrator rights… 0 of 2"},
+      {Run::emptyingWholeTrash, 3, 3, 3, "Emptying the Trash… 3 of 3"},
+      {Run::deleting, 150, 40, 1, "Deleting…"},  // one item: its folder's parts, not items
+      {Run::puttingBack, 0, 0, 0, "Putting back…"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(TrashTexts::progressText(c.run, c.done, c.total, c.items).toStdString(), c.text);
+}
+
 TEST(TrashTexts, AConfirmationNamesWhatItDeletes) {
   const TrashItem note{.path = "/t/note.txt", .name = "note.txt", .size = 5'500'000, .freeable = 5'500'000};
   const TrashItem photos{.path = "/t/Photos", .name = "Photos", .isDir = true};
@@ -173,16 +213,16 @@ TEST(TrashTexts, AConfirmationNamesWhatItDeletes) {
     std::string title;
   };
   const Case cases[] = {
-      {{note}, "Delete “note.txt” (5.5 MB) immediately?"},
-      {{photos}, "Delete “Photos” immediately?"},
-      {{note, photos}, "Delete 2 items (at least 5.5 MB) immediately?"},
-      {{note, odd}, "Delete 2 items (5.5 MB) immediately?"},
-      {{odd}, "Delete “<b>x</b>” (1 KB) immediately?"},
+      {{note}, "Delete Immediately: note.txt (5.5 MB)?"},
+      {{photos}, "Delete Immediately: Photos?"},
+      {{note, photos}, "Delete Immediately: 2 items (at least 5.5 MB)?"},
+      {{note, odd}, "Delete Immediately: 2 items (5.5 MB)?"},
+      {{odd}, "Delete Immediately: <b>x</b> (1 KB)?"},
   };
   for (const Case& c : cases) EXPECT_EQ(TrashTexts::deleteTitle(TrashTexts::chosenOf(c.items)).toStdString(), c.title);
   EXPECT_EQ(TrashTexts::emptyTitle(TrashTexts::chosenOf({note, photos})).toStdString(),
-            "Empty the Trash (2 items, at least 5.5 MB)?");
-  EXPECT_EQ(TrashTexts::wholeTitle(TrashTexts::chosenOf({note})).toStdString(), "Empty the whole Trash (1 item, 5.5 MB)?");
+            "Empty Trash: 2 items (at least 5.5 MB)?");
+  EXPECT_EQ(TrashTexts::wholeTitle(TrashTexts::chosenOf({note})).toStdString(), "Empty Whole Trash: 1 item (5.5 MB)?");
   for (std::size_t count : {1u, 3u})
     for (const QString& message : {TrashTexts::emptyMessage(count), TrashTexts::wholeMessage(count)}) {
       EXPECT_FALSE(message.contains("Everything")) << message.toStdString();
@@ -382,6 +422,28 @@ TEST(TrashScreenTest, EmptyingDeletesHiddenItemsToo) {
   EXPECT_FALSE(s.view->footer()->emptyButton()->isEnabled());
 }
 
+// The footer's Delete asks about the whole selection, those the search hides too, and the
+// question says how many of them the list doesn't show; a row's own item, unticked, is in view.
+TEST(TrashScreenTest, ADeleteOfHiddenItemsSaysSo) {
+  TrashHome t;
+  sixItems(t);
+  TrashScreen s;
+  s.select({t.files() + "/r1", t.files() + "/r2"});
+  s.search("r2");
+  ASSERT_EQ(s.rows().size(), 1u);
+  s.view->footer()->deleteButton()->click();
+  QMessageBox* box = s.view->confirmation();
+  ASSERT_TRUE(box);
+  EXPECT_TRUE(box->text().startsWith("Delete Immediately: 2 items")) << box->text().toStdString();
+  EXPECT_EQ(box->informativeText(), "1 of them is hidden by the search. They're deleted permanently. This can't be undone.");
+  box->reject();
+  ASSERT_TRUE(processEventsUntil([&] { return !s.view->confirmation(); }));
+  s.model.setSelection({});
+  s.view->deleteRow(s.row("r2"));
+  ASSERT_TRUE(s.view->confirmation());
+  EXPECT_EQ(s.view->confirmation()->informativeText(), "It's deleted permanently. This can't be undone.");
+}
+
 // Empty Trash and Empty Whole Trash delete what their question named: an item another program
 // moved to the Trash while the question was open, which the list then showed, stays.
 TEST(TrashScreenTest, EmptyingDeletesWhatItsQuestionNamed) {
@@ -393,7 +455,7 @@ TEST(TrashScreenTest, EmptyingDeletesWhatItsQuestionNamed) {
     s.view->ask({.kind = kind});
     QMessageBox* box = s.view->confirmation();
     ASSERT_TRUE(box);
-    EXPECT_TRUE(box->text().contains("(2 items, ")) << box->text().toStdString();
+    EXPECT_TRUE(box->text().contains(": 2 items (")) << box->text().toStdString();
     const std::string late = t.trash("late", "/x/Desktop/late");
     s.model.load();
     s.settle();
@@ -487,7 +549,7 @@ TEST(TrashRows, AReloadFromElsewhereMovesNoRowInView) {
     s.view->footer()->deleteButton()->click();
     QMessageBox* box = s.view->confirmation();
     ASSERT_TRUE(box);
-    EXPECT_TRUE(box->text().startsWith("Delete “f12”")) << box->text().toStdString();
+    EXPECT_TRUE(box->text().startsWith("Delete Immediately: f12 (")) << box->text().toStdString();
     box->findChild<QPushButton*>("destructive")->click();
     ASSERT_TRUE(processEventsUntil([&] { return s.changes == 1; }));
     s.settle();

@@ -49,8 +49,12 @@ std::vector<Triple> flatten(const std::vector<Found>& found) {
   return triples;
 }
 
+// Named with its project, on every face and in every sentence of its removal ("api/node_modules"):
+// most projects hold a node_modules or a build of their own.
 OrvItem makeItem(const Triple& triple, const Measuring& found) {
-  OrvItem item = OrvItem::measured(triple.path, triple.path.substr(triple.root.size() + 1), found);
+  const std::string name = platform::lastComponent(triple.root) + "/" + triple.path.substr(triple.root.size() + 1);
+  OrvItem item = OrvItem::measured(triple.path, name, found);
+  item.action.called = name;
   item.detail = triple.hint;
   if (found.usage->freeable < found.usage->size / 2) item.badges.push_back({"mostly shared", Badge::Tone::info});
   return item;

@@ -11,6 +11,7 @@
 #include "core/Parallel.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
+#include "core/Wording.h"
 #include "platform/Installed.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
@@ -89,12 +90,13 @@ OrvAction removal(const std::vector<std::string>& remove, const std::string& pat
       return ran.state == State::left ? Road::Outcome::leftBehind(ran.why, ran.failure, true, before)
                                       : Road::Outcome::finished(before);
     if (ran.state != State::left)
-      return Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, "git worktree remove left " + path);
+      return Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed, "git worktree remove left " + homeForm(path));
     if (!record || platform::lexists(*record)) return ran;
     const ByteCount freed = std::max<ByteCount>(0, before - DiskScanner::usage(path).freeable);
     return Road::Outcome::leftBehind(Road::Outcome::Why::toolFailed,
-                                     "git removed its record of the worktree but couldn't delete all of it: what is left is "
-                                     "still in " + path + ", which git no longer lists as a worktree\n" + ran.failure,
+                                     "git removed its record of the worktree but couldn't delete all of it: what is "
+                                     "left is still in " + homeForm(path) + ", which git no longer lists as a "
+                                     "worktree\n" + ran.failure,
                                      true, freed);
   });
   action.commands = {remove};  // what the closure runs, for plans to show

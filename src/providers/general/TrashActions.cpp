@@ -17,6 +17,7 @@
 #include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Held.h"
+#include "platform/Memory.h"
 #include "platform/Rename.h"
 #include "platform/Trash.h"
 #include "platform/Text.h"
@@ -46,18 +47,8 @@ Road::Outcome goneIfVanished(Road::Outcome outcome, const TrashItem& item) {
   return now.held() && !now.now ? Road::Outcome::alreadyGone() : outcome;
 }
 
-// Why an item couldn't go back; each reason closes its own sentence of the message.
+// Why an item couldn't go back; the screen words each (TrashTexts), by its Why.
 enum class Unrestored { noOrigin, folderFailed, otherVolume, moveFailed };
-
-std::string reasonText(Unrestored reason) {
-  switch (reason) {
-    case Unrestored::noOrigin: return "no original location recorded";
-    case Unrestored::folderFailed: return "its original folder couldn't be created";
-    case Unrestored::otherVolume: return "its original folder is on another volume; move it by hand";
-    case Unrestored::moveFailed: return "it couldn't be moved";
-  }
-  return "";
-}
 
 Why whyOf(Unrestored reason) {
   switch (reason) {
@@ -69,7 +60,8 @@ Why whyOf(Unrestored reason) {
   return Why::notMoved;
 }
 
-Road::Outcome unrestored(Unrestored reason) { return Road::Outcome::leftBehind(whyOf(reason), reasonText(reason)); }
+// No words of its own: the report hands the reason back by its Why, and the screen words it.
+Road::Outcome unrestored(Unrestored reason) { return Road::Outcome::leftBehind(whyOf(reason), ""); }
 
 // "report.pdf" → ("report", ".pdf"); a leading dot alone is part of the name, not an extension.
 std::pair<std::string, std::string> stemAndExtension(const std::string& name) {
@@ -138,34 +130,71 @@ Road::Item roadItem(const TrashItem& item, std::function<Road::Outcome()> work) 
 using Trashes = std::shared_ptr<const std::vector<TrashDir>>;
 Trashes currentTrashes() { return std::make_shared<const std::vector<TrashDir>>(TrashFolders::dirs()); }
 
+using Items = std::shared_ptr<const std::vector<TrashItem>>;
+
+// The outcomes of a run's items that its report tells of, kept as each item ends on the road's
+// workers, with the item's place in the run: the road keeps none of them (Plan::keepsOutcomes),
+// so a run of half a million items that all went holds nothing of them but their count.
+class Told {
+ public:
+  using Tells = std::function<bool(std::size_t index, const Road::Outcome& outcome)>;
+  explicit Told(Tells tells) : tells_(std::move(tells)) {}
+
+  // The plan's `finished`, which keeps what tells_ lets through.
+  static std::function<void(std::size_t, const Road::Outcome&)> keeping(const std::shared_ptr<Told>& told) {
+    return [told](std::size_t index, const Road::Outcome& outcome) {
+      if (!told->tells_(index, outcome)) return;
+      std::lock_guard guard(told->lock_);
+      told->kept_.emplace_back(index, outcome);
+    };
+  }
+  // What was kept, in the order of the items; called once the run is over.
+  std::vector<std::pair<std::size_t, Road::Outcome>> inOrder() {
+    std::lock_guard guard(lock_);
+    std::sort(kept_.begin(), kept_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return std::move(kept_);
+  }
+
+ private:
+  Tells tells_;
+  std::mutex lock_;
+  std::vector<std::pair<std::size_t, Road::Outcome>> kept_;
+};
+
+bool stayed(std::size_t, const Road::Outcome& outcome) { return outcome.state == Road::Outcome::State::left; }
+
+// A plan of `count` items, each made as its turn comes (Plan::make) and let go of once done; what
+// the report tells of them is kept by `told`.
+Road::Plan toldPlan(std::size_t count, std::function<Road::Item(std::size_t)> make, const std::shared_ptr<Told>& told) {
+  return {.count = count, .make = std::move(make), .finished = Told::keeping(told), .keepsOutcomes = false};
+}
+
 // Deleting for good is recorded under "Trash" by where the item came from. Each item is deleted
 // only while its Trash name still holds what the list showed. The items go one at a time, each
 // recorded before the next starts, so a run killed half-way has a record of everything it
 // finished; a folder is split among the workers, and `onUnit` runs after each of its units.
-using Items = std::shared_ptr<const std::vector<TrashItem>>;
-
-Road::Plan deletePlan(const Items& items, const Trashes& trashes, std::function<void()> onUnit = nullptr) {
-  Road::Plan plan;
-  plan.items.reserve(items->size());
-  for (const auto& item : *items) {
-    Road::Item road = roadItem(item, [&item, items, trashes, onUnit]() -> Road::Outcome {
-      return goneIfVanished(TrashRemoval::removeListed(item, *trashes, item.isDir, onUnit), item);
-    });
-    road.record = TrashHistory::deletedRecord(item.path, item.origin);
-    plan.items.push_back(std::move(road));
-  }
-  return plan;
+Road::Plan deletePlan(const Items& items, const Trashes& trashes, const std::shared_ptr<Told>& told,
+                      std::function<void()> onUnit = nullptr) {
+  return toldPlan(
+      items->size(),
+      [items, trashes, onUnit](std::size_t index) {
+        const TrashItem& item = (*items)[index];
+        Road::Item road = roadItem(item, [&item, trashes, onUnit]() -> Road::Outcome {
+          return goneIfVanished(TrashRemoval::removeListed(item, *trashes, item.isDir, onUnit), item);
+        });
+        road.record = TrashHistory::deletedRecord(item.path, item.origin);
+        return road;
+      },
+      told);
 }
 
 // What a delete left, sorted by why (see TrashActions::Deleted).
-TrashActions::Deleted deleted(const std::vector<TrashItem>& items, Road::Result result) {
+TrashActions::Deleted deleted(const std::vector<TrashItem>& items, Road::Result result, Told& told) {
   TrashActions::Deleted read;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const Road::Outcome& outcome = result.items[i];
-    if (outcome.state != Road::Outcome::State::left) continue;
+  for (const auto& [i, outcome] : told.inOrder()) {
     if (leftForChange(outcome)) read.changed.push_back(items[i].name);
     else if (outcome.needsAdministrator()) read.admin.push_back(items[i]);
-    else read.others.push_back(outcome.failure);
+    else read.others.push_back({outcome.why, outcome.failure});
   }
   read.result = std::move(result);
   return read;
@@ -240,31 +269,30 @@ Road::Outcome adminItemOutcome(const TrashItem& item, std::optional<ByteCount> f
 // The administrator's delete of the items as one rm; `unasked` learns why no password can be
 // asked for, when none can: then nothing runs.
 Road::Plan adminPlan(const Items& items, const Trashes& trashes, const TrashActions::Administrator& administrator,
-                     std::optional<Failure>& unasked) {
+                     std::optional<Failure>& unasked, const std::shared_ptr<Told>& told) {
   const std::optional<Failure> unavailable =
       administrator.unavailable ? administrator.unavailable() : OrvAction::administratorUnavailable();
   auto run = std::make_shared<AdminRun>(administrator);
-  const std::vector<std::optional<ByteCount>> freed = chooseForAdmin(*items, *trashes, *run);
+  auto freed = std::make_shared<const std::vector<std::optional<ByteCount>>>(chooseForAdmin(*items, *trashes, *run));
   unasked = unavailable;
-  Road::Plan made;
-  for (std::size_t i = 0; i < items->size(); ++i) {
-    const TrashItem& item = (*items)[i];
-    made.items.push_back({.name = item.name,
-                          .work = [&item, items, freed = freed[i], run, unavailable, trashes] {
-                            return adminItemOutcome(item, freed, *run, unavailable, *trashes);
-                          },
-                          .record = TrashHistory::deletedRecord(item.path, item.origin)});
-  }
-  return made;
+  return toldPlan(
+      items->size(),
+      [items, freed, run, unavailable, trashes](std::size_t index) -> Road::Item {
+        const TrashItem& item = (*items)[index];
+        return {.name = item.name,
+                .work = [&item, freed = (*freed)[index], run, unavailable, trashes] {
+                  return adminItemOutcome(item, freed, *run, unavailable, *trashes);
+                },
+                .record = TrashHistory::deletedRecord(item.path, item.origin)};
+      },
+      told);
 }
 
 // What the administrator's delete did (see TrashActions::AdminDeleted).
 TrashActions::AdminDeleted adminDeleted(const std::vector<TrashItem>& items, Road::Result result,
-                                        std::optional<Failure> unasked) {
+                                        std::optional<Failure> unasked, Told& told) {
   TrashActions::AdminDeleted read;
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    const auto& outcome = result.items[i];
-    if (outcome.state != Road::Outcome::State::left) continue;
+  for (const auto& [i, outcome] : told.inOrder()) {
     if (leftForChange(outcome)) {
       read.changed.push_back(items[i].name);
       continue;
@@ -286,25 +314,24 @@ constexpr Unrestored allUnrestored[] = {Unrestored::noOrigin, Unrestored::folder
                                         Unrestored::moveFailed};
 
 // What a Put Back did (see TrashActions::PutBack).
-TrashActions::PutBack putBackRead(const std::vector<TrashItem>& given, Road::Result result) {
+TrashActions::PutBack putBackRead(const std::vector<TrashItem>& given, Road::Result result, Told& told) {
   TrashActions::PutBack read;
-  for (std::size_t i = 0; i < result.items.size(); ++i)
-    if (auto name = renamedTo(given[i], result.items[i])) read.renamed.emplace_back(given[i].name, *name);
+  const auto kept = told.inOrder();
+  for (const auto& [i, outcome] : kept)
+    if (auto name = renamedTo(given[i], outcome)) read.renamed.emplace_back(given[i].name, *name);
   for (Unrestored reason : allUnrestored) {
     std::vector<std::string> names;
-    for (std::size_t i = 0; i < result.items.size(); ++i)
-      if (result.items[i].state == Road::Outcome::State::left && result.items[i].why == whyOf(reason))
-        names.push_back(given[i].name);
-    if (!names.empty()) read.unrestored.push_back({whyOf(reason), reasonText(reason), std::move(names)});
+    for (const auto& [i, outcome] : kept)
+      if (outcome.state == Road::Outcome::State::left && outcome.why == whyOf(reason)) names.push_back(given[i].name);
+    if (!names.empty()) read.unrestored.push_back({whyOf(reason), std::move(names)});
   }
-  for (std::size_t i = 0; i < result.items.size(); ++i) {
-    const Road::Outcome& outcome = result.items[i];
+  for (const auto& [i, outcome] : kept) {
     if (outcome.state != Road::Outcome::State::left) continue;
-    bool told = false;
-    for (Unrestored reason : allUnrestored) told = told || outcome.why == whyOf(reason);
-    if (told) continue;
+    bool unrestored = false;
+    for (Unrestored reason : allUnrestored) unrestored = unrestored || outcome.why == whyOf(reason);
+    if (unrestored) continue;
     if (leftForChange(outcome)) read.changed.push_back(given[i].name);
-    else read.refused.push_back(outcome.failure);
+    else read.refused.push_back({outcome.why, outcome.failure});
   }
   read.result = std::move(result);
   return read;
@@ -361,13 +388,18 @@ void TrashActions::travel(std::function<Road::Plan(const LifeToken::Handle&)> pl
       if (total > 1 && (finished % progressStep == 0 || finished == total))
         life.post([finishedNow = progress.finished, finished] { finishedNow(static_cast<int>(finished)); });
     });
+    plan = nullptr;
     if (afterwards) afterwards();
-    // Moved, not copied: the report holds an entry and the paths of every item of the run. It is
-    // freed off the main thread once read, as are the items `done` holds.
+    // Moved, not copied: the report holds the paths of every item of the run that went. It is
+    // freed off the main thread once read, as are the items `done` holds; what the run itself held
+    // goes back to the system now (the plan and the reading let go of the items listed here, which
+    // go back to it where their last holder frees them: discard), and what they hold once freed.
+    const std::size_t count = static_cast<std::size_t>(result.whole + result.gone + result.left);
     auto report = std::make_shared<Report>(read(std::move(result)));
-    life.post([report = std::move(report), done = std::move(done)]() mutable {
+    read = nullptr;
+    platform::giveBackFreed();
+    life.post([report = std::move(report), done = std::move(done), count]() mutable {
       done(*report);
-      const std::size_t count = report->result.items.size();
       discard(std::make_shared<std::function<void(const Report&)>>(std::move(done)), count);
       discard(std::move(report), count);
     });
@@ -377,72 +409,78 @@ void TrashActions::travel(std::function<Road::Plan(const LifeToken::Handle&)> pl
 // The items go to the road as the list showed them: whether each is still in a Trash folder, and
 // still the item listed, is decided off the main thread, with the Trash folders read once.
 void TrashActions::deleteItems(Items taken, Progress progress, std::function<void(const Deleted&)> done) {
-  auto plan = [taken, progress](const LifeToken::Handle& life) {
+  auto told = std::make_shared<Told>(stayed);
+  auto plan = [taken, progress, told](const LifeToken::Handle& life) {
     const Trashes trashes = currentTrashes();
     const TrashItem& first = taken->front();
     if (taken->size() > 1 || first.sample || !TrashFolders::isInTrash(first.path, *trashes))
-      return deletePlan(taken, trashes);
+      return deletePlan(taken, trashes, told);
     // A run of one item tells its progress itself, by the units of its folder.
     const int units = static_cast<int>(TrashRemoval::units({first.path}).size()) + 1;
     life.post([total = progress.total, units] { total(units); });
     auto finished = std::make_shared<std::atomic<int>>(0);
-    Items alone = std::make_shared<const std::vector<TrashItem>>(std::vector<TrashItem>{first});
-    return deletePlan(alone, trashes, [life, finished, step = progress.finished] {
+    return deletePlan(taken, trashes, told, [life, finished, step = progress.finished] {
       const int count = ++*finished;
       if (count % static_cast<int>(progressStep) == 0) life.post([step, count] { step(count); });
     });
   };
-  travel<Deleted>(plan, nullptr, std::move(progress),
-                  [taken](Road::Result result) { return deleted(*taken, std::move(result)); }, std::move(done));
+  travel<Deleted>(
+      plan, nullptr, std::move(progress),
+      [taken, told](Road::Result result) { return deleted(*taken, std::move(result), *told); }, std::move(done));
 }
 
 void TrashActions::deleteAsAdministrator(Items items, Progress progress,
                                          std::function<void(const AdminDeleted&)> done) {
   // Why no password could be asked for, when none could: the plan finds it, the report tells it.
   auto unasked = std::make_shared<std::optional<Failure>>();
-  auto plan = [items, unasked, administrator = administrator_](const LifeToken::Handle&) {
-    return adminPlan(items, currentTrashes(), administrator, *unasked);
+  auto told = std::make_shared<Told>(stayed);
+  auto plan = [items, unasked, told, administrator = administrator_](const LifeToken::Handle&) {
+    return adminPlan(items, currentTrashes(), administrator, *unasked, told);
   };
   travel<AdminDeleted>(
       plan, nullptr, std::move(progress),
-      [items, unasked](Road::Result result) { return adminDeleted(*items, std::move(result), *unasked); },
+      [items, unasked, told](Road::Result result) { return adminDeleted(*items, std::move(result), *unasked, *told); },
       std::move(done));
 }
 
 void TrashActions::emptyTrash(Items listed, Progress progress, std::function<void(const Deleted&)> done) {
+  auto told = std::make_shared<Told>(stayed);
   // After the records of the deleted items went: what is left without its item is an orphan.
-  travel<Deleted>([listed](const LifeToken::Handle&) { return deletePlan(listed, currentTrashes()); },
+  travel<Deleted>([listed, told](const LifeToken::Handle&) { return deletePlan(listed, currentTrashes(), told); },
                   [] { TrashRemoval::removeOrphanRecords(); }, std::move(progress),
-                  [listed](Road::Result result) { return deleted(*listed, std::move(result)); }, std::move(done));
+                  [listed, told](Road::Result result) { return deleted(*listed, std::move(result), *told); },
+                  std::move(done));
 }
 
 // Shared rather than copied into each step: a Put Back of a hundred thousand items copies none.
 void TrashActions::putBack(Items given, Items listed, Progress progress, std::function<void(const PutBack&)> done) {
-  auto plan = [given, listed](const LifeToken::Handle&) {
+  // What the report tells: what stayed, and what went back under another name.
+  auto told = std::make_shared<Told>([given](std::size_t index, const Road::Outcome& outcome) {
+    return outcome.state == Road::Outcome::State::left || renamedTo((*given)[index], outcome).has_value();
+  });
+  auto plan = [given, listed, told](const LifeToken::Handle&) {
     // Each item's record is read before the move drops it, and the history entries the moves undo
     // are found for all at once: each is marked as its item goes back.
     const Trashes trashes = currentTrashes();
-    std::vector<TrashHistory::Restored> dated;
-    std::vector<std::size_t> datedIndex;
-    for (std::size_t i = 0; i < given->size(); ++i) {
-      const TrashItem& item = (*given)[i];
-      if (item.sample || !item.origin) continue;
-      if (auto deleted = TrashHistory::recordedDeletion(item.path, *trashes)) {
-        dated.push_back({item, *deleted});
-        datedIndex.push_back(i);
-      }
-    }
-    const auto ids = TrashHistory::entriesPutBack(dated, *listed);
-    Road::Plan made;
-    made.items.reserve(given->size());
-    for (const auto& item : *given)
-      made.items.push_back(
-          roadItem(item, [&item, given, trashes] { return goneIfVanished(putBackItem(item, *trashes), item); }));
-    for (std::size_t k = 0; k < ids.size(); ++k) made.items[datedIndex[k]].putBackOf = ids[k];
-    return made;
+    auto undoes = std::make_shared<const std::map<std::size_t, std::string>>(TrashHistory::entriesPutBack(
+        *given, *listed, [&trashes](const TrashItem& item) -> std::optional<TimePoint> {
+          if (item.sample) return std::nullopt;
+          return TrashHistory::recordedDeletion(item.path, *trashes);
+        }));
+    return toldPlan(
+        given->size(),
+        [given, trashes, undoes](std::size_t index) {
+          const TrashItem& item = (*given)[index];
+          Road::Item road =
+              roadItem(item, [&item, trashes] { return goneIfVanished(putBackItem(item, *trashes), item); });
+          if (const auto undone = undoes->find(index); undone != undoes->end()) road.putBackOf = undone->second;
+          return road;
+        },
+        told);
   };
   travel<PutBack>(std::move(plan), nullptr, std::move(progress),
-                  [given](Road::Result result) { return putBackRead(*given, std::move(result)); }, std::move(done));
+                  [given, told](Road::Result result) { return putBackRead(*given, std::move(result), *told); },
+                  std::move(done));
 }
 
 }  // namespace orvane

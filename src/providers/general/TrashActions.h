@@ -22,6 +22,9 @@ namespace orvane {
 // delete, emptying the Trash, a Put Back) on the removal road off the main thread, and hands back
 // what each did as data. The window's model (ui/TrashModel) keeps the screen's state and words
 // every result. Each answer comes back on the main thread (MainQueue) only while this lives.
+// A run holds per item no more than its report tells: its road items are made one at a time, and
+// of their outcomes it keeps those of what didn't go as asked (the report's `result` counts and
+// names the rest, with no outcome of each item); what it held goes back to the system as it ends.
 class TrashActions {
  public:
   using Items = std::shared_ptr<const std::vector<TrashItem>>;
@@ -42,15 +45,21 @@ class TrashActions {
     std::function<void(int finished)> finished;
   };
 
+  // Why an item stayed for a reason of its own, as a value and in the road's words.
+  struct Stayed {
+    Why why = Why::none;
+    std::string words;
+  };
+
   // What a delete or an emptying of the Trash left, sorted by why: what the administrator may
   // delete still (its permissions stopped it), as listed; the names of what changed since it was
-  // listed; and the road's words for what stayed for a reason of its own (a file system mounted
-  // inside, the guard, demonstration mode).
+  // listed; and what stayed for a reason of its own (a file system mounted inside, the guard,
+  // demonstration mode).
   struct Deleted {
     Road::Result result;
     std::vector<TrashItem> admin;
     std::vector<std::string> changed;
-    std::vector<std::string> others;
+    std::vector<Stayed> others;
     bool allWent() const { return admin.empty() && changed.empty() && others.empty(); }
   };
 
@@ -70,20 +79,19 @@ class TrashActions {
   };
 
   // What a Put Back did: each item that went back under another name (the name it had, the one
-  // it has now); the names of what couldn't go back, by why, in the order of `unrestoredWhys`,
-  // with the outcome's words; the names of what changed since it was listed; and the road's words
-  // for what stayed otherwise.
+  // it has now); the names of what couldn't go back, by why (no origin recorded, no folder, another
+  // volume, not moved: the screen words each); the names of what changed since it was listed; and
+  // what stayed otherwise.
   struct PutBack {
     struct Unrestored {
       Why why;
-      std::string words;
       std::vector<std::string> names;
     };
     Road::Result result;
     std::vector<std::pair<std::string, std::string>> renamed;
     std::vector<Unrestored> unrestored;
     std::vector<std::string> changed;
-    std::vector<std::string> refused;
+    std::vector<Stayed> refused;
   };
 
   // `startWork` runs the background work (a thread of its own when empty); tests hold it back.

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <set>
+#include <string_view>
 
 #include "platform/Paths.h"
 #include "providers/general/TrashFolders.h"
@@ -63,27 +65,38 @@ std::optional<TimePoint> recordedDeletion(const std::string& path, const std::ve
 
 // Indexed by origin and by name, so a Put Back of a hundred thousand items doesn't compare each
 // with every other.
-std::vector<std::optional<std::string>> entriesPutBack(const std::vector<Restored>& restored,
-                                                       const std::vector<TrashItem>& listed) {
-  std::vector<std::optional<std::string>> ids(restored.size());
-  if (restored.empty()) return ids;
+std::map<std::size_t, std::string> entriesPutBack(
+    const std::vector<TrashItem>& given, const std::vector<TrashItem>& listed,
+    const std::function<std::optional<TimePoint>(const TrashItem&)>& deleted) {
+  std::map<std::size_t, std::string> ids;
   std::map<std::string, std::vector<HistoryEntry>> byName;
   for (auto& entry : History::all()) byName[entry.name].push_back(std::move(entry));
-  std::map<std::string, std::vector<const TrashItem*>> byOrigin;
+  // The items some entry names, with their records' dates; only their origins are looked for
+  // among the items listed.
+  std::vector<std::pair<std::size_t, TimePoint>> named;
+  std::set<std::string_view> origins;
+  for (std::size_t i = 0; i < given.size(); ++i) {
+    const TrashItem& item = given[i];
+    if (!item.origin || !byName.count(*item.origin)) continue;
+    if (auto date = deleted(item)) {
+      named.emplace_back(i, *date);
+      origins.insert(*item.origin);
+    }
+  }
+  if (named.empty()) return ids;
+  std::map<std::string_view, std::vector<const TrashItem*>> sameOrigin;
   for (const auto& other : listed)
-    if (other.origin && other.trashed) byOrigin[*other.origin].push_back(&other);
-  for (std::size_t i = 0; i < restored.size(); ++i) {
-    const auto& [item, deleted] = restored[i];
-    if (!item.origin) continue;
-    auto named = byName.find(*item.origin);
-    if (named == byName.end()) continue;
+    if (other.origin && other.trashed && origins.count(*other.origin)) sameOrigin[*other.origin].push_back(&other);
+  for (const auto& [i, date] : named) {
+    const TrashItem& item = given[i];
+    auto& entries = byName.find(*item.origin)->second;
     std::vector<TimePoint> others;
-    for (const TrashItem* other : byOrigin[*item.origin])
+    for (const TrashItem* other : sameOrigin[*item.origin])
       if (other->path != item.path) others.push_back(*other->trashed);
-    auto id = entryFor(named->second, {*item.origin, deleted}, others);
+    auto id = entryFor(entries, {*item.origin, date}, others);
     if (!id) continue;
     ids[i] = *id;
-    for (auto& entry : named->second)
+    for (auto& entry : entries)
       if (entry.id == *id) entry.putBack = true;  // one entry answers for one move only
   }
   return ids;

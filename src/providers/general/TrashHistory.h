@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,16 +40,14 @@ std::optional<std::string> originOf(const std::string& path, const std::vector<T
 // without such a record (an item's change time is no date to match a history entry by).
 std::optional<TimePoint> recordedDeletion(const std::string& path, const std::vector<TrashDir>& trashes);
 
-// An item that went back where it came from, with its record's deletion date.
-struct Restored {
-  TrashItem item;
-  TimePoint deleted;
-};
-
-// The id of the history entry of each restored item, in order (absent where none surely recorded
-// it), each entry at most once; `listed` is the Trash as it was listed before the Put Back, which
-// tells which items came from the same origin.
-std::vector<std::optional<std::string>> entriesPutBack(const std::vector<Restored>& restored,
-                                                       const std::vector<TrashItem>& listed);
+// The id of the history entry each item put back undoes, by the item's place among `given`, where
+// one surely recorded it, each entry at most once. `deleted` tells an item's record's deletion date
+// (absent without one), and is asked only of an item that an entry of the history names; `listed`
+// is the Trash as it was listed before the Put Back, which tells which items came from the same
+// origin. What it holds is of those items alone: a Put Back of half a million items that no entry
+// names holds nothing per item.
+std::map<std::size_t, std::string> entriesPutBack(
+    const std::vector<TrashItem>& given, const std::vector<TrashItem>& listed,
+    const std::function<std::optional<TimePoint>(const TrashItem&)>& deleted);
 
 }  // namespace orvane::TrashHistory

@@ -11,6 +11,7 @@
 #include "platform/Text.h"
 #include "screens/lens/LensRules.h"
 #include "ui/Counted.h"
+#include "ui/design/Confirm.h"
 #include "ui/design/PlainText.h"
 
 namespace orvane::screens::LensTexts {
@@ -49,8 +50,9 @@ QString selectionLine(std::size_t count, ByteCount size) {
 }
 
 QString confirmTitle(std::size_t count, ByteCount size) {
-  return QString::fromStdString("Move " + counted(static_cast<long long>(count), "item", "items") + " (") + bytes(size) +
-         ") to Trash?";
+  return orvane::confirmTitle(moveToTrash().toStdString(),
+                              QString::fromStdString(counted(static_cast<long long>(count), "item", "items")),
+                              bytes(size));
 }
 
 QString sizeHelp(ByteCount size, ByteCount freeable) {

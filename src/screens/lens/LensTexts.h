@@ -25,7 +25,7 @@ QString summary(ByteCount measure, long itemCount, double elapsed);
 QString banner(TimePoint since, std::optional<ByteCount> rootDelta);
 // "3 selected · 1.2 GB" in the footer.
 QString selectionLine(std::size_t count, ByteCount bytes);
-// "Move 1 item (1.2 GB) to Trash?", "Move 3 items (…) to Trash?"
+// "Move to Trash: 1 item (1.2 GB)?", "Move to Trash: 3 items (…)?", as every screen's question reads.
 QString confirmTitle(std::size_t count, ByteCount bytes);
 // "Size 1 GB · frees 1 GB when deleted": both figures whatever the mode, and what of it is
 // shared where deleting it frees less ("Size 5 MB · shared with a hard link or clone elsewhere ·

@@ -140,7 +140,8 @@ QWidget* ListScreen::footerLeadingWidget(bool allSelected) {
     const std::string symbol = ListTexts::resultSymbol(*pane.message());
     auto* icon = symbolLabel(symbol, Metrics::symbolInline, Colors::secondary, box);
     row->addWidget(icon, 0, Qt::AlignTop);
-    // It names what stayed, as the rows do, and what a tool said, in the tool's lines.
+    // The model words it as it shows (CleanupList::message): a name's line break written out, a
+    // tool's lines as lines.
     auto* text = textLabel(shownLines(*pane.message()),
                            {.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2}, box);
     text->setObjectName("message");

@@ -7,6 +7,7 @@
 #include "platform/Format.h"
 #include "platform/Text.h"
 #include "ui/Counted.h"
+#include "ui/design/Confirm.h"
 #include "ui/design/PlainText.h"
 
 namespace orvane::screens::ListTexts {
@@ -36,11 +37,11 @@ QString caption(const CaptionInput& input) {
 QString headerValue(bool loaded, ByteCount total) { return loaded ? sized(total) : QString("Scanning…"); }
 
 QString singleTitle(const std::string& label, const std::string& itemName) {
-  return QString::fromStdString(label + ": ") + shownName(itemName) + "?";
+  return confirmTitle(label, shownName(itemName));
 }
 
 QString selectionTitle(const std::string& actionLabel, int count, ByteCount bytes) {
-  return QString::fromStdString(actionLabel + " " + counted(count, "item", "items") + " (") + sized(bytes) + ")?";
+  return confirmTitle(actionLabel, QString::fromStdString(counted(count, "item", "items")), sized(bytes));
 }
 
 namespace {
@@ -112,7 +113,9 @@ QString allClearMessage(const std::optional<std::string>& note, const std::strin
 }
 
 std::string resultSymbol(const std::string& message) {
-  return message.find("failed") != std::string::npos ? "exclamationmark.triangle" : "checkmark.circle";
+  // What was left alone didn't fail, but it didn't go either: it is looked at as what failed is.
+  const bool stayed = message.find("failed") != std::string::npos || message.find("left alone") != std::string::npos;
+  return stayed ? "exclamationmark.triangle" : "checkmark.circle";
 }
 
 QString selectAllTitle(bool allSelected) { return allSelected ? "Deselect All" : "Select All"; }

@@ -19,7 +19,7 @@ namespace {
 
 using TrashTexts::Status;
 
-constexpr int progressWidth = 140;  // the bar beside "Deleting…"
+constexpr int progressWidth = 140;  // the bar beside what the run does
 
 constexpr TextOptions oneLine{.style = TextStyle::callout, .tone = Colors::Tone::secondary};
 constexpr TextOptions twoLines{.style = TextStyle::callout, .tone = Colors::Tone::secondary, .wrap = true, .maxLines = 2};
@@ -31,8 +31,8 @@ QHBoxLayout* flatRow(QWidget* page) {
   return row;
 }
 
-// A message names items as found on disk: it shows them as the list does.
-// What rm said, when even the administrator's delete stopped, reads in its own lines.
+// A message as TrashTexts::message words it: each name written out, what rm said, when even the
+// administrator's delete stopped, in its own lines.
 QString text(const std::optional<std::string>& message) { return message ? shownLines(*message) : QString(); }
 
 }  // namespace
@@ -82,7 +82,8 @@ QWidget* TrashFooter::page(Status status) {
       progress_->setFixedWidth(progressWidth);
       progress_->setTextVisible(false);
       row->addWidget(progress_);
-      row->addWidget(textLabel(TrashTexts::deleting(), oneLine, page));
+      progressText_ = textLabel(QString(), oneLine, page);
+      row->addWidget(progressText_, 1);
       break;
     }
     case Status::blocked: {
@@ -122,17 +123,20 @@ QWidget* TrashFooter::page(Status status) {
 }
 
 void TrashFooter::refresh() {
+  const std::optional<std::string> message = TrashTexts::message(trash_);
   status_ = TrashTexts::statusOf({.busy = trash_.busy(),
                                   .blocked = !trash_.blocked().empty(),
                                   .needsAdmin = !trash_.needsAdmin().empty(),
-                                  .message = trash_.message().has_value(),
+                                  .message = message.has_value(),
                                   .loaded = trash_.loaded()});
   pages_->setCurrentIndex(static_cast<int>(status_));
   progress_->setRange(0, std::max(trash_.progressTotal(), 1));
   progress_->setValue(std::min(trash_.progress(), std::max(trash_.progressTotal(), 1)));
-  blockedText_->setText(text(trash_.message()));
-  adminText_->setText(text(trash_.message()));
-  messageText_->setText(text(trash_.message()));
+  progressText_->setText(
+      TrashTexts::progressText(trash_.run(), trash_.progress(), trash_.progressTotal(), trash_.runItems()));
+  blockedText_->setText(text(message));
+  adminText_->setText(text(message));
+  messageText_->setText(text(message));
   totalsText_->setText(TrashTexts::totalsLine(trash_.items().size(), trash_.total(), trash_.sizing()));
 
   selectionArea_->setVisible(trash_.selectedCount() > 0);
@@ -146,7 +150,7 @@ void TrashFooter::refresh() {
 
 QString TrashFooter::statusText() const {
   switch (status_) {
-    case Status::progress: return TrashTexts::deleting();
+    case Status::progress: return progressText_->text();
     case Status::blocked: return blockedText_->text();
     case Status::needsAdmin: return adminText_->text();
     case Status::message: return messageText_->text();

@@ -49,6 +49,7 @@ class TrashFooter : public Band {
   TrashTexts::Status status_ = TrashTexts::Status::nothing;
   QStackedWidget* pages_;
   QProgressBar* progress_ = nullptr;
+  QLabel* progressText_ = nullptr;
   QLabel* blockedText_ = nullptr;
   QLabel* adminText_ = nullptr;
   QLabel* messageText_ = nullptr;

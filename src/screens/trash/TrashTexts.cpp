@@ -1,5 +1,7 @@
 #include "screens/trash/TrashTexts.h"
 
+#include "core/History.h"
+#include "core/Road.h"
 #include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Names.h"
@@ -9,6 +11,7 @@
 #include "ui/design/PlainText.h"
 #include "ui/AccessSettings.h"
 #include "ui/Counted.h"
+#include "ui/design/Confirm.h"
 
 namespace orvane::screens::TrashTexts {
 
@@ -39,22 +42,39 @@ QString sizeOf(const Chosen& chosen) {
 }
 }  // namespace
 
+namespace {
+QString countOf(const Chosen& chosen) { return items(chosen.count); }
+// The action of a question as its button or menu entry names it, without the ellipsis.
+std::string actionOf(const QString& label) {
+  return label.endsWith("…") ? label.chopped(1).toStdString() : label.toStdString();
+}
+}  // namespace
+
 QString deleteTitle(const Chosen& chosen) {
-  const QString what = chosen.count == 1 ? "“" + shownName(chosen.name) + "”"
-                                         : QString::fromStdString(counted(static_cast<long long>(chosen.count), "item", "items"));
-  const QString size = sizeOf(chosen);
-  return "Delete " + what + (size.isEmpty() ? QString() : " (" + size + ")") + " immediately?";
+  return confirmTitle(actionOf(deleteImmediately()), chosen.count == 1 ? shownName(chosen.name) : countOf(chosen),
+                      sizeOf(chosen));
 }
 
 QString emptyTitle(const Chosen& chosen) {
-  const QString size = sizeOf(chosen);
-  return "Empty the Trash (" + QString::fromStdString(counted(static_cast<long long>(chosen.count), "item", "items")) +
-         (size.isEmpty() ? QString() : ", " + size) + ")?";
+  return confirmTitle(actionOf(emptyButton()), countOf(chosen), sizeOf(chosen));
 }
 
-QString deleteMessage(std::size_t count) {
-  return QString::fromStdString(std::string(agreeing(static_cast<long long>(count), "It's", "They're")) +
-                                " deleted permanently. This can't be undone.");
+QString deleteMessage(std::size_t count, const Hiding& hiding) {
+  const auto many = static_cast<long long>(count);
+  std::string hidden;
+  if (hiding.hidden > 0) {
+    const std::string by = hiding.search && hiding.olderOnly ? "the search and the 30-day filter"
+                           : hiding.search                   ? "the search"
+                           : hiding.olderOnly                ? "the 30-day filter"
+                                                             : "";
+    const auto shut = static_cast<long long>(hiding.hidden);
+    const std::string who = count == 1 ? "It" : grouped(shut) + " of them";
+    const std::string are = count == 1 ? "'s" : std::string(" ") + std::string(agreeing(shut, "is", "are"));
+    const std::string isnt = count == 1 ? " isn't" : std::string(" ") + std::string(agreeing(shut, "isn't", "aren't"));
+    hidden = by.empty() ? who + isnt + " shown in the list now." : who + are + " hidden by " + by + ".";
+  }
+  return QString::fromStdString(joinedSentences(
+      {hidden, std::string(agreeing(many, "It's", "They're")) + " deleted permanently. This can't be undone."}));
 }
 namespace {
 // "The item listed is", "The 3 items listed are".
@@ -70,7 +90,9 @@ QString emptyMessage(std::size_t count) {
 QString deleteButton() { return "Delete"; }
 QString emptyButton() { return "Empty Trash"; }
 
-QString wholeTitle(const Chosen& chosen) { return emptyTitle(chosen).replace("Empty the Trash", "Empty the whole Trash"); }
+QString wholeTitle(const Chosen& chosen) {
+  return confirmTitle(actionOf(wholeButton()), countOf(chosen), sizeOf(chosen));
+}
 
 QString wholeMessage(std::size_t count) {
   return QString::fromStdString(listedAre(count) + " deleted permanently from every Trash folder Orvane can reach, "
@@ -112,7 +134,18 @@ QString deniedButton(const std::optional<AccessProblem>& problem, const std::str
 QString putBack() { return "Put Back"; }
 QString deleteImmediately() { return "Delete Immediately…"; }
 
-QString deleting() { return "Deleting…"; }
+QString progressText(TrashModel::Run run, int done, int total, std::size_t count) {
+  QString doing;
+  switch (run) {
+    case TrashModel::Run::none:
+    case TrashModel::Run::deleting: doing = "Deleting…"; break;
+    case TrashModel::Run::deletingAsAdministrator: doing = "Deleting with administrator rights…"; break;
+    case TrashModel::Run::emptyingWholeTrash: doing = "Emptying the Trash…"; break;
+    case TrashModel::Run::puttingBack: doing = "Putting back…"; break;
+  }
+  if (count < 2 || total < 1) return doing;
+  return doing + " " + groupedText(std::min(done, total)) + " of " + groupedText(total);
+}
 QString deleteWithPassword() { return "Delete with Password…"; }
 QString protectedHelp() { return "How to Fix…"; }
 QString protectedHelpTip() { return "What keeps these items from being deleted, and how to mend it"; }
@@ -157,6 +190,169 @@ ByteCount freeable(const std::vector<TrashItem>& items) {
   ByteCount sum = 0;
   for (const auto& item : items) sum += item.freeable.value_or(0);
   return sum;
+}
+
+// ---- What a run did -----------------------------------------------------------------------------
+
+namespace {
+
+using Why = Road::Outcome::Why;
+
+// Every name and failure in a message is written out as the footer shows it (escapeName,
+// Road::shownFailure), where it is worded: no line break in a name breaks the footer's line.
+std::string writtenOut(const std::string& name) { return escapeName(name); }
+
+std::vector<std::string> writtenOut(const std::vector<std::string>& names) {
+  std::vector<std::string> written;
+  written.reserve(names.size());
+  for (const auto& name : names) written.push_back(writtenOut(name));
+  return written;
+}
+
+std::vector<std::string> writtenOut(const std::vector<TrashActions::Stayed>& stayed) {
+  std::vector<std::string> written;
+  for (const auto& item : stayed) written.push_back(Road::shownFailure(item.words, item.why));
+  return written;
+}
+
+std::string itemsCount(long long count) { return counted(count, "item", "items"); }
+
+// "1 item needs administrator rights to delete.", "2 items need …".
+std::string needAdmin(long long count) {
+  return itemsCount(count) + " " + std::string(agreeing(count, "needs", "need")) + " administrator rights to delete.";
+}
+
+std::string namesList(const std::vector<std::string>& names) {
+  std::string text;
+  for (std::size_t i = 0; i < names.size() && i < 3; ++i) text += (i ? ", " : "") + writtenOut(names[i]);
+  return names.size() > 3 ? text + "…" : text;
+}
+
+// "note.txt went back as note 2.txt: its own name was taken there.", "3 items went back under
+// other names (a 2, b 2, c 2): theirs were taken there."; empty for none. Each pair is the name
+// the item had and the one it has now.
+std::string renamedSentence(const std::vector<std::pair<std::string, std::string>>& renamed) {
+  if (renamed.empty()) return "";
+  if (renamed.size() == 1)
+    return writtenOut(renamed.front().first) + " went back as " + writtenOut(renamed.front().second) +
+           ": its own name was taken there.";
+  std::vector<std::string> names;
+  for (const auto& [was, now] : renamed) names.push_back(now);
+  std::sort(names.begin(), names.end());
+  return itemsCount(static_cast<long long>(names.size())) + " went back under other names (" + namesList(names) +
+         "): theirs were taken there.";
+}
+
+// "report.pdf was left alone: …", "3 items were left alone (a, b, c): …"; empty for none.
+std::string changedSentence(const std::vector<std::string>& names) {
+  if (names.empty()) return "";
+  if (names.size() == 1)
+    return writtenOut(names.front()) +
+           " was left alone: the Trash holds something else under its name now, or it was trashed again, since it "
+           "was listed.";
+  return itemsCount(static_cast<long long>(names.size())) + " were left alone (" + namesList(names) +
+         "): the Trash holds something else under their names now, or they were trashed again, since they were listed.";
+}
+
+std::string withGone(const std::string& text, const Road::Result& result) {
+  return joinedSentences({text, Road::goneSentence(writtenOut(result.goneNames), false)});
+}
+
+History::Unwritten writtenOut(History::Unwritten unwritten) {
+  if (unwritten) unwritten->why = writtenOut(unwritten->why);
+  return unwritten;
+}
+
+// "Deleted 3 items, freed about 2 MB." and, after it, what had already gone.
+std::string deletedLine(const Road::Result& result) {
+  return withGone(History::withUnwritten("Deleted " + itemsCount(result.whole) + ", freed about " +
+                                             byteFormatter(result.bytes) + ".",
+                                         writtenOut(result.unwritten)),
+                  result);
+}
+
+// What changed since it was listed, then what stayed for a reason of its own.
+std::string restSentences(const TrashActions::Deleted& left) {
+  return joinedSentences({changedSentence(left.changed), Road::failedSentence(writtenOut(left.others))});
+}
+
+// What a delete of the Trash screen says: what went, then what still needs the administrator's
+// delete (`still`, those of it still listed), then what stayed and why. A run in which nothing went
+// says only why; absent when nothing is left to say.
+std::optional<std::string> deletedMessage(const TrashActions::Deleted& left, bool allWent,
+                                         const std::vector<std::string>& still, const std::string& adminPrefix = "") {
+  const Road::Result& result = left.result;
+  const bool nothingWent = result.whole == 0 && result.gone == 0 && !allWent;
+  const std::string admin = still.empty() ? "" : adminPrefix + needAdmin(static_cast<long long>(still.size()));
+  const std::string text = joinedSentences({nothingWent ? "" : deletedLine(result), admin, restSentences(left)});
+  if (text.empty()) return std::nullopt;
+  return nothingWent ? History::withUnwritten(text, writtenOut(result.unwritten)) : text;
+}
+
+// What the administrator's delete says: cancelled; why no password could be asked for; the
+// system's own reason, as rm gave it, when even it stopped (of `still`, what of it is still
+// listed); or what went. Then what changed.
+std::optional<std::string> adminMessage(const TrashActions::AdminDeleted& left, const std::vector<std::string>& still) {
+  const Road::Result& result = left.result;
+  const std::string changed = changedSentence(left.changed);
+  if (left.cancelled()) return joinedSentences({"Cancelled. Nothing was deleted.", changed});
+  if (!left.stayed.empty() && left.unasked) return joinedSentences({writtenOut(left.failure->why), changed});
+  if (!left.stayed.empty()) {
+    const std::string what = still.size() == 1 ? writtenOut(platform::lastComponent(still.front()))
+                                               : itemsCount(static_cast<long long>(still.size()));
+    const std::string couldnt = "Couldn't delete " + what + " even with administrator rights: " +
+                                Road::shownFailure(left.failure->why, left.why);
+    const std::string text = joinedSentences({still.empty() ? "" : couldnt, changed});
+    if (text.empty()) return std::nullopt;
+    return text;
+  }
+  const std::string text = withGone(
+      History::withUnwritten("Deleted " + counted(result.whole, "protected item", "protected items") + ".",
+                             writtenOut(result.unwritten)),
+      result);
+  return joinedSentences({text, changed});
+}
+
+// Why an item couldn't go back, by the Why its Put Back handed back.
+std::string unrestoredReason(Road::Outcome::Why why) {
+  switch (why) {
+    case Why::noOrigin: return "no original location recorded";
+    case Why::noFolder: return "its original folder couldn't be created";
+    case Why::otherVolume: return "its original folder is on another volume; move it by hand";
+    default: return "it couldn't be moved";
+  }
+}
+
+// What a Put Back says: what went back, under which names, what couldn't and why.
+std::string putBackMessage(const TrashActions::PutBack& back) {
+  std::string text = "Put back " + itemsCount(back.result.whole) + ".";
+  text = joinedSentences({text, renamedSentence(back.renamed)});
+  for (const auto& unrestored : back.unrestored)
+    text += " Couldn't restore: " + namesList(unrestored.names) + " (" + unrestoredReason(unrestored.why) + ").";
+  return joinedSentences(
+      {withGone(text, back.result), changedSentence(back.changed), Road::failedSentence(writtenOut(back.refused))});
+}
+
+// What an emptying of the whole Trash says: emptied, with what had gone; else as a delete says it.
+std::optional<std::string> emptiedMessage(const TrashActions::Deleted& left, bool allWent,
+                                          const std::vector<std::string>& still) {
+  if (!allWent) return deletedMessage(left, allWent, still, "Couldn't empty the Trash: ");
+  return withGone(History::withUnwritten("Emptied the Trash.", writtenOut(left.result.unwritten)), left.result);
+}
+
+}  // namespace
+
+std::optional<std::string> message(const TrashModel& model) {
+  const auto& told = model.told();
+  if (!told) return std::nullopt;
+  using Kind = TrashModel::Told::Kind;
+  switch (told->kind) {
+    case Kind::deleted: return deletedMessage(told->deleted, told->allWent, model.needsAdmin());
+    case Kind::emptied: return emptiedMessage(told->deleted, told->allWent, model.needsAdmin());
+    case Kind::deletedAsAdministrator: return adminMessage(told->administrator, model.blocked());
+    case Kind::putBack: return putBackMessage(told->back);
+  }
+  return std::nullopt;
 }
 
 }  // namespace orvane::screens::TrashTexts

@@ -9,6 +9,7 @@
 #include "platform/Types.h"
 #include "providers/general/TrashItem.h"
 #include "ui/AccessProbe.h"
+#include "ui/TrashModel.h"
 
 // The Trash screen's texts and decisions, made from values alone.
 namespace orvane::screens::TrashTexts {
@@ -25,13 +26,23 @@ struct Chosen {
   bool measured = true;
 };
 Chosen chosenOf(const std::vector<TrashItem>& items);
-// "Delete “notes.txt” (5.5 MB) immediately?", "Delete 2 items (12 MB) immediately?"; "at least
-// 12 MB" while measuring, and no figure for what is yet to be measured at all.
+// The questions' titles, in the form of every screen's (confirmTitle): "Delete Immediately:
+// notes.txt (5.5 MB)?", "Delete Immediately: 2 items (12 MB)?"; "at least 12 MB" while measuring,
+// and no figure for what is yet to be measured at all.
 QString deleteTitle(const Chosen& chosen);
-// "Empty the Trash (1 item, 5 GB)?", "(1,234 items, …)": counts grouped as everywhere.
+// "Empty Trash: 1 item (5 GB)?", "Empty Trash: 1,234 items (…)?": counts grouped as everywhere.
 QString emptyTitle(const Chosen& chosen);
-// "It's deleted permanently. …" for one item, "They're …" for more.
-QString deleteMessage(std::size_t count);
+// What hides chosen items from the list: the search, the 30-day filter, both, or neither (the rows
+// shown are of an earlier listing).
+struct Hiding {
+  std::size_t hidden = 0;  // of the items chosen, those the list doesn't show
+  bool search = false;
+  bool olderOnly = false;
+};
+// "It's deleted permanently. …" for one item, "They're …" for more; first, where the list doesn't
+// show all of them, which it hides and why: "2 of them are hidden by the search.", "It's hidden by
+// the 30-day filter."
+QString deleteMessage(std::size_t count, const Hiding& hiding = {});
 // Emptying deletes the items listed when it was asked for, and says so: what reaches the Trash
 // while the question is open stays.
 QString emptyMessage(std::size_t count);
@@ -39,8 +50,8 @@ QString deleteButton();   // "Delete"
 QString emptyButton();    // "Empty Trash", the footer's button and the confirmation's
 // Emptying every Trash folder once a deletion left something: Orvane's own delete, as the ordinary
 // one is (no file manager is asked).
-// "Empty the whole Trash (4 items, 402 MB)?"; like Empty Trash it deletes what was listed when it
-// was asked, and says so.
+// "Empty Whole Trash: 4 items (402 MB)?"; like Empty Trash it deletes what was listed when it was
+// asked, and says so.
 QString wholeTitle(const Chosen& chosen);
 QString wholeMessage(std::size_t count);
 QString wholeButton();   // the footer's "Empty Whole Trash…"
@@ -67,7 +78,10 @@ QString putBack();
 QString deleteImmediately();
 
 // The footer: progress, the remedies of a deletion that left something, the selection's buttons.
-QString deleting();
+// What a run says while it goes, by its kind: "Deleting… 1,200 of 5,000", "Putting back… 50 of
+// 120", "Emptying the Trash…"; a run of one item counts its folder's parts, not items, and shows
+// no figures.
+QString progressText(TrashModel::Run run, int done, int total, std::size_t items);
 QString deleteWithPassword();
 QString protectedHelp();          // the button beside a deletion even root could not do
 QString protectedHelpTip();
@@ -84,6 +98,13 @@ QString selectionSummary(std::size_t count, ByteCount bytes);
 QString headerText(int selected, int rows);
 
 // What the footer's status area shows: the first case that applies.
+// What the last run did, in the footer's words (TrashModel::told): every name found on disk
+// written out (escapeName), a tool's failure in its lines (Road::shownFailure), so that a line
+// break in a name breaks no line of the footer. What it says of the items that need the
+// administrator, or that even the administrator couldn't delete, counts those still listed
+// (needsAdmin, blocked). Absent when there is nothing to say.
+std::optional<std::string> message(const TrashModel& model);
+
 enum class Status { progress, blocked, needsAdmin, message, totals, nothing };
 struct StatusInputs {
   bool busy = false;

@@ -299,13 +299,27 @@ void TrashView::showRowMenu(const TrashItem& item, QPoint global) {
   menu->popup(global);
 }
 
+// What of a delete's items the list doesn't show, and why: the selection is asked about whole,
+// those the search or the filter hides included, and the question says so.
+TrashTexts::Hiding TrashView::hiding(const Confirm& confirm) const {
+  const std::vector<TrashItem>& items = confirm.chosen ? *confirm.chosen : confirm.items;
+  // The question is about the selection, or about a row's own item, which the user aimed at.
+  const bool selection = !items.empty() && items.size() == model_.selectedCount() && model_.isSelected(items.front());
+  if (!selection) return {};
+  const std::size_t shown = static_cast<std::size_t>(model_.selectedAmong(*model_.shown()));
+  const std::size_t count = confirm.count();
+  return {.hidden = count > shown ? count - shown : 0,
+          .search = !model_.search().empty(),
+          .olderOnly = model_.olderOnly()};
+}
+
 void TrashView::ask(Confirm confirm) {
   if (confirmation_) return;
   Confirmation question;
   switch (confirm.kind) {
     case Confirm::Kind::remove:
       question = {TrashTexts::deleteTitle(TrashTexts::chosenOf(confirm.chosen ? *confirm.chosen : confirm.items)),
-                  TrashTexts::deleteMessage(confirm.count()), TrashTexts::deleteButton()};
+                  TrashTexts::deleteMessage(confirm.count(), hiding(confirm)), TrashTexts::deleteButton()};
       break;
     case Confirm::Kind::empty:
       // What is listed now is what the question names, and what the answer deletes: a listing that

@@ -11,6 +11,7 @@
 #include "ui/TrashModel.h"
 #include "ui/AccessProbe.h"
 #include "ui/Coalesced.h"
+#include "screens/trash/TrashTexts.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -85,6 +86,7 @@ class TrashView : public QWidget {
 
  private:
   TrashModel::Items sharedTargets(const TrashItem& item) const;
+  TrashTexts::Hiding hiding(const Confirm& confirm) const;
   QWidget* buildToolbarRow();
   QWidget* buildContent();
   void observe(const std::string& property);
