@@ -35,11 +35,7 @@ class Workers {
     std::list<Worker> done;
     {
       std::lock_guard guard(lock_);
-      for (auto it = workers_.begin(); it != workers_.end();) {
-        auto next = std::next(it);
-        if (*it->finished) done.splice(done.end(), workers_, it);
-        it = next;
-      }
+      done = takeLocked([](const Worker& worker) { return worker.finished->load(); });
       workers_.push_back({std::thread([work = std::move(work), finished] {
                             work();
                             *finished = true;
@@ -68,16 +64,24 @@ class Workers {
     std::list<Worker> ended;
     {
       std::lock_guard guard(lock_);
-      for (auto it = workers_.begin(); it != workers_.end();) {
-        auto next = std::next(it);
-        if (*it->finished || it->stop.stop_requested()) ended.splice(ended.end(), workers_, it);
-        it = next;
-      }
+      ended = takeLocked([](const Worker& worker) { return worker.finished->load() || worker.stop.stop_requested(); });
     }
     for (Worker& worker : ended) worker.thread.join();
   }
 
  private:
+  // Moves the workers `which` picks out of the list, for joining once the lock is let go.
+  template <class Which>
+  std::list<Worker> takeLocked(Which which) {
+    std::list<Worker> taken;
+    for (auto it = workers_.begin(); it != workers_.end();) {
+      auto next = std::next(it);
+      if (which(*it)) taken.splice(taken.end(), workers_, it);
+      it = next;
+    }
+    return taken;
+  }
+
   std::mutex lock_;
   std::list<Worker> workers_;
 };

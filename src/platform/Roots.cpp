@@ -144,7 +144,7 @@ std::optional<std::string> overlapWith(const Compared& root, const std::vector<C
 // leads to it or into it, that root's folder would be cleaned as caches, whether its link is
 // followed or not (the data folder made a link into the cache folder: its keyrings). The other
 // roots' walks take what they hold by what it is, not by where it lies.
-bool takesWhatItHolds(const Compared& root) { return root.name == cacheHome(); }
+bool takesWhatItHolds(const std::string& root) { return root == cacheHome(); }
 
 // Why `root`, no link itself, can't be used: another root leads to it or into it.
 std::optional<std::string> ledInto(const Compared& root, const std::vector<Compared>& all) {
@@ -186,7 +186,7 @@ std::pair<TrustedRoot, unsigned long> judged(const Resolution& found) {
   const auto self = std::find_if(all.begin(), all.end(), [&](const Compared& some) { return some.name == root.name; });
   if (self == all.end()) return {root, generation};
   if (!self->leads) {
-    if (auto why = takesWhatItHolds(*self) ? ledInto(*self, all) : std::nullopt)
+    if (auto why = takesWhatItHolds(self->name) ? ledInto(*self, all) : std::nullopt)
       root = {.name = root.name, .real = root.name, .link = "", .refusal = Failure{std::move(*why)}};
     return {root, generation};
   }
@@ -213,7 +213,7 @@ TrustedRoot trustedRoot(const std::string& name) {
   const Resolution found = resolution(name);
   // A root no link takes elsewhere is as its name says, but for the cache folder, whose entries
   // are what another root's link may lead to.
-  if (found.root.refused() || (!found.root.followed() && name != cacheHome())) return found.root;
+  if (found.root.refused() || (!found.root.followed() && !takesWhatItHolds(name))) return found.root;
   Registry& kept = registry();
   {
     std::lock_guard guard(kept.lock);
