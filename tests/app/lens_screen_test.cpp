@@ -579,7 +579,7 @@ TEST(LensDemoChild, ShowsTheSampleHome) {
   EXPECT_EQ(view.bannerLabel()->text(), "Since your scan 1 week ago: +15 GB of real space");
   const auto& items = view.list()->rows()->items();
   ASSERT_EQ(items.size(), 16u);
-  EXPECT_EQ(items[0]->name, "code");
+  EXPECT_EQ(items[0]->name, "Developer");
   EXPECT_EQ(byteFormatter(items[0]->size), "96 GB");
   EXPECT_EQ(view.treemap()->tiles().size(), 16u);
 }

@@ -813,7 +813,7 @@ TEST(TrashDemoChild, ShowsTheSampleItems) {
   EXPECT_EQ(s.view->caption(), "in the Trash · 5 items");
   ASSERT_EQ(s.rows().size(), 5u);
   EXPECT_EQ(s.rows()[0].name, "old-prototype");
-  EXPECT_EQ(TrashTexts::originLine(s.rows()[0], DemoData::home()), "From ~/code");
+  EXPECT_EQ(TrashTexts::originLine(s.rows()[0], DemoData::home()), "From ~/Developer");
 }
 
 TEST(TrashDemo, ShowsTheSampleItems) { expectPassInDemoChild("TrashDemoChild.*", "ORVANE_TRASH_DEMO_CHILD", 1); }
