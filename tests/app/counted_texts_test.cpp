@@ -62,7 +62,7 @@ TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
       {"the Trash's totals", [](long n) { return plain(TrashTexts::totalsLine(n, 2'000'000, false)); },
        {"0 items · 2 MB", "1 item · 2 MB", "2 items · 2 MB"}},
       {"the Trash's delete title",
-       [](long n) { return plain(TrashTexts::deleteTitle({.count = std::size_t(n), .name = "a.txt", .bytes = 2'000'000})); },
+       [](long n) { return plain(TrashTexts::deleteTitle({.count = std::size_t(n), .bytes = 2'000'000})); },
        {"Delete 0 items immediately?", "Delete 1 item immediately?", "Delete 2 items immediately?"}},
       {"the Trash's delete message", [](long n) { return plain(TrashTexts::deleteMessage(n)); },
        {"They're deleted permanently. This can't be undone.", "It's deleted permanently. This can't be undone.",
@@ -130,7 +130,7 @@ TEST(CountedTexts, EveryCountIsGroupedTheSameWay) {
 // agree with the count.
 TEST(Questions, EachScreenAsksInItsOwnWords) {
   QLocale::setDefault(QLocale::c());
-  const TrashTexts::Chosen three{.count = 3, .bytes = 934'000}, one{.count = 1, .name = "notes.txt", .bytes = 934'000},
+  const TrashTexts::Chosen three{.count = 3, .bytes = 934'000}, one{.count = 1, .bytes = 934'000},
       many{.count = 1234, .bytes = 5'000'000'000}, measuring{.count = 2, .bytes = 934'000, .measured = false};
   const ListTexts::Effects mixed{.trashed = 1234, .rebuildable = 1234};
   const struct {

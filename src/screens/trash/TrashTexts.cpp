@@ -25,7 +25,7 @@ QString caption(std::size_t count, bool sizing, const std::optional<std::string>
 }
 
 Chosen chosenOf(const std::vector<TrashItem>& items) {
-  Chosen chosen{.count = items.size(), .name = items.size() == 1 ? items.front().name : ""};
+  Chosen chosen{.count = items.size()};
   for (const auto& item : items) {
     chosen.bytes += item.freeable.value_or(0);
     chosen.measured = chosen.measured && item.freeable.has_value();

@@ -17,11 +17,10 @@ namespace orvane::screens::TrashTexts {
 // "in the Trash · 1 item", "… · 1,234 items", then " · measuring…" while folders are measured.
 // `linked`: where a link of the user's takes the home Trash (TrashModel::homeLinked).
 QString caption(std::size_t count, bool sizing, const std::optional<std::string>& linked = std::nullopt);
-// What a confirmation names: how many items, the one's name, and what deleting them frees, which
-// is a floor while a folder among them is still being measured.
+// What a confirmation names: how many items, and what deleting them frees, which is a floor while
+// a folder among them is still being measured.
 struct Chosen {
   std::size_t count = 0;
-  std::string name;  // of the one item
   ByteCount bytes = 0;
   bool measured = true;
 };
