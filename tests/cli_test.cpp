@@ -206,21 +206,17 @@ TEST(Status, JsonHasTheFiguresAsByteCounts) {
   EXPECT_LE(json["used"].get<long long>() + json["free"].get<long long>(), json["total"].get<long long>());
 }
 
-// The volume status shows is the process's disk's: a demonstration disk handed to a real run shows
-// the sample volume, under this system's name for its root volume, as ORVANE_DEMO would.
-TEST(Status, ShowsTheVolumeOfTheProcesssDisk) {
-  Disk::use(Disk::demonstration());
-  auto run = capture([] { return CLI::run({"status", "--json"}); });
-  Disk::use(nullptr);
+// The volume status shows is the file system's, also where the process's disk is the
+// demonstration's (ORVANE_DEMO): its samples stand in for what the windows show, not for the disk.
+TEST(Status, ShowsTheRealVolumeInADemonstration) {
+  const auto real = platform::rootVolume();
+  ASSERT_TRUE(real);
+  ASSERT_NE(real->total, Demo::sampleDisk().total);
+  auto run = runOrvane({"status", "--json"}, {{"ORVANE_DEMO", "1"}});
   ASSERT_EQ(run.code, 0) << run.err;
-  const DiskInfo sample = Demo::sampleDisk();
   auto json = nlohmann::json::parse(run.out);
-  EXPECT_EQ(json["volume"], platform::rootVolumeName());
-  EXPECT_EQ(json["total"], sample.total);
-  EXPECT_EQ(json["free"], sample.free);
-  EXPECT_EQ(json["available"], sample.free);
-  EXPECT_EQ(json["purgeable"], 0);
-  EXPECT_EQ(json["used"], *sample.used);
+  EXPECT_EQ(json["volume"], real->name);
+  EXPECT_EQ(json["total"], real->total);
 }
 
 // On a volume nothing else writes to, with 5 % of its blocks kept for root, the figures are df's:

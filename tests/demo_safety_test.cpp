@@ -104,7 +104,7 @@ TEST(DemoCommandLine, DestructiveCommandsRefuseAndDeleteNothing) {
   real.expectIntact(historyText);
 }
 
-TEST(DemoCommandLine, HistoryListsTheSamplesAndStatusTheSampleDisk) {
+TEST(DemoCommandLine, HistoryListsTheSamplesAndStatusTheRealDisk) {
   testing::FixtureHome home;
   RealFiles real{home.path()};
   real.create();
@@ -113,7 +113,7 @@ TEST(DemoCommandLine, HistoryListsTheSamplesAndStatusTheSampleDisk) {
   auto text = testing::runOrvane({"history"}, demo);
   EXPECT_EQ(text.code, 0);
   EXPECT_NE(text.out.find("Showing 5 of 5 entries · 11.88 GB freed in total."), std::string::npos) << text.out;
-  EXPECT_NE(text.out.find("~/code/ledger-rs/target"), std::string::npos);
+  EXPECT_NE(text.out.find("~/Developer/ledger-rs/target"), std::string::npos);
   EXPECT_NE(text.out.find("~/.cache/google-chrome"), std::string::npos) << text.out;
   EXPECT_EQ(text.out.find("Caches/old"), std::string::npos) << "the real history stays hidden";
 
@@ -121,13 +121,14 @@ TEST(DemoCommandLine, HistoryListsTheSamplesAndStatusTheSampleDisk) {
   EXPECT_EQ(json["count"], 5);
   EXPECT_EQ(json["totalBytes"], 11'880'000'000);
   ASSERT_EQ(json["entries"].size(), 2u);
-  EXPECT_EQ(json["entries"][0]["name"], home / "code/ledger-rs/target") << "newest first, ties in given order";
+  EXPECT_EQ(json["entries"][0]["name"], home / "Developer/ledger-rs/target") << "newest first, ties in given order";
 
+  // The disk's figures are the file system's: the samples stand in for what the windows show.
   auto status = nlohmann::json::parse(testing::runOrvane({"status", "--json"}, demo).out);
-  EXPECT_EQ(status["total"], 994'662'584'320);
-  EXPECT_EQ(status["free"], 128'400'000'000);
-  EXPECT_EQ(status["available"], 128'400'000'000);
-  EXPECT_EQ(status["purgeable"], 0);
+  auto plain = nlohmann::json::parse(testing::runOrvane({"status", "--json"}).out);
+  EXPECT_EQ(status["volume"], plain["volume"]);
+  EXPECT_EQ(status["total"], plain["total"]);
+  EXPECT_NE(status["total"], 994'662'584'320);
   real.expectIntact(historyText);
 }
 

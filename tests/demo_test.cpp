@@ -194,19 +194,19 @@ TEST(DemoPanes, ProjectsUntouchedForMoreThanThirtyDaysAreBadgedAndPreselected) {
     const std::vector<Badge> badge = {{"untouched 30+ days", Badge::Tone::warn}};
     EXPECT_EQ(group->badges(), c.untouched ? badge : std::vector<Badge>());
     for (const auto& item : group->items()) EXPECT_EQ(item.selected, c.untouched);
-    EXPECT_EQ(names(group->items()), (std::vector<std::string>{"shop/target", "shop/node_modules"}))
-        << "named with their project, as the real screen names them";
+    EXPECT_EQ(names(group->items()), (std::vector<std::string>{"target", "node_modules"}))
+        << "named as below their project";
     ASSERT_TRUE(group->lastActive);
     EXPECT_NEAR(secondsBefore(*group->lastActive), c.days * 86'400, 5);
   }
   auto ledger = Sources::samples(Pane::projects).groups[1];
-  EXPECT_EQ(ledger->subtitle, "~/code/ledger-rs · last active 1 month ago");
+  EXPECT_EQ(ledger->subtitle, "~/Developer/ledger-rs · last active 1 month ago");
 }
 
 TEST(DemoPanes, WorktreeDetailsBadgesAndWarnings) {
   auto acme = Sources::samples(Pane::worktrees).groups.front()->items();
   ASSERT_EQ(acme.size(), 6u);
-  EXPECT_EQ(acme[0].detail, "Last commit 1 week ago · ~/code/acme-web/.worktrees/agent-3f9c21");
+  EXPECT_EQ(acme[0].detail, "Last commit 1 week ago · ~/Developer/acme-web/.worktrees/agent-3f9c21");
   EXPECT_EQ(acme[0].badges, (std::vector<Badge>{{"agent/checkout-redesign", Badge::Tone::info},
                                                 {"safe to remove", Badge::Tone::ok}}));
   EXPECT_FALSE(acme[0].warning);
@@ -263,7 +263,9 @@ TEST(DemoOnLinux, SamplesNameNothingThatOnlyAMacHas) {
 }
 
 // The samples name the folders the real screens name: where this system keeps caches, settings,
-// logs and the Android SDK, as the home-layout table says, following the XDG variables.
+// logs and the Android SDK, as the home-layout table says, following the XDG variables within the
+// home. A folder outside the home, or none of this system's own, is named where a home laid out
+// by default keeps it: no sample shows a path of the machine it runs on.
 TEST(DemoOnLinux, PathsFollowTheHomeLayoutTable) {
   const std::string home = DemoData::home();
   auto detail = [](Pane pane, const std::string& name) {
@@ -285,6 +287,10 @@ TEST(DemoOnLinux, PathsFollowTheHomeLayoutTable) {
       {"the XDG defaults", std::nullopt, std::nullopt, std::nullopt, "~/.cache", "~/.config", "~/.local/state"},
       {"folders of the user's choice", home + "/.xdg/cache", home + "/.xdg/config", home + "/.xdg/state",
        "~/.xdg/cache", "~/.xdg/config", "~/.xdg/state"},
+      {"folders outside the home", "/elsewhere/cache", "/elsewhere/config", "/elsewhere/state", "~/.cache",
+       "~/.config", "~/.local/state"},
+      {"a cache folder inside the settings folder", home + "/.xdg/config/cache", home + "/.xdg/config",
+       std::nullopt, "~/.cache", "~/.xdg/config", "~/.local/state"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -302,6 +308,25 @@ TEST(DemoOnLinux, PathsFollowTheHomeLayoutTable) {
     EXPECT_EQ(detail(Pane::toolchains, "27.1.12297006"), "~/Android/Sdk/ndk/27.1.12297006");
     EXPECT_EQ(DemoData::history()[1].name, home + c.cacheShown.substr(1) + "/google-chrome");
   }
+}
+
+// A sample reads the same on every machine: its texts name folders as "~/…" and the sample home,
+// never the home folder of the machine that shows them (a photographer's temporary one) nor a
+// folder of its own outside the home. Only the history's and the Trash's paths lie in the real
+// home, as what they stand for does.
+TEST(DemoOnLinux, NoSampleTextNamesTheMachinesFolders) {
+  testing::ScopedEnv cache("XDG_CACHE_HOME", std::string("/elsewhere/cache")),
+      config("XDG_CONFIG_HOME", std::string("/elsewhere/config")), state("XDG_STATE_HOME", std::string("/elsewhere/state"));
+  const std::string home = DemoData::home();
+  auto texts = sampleTexts();
+  std::erase_if(texts, [](const auto& text) { return text.first == "trash"; });
+  const auto entries = DemoData::history();
+  for (const auto& entry : entries) std::erase(texts, std::pair<std::string, std::string>("history", entry.name));
+  for (const auto& [where, text] : texts) {
+    EXPECT_EQ(text.find(home), std::string::npos) << where << ": " << text;
+    EXPECT_EQ(text.find("/elsewhere"), std::string::npos) << where << ": " << text;
+  }
+  for (const auto& entry : entries) EXPECT_EQ(entry.name.rfind(home + "/", 0), 0u) << entry.name;
 }
 
 // Where the real screen finds nothing on Linux (no Xcode, no app bundles, no Time Machine), the
@@ -341,8 +366,9 @@ TEST(DemoRecords, HistoryHasFiveEntriesInTheRealHomeFolder) {
   for (std::size_t i = 0; i < ages.size(); ++i) EXPECT_NEAR(secondsBefore(entries[i].date), ages[i], 5);
   EXPECT_EQ(entries[0].date, entries[1].date) << "one moment per read";
   EXPECT_EQ(entries[2].category, "Auto-clean · Projects");
+  EXPECT_EQ(entries[3].restore, "git worktree add");
   EXPECT_EQ(entries[4].category, "Trash");
-  EXPECT_EQ(entries[4].restore, "Deleted from the Trash for good") << "as every delete from the Trash is recorded";
+  EXPECT_EQ(entries[4].restore, std::nullopt) << "what left the Trash has no way back";
   EXPECT_NE(DemoData::history()[0].id, entries[0].id);
 }
 
@@ -394,11 +420,11 @@ TEST(DemoTree, RootChildrenAndCounts) {
     EXPECT_EQ(node->isDir, node->name != "ubuntu-24.04.iso") << node->name;
   };
   walk(root);
-  EXPECT_EQ(withChildren, (std::set<std::string>{"/home/quill", "/home/quill/code", "/home/quill/.local",
+  EXPECT_EQ(withChildren, (std::set<std::string>{"/home/quill", "/home/quill/Developer", "/home/quill/.local",
                                                   "/home/quill/.local/share", "/home/quill/.cache"}));
 
   auto code = root->children[0];
-  EXPECT_EQ(code->name, "code");
+  EXPECT_EQ(code->name, "Developer");
   EXPECT_EQ(code->itemCount, 48'000);
   EXPECT_EQ(code->children[0]->name, "orbit-mobile");
   EXPECT_EQ(code->children.back()->name, "marketing-site");

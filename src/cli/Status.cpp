@@ -39,7 +39,10 @@ std::string usageBar(double percent) {
 }
 
 int status(const Args& args) {
-  StatusFigures figures = statusFigures(Disk::current()->volumeFigures(), DiskInfo{});
+  // The volume is the file system's answer in a demonstration too: the samples stand in for what
+  // the windows show, never for the figures a script reads of the disk. Only where the system
+  // doesn't answer does the process's disk say (the sample disk's figures in a demonstration).
+  StatusFigures figures = statusFigures(Disk::real()->volumeFigures(), Disk::current()->volume());
   if (args.has("json")) {
     emit({{"volume", figures.name},
           {"total", figures.total},

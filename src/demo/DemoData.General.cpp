@@ -10,11 +10,23 @@ namespace {
 using namespace Samples;
 using platform::HomePlace;
 
+// A category's blurb names the folder this system keeps its place in; the samples name it as they
+// name every path (placeInHome), never a folder outside the home.
+std::string inSampleWords(std::string blurb) {
+  for (HomePlace place : {HomePlace::caches, HomePlace::logs}) {
+    const std::string real = platform::tildeForm(platform::shownFolder(place), home());
+    const std::string sample = "~/" + placeInHome(place);
+    for (std::size_t at = 0; real != sample && (at = blurb.find(real, at)) != std::string::npos; at += sample.size())
+      blurb.replace(at, real.size(), sample);
+  }
+  return blurb;
+}
+
 // Smart Clean's own category (title, blurb and icon), so the sample groups say where this system
 // keeps what they hold, as the real screen says it.
 GroupPtr category(const std::string& id, std::vector<OrvItem> items) {
   for (const auto& found : JunkModel::makeCategories())
-    if (found.id == id) return group(found.title, found.detail, found.icon, std::move(items));
+    if (found.id == id) return group(found.title, inSampleWords(found.detail), found.icon, std::move(items));
   return group(id, "", "folder", std::move(items));
 }
 

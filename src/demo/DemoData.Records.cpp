@@ -1,10 +1,10 @@
 #include <chrono>
 
 #include "demo/DemoData.h"
+#include "demo/Samples.h"
 #include "platform/Format.h"
 #include "platform/HomeLayout.h"
 #include "platform/Paths.h"
-#include "platform/Text.h"
 
 namespace orvane::DemoData {
 
@@ -52,17 +52,14 @@ std::vector<HistoryEntry> history() {
       entry(at, 8'640, "Developer", inHome(code + "ledger-rs/target"), 6'800'000'000,
             "Rust/Maven build output · rebuilt on next build"),
       entry(at, 8'640, "Smart Clean",
-            platform::joinPath(platform::shownFolder(platform::HomePlace::caches), "google-chrome"), 1'840'000'000,
-            "Rebuilt automatically by the app that made it"),
+            inHome(platform::joinPath(Samples::placeInHome(platform::HomePlace::caches), "google-chrome")),
+            1'840'000'000, "Rebuilt automatically by the app that made it"),
       entry(at, 103'680, "Auto-clean · Projects", inHome(code + "hackathon-2025/node_modules"), 2'300'000'000,
             "Dependencies · reinstall with npm/yarn/pnpm/bun install"),
+      // A sample's hint names no folder: the home is the machine's that shows it.
       entry(at, 103'680, "Developer", inHome(code + "acme-web/.worktrees/release-2-4"), 330'000'000,
-            "The branch release/2.4 and its commits stay in " + inHome(code + "acme-web") +
-                "; to check it out there again: git -C " + shellWord(inHome(code + "acme-web")) +
-                " worktree add " + shellWord(inHome(code + "acme-web/.worktrees/release-2-4")) + " " +
-                shellWord("release/2.4")),
-      entry(at, 518'400, "Trash", inHome("Downloads/docker-desktop-4.40.0-amd64.deb"), 610'000'000,
-            "Deleted from the Trash for good"),
+            "git worktree add"),
+      entry(at, 518'400, "Trash", inHome("Downloads/docker-desktop-4.40.0-amd64.deb"), 610'000'000, std::nullopt),
   };
 }
 

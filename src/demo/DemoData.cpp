@@ -7,6 +7,7 @@
 #include "core/Demo.h"
 #include "demo/Samples.h"
 #include "platform/Format.h"
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "providers/general/DemoSamples.h"
 
@@ -61,9 +62,8 @@ GroupPtr project(const std::string& name, double days, const std::vector<Artefac
   const TimePoint active = daysAgo(days);
   const bool untouched = days > untouchedDays;
   std::vector<OrvItem> items;
-  // Named with their project, as the real screen names them.
   for (const auto& artefact : artefacts)
-    items.push_back(item(name + "/" + artefact.name, artefact.detail, artefact.size, {.selected = untouched}));
+    items.push_back(item(artefact.name, artefact.detail, artefact.size, {.selected = untouched}));
   std::vector<Badge> badges;
   if (untouched) badges.push_back({"untouched 30+ days", Badge::Tone::warn});
   const DatedText subtitle{Samples::inCode(name) + " · last active ", active, ""};
@@ -73,8 +73,33 @@ GroupPtr project(const std::string& name, double days, const std::vector<Artefac
   return made;
 }
 
+namespace {
+
+// Where a home laid out by default keeps the places the samples name.
+std::string byDefault(platform::HomePlace place) {
+  using platform::HomePlace;
+  switch (place) {
+    case HomePlace::caches: return ".cache";
+    case HomePlace::applicationSupport:
+    case HomePlace::preferences: return ".config";
+    case HomePlace::logs: return ".local/state";
+    case HomePlace::androidSdk: return "Android/Sdk";
+    default: return ".local/share";
+  }
+}
+
+}  // namespace
+
+std::string Samples::placeInHome(platform::HomePlace place) {
+  const std::string folder = platform::shownFolder(place);
+  const std::string shown = platform::tildeForm(folder, home());
+  // The macOS folder stands in only where this system has none of its own: no Linux home has it.
+  if (shown.rfind("~/", 0) != 0 || folder == platform::macFolder(place)) return byDefault(place);
+  return shown.substr(2);
+}
+
 std::string Samples::shown(platform::HomePlace place, const std::string& below) {
-  return platform::tildeForm(platform::joinPath(platform::shownFolder(place), below), home());
+  return "~/" + platform::joinPath(placeInHome(place), below);
 }
 
 }  // namespace orvane::DemoData

@@ -24,7 +24,7 @@ void install();
 const std::string& home();
 
 // The folder of the home that holds the sample code projects.
-inline constexpr const char* codeFolder = "code";
+inline constexpr const char* codeFolder = "Developer";
 
 // --- cleanup screens ---
 
@@ -52,8 +52,9 @@ struct Artefact {
   std::string detail;
   ByteCount size = 0;
 };
-// A sample code project under ~/code, last active `days` ago: untouched for more than 30 days,
-// it carries a badge and has every artefact preselected.
+// A sample code project under ~/Developer, last active `days` ago, its items named as below the
+// project ("node_modules"): untouched for more than 30 days, it carries a badge and has every
+// artefact preselected.
 GroupPtr project(const std::string& name, double days, const std::vector<Artefact>& artefacts);
 
 // Each cleanup screen's sample groups, built anew (new ids, dates relative to now). The table of

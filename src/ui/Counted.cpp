@@ -11,4 +11,8 @@ QString countedText(long long count, std::string_view one, std::string_view many
 
 QString groupedText(long long count) { return QString::fromStdString(grouped(count)); }
 
+QString plainCounted(long long count, std::string_view one, std::string_view many) {
+  return QString::number(count) + " " + QString::fromStdString(std::string(agreeing(count, one, many)));
+}
+
 }  // namespace orvane

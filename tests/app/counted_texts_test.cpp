@@ -54,8 +54,6 @@ TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
        {"0 items · 1.5s", "1 item · 1.5s", "2 items · 1.5s"}},
       {"Darur Adur's summary", [](long n) { return plain(LensTexts::summary(3'000, n, 2)); },
        {"3 KB · 0 items · scanned in 2.0s", "3 KB · 1 item · scanned in 2.0s", "3 KB · 2 items · scanned in 2.0s"}},
-      {"Darur Adur's confirmation", [](long n) { return plain(LensTexts::confirmTitle(n, 2'100'000)); },
-       {"Move to Trash: 0 items (2.1 MB)?", "Move to Trash: 1 item (2.1 MB)?", "Move to Trash: 2 items (2.1 MB)?"}},
       {"Darur Adur's smaller items", [](long n) { return plain(LensTexts::smallerItems(n)); },
        {"0 smaller items", "1 smaller item", "2 smaller items"}},
 
@@ -64,14 +62,14 @@ TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
       {"the Trash's totals", [](long n) { return plain(TrashTexts::totalsLine(n, 2'000'000, false)); },
        {"0 items · 2 MB", "1 item · 2 MB", "2 items · 2 MB"}},
       {"the Trash's delete title",
-       [](long n) { return plain(TrashTexts::deleteTitle({.count = std::size_t(n), .name = "a.txt", .bytes = 2'000'000})); },
-       {"Delete Immediately: 0 items (2 MB)?", "Delete Immediately: a.txt (2 MB)?", "Delete Immediately: 2 items (2 MB)?"}},
+       [](long n) { return plain(TrashTexts::deleteTitle({.count = std::size_t(n), .bytes = 2'000'000})); },
+       {"Delete 0 items immediately?", "Delete 1 item immediately?", "Delete 2 items immediately?"}},
       {"the Trash's delete message", [](long n) { return plain(TrashTexts::deleteMessage(n)); },
        {"They're deleted permanently. This can't be undone.", "It's deleted permanently. This can't be undone.",
         "They're deleted permanently. This can't be undone."}},
       {"the Trash's empty title",
        [](long n) { return plain(TrashTexts::emptyTitle({.count = std::size_t(n), .bytes = 5'000'000'000})); },
-       {"Empty Trash: 0 items (5 GB)?", "Empty Trash: 1 item (5 GB)?", "Empty Trash: 2 items (5 GB)?"}},
+       {"Empty the Trash (0 items, 5 GB)?", "Empty the Trash (1 item, 5 GB)?", "Empty the Trash (2 items, 5 GB)?"}},
 
       {"History's summary", [](long n) { return plain(summaryLine({.entries = removals(n)})); },
        {"Freed 0 bytes in total · 0 items", "Freed 1 KB in total · 1 item", "Freed 2 KB in total · 2 items"}},
@@ -88,7 +86,7 @@ TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
        {"Last time: 5 bytes in 0 items, 1 second ago. Updating…", "Last time: 5 bytes in 1 item, 1 second ago. Updating…",
         "Last time: 5 bytes in 2 items, 1 second ago. Updating…"}},
       {"a list's confirmation", [](long n) { return plain(ListTexts::selectionTitle("Delete", int(n), 1'000)); },
-       {"Delete: 0 items (1 KB)?", "Delete: 1 item (1 KB)?", "Delete: 2 items (1 KB)?"}},
+       {"Delete 0 items (1 KB)?", "Delete 1 item (1 KB)?", "Delete 2 items (1 KB)?"}},
 
       {"a dashboard row", [](long n) { return plain(rowSubtitle({.pane = Pane::clean, .bytes = 1, .items = n})); },
        {"All clear", "1 item", "2 items"}},
@@ -108,8 +106,8 @@ TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
     for (long n = 0; n < 3; ++n) EXPECT_EQ(c.text(n), c.expected[static_cast<std::size_t>(n)]) << c.what << " with " << n;
 }
 
-// A count reads the same wherever it stands: grouped in the header, and so in the confirmation, the
-// selection line, the message and the command line, whatever the locale.
+// A count reads the same wherever it is grouped: in the header, the selection line, the message and
+// the command line, whatever the locale. A question's counts are plain digits (below).
 TEST(CountedTexts, EveryCountIsGroupedTheSameWay) {
   const std::pair<long long, const char*> numbers[] = {
       {0, "0"}, {999, "999"}, {1000, "1,000"}, {20000, "20,000"}, {1234567, "1,234,567"}, {-5000, "-5,000"}};
@@ -117,8 +115,6 @@ TEST(CountedTexts, EveryCountIsGroupedTheSameWay) {
   QLocale::setDefault(QLocale::c());
   const std::pair<std::string, std::string> texts[] = {
       {plain(TrashTexts::caption(5000, false)), "in the Trash · 5,000 items"},
-      {plain(TrashTexts::deleteTitle({.count = 5000, .bytes = 5'000'000'000})), "Delete Immediately: 5,000 items (5 GB)?"},
-      {plain(TrashTexts::emptyTitle({.count = 5000, .bytes = 5'000'000'000})), "Empty Trash: 5,000 items (5 GB)?"},
       {plain(TrashTexts::selectionSummary(20000, 0)), "20,000 selected · 0 bytes"},
       {plain(TrashTexts::headerText(20000, 500000)), "20,000 of 500,000 selected"},
       {plain(LensTexts::selectionLine(20000, 0)), "20,000 selected · 0 bytes"},
@@ -129,23 +125,42 @@ TEST(CountedTexts, EveryCountIsGroupedTheSameWay) {
   QLocale::setDefault(QLocale::system());
 }
 
-// Every screen's question reads in one form: the action as its button names it, what it acts on,
-// and what that frees where it is known.
-TEST(Questions, EveryScreenAsksInOneForm) {
-  const TrashTexts::Chosen three{.count = 3, .bytes = 934'000}, one{.count = 1, .name = "notes.txt", .bytes = 934'000};
+// Each screen asks in its own words, its counts in plain digits however large, in the title and
+// in the sentences under it. Darur Adur's "item(s)" is the one form for every count; the others
+// agree with the count.
+TEST(Questions, EachScreenAsksInItsOwnWords) {
+  QLocale::setDefault(QLocale::c());
+  const TrashTexts::Chosen three{.count = 3, .bytes = 934'000}, one{.count = 1, .bytes = 934'000},
+      many{.count = 1234, .bytes = 5'000'000'000}, measuring{.count = 2, .bytes = 934'000, .measured = false};
+  const ListTexts::Effects mixed{.trashed = 1234, .rebuildable = 1234};
   const struct {
     const char* what;
     QString title;
     const char* expected;
   } cases[] = {
-      {"Projects", ListTexts::selectionTitle("Delete Leftovers", 3, 934'000), "Delete Leftovers: 3 items (934 KB)?"},
-      {"Large Files", ListTexts::selectionTitle("Move to Trash", 3, 934'000), "Move to Trash: 3 items (934 KB)?"},
-      {"a row's menu", ListTexts::singleTitle("Remove", "api/node_modules"), "Remove: api/node_modules?"},
-      {"Darur Adur", LensTexts::confirmTitle(3, 934'000), "Move to Trash: 3 items (934 KB)?"},
-      {"the Trash's Delete", TrashTexts::deleteTitle(three), "Delete Immediately: 3 items (934 KB)?"},
-      {"the Trash's row", TrashTexts::deleteTitle(one), "Delete Immediately: notes.txt (934 KB)?"},
-      {"the Trash's Empty", TrashTexts::emptyTitle(three), "Empty Trash: 3 items (934 KB)?"},
-      {"the whole Trash", TrashTexts::wholeTitle(three), "Empty Whole Trash: 3 items (934 KB)?"},
+      {"Projects", ListTexts::selectionTitle("Delete Leftovers", 3, 1'200'000'000), "Delete Leftovers 3 items (1.2 GB)?"},
+      {"Large Files", ListTexts::selectionTitle("Move to Trash", 1, 934'000), "Move to Trash 1 item (934 KB)?"},
+      {"a list of many", ListTexts::selectionTitle("Clean", 1234, 0), "Clean 1234 items (0 bytes)?"},
+      {"a row's menu", ListTexts::singleTitle("Remove", "DerivedData"), "Remove: DerivedData?"},
+      {"Darur Adur", LensTexts::confirmTitle(3, 1'200'000'000), "Move 3 item(s) (1.2 GB) to Trash?"},
+      {"Darur Adur, one", LensTexts::confirmTitle(1, 934'000), "Move 1 item(s) (934 KB) to Trash?"},
+      {"Darur Adur, many", LensTexts::confirmTitle(1234, 0), "Move 1234 item(s) (0 bytes) to Trash?"},
+      {"the Trash's Delete", TrashTexts::deleteTitle(three), "Delete 3 items immediately?"},
+      {"the Trash's row", TrashTexts::deleteTitle(one), "Delete 1 item immediately?"},
+      {"the Trash's Delete of many", TrashTexts::deleteTitle(many), "Delete 1234 items immediately?"},
+      {"the Trash's Empty", TrashTexts::emptyTitle(three), "Empty the Trash (3 items, 934 KB)?"},
+      {"the Trash's Empty of many", TrashTexts::emptyTitle(many), "Empty the Trash (1234 items, 5 GB)?"},
+      {"the Trash's Empty, measuring", TrashTexts::emptyTitle(measuring), "Empty the Trash (2 items, at least 934 KB)?"},
+      {"the whole Trash", TrashTexts::wholeTitle(), "Empty the whole Trash?"},
+      {"the Trash's Empty, its message", TrashTexts::emptyMessage(1234),
+       "The 1234 items listed are deleted permanently; anything moved to the Trash since it was listed stays. This "
+       "can't be undone."},
+      {"the Trash's Delete, its message", TrashTexts::deleteMessage(1234, {.hidden = 1200, .search = true}),
+       "1200 of them are hidden by the search. They're deleted permanently. This can't be undone."},
+      {"a list's message", ListTexts::confirmMessage({}, mixed),
+       "1234 items are moved to the Trash, where you can put them back. The other 1234 items are deleted for good "
+       "and can be rebuilt, reinstalled or re-downloaded."},
   };
   for (const auto& c : cases) EXPECT_EQ(plain(c.title), c.expected) << c.what;
+  QLocale::setDefault(QLocale::system());
 }

@@ -167,7 +167,7 @@ TEST(LensTexts, FiguresAsTheScreenWritesThem) {
   EXPECT_EQ(LensTexts::summary(386'000'000'000, 6'214'380, 3.8), "386 GB · 6,214,380 items · scanned in 3.8s");
   EXPECT_EQ(LensTexts::seconds(12.345), "12.3s");
   EXPECT_EQ(LensTexts::progressLine(1234, 0.04), "1,234 items · 0.0s");
-  EXPECT_EQ(LensTexts::confirmTitle(3, 1'200'000'000), "Move to Trash: 3 items (1.2 GB)?") << "as every screen's question";
+  EXPECT_EQ(LensTexts::confirmTitle(3, 1'200'000'000), "Move 3 item(s) (1.2 GB) to Trash?");
   EXPECT_EQ(LensTexts::selectionLine(0, 0), "0 selected · " + QString::fromStdString(byteFormatter(0)));
   EXPECT_EQ(LensTexts::deltaSuffix(15'000'000'000), ": +15 GB");
   EXPECT_EQ(LensTexts::deltaSuffix(-2'000'000'000), ": \u22122 GB");
@@ -579,7 +579,7 @@ TEST(LensDemoChild, ShowsTheSampleHome) {
   EXPECT_EQ(view.bannerLabel()->text(), "Since your scan 1 week ago: +15 GB of real space");
   const auto& items = view.list()->rows()->items();
   ASSERT_EQ(items.size(), 16u);
-  EXPECT_EQ(items[0]->name, "code");
+  EXPECT_EQ(items[0]->name, "Developer");
   EXPECT_EQ(byteFormatter(items[0]->size), "96 GB");
   EXPECT_EQ(view.treemap()->tiles().size(), 16u);
 }

@@ -156,7 +156,7 @@ TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
     add("trash", TrashTexts::deniedMessage(problem, home.path(), "ann"));
   }
   for (const QString& text :
-       {TrashTexts::deleteMessage(2), TrashTexts::emptyMessage(2), TrashTexts::wholeTitle({.count = 2, .bytes = 5}), TrashTexts::wholeMessage(2),
+       {TrashTexts::deleteMessage(2), TrashTexts::emptyMessage(2), TrashTexts::wholeTitle(), TrashTexts::wholeMessage(2),
         TrashTexts::wholeButton(), TrashTexts::emptyStateTitle(), TrashTexts::emptyStateMessage(),
         TrashTexts::protectedHelp(), TrashTexts::protectedHelpTip(), TrashTexts::protectedAdvice(std::nullopt),
         TrashTexts::protectedAdvice("sudo rm -rf --one-file-system -- a")})

@@ -486,7 +486,7 @@ TEST(ListConfirmation, ListsTheWarningsAndPerformsWhatTheQuestionNamed) {
   screen->footer()->button()->click();
   QMessageBox* box = waitForConfirmation(*screen.widget);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->text(), "Remove Worktrees: 7 items (7 KB)?");
+  EXPECT_EQ(box->text(), "Remove Worktrees 7 items (7 KB)?");
   EXPECT_THAT(box->informativeText().toStdString(), HasSubstr("• wt5: uncommitted or unpushed work\n• …and 1 more\n\n"));
   EXPECT_THAT(box->informativeText().toStdString(), ::testing::Not(HasSubstr("wt6")));
   auto* destructive = box->findChild<QPushButton*>("destructive");
@@ -523,7 +523,7 @@ TEST(ListConfirmation, WhatArrivesWhileTheQuestionIsOpenWaitsForTheNextOne) {
   screen->footer()->button()->click();
   QMessageBox* box = waitForConfirmation(*screen.widget);
   ASSERT_NE(box, nullptr);
-  EXPECT_EQ(box->text().toStdString(), "Remove Worktrees: 1 item (" + byteFormatter(oldBytes) + ")?");
+  EXPECT_EQ(box->text().toStdString(), "Remove Worktrees 1 item (" + byteFormatter(oldBytes) + ")?");
   const std::string arrived = home.trash("NEW.pdf", home.home / "Documents/NEW.pdf", std::string(400'000, 'n'));
   pane.follow({.changed = {home.files()}});  // as the window's Trash watch tells it
   ASSERT_TRUE(processEventsUntil([&] { return pane.itemCount() == 2 && !pane.loading(); }));

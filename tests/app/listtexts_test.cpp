@@ -86,10 +86,10 @@ TEST_F(Captions, HeaderValueTitlesAndResultSymbol) {
   EXPECT_EQ(ListTexts::headerValue(false, 25'630'000'000), "Scanning…");
 
   EXPECT_EQ(ListTexts::singleTitle("Remove", "DerivedData"), "Remove: DerivedData?");
-  EXPECT_EQ(ListTexts::selectionTitle("Delete Leftovers", 3, 1'200'000'000), "Delete Leftovers: 3 items (1.2 GB)?");
-  EXPECT_EQ(ListTexts::selectionTitle("Clean", 1, 5), "Clean: 1 item (5 bytes)?");
-  EXPECT_EQ(ListTexts::selectionTitle("Clean", 0, 0), "Clean: 0 items (0 bytes)?");
-  EXPECT_EQ(ListTexts::selectionTitle("Clean", 1234, 0), "Clean: 1,234 items (0 bytes)?") << "titles group digits as headers do";
+  EXPECT_EQ(ListTexts::selectionTitle("Delete Leftovers", 3, 1'200'000'000), "Delete Leftovers 3 items (1.2 GB)?");
+  EXPECT_EQ(ListTexts::selectionTitle("Clean", 1, 5), "Clean 1 item (5 bytes)?");
+  EXPECT_EQ(ListTexts::selectionTitle("Clean", 0, 0), "Clean 0 items (0 bytes)?");
+  EXPECT_EQ(ListTexts::selectionTitle("Clean", 1234, 0), "Clean 1234 items (0 bytes)?") << "a title's count is plain digits";
 
   EXPECT_EQ(ListTexts::resultSymbol("Freed 2 GB. 1 failed: x"), "exclamationmark.triangle");
   EXPECT_EQ(ListTexts::resultSymbol("Freed 2 GB. old.bin was left alone: what its name holds now isn't what was listed."),
@@ -111,7 +111,7 @@ TEST(ConfirmMessage, ListsSixWarningsAtMost) {
   const QString six = "Heads up:\n• w 1\n• w 2\n• w 3\n• w 4\n• w 5\n• w 6";
   EXPECT_EQ(ListTexts::confirmMessage(numbered("w", 6), warned), six + "\n\n" + closing);
   EXPECT_EQ(ListTexts::confirmMessage(numbered("w", 7), warned), six + "\n• …and 1 more\n\n" + closing);
-  EXPECT_EQ(ListTexts::confirmMessage(numbered("w", 1006), warned), six + "\n• …and 1,000 more\n\n" + closing);
+  EXPECT_EQ(ListTexts::confirmMessage(numbered("w", 1006), warned), six + "\n• …and 1000 more\n\n" + closing);
 }
 
 // Each confirmation says what confirming does to what is chosen: a move to the Trash can be put

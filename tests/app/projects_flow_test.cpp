@@ -90,7 +90,7 @@ TEST(ProjectsFlow, StaleArtefactsAreSelectedConfirmedDeletedAndRecorded) {
   screen->footer()->button()->click();
   ASSERT_TRUE(processEventsUntil([&] { return screen->confirmation() && screen->confirmation()->isVisible(); }));
   QMessageBox* box = screen->confirmation();
-  EXPECT_TRUE(box->text().startsWith("Delete Leftovers: 2 items (")) << box->text().toStdString();
+  EXPECT_TRUE(box->text().startsWith("Delete Leftovers 2 items (")) << box->text().toStdString();
   // Project artefacts carry no warnings: the plain sentence.
   EXPECT_EQ(box->informativeText(),
             "This can't be undone, but everything listed here can be rebuilt, reinstalled or re-downloaded.");

@@ -153,17 +153,17 @@ TEST(TrashTexts, CountsInCaptionsAndTitles) {
   EXPECT_EQ(TrashTexts::caption(1, false), "in the Trash · 1 item");
   EXPECT_EQ(TrashTexts::caption(1234, false), "in the Trash · 1,234 items");
   EXPECT_EQ(TrashTexts::caption(2, true), "in the Trash · 2 items · measuring…");
-  EXPECT_EQ(TrashTexts::emptyTitle({.count = 1, .bytes = 5'000'000'000}), "Empty Trash: 1 item (5 GB)?");
-  EXPECT_EQ(TrashTexts::emptyTitle({.count = 1234, .bytes = 5'000'000'000}), "Empty Trash: 1,234 items (5 GB)?");
-  EXPECT_EQ(TrashTexts::emptyTitle({.count = 2, .bytes = 0, .measured = false}), "Empty Trash: 2 items?");
+  EXPECT_EQ(TrashTexts::emptyTitle({.count = 1, .bytes = 5'000'000'000}), "Empty the Trash (1 item, 5 GB)?");
+  EXPECT_EQ(TrashTexts::emptyTitle({.count = 1234, .bytes = 5'000'000'000}), "Empty the Trash (1234 items, 5 GB)?");
+  EXPECT_EQ(TrashTexts::emptyTitle({.count = 2, .bytes = 0, .measured = false}), "Empty the Trash (2 items)?");
   EXPECT_EQ(TrashTexts::totalsLine(1234, 5'000'000'000, true), "1,234 items · 5 GB so far…");
   EXPECT_EQ(TrashTexts::headerText(0, 0), "Select all 0");
   EXPECT_EQ(TrashTexts::headerText(3, 3), "3 of 3 selected");
 }
 
-// A confirmation names what it deletes and what that frees: the one item by its name, several by
-// their count; a figure still being measured is a floor, and none is given for what isn't
-// measured at all. Emptying names the items listed, never "everything".
+// A confirmation counts what it deletes, and emptying says what that frees: a figure still being
+// measured is a floor, and none is given for what isn't measured at all. Emptying names the items
+// listed, never "everything".
 // A delete asked about items the list doesn't show (the search or the filter hides them) says so
 // before anything else: what is deleted isn't only what is in view.
 TEST(TrashTexts, ADeleteSaysWhatTheListHides) {
@@ -180,7 +180,7 @@ TEST(TrashTexts, ADeleteSaysWhatTheListHides) {
       {1, {.hidden = 1, .search = true, .olderOnly = true},
        "It's hidden by the search and the 30-day filter. It's deleted permanently. This can't be undone."},
       {1'200, {.hidden = 1'000},
-       "1,000 of them aren't shown in the list now. They're deleted permanently. This can't be undone."},
+       "1000 of them aren't shown in the list now. They're deleted permanently. This can't be undone."},
   };
   for (const auto& c : cases) EXPECT_EQ(TrashTexts::deleteMessage(c.count, c.hiding).toStdString(), c.message);
 }
@@ -213,16 +213,17 @@ TEST(TrashTexts, AConfirmationNamesWhatItDeletes) {
     std::string title;
   };
   const Case cases[] = {
-      {{note}, "Delete Immediately: note.txt (5.5 MB)?"},
-      {{photos}, "Delete Immediately: Photos?"},
-      {{note, photos}, "Delete Immediately: 2 items (at least 5.5 MB)?"},
-      {{note, odd}, "Delete Immediately: 2 items (5.5 MB)?"},
-      {{odd}, "Delete Immediately: <b>x</b> (1 KB)?"},
+      {{note}, "Delete 1 item immediately?"},
+      {{photos}, "Delete 1 item immediately?"},
+      {{note, photos}, "Delete 2 items immediately?"},
+      {{note, odd}, "Delete 2 items immediately?"},
+      {{odd}, "Delete 1 item immediately?"},
   };
   for (const Case& c : cases) EXPECT_EQ(TrashTexts::deleteTitle(TrashTexts::chosenOf(c.items)).toStdString(), c.title);
   EXPECT_EQ(TrashTexts::emptyTitle(TrashTexts::chosenOf({note, photos})).toStdString(),
-            "Empty Trash: 2 items (at least 5.5 MB)?");
-  EXPECT_EQ(TrashTexts::wholeTitle(TrashTexts::chosenOf({note})).toStdString(), "Empty Whole Trash: 1 item (5.5 MB)?");
+            "Empty the Trash (2 items, at least 5.5 MB)?");
+  EXPECT_EQ(TrashTexts::emptyTitle(TrashTexts::chosenOf({photos})).toStdString(), "Empty the Trash (1 item)?");
+  EXPECT_EQ(TrashTexts::wholeTitle().toStdString(), "Empty the whole Trash?");
   for (std::size_t count : {1u, 3u})
     for (const QString& message : {TrashTexts::emptyMessage(count), TrashTexts::wholeMessage(count)}) {
       EXPECT_FALSE(message.contains("Everything")) << message.toStdString();
@@ -434,7 +435,7 @@ TEST(TrashScreenTest, ADeleteOfHiddenItemsSaysSo) {
   s.view->footer()->deleteButton()->click();
   QMessageBox* box = s.view->confirmation();
   ASSERT_TRUE(box);
-  EXPECT_TRUE(box->text().startsWith("Delete Immediately: 2 items")) << box->text().toStdString();
+  EXPECT_EQ(box->text(), "Delete 2 items immediately?");
   EXPECT_EQ(box->informativeText(), "1 of them is hidden by the search. They're deleted permanently. This can't be undone.");
   box->reject();
   ASSERT_TRUE(processEventsUntil([&] { return !s.view->confirmation(); }));
@@ -455,7 +456,8 @@ TEST(TrashScreenTest, EmptyingDeletesWhatItsQuestionNamed) {
     s.view->ask({.kind = kind});
     QMessageBox* box = s.view->confirmation();
     ASSERT_TRUE(box);
-    EXPECT_TRUE(box->text().contains(": 2 items (")) << box->text().toStdString();
+    EXPECT_TRUE(box->informativeText().startsWith("The 2 items listed are deleted permanently"))
+        << box->informativeText().toStdString();
     const std::string late = t.trash("late", "/x/Desktop/late");
     s.model.load();
     s.settle();
@@ -549,7 +551,7 @@ TEST(TrashRows, AReloadFromElsewhereMovesNoRowInView) {
     s.view->footer()->deleteButton()->click();
     QMessageBox* box = s.view->confirmation();
     ASSERT_TRUE(box);
-    EXPECT_TRUE(box->text().startsWith("Delete Immediately: f12 (")) << box->text().toStdString();
+    EXPECT_EQ(box->text(), "Delete 1 item immediately?");
     box->findChild<QPushButton*>("destructive")->click();
     ASSERT_TRUE(processEventsUntil([&] { return s.changes == 1; }));
     s.settle();
@@ -811,7 +813,7 @@ TEST(TrashDemoChild, ShowsTheSampleItems) {
   EXPECT_EQ(s.view->caption(), "in the Trash · 5 items");
   ASSERT_EQ(s.rows().size(), 5u);
   EXPECT_EQ(s.rows()[0].name, "old-prototype");
-  EXPECT_EQ(TrashTexts::originLine(s.rows()[0], DemoData::home()), "From ~/code");
+  EXPECT_EQ(TrashTexts::originLine(s.rows()[0], DemoData::home()), "From ~/Developer");
 }
 
 TEST(TrashDemo, ShowsTheSampleItems) { expectPassInDemoChild("TrashDemoChild.*", "ORVANE_TRASH_DEMO_CHILD", 1); }

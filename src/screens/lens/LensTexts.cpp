@@ -11,7 +11,6 @@
 #include "platform/Text.h"
 #include "screens/lens/LensRules.h"
 #include "ui/Counted.h"
-#include "ui/design/Confirm.h"
 #include "ui/design/PlainText.h"
 
 namespace orvane::screens::LensTexts {
@@ -50,9 +49,7 @@ QString selectionLine(std::size_t count, ByteCount size) {
 }
 
 QString confirmTitle(std::size_t count, ByteCount size) {
-  return orvane::confirmTitle(moveToTrash().toStdString(),
-                              QString::fromStdString(counted(static_cast<long long>(count), "item", "items")),
-                              bytes(size));
+  return "Move " + QString::number(count) + " item(s) (" + bytes(size) + ") to Trash?";
 }
 
 QString sizeHelp(ByteCount size, ByteCount freeable) {

@@ -25,7 +25,7 @@ QString summary(ByteCount measure, long itemCount, double elapsed);
 QString banner(TimePoint since, std::optional<ByteCount> rootDelta);
 // "3 selected · 1.2 GB" in the footer.
 QString selectionLine(std::size_t count, ByteCount bytes);
-// "Move to Trash: 1 item (1.2 GB)?", "Move to Trash: 3 items (…)?", as every screen's question reads.
+// "Move 3 item(s) (1.2 GB) to Trash?", its count in plain digits.
 QString confirmTitle(std::size_t count, ByteCount bytes);
 // "Size 1 GB · frees 1 GB when deleted": both figures whatever the mode, and what of it is
 // shared where deleting it frees less ("Size 5 MB · shared with a hard link or clone elsewhere ·

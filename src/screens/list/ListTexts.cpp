@@ -7,7 +7,6 @@
 #include "platform/Format.h"
 #include "platform/Text.h"
 #include "ui/Counted.h"
-#include "ui/design/Confirm.h"
 #include "ui/design/PlainText.h"
 
 namespace orvane::screens::ListTexts {
@@ -37,11 +36,11 @@ QString caption(const CaptionInput& input) {
 QString headerValue(bool loaded, ByteCount total) { return loaded ? sized(total) : QString("Scanning…"); }
 
 QString singleTitle(const std::string& label, const std::string& itemName) {
-  return confirmTitle(label, shownName(itemName));
+  return QString::fromStdString(label) + ": " + shownName(itemName) + "?";
 }
 
 QString selectionTitle(const std::string& actionLabel, int count, ByteCount bytes) {
-  return confirmTitle(actionLabel, QString::fromStdString(counted(count, "item", "items")), sized(bytes));
+  return QString::fromStdString(actionLabel) + " " + plainCounted(count, "item", "items") + " (" + sized(bytes) + ")?";
 }
 
 namespace {
@@ -50,9 +49,7 @@ const QString rebuildable = "can be rebuilt, reinstalled or re-downloaded";
 const QString warnedLost = "what's named above can't simply be rebuilt or re-downloaded";
 
 // "1 item is", "3 items are": a count in a sentence, never grouped.
-QString itemsAre(int count) {
-  return QString::fromStdString(counted(count, "item", "items")) + (count == 1 ? " is" : " are");
-}
+QString itemsAre(int count) { return plainCounted(count, "item", "items") + (count == 1 ? " is" : " are"); }
 
 QString trashedSentence(int count, bool alone) {
   if (alone) return count == 1 ? "It's moved to the Trash, where you can put it back."
@@ -103,7 +100,7 @@ QString confirmMessage(const std::vector<std::string>& warnings, const Effects& 
   constexpr std::size_t shown = 6;
   QString text = "Heads up:";
   for (std::size_t i = 0; i < warnings.size() && i < shown; ++i) text += "\n• " + shownName(warnings[i]);
-  if (warnings.size() > shown) text += "\n• …and " + groupedText(static_cast<long long>(warnings.size() - shown)) + " more";
+  if (warnings.size() > shown) text += "\n• …and " + QString::number(warnings.size() - shown) + " more";
   return closing.isEmpty() ? text : text + "\n\n" + closing;
 }
 

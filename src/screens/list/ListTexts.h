@@ -34,9 +34,9 @@ QString caption(const CaptionInput& input);
 // The header's figure: the total once loaded, else "Scanning…".
 QString headerValue(bool loaded, ByteCount total);
 
-// Each confirmation's title, on every screen, as confirmTitle words it: "Remove: DerivedData?" for
-// one item's own action or extra action, "Delete Leftovers: 3 items (1.2 GB)?" for the footer's
-// action over the selection.
+// Each confirmation's title: "Remove: DerivedData?" for one item's own action or extra action,
+// "Delete Leftovers 3 items (1.2 GB)?" for the footer's action over the selection, its count in
+// plain digits.
 QString singleTitle(const std::string& label, const std::string& itemName);
 QString selectionTitle(const std::string& actionLabel, int count, ByteCount bytes);
 // What confirming does to the targets, item by item, each counted once in the first that fits.

@@ -11,7 +11,6 @@
 #include "ui/design/PlainText.h"
 #include "ui/AccessSettings.h"
 #include "ui/Counted.h"
-#include "ui/design/Confirm.h"
 
 namespace orvane::screens::TrashTexts {
 
@@ -26,7 +25,7 @@ QString caption(std::size_t count, bool sizing, const std::optional<std::string>
 }
 
 Chosen chosenOf(const std::vector<TrashItem>& items) {
-  Chosen chosen{.count = items.size(), .name = items.size() == 1 ? items.front().name : ""};
+  Chosen chosen{.count = items.size()};
   for (const auto& item : items) {
     chosen.bytes += item.freeable.value_or(0);
     chosen.measured = chosen.measured && item.freeable.has_value();
@@ -43,20 +42,15 @@ QString sizeOf(const Chosen& chosen) {
 }  // namespace
 
 namespace {
-QString countOf(const Chosen& chosen) { return items(chosen.count); }
-// The action of a question as its button or menu entry names it, without the ellipsis.
-std::string actionOf(const QString& label) {
-  return label.endsWith("…") ? label.chopped(1).toStdString() : label.toStdString();
-}
+// A count in a question, plain digits however large: "1234 items".
+QString countOf(std::size_t count) { return plainCounted(static_cast<long long>(count), "item", "items"); }
 }  // namespace
 
-QString deleteTitle(const Chosen& chosen) {
-  return confirmTitle(actionOf(deleteImmediately()), chosen.count == 1 ? shownName(chosen.name) : countOf(chosen),
-                      sizeOf(chosen));
-}
+QString deleteTitle(const Chosen& chosen) { return "Delete " + countOf(chosen.count) + " immediately?"; }
 
 QString emptyTitle(const Chosen& chosen) {
-  return confirmTitle(actionOf(emptyButton()), countOf(chosen), sizeOf(chosen));
+  const QString size = sizeOf(chosen);
+  return "Empty the Trash (" + countOf(chosen.count) + (size.isEmpty() ? QString() : ", " + size) + ")?";
 }
 
 QString deleteMessage(std::size_t count, const Hiding& hiding) {
@@ -68,7 +62,7 @@ QString deleteMessage(std::size_t count, const Hiding& hiding) {
                            : hiding.olderOnly                ? "the 30-day filter"
                                                              : "";
     const auto shut = static_cast<long long>(hiding.hidden);
-    const std::string who = count == 1 ? "It" : grouped(shut) + " of them";
+    const std::string who = count == 1 ? "It" : std::to_string(shut) + " of them";
     const std::string are = count == 1 ? "'s" : std::string(" ") + std::string(agreeing(shut, "is", "are"));
     const std::string isnt = count == 1 ? " isn't" : std::string(" ") + std::string(agreeing(shut, "isn't", "aren't"));
     hidden = by.empty() ? who + isnt + " shown in the list now." : who + are + " hidden by " + by + ".";
@@ -77,9 +71,9 @@ QString deleteMessage(std::size_t count, const Hiding& hiding) {
       {hidden, std::string(agreeing(many, "It's", "They're")) + " deleted permanently. This can't be undone."}));
 }
 namespace {
-// "The item listed is", "The 3 items listed are".
+// "The item listed is", "The 1234 items listed are": the count in plain digits, as in the title.
 std::string listedAre(std::size_t count) {
-  return count == 1 ? "The item listed is" : "The " + counted(static_cast<long long>(count), "item", "items") + " listed are";
+  return count == 1 ? "The item listed is" : "The " + countOf(count).toStdString() + " listed are";
 }
 constexpr const char* sinceStays = "anything moved to the Trash since it was listed stays. This can't be undone.";
 }  // namespace
@@ -90,9 +84,9 @@ QString emptyMessage(std::size_t count) {
 QString deleteButton() { return "Delete"; }
 QString emptyButton() { return "Empty Trash"; }
 
-QString wholeTitle(const Chosen& chosen) {
-  return confirmTitle(actionOf(wholeButton()), countOf(chosen), sizeOf(chosen));
-}
+// No file manager is asked here ("… with Finder?" has nothing to name): the message says how many
+// items go.
+QString wholeTitle() { return "Empty the whole Trash?"; }
 
 QString wholeMessage(std::size_t count) {
   return QString::fromStdString(listedAre(count) + " deleted permanently from every Trash folder Orvane can reach, "

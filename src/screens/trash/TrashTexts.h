@@ -17,20 +17,19 @@ namespace orvane::screens::TrashTexts {
 // "in the Trash · 1 item", "… · 1,234 items", then " · measuring…" while folders are measured.
 // `linked`: where a link of the user's takes the home Trash (TrashModel::homeLinked).
 QString caption(std::size_t count, bool sizing, const std::optional<std::string>& linked = std::nullopt);
-// What a confirmation names: how many items, the one's name, and what deleting them frees, which
-// is a floor while a folder among them is still being measured.
+// What a confirmation names: how many items, and what deleting them frees, which is a floor while
+// a folder among them is still being measured.
 struct Chosen {
   std::size_t count = 0;
-  std::string name;  // of the one item
   ByteCount bytes = 0;
   bool measured = true;
 };
 Chosen chosenOf(const std::vector<TrashItem>& items);
-// The questions' titles, in the form of every screen's (confirmTitle): "Delete Immediately:
-// notes.txt (5.5 MB)?", "Delete Immediately: 2 items (12 MB)?"; "at least 12 MB" while measuring,
-// and no figure for what is yet to be measured at all.
+// The questions' titles, their counts in plain digits: "Delete 1 item immediately?", "Delete 2
+// items immediately?".
 QString deleteTitle(const Chosen& chosen);
-// "Empty Trash: 1 item (5 GB)?", "Empty Trash: 1,234 items (…)?": counts grouped as everywhere.
+// "Empty the Trash (1 item, 5 GB)?", "Empty the Trash (1234 items, 5 GB)?"; "at least 5 GB" while
+// a folder among them is measured, and no figure while none of them is measured yet.
 QString emptyTitle(const Chosen& chosen);
 // What hides chosen items from the list: the search, the 30-day filter, both, or neither (the rows
 // shown are of an earlier listing).
@@ -50,9 +49,9 @@ QString deleteButton();   // "Delete"
 QString emptyButton();    // "Empty Trash", the footer's button and the confirmation's
 // Emptying every Trash folder once a deletion left something: Orvane's own delete, as the ordinary
 // one is (no file manager is asked).
-// "Empty Whole Trash: 4 items (402 MB)?"; like Empty Trash it deletes what was listed when it was
-// asked, and says so.
-QString wholeTitle(const Chosen& chosen);
+// "Empty the whole Trash?"; like Empty Trash it deletes what was listed when it was asked, and its
+// message says so.
+QString wholeTitle();
 QString wholeMessage(std::size_t count);
 QString wholeButton();   // the footer's "Empty Whole Trash…"
 

@@ -330,7 +330,7 @@ void TrashView::ask(Confirm confirm) {
       break;
     case Confirm::Kind::emptyWholeTrash:
       confirm.chosen = model_.listed();
-      question = {TrashTexts::wholeTitle(TrashTexts::chosenOf(*confirm.chosen)), TrashTexts::wholeMessage(confirm.count()),
+      question = {TrashTexts::wholeTitle(), TrashTexts::wholeMessage(confirm.count()),
                   TrashTexts::emptyButton()};
       break;
   }

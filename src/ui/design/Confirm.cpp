@@ -46,8 +46,4 @@ QMessageBox* confirm(QWidget* parent, const Confirmation& confirmation, std::fun
   return box;
 }
 
-QString confirmTitle(const std::string& action, const QString& what, const QString& size) {
-  return QString::fromStdString(action) + ": " + what + (size.isEmpty() ? QString() : " (" + size + ")") + "?";
-}
-
 }  // namespace orvane

@@ -23,9 +23,4 @@ struct Confirmation {
 QMessageBox* confirm(QWidget* parent, const Confirmation& confirmation, std::function<void()> confirmed,
                      std::function<void()> cancelled = nullptr);
 
-// A question's title, one form on every screen: the action as its button says it, what it acts on
-// (a name as shown, or a count) and what it frees where that is known: "Delete Leftovers: 3 items
-// (934 KB)?", "Remove: DerivedData?", "Delete Immediately: notes.txt (5.5 MB)?".
-QString confirmTitle(const std::string& action, const QString& what, const QString& size = QString());
-
 }  // namespace orvane
