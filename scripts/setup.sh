@@ -12,7 +12,8 @@ packages=(cmake ninja-build g++ libgtest-dev libgmock-dev nlohmann-json3-dev lib
           dpkg-dev file  # the Debian package: CPack finds its dependencies with dpkg-shlibdeps
           lintian        # and Debian's policy checks read it
           groff-base     # the manual page, laid out as man shows it
-          trash-cli)            # a peer whose Trash the tests check Orvane agrees with
+          trash-cli             # a peer whose Trash the tests check Orvane agrees with
+          bindfs)               # a cache folder that is a FUSE file system, listed like any other
 
 if ! command -v dpkg-query >/dev/null; then
   echo "setup: not a Debian-based system; install these yourself: ${packages[*]}" >&2

@@ -11,6 +11,7 @@
 #include "core/Road.h"
 #include "core/Safety.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/FuseMirror.h"
 #include "fixtures/Results.h"
 #include "platform/Format.h"
 #include "platform/HomeLayout.h"
@@ -778,4 +779,39 @@ TEST(SmartClean, AFolderTheUserLinkedElsewhereIsListedAndCleaned) {
       EXPECT_EQ(done.whole, 1) << (done.items.empty() ? "" : done.items[0].failure);
       EXPECT_FALSE(exists(there + "/" + listed));
     }
+}
+
+// A cache folder that is a FUSE file system, mounted at ~/.cache or reached through a link there,
+// lists its folders as it lists its files, and a clean removes both from it.
+TEST(SmartClean, ACacheFolderOnAFuseMountListsItsFoldersAndFiles) {
+  for (const bool throughLink : {false, true}) {
+    SCOPED_TRACE(throughLink ? "reached through a link" : "mounted at ~/.cache");
+    JunkHome t;
+    TempDir source("orvane-fuse-source"), elsewhere("orvane-fuse");
+    allocateFile(source / "app/blob", 65536);
+    allocateFile(source / "file.bin", 32768);
+    const std::string cache = t.home / ".cache";
+    const std::string at = throughLink ? elsewhere.path() : cache;
+    if (throughLink) fs::create_directory_symlink(at, cache);
+    else makeDirs(cache);
+    FuseMirror mirror(source.path(), at);
+    if (!mirror.available()) GTEST_SKIP() << mirror.why();
+    OrvSettings::resolveRootsAtStart();  // as main does
+
+    const auto result = SmartClean::load();
+    const auto caches = findGroup(result, "caches");
+    ASSERT_TRUE(caches);
+    std::map<std::string, ByteCount> listed;
+    for (const auto& item : caches->items()) listed[item.name] = item.size.value_or(0);
+    EXPECT_EQ(listed.size(), 2u);
+    EXPECT_GE(listed["app"], 65536) << "a folder of the mount";
+    EXPECT_GE(listed["file.bin"], 32768) << "a file of the mount";
+
+    std::vector<Road::Item> items;
+    for (const auto& item : caches->items()) items.push_back(Road::itemOf(item, "Smart Clean"));
+    const Road::Result done = Road::run({.items = items});
+    EXPECT_EQ(done.whole, 2) << (done.items.empty() ? "" : done.items[0].failure);
+    EXPECT_FALSE(exists(source / "app"));
+    EXPECT_FALSE(exists(source / "file.bin"));
+  }
 }

@@ -30,6 +30,7 @@
 #include "core/Safety.h"
 #include "core/ScanCache.h"
 #include "fixtures/Fixtures.h"
+#include "fixtures/RunnersMounts.h"
 #include "fixtures/ScopedMount.h"
 #include "fixtures/TrashHome.h"
 #include "core/Shell.h"
@@ -472,4 +473,70 @@ TEST(TrashHistory, FindsTheEntryOfAMoveOnlyWhenSure) {
   };
   for (const auto& c : cases)
     EXPECT_EQ(TrashHistory::entryFor(c.entries, {origin, deleted}, c.others), c.id) << c.what;
+}
+
+// ---- the disks of whoever runs the tests -----------------------------------------------------------
+
+// What a test that lists, counts or empties the Trash reaches: nothing but its own home's Trash,
+// whatever disks the machine has mounted. Run afresh by the test below on a machine with such a
+// disk, and in every run of the suite on the machine that runs it.
+TEST(RunnersDisks, NoneOfTheirTrashIsInSight) {
+  FixtureHome home;
+  EXPECT_EQ(trashesInSight(), std::vector<std::string>{});
+  for (const auto& trash : TrashFolders::dirs()) EXPECT_EQ(trash.volumeRoot, "/") << trash.dir;
+  const auto listed = runOrvane({"trash", "list", "--json"});
+  EXPECT_EQ(listed.code, 0) << listed.err;
+  EXPECT_EQ(nlohmann::json::parse(listed.out, nullptr, false).value("count", -1), 0) << listed.out;
+}
+
+namespace {
+
+enum : int { noNamespace = 77, noDisk = 78, trashTouched = 79 };
+
+// Whoever runs the tests, as root or as the user nobody, with a disk of theirs mounted under /mnt
+// whose Trash holds `keepme`, in a mount namespace of its own (so the disk is no one else's):
+// starts this test program afresh to run the test above, and prints what it said. Words: the user.
+const Role runnerWithADisk{"runner-with-a-disk", [](const Words& words) {
+  const bool asNobody = words.at(0) == "nobody";
+  if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+    return int{noNamespace};
+  TempDir disk("orvane-runners-disk", platform::isDirectory("/mnt") ? "/mnt" : "");
+  ScopedMount mount(disk.path());
+  if (!mount.available()) return int{noDisk};
+  const unsigned uid = asNobody ? 65534 : 0;
+  const std::string trash = disk / (".Trash-" + std::to_string(uid));
+  writeFile(trash + "/files/keepme", "precious");
+  writeFile(trash + "/info/keepme.trashinfo", "[Trash Info]\nPath=keepme\nDeletionDate=2024-03-01T09:30:00\n");
+  for (const char* folder : {"", "/files", "/files/keepme", "/info", "/info/keepme.trashinfo"})
+    if (::chown((trash + folder).c_str(), uid, uid) != 0) return int{noDisk};
+  const std::vector<std::string> nobody = {"/usr/bin/setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"};
+  const auto run = runProgramAfresh({"--gtest_filter=RunnersDisks.NoneOfTheirTrashIsInSight"},
+                                    asNobody ? nobody : std::vector<std::string>{});
+  std::fputs((run.out + run.err).c_str(), stdout);
+  return exists(trash + "/files/keepme") && exists(trash + "/info/keepme.trashinfo") ? run.code : int{trashTouched};
+}};
+
+}  // namespace
+
+// A test program run on a machine with a disk whose Trash holds something never lists it, counts
+// it or empties it: as root, the disk is out of its sight and its tests pass; without root it
+// can't be, and every test skips saying why.
+TEST(RunnersDisks, AreOutOfSightOfEveryTestProgram) {
+  if (::geteuid() != 0) GTEST_SKIP() << "a disk of the runner's is mounted only by root";
+  if (!exists("/usr/bin/setpriv")) GTEST_SKIP() << "setpriv is not installed (package util-linux)";
+  const struct {
+    const char* runner;
+    std::vector<std::string> said;
+  } cases[] = {
+      {"root", {"[  PASSED  ] 1 test."}},
+      {"nobody", {"[  SKIPPED ] 1 test", runnersMountsInSight, "/.Trash-65534"}},
+  };
+  for (const auto& c : cases) {
+    const CopyRun run = runCopy(runnerWithADisk, {c.runner});
+    if (run.exitedWith(noNamespace)) GTEST_SKIP() << "no mount namespace for the runner's disk";
+    if (run.exitedWith(noDisk)) GTEST_SKIP() << "can't mount a disk for the runner";
+    EXPECT_FALSE(run.exitedWith(trashTouched)) << c.runner << ": the disk's Trash lost keepme\n" << run.out;
+    EXPECT_TRUE(run.exitedWith(0)) << c.runner << ":\n" << run.out;
+    for (const auto& words : c.said) EXPECT_NE(run.out.find(words), std::string::npos) << c.runner << ": " << words << "\n" << run.out;
+  }
 }
