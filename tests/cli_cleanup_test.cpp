@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -840,7 +841,10 @@ TEST(TrashCommand, EmptyPlansThenDeletesAndRecords) {
   std::set<std::string> names = {history[0].name, history[1].name};
   EXPECT_EQ(names, (std::set<std::string>{h.home / "Desktop/report.pdf", h.trash() + "/folder"}))
       << "by origin, else by the path in the Trash";
-  EXPECT_EQ(history[0].category, "Trash");
+  for (const HistoryEntry& entry : history) {
+    EXPECT_EQ(entry.category, "Trash");
+    EXPECT_EQ(entry.restore, std::nullopt) << "nothing brings it back: " << entry.name;
+  }
 }
 
 // A record left without its item (a trasher stopped between writing it and moving the item) is
@@ -996,23 +1000,27 @@ TEST(HistoryCommand, NewestFirstWithALimitAndTotalsOverAll) {
   EXPECT_FALSE(object["entries"][0].contains("restore"));
 }
 
-// The line under an entry's row in `orvane history` (the first row of `item`, or a later one):
-// how to get it back, in the item's column.
-std::string hintUnder(const std::string& out, const std::string& item, int later = 0) {
-  auto at = out.find("  " + item + "\n");
-  for (int row = 0; row < later && at != std::string::npos; ++row) at = out.find("  " + item + "\n", at + 1);
-  if (at == std::string::npos) return "no row of " + item;
-  const std::size_t start = out.rfind('\n', at) + 1, next = out.find('\n', at) + 1;
-  const std::string line = out.substr(next, out.find('\n', next) - next);
-  const std::size_t column = at + 2 - start;
-  if (line.size() <= column || line.find_first_not_of(' ') != column) return "no line under it: " + line;
-  return line.substr(column);
+// The rows of `orvane history`'s table, the heading left out: one per entry shown, each starting with
+// its date. How to get an entry back is not in the text (it is in the JSON and on the History screen),
+// so a script reading the table meets no row without a date.
+std::vector<std::string> tableRows(const std::string& out) {
+  std::vector<std::string> rows;
+  std::size_t at = out.find('\n');
+  while (at != std::string::npos && at + 1 < out.size() && out[at + 1] != '\n') {
+    const std::size_t next = out.find('\n', at + 1);
+    rows.push_back(out.substr(at + 1, next - at - 1));
+    at = next;
+  }
+  return rows;
+}
+
+bool startsWithDate(const std::string& row) {
+  return std::regex_search(row, std::regex("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}  "));
 }
 
 // The command reckons as the History screen does: freed is what left the disk, a move to the Trash
 // still there is summed apart, and what was put back counts in neither; each row and entry says
-// which it is, and the line under each row how to get it back. The same file read the same way on
-// both faces.
+// which it is, the JSON how to get it back. The same file read the same way on both faces.
 TEST(HistoryCommand, MovesToTheTrashAndPutBacksAreToldApartFromWhatWasFreed) {
   Home h;
   const Json file = Json::array({
@@ -1033,9 +1041,11 @@ TEST(HistoryCommand, MovesToTheTrashAndPutBacksAreToldApartFromWhatWasFreed) {
       << run.out;
   EXPECT_NE(run.out.find("put back  ~/Movies/film.mov\n"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("5 GB  ~/Downloads/disk.iso\n"), std::string::npos) << run.out;
-  EXPECT_EQ(hintUnder(run.out, "~/Movies/film.mov"), "Put back from the Trash") << run.out;
-  EXPECT_EQ(hintUnder(run.out, "~/Downloads/disk.iso"), "In the Trash until emptied") << run.out;
-  EXPECT_EQ(hintUnder(run.out, "~/code/app/node_modules"), "npm install") << run.out;
+  const auto rows = tableRows(run.out);
+  EXPECT_EQ(rows.size(), 3u) << "one row per entry, no hint under it:\n" << run.out;
+  EXPECT_TRUE(std::all_of(rows.begin(), rows.end(), startsWithDate)) << run.out;
+  EXPECT_EQ(run.out.find("npm install"), std::string::npos) << run.out;
+  EXPECT_EQ(run.out.find("until emptied"), std::string::npos) << run.out;
 
   Json object = parse(runOrvane({"history", "--json"}));
   EXPECT_EQ(object["count"], 3);
@@ -1043,6 +1053,9 @@ TEST(HistoryCommand, MovesToTheTrashAndPutBacksAreToldApartFromWhatWasFreed) {
   EXPECT_EQ(object["movedToTrashBytes"], 5'000'000'000);
   ASSERT_EQ(object["entries"].size(), 3u);
   EXPECT_EQ(object["entries"][0]["putBack"], true);
+  EXPECT_EQ(object["entries"][0]["restore"], "In the Trash until emptied");
+  EXPECT_EQ(object["entries"][1]["restore"], "In the Trash until emptied");
+  EXPECT_EQ(object["entries"][2]["restore"], "npm install");
   EXPECT_FALSE(object["entries"][0].contains("movedToTrash"));
   EXPECT_EQ(object["entries"][0]["bytes"], 2'000'000'000) << "the record stays as it was";
   EXPECT_EQ(object["entries"][1]["movedToTrash"], true);
@@ -1089,8 +1102,9 @@ TEST(HistoryCommand, PartialRemovalsSaySo) {
   EXPECT_FALSE(object["entries"][3].contains("unmeasured"));
 }
 
-// A history that let its oldest entries go says its totals cover the newest it holds, counts
-// grouped: one as long as it gets, and one whose size reached the file's limit before the count did.
+// A history that let its oldest entries go says its totals cover the newest it holds, counts in
+// plain digits: one that went past the count, and one whose size reached the file's limit before the
+// count did. One that reached the count exactly let none go: its totals are the whole history's.
 TEST(HistoryCommand, AHistoryThatLetEntriesGoSaysItsTotalsCoverTheNewest) {
   const std::string longName(4'000, 'n');
   const struct {
@@ -1100,7 +1114,8 @@ TEST(HistoryCommand, AHistoryThatLetEntriesGoSaysItsTotalsCoverTheNewest) {
     bool cut;
   } cases[] = {
       {"short of the count", History::limit - 2, "item-", false},
-      {"as long as it gets", History::limit, "item-", true},
+      {"exactly the count", History::limit - 1, "item-", false},
+      {"past the count", History::limit, "item-", true},
       {"as large as it gets", 4'901, longName, true},
   };
   for (const auto& c : cases) {
@@ -1121,9 +1136,9 @@ TEST(HistoryCommand, AHistoryThatLetEntriesGoSaysItsTotalsCoverTheNewest) {
     if (c.name == longName) EXPECT_LT(count, c.count) << "let go for their size";
     else EXPECT_EQ(count, std::min(c.count + 1, History::limit));
     EXPECT_EQ(object.value("olderDropped", false), c.cut);
-    const std::string covered = c.cut ? "freed in the newest " + grouped(static_cast<long long>(count)) + " entries." : "freed in total.";
+    const std::string covered = c.cut ? "freed in the newest " + std::to_string(count) + " entries." : "freed in total.";
     const auto run = runOrvane({"history"});
-    EXPECT_NE(run.out.find("\nShowing 20 of " + grouped(static_cast<long long>(count)) + " entries · " +
+    EXPECT_NE(run.out.find("\nShowing 20 of " + std::to_string(count) + " entries · " +
                            byteFormatter(static_cast<ByteCount>(count) * 1'000) + " " + covered + "\n"),
               std::string::npos)
         << run.out.substr(run.out.rfind("Showing"));
@@ -1150,15 +1165,18 @@ TEST(HistoryCommand, AMoveEmptiedSinceCountsOnceAndSaysWhereItWent) {
   const auto after = capture([] { return CLI::run({"history"}); });
   EXPECT_NE(after.out.find("\nShowing 2 of 2 entries · " + byteFormatter(moved.bytes) + " freed in total.\n"), std::string::npos)
       << after.out;
-  // Both rows name it by where it came from, the delete's and the move's, in either order within a second.
-  EXPECT_EQ((std::set<std::string>{hintUnder(after.out, "~/Downloads/disk.iso"), hintUnder(after.out, "~/Downloads/disk.iso", 1)}),
-            (std::set<std::string>{"Deleted from the Trash for good", "Emptied from the Trash"}))
-      << after.out;
+  // Both rows name it by where it came from, the delete's and the move's, each on one line.
+  const auto rows = tableRows(after.out);
+  ASSERT_EQ(rows.size(), 2u) << after.out;
+  for (const std::string& row : rows) EXPECT_TRUE(row.ends_with("  ~/Downloads/disk.iso")) << row;
   const Json object = Json::parse(capture([] { return CLI::run({"history", "--json"}); }).out);
   EXPECT_EQ(object["totalBytes"], moved.bytes);
   EXPECT_EQ(object["movedToTrashBytes"], 0);
-  for (const Json& entry : object["entries"])
+  // The delete from the Trash has no restore text; the move says where its item went.
+  for (const Json& entry : object["entries"]) {
     EXPECT_EQ(entry.value("whereabouts", ""), entry["category"] == "Trash" ? "" : "emptied") << entry.dump();
+    EXPECT_EQ(entry.contains("restore"), entry["category"] != "Trash") << entry.dump();
+  }
 }
 
 TEST(HistoryCommand, OneEntryAndBadWords) {

@@ -320,9 +320,9 @@ TEST_F(GitReposLoad, CompactingFreesWhatTheGitFolderLost) {
   ASSERT_EQ(records.size(), 1u);
   EXPECT_EQ(records[0].bytes, done.bytes);
   EXPECT_EQ(records[0].name, path);
-  // No file of the user's went: its record says there is nothing to get back, and what is lost.
-  EXPECT_EQ(records[0].restore, "Nothing to get back: all that a branch, a tag, a stash or the reflog reaches stays in the "
-                                "repository; the unreachable objects git gc pruned are gone for good");
+  // The item has no restore hint: its record keeps the item's detail as its restore text.
+  EXPECT_EQ(item.restoreHint, std::nullopt);
+  EXPECT_EQ(records[0].restore, item.detail);
   // The repository is still there, smaller: what lists it measures again rather than dropping it.
   EXPECT_TRUE(done.change.gone.empty());
   EXPECT_EQ(done.change.changed, std::vector<std::string>{path + "/.git"});

@@ -151,10 +151,10 @@ TEST(History, KeepsTheNewestEntriesWithinTheLimit) {
     EXPECT_EQ(entries.front().name, "old-" + std::to_string(existing + 1 - kept));
     EXPECT_EQ(entries[kept - 2].name, "old-" + std::to_string(existing - 1));
     EXPECT_EQ(entries.back().name, "newest");
-    // What was let go, and when the newest of it was recorded; a history as long as it gets may
-    // have let entries go before this build said so.
+    // What was let go, and when the newest of it was recorded; a history of exactly as many
+    // entries as the file keeps let none go.
     const History::Read read = History::read();
-    EXPECT_EQ(read.cut, existing + 1 >= static_cast<int>(History::limit));
+    EXPECT_EQ(read.cut, existing + 1 > static_cast<int>(History::limit));
     EXPECT_EQ(read.cutThrough.has_value(), existing + 1 > static_cast<int>(History::limit));
   }
 }
@@ -903,9 +903,9 @@ TEST(History, AFileOfAnyLengthShowsItsNewestRecords) {
     EXPECT_EQ(entry.path().filename().string().find("unreadable"), std::string::npos) << "set aside as damaged";
 }
 
-// Entries let go for their size, before the count was reached, are said in the file, which earlier
-// builds pass over as a record they can't read: whoever reads it learns that older entries went
-// and the date of the newest of them, also after later writes let more go.
+// Entries let go for their size, before the count was reached, are said in the file, by a key of
+// the oldest entry it keeps that other readers pass over: whoever reads it learns that older
+// entries went and the date of the newest of them, also after later writes let more go.
 TEST(History, WhatALongHistoryLetGoIsSaidInItsFile) {
   FixtureHome home;
   const std::string longName = "/home/me/" + std::string(4'000, 'n');
@@ -929,8 +929,141 @@ TEST(History, WhatALongHistoryLetGoIsSaidInItsFile) {
     ASSERT_TRUE(read.cutThrough);
     EXPECT_EQ(platform::isoDate(*read.cutThrough), platform::isoDate(dateOf(firstKept - 1))) << round;
     const auto file = nlohmann::json::parse(testing::readFile(History::path()));
-    EXPECT_EQ(file.front().value("dropped", false), true) << file.front().dump();
-    EXPECT_EQ(file.size(), read.entries.size() + 1);
+    EXPECT_TRUE(file.front().contains("droppedBefore")) << file.front().dump();
+    EXPECT_EQ(file.size(), read.entries.size());
+  }
+}
+
+// The file decoded as its format says: one JSON array of entries, each an object with "id" (the
+// upper-case canonical UUID), "date" (UTC, whole seconds, "Z"), "category", "name", "bytes" (an
+// integer) and, only where there is one, "restore" (text); other keys are passed over. Absent
+// where any element fails, as such a reader would read the whole file as empty.
+std::optional<nlohmann::json> decodedAsTheFormatSays(const std::string& text) {
+  const auto file = nlohmann::json::parse(text, nullptr, false);
+  if (!file.is_array()) return std::nullopt;
+  const std::regex id("[0-9A-F]{8}(-[0-9A-F]{4}){3}-[0-9A-F]{12}");
+  const std::regex date("\\d{4}-\\d{2}-\\d{2}T\\d{2}:\\d{2}:\\d{2}Z");
+  for (const auto& entry : file) {
+    if (!entry.is_object()) return std::nullopt;
+    for (const char* key : {"id", "date", "category", "name"})
+      if (!entry.contains(key) || !entry[key].is_string()) return std::nullopt;
+    if (!std::regex_match(entry["id"].get<std::string>(), id)) return std::nullopt;
+    if (!std::regex_match(entry["date"].get<std::string>(), date)) return std::nullopt;
+    if (!entry.contains("bytes") || !entry["bytes"].is_number_integer()) return std::nullopt;
+    if (entry.contains("restore") && !entry["restore"].is_string()) return std::nullopt;
+  }
+  return file;
+}
+
+// `count` entries as a writer that follows the file's format writes them, the i-th dated i minutes
+// after `start`, named `name` and i, every other one with a restore text.
+nlohmann::json formatEntries(std::size_t count, const std::string& name, TimePoint start) {
+  nlohmann::json records = nlohmann::json::array();
+  for (std::size_t i = 0; i < count; ++i) {
+    nlohmann::json record = {{"id", platform::newUUID()}, {"date", platform::isoDate(start + std::chrono::minutes(i))},
+                             {"category", "Developer"}, {"name", name + std::to_string(i)}, {"bytes", 1}};
+    if (i % 2 == 0) record["restore"] = "npm install";
+    records.push_back(std::move(record));
+  }
+  return records;
+}
+
+// Whichever limit lets older entries go, the file stays one plain array of entries, each with the
+// format's keys, so that any reader that follows the format reads every entry it holds; what was
+// let go is said inside the oldest entry kept, and said once. A history of exactly as many
+// entries as the file keeps let none go and says nothing.
+TEST(History, TheFileStaysAListOfEntriesAfterEitherLimit) {
+  const TimePoint start = Clock::now() - std::chrono::hours(24 * 30);
+  const std::string longName = "/home/me/" + std::string(4'000, 'n');
+  const struct {
+    const char* what;
+    std::size_t count;
+    std::string name;
+    bool cut;
+  } cases[] = {
+      {"short of the count", History::limit - 2, "/home/me/item-", false},
+      {"exactly the count", History::limit - 1, "/home/me/item-", false},
+      {"past the count", History::limit, "/home/me/item-", true},
+      {"past the byte limit", 4'901, longName, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    testing::writeFile(History::path(), formatEntries(c.count, c.name, start).dump());
+    for (int round = 0; round < 2; ++round) {
+      SCOPED_TRACE(round);
+      ASSERT_FALSE(History::record("Developer", "/home/me/newest-" + std::to_string(round), 1, std::nullopt));
+      const std::string text = testing::readFile(History::path());
+      const auto file = decodedAsTheFormatSays(text);
+      ASSERT_TRUE(file) << text.substr(0, 300);
+      const History::Read read = History::read();
+      ASSERT_EQ(file->size(), read.entries.size());
+      EXPECT_EQ(file->back()["name"], "/home/me/newest-" + std::to_string(round));
+      const bool cut = c.cut || (round == 1 && c.count + 2 > History::limit);
+      EXPECT_EQ(read.cut, cut);
+      std::size_t said = 0;
+      for (std::size_t at = text.find("droppedBefore"); at != std::string::npos; at = text.find("droppedBefore", at + 1))
+        ++said;
+      EXPECT_EQ(said, cut ? 1u : 0u);
+      if (!cut) continue;
+      // The newest entry let go is the one before the oldest kept.
+      const std::size_t firstKept = std::stoul(file->front()["name"].get<std::string>().substr(c.name.size()));
+      ASSERT_TRUE(read.cutThrough);
+      EXPECT_EQ(platform::isoDate(*read.cutThrough), platform::isoDate(start + std::chrono::minutes(firstKept - 1)));
+      EXPECT_EQ(file->front()["droppedBefore"]["newest"], platform::isoDate(*read.cutThrough));
+    }
+  }
+}
+
+// A file written as the format says (no word of what was let go, keys of its own inside entries)
+// reads back whole, also at exactly the count; so does one written by an earlier build, which said
+// what it let go in its first element, and the next record writes it as a plain list.
+TEST(History, FilesOfTheFormatAndOfEarlierBuildsReadBackWhole) {
+  const TimePoint start = Clock::now() - std::chrono::hours(24 * 30);
+  const std::string marker = R"({"dropped":true,"newest":"2024-01-02T03:04:05Z"})";
+  const struct {
+    const char* what;
+    std::size_t count;
+    bool marked;
+  } cases[] = {
+      {"a few entries", 3, false},
+      {"exactly the count", History::limit, false},
+      {"an earlier build's, having let entries go", 3, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    nlohmann::json records = formatEntries(c.count, "/home/me/item-", start);
+    records[0]["note"] = "a key of another writer's";
+    std::string text = records.dump();
+    if (c.marked) text = "[" + marker + "," + text.substr(1);
+    testing::writeFile(History::path(), text);
+
+    const History::Read read = History::read();
+    ASSERT_EQ(read.entries.size(), c.count);
+    for (std::size_t i = 0; i < c.count; ++i) {
+      EXPECT_EQ(read.entries[i].id, records[i]["id"]);
+      EXPECT_EQ(read.entries[i].name, records[i]["name"]);
+      EXPECT_EQ(platform::isoDate(read.entries[i].date), records[i]["date"]);
+      EXPECT_EQ(read.entries[i].restore, i % 2 == 0 ? std::optional<std::string>("npm install") : std::nullopt);
+    }
+    EXPECT_EQ(read.cut, c.marked);
+    EXPECT_EQ(read.cutThrough ? platform::isoDate(*read.cutThrough) : "", c.marked ? "2024-01-02T03:04:05Z" : "");
+    EXPECT_EQ(testing::readFile(History::path()), text) << "reading writes nothing";
+    if (!c.marked) continue;
+
+    ASSERT_FALSE(History::record("Developer", "/home/me/newest", 1, std::nullopt));
+    const std::string written = testing::readFile(History::path());
+    const auto file = decodedAsTheFormatSays(written);
+    ASSERT_TRUE(file) << written;
+    ASSERT_EQ(file->size(), c.count + 1);
+    EXPECT_EQ((*file)[0]["note"], "a key of another writer's") << "an entry is kept whole";
+    EXPECT_EQ((*file)[0]["droppedBefore"]["newest"], "2024-01-02T03:04:05Z");
+    const History::Read again = History::read();
+    EXPECT_EQ(again.entries.size(), c.count + 1);
+    EXPECT_TRUE(again.cut);
+    ASSERT_TRUE(again.cutThrough);
+    EXPECT_EQ(platform::isoDate(*again.cutThrough), "2024-01-02T03:04:05Z");
   }
 }
 

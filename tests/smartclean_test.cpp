@@ -476,7 +476,7 @@ TEST(SmartClean, GroupsItemsAndTheirFields) {
   EXPECT_EQ(caches->subtitle, "App caches in ~/.cache. Apps rebuild them when needed.") << "where they live here";
 
   EXPECT_FALSE(findGroup(result, "installers")->items()[0].selected);
-  EXPECT_EQ(findGroup(result, "trash")->items()[0].restoreHint, "Deleted from the Trash for good");
+  EXPECT_EQ(findGroup(result, "trash")->items()[0].restoreHint, std::nullopt) << "nothing brings it back";
 }
 
 // A list that measures what it found takes what each path holds before it measures it: a folder
@@ -515,7 +515,7 @@ TEST(SmartClean, WhatTookAnItemsPlaceOnceItWasMeasuredStays) {
 // hint true for their category (an installer isn't rebuilt by anything) or, among the developer
 // caches, for the item (a build's cache is made again by the next build, a package cache is
 // downloaded again), the Trash's under "Trash" by where they came from, as the Trash screen shows
-// them, and as gone for good.
+// them, with no restore text: nothing brings them back (nor is the item's detail taken for one).
 TEST(SmartClean, EachDeletionIsRecordedAsTheUserKnewIt) {
   JunkHome t;
   allocateFile(t.home / "Library/Caches/big", 65536);
@@ -540,8 +540,8 @@ TEST(SmartClean, EachDeletionIsRecordedAsTheUserKnewIt) {
       {t.home / ".cache/go-build", {"Smart Clean", t.home / ".cache/go-build", "Rebuilt by the next build"}},
       {t.home / ".cache/pip",
        {"Smart Clean", t.home / ".cache/pip", "Downloaded again by the package manager when needed"}},
-      {t.trashFiles() + "/note.2.txt", {"Trash", t.home / "Documents/note.txt", "Deleted from the Trash for good"}},
-      {t.trashFiles() + "/unrecorded", {"Trash", t.trashFiles() + "/unrecorded", "Deleted from the Trash for good"}},
+      {t.trashFiles() + "/note.2.txt", {"Trash", t.home / "Documents/note.txt", std::nullopt}},
+      {t.trashFiles() + "/unrecorded", {"Trash", t.trashFiles() + "/unrecorded", std::nullopt}},
   };
   std::map<std::string, Road::Record> recorded;
   for (const auto& group : SmartClean::load().groups)

@@ -297,7 +297,7 @@ TEST_F(TrashModelTest, DeletingOneFileRecordsItAndDropsItsRecord) {
   EXPECT_EQ(history[0].category, "Trash");
   EXPECT_EQ(history[0].name, t.home / "Desktop/note.txt");
   EXPECT_EQ(history[0].bytes, *item.freeable);
-  EXPECT_EQ(history[0].restore, "Deleted from the Trash for good");
+  EXPECT_EQ(history[0].restore, std::nullopt) << "nothing brings it back";
 }
 
 // Two cleaners at once: an item the other removed first is neither counted nor recorded here.
@@ -662,6 +662,7 @@ TEST_F(TrashModelTest, AdministratorDeleteTakesPathsWithQuotesAsTheyAre) {
   auto history = History::all();
   ASSERT_EQ(history.size(), 1u);
   EXPECT_EQ(history[0].name, "/x/" + odd) << "named by where it came from, as any delete from the Trash";
+  EXPECT_EQ(history[0].restore, std::nullopt) << "nothing brings it back";
 }
 
 TEST_F(TrashModelTest, EmptyingDeletesEverythingWithOurOwnDelete) {

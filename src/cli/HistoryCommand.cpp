@@ -51,28 +51,33 @@ std::string sizeCell(const HistoryEntry& entry) {
   return byteFormatter(entry.bytes) + (entry.partial && entry.bytes > 0 ? " (partly)" : "");
 }
 
+// A count as this command's sentences write it: plain digits ("Showing 1 of 1001 entries").
+std::string plainCount(long long count) { return std::to_string(count); }
+
+std::string entriesText(std::size_t count) {
+  const auto n = static_cast<long long>(count);
+  return plainCount(n) + " " + std::string(agreeing(n, "entry", "entries"));
+}
+
 // A history that let its oldest entries go says what its sums cover.
 std::string totalsText(const History::Tally& sums, const History::Read& history) {
-  const std::string covered =
-      history.cut ? "in the newest " + counted(static_cast<long long>(history.entries.size()), "entry", "entries") : "in total";
+  const std::string covered = history.cut ? "in the newest " + entriesText(history.entries.size()) : "in total";
   std::string text = byteFormatter(sums.freed) + " freed " + covered;
   if (sums.movedToTrash != 0) text += " · " + byteFormatter(sums.movedToTrash) + " moved to the Trash";
-  if (sums.partial != 0) text += " · " + grouped(sums.partial) + " partly removed";
-  if (sums.unmeasured != 0) text += " · " + grouped(sums.unmeasured) + " of unknown size";
+  if (sums.partial != 0) text += " · " + plainCount(sums.partial) + " partly removed";
+  if (sums.unmeasured != 0) text += " · " + plainCount(sums.unmeasured) + " of unknown size";
   return text + ".";
 }
 
-// Each entry's row, and under it, in the item's column, how to get it back.
+// One row per entry; how to get each back is in the JSON (and on the History screen), so that a
+// script reading the table meets only rows of entries.
 void printEntries(const std::vector<HistoryEntry>& shown, const History::Read& history, const History::Tally& sums) {
   std::vector<std::vector<std::string>> rows = {{"DATE", "CATEGORY", "SIZE", "ITEM"}};
-  for (const auto& entry : shown) {
+  for (const auto& entry : shown)
     rows.push_back({tableDate(entry.date), entry.category, sizeCell(entry), escapeName(tilde(entry.name))});
-    if (const std::string hint = History::hint(entry); !hint.empty()) rows.push_back({"", "", "", hint});
-  }
   table(rows, {Align::left, Align::left, Align::right, Align::left});
-  const std::size_t count = history.entries.size();
-  printLine("\nShowing " + grouped(static_cast<long long>(shown.size())) + " of " +
-            counted(static_cast<long long>(count), "entry", "entries") + " · " + totalsText(sums, history));
+  printLine("\nShowing " + plainCount(static_cast<long long>(shown.size())) + " of " +
+            entriesText(history.entries.size()) + " · " + totalsText(sums, history));
 }
 
 }  // namespace

@@ -195,11 +195,11 @@ Json encodeEntry(const HistoryEntry& entry) {
   return object;
 }
 
-// The file's text: the newest records within the count and the byte limit, oldest first, after
-// what says that older ones were let go (by now or earlier), if any were. Each record is encoded
-// once and the list joined as a compact dump writes it.
+// The file's text: the newest records within the count and the byte limit, oldest first, a plain
+// list of them. Where older ones were let go (by now or earlier), the oldest kept says so. Each
+// record is encoded once and the list joined as a compact dump writes it.
 std::string encodeNewest(const Json& records, Cut cut) {
-  constexpr std::size_t cutRoom = 64;  // what says older records went: `{"dropped":true,"newest":"<date>"},`
+  constexpr std::size_t cutRoom = 64;  // what says older records went: `,"droppedBefore":{"newest":"<date>"}`
   std::vector<std::string> kept;       // newest first
   std::size_t size = 2 + cutRoom;      // the brackets, and what may say that
   std::size_t unkept = records.size();  // the records before this one aren't kept (yet)
@@ -211,10 +211,16 @@ std::string encodeNewest(const Json& records, Cut cut) {
     kept.push_back(std::move(text));
   }
   for (std::size_t i = 0; i < unkept; ++i) cut.add(records[i]);
+  // Said by the oldest kept that is an object: a record written by hand may be anything.
+  if (cut.any)
+    for (std::size_t oldest = unkept; oldest < records.size(); ++oldest)
+      if (records[oldest].is_object()) {
+        kept[records.size() - 1 - oldest] = encode(cut.said(records[oldest]));
+        break;
+      }
   std::string file;
   file.reserve(size);
   file += '[';
-  if (cut.any) file += encode(cut.element()) + (kept.empty() ? "" : ",");
   for (auto record = kept.rbegin(); record != kept.rend(); ++record) {
     if (record != kept.rbegin()) file += ',';
     file += *record;
@@ -224,6 +230,7 @@ std::string encodeNewest(const Json& records, Cut cut) {
 
 void Newest::keep(Json record, std::size_t size) {
   if (cut_.read(record)) return;
+  cut_.take(record);
   auto id = idOf(record);
   push(std::move(record), size, std::move(id));
 }

@@ -44,9 +44,13 @@ struct Went {
 };
 
 // What a history let go of its oldest records to stay within its limits: whether any went, and the
-// date of the newest of them where it is known. The file keeps it as its first element,
-// {"dropped": true, "newest": date}, which earlier builds pass over as a record they can't read.
+// date of the newest of them where it is known. The file stays a plain list of records, as every
+// reader of it expects: the oldest record it keeps says so under `key`, {"newest": date} ("newest"
+// left out where it isn't known), a key other readers pass over. Earlier builds said so in the
+// file's first element instead, {"dropped": true, "newest": date}, which is read too.
 struct Cut {
+  static constexpr const char* key = "droppedBefore";
+
   bool any = false;
   std::optional<TimePoint> newest;
 
@@ -55,23 +59,36 @@ struct Cut {
     any = true;
     later(record, "date");
   }
-  // Takes in the element that says so, as the file keeps it; false for any other.
+  // Takes in the element that says so as earlier builds kept it; false for any other.
   bool read(const Json& element) {
     if (!element.is_object() || element.contains("id") || !element.contains("dropped")) return false;
     any = true;
     later(element, "newest");
     return true;
   }
-  Json element() const {
-    Json said = {{"dropped", true}};
-    if (newest) said["newest"] = platform::isoDate(*newest);
-    return said;
+  // Takes in, and takes out, what a record says of those let go before it.
+  void take(Json& record) {
+    if (!record.is_object()) return;
+    const auto found = record.find(key);
+    if (found == record.end()) return;
+    if (found->is_object()) {
+      any = true;
+      later(*found, "newest");
+    }
+    record.erase(found);
+  }
+  // The oldest record kept, saying what went before it.
+  Json said(Json record) const {
+    Json cut = Json::object();
+    if (newest) cut["newest"] = platform::isoDate(*newest);
+    record[key] = std::move(cut);
+    return record;
   }
 
  private:
-  void later(const Json& object, const char* key) {
+  void later(const Json& object, const char* field) {
     TimePoint date;
-    if (isText(object, key) && platform::parseIsoDate(object[key].get<std::string>(), date) && (!newest || date > *newest))
+    if (isText(object, field) && platform::parseIsoDate(object[field].get<std::string>(), date) && (!newest || date > *newest))
       newest = date;
   }
 };
@@ -84,7 +101,7 @@ std::string encodeNewest(const Json& records, Cut cut);
 // written by a newer Orvane or damaged by hand survives every later write.
 class Newest {
  public:
-  // A record of the file, as it stands; the element that says older ones were let go is kept apart.
+  // A record of the file, as it stands; what says older ones were let go is kept apart.
   void keep(Json record, std::size_t size);
 
   // A line of the journal. A record the file already holds (a compaction that wrote the file but

@@ -299,7 +299,8 @@ Unwritten record(const std::vector<Removal>& removals) {
 // Readers need only the process lock: the file is replaced atomically, never written in place, and
 // the journal is opened first, so a compaction between the two opens finds its lines in the file
 // (folding drops them there as read twice), and one after them leaves both as they were opened.
-// A history as long as it gets is taken as cut too: earlier builds let records go without saying so.
+// Only what the file says was let go is: a history of exactly as many records as it keeps may have
+// let none go.
 Read read() {
   const std::string file = path();
   std::lock_guard guard(processLock());
@@ -310,7 +311,7 @@ Read read() {
   newest.settle(livesIn(file), unmeasured);
   const Cut cut = newest.cut();
   const Json records = newest.list();
-  return {.entries = decode(records), .cut = cut.any || records.size() >= limit, .cutThrough = cut.newest};
+  return {.entries = decode(records), .cut = cut.any, .cutThrough = cut.newest};
 }
 
 std::vector<HistoryEntry> all() { return read().entries; }

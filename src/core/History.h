@@ -118,9 +118,8 @@ Unwritten compact();
 // keep the file within its limits (the count, or the bytes before the count was reached).
 struct Read {
   std::vector<HistoryEntry> entries;
-  bool cut = false;  // older entries were let go: the sums cover those it holds
-  // The date of the newest entry let go, where known: the days up to it are cut short. A history
-  // of earlier builds, which didn't keep it, that is as long as it gets is cut without one.
+  bool cut = false;  // older entries were let go, as the file says: the sums cover those it holds
+  // The date of the newest entry let go, where known: the days up to it are cut short.
   std::optional<TimePoint> cutThrough;
 };
 Read read();

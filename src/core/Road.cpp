@@ -496,8 +496,11 @@ Item itemOf(const OrvItem& item, const std::string& category) {
   // went there still takes its space, and can come back.
   if (item.action.kind == OrvAction::Kind::trash && !History::saysInTrash(item.restoreHint))
     restore = item.restoreHint ? trashHint + "; " + *item.restoreHint : trashHint;
-  road.record = Record{item.historyCategory.value_or(category), item.historyName.value_or(item.revealPath.value_or(item.name)),
-                       restore, removedPaths(item.action)};
+  const std::string recorded = item.historyCategory.value_or(category);
+  // A delete from the Trash has no way back to tell, whatever the item's detail says.
+  if (recorded == History::trashCategory) restore = std::nullopt;
+  road.record = Record{recorded, item.historyName.value_or(item.revealPath.value_or(item.name)), restore,
+                       removedPaths(item.action)};
   if (item.action.touchesNothing()) return road;
   road.work = [item] {
     // The road gates the work: the action runs ungated.

@@ -31,7 +31,6 @@
 #include "screens/history/HistoryTexts.h"
 #include "screens/history/HistoryView.h"
 #include "support/QtApp.h"
-#include "ui/Counted.h"
 #include "ui/design/Fonts.h"
 
 using namespace orvane;
@@ -198,17 +197,17 @@ TEST(HistoryTexts, PartialRemovalsAreBadgedAndCounted) {
 }
 
 // A history that let its oldest entries go (as many as it keeps, or fewer where their size reached
-// the file's limit first) says that its sums cover the newest entries it holds, counts grouped; and
-// each day it cut short says so: the day of the newest entry let go and any before it, or the
-// oldest day where that date isn't known (a history of an earlier build as long as it gets).
+// the file's limit first) says that its sums cover the newest entries it holds, counts in plain
+// decimal as the summary writes them; and each day it cut short says so: the day of the newest
+// entry let go and any before it, or the oldest day where that date isn't known.
 TEST(HistoryTexts, ACutHistorySaysWhatItsSumsCover) {
   FixedZone zone;
   const TimePoint now = utc("2026-03-10T02:00:00Z");
   std::vector<HistoryEntry> entries;
   for (int i = 0; i < 4'064; ++i) entries.push_back(entry("item-" + std::to_string(i), now - std::chrono::minutes(i), 1'000));
   const QString freed = QString::fromStdString(byteFormatter(4'064'000));
-  EXPECT_EQ(summaryLine({.entries = entries}), "Freed " + freed + " in total · 4,064 items");
-  EXPECT_EQ(summaryLine({.entries = entries, .cut = true}), "Freed " + freed + " in the newest 4,064 entries · 4,064 items");
+  EXPECT_EQ(summaryLine({.entries = entries}), "Freed " + freed + " in total · 4064 items");
+  EXPECT_EQ(summaryLine({.entries = entries, .cut = true}), "Freed " + freed + " in the newest 4064 entries · 4064 items");
 
   const struct {
     const char* what;
@@ -228,7 +227,7 @@ TEST(HistoryTexts, ACutHistorySaysWhatItsSumsCover) {
     int row = 0;
     for (std::size_t day = 0; day < c.cut.size(); ++day) {
       const DayGroup& group = model.groups()[day];
-      const QString kept = c.cut[day] ? " in its newest " + countedText(static_cast<long long>(group.items.size()), "entry", "entries") : "";
+      const QString kept = c.cut[day] ? " in its newest " + QString::number(group.items.size()) + " entries" : "";
       EXPECT_EQ(model.index(row).data(HistoryModel::bytesRole).toString(),
                 "Freed " + QString::fromStdString(byteFormatter(static_cast<ByteCount>(group.items.size()) * 1'000)) + kept)
           << c.what << ", day " << day;
@@ -361,6 +360,33 @@ TEST_F(HistoryScreenTest, AnOpenScreenFollowsAPutBackDoneElsewhere) {
 
     History::clear();
     std::filesystem::remove_all(home / "Downloads");
+  }
+}
+
+// Both faces say their totals cover only the newest entries when older ones were let go, and only
+// then: a history of exactly as many entries as the file keeps reads "in total" until one more is
+// recorded. Counts are plain digits on both.
+TEST_F(HistoryScreenTest, OnlyAHistoryThatLetEntriesGoSaysItCoversTheNewest) {
+  nlohmann::json file = nlohmann::json::array();
+  for (std::size_t i = 0; i + 1 < History::limit; ++i)
+    file.push_back({{"id", platform::newUUID()}, {"date", "2024-03-01T10:00:00Z"}, {"category", "Developer"},
+                    {"name", home / ("item-" + std::to_string(i))}, {"bytes", 1'000}});
+  writeFile(History::path(), file.dump());
+  const struct {
+    const char* what;
+    std::string covered;  // as the window says it, and the command line
+  } rounds[] = {{"exactly as many as it keeps", "in total"}, {"one more", "in the newest 5000 entries"}};
+  for (const auto& round : rounds) {
+    SCOPED_TRACE(round.what);
+    ASSERT_FALSE(History::record("Developer", home / "newest", 1'000, std::nullopt));
+    const std::string freed = byteFormatter(static_cast<ByteCount>(History::limit) * 1'000);
+    HistoryView view;
+    read(view);
+    EXPECT_EQ(view.summary()->text().toStdString(), "Freed " + freed + " " + round.covered + " · 5000 items");
+    const auto listed = capture([] { return CLI::run({"history"}); });
+    EXPECT_NE(listed.out.find("\nShowing 20 of 5000 entries · " + freed + " freed " + round.covered + ".\n"),
+              std::string::npos)
+        << listed.out.substr(listed.out.rfind("Showing"));
   }
 }
 

@@ -207,10 +207,7 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   item.selected = f.stats.looseSize >= preselectThreshold && !f.locked && !refused && !unconfined;
   item.action = compacting(gc, repo + "/.git", "", named,
                            [git, repo, named] { return gcCommand(git, repo, pruneExpiry(git, repo, named)); });
-  // git gc removes no file of the user's: the history says that there is nothing to get back, and
-  // what of the repository is lost for good, rather than the list's detail.
-  item.restoreHint = "Nothing to get back: all that a branch, a tag, a stash or the reflog reaches stays in the "
-                     "repository; the unreachable objects git gc pruned are gone for good";
+  // No restore hint: the history keeps the detail (the repository and what it held) as its restore text.
   if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
     item.extra.push_back(
         {"Prune Git LFS cache", compacting({git, "-C", repo, "lfs", "prune"}, repo + "/.git/lfs", "lfs", named)});

@@ -22,7 +22,9 @@ struct JunkCategory {
   std::string icon;
   bool defaultSelected = true;
   std::function<FinderResult()> finder;
-  std::string restoreHint;  // what the history says of a deleted item: how it comes back, if it does
+  // What the history says of a deleted item: how it comes back. Empty where nothing brings it back
+  // (what is deleted from the Trash).
+  std::string restoreHint;
   // Where the category's items come back in different ways: the hint of the item at a path.
   std::function<std::string(const std::string& path)> hintOf;
 

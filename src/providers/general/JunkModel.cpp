@@ -6,7 +6,6 @@
 #include "platform/Roots.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/general/JunkFinders.h"
-#include "providers/general/TrashHistory.h"
 
 namespace orvane::JunkModel {
 
@@ -41,7 +40,7 @@ std::vector<JunkCategory> makeCategories() {
       {"dev", "Developer Caches", "npm, pnpm, Yarn, Bun, Gradle, Cargo, pip and other package caches.",
        "shippingbox", true, [home] { return JunkFinders::developer(home); }, downloaded, developerHint},
       {"trash", "Trash", "Everything currently in your Trash.", "trash", true,
-       [home] { return JunkFinders::trash(home); }, TrashHistory::deletedHint},
+       [home] { return JunkFinders::trash(home); }, ""},
       {"installers", "Installers in Downloads", "Disk images and packages you probably already installed.",
        "arrow.down.app", false, [home] { return JunkFinders::installers(home); },
        "Download it again from where you got it"},

@@ -55,7 +55,7 @@ OrvItem makeItem(const JunkCategory& category, const std::string& path, Measurin
   OrvItem item = OrvItem::measured(path, platform::lastComponent(path), found);
   item.detail = platform::displayPath(path, home);
   item.selected = category.defaultSelected;
-  item.restoreHint = category.hintFor(path);
+  if (std::string hint = category.hintFor(path); !hint.empty()) item.restoreHint = std::move(hint);
   if (trashed) {
     const Road::Record record = TrashHistory::deletedRecord(path, TrashHistory::originOf(path, trashes));
     item.historyCategory = record.category;

@@ -42,7 +42,7 @@ std::optional<std::string> entryFor(const std::vector<HistoryEntry>& entries, co
 }
 
 Road::Record deletedRecord(const std::string& path, const std::optional<std::string>& origin) {
-  return Road::Record{History::trashCategory, origin.value_or(path), deletedHint, {path}};
+  return Road::Record{History::trashCategory, origin.value_or(path), std::nullopt, {path}};
 }
 
 std::optional<std::string> originOf(const std::string& path, const std::vector<TrashDir>& trashes) {

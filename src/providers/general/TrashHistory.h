@@ -30,8 +30,7 @@ std::optional<std::string> entryFor(const std::vector<HistoryEntry>& entries, co
 
 // Deleting an item of the Trash, from whichever screen or command, is recorded alike: under
 // "Trash", named by where it came from as the Trash screen shows it (its path in the Trash when no
-// record tells), saying it can't come back.
-inline const std::string deletedHint = "Deleted from the Trash for good";
+// record tells), with no restore text: nothing brings it back.
 Road::Record deletedRecord(const std::string& path, const std::optional<std::string>& origin);
 // Where an item of a Trash folder came from, from its record; absent without one.
 std::optional<std::string> originOf(const std::string& path, const std::vector<TrashDir>& trashes);

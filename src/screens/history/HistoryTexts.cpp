@@ -4,9 +4,9 @@
 #include <QLocale>
 
 #include "core/HistoryTally.h"
+#include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
-#include "ui/Counted.h"
 #include "ui/design/PlainText.h"
 
 namespace orvane::screens {
@@ -24,6 +24,13 @@ QString bytesText(ByteCount bytes) { return QString::fromStdString(byteFormatter
 // in each day's heading alike.
 QString movedPart(const History::Tally& sums) {
   return sums.movedToTrash == 0 ? QString() : " · " + bytesText(sums.movedToTrash) + " moved to the Trash";
+}
+
+// The screen's counts are plain decimal ("5000 items"), a count of one agreeing with its noun.
+QString plainCount(long long count) { return QString::number(count); }
+
+QString plainCounted(long long count, std::string_view one, std::string_view many) {
+  return plainCount(count) + " " + QString::fromUtf8(agreeing(count, one, many));
 }
 
 }  // namespace
@@ -49,19 +56,19 @@ QString summaryLine(const History::Read& history) {
   const History::Tally sums = History::tally(history.entries);
   // A history that let its oldest entries go says what it covers.
   const QString covered =
-      history.cut ? " in the newest " + countedText(static_cast<long long>(history.entries.size()), "entry", "entries")
+      history.cut ? " in the newest " + plainCounted(static_cast<long long>(history.entries.size()), "entry", "entries")
                   : " in total";
-  QString line = "Freed " + bytesText(sums.freed) + covered + " · " + countedText(sums.items, "item", "items") +
+  QString line = "Freed " + bytesText(sums.freed) + covered + " · " + plainCounted(sums.items, "item", "items") +
                  movedPart(sums);
-  if (sums.partial != 0) line += " · " + groupedText(sums.partial) + " partly removed";
-  if (sums.unmeasured != 0) line += " · " + groupedText(sums.unmeasured) + " of unknown size";
+  if (sums.partial != 0) line += " · " + plainCount(sums.partial) + " partly removed";
+  if (sums.unmeasured != 0) line += " · " + plainCount(sums.unmeasured) + " of unknown size";
   return line;
 }
 
 QString dayTotal(const DayGroup& day) {
   const History::Tally sums = History::tally(day.items);
   const QString covered =
-      day.cut ? " in its newest " + countedText(static_cast<long long>(day.items.size()), "entry", "entries") : QString();
+      day.cut ? " in its newest " + plainCounted(static_cast<long long>(day.items.size()), "entry", "entries") : QString();
   return "Freed " + bytesText(sums.freed) + covered + movedPart(sums);
 }
 

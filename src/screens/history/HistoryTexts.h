@@ -20,7 +20,7 @@ QString displayName(const std::string& name, const std::string& home);
 // put back; moves to the Trash still there summed apart ("· Y moved to the Trash"), the removals
 // that went only in part counted ("· m partly removed"), and those cut short whose size couldn't
 // be measured ("· k of unknown size"). A history that let older entries go says "in the newest
-// 4,064 entries" in place of "in total".
+// 4064 entries" in place of "in total". Counts are plain decimal.
 QString summaryLine(const History::Read& history);
 // A day's heading figures, as the footer reckons them: "Freed X", and "· Y moved to the Trash" when
 // some went there; a day cut short by the entries let go says "Freed X in its newest 12 entries".
