@@ -373,6 +373,83 @@ TEST_P(UsersGit, GcKeepsLostWorkTheUsersPruneExpiryKeeps) {
   }
 }
 
+// What the user's environment gives git when Orvane starts is the user's set-up, as their files
+// are: settings at command scope (GIT_CONFIG_COUNT's pairs, GIT_CONFIG_PARAMETERS as `git -c`
+// leaves it, in either form, an include named there), which win over every file, and the variables
+// that say which files git reads (GIT_CONFIG_GLOBAL, set to nothing too, XDG_CONFIG_HOME). Work the
+// user staged and lost stays through the git screen's git gc wherever the user's own git keeps it,
+// and the row says so on both faces; a key of git's that Orvane can't judge, or settings git itself
+// refuses, keep git gc from running, named on the row.
+TEST_P(UsersGit, TheUsersEnvironmentIsTheirSetUp) {
+  const std::string kept = "unreachable objects are kept (your gc.pruneExpire = never)";
+  const std::string deleted = "unreachable objects are deleted right away";
+  const std::string never = "[gc]\n\tpruneExpire = never\n";
+  testing::writeFile(home / "env.gitconfig", never);
+  testing::writeFile(home / "xdg/git/config", never);
+  using Variables = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    std::string name;
+    Variables variables;
+    std::string says;  // what the row says git gc does with unreachable objects, or why it isn't run
+    bool kept;
+    bool refused = false;
+    std::string file = "";  // ~/.gitconfig's settings beside the fixture's own
+  } cases[] = {
+      {"GIT_CONFIG_COUNT",
+       {{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "gc.pruneExpire"}, {"GIT_CONFIG_VALUE_0", "never"}}, kept, true},
+      {"GIT_CONFIG_PARAMETERS", {{"GIT_CONFIG_PARAMETERS", "'gc.pruneExpire'='never'"}}, kept, true},
+      {"GIT_CONFIG_PARAMETERS in the older form", {{"GIT_CONFIG_PARAMETERS", "'core.pager=less' 'gc.pruneExpire=never'"}},
+       kept, true},
+      {"an include in GIT_CONFIG_COUNT",
+       {{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "include.path"}, {"GIT_CONFIG_VALUE_0", home / "env.gitconfig"}},
+       kept, true},
+      {"the environment's now over the file's never", {{"GIT_CONFIG_PARAMETERS", "'gc.pruneExpire'='now'"}},
+       deleted + " (your gc.pruneExpire = now)", false, false, never},
+      {"GIT_CONFIG_GLOBAL", {{"GIT_CONFIG_GLOBAL", home / "env.gitconfig"}}, kept, true},
+      {"XDG_CONFIG_HOME", {{"XDG_CONFIG_HOME", home / "xdg"}}, kept, true},
+      {"GIT_CONFIG_GLOBAL set to nothing", {{"GIT_CONFIG_GLOBAL", ""}}, deleted, false, false, never},
+      {"a key git reads that Orvane doesn't know",
+       {{"GIT_CONFIG_COUNT", "2"}, {"GIT_CONFIG_KEY_0", "gc.pruneExpire"}, {"GIT_CONFIG_VALUE_0", "never"},
+        {"GIT_CONFIG_KEY_1", "repack.cruftWindow"}, {"GIT_CONFIG_VALUE_1", "50"}},
+       "your setting repack.cruftwindow in the environment's GIT_CONFIG_KEY_1 decides what git keeps, and Orvane can't "
+       "tell what it keeps",
+       true, true},
+      {"settings git refuses", {{"GIT_CONFIG_PARAMETERS", "'gc.pruneExpire'='never"}},
+       "git doesn't accept your git settings (the environment's GIT_CONFIG_PARAMETERS)", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::writeGitConfig(home);
+    std::ofstream(home / ".gitconfig", std::ios::app) << c.file;
+    const std::string name = "lost-" + std::to_string(&c - cases);
+    const std::string repo = repository(name);
+    testing::writeFile(repo + "/work.txt", "staged, then lost\n");
+    git(repo, "add work.txt");
+    const std::string blob = trim(git(repo, "rev-parse :work.txt"));
+    git(repo, "reset -q --hard");
+    {
+      std::vector<std::unique_ptr<testing::ScopedEnv>> variables;
+      for (const auto& [variable, value] : c.variables) variables.push_back(std::make_unique<testing::ScopedEnv>(variable, value));
+
+      auto repos = GitRepos::load();
+      const OrvItem* item = gitItem(repos, repo);
+      ASSERT_TRUE(item);
+      EXPECT_EQ(item->warning, name + ": " + c.says);
+      EXPECT_EQ(item->note, c.refused ? std::optional("git gc isn't run: " + c.says) : std::nullopt);
+      const auto listed = testing::runOrvane({"git"});
+      const auto [row, under] = rowAndUnder(listed.out, "  " + name + "  ");
+      EXPECT_EQ(under.find(c.says) != std::string::npos, c.refused) << listed.out;
+      if (!c.refused) {
+        const auto& gc = item->action.commands.at(0);
+        EXPECT_EQ(std::find(gc.begin(), gc.end(), "--prune=now") != gc.end(), c.says == deleted);
+        EXPECT_EQ(row.find("[keeps unreachable objects]") != std::string::npos, c.kept) << listed.out;
+      }
+      EXPECT_EQ(item->action.perform().has_value(), c.refused);
+    }
+    EXPECT_EQ(git(repo, "cat-file -t " + blob + " 2>&1 || true") == "blob\n", c.kept);
+  }
+}
+
 // A repository of another user (a disk from another machine): git works in it where the user's
 // settings say safe.directory, or, as root under sudo, where it belongs to the user who ran sudo.
 // The git screen lists it and its git gc runs, as the user's own git does; without either, git

@@ -74,11 +74,10 @@ struct PruneExpiry {
 };
 
 // Git is asked, as it decides which of the user's files apply (an includeIf's condition) and which
-// value counts; with the same files as the git gc that follows, and so without the settings of
-// Orvane's own environment, which a confined git doesn't get.
+// value counts; with the same settings as the git gc that follows: the user's files' and their
+// environment's, as Shell gives them to every git.
 PruneExpiry pruneExpiry(const std::string& git, const std::string& repo, const std::vector<platform::ListedPath>& named) {
-  const auto asked = Shell::run(git, {"-C", repo, "config", "--get", "gc.pruneExpire"}, countTimeout,
-                                {"GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT"}, named);
+  const auto asked = Shell::run(git, {"-C", repo, "config", "--get", "gc.pruneExpire"}, countTimeout, {}, named);
   if (asked.timedOut) return {};
   if (asked.code == 1 && asked.out.empty()) return {PruneExpiry::Said::nothing, ""};  // set nowhere
   if (asked.code != 0) return {};
