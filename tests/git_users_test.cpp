@@ -18,6 +18,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/GitProjects.h"
 #include "fixtures/Results.h"
+#include "fixtures/StandIn.h"
 #include "platform/Landlock.h"
 #include "platform/Text.h"
 #include "providers/developer/GitRepos.h"
@@ -669,6 +670,58 @@ TEST_P(UsersGit, TheUsersSetUpIsReadAsGitReadsIt) {
               c.note ? "0\n" : "1\n");
   }
   unsetenv("GIT_CONFIG_GLOBAL");
+}
+
+// A version manager's shim in git's place, a script or a small program that starts git in its own
+// place, is the user's git. Confined, git may execute git's own program alone, so Orvane finds the
+// git it runs, asks that git which settings it reads and runs git gc with it: the everyday
+// settings, gh's [github] among them, keep nothing from running, and git gc prunes the lost work.
+// A shim that starts no git keeps git gc from running, saying so.
+TEST_P(UsersGit, AWrappedGitIsTheUsersGit) {
+  const std::string wrapper = home / ".local/bin/git";
+  testing::makeDirs(home / ".local/bin");
+  const auto script = [&](const std::string& body) {
+    testing::writeFile(wrapper, "#!/bin/sh\n" + body + "\n");
+    ::chmod(wrapper.c_str(), 0755);
+  };
+  const struct {
+    std::string name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a script", [&] { script("exec '" + realGit + "' \"$@\""); }},
+      {"a program", [&] { testing::standIn(wrapper, {"exec " + realGit}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(wrapper);
+    c.make();
+    testing::writeGitConfig(home);
+    const std::string name = "wrapped-" + std::to_string(&c - cases);
+    const std::string repo = repository(name);
+    testing::writeFile(repo + "/work.txt", "staged, then lost\n");
+    git(repo, "add work.txt");
+    const std::string blob = trim(git(repo, "rev-parse :work.txt"));
+    git(repo, "reset -q --hard");
+    testing::writeEverydayGitConfig(home.path());
+
+    ASSERT_EQ(Shell::which("git"), wrapper);
+    auto repos = GitRepos::load();
+    const OrvItem* item = gitItem(repos, repo);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->note, std::nullopt);
+    EXPECT_EQ(item->warning, name + ": unreachable objects are deleted right away");
+    EXPECT_EQ(item->action.perform(), std::nullopt);
+    EXPECT_EQ(git(repo, "cat-file -t " + blob + " 2>&1 || true").find("blob"), std::string::npos);
+  }
+  std::filesystem::remove(wrapper);
+  script("echo 'shim: no version is set for git' >&2; exit 3");
+  testing::writeGitConfig(home);
+  const std::string repo = repository("unwrapped");
+  const auto ran = Shell::run(wrapper, {"-C", repo, "gc", "--quiet"}, 60);
+  EXPECT_EQ(ran.code, -1);
+  EXPECT_EQ(ran.err, "Refused to run git gc: Orvane can't tell which git ~/.local/bin/git runs: it started no git "
+                     "(shim: no version is set for git)");
+  EXPECT_TRUE(testing::exists(repo + "/.git/objects/pack/leftover.txt"));
 }
 
 // Which keys git reads is asked of the git that runs: the current git reads keys that Debian's

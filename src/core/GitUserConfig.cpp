@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "core/GitKeyRules.h"
+#include "core/Shell.h"
 #include "platform/Files.h"
 #include "platform/Held.h"
 #include "platform/Paths.h"
@@ -299,7 +300,7 @@ Locations locate(const std::string& git) {
       {
         std::lock_guard guard(mutex);
         auto known = systemFiles.find(git);
-        if (known == systemFiles.end()) known = systemFiles.emplace(git, systemFile(git)).first;
+        if (known == systemFiles.end()) known = systemFiles.emplace(git, systemFile(Shell::gitProgram(git).path)).first;
         file = known->second;
       }
       if (file) found.files.push_back(*file);

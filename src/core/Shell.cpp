@@ -230,6 +230,13 @@ Result runPlain(const std::string& executable, const std::vector<std::string>& a
                                            .folder = folder}));
 }
 
+// `environment` with `folder` first on its PATH.
+std::vector<std::string> withFolderFirst(std::vector<std::string> environment, const std::string& folder) {
+  for (auto& entry : environment)
+    if (hasName(entry, "PATH")) entry = "PATH=" + folder + (entry.size() > 5 ? ":" + entry.substr(5) : "");
+  return environment;
+}
+
 // Git is checked here, where every git child starts, so that no caller can forget it.
 Result runGit(const std::string& git, const std::vector<std::string>& arguments, double timeout,
               const std::vector<std::string>& withoutVariables, const std::vector<platform::ListedPath>& listed) {
@@ -243,8 +250,19 @@ Result runGit(const std::string& git, const std::vector<std::string>& arguments,
   auto environment = start.confined ? confinedGitEnvironment() : childEnvironment(withoutVariables);
   environment = GitUserConfig::leadingTo(std::move(environment), *settings);
   environment = gitEnvironment(git, start, GitSafety::pinned(std::move(environment), *start.folder));
-  Result result = start.confined ? runConfined(git, start, timeout, std::move(environment), *settings)
-                                 : runPlain(git, start.arguments, timeout, std::move(environment), start.held->fd());
+  Result result;
+  if (start.confined) {
+    // Confined, git may execute git's own program alone: a wrapper's git runs in its place, and
+    // finds itself first where it looks for `git` to run its own steps, as the wrapper would.
+    const auto program = gitProgram(git);
+    if (program.failure)
+      return {-1, "", "Refused to run " + GitSafety::commandName(arguments) + ": " + program.failure->why, false,
+              start.repository};
+    if (program.path != git) environment = withFolderFirst(std::move(environment), platform::parentPath(program.path));
+    result = runConfined(program.path, start, timeout, std::move(environment), *settings);
+  } else {
+    result = runPlain(git, start.arguments, timeout, std::move(environment), start.held->fd());
+  }
   result.repository = start.repository;
   return result;
 }

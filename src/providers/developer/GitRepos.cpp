@@ -184,6 +184,8 @@ std::optional<NotRun> notRun(const std::string& git, const std::vector<std::stri
     return NotRun{"outside Orvane's folders", "outside the folders Orvane may delete from"};
   if (const auto& undecided = GitUserConfig::filtered(git)->undecided)
     return NotRun{"your git settings", undecided->said(platform::tildeForm(undecided->file, ProviderKit::home()))};
+  // Confined, git gc runs the git that `git` runs, which must be known.
+  if (const auto program = Shell::gitProgram(git); program.failure) return NotRun{"git not run", program.failure->why};
   return std::nullopt;
 }
 

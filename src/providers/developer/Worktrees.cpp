@@ -45,6 +45,7 @@ std::optional<Failure> rewriteRefusal(const Candidate& candidate, const std::vec
   if (GitSafety::removalRefusal({command.begin() + 1, command.end()}, *candidate.repository)) return Failure{outsideGuard};
   if (const auto& undecided = GitUserConfig::filtered(command.front())->undecided)
     return Failure{undecided->said(platform::tildeForm(undecided->file, ProviderKit::home()))};
+  if (const auto program = Shell::gitProgram(command.front()); program.failure) return program.failure;
   return GitSafety::confinementMissing();
 }
 
