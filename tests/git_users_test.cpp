@@ -6,11 +6,13 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <nlohmann/json.hpp>
 
 #include "CliCapture.h"
 #include "cli/CLI.h"
 #include "core/GitUserConfig.h"
 #include "core/History.h"
+#include "core/Road.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/CurrentGit.h"
@@ -19,6 +21,7 @@
 #include "fixtures/GitProjects.h"
 #include "fixtures/Results.h"
 #include "fixtures/StandIn.h"
+#include "platform/Format.h"
 #include "platform/Landlock.h"
 #include "platform/Text.h"
 #include "providers/developer/GitRepos.h"
@@ -448,6 +451,63 @@ TEST_P(UsersGit, TheUsersEnvironmentIsTheirSetUp) {
       EXPECT_EQ(item->action.perform().has_value(), c.refused);
     }
     EXPECT_EQ(git(repo, "cat-file -t " + blob + " 2>&1 || true") == "blob\n", c.kept);
+  }
+}
+
+// A gc.pruneExpire that git gc refuses to run with (false, a word) keeps nothing: the row says git
+// won't accept it, the repository isn't pre-selected and git gc changes nothing. One that keeps
+// lost work (never) makes the row's figure what git gc frees, the lost work it keeps left out, on
+// every face (the item, the command line's table, its JSON and its total), and pre-selects only for
+// that; the run frees about what the row said. Without a setting, all of it counts.
+TEST_P(UsersGit, TheFigureAndTheWordsAreWhatThePruneExpiryGitAcceptsKeeps) {
+  const std::string repo = code + "/app";
+  const std::string lost = testing::bloatedRepository(realGit, repo);
+  const std::string loose = git(repo, "count-objects -v");
+  const ByteCount looseSize = std::stoll(loose.substr(loose.find("\nsize: ") + 7)) * 1024;
+  const std::string lostFile = repo + "/.git/objects/" + lost.substr(0, 2) + "/" + lost.substr(2);
+  struct stat st {};
+  ASSERT_EQ(::lstat(lostFile.c_str(), &st), 0);
+  const ByteCount lostSize = static_cast<ByteCount>(st.st_blocks) * 512;
+  const struct {
+    std::string value;  // gc.pruneExpire in ~/.gitconfig, none where empty
+    std::optional<std::string> refused;  // the row's note
+    ByteCount freeable;
+    bool runs;  // git gc is run, keeping the lost work (without a setting, it would prune it)
+  } cases[] = {
+      {"false", "git gc isn't run: git doesn't accept your gc.pruneExpire = false, so git gc wouldn't run", 0, false},
+      {"garbage", "git gc isn't run: git doesn't accept your gc.pruneExpire = garbage, so git gc wouldn't run", 0, false},
+      {"", std::nullopt, looseSize, false},
+      {"never", std::nullopt, looseSize - lostSize, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    testing::writeGitConfig(home);
+    if (!c.value.empty()) std::ofstream(home / ".gitconfig", std::ios::app) << "[gc]\n\tpruneExpire = " << c.value << "\n";
+    auto repos = GitRepos::load();
+    const OrvItem* item = gitItem(repos, repo);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->note, c.refused);
+    if (c.refused) {
+      EXPECT_FALSE(item->selected);
+      EXPECT_EQ(testing::badgeTexts(*item).back(), "your git settings");
+      EXPECT_TRUE(item->action.perform().has_value());
+      EXPECT_EQ(git(repo, "count-objects -v"), loose);
+      continue;
+    }
+    EXPECT_EQ(item->freeable, c.freeable);
+    EXPECT_EQ(item->selected, c.freeable >= 200'000'000);
+    const auto listed = testing::runOrvane({"git"});
+    EXPECT_NE(rowAndUnder(listed.out, "  app  ").first.find("  " + byteFormatter(c.freeable) + "  "), std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("1 item · " + byteFormatter(c.freeable) + " freeable"), std::string::npos) << listed.out;
+    const auto json = nlohmann::json::parse(testing::runOrvane({"git", "--json"}).out);
+    EXPECT_EQ(json["groups"][0]["items"][0]["freeable"], c.freeable);
+    EXPECT_EQ(json["total"], c.freeable);
+    if (!c.runs) continue;
+    const Road::Result done = Road::run({.items = {Road::itemOf(*item, "Developer")}});
+    ASSERT_EQ(done.whole, 1) << (done.failures.empty() ? "" : done.failures.front());
+    EXPECT_LT(std::abs(done.bytes - c.freeable), 2'000'000) << done.bytes;
+    EXPECT_EQ(git(repo, "cat-file -t " + lost), "blob\n");
   }
 }
 
