@@ -591,12 +591,12 @@ TEST_P(UsersGit, AnUndecidedSettingKeepsRemovalsFromRunningAndSaysWhich) {
     EXPECT_EQ(testing::badgeTexts(*worktree).back(), "your git settings");
     EXPECT_EQ(worktree->note, "git worktree remove isn't run: " + note);
     EXPECT_NE(worktree->warning.value_or("").find(note), std::string::npos) << worktree->warning.value_or("");
-    // Git's refusal names the file whole (a long one cut short).
+    // Git's refusal names the file as the row does, "~/…" below the home (a long one cut short).
     const auto cutShort = [](const std::string& whole, const std::optional<Failure>& refused) {
       const std::string why = refused.value_or(Failure{"(run)"}).why;
       return why.ends_with("…") ? whole.starts_with(why.substr(0, why.size() - std::string("…").size())) : whole == why;
     };
-    EXPECT_TRUE(cutShort("Refused to run git worktree remove: " + said(home / c.file), worktree->action.perform()));
+    EXPECT_TRUE(cutShort("Refused to run git worktree remove: " + said("~/" + c.file), worktree->action.perform()));
     EXPECT_TRUE(testing::exists(side + "/f0.txt"));
 
     auto repos = GitRepos::load();
@@ -607,7 +607,7 @@ TEST_P(UsersGit, AnUndecidedSettingKeepsRemovalsFromRunningAndSaysWhich) {
     EXPECT_EQ(item->note, "git gc isn't run: " + note);
     EXPECT_EQ(item->detail.find("isn't run"), std::string::npos) << "said once, in the note: " << item->detail;
     EXPECT_EQ(testing::badgeTexts(*item).back(), "your git settings");
-    EXPECT_TRUE(cutShort("Refused to run git gc: " + said(home / c.file), item->action.perform()));
+    EXPECT_TRUE(cutShort("Refused to run git gc: " + said("~/" + c.file), item->action.perform()));
     EXPECT_TRUE(testing::exists(repo + "/.git/objects/pack/leftover.txt"));
     std::filesystem::remove(home / c.file);
   }

@@ -178,18 +178,19 @@ TEST(GitConfigRead, WhatCantBeReadIsAFailure) {
   testing::writeFile(dir / "loop", "[include]\npath = loop\n");
 
   EXPECT_FALSE(failureOf("[include]\npath = chain2\n"));  // the tenth include is chain11
+  // A file below the home (here the folder itself) is named as the user writes it.
   const struct {
     std::string config;
     std::string failure;
   } cases[] = {
-      {"[include]\npath = fifo\n", dir / "fifo couldn't be read"},
-      {"[include]\npath = folder\n", dir / "folder couldn't be read"},
-      {"[include]\npath = big\n", dir / "big couldn't be read"},
+      {"[include]\npath = fifo\n", "~/fifo couldn't be read"},
+      {"[include]\npath = folder\n", "~/folder couldn't be read"},
+      {"[include]\npath = big\n", "~/big couldn't be read"},
       {"[include]\npath = chain1\n", "includes nest deeper than git follows them"},
       {"[include]\npath = loop\n", "includes nest deeper than git follows them"},
-      {"[include]\npath\n", "an include in " + dir / "config names no file Orvane can find"},
-      {"[include]\npath = ~someone/x\n", "an include in " + dir / "config names no file Orvane can find"},
-      {"[a]\nb = \"\n", dir / "config isn't valid git configuration (line 2)"},
+      {"[include]\npath\n", "an include in ~/config names no file Orvane can find"},
+      {"[include]\npath = ~someone/x\n", "an include in ~/config names no file Orvane can find"},
+      {"[a]\nb = \"\n", "~/config isn't valid git configuration (line 2)"},
   };
   for (const auto& c : cases) EXPECT_EQ(failureOf(c.config), Failure{c.failure}) << c.config;
 }

@@ -6,6 +6,7 @@
 
 #include "core/GitSafety.h"
 #include "core/GitUserConfig.h"
+#include "core/Wording.h"
 #include "platform/Files.h"
 #include "platform/Landlock.h"
 #include "platform/Paths.h"
@@ -245,8 +246,8 @@ Result runGit(const std::string& git, const std::vector<std::string>& arguments,
   // Held until git is done: the files it reads are removed with the last holder.
   const auto settings = GitUserConfig::filtered(git);
   if (const auto& undecided = settings->undecided; start.confined && undecided)
-    return {-1, "", "Refused to run " + GitSafety::commandName(arguments) + ": " + undecided->said(undecided->file), false,
-            start.repository};
+    return {-1, "", "Refused to run " + GitSafety::commandName(arguments) + ": " + undecided->said(homeForm(undecided->file)),
+            false, start.repository};
   auto environment = start.confined ? confinedGitEnvironment() : childEnvironment(withoutVariables);
   environment = GitUserConfig::leadingTo(std::move(environment), *settings);
   environment = gitEnvironment(git, start, GitSafety::pinned(std::move(environment), *start.folder));
@@ -271,8 +272,8 @@ Result runGit(const std::string& git, const std::vector<std::string>& arguments,
 std::optional<Failure> unlisted(const std::vector<platform::ListedPath>& listed) {
   for (const auto& entry : listed) {
     const auto reached = platform::HeldItem::reach(entry.path);
-    if (!reached.held()) return Failure{reached.parent.failure().sentence()};
-    if (reached.now != entry.identity) return Failure{entry.path + " is no longer what was listed"};
+    if (!reached.held()) return Failure{homeSentence(reached.parent.failure())};
+    if (reached.now != entry.identity) return Failure{homeForm(entry.path) + " is no longer what was listed"};
   }
   return std::nullopt;
 }
@@ -369,7 +370,7 @@ Result askGit(const std::string& git, const std::vector<std::string>& arguments,
   if (!empty)
     return {-1, "", "no folder could be made to run git in: " + std::error_code(errno, std::generic_category()).message()};
   const auto held = platform::HeldFolder::reach(empty->path());
-  if (!held.held()) return {-1, "", held.failure().sentence()};
+  if (!held.held()) return {-1, "", homeSentence(held.failure())};
   auto made = platform::Landlock::Ruleset::make({.writableFiles = {"/dev/null"}, .programs = {git}});
   if (!made.ruleset) return {-1, "", made.failure->why};
   const std::vector<std::string> settings = {
