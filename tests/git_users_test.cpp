@@ -380,7 +380,8 @@ TEST_P(UsersGit, GcKeepsLostWorkTheUsersPruneExpiryKeeps) {
 // What the user's environment gives git when Orvane starts is the user's set-up, as their files
 // are: settings at command scope (GIT_CONFIG_COUNT's pairs, GIT_CONFIG_PARAMETERS as `git -c`
 // leaves it, in either form, an include named there), which win over every file, and the variables
-// that say which files git reads (GIT_CONFIG_GLOBAL, set to nothing too, XDG_CONFIG_HOME). Work the
+// that say which files git reads (GIT_CONFIG_GLOBAL, set to nothing too, XDG_CONFIG_HOME, the
+// system's file and GIT_CONFIG_NOSYSTEM). Work the
 // user staged and lost stays through the git screen's git gc wherever the user's own git keeps it,
 // and the row says so on both faces; a key of git's that Orvane can't judge, or settings git itself
 // refuses, keep git gc from running, named on the row.
@@ -412,6 +413,8 @@ TEST_P(UsersGit, TheUsersEnvironmentIsTheirSetUp) {
       {"GIT_CONFIG_GLOBAL", {{"GIT_CONFIG_GLOBAL", home / "env.gitconfig"}}, kept, true},
       {"XDG_CONFIG_HOME", {{"XDG_CONFIG_HOME", home / "xdg"}}, kept, true},
       {"GIT_CONFIG_GLOBAL set to nothing", {{"GIT_CONFIG_GLOBAL", ""}}, deleted, false, false, never},
+      {"GIT_CONFIG_SYSTEM", {{"GIT_CONFIG_SYSTEM", home / "env.gitconfig"}}, kept, true},
+      {"GIT_CONFIG_NOSYSTEM", {{"GIT_CONFIG_SYSTEM", home / "env.gitconfig"}, {"GIT_CONFIG_NOSYSTEM", "1"}}, deleted, false},
       {"a key git reads that Orvane doesn't know",
        {{"GIT_CONFIG_COUNT", "2"}, {"GIT_CONFIG_KEY_0", "gc.pruneExpire"}, {"GIT_CONFIG_VALUE_0", "never"},
         {"GIT_CONFIG_KEY_1", "repack.cruftWindow"}, {"GIT_CONFIG_VALUE_1", "50"}},
