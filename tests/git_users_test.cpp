@@ -477,8 +477,8 @@ TEST_P(UsersGit, TheFigureAndTheWordsAreWhatThePruneExpiryGitAcceptsKeeps) {
     ByteCount freeable;
     bool runs;  // git gc is run, keeping the lost work (without a setting, it would prune it)
   } cases[] = {
-      {"false", "git gc isn't run: git doesn't accept your gc.pruneExpire = false, so git gc wouldn't run", 0, false},
-      {"garbage", "git gc isn't run: git doesn't accept your gc.pruneExpire = garbage, so git gc wouldn't run", 0, false},
+      {"false", "git gc isn't run: git doesn't accept your gc.pruneExpire = false", 0, false},
+      {"garbage", "git gc isn't run: git doesn't accept your gc.pruneExpire = garbage", 0, false},
       {"", std::nullopt, looseSize, false},
       {"never", std::nullopt, looseSize - lostSize, true},
   };

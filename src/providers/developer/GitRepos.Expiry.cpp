@@ -28,7 +28,7 @@ std::optional<std::string> gcRefusal(const std::string& git, const std::string& 
   const auto asked = Shell::run(git, {"-C", repo, "-c", "gc.auto=0", "gc", "--auto"}, askTimeout, {}, named);
   if (asked.code <= 0 || asked.timedOut) return std::nullopt;
   if (asked.err.find("gc.pruneexpire") != std::string::npos)
-    return "git doesn't accept your gc.pruneExpire = " + value + ", so git gc wouldn't run";
+    return "git doesn't accept your gc.pruneExpire = " + value;
   const std::string said = Shell::failureText(asked);
   return "git refuses to run git gc with your settings" + (said.empty() ? "" : ": " + said.substr(0, said.find('\n')));
 }
@@ -77,11 +77,8 @@ PruneExpiry PruneExpiry::asked(const std::string& git, const std::string& repo, 
   return expiry;
 }
 
-PruneExpiry PruneExpiry::measured(const std::string& git, const std::string& repo,
-                                  const std::vector<platform::ListedPath>& named) {
-  auto expiry = asked(git, repo, named);
-  if (expiry.said == Said::value && expiry.keeps()) expiry.kept = keptBytes(git, repo, expiry.value, named);
-  return expiry;
+void PruneExpiry::measure(const std::string& git, const std::string& repo, const std::vector<platform::ListedPath>& named) {
+  if (said == Said::value && keeps()) kept = keptBytes(git, repo, value, named);
 }
 
 ByteCount PruneExpiry::freedOf(ByteCount loose) const {

@@ -31,9 +31,8 @@ struct PruneExpiry {
 
   // The setting, as git reads it for `repo` (named as listed), and whether git gc accepts it.
   static PruneExpiry asked(const std::string& git, const std::string& repo, const std::vector<platform::ListedPath>& named);
-  // As asked, with what git gc keeps of the loose objects counted.
-  static PruneExpiry measured(const std::string& git, const std::string& repo,
-                              const std::vector<platform::ListedPath>& named);
+  // Counts what git gc keeps of the loose objects with the user's value (`kept`).
+  void measure(const std::string& git, const std::string& repo, const std::vector<platform::ListedPath>& named);
 
   // Whether git gc keeps some unreachable objects: the user's setting says how long, or git
   // couldn't be asked whether it does.

@@ -142,9 +142,11 @@ std::optional<NotRun> notRun(const std::string& git, const std::vector<std::stri
 
 OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, const Findings& f,
                  const GitSafety::Repository& repository, const std::vector<platform::ListedPath>& named) {
-  const PruneExpiry expiry = PruneExpiry::measured(git, repo, named);
+  PruneExpiry expiry = PruneExpiry::asked(git, repo, named);
   const std::vector<std::string> gc = gcCommand(git, repo, expiry);
   const auto refused = notRun(git, gc, repository, expiry);
+  // What git gc would keep is asked of git only where git gc may run.
+  if (!refused) expiry.measure(git, repo, named);
   const auto unconfined = GitSafety::confinementMissing();
   OrvItem item;
   item.id = repo;
