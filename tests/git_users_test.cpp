@@ -201,6 +201,16 @@ class UsersGit : public testing::GitProjectsWithEachGit {
     if (pushed) git(side, "push -q origin side");
   }
 
+  // Work staged in `repo` and then lost to `git reset --hard`: an unreachable blob, whose name this
+  // returns.
+  std::string loseWork(const std::string& repo) {
+    testing::writeFile(repo + "/work.txt", "staged, then lost\n");
+    git(repo, "add work.txt");
+    const std::string blob = trim(git(repo, "rev-parse :work.txt"));
+    git(repo, "reset -q --hard");
+    return blob;
+  }
+
   const OrvItem* gitItem(const ProviderResult& result, const std::string& repo) {
     return testing::itemWithId(result.groups, repo);
   }
@@ -347,10 +357,7 @@ TEST_P(UsersGit, GcKeepsLostWorkTheUsersPruneExpiryKeeps) {
     std::filesystem::remove(home / ".config/git/config");
     const std::string name = "lost-" + std::to_string(&c - cases);
     const std::string repo = repository(name);
-    testing::writeFile(repo + "/work.txt", "staged, then lost\n");
-    git(repo, "add work.txt");
-    const std::string blob = trim(git(repo, "rev-parse :work.txt"));
-    git(repo, "reset -q --hard");
+    const std::string blob = loseWork(repo);
     if (!c.afterListing) c.setUp();
 
     auto repos = GitRepos::load();
@@ -430,10 +437,7 @@ TEST_P(UsersGit, TheUsersEnvironmentIsTheirSetUp) {
     std::ofstream(home / ".gitconfig", std::ios::app) << c.file;
     const std::string name = "lost-" + std::to_string(&c - cases);
     const std::string repo = repository(name);
-    testing::writeFile(repo + "/work.txt", "staged, then lost\n");
-    git(repo, "add work.txt");
-    const std::string blob = trim(git(repo, "rev-parse :work.txt"));
-    git(repo, "reset -q --hard");
+    const std::string blob = loseWork(repo);
     {
       std::vector<std::unique_ptr<testing::ScopedEnv>> variables;
       for (const auto& [variable, value] : c.variables) variables.push_back(std::make_unique<testing::ScopedEnv>(variable, value));
@@ -761,10 +765,7 @@ TEST_P(UsersGit, AWrappedGitIsTheUsersGit) {
     testing::writeGitConfig(home);
     const std::string name = "wrapped-" + std::to_string(&c - cases);
     const std::string repo = repository(name);
-    testing::writeFile(repo + "/work.txt", "staged, then lost\n");
-    git(repo, "add work.txt");
-    const std::string blob = trim(git(repo, "rev-parse :work.txt"));
-    git(repo, "reset -q --hard");
+    const std::string blob = loseWork(repo);
     testing::writeEverydayGitConfig(home.path());
 
     ASSERT_EQ(Shell::which("git"), wrapper);

@@ -61,6 +61,16 @@ TEST(GitConfigParse, ReadsWhatGitReads) {
   }
 }
 
+// The gits Orvane's readers are compared with: the system's, and the current one where it can be
+// unpacked into `dir`. None where git isn't installed.
+std::vector<std::string> gitsCompared(const TempDir& dir) {
+  if (!testing::exists("/usr/bin/git")) return {};
+  std::vector<std::string> gits = {"/usr/bin/git"};
+  if (auto why = testing::unpackCurrentGit(dir / "git")) std::cerr << "only the system git compared: " << *why << "\n";
+  else gits.push_back(dir / "git");
+  return gits;
+}
+
 // What `git config --file <f> --list -z` makes of a file: settings, or the line it stopped at.
 GitConfig::Parsed listedByGit(const std::string& git, const std::string& file) {
   auto run = platform::runProcess({.executable = git,
@@ -87,11 +97,8 @@ GitConfig::Parsed listedByGit(const std::string& git, const std::string& file) {
 // the keys git sees, or a key could pass unseen.
 TEST(GitConfigParse, AgreesWithGit) {
   TempDir dir;
-  std::vector<std::string> gits = {"/usr/bin/git"};
-  if (!testing::exists(gits[0])) GTEST_SKIP() << "git is not installed in /usr/bin";
-  auto why = testing::unpackCurrentGit(dir / "git");
-  if (!why) gits.push_back(dir / "git");
-  else std::cerr << "only the system git compared: " << *why << "\n";
+  const auto gits = gitsCompared(dir);
+  if (gits.empty()) GTEST_SKIP() << "git is not installed in /usr/bin";
   for (const auto& git : gits) {
     for (const auto& c : parseCases()) {
       SCOPED_TRACE(git + ": " + c.name);
@@ -267,11 +274,8 @@ TEST(GitConfigEnvironment, ReadsWhatGitReads) {
 // reads nothing else there): the settings it lists, or that it refuses them.
 TEST(GitConfigEnvironment, AgreesWithGit) {
   TempDir dir;
-  std::vector<std::string> gits = {"/usr/bin/git"};
-  if (!testing::exists(gits[0])) GTEST_SKIP() << "git is not installed in /usr/bin";
-  auto why = testing::unpackCurrentGit(dir / "git");
-  if (!why) gits.push_back(dir / "git");
-  else std::cerr << "only the system git compared: " << *why << "\n";
+  const auto gits = gitsCompared(dir);
+  if (gits.empty()) GTEST_SKIP() << "git is not installed in /usr/bin";
   testing::makeDirs(dir / "empty");
   const auto empty = platform::HeldFolder::reach(dir / "empty");
   for (const auto& git : gits) {
