@@ -9,6 +9,7 @@
 
 #include "core/GitKeyRules.h"
 #include "core/Shell.h"
+#include "core/Wording.h"
 #include "platform/Files.h"
 #include "platform/Held.h"
 #include "platform/Paths.h"
@@ -304,7 +305,7 @@ Locations locate(const std::string& git) {
         file = known->second;
       }
       if (file) found.files.push_back(*file);
-      else found.failure = Failure{"Orvane can't tell where " + git + " reads the system's git settings"};
+      else found.failure = Failure{"Orvane can't tell where " + homeForm(git) + " reads the system's git settings"};
     }
   }
   if (const auto global = variable("GIT_CONFIG_GLOBAL")) {
