@@ -422,9 +422,9 @@ TEST_P(GitConfinement, ASharedFolderSwappedWhileOrvaneChecksLeadsGitNowhere) {
     std::string why;
     std::string planted;  // where the planted worktree is left
   } cases[] = {
-      {"link as the work starts", When::workStarts, linked, "a link took the place of " + team, moved},
-      {"link once checked", When::checked, linked, "a link took the place of " + team, moved},
-      {"link while git runs", When::gitRuns, linked, "a link took the place of " + team, moved},
+      {"link as the work starts", When::workStarts, linked, "a link took the place of ~/shared/team", moved},
+      {"link once checked", When::checked, linked, "a link took the place of ~/shared/team", moved},
+      {"link while git runs", When::gitRuns, linked, "a link took the place of ~/shared/team", moved},
       {"another folder as the work starts", When::workStarts, replaced,
        "~/shared/team/app is no longer the folder that was listed", moved},
       {"record linked once checked", When::checked, recordLinked,

@@ -6,11 +6,13 @@
 #include <fstream>
 #include <functional>
 #include <set>
+#include <nlohmann/json.hpp>
 
 #include "CliCapture.h"
 #include "cli/CLI.h"
 #include "core/GitUserConfig.h"
 #include "core/History.h"
+#include "core/Road.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
 #include "fixtures/CurrentGit.h"
@@ -18,6 +20,8 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/GitProjects.h"
 #include "fixtures/Results.h"
+#include "fixtures/StandIn.h"
+#include "platform/Format.h"
 #include "platform/Landlock.h"
 #include "platform/Text.h"
 #include "providers/developer/GitRepos.h"
@@ -197,6 +201,16 @@ class UsersGit : public testing::GitProjectsWithEachGit {
     if (pushed) git(side, "push -q origin side");
   }
 
+  // Work staged in `repo` and then lost to `git reset --hard`: an unreachable blob, whose name this
+  // returns.
+  std::string loseWork(const std::string& repo) {
+    testing::writeFile(repo + "/work.txt", "staged, then lost\n");
+    git(repo, "add work.txt");
+    const std::string blob = trim(git(repo, "rev-parse :work.txt"));
+    git(repo, "reset -q --hard");
+    return blob;
+  }
+
   const OrvItem* gitItem(const ProviderResult& result, const std::string& repo) {
     return testing::itemWithId(result.groups, repo);
   }
@@ -343,10 +357,7 @@ TEST_P(UsersGit, GcKeepsLostWorkTheUsersPruneExpiryKeeps) {
     std::filesystem::remove(home / ".config/git/config");
     const std::string name = "lost-" + std::to_string(&c - cases);
     const std::string repo = repository(name);
-    testing::writeFile(repo + "/work.txt", "staged, then lost\n");
-    git(repo, "add work.txt");
-    const std::string blob = trim(git(repo, "rev-parse :work.txt"));
-    git(repo, "reset -q --hard");
+    const std::string blob = loseWork(repo);
     if (!c.afterListing) c.setUp();
 
     auto repos = GitRepos::load();
@@ -370,6 +381,140 @@ TEST_P(UsersGit, GcKeepsLostWorkTheUsersPruneExpiryKeeps) {
     if (c.kept) {
       EXPECT_EQ(testing::readFile(repo + "/.git/lost-found/other/" + blob), "staged, then lost\n");
     }
+  }
+}
+
+// What the user's environment gives git when Orvane starts is the user's set-up, as their files
+// are: settings at command scope (GIT_CONFIG_COUNT's pairs, GIT_CONFIG_PARAMETERS as `git -c`
+// leaves it, in either form, an include named there), which win over every file, and the variables
+// that say which files git reads (GIT_CONFIG_GLOBAL, set to nothing too, XDG_CONFIG_HOME, the
+// system's file and GIT_CONFIG_NOSYSTEM). Work the
+// user staged and lost stays through the git screen's git gc wherever the user's own git keeps it,
+// and the row says so on both faces; a key of git's that Orvane can't judge, or settings git itself
+// refuses, keep git gc from running, named on the row.
+TEST_P(UsersGit, TheUsersEnvironmentIsTheirSetUp) {
+  const std::string kept = "unreachable objects are kept (your gc.pruneExpire = never)";
+  const std::string deleted = "unreachable objects are deleted right away";
+  const std::string never = "[gc]\n\tpruneExpire = never\n";
+  testing::writeFile(home / "env.gitconfig", never);
+  testing::writeFile(home / "xdg/git/config", never);
+  using Variables = std::vector<std::pair<std::string, std::string>>;
+  const struct {
+    std::string name;
+    Variables variables;
+    std::string says;  // what the row says git gc does with unreachable objects, or why it isn't run
+    bool kept;
+    bool refused = false;
+    std::string file = "";  // ~/.gitconfig's settings beside the fixture's own
+  } cases[] = {
+      {"GIT_CONFIG_COUNT",
+       {{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "gc.pruneExpire"}, {"GIT_CONFIG_VALUE_0", "never"}}, kept, true},
+      {"GIT_CONFIG_PARAMETERS", {{"GIT_CONFIG_PARAMETERS", "'gc.pruneExpire'='never'"}}, kept, true},
+      {"GIT_CONFIG_PARAMETERS in the older form", {{"GIT_CONFIG_PARAMETERS", "'core.pager=less' 'gc.pruneExpire=never'"}},
+       kept, true},
+      {"an include in GIT_CONFIG_COUNT",
+       {{"GIT_CONFIG_COUNT", "1"}, {"GIT_CONFIG_KEY_0", "include.path"}, {"GIT_CONFIG_VALUE_0", home / "env.gitconfig"}},
+       kept, true},
+      {"the environment's now over the file's never", {{"GIT_CONFIG_PARAMETERS", "'gc.pruneExpire'='now'"}},
+       deleted + " (your gc.pruneExpire = now)", false, false, never},
+      {"GIT_CONFIG_GLOBAL", {{"GIT_CONFIG_GLOBAL", home / "env.gitconfig"}}, kept, true},
+      {"XDG_CONFIG_HOME", {{"XDG_CONFIG_HOME", home / "xdg"}}, kept, true},
+      {"GIT_CONFIG_GLOBAL set to nothing", {{"GIT_CONFIG_GLOBAL", ""}}, deleted, false, false, never},
+      {"GIT_CONFIG_SYSTEM", {{"GIT_CONFIG_SYSTEM", home / "env.gitconfig"}}, kept, true},
+      {"GIT_CONFIG_NOSYSTEM", {{"GIT_CONFIG_SYSTEM", home / "env.gitconfig"}, {"GIT_CONFIG_NOSYSTEM", "1"}}, deleted, false},
+      {"a key git reads that Orvane doesn't know",
+       {{"GIT_CONFIG_COUNT", "2"}, {"GIT_CONFIG_KEY_0", "gc.pruneExpire"}, {"GIT_CONFIG_VALUE_0", "never"},
+        {"GIT_CONFIG_KEY_1", "repack.cruftWindow"}, {"GIT_CONFIG_VALUE_1", "50"}},
+       "your setting repack.cruftwindow in the environment's GIT_CONFIG_KEY_1 decides what git keeps, and Orvane can't "
+       "tell what it keeps",
+       true, true},
+      {"settings git refuses", {{"GIT_CONFIG_PARAMETERS", "'gc.pruneExpire'='never"}},
+       "git doesn't accept your git settings (the environment's GIT_CONFIG_PARAMETERS)", true, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::writeGitConfig(home);
+    std::ofstream(home / ".gitconfig", std::ios::app) << c.file;
+    const std::string name = "lost-" + std::to_string(&c - cases);
+    const std::string repo = repository(name);
+    const std::string blob = loseWork(repo);
+    {
+      std::vector<std::unique_ptr<testing::ScopedEnv>> variables;
+      for (const auto& [variable, value] : c.variables) variables.push_back(std::make_unique<testing::ScopedEnv>(variable, value));
+
+      auto repos = GitRepos::load();
+      const OrvItem* item = gitItem(repos, repo);
+      ASSERT_TRUE(item);
+      EXPECT_EQ(item->warning, name + ": " + c.says);
+      EXPECT_EQ(item->note, c.refused ? std::optional("git gc isn't run: " + c.says) : std::nullopt);
+      const auto listed = testing::runOrvane({"git"});
+      const auto [row, under] = rowAndUnder(listed.out, "  " + name + "  ");
+      EXPECT_EQ(under.find(c.says) != std::string::npos, c.refused) << listed.out;
+      if (!c.refused) {
+        const auto& gc = item->action.commands.at(0);
+        EXPECT_EQ(std::find(gc.begin(), gc.end(), "--prune=now") != gc.end(), c.says == deleted);
+        EXPECT_EQ(row.find("[keeps unreachable objects]") != std::string::npos, c.kept) << listed.out;
+      }
+      EXPECT_EQ(item->action.perform().has_value(), c.refused);
+    }
+    EXPECT_EQ(git(repo, "cat-file -t " + blob + " 2>&1 || true") == "blob\n", c.kept);
+  }
+}
+
+// A gc.pruneExpire that git gc refuses to run with (false, a word) keeps nothing: the row says git
+// won't accept it, the repository isn't pre-selected and git gc changes nothing. One that keeps
+// lost work (never) makes the row's figure what git gc frees, the lost work it keeps left out, on
+// every face (the item, the command line's table, its JSON and its total), and pre-selects only for
+// that; the run frees about what the row said. Without a setting, all of it counts.
+TEST_P(UsersGit, TheFigureAndTheWordsAreWhatThePruneExpiryGitAcceptsKeeps) {
+  const std::string repo = code + "/app";
+  const std::string lost = testing::bloatedRepository(realGit, repo);
+  const std::string loose = git(repo, "count-objects -v");
+  const ByteCount looseSize = std::stoll(loose.substr(loose.find("\nsize: ") + 7)) * 1024;
+  const std::string lostFile = repo + "/.git/objects/" + lost.substr(0, 2) + "/" + lost.substr(2);
+  struct stat st {};
+  ASSERT_EQ(::lstat(lostFile.c_str(), &st), 0);
+  const ByteCount lostSize = static_cast<ByteCount>(st.st_blocks) * 512;
+  const struct {
+    std::string value;  // gc.pruneExpire in ~/.gitconfig, none where empty
+    std::optional<std::string> refused;  // the row's note
+    ByteCount freeable;
+    bool runs;  // git gc is run, keeping the lost work (without a setting, it would prune it)
+  } cases[] = {
+      {"false", "git gc isn't run: git doesn't accept your gc.pruneExpire = false", 0, false},
+      {"garbage", "git gc isn't run: git doesn't accept your gc.pruneExpire = garbage", 0, false},
+      {"", std::nullopt, looseSize, false},
+      {"never", std::nullopt, looseSize - lostSize, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    testing::writeGitConfig(home);
+    if (!c.value.empty()) std::ofstream(home / ".gitconfig", std::ios::app) << "[gc]\n\tpruneExpire = " << c.value << "\n";
+    auto repos = GitRepos::load();
+    const OrvItem* item = gitItem(repos, repo);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->note, c.refused);
+    if (c.refused) {
+      EXPECT_FALSE(item->selected);
+      EXPECT_EQ(testing::badgeTexts(*item).back(), "your git settings");
+      EXPECT_TRUE(item->action.perform().has_value());
+      EXPECT_EQ(git(repo, "count-objects -v"), loose);
+      continue;
+    }
+    EXPECT_EQ(item->freeable, c.freeable);
+    EXPECT_EQ(item->selected, c.freeable >= 200'000'000);
+    const auto listed = testing::runOrvane({"git"});
+    EXPECT_NE(rowAndUnder(listed.out, "  app  ").first.find("  " + byteFormatter(c.freeable) + "  "), std::string::npos)
+        << listed.out;
+    EXPECT_NE(listed.out.find("1 item · " + byteFormatter(c.freeable) + " freeable"), std::string::npos) << listed.out;
+    const auto json = nlohmann::json::parse(testing::runOrvane({"git", "--json"}).out);
+    EXPECT_EQ(json["groups"][0]["items"][0]["freeable"], c.freeable);
+    EXPECT_EQ(json["total"], c.freeable);
+    if (!c.runs) continue;
+    const Road::Result done = Road::run({.items = {Road::itemOf(*item, "Developer")}});
+    ASSERT_EQ(done.whole, 1) << (done.failures.empty() ? "" : done.failures.front());
+    EXPECT_LT(std::abs(done.bytes - c.freeable), 2'000'000) << done.bytes;
+    EXPECT_EQ(git(repo, "cat-file -t " + lost), "blob\n");
   }
 }
 
@@ -453,12 +598,12 @@ TEST_P(UsersGit, AnUndecidedSettingKeepsRemovalsFromRunningAndSaysWhich) {
     EXPECT_EQ(testing::badgeTexts(*worktree).back(), "your git settings");
     EXPECT_EQ(worktree->note, "git worktree remove isn't run: " + note);
     EXPECT_NE(worktree->warning.value_or("").find(note), std::string::npos) << worktree->warning.value_or("");
-    // Git's refusal names the file whole (a long one cut short).
+    // Git's refusal names the file as the row does, "~/…" below the home (a long one cut short).
     const auto cutShort = [](const std::string& whole, const std::optional<Failure>& refused) {
       const std::string why = refused.value_or(Failure{"(run)"}).why;
       return why.ends_with("…") ? whole.starts_with(why.substr(0, why.size() - std::string("…").size())) : whole == why;
     };
-    EXPECT_TRUE(cutShort("Refused to run git worktree remove: " + said(home / c.file), worktree->action.perform()));
+    EXPECT_TRUE(cutShort("Refused to run git worktree remove: " + said("~/" + c.file), worktree->action.perform()));
     EXPECT_TRUE(testing::exists(side + "/f0.txt"));
 
     auto repos = GitRepos::load();
@@ -469,7 +614,7 @@ TEST_P(UsersGit, AnUndecidedSettingKeepsRemovalsFromRunningAndSaysWhich) {
     EXPECT_EQ(item->note, "git gc isn't run: " + note);
     EXPECT_EQ(item->detail.find("isn't run"), std::string::npos) << "said once, in the note: " << item->detail;
     EXPECT_EQ(testing::badgeTexts(*item).back(), "your git settings");
-    EXPECT_TRUE(cutShort("Refused to run git gc: " + said(home / c.file), item->action.perform()));
+    EXPECT_TRUE(cutShort("Refused to run git gc: " + said("~/" + c.file), item->action.perform()));
     EXPECT_TRUE(testing::exists(repo + "/.git/objects/pack/leftover.txt"));
     std::filesystem::remove(home / c.file);
   }
@@ -592,6 +737,55 @@ TEST_P(UsersGit, TheUsersSetUpIsReadAsGitReadsIt) {
               c.note ? "0\n" : "1\n");
   }
   unsetenv("GIT_CONFIG_GLOBAL");
+}
+
+// A version manager's shim in git's place, a script or a small program that starts git in its own
+// place, is the user's git. Confined, git may execute git's own program alone, so Orvane finds the
+// git it runs, asks that git which settings it reads and runs git gc with it: the everyday
+// settings, gh's [github] among them, keep nothing from running, and git gc prunes the lost work.
+// A shim that starts no git keeps git gc from running, saying so.
+TEST_P(UsersGit, AWrappedGitIsTheUsersGit) {
+  const std::string wrapper = home / ".local/bin/git";
+  testing::makeDirs(home / ".local/bin");
+  const auto script = [&](const std::string& body) {
+    testing::writeFile(wrapper, "#!/bin/sh\n" + body + "\n");
+    ::chmod(wrapper.c_str(), 0755);
+  };
+  const struct {
+    std::string name;
+    std::function<void()> make;
+  } cases[] = {
+      {"a script", [&] { script("exec '" + realGit + "' \"$@\""); }},
+      {"a program", [&] { testing::standIn(wrapper, {"exec " + realGit}); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(wrapper);
+    c.make();
+    testing::writeGitConfig(home);
+    const std::string name = "wrapped-" + std::to_string(&c - cases);
+    const std::string repo = repository(name);
+    const std::string blob = loseWork(repo);
+    testing::writeEverydayGitConfig(home.path());
+
+    ASSERT_EQ(Shell::which("git"), wrapper);
+    auto repos = GitRepos::load();
+    const OrvItem* item = gitItem(repos, repo);
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->note, std::nullopt);
+    EXPECT_EQ(item->warning, name + ": unreachable objects are deleted right away");
+    EXPECT_EQ(item->action.perform(), std::nullopt);
+    EXPECT_EQ(git(repo, "cat-file -t " + blob + " 2>&1 || true").find("blob"), std::string::npos);
+  }
+  std::filesystem::remove(wrapper);
+  script("echo 'shim: no version is set for git' >&2; exit 3");
+  testing::writeGitConfig(home);
+  const std::string repo = repository("unwrapped");
+  const auto ran = Shell::run(wrapper, {"-C", repo, "gc", "--quiet"}, 60);
+  EXPECT_EQ(ran.code, -1);
+  EXPECT_EQ(ran.err, "Refused to run git gc: Orvane can't tell which git ~/.local/bin/git runs: it started no git "
+                     "(shim: no version is set for git)");
+  EXPECT_TRUE(testing::exists(repo + "/.git/objects/pack/leftover.txt"));
 }
 
 // Which keys git reads is asked of the git that runs: the current git reads keys that Debian's

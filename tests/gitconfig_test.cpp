@@ -5,7 +5,9 @@
 
 #include "fixtures/CurrentGit.h"
 #include "fixtures/Fixtures.h"
+#include "platform/Held.h"
 #include "platform/Process.h"
+#include "platform/Text.h"
 
 namespace orvane {
 namespace {
@@ -59,6 +61,16 @@ TEST(GitConfigParse, ReadsWhatGitReads) {
   }
 }
 
+// The gits Orvane's readers are compared with: the system's, and the current one where it can be
+// unpacked into `dir`. None where git isn't installed.
+std::vector<std::string> gitsCompared(const TempDir& dir) {
+  if (!testing::exists("/usr/bin/git")) return {};
+  std::vector<std::string> gits = {"/usr/bin/git"};
+  if (auto why = testing::unpackCurrentGit(dir / "git")) std::cerr << "only the system git compared: " << *why << "\n";
+  else gits.push_back(dir / "git");
+  return gits;
+}
+
 // What `git config --file <f> --list -z` makes of a file: settings, or the line it stopped at.
 GitConfig::Parsed listedByGit(const std::string& git, const std::string& file) {
   auto run = platform::runProcess({.executable = git,
@@ -85,11 +97,8 @@ GitConfig::Parsed listedByGit(const std::string& git, const std::string& file) {
 // the keys git sees, or a key could pass unseen.
 TEST(GitConfigParse, AgreesWithGit) {
   TempDir dir;
-  std::vector<std::string> gits = {"/usr/bin/git"};
-  if (!testing::exists(gits[0])) GTEST_SKIP() << "git is not installed in /usr/bin";
-  auto why = testing::unpackCurrentGit(dir / "git");
-  if (!why) gits.push_back(dir / "git");
-  else std::cerr << "only the system git compared: " << *why << "\n";
+  const auto gits = gitsCompared(dir);
+  if (gits.empty()) GTEST_SKIP() << "git is not installed in /usr/bin";
   for (const auto& git : gits) {
     for (const auto& c : parseCases()) {
       SCOPED_TRACE(git + ": " + c.name);
@@ -176,20 +185,124 @@ TEST(GitConfigRead, WhatCantBeReadIsAFailure) {
   testing::writeFile(dir / "loop", "[include]\npath = loop\n");
 
   EXPECT_FALSE(failureOf("[include]\npath = chain2\n"));  // the tenth include is chain11
+  // A file below the home (here the folder itself) is named as the user writes it.
   const struct {
     std::string config;
     std::string failure;
   } cases[] = {
-      {"[include]\npath = fifo\n", dir / "fifo couldn't be read"},
-      {"[include]\npath = folder\n", dir / "folder couldn't be read"},
-      {"[include]\npath = big\n", dir / "big couldn't be read"},
+      {"[include]\npath = fifo\n", "~/fifo couldn't be read"},
+      {"[include]\npath = folder\n", "~/folder couldn't be read"},
+      {"[include]\npath = big\n", "~/big couldn't be read"},
       {"[include]\npath = chain1\n", "includes nest deeper than git follows them"},
       {"[include]\npath = loop\n", "includes nest deeper than git follows them"},
-      {"[include]\npath\n", "an include in " + dir / "config names no file Orvane can find"},
-      {"[include]\npath = ~someone/x\n", "an include in " + dir / "config names no file Orvane can find"},
-      {"[a]\nb = \"\n", dir / "config isn't valid git configuration (line 2)"},
+      {"[include]\npath\n", "an include in ~/config names no file Orvane can find"},
+      {"[include]\npath = ~someone/x\n", "an include in ~/config names no file Orvane can find"},
+      {"[a]\nb = \"\n", "~/config isn't valid git configuration (line 2)"},
   };
   for (const auto& c : cases) EXPECT_EQ(failureOf(c.config), Failure{c.failure}) << c.config;
+}
+
+// What the user's environment gives git at command scope: GIT_CONFIG_COUNT's pairs first, then
+// GIT_CONFIG_PARAMETERS in either of the forms `git -c` has written. Where git would refuse the
+// environment, it runs no command at all.
+struct EnvironmentCase {
+  std::string name;
+  std::vector<std::string> variables;  // "NAME=value"
+  std::vector<GitConfig::Found> settings;
+  std::optional<std::string> failedVariable;
+};
+
+const std::vector<EnvironmentCase>& environmentCases() {
+  static const std::vector<EnvironmentCase> cases = {
+      {"pairs, the section and the variable folded",
+       {"GIT_CONFIG_COUNT=2", "GIT_CONFIG_KEY_0=Gc.PruneExpire", "GIT_CONFIG_VALUE_0=never",
+        "GIT_CONFIG_KEY_1=Remote.Origin.URL", "GIT_CONFIG_VALUE_1="},
+       {{"gc.pruneexpire", "never", "GIT_CONFIG_KEY_0"}, {"remote.Origin.url", "", "GIT_CONFIG_KEY_1"}},
+       std::nullopt},
+      {"pairs before the parameters", {"GIT_CONFIG_PARAMETERS='a.b'='2'", "GIT_CONFIG_COUNT=1", "GIT_CONFIG_KEY_0=a.b", "GIT_CONFIG_VALUE_0=1"},
+       {{"a.b", "1", "GIT_CONFIG_KEY_0"}, {"a.b", "2", "GIT_CONFIG_PARAMETERS"}}, std::nullopt},
+      {"no pairs", {"GIT_CONFIG_COUNT=", "GIT_CONFIG_PARAMETERS="}, {}, std::nullopt},
+      {"quotes inside, a bare key in both forms",
+       {"GIT_CONFIG_PARAMETERS='a.b'='it'\\''s '\\!'' 'c.D'= 'e.F'  'g.h'='x y'"},
+       {{"a.b", "it's !", "GIT_CONFIG_PARAMETERS"}, {"c.d", std::nullopt, "GIT_CONFIG_PARAMETERS"},
+        {"e.f", std::nullopt, "GIT_CONFIG_PARAMETERS"}, {"g.h", "x y", "GIT_CONFIG_PARAMETERS"}},
+       std::nullopt},
+      {"the older form, split at the first =", {"GIT_CONFIG_PARAMETERS='Core.Pager= less=more' 'a.b='"},
+       {{"core.pager", " less=more", "GIT_CONFIG_PARAMETERS"}, {"a.b", "", "GIT_CONFIG_PARAMETERS"}}, std::nullopt},
+      {"a subsection with dots and spaces", {"GIT_CONFIG_PARAMETERS='URL.git@x.Org: a.insteadOf'='https://x.org/'"},
+       {{"url.git@x.Org: a.insteadof", "https://x.org/", "GIT_CONFIG_PARAMETERS"}}, std::nullopt},
+      {"a count that isn't one", {"GIT_CONFIG_COUNT=one"}, {}, "GIT_CONFIG_COUNT"},
+      {"a pair that isn't there", {"GIT_CONFIG_COUNT=2", "GIT_CONFIG_KEY_0=a.b", "GIT_CONFIG_VALUE_0=1", "GIT_CONFIG_KEY_1=a.c"},
+       {{"a.b", "1", "GIT_CONFIG_KEY_0"}}, "GIT_CONFIG_VALUE_1"},
+      {"a blank before the first word", {"GIT_CONFIG_PARAMETERS= 'a.b'='x'"}, {}, "GIT_CONFIG_PARAMETERS"},
+      {"a quote left open", {"GIT_CONFIG_PARAMETERS='a.b'='x"}, {}, "GIT_CONFIG_PARAMETERS"},
+      {"a word not quoted", {"GIT_CONFIG_PARAMETERS=a.b=x"}, {}, "GIT_CONFIG_PARAMETERS"},
+      {"text after a value", {"GIT_CONFIG_PARAMETERS='a.b'='x'y"}, {}, "GIT_CONFIG_PARAMETERS"},
+      {"a variable starting with a digit", {"GIT_CONFIG_PARAMETERS='a.1b'='x'"}, {}, "GIT_CONFIG_PARAMETERS"},
+      {"no section", {"GIT_CONFIG_COUNT=1", "GIT_CONFIG_KEY_0=pruneExpire", "GIT_CONFIG_VALUE_0=never"}, {}, "GIT_CONFIG_KEY_0"},
+      {"a section of other characters", {"GIT_CONFIG_PARAMETERS='g_c.b'='x'"}, {}, "GIT_CONFIG_PARAMETERS"},
+  };
+  return cases;
+}
+
+GitConfig::Read fromVariables(const std::vector<std::string>& variables) {
+  return GitConfig::fromEnvironment([&](const std::string& name) -> std::optional<std::string> {
+    for (const auto& entry : variables)
+      if (entry.starts_with(name + "=")) return entry.substr(name.size() + 1);
+    return std::nullopt;
+  });
+}
+
+TEST(GitConfigEnvironment, ReadsWhatGitReads) {
+  for (const auto& c : environmentCases()) {
+    SCOPED_TRACE(c.name);
+    const auto read = fromVariables(c.variables);
+    ASSERT_EQ(read.settings.size(), c.settings.size());
+    for (std::size_t i = 0; i < c.settings.size(); ++i) {
+      EXPECT_EQ(read.settings[i].key, c.settings[i].key);
+      EXPECT_EQ(read.settings[i].value, c.settings[i].value);
+      EXPECT_EQ(read.settings[i].file, c.settings[i].file);
+    }
+    EXPECT_EQ(read.failure.has_value(), c.failedVariable.has_value());
+    if (c.failedVariable) {
+      EXPECT_EQ(read.failedFile, *c.failedVariable);
+    }
+  }
+}
+
+// The same environments given to git itself, the system's and the current one (`git config --list`
+// reads nothing else there): the settings it lists, or that it refuses them.
+TEST(GitConfigEnvironment, AgreesWithGit) {
+  TempDir dir;
+  const auto gits = gitsCompared(dir);
+  if (gits.empty()) GTEST_SKIP() << "git is not installed in /usr/bin";
+  testing::makeDirs(dir / "empty");
+  const auto empty = platform::HeldFolder::reach(dir / "empty");
+  for (const auto& git : gits) {
+    for (const auto& c : environmentCases()) {
+      SCOPED_TRACE(git + ": " + c.name);
+      // In a folder of no repository, so that git reads no repository's settings either.
+      std::vector<std::string> environment = {"PATH=/usr/bin:/bin", "HOME=/nonexistent", "GIT_CONFIG_NOSYSTEM=1",
+                                              "GIT_CEILING_DIRECTORIES=" + dir.path()};
+      environment.insert(environment.end(), c.variables.begin(), c.variables.end());
+      const auto run = platform::runProcess({.executable = git,
+                                             .arguments = {"config", "--list", "-z"},
+                                             .environment = environment,
+                                             .timeout = 30,
+                                             .folder = empty.fd()});
+      const auto ours = fromVariables(c.variables);
+      EXPECT_EQ(run.status != 0, ours.failure.has_value()) << run.err;
+      if (run.status != 0) continue;
+      std::vector<Setting> listed, read;
+      for (const auto& record : splitNonEmpty(run.out, '\0')) {
+        const auto newline = record.find('\n');
+        if (newline == std::string::npos) listed.push_back({record, std::nullopt});
+        else listed.push_back({record.substr(0, newline), record.substr(newline + 1)});
+      }
+      for (const auto& found : ours.settings) read.push_back({found.key, found.value});
+      EXPECT_EQ(read, listed);
+    }
+  }
 }
 
 }  // namespace

@@ -464,9 +464,9 @@ TEST(GitSafety, CommandsThatRemoveOrRewritePassTheRemovalGuard) {
       // there or on the way.
       // A path below the home folder is named as the user writes it.
       {{"-C", app, "worktree", "remove", "--force", code + "/link"},
-       "Refused to let git remove or rewrite ~/code/link: a link took the place of " + code + "/link"},
+       "Refused to let git remove or rewrite ~/code/link: a link took the place of ~/code/link"},
       {{"-C", app, "worktree", "remove", "--force", code + "/through/side"},
-       "Refused to let git remove or rewrite ~/code/through/side: a link took the place of " + code + "/through"},
+       "Refused to let git remove or rewrite ~/code/through/side: a link took the place of ~/code/through"},
       {{"-C", app, "worktree", "remove", "--force", code}, "Refused to let git remove or rewrite ~/code"},
       {{"-C", app, "worktree", "remove", "side"}, "Refused to run git worktree remove without the full path of the worktree"},
       {{"-C", code + "/plain", "gc"}, "Refused to run git gc: ~/code/plain holds no git repository"},

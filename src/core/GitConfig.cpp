@@ -213,16 +213,18 @@ struct Reader {
     if (--budget < 0) return fail("it includes more files than Orvane reads", path);
     auto read = platform::readWholeFile(path, largestFile);
     if (read.failure == platform::ReadFailure::missing) return true;
-    if (!read.contents) return fail(path + " couldn't be read", path);
+    // A failure names the file as the user writes it, "~/…" below the home.
+    const std::string shown = platform::displayPath(path, home);
+    if (!read.contents) return fail(shown + " couldn't be read", path);
     auto parsed = parse(*read.contents);
     if (parsed.errorLine)
-      return fail(path + " isn't valid git configuration (line " + std::to_string(*parsed.errorLine) + ")", path);
+      return fail(shown + " isn't valid git configuration (line " + std::to_string(*parsed.errorLine) + ")", path);
     for (auto& setting : parsed.settings) {
       result.settings.push_back({setting.key, setting.value, path});
       auto key = split(setting.key);
       if (!key || !isInclude(*key)) continue;
       auto target = setting.value ? includeTarget(*setting.value, path, home) : std::nullopt;
-      if (!target) return fail("an include in " + path + " names no file Orvane can find", path);
+      if (!target) return fail("an include in " + shown + " names no file Orvane can find", path);
       if (depth + 1 > deepestInclude) return fail("includes nest deeper than git follows them", path);
       if (!file(*target, depth + 1)) return false;
     }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,5 +71,23 @@ struct Read {
 // git treats it; one that exists but is no regular file, is too large, can't be read or isn't git
 // configuration is a failure, and so are includes nested deeper than git follows them.
 Read read(const std::string& path, const std::string& home);
+
+// Git's own form of a key it is given on its command line or in its environment: section and
+// variable in lower case, the subsection as written. Absent where git refuses the key: no section
+// or variable, a section or variable of other characters than letters, digits and "-", a variable
+// that doesn't begin with a letter, a line break in the subsection.
+std::optional<std::string> canonicalKey(std::string_view key);
+
+// The settings git reads from its environment, at command scope above every file, in its order:
+// GIT_CONFIG_COUNT's pairs (GIT_CONFIG_KEY_<n>, GIT_CONFIG_VALUE_<n>), then the words of
+// GIT_CONFIG_PARAMETERS, where `git -c` leaves them for the programs it starts ('key'='value',
+// 'key'= for a bare key, or the older 'key=value'). Each setting's `file` is the variable it came
+// from. Where git would refuse them (and run no command at all), `failure` says so and
+// `failedFile` names the variable. `variable` gives a variable's value, absent where it is unset.
+Read fromEnvironment(const std::function<std::optional<std::string>(const std::string& name)>& variable);
+
+// One setting as a word of GIT_CONFIG_PARAMETERS, which git reads back as it was: 'key'='value',
+// or 'key'= for a bare key.
+std::string parameterWord(const std::string& key, const std::optional<std::string>& value);
 
 }  // namespace orvane::GitConfig

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "core/Shell.h"
+#include "core/Wording.h"
 #include "platform/Held.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -79,18 +80,22 @@ bool Listed::reads(const GitConfig::Key& key) const {
 }
 
 Known of(const std::string& git) {
+  // The git that runs, where `git` is a wrapper that runs another, which a confined question
+  // couldn't run.
+  const auto running = Shell::gitProgram(git);
+  if (running.failure) return {nullptr, running.failure};
   // Who the program is: what its path leads to, links followed, as running it follows them.
-  const auto program = platform::resolvedPath(git);
+  const auto program = platform::resolvedPath(running.path);
   const auto identity = program ? platform::HeldItem::reach(*program).now : std::nullopt;
-  if (!identity) return {nullptr, Failure{git + " couldn't be found"}};
+  if (!identity) return {nullptr, Failure{homeForm(running.path) + " couldn't be found"}};
   static std::mutex mutex;
   static std::vector<std::pair<platform::Identity, Known>> asked;
   std::lock_guard guard(mutex);
   for (const auto& [who, known] : asked)
     if (who == *identity) return known;
   Known known;
-  const auto said = Shell::askGit(git, {"help", "--config"}, askTimeout);
-  const std::string unsaid = git + " didn't say which settings it reads";
+  const auto said = Shell::askGit(running.path, {"help", "--config"}, askTimeout);
+  const std::string unsaid = homeForm(running.path) + " didn't say which settings it reads";
   if (said.code != 0 || said.timedOut) {
     const std::string why = said.timedOut ? "it didn't answer in time" : Shell::failureText(said);
     known.failure = Failure{unsaid + (why.empty() ? "" : " (" + why + ")")};

@@ -43,9 +43,10 @@ class Listed {
   std::vector<Line> lines_;
 };
 
-// What `git` (a path) lists. Asked once per process for each program, known by its identity (a git
-// updated at the same path is asked again), run as Shell::askGit runs git: confined, in an empty
-// folder, reading no settings. Where it can't answer, `listed` is null and `failure` says why.
+// What `git` (a path) lists: the git it runs, where it is a wrapper (Shell::gitProgram). Asked once
+// per process for each program, known by its identity (a git updated at the same path is asked
+// again), run as Shell::askGit runs git: confined, in an empty folder, reading no settings. Where
+// it can't answer, `listed` is null and `failure` says why.
 struct Known {
   std::shared_ptr<const Listed> listed;
   std::optional<Failure> failure;

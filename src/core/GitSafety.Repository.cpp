@@ -1,6 +1,7 @@
 #include "core/GitSafety.Repository.h"
 
 #include "core/GitSafety.Walks.h"
+#include "core/Wording.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -87,7 +88,7 @@ std::optional<Failure> rewrittenRefusal(const std::string& common, const Tree& t
     if (offence->what == What::mounted) return Failure{"git would write outside it: " + anotherMount(entry)};
     return Failure{"git would write to " + entry + ", which is not a regular file or folder"};
   }
-  if (!tree.complete()) return Failure{"more files in " + common + " than Orvane checks"};
+  if (!tree.complete()) return Failure{"more files in " + homeForm(common) + " than Orvane checks"};
   return std::nullopt;
 }
 

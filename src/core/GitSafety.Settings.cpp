@@ -4,6 +4,7 @@
 #include "core/GitConfig.h"
 #include "core/GitSafety.Walks.h"
 #include "core/GitSafety.h"
+#include "core/Wording.h"
 #include "platform/Files.h"
 #include "platform/Paths.h"
 
@@ -57,7 +58,7 @@ class Walk {
       } else if (auto target = recordedPath(dotGit, "gitdir: ", folder)) {
         repository(*target, depth);
       } else {
-        refuse(notChecked(dotGit + " doesn't name a git folder"), dotGit);
+        refuse(notChecked(homeForm(dotGit) + " doesn't name a git folder"), dotGit);
       }
     }
     if (holdsRepository(folder)) repository(folder, depth);
@@ -77,7 +78,7 @@ class Walk {
     if (!opensWithoutWaiting(record))
       return refuse(filesNotChecked(shownPrefix(*real) + "commondir is not a regular file"), record);
     auto common = commonOf(*real);
-    if (!common) return refuse(notChecked(*real + "/commondir leads nowhere"), *real + "/commondir");
+    if (!common) return refuse(notChecked(homeForm(*real + "/commondir") + " leads nowhere"), *real + "/commondir");
     if (depth > deepestNesting || ++repositories_ > mostRepositories)
       return refuse(notChecked("submodules nest deeper than Orvane reads"), *real);
     if (seen_.insert(*common).second) shared(*common, depth);
@@ -145,7 +146,7 @@ class Walk {
     if (waiting.entry)
       refuse(filesNotChecked(shown + *waiting.entry + " is not a regular file"), platform::joinPath(folder, *waiting.entry));
     else if (waiting.unknown)
-      refuse(filesNotChecked("more files in " + folder + " than Orvane reads"), folder);
+      refuse(filesNotChecked("more files in " + homeForm(folder) + " than Orvane reads"), folder);
   }
 
   // The files at the top of a checkout that git opens whatever it is asked, and the submodules
@@ -203,7 +204,7 @@ class Walk {
     auto file = platform::readWholeFile(listing, largestModulesFile);
     if (file.failure == platform::ReadFailure::missing) return;
     auto parsed = file.contents ? GitConfig::parse(*file.contents) : GitConfig::Parsed{.errorLine = 0};
-    if (parsed.errorLine) return refuse(notChecked(listing + " couldn't be read"), listing);
+    if (parsed.errorLine) return refuse(notChecked(homeForm(listing) + " couldn't be read"), listing);
     for (const auto& setting : parsed.settings) {
       auto key = GitConfig::split(setting.key);
       if (!key || key->section != "submodule" || !key->subsection || key->variable != "path" || !setting.value) continue;

@@ -80,7 +80,7 @@ std::optional<Failure> checkoutRefusal(const std::string& path) {
   if (!checkoutAccepted(path)) return Failure{refused(path)};
   const auto reached = platform::HeldFolder::reach(path);
   if (reached.held() || reached.failure().kind == platform::Unreached::Kind::missing) return std::nullopt;
-  return Failure{refused(path) + ": " + reached.failure().sentence()};
+  return Failure{refused(path) + ": " + homeSentence(reached.failure())};
 }
 
 // The first word after the subcommand that is no option: the worktree `worktree remove` and
@@ -220,7 +220,7 @@ std::optional<Failure> unlisted(const std::vector<platform::ListedPath>& listed,
       now = platform::identityOf(confined->checkout->fd());
     } else {
       const auto reached = platform::HeldItem::reach(path);
-      if (!reached.held()) return Failure{reached.parent.failure().sentence()};
+      if (!reached.held()) return Failure{homeSentence(reached.parent.failure())};
       now = reached.now;
     }
     if (now == entry.identity) continue;
@@ -282,12 +282,12 @@ namespace {
 // gone (where `goneAsAsked`, a removal's checkout, that is what git was run for).
 std::optional<Failure> renamed(const std::string& path, int folder, bool goneAsAsked = false) {
   const auto reached = platform::HeldItem::reach(path);
-  if (!reached.held()) return Failure{reached.parent.failure().sentence()};
+  if (!reached.held()) return Failure{homeSentence(reached.parent.failure())};
   if (!reached.now && goneAsAsked) return std::nullopt;
   const auto held = platform::identityOf(folder);
   if (held && reached.holds(*held)) return std::nullopt;
   const auto there = platform::HeldFolder::reach(path);
-  if (!there.held()) return Failure{there.failure().sentence()};
+  if (!there.held()) return Failure{homeSentence(there.failure())};
   return Failure{homeForm(path) + " is another folder now"};
 }
 
@@ -323,7 +323,7 @@ Start start(const std::vector<std::string>& arguments, const std::string& cwd,
     const auto& failure = held->failure();
     if (failure.kind == platform::Unreached::Kind::missing || failure.kind == platform::Unreached::Kind::notFolder)
       return {std::nullopt, Failure{"Git wasn't run: the folder to run it in doesn't exist"}};
-    return {std::nullopt, Failure{"Git wasn't run: " + failure.sentence()}};
+    return {std::nullopt, Failure{"Git wasn't run: " + homeSentence(failure)}};
   }
   const auto words = commandWords(arguments);
   const Rewrites what = rewrites(words);

@@ -1,5 +1,6 @@
 #include "core/GitSafety.Walks.h"
 #include "core/GitSafety.h"
+#include "core/Wording.h"
 #include "platform/Paths.h"
 #include "platform/TreeWalk.h"
 
@@ -32,7 +33,7 @@ class CheckoutWalk {
     }, {.listing = {.privateSizes = false}});
     if (mounted_) return mounted_;
     if (end == platform::WalkEnd::tooMany)
-      return Refusal{filesNotChecked("more files in " + checkout_ + " than Orvane reads"), checkout_};
+      return Refusal{filesNotChecked("more files in " + homeForm(checkout_) + " than Orvane reads"), checkout_};
     return waiting_;
   }
 
@@ -72,7 +73,7 @@ std::optional<Refusal> workTreeRefusal(const std::string& checkout, WorkTreeWalk
   std::optional<std::uint64_t> mount;
   if (options.refuseMounts) {
     mount = platform::mountAt(checkout);
-    if (!mount) return Refusal{filesNotChecked(checkout + " can't be looked at"), checkout};
+    if (!mount) return Refusal{filesNotChecked(homeForm(checkout) + " can't be looked at"), checkout};
   }
   return CheckoutWalk(checkout, options, mount).run();
 }

@@ -10,17 +10,6 @@
 
 namespace orvane::GitSafety {
 
-namespace {
-
-// One word as git's GIT_CONFIG_PARAMETERS holds it: single-quoted, a quote inside as '\''.
-std::string singleQuoted(const std::string& text) {
-  std::string quoted = "'";
-  for (char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  return quoted + "'";
-}
-
-}  // namespace
-
 bool allowedSetting(const std::string& key, const std::optional<std::string>& value) {
   auto parts = GitConfig::split(key);
   const auto* rule = parts ? GitKeyRules::find(*parts) : nullptr;
@@ -81,7 +70,7 @@ std::vector<std::string> withOverrides(std::vector<std::string> environment, con
   std::string words = parameters.value_or("");
   for (const auto& override : overrides) {
     if (!words.empty()) words += ' ';
-    words += singleQuoted(override.key) + "=" + singleQuoted(override.value);
+    words += GitConfig::parameterWord(override.key, override.value);
   }
   environment.push_back(name + words);
   return environment;

@@ -8,6 +8,8 @@
 #include <string_view>
 
 #include "core/GitKeyRules.h"
+#include "core/Shell.h"
+#include "core/Wording.h"
 #include "platform/Files.h"
 #include "platform/Held.h"
 #include "platform/Paths.h"
@@ -78,13 +80,32 @@ std::string movedCondition(const std::string& condition, const std::string& incl
   return condition;
 }
 
+// A setting git is given at command scope, as the user's environment gave it to theirs: one that
+// passed, or an include of a file of the user's, which is written filtered as a file of its own
+// (`text`) and named by its path once it is written.
+struct Command {
+  std::string key;
+  std::optional<std::string> value;
+  std::optional<std::size_t> text;
+
+  bool operator==(const Command&) const = default;
+};
+
+// Where what passes of a file goes: into one of the texts written, or to command scope (the
+// environment's settings and what their includes read in their place).
+constexpr std::size_t commandScope = static_cast<std::size_t>(-1);
+
+std::string textName(std::size_t text) { return text == 0 ? "config" : std::to_string(text) + ".config"; }
+
 // The user's files read in git's order, their settings judged: what passes written out as the
 // text of a configuration file, an includeIf's file as a file of its own beside it (named relative
-// to it, so the texts say the same wherever they are written).
+// to it, so the texts say the same wherever they are written); then what the environment gives
+// git at command scope, judged the same way.
 struct Reader {
   std::string home;
   GitKeys::Known known;  // what the git they are for reads
   std::vector<std::string> texts = {""};
+  std::vector<Command> command;
   std::optional<Undecided> undecided;
   std::vector<GitConfig::Found> honoured;
   int budget = mostIncludedFiles;
@@ -104,19 +125,41 @@ struct Reader {
     auto parsed = GitConfig::parse(*read.contents);
     if (parsed.errorLine)
       return refuse("your git settings aren't valid git configuration (line " + std::to_string(*parsed.errorLine) + ")", path);
-    for (const auto& setting : parsed.settings) {
-      auto key = GitConfig::split(setting.key);
-      if (!key) continue;
-      if (GitConfig::isInclude(*key)) {
-        include(setting, *key, path, depth, into);
+    for (const auto& setting : parsed.settings) this->setting(setting, path, depth, into);
+  }
+
+  // The environment's settings, each named by the variable it came from ("the environment's
+  // GIT_CONFIG_PARAMETERS"). Git takes an include there only of a file named from the root or the
+  // home, and a gitdir condition only from the root or anywhere.
+  void environment(const GitConfig::Read& read) {
+    const auto origin = [](const std::string& variable) { return "the environment's " + variable; };
+    for (const auto& found : read.settings) {
+      const auto key = GitConfig::split(found.key);
+      if (key && GitConfig::isInclude(*key) && relative(found.value, *key)) {
+        if (!undecided) undecided = Undecided{found.key, "names a file from no folder, which git refuses there", origin(found.file)};
         continue;
       }
-      auto judged = judge(setting.key, setting.value, known);
-      if (judged.kind == Kind::undecided && !undecided) undecided = Undecided{setting.key, judged.why, path};
-      if (judged.kind != Kind::honoured) continue;
-      texts[into] += line(*key, setting.value);
-      honoured.push_back({setting.key, setting.value, path});
+      setting({found.key, found.value}, origin(found.file), 0, commandScope);
     }
+    if (read.failure) refuse(read.failure->why, origin(read.failedFile));
+  }
+
+ private:
+  static bool relative(const std::optional<std::string>& value, const GitConfig::Key& key) {
+    if (!value || value->empty() || (value->front() != '/' && value->front() != '~')) return true;
+    const std::string condition = key.subsection.value_or("");
+    return condition.starts_with("gitdir:./") || condition.starts_with("gitdir/i:./");
+  }
+
+  void setting(const GitConfig::Setting& setting, const std::string& origin, int depth, std::size_t into) {
+    auto key = GitConfig::split(setting.key);
+    if (key && GitConfig::isInclude(*key)) return include(setting, *key, origin, depth, into);
+    auto judged = judge(setting.key, setting.value, known);
+    if (judged.kind == Kind::undecided && !undecided) undecided = Undecided{setting.key, judged.why, origin};
+    if (judged.kind != Kind::honoured) return;
+    if (into == commandScope) command.push_back({setting.key, setting.value, std::nullopt});
+    else texts[into] += line(*key, setting.value);
+    honoured.push_back({setting.key, setting.value, origin});
   }
 
   void include(const GitConfig::Setting& setting, const GitConfig::Key& key, const std::string& path, int depth,
@@ -127,16 +170,19 @@ struct Reader {
     // What an include names is read in its place.
     if (!key.subsection) return file(*target, depth + 1, into);
     const std::size_t own = texts.size();
-    const std::string name = std::to_string(own) + ".config";
     texts.emplace_back();
     file(*target, depth + 1, own);
-    texts[into] += "[includeIf " + quoted(movedCondition(*key.subsection, path)) + "]\n\tpath = " + quoted(name) + "\n";
+    const std::string condition = movedCondition(*key.subsection, path);
+    if (into == commandScope) command.push_back({"includeif." + condition + ".path", std::nullopt, own});
+    else texts[into] += "[includeIf " + quoted(condition) + "]\n\tpath = " + quoted(textName(own)) + "\n";
   }
 };
 
-std::string variable(const char* name) {
-  const char* value = std::getenv(name);
-  return value ? value : "";
+// A variable of the environment Orvane started in, absent where it is unset: git tells an empty one
+// from one that isn't there (GIT_CONFIG_GLOBAL= reads no global file at all).
+std::optional<std::string> variable(const std::string& name) {
+  const char* value = std::getenv(name.c_str());
+  return value ? std::optional<std::string>(value) : std::nullopt;
 }
 
 // As git reads GIT_CONFIG_NOSYSTEM: a boolean.
@@ -183,6 +229,7 @@ struct Made {
   std::string git;
   std::string environment;
   std::vector<std::string> texts;
+  std::vector<Command> command;
   std::optional<std::string> undecided;  // as said, the file named whole
   std::shared_ptr<const Filtered> filtered;
 };
@@ -206,10 +253,11 @@ std::shared_ptr<const Filtered> written(Reader reader) {
   };
   if (!folder) return unwritten(errno);
   for (std::size_t i = 0; i < reader.texts.size(); ++i) {
-    const std::string name = i == 0 ? "config" : std::to_string(i) + ".config";
-    if (auto done = folder->write(name, reader.texts[i]); !done) return unwritten(done.error);
-    result->files.push_back(platform::joinPath(folder->path(), name));
+    if (auto done = folder->write(textName(i), reader.texts[i]); !done) return unwritten(done.error);
+    result->files.push_back(platform::joinPath(folder->path(), textName(i)));
   }
+  for (const auto& setting : reader.command)
+    result->commandScope.push_back({setting.key, setting.text ? result->files[*setting.text] : setting.value});
   auto kept = std::make_shared<Filtered::Written>();
   kept->folder = std::move(folder);
   result->written = std::move(kept);
@@ -241,29 +289,35 @@ Locations locate(const std::string& git) {
   static std::mutex mutex;
   static std::map<std::string, std::optional<std::string>> systemFiles;
   Locations found;
+  // A variable set to nothing names no file, which git reads as empty.
+  const auto named = [&](const std::string& file) {
+    if (!file.empty()) found.files.push_back(file);
+  };
   if (!noSystem()) {
-    if (const std::string named = variable("GIT_CONFIG_SYSTEM"); !named.empty()) {
-      found.files.push_back(named);
+    if (const auto system = variable("GIT_CONFIG_SYSTEM")) {
+      named(*system);
     } else {
       std::optional<std::string> file;
       {
         std::lock_guard guard(mutex);
         auto known = systemFiles.find(git);
-        if (known == systemFiles.end()) known = systemFiles.emplace(git, systemFile(git)).first;
+        if (known == systemFiles.end()) known = systemFiles.emplace(git, systemFile(Shell::gitProgram(git).path)).first;
         file = known->second;
       }
       if (file) found.files.push_back(*file);
-      else found.failure = Failure{"Orvane can't tell where " + git + " reads the system's git settings"};
+      else found.failure = Failure{"Orvane can't tell where " + homeForm(git) + " reads the system's git settings"};
     }
   }
-  if (const std::string global = variable("GIT_CONFIG_GLOBAL"); !global.empty()) {
-    found.files.push_back(global);
+  if (const auto global = variable("GIT_CONFIG_GLOBAL")) {
+    named(*global);
     return found;
   }
-  const std::string home = platform::homeDir();
-  const std::string xdg = variable("XDG_CONFIG_HOME");
-  found.files.push_back(xdg.empty() ? platform::joinPath(home, ".config/git/config") : xdg + "/git/config");
-  found.files.push_back(platform::joinPath(home, ".gitconfig"));
+  // Without HOME git looks for no file of the user's there (nor, without XDG_CONFIG_HOME, for the XDG one).
+  const bool home = variable("HOME").has_value();
+  const std::string xdg = variable("XDG_CONFIG_HOME").value_or("");
+  if (!xdg.empty()) named(xdg + "/git/config");
+  else if (home) named(platform::joinPath(platform::homeDir(), ".config/git/config"));
+  if (home) named(platform::joinPath(platform::homeDir(), ".gitconfig"));
   return found;
 }
 
@@ -274,31 +328,38 @@ std::shared_ptr<const Filtered> filtered(const std::string& git) {
   Reader reader{.home = platform::homeDir(), .known = GitKeys::of(git)};
   for (const auto& file : where.files) reader.file(file, 0, 0);
   if (where.failure) reader.refuse(where.failure->why, git);
+  reader.environment(GitConfig::fromEnvironment(variable));
   const std::string environment = joined(where.files, "\n") + "\n" + reader.home;
   std::lock_guard guard(mutex);
   const bool same = made.filtered && made.git == git && made.environment == environment && made.texts == reader.texts &&
-                    made.undecided == said(reader.undecided);
+                    made.command == reader.command && made.undecided == said(reader.undecided);
   if (!same) {
-    made = {git, environment, reader.texts, said(reader.undecided), nullptr};
+    made = {git, environment, reader.texts, reader.command, said(reader.undecided), nullptr};
     made.filtered = written(std::move(reader));
   }
   return made.filtered;
 }
 
 std::vector<std::string> leadingTo(std::vector<std::string> environment, const Filtered& filtered) {
-  const std::vector<std::string> settings = {
+  std::vector<std::string> settings = {
       "GIT_CONFIG_GLOBAL=" + (filtered.files.empty() ? std::string("/dev/null") : filtered.files.front()),
       "GIT_CONFIG_NOSYSTEM=1", "XDG_CONFIG_HOME=/dev/null"};
+  if (!filtered.commandScope.empty()) {
+    std::vector<std::string> words;
+    for (const auto& setting : filtered.commandScope) words.push_back(GitConfig::parameterWord(setting.key, setting.value));
+    settings.push_back("GIT_CONFIG_PARAMETERS=" + joined(words, " "));
+  }
   const auto named = [](const std::string& entry, const std::string& name) {
     return entry.size() > name.size() && entry.compare(0, name.size(), name) == 0 && entry[name.size()] == '=';
   };
   std::erase_if(environment, [&](const std::string& entry) {
-    for (const char* name : {"GIT_CONFIG_GLOBAL", "GIT_CONFIG_NOSYSTEM", "GIT_CONFIG_SYSTEM", "XDG_CONFIG_HOME", "SUDO_UID"})
+    for (const char* name : {"GIT_CONFIG_GLOBAL", "GIT_CONFIG_NOSYSTEM", "GIT_CONFIG_SYSTEM", "XDG_CONFIG_HOME", "SUDO_UID",
+                             "GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT"})
       if (named(entry, name)) return true;
-    return false;
+    return entry.starts_with("GIT_CONFIG_KEY_") || entry.starts_with("GIT_CONFIG_VALUE_");
   });
   for (const auto& setting : settings) environment.push_back(setting);
-  if (const std::string uid = variable("SUDO_UID"); !uid.empty()) environment.push_back("SUDO_UID=" + uid);
+  if (const std::string uid = variable("SUDO_UID").value_or(""); !uid.empty()) environment.push_back("SUDO_UID=" + uid);
   return environment;
 }
 

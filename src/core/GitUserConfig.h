@@ -46,7 +46,8 @@ struct Undecided {
 // The files the user's git reads, in its order, found as git finds them from Orvane's environment
 // (which the user set up before starting it): the system's file (GIT_CONFIG_SYSTEM, else the one
 // `git` was built to read; none with GIT_CONFIG_NOSYSTEM), then GIT_CONFIG_GLOBAL, else
-// $XDG_CONFIG_HOME/git/config (~/.config/git/config) and ~/.gitconfig.
+// $XDG_CONFIG_HOME/git/config (~/.config/git/config) and ~/.gitconfig. A variable set to nothing
+// names no file, and without HOME git reads no file of the home.
 struct Locations {
   std::vector<std::string> files;
   std::optional<Failure> failure;  // set when where git reads the system's settings can't be told
@@ -63,21 +64,28 @@ struct Filtered {
   // why the settings couldn't be read or written. Git that removes or rewrites doesn't run then;
   // git that only reads runs with what was honoured.
   std::optional<Undecided> undecided;
-  // What git is given, with the file of the user's each came from.
+  // What git is given, with the file of the user's each came from (or the variable of the
+  // environment: "the environment's GIT_CONFIG_PARAMETERS").
   std::vector<GitConfig::Found> honoured;
+  // What git is given at command scope, above every file as the user's environment gives it to
+  // their git (GIT_CONFIG_COUNT's pairs, then GIT_CONFIG_PARAMETERS): the environment's settings
+  // that passed, in git's order, and its includes, each naming the file written for it.
+  std::vector<GitConfig::Setting> commandScope;
 
   struct Written;
   std::shared_ptr<const Written> written;  // the folder the files are in, kept while this is
 };
 
-// The user's settings as `git` is given them now. Built again only when the files' contents or the
-// environment changed since the last call, so every git of a run reads the same files.
+// The user's settings as `git` is given them now: the files' and the environment's, judged alike.
+// Built again only when the files' contents or the environment changed since the last call, so
+// every git of a run reads the same files.
 std::shared_ptr<const Filtered> filtered(const std::string& git);
 
 // `environment` ("NAME=value" entries) leading git to `filtered` alone: GIT_CONFIG_GLOBAL names its
 // file (/dev/null where none was written), GIT_CONFIG_NOSYSTEM keeps git from the system's file,
 // which it holds, and XDG_CONFIG_HOME names no folder, so that git finds none of the user's other
-// files (attributes, ignore rules, credentials) there. SUDO_UID stays: as root under sudo, git
+// files (attributes, ignore rules, credentials) there. GIT_CONFIG_PARAMETERS holds its command
+// scope alone, in place of what the environment held there and in GIT_CONFIG_COUNT's pairs. SUDO_UID stays: as root under sudo, git
 // takes the invoking user's repositories for its own, as the user's git does.
 std::vector<std::string> leadingTo(std::vector<std::string> environment, const Filtered& filtered);
 

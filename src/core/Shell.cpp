@@ -6,6 +6,7 @@
 
 #include "core/GitSafety.h"
 #include "core/GitUserConfig.h"
+#include "core/Wording.h"
 #include "platform/Files.h"
 #include "platform/Landlock.h"
 #include "platform/Paths.h"
@@ -230,6 +231,13 @@ Result runPlain(const std::string& executable, const std::vector<std::string>& a
                                            .folder = folder}));
 }
 
+// `environment` with `folder` first on its PATH.
+std::vector<std::string> withFolderFirst(std::vector<std::string> environment, const std::string& folder) {
+  for (auto& entry : environment)
+    if (hasName(entry, "PATH")) entry = "PATH=" + folder + (entry.size() > 5 ? ":" + entry.substr(5) : "");
+  return environment;
+}
+
 // Git is checked here, where every git child starts, so that no caller can forget it.
 Result runGit(const std::string& git, const std::vector<std::string>& arguments, double timeout,
               const std::vector<std::string>& withoutVariables, const std::vector<platform::ListedPath>& listed) {
@@ -238,13 +246,24 @@ Result runGit(const std::string& git, const std::vector<std::string>& arguments,
   // Held until git is done: the files it reads are removed with the last holder.
   const auto settings = GitUserConfig::filtered(git);
   if (const auto& undecided = settings->undecided; start.confined && undecided)
-    return {-1, "", "Refused to run " + GitSafety::commandName(arguments) + ": " + undecided->said(undecided->file), false,
-            start.repository};
+    return {-1, "", "Refused to run " + GitSafety::commandName(arguments) + ": " + undecided->said(homeForm(undecided->file)),
+            false, start.repository};
   auto environment = start.confined ? confinedGitEnvironment() : childEnvironment(withoutVariables);
   environment = GitUserConfig::leadingTo(std::move(environment), *settings);
   environment = gitEnvironment(git, start, GitSafety::pinned(std::move(environment), *start.folder));
-  Result result = start.confined ? runConfined(git, start, timeout, std::move(environment), *settings)
-                                 : runPlain(git, start.arguments, timeout, std::move(environment), start.held->fd());
+  Result result;
+  if (start.confined) {
+    // Confined, git may execute git's own program alone: a wrapper's git runs in its place, and
+    // finds itself first where it looks for `git` to run its own steps, as the wrapper would.
+    const auto program = gitProgram(git);
+    if (program.failure)
+      return {-1, "", "Refused to run " + GitSafety::commandName(arguments) + ": " + program.failure->why, false,
+              start.repository};
+    if (program.path != git) environment = withFolderFirst(std::move(environment), platform::parentPath(program.path));
+    result = runConfined(program.path, start, timeout, std::move(environment), *settings);
+  } else {
+    result = runPlain(git, start.arguments, timeout, std::move(environment), start.held->fd());
+  }
   result.repository = start.repository;
   return result;
 }
@@ -253,8 +272,8 @@ Result runGit(const std::string& git, const std::vector<std::string>& arguments,
 std::optional<Failure> unlisted(const std::vector<platform::ListedPath>& listed) {
   for (const auto& entry : listed) {
     const auto reached = platform::HeldItem::reach(entry.path);
-    if (!reached.held()) return Failure{reached.parent.failure().sentence()};
-    if (reached.now != entry.identity) return Failure{entry.path + " is no longer what was listed"};
+    if (!reached.held()) return Failure{homeSentence(reached.parent.failure())};
+    if (reached.now != entry.identity) return Failure{homeForm(entry.path) + " is no longer what was listed"};
   }
   return std::nullopt;
 }
@@ -351,7 +370,7 @@ Result askGit(const std::string& git, const std::vector<std::string>& arguments,
   if (!empty)
     return {-1, "", "no folder could be made to run git in: " + std::error_code(errno, std::generic_category()).message()};
   const auto held = platform::HeldFolder::reach(empty->path());
-  if (!held.held()) return {-1, "", held.failure().sentence()};
+  if (!held.held()) return {-1, "", homeSentence(held.failure())};
   auto made = platform::Landlock::Ruleset::make({.writableFiles = {"/dev/null"}, .programs = {git}});
   if (!made.ruleset) return {-1, "", made.failure->why};
   const std::vector<std::string> settings = {

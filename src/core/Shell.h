@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Failure.h"
 #include "platform/Held.h"
 
 namespace orvane {
@@ -80,6 +81,20 @@ Result runConfined(const std::string& executable, const std::vector<std::string>
 // confined as a git that removes is, writing nowhere and executing nothing but its own program.
 // Where the kernel can't confine it, it doesn't run: code -1, and `err` says why.
 Result askGit(const std::string& git, const std::vector<std::string>& arguments, double timeout);
+
+// The program that runs as git when Orvane starts `git`: `git` itself where it is git's own program
+// (links followed), else the git it starts in turn, as a version manager's shim or a wrapper script
+// on the PATH does. A confined git may execute git's own program only, never a shell nor another
+// program, so wherever git runs confined (Landlock), the git a wrapper runs runs in its place.
+// Asked once for each program, as the user's own shell would start it but away from every
+// repository (an empty folder of its own, none of git's settings read), with git's own trace
+// naming the git process, whose program the kernel names (/proc/<pid>/exe). Where it can't be told,
+// `path` is `git` and `failure` says why.
+struct GitProgram {
+  std::string path;
+  std::optional<Failure> failure;
+};
+GitProgram gitProgram(const std::string& git);
 
 std::optional<std::string> which(const std::string& name);
 const std::vector<std::string>& searchPaths();

@@ -1,6 +1,7 @@
 #include "core/Wording.h"
 
 #include "platform/Format.h"
+#include "platform/Held.h"
 #include "platform/Paths.h"
 
 namespace orvane {
@@ -37,5 +38,11 @@ std::string freedText(ByteCount size, ByteCount freeable) {
 }
 
 std::string homeForm(const std::string& path) { return platform::displayPath(path, platform::homeDir()); }
+
+std::string homeSentence(const platform::Unreached& unreached) {
+  platform::Unreached shown = unreached;
+  shown.where = homeForm(unreached.where);
+  return shown.sentence();
+}
 
 }  // namespace orvane

@@ -10,6 +10,10 @@
 // sentences put together.
 namespace orvane {
 
+namespace platform {
+struct Unreached;
+}
+
 // The sentences that aren't empty, a space between them: a message and what follows it.
 std::string joinedSentences(std::initializer_list<std::string_view> sentences);
 
@@ -29,5 +33,9 @@ std::string freedText(ByteCount size, ByteCount freeable);
 // A path as a message names it (platform::displayPath) below this process's home folder: "~/code/app",
 // the home itself as "~", any other path whole.
 std::string homeForm(const std::string& path);
+
+// Why a walk stopped, for people, its folder named as homeForm names it: "a link took the place of
+// ~/code/app".
+std::string homeSentence(const platform::Unreached& unreached);
 
 }  // namespace orvane

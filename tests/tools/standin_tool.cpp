@@ -11,6 +11,9 @@
 //   removetree PATH         removes the folder with all it holds, its own entry last, as rm -r does
 //   run PROGRAM ARGS        executes the program with its arguments (split at spaces) and waits
 //                           for it to succeed
+//   exec PROGRAM            executes the program in its own place with the arguments it was
+//                           given itself, as a version manager's shim does (the steps after it
+//                           are taken only where that fails)
 //   read PATH               reads the file to its end
 //   copy FROM TO            writes what FROM holds to TO
 //   connect unix PATH       connects to the unix socket at PATH
@@ -122,6 +125,17 @@ bool run(const std::string& line) {
   return ::waitpid(pid, &status, 0) == pid && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
+// The arguments the stand-in was started with, for `exec`.
+char** given = nullptr;
+
+bool execute(const std::string& program) {
+  std::vector<char*> argv = {const_cast<char*>(program.c_str())};
+  for (char** word = given && *given ? given + 1 : given; word && *word; ++word) argv.push_back(*word);
+  argv.push_back(nullptr);
+  ::execve(program.c_str(), argv.data(), environ);
+  return false;
+}
+
 bool connectTo(int family, const sockaddr* address, socklen_t size) {
   const int fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, 0);
   if (fd < 0) return false;
@@ -228,6 +242,7 @@ bool take(const std::string& step, const std::string& rest) {
   if (step == "remove") return std::remove(rest.c_str()) == 0;
   if (step == "removetree") return removeTree(rest);
   if (step == "run") return run(rest);
+  if (step == "exec") return execute(rest);
   if (step == "read") return read(rest).has_value();
   if (step == "copy") {
     const auto parts = words(rest);
@@ -274,6 +289,7 @@ std::optional<std::string> stepsIn(const std::string& path) {
 }  // namespace
 
 int main(int, char** argv) {
+  given = argv;
   auto steps = stepsIn("/proc/self/exe");
   if (!steps && argv[0]) steps = stepsIn(argv[0]);
   if (!steps) {

@@ -5,7 +5,6 @@
 #include <functional>
 #include <limits>
 #include <map>
-#include <regex>
 
 #include "core/GitSafety.h"
 #include "core/GitUserConfig.h"
@@ -15,6 +14,7 @@
 #include "core/Wording.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
+#include "providers/developer/GitRepos.Expiry.h"
 #include "providers/developer/ProviderKit.h"
 #include "providers/developer/Projects.h"
 #include "platform/Text.h"
@@ -60,58 +60,6 @@ struct Findings {
   bool locked = false;
 };
 
-// How long git keeps unreachable objects in a repository: what git under Orvane reads for
-// gc.pruneExpire there, from the user's settings that GitUserConfig honours (a repository's own
-// configuration that sets it keeps git from running at all).
-struct PruneExpiry {
-  enum class Said { nothing, value, unknown };
-  Said said = Said::unknown;
-  std::string value;
-
-  // Whether git gc keeps some unreachable objects: the user's setting says how long, or git
-  // couldn't be asked whether it does.
-  bool keeps() const { return said == Said::unknown || (said == Said::value && value != "now" && value != "all"); }
-};
-
-// Git is asked, as it decides which of the user's files apply (an includeIf's condition) and which
-// value counts; with the same files as the git gc that follows, and so without the settings of
-// Orvane's own environment, which a confined git doesn't get.
-PruneExpiry pruneExpiry(const std::string& git, const std::string& repo, const std::vector<platform::ListedPath>& named) {
-  const auto asked = Shell::run(git, {"-C", repo, "config", "--get", "gc.pruneExpire"}, countTimeout,
-                                {"GIT_CONFIG_PARAMETERS", "GIT_CONFIG_COUNT"}, named);
-  if (asked.timedOut) return {};
-  if (asked.code == 1 && asked.out.empty()) return {PruneExpiry::Said::nothing, ""};  // set nowhere
-  if (asked.code != 0) return {};
-  return {PruneExpiry::Said::value, asked.out.ends_with('\n') ? asked.out.substr(0, asked.out.size() - 1) : asked.out};
-}
-
-// git gc prunes unreachable objects at once only where git reads no gc.pruneExpire; otherwise git
-// reads the user's setting itself, as the user's own git gc does, and a setting it couldn't be
-// asked about is left to git the same way.
-std::vector<std::string> gcCommand(const std::string& git, const std::string& repo, const PruneExpiry& expiry) {
-  std::vector<std::string> gc = {git, "-C", repo, "gc"};
-  if (expiry.said == PruneExpiry::Said::nothing) gc.push_back("--prune=now");
-  gc.push_back("--quiet");
-  return gc;
-}
-
-// What git gc does with unreachable objects, in the user's words where they set it. A period as git
-// writes it ("2.weeks.ago") is said as a period; any other value (a date) as it is written.
-std::string pruneWords(const PruneExpiry& expiry) {
-  const std::string& value = expiry.value;
-  if (expiry.said == PruneExpiry::Said::nothing) return "unreachable objects are deleted right away";
-  if (expiry.said == PruneExpiry::Said::unknown) return "unreachable objects are kept as long as your git settings say";
-  const std::string setting = "(your gc.pruneExpire = " + value + ")";
-  if (value == "now" || value == "all") return "unreachable objects are deleted right away " + setting;
-  if (value == "never" || value == "false") return "unreachable objects are kept " + setting;
-  static const std::regex period("^([0-9]{1,6})[. ](second|minute|hour|day|week|month|year)s?[. ]ago$");
-  if (std::smatch match; std::regex_match(value, match, period))
-    return "unreachable objects are kept for " + match[1].str() + " " + match[2].str() + (match[1] == "1" ? "" : "s") +
-           " (your gc.pruneExpire)";
-  if (value.empty()) return "unreachable objects are kept as your gc.pruneExpire says";
-  return "unreachable objects newer than " + value + " are kept (your gc.pruneExpire)";
-}
-
 std::string detailPieces(const Findings& f, const PruneExpiry& expiry) {
   const Stats& s = f.stats;
   std::vector<std::string> pieces = {
@@ -121,10 +69,11 @@ std::string detailPieces(const Findings& f, const PruneExpiry& expiry) {
   if (s.garbageCount > 0)
     pieces.push_back(counted(s.garbageCount, "garbage file", "garbage files") + " (" + byteFormatter(s.garbageSize) + ")");
   if (f.lfs > 0) pieces.push_back("LFS " + byteFormatter(f.lfs));
-  // The estimate counts every loose object, which packing mostly frees; the unreachable ones that
-  // the user's setting keeps may stay as they are.
-  pieces.push_back(expiry.keeps() ? "savings are an estimate, less the unreachable objects kept"
-                                  : "savings are an estimate");
+  // The estimate counts the loose objects git gc packs or prunes, which mostly frees them: not the
+  // unreachable ones that the user's setting keeps as they are.
+  if (!expiry.keeps()) pieces.push_back("savings are an estimate");
+  else if (expiry.kept) pieces.push_back("savings are an estimate, less " + byteFormatter(*expiry.kept) + " of unreachable objects kept");
+  else pieces.push_back("savings count no loose object, as Orvane couldn't tell which your settings keep");
   return joined(pieces, " · ");
 }
 
@@ -177,7 +126,7 @@ struct NotRun {
 };
 
 std::optional<NotRun> notRun(const std::string& git, const std::vector<std::string>& gc,
-                             const GitSafety::Repository& repository) {
+                             const GitSafety::Repository& repository, const PruneExpiry& expiry) {
   // What git would write that isn't the repository's own says more than the guard's refusal.
   if (const auto& why = repository.storeRefusal())
     return NotRun{repository.borrowsObjects() ? "borrows objects" : "git not run", why->why};
@@ -185,14 +134,19 @@ std::optional<NotRun> notRun(const std::string& git, const std::vector<std::stri
     return NotRun{"outside Orvane's folders", "outside the folders Orvane may delete from"};
   if (const auto& undecided = GitUserConfig::filtered(git)->undecided)
     return NotRun{"your git settings", undecided->said(platform::tildeForm(undecided->file, ProviderKit::home()))};
+  // Confined, git gc runs the git that `git` runs, which must be known.
+  if (const auto program = Shell::gitProgram(git); program.failure) return NotRun{"git not run", program.failure->why};
+  if (expiry.said == PruneExpiry::Said::refused) return NotRun{"your git settings", expiry.refusal};
   return std::nullopt;
 }
 
 OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, const Findings& f,
                  const GitSafety::Repository& repository, const std::vector<platform::ListedPath>& named) {
-  const PruneExpiry expiry = pruneExpiry(git, repo, named);
+  PruneExpiry expiry = PruneExpiry::asked(git, repo, named);
   const std::vector<std::string> gc = gcCommand(git, repo, expiry);
-  const auto refused = notRun(git, gc, repository);
+  const auto refused = notRun(git, gc, repository, expiry);
+  // What git gc would keep is asked of git only where git gc may run.
+  if (!refused) expiry.measure(git, repo, named);
   const auto unconfined = GitSafety::confinementMissing();
   OrvItem item;
   item.id = repo;
@@ -201,12 +155,14 @@ OrvItem makeItem(const std::string& repo, const std::string& git, bool hasLFS, c
   if (refused) item.note = "git gc isn't run: " + refused->reason;
   else if (expiry.said != PruneExpiry::Said::nothing) item.detail += " · " + pruneWords(expiry);
   item.size = f.gitSize;
-  item.freeable = f.stats.looseSize + f.stats.garbageSize;
+  // What git gc frees, not what the user's setting keeps of it; and pre-selected for that.
+  const ByteCount looseFreed = expiry.freedOf(f.stats.looseSize);
+  item.freeable = looseFreed + f.stats.garbageSize;
   item.badges = badges(f, expiry);
   if (refused) item.badges.push_back({refused->badge, Badge::Tone::danger});
-  item.selected = f.stats.looseSize >= preselectThreshold && !f.locked && !refused && !unconfined;
+  item.selected = looseFreed >= preselectThreshold && !f.locked && !refused && !unconfined;
   item.action = compacting(gc, repo + "/.git", "", named,
-                           [git, repo, named] { return gcCommand(git, repo, pruneExpiry(git, repo, named)); });
+                           [git, repo, named] { return gcCommand(git, repo, PruneExpiry::asked(git, repo, named)); });
   // No restore hint: the history keeps the detail (the repository and what it held) as its restore text.
   if (hasLFS && platform::isDirectory(repo + "/.git/lfs"))
     item.extra.push_back(

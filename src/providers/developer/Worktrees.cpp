@@ -45,6 +45,7 @@ std::optional<Failure> rewriteRefusal(const Candidate& candidate, const std::vec
   if (GitSafety::removalRefusal({command.begin() + 1, command.end()}, *candidate.repository)) return Failure{outsideGuard};
   if (const auto& undecided = GitUserConfig::filtered(command.front())->undecided)
     return Failure{undecided->said(platform::tildeForm(undecided->file, ProviderKit::home()))};
+  if (const auto program = Shell::gitProgram(command.front()); program.failure) return program.failure;
   return GitSafety::confinementMissing();
 }
 
@@ -168,7 +169,7 @@ OrvItem vanishedItem(const Candidate& candidate, const std::string& gitPath, con
   // whose files git would delete with the record: it is listed anew before anything is removed.
   item.action = OrvAction::custom([remove, path, named, name = item.name]() -> std::optional<Failure> {
     const auto now = platform::HeldItem::reach(path);
-    if (!now.held()) return Failure{name + " was left alone: " + now.parent.failure().sentence()};
+    if (!now.held()) return Failure{name + " was left alone: " + homeSentence(now.parent.failure())};
     if (now.now) return Failure{name + " is there again; list the worktrees again before removing it"};
     OrvAction run = OrvAction::run({remove});
     run.named = named;
