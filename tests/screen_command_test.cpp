@@ -444,6 +444,10 @@ TEST(Describe, Actions) {
       {OrvAction::run({{"/bin/rm", "-rf", "a b", "it's", "$HOME", "x;y", "*"}}),
        "rm -rf 'a b' 'it'\\''s' '$HOME' 'x;y' '*'"},
       {OrvAction::run({{"tool", "", "plain-word_1.2/x", "a=b"}}), "tool '' plain-word_1.2/x 'a=b'"},
+      // Quoted only where a word holds a character bash reads otherwise.
+      {OrvAction::run({{"/usr/bin/git", "-C", "/code/my app", "gc", "--prune=now"}}), "git -C '/code/my app' gc --prune=now"},
+      {OrvAction::run({{"/usr/bin/git", "-c", "gc.auto=0", "reflog", "expire", "--expire=90.days.ago", "caf\xc3\xa9"}}),
+       "git -c gc.auto=0 reflog expire --expire=90.days.ago caf\xc3\xa9"},
       {OrvAction::run({}), "no commands"},
       {OrvAction::run({{}}), "(empty command)"},
       {OrvAction::admin({"/usr/bin/tmutil", "deletelocalsnapshots", "2025-03-01 (x)"}),
