@@ -194,8 +194,8 @@ TEST(DemoPanes, ProjectsUntouchedForMoreThanThirtyDaysAreBadgedAndPreselected) {
     const std::vector<Badge> badge = {{"untouched 30+ days", Badge::Tone::warn}};
     EXPECT_EQ(group->badges(), c.untouched ? badge : std::vector<Badge>());
     for (const auto& item : group->items()) EXPECT_EQ(item.selected, c.untouched);
-    EXPECT_EQ(names(group->items()), (std::vector<std::string>{"shop/target", "shop/node_modules"}))
-        << "named with their project, as the real screen names them";
+    EXPECT_EQ(names(group->items()), (std::vector<std::string>{"target", "node_modules"}))
+        << "named by their path in the project, as the real screen names them";
     ASSERT_TRUE(group->lastActive);
     EXPECT_NEAR(secondsBefore(*group->lastActive), c.days * 86'400, 5);
   }

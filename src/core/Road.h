@@ -163,7 +163,7 @@ Listed listing(const std::string& path);
 // item is reached from the root following no link (platform/Held.h): a link or a file in place of
 // a folder on the way leaves it, named ("a link took the place of …"), and so does anything at its
 // name that isn't what was listed (Why::changed). Its sentences call it `called` where its list
-// names it so (a project's "api/node_modules"), else by its path's last component.
+// names it so, else by its path's last component.
 Outcome removeTree(const Listed& item, const std::string& called = "");
 // How a delete goes about a large folder: its own entries deleted side by side, beneath the folder
 // held open once it is known to be the item listed, the item itself last (compared with that held

@@ -61,9 +61,9 @@ GroupPtr project(const std::string& name, double days, const std::vector<Artefac
   const TimePoint active = daysAgo(days);
   const bool untouched = days > untouchedDays;
   std::vector<OrvItem> items;
-  // Named with their project, as the real screen names them.
+  // Named by their path inside the project, as the real screen names them.
   for (const auto& artefact : artefacts)
-    items.push_back(item(name + "/" + artefact.name, artefact.detail, artefact.size, {.selected = untouched}));
+    items.push_back(item(artefact.name, artefact.detail, artefact.size, {.selected = untouched}));
   std::vector<Badge> badges;
   if (untouched) badges.push_back({"untouched 30+ days", Badge::Tone::warn});
   const DatedText subtitle{Samples::inCode(name) + " · last active ", active, ""};
