@@ -257,8 +257,8 @@ TEST(ScreenClean, NothingSelectedIsNothingToDoEvenWithYes) {
     for (auto& it : group->mutableItems()) it.selected = false;
   auto run = screen.run({"clean", "--selected", "--yes"});
   EXPECT_EQ(run.code, 0);
-  // The screen's note holds for its plan too.
-  EXPECT_EQ(run.out, "No pre-selected docker items. Nothing to do.\nDocker is not running.\n");
+  // Only that: the screen's note, which `docker` alone shows, says nothing of a plan with no items.
+  EXPECT_EQ(run.out, "No pre-selected docker items. Nothing to do.\n");
   EXPECT_EQ(run.err, "");
 }
 
