@@ -383,7 +383,9 @@ TEST(CleanCommand, ACacheFolderThatIsARepositoryStays) {
   EXPECT_EQ(readFile(repository + "/plugin.lua"), "the user's work");
   EXPECT_TRUE(exists(repository + "/.git/HEAD"));
   EXPECT_FALSE(exists(h.home / ".cache/otherapp"));
-  EXPECT_NE(run.out.find("  ~/.cache/plugin-repo: Refused to delete plugin-repo: it's the folder of a git repository\n"),
+  // A refusal, not something in use or protected: told apart, with its reason.
+  EXPECT_NE(run.out.find("\n1 item was refused:\n"
+                         "  ~/.cache/plugin-repo: Refused to delete plugin-repo: it's the folder of a git repository\n"),
             std::string::npos)
       << run.out;
   EXPECT_EQ(run.out.find("two levels"), std::string::npos) << run.out;
@@ -551,14 +553,13 @@ TEST(CleanCommand, ReportsWhatResistedAndCountsWhatWent) {
             std::string::npos);
   EXPECT_EQ(std::count(run.out.begin(), run.out.end(), '\n'), 13) << "ten paths, then an ellipsis";
   EXPECT_NE(run.out.find("\n  …\n"), std::string::npos);
-  // Each line names the item, says it went only in part, and where and why it stopped.
-  int explained = 0;
+  // Each line is the item's path and nothing else, a script reads it back as one.
+  int listed = 0;
   for (int i = 0; i < 12; ++i) {
     std::string name = std::string("app") + (i < 10 ? "0" : "") + std::to_string(i);
-    explained += run.out.find("\n  ~/Library/Caches/" + name + " was only partly deleted: " + h.home.path() +
-                              "/Library/Caches/" + name + "/stuck: Operation not permitted\n") != std::string::npos;
+    listed += run.out.find("\n  ~/Library/Caches/" + name + "\n") != std::string::npos;
   }
-  EXPECT_EQ(explained, 10) << run.out;
+  EXPECT_EQ(listed, 10) << run.out;
   // What went is recorded, marked partial, with the bytes that went.
   auto history = History::all();
   ASSERT_EQ(history.size(), 12u);
@@ -572,6 +573,10 @@ TEST(CleanCommand, ReportsWhatResistedAndCountsWhatWent) {
   EXPECT_EQ(object["failed"].size(), 12u);
   EXPECT_EQ(object["deleted"], 0);
   EXPECT_EQ(object["confirmed"], true);
+  // Why each stayed, where it stopped written below the home as ~/….
+  ASSERT_EQ(object["errors"].size(), 12u);
+  const std::string path = object["errors"][0]["path"];
+  EXPECT_EQ(object["errors"][0]["error"], CLI::tilde(path) + "/stuck: Operation not permitted") << json.out;
 }
 
 // Another mount is never entered, the item's own top included: a file system mounted at a cache
@@ -594,11 +599,9 @@ TEST(CleanCommand, AnotherMountSurvives) {
   EXPECT_EQ(readFile(h.home / ".cache/mounted/data"), "on another file system");
   EXPECT_EQ(readFile(h.home / "Documents/letter.txt"), "letter");
   EXPECT_FALSE(exists(h.home / ".cache/tool/sub"));
-  EXPECT_NE(run.out.find("\n  ~/.cache/mounted: another file system is mounted there\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\n  ~/.cache/tool was only partly deleted: " + h.home.path() +
-                         "/.cache/tool/bound: another file system is mounted there\n"),
-            std::string::npos)
-      << run.out;
+  EXPECT_NE(run.out.find("\n2 items could not be fully deleted (in use or protected):\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n  ~/.cache/mounted\n"), std::string::npos) << run.out;
+  EXPECT_NE(run.out.find("\n  ~/.cache/tool\n"), std::string::npos) << run.out;
 }
 
 // Opens a FIFO for reading once `seconds` have passed, which lets a writer waiting to open it go
@@ -764,6 +767,10 @@ TEST(TrashCommand, ListsItemsWithWhereTheyCameFrom) {
   ASSERT_NE(row, std::string::npos) << run.out;
   EXPECT_EQ(run.out.substr(run.out.find('\n', row) - 11, 11), "  ~/Desktop") << run.out;
   EXPECT_NE(run.out.find("\n3 items · "), std::string::npos);
+  // SIZE is what deleting frees: nothing, for a file linked elsewhere too.
+  const auto linked = run.out.find("  linked\n");
+  ASSERT_NE(linked, std::string::npos) << run.out;
+  EXPECT_EQ(run.out.substr(run.out.rfind('\n', linked) + 1, 7), "0 bytes") << run.out;
 
   Json object = parse(runOrvane({"trash", "--json"}));
   EXPECT_EQ(object["count"], 3);
@@ -886,6 +893,10 @@ TEST(TrashCommand, LeftoversNeedTheAdministrator) {
                            "the Orvane app or with sudo:\n  ~/.local/share/Trash/files/item"),
               std::string::npos)
         << run.out;
+    // A path per line, nothing after it.
+    const auto listed = run.out.find(":\n") + 2;
+    EXPECT_TRUE(std::regex_match(run.out.substr(listed), std::regex("(  ~/\\.local/share/Trash/files/item[0-9]{2}\n)+")))
+        << run.out;
     auto lines = std::count(run.out.begin(), run.out.end(), '\n');
     EXPECT_EQ(lines, std::min(count, 10) + 2) << "at most ten paths and no ellipsis";
     EXPECT_TRUE(History::all().empty());
@@ -934,8 +945,9 @@ TEST(TrashCommand, AnotherMountSurvivesEmptying) {
   EXPECT_FALSE(exists(h.trash() + "/old-disk/notes"));
   EXPECT_FALSE(exists(h.trash() + "/project/file"));
   EXPECT_NE(run.out.find("\n3 items could not be fully deleted:\n"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("\n  ~/.local/share/Trash/files/old-disk was only partly deleted: " + h.trash() +
-                         "/old-disk/mnt: another file system is mounted there\n"),
+  // No administrator would delete them, so each says why, what lies below the home written as ~/….
+  EXPECT_NE(run.out.find("\n  ~/.local/share/Trash/files/old-disk was only partly deleted: "
+                         "~/.local/share/Trash/files/old-disk/mnt: another file system is mounted there\n"),
             std::string::npos)
       << run.out;
   EXPECT_NE(run.out.find("\n  ~/.local/share/Trash/files/usb: another file system is mounted there\n"),
@@ -1238,7 +1250,10 @@ TEST(CleanCommand, AFolderOnTheWayTakenByALinkLeadsNowhere) {
       Road::setSeams({});
       EXPECT_EQ(run.code, 1);
       EXPECT_EQ(readFile(outside / "users/me/Library/Caches/app/blob"), "precious");
-      EXPECT_NE(run.out.find("a link took the place of " + (dir / h.folder)), std::string::npos) << run.out;
+      EXPECT_NE(run.out.find("\n1 item was refused:\n  ~/Library/Caches/app: a link took the place of " +
+                             CLI::tilde(dir / h.folder) + "\n"),
+                std::string::npos)
+          << run.out;
       EXPECT_TRUE(History::all().empty());
     }
   }

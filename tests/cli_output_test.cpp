@@ -123,11 +123,15 @@ TEST(DisplayWidth, CountsUserPerceivedCharacters) {
   EXPECT_EQ(CLI::displayWidth("\xff"), 1u);
 }
 
+// Counts are plain digits, never grouped: a script reads "1001 items" back as a number.
 TEST(Plural, Counts) {
   EXPECT_EQ(CLI::plural(1, "item"), "1 item");
   EXPECT_EQ(CLI::plural(0, "item"), "0 items");
   EXPECT_EQ(CLI::plural(2, "action"), "2 actions");
   EXPECT_EQ(CLI::plural(-1, "item"), "-1 items");
+  EXPECT_EQ(CLI::plural(1001, "item"), "1001 items");
+  EXPECT_EQ(CLI::plural(1234567, "more item"), "1234567 more items");
+  EXPECT_EQ(CLI::plural(-1204, "item"), "-1204 items");
 }
 
 TEST(Tilde, ShortensOnlyTheHomeFolderAndBelow) {

@@ -83,8 +83,8 @@ TEST(DeveloperScreensCommandLine, CleanSelectedPlansThenDeletesAndRecords) {
   for (const auto& entry : history["entries"]) EXPECT_EQ(entry["category"], "Developer");
 }
 
-// A delete that fails part-way says how much went and where it stopped, records that part as
-// partial and exits 1.
+// A delete that fails part-way counts what went, records that part as partial and exits 1; its
+// line is the item's name and its action's message, and --json says the same.
 TEST(DeveloperScreensCommandLine, PartlyDeletedArtefactIsReportedAndRecorded) {
   ProjectsHome fixture;
   std::string stuck = fixture.stale + "/node_modules/dep/prebuilt.node";
@@ -96,11 +96,7 @@ TEST(DeveloperScreensCommandLine, PartlyDeletedArtefactIsReportedAndRecorded) {
   EXPECT_EQ(run.code, 1);
   long long went = before - duBytes(fixture.stale + "/node_modules");
   EXPECT_EQ(run.out.rfind("Freed " + orvane::byteFormatter(went) + " (1 item done).\n", 0), 0u) << run.out;
-  // Named with its project, in its own words too.
-  EXPECT_NE(run.out.find("  failed: old-shop/node_modules: old-shop/node_modules was only partly deleted: " + stuck +
-                         ": Operation not permitted\n"),
-            std::string::npos)
-      << run.out;
+  EXPECT_EQ(run.out.substr(run.out.find('\n') + 1), "  failed: node_modules: Couldn't delete node_modules: Operation not permitted\n");
   EXPECT_TRUE(exists(stuck));
   EXPECT_FALSE(exists(fixture.stale + "/node_modules/dep/index.js"));
 
@@ -108,6 +104,16 @@ TEST(DeveloperScreensCommandLine, PartlyDeletedArtefactIsReportedAndRecorded) {
   ASSERT_EQ(history.size(), 2u);
   for (const auto& entry : history) EXPECT_EQ(entry.partial, entry.name.ends_with("/node_modules")) << entry.name;
   EXPECT_EQ(history[0].bytes + history[1].bytes, went);
+  EXPECT_EQ(std::system(("chattr -i '" + stuck + "'").c_str()), 0);
+
+  ProjectsHome again;
+  const std::string held = again.stale + "/node_modules/dep/prebuilt.node";
+  allocateFile(held, 4096);
+  ASSERT_EQ(std::system(("chattr +i '" + held + "'").c_str()), 0);
+  const auto json = nlohmann::json::parse(runOrvane({"projects", "clean", "--selected", "--yes", "--json"}).out);
+  EXPECT_EQ(std::system(("chattr -i '" + held + "'").c_str()), 0);
+  EXPECT_EQ(json["failed"], nlohmann::json::parse(R"([{"name": "node_modules", "partial": true,
+                                                        "error": "Couldn't delete node_modules: Operation not permitted"}])"));
 }
 
 TEST(DeveloperScreensCommandLine, ScreensWithoutTheirToolSayWhy) {

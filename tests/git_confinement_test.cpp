@@ -674,12 +674,14 @@ TEST_P(GitConfinement, WithoutLandlockNothingIsRewrittenAndTheScreensSaySo) {
   EXPECT_EQ(side->action.perform(), Failure{"Refused to run git worktree remove: " + missing});
   EXPECT_TRUE(testing::exists(code + "/app-side/f0.txt"));
 
-  for (const char* screen : {"git", "worktrees"}) {
+  // The listing says why; a plan with nothing pre-selected is that one sentence.
+  for (const std::string screen : {"git", "worktrees"}) {
     SCOPED_TRACE(screen);
+    auto list = testing::capture([screen] { return CLI::run({screen}); });
+    EXPECT_NE(list.out.find(missing), std::string::npos) << list.out;
     auto plan = testing::capture([screen] { return CLI::run({screen, "clean", "--selected", "--yes"}); });
     EXPECT_EQ(plan.code, 0) << plan.err;
-    EXPECT_NE(plan.out.find("Nothing to do."), std::string::npos) << plan.out;
-    EXPECT_NE(plan.out.find(missing), std::string::npos) << plan.out;
+    EXPECT_EQ(plan.out, "No pre-selected " + screen + " items. Nothing to do.\n");
   }
   EXPECT_TRUE(testing::exists(code + "/app-side/f0.txt"));
   EXPECT_EQ(git(app, "count-objects -v"), objects);

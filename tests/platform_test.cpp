@@ -194,7 +194,17 @@ TEST(ShellWord, ReadsBackExactlyInAnInteractiveShell) {
       {"ann:", "ann:"},
       {"a/b.c_d-e+f,g:h@i%j", "a/b.c_d-e+f,g:h@i%j"},
       {"-rf", "-rf"},
+      {"--prune=now", "--prune=now"},
+      {"gc.auto=0", "gc.auto=0"},
+      {"HEAD^", "HEAD^"},
+      {"caf\xc3\xa9", "caf\xc3\xa9"},
       {"", "''"},
+      {"^x^y", "'^x^y'"},
+      {"_a1=~/x", "'_a1=~/x'"},
+      {"--x=~", "'--x=~'"},
+      {"a#b", "'a#b'"},
+      {"a\xc2\xa0" "b", "'a\xc2\xa0" "b'"},      // a no-break space
+      {"a\xe3\x80\x80" "b", "'a\xe3\x80\x80" "b'"},  // an ideographic space
       {"x!!", "'x!!'"},
       {"!-1", "'!-1'"},
       {"{Documents,x}", "'{Documents,x}'"},

@@ -290,7 +290,7 @@ TEST_F(ProjectsLoad, BuildsOneGroupPerProjectWithItsItems) {
 
   const auto& first = group.items()[0];
   EXPECT_EQ(first.id, p + "/node_modules");
-  EXPECT_EQ(first.name, "shop/node_modules") << "named with its project";
+  EXPECT_EQ(first.name, "node_modules") << "named by its path in the project";
   EXPECT_EQ(first.detail, "Dependencies · reinstall with npm/yarn/pnpm/bun install");
   EXPECT_EQ(first.size, testing::duBytes(p + "/node_modules"));
   EXPECT_EQ(first.freeable, first.size);
@@ -301,31 +301,32 @@ TEST_F(ProjectsLoad, BuildsOneGroupPerProjectWithItsItems) {
   EXPECT_EQ(first.revealPath, p + "/node_modules");
   EXPECT_FALSE(first.restoreHint.has_value());
   EXPECT_FALSE(first.warning.has_value());
-  EXPECT_EQ(group.items()[1].name, "shop/packages/web/.next");
+  EXPECT_EQ(group.items()[1].name, "packages/web/.next");
 }
 
-// Most projects hold a node_modules or a target: every sentence of a removal names the project
-// with it, as the list does, whether the item went, had gone already or was left alone.
-TEST_F(ProjectsLoad, EveryMessageNamesTheProject) {
+// Every sentence of a removal names the item as its list does, by its path in its project (the
+// group names the project), whether the item went, had gone already or was left alone.
+TEST_F(ProjectsLoad, EveryMessageNamesTheItemAsItsListDoes) {
   const std::string api = project("api", day), web = project("web", day);
   testing::allocateFile(web + "/target/a", 4096);
   testing::writeFile(web + "/Cargo.toml", "");
   const auto result = Projects::load();
-  std::map<std::string, OrvItem> items;
+  std::map<std::string, OrvItem> items;  // by path
   for (const auto& group : result.groups)
-    for (const auto& item : group->items()) items.emplace(item.name, item);
-  ASSERT_EQ(items.count("api/node_modules"), 1u);
-  ASSERT_EQ(items.count("web/node_modules"), 1u);
-  ASSERT_EQ(items.count("web/target"), 1u);
+    for (const auto& item : group->items()) items.emplace(item.id, item);
+  ASSERT_EQ(items.size(), 3u);
+  EXPECT_EQ(items.at(api + "/node_modules").name, "node_modules");
+  EXPECT_EQ(items.at(web + "/node_modules").name, "node_modules");
+  EXPECT_EQ(items.at(web + "/target").name, "target");
   std::filesystem::remove_all(api + "/node_modules");
   std::filesystem::remove_all(web + "/node_modules");
   testing::writeFile(web + "/node_modules/new/index.js", "installed since");
-  const Road::Result done = Road::run({.items = {Road::itemOf(items.at("api/node_modules"), "Developer"),
-                                                 Road::itemOf(items.at("web/node_modules"), "Developer"),
-                                                 Road::itemOf(items.at("web/target"), "Developer")}});
+  const Road::Result done = Road::run({.items = {Road::itemOf(items.at(api + "/node_modules"), "Developer"),
+                                                 Road::itemOf(items.at(web + "/node_modules"), "Developer"),
+                                                 Road::itemOf(items.at(web + "/target"), "Developer")}});
   EXPECT_EQ(done.whole, 1);
   EXPECT_EQ(Road::aftermath(done),
-            "api/node_modules was already gone. web/node_modules was left alone: what its name holds now isn't what was listed.");
+            "node_modules was already gone. node_modules was left alone: what its name holds now isn't what was listed.");
   EXPECT_TRUE(testing::exists(web + "/node_modules/new/index.js"));
 }
 
@@ -454,7 +455,7 @@ TEST_F(ProjectsLoad, NestedRepositoryIsItsOwnGroupAndGroupsSortByTotal) {
   ASSERT_EQ(result.groups.size(), 2u);
   EXPECT_EQ(result.groups[0]->id, p + "/vendored/lib");
   EXPECT_EQ(result.groups[0]->title, "lib");
-  EXPECT_EQ(result.groups[0]->items()[0].name, "lib/target");
+  EXPECT_EQ(result.groups[0]->items()[0].name, "target");
   EXPECT_EQ(result.groups[1]->id, p);
   ASSERT_EQ(result.groups[1]->items().size(), 1u);
 }

@@ -257,8 +257,8 @@ TEST(ScreenClean, NothingSelectedIsNothingToDoEvenWithYes) {
     for (auto& it : group->mutableItems()) it.selected = false;
   auto run = screen.run({"clean", "--selected", "--yes"});
   EXPECT_EQ(run.code, 0);
-  // The screen's note holds for its plan too.
-  EXPECT_EQ(run.out, "No pre-selected docker items. Nothing to do.\nDocker is not running.\n");
+  // Only that: the screen's note, which `docker` alone shows, says nothing of a plan with no items.
+  EXPECT_EQ(run.out, "No pre-selected docker items. Nothing to do.\n");
   EXPECT_EQ(run.err, "");
 }
 
@@ -444,6 +444,10 @@ TEST(Describe, Actions) {
       {OrvAction::run({{"/bin/rm", "-rf", "a b", "it's", "$HOME", "x;y", "*"}}),
        "rm -rf 'a b' 'it'\\''s' '$HOME' 'x;y' '*'"},
       {OrvAction::run({{"tool", "", "plain-word_1.2/x", "a=b"}}), "tool '' plain-word_1.2/x 'a=b'"},
+      // Quoted only where a word holds a character bash reads otherwise.
+      {OrvAction::run({{"/usr/bin/git", "-C", "/code/my app", "gc", "--prune=now"}}), "git -C '/code/my app' gc --prune=now"},
+      {OrvAction::run({{"/usr/bin/git", "-c", "gc.auto=0", "reflog", "expire", "--expire=90.days.ago", "caf\xc3\xa9"}}),
+       "git -c gc.auto=0 reflog expire --expire=90.days.ago caf\xc3\xa9"},
       {OrvAction::run({}), "no commands"},
       {OrvAction::run({{}}), "(empty command)"},
       {OrvAction::admin({"/usr/bin/tmutil", "deletelocalsnapshots", "2025-03-01 (x)"}),

@@ -100,7 +100,8 @@ void table(std::size_t count, const std::function<std::vector<std::string>(std::
 void busy(const std::string& label, bool quiet, std::function<std::string()> statusText,
           const std::function<void()>& work);
 
-// The count and a noun whose plural takes an s ("1 item", "2 items").
+// The count in plain digits and a noun whose plural takes an s ("1 item", "1001 items"): the
+// command line writes no count grouped, so a script reads every one back as a number.
 std::string plural(long long count, const std::string& word);
 std::string tilde(const std::string& path);
 std::string expand(const std::string& path);

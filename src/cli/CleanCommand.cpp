@@ -56,48 +56,65 @@ int showPlan(const Plan& plan, const Args& args) {
   return needConfirmation(args, "delete them");
 }
 
-// Up to listedFailures of them, each on a line of its own under `heading`.
-void printStayed(const std::string& heading, const std::vector<Road::Result::Stayed>& stayed) {
+// What each line under a heading holds: the path alone, or the path and why it stayed.
+enum class Lines { paths, withWhy };
+
+// Up to listedFailures of them, each on a line of its own under `heading`. What could not be
+// deleted is a list of paths and nothing else (their reasons are in --json), so a script reads each
+// line back as a path; what was left alone or refused says why, as nothing was in use or protected.
+void printStayed(const std::string& heading, const std::vector<Road::Result::Stayed>& stayed, Lines lines) {
   if (stayed.empty()) return;
   printLine(heading);
-  for (std::size_t i = 0; i < stayed.size() && i < listedFailures; ++i)
-    printLine("  " +
-              escapeControl(leftoverLine(stayed[i].name, stayed[i].outcome.reason(), stayed[i].outcome.partial)));
+  for (std::size_t i = 0; i < stayed.size() && i < listedFailures; ++i) {
+    const auto& [path, outcome] = stayed[i];
+    printLine("  " + escapeControl(lines == Lines::withWhy ? leftoverLine(path, outcome.reason(), outcome.partial)
+                                                            : tilde(path)));
+  }
   if (stayed.size() > listedFailures) printLine("  …");
 }
 
-// What stayed is named by its path, which is each item's name on the road. What was left alone
-// (its name held something else than the scan found) didn't fail, and is told apart.
-void report(const Road::Result& result, const Args& args) {
-  std::vector<Road::Result::Stayed> failed, leftAlone;
-  for (const auto& item : result.stayed()) (item.outcome.leftAlone() ? leftAlone : failed).push_back(item);
-  if (args.has("json")) {
-    nlohmann::json paths = nlohmann::json::array(), errors = nlohmann::json::array(), alone = nlohmann::json::array();
-    for (const auto& item : failed) {
-      paths.push_back(item.name);
-      errors.push_back({{"path", item.name}, {"error", item.outcome.reason()}, {"partial", item.outcome.partial}});
-    }
-    for (const auto& item : leftAlone) alone.push_back({{"path", item.name}, {"why", item.outcome.reason()}});
-    nlohmann::json object = {{"dryRun", false}, {"confirmed", true}, {"freed", result.bytes}, {"deleted", result.whole},
-                             {"failed", paths}, {"errors", errors}};
-    if (!leftAlone.empty()) object["leftAlone"] = alone;
-    if (result.gone > 0) object["alreadyGone"] = result.gone;
-    addUnwritten(object, result.unwritten);
-    emit(object);
-    return;
+using Stayed = std::vector<Road::Result::Stayed>;
+
+void emitResult(const Road::Result& result, const Stayed& failed, const Stayed& leftAlone) {
+  nlohmann::json paths = nlohmann::json::array(), errors = nlohmann::json::array(), alone = nlohmann::json::array();
+  for (const auto& item : failed) {
+    paths.push_back(item.name);
+    errors.push_back({{"path", item.name}, {"error", item.outcome.reason()}, {"partial", item.outcome.partial}});
   }
+  for (const auto& item : leftAlone) alone.push_back({{"path", item.name}, {"why", item.outcome.reason()}});
+  nlohmann::json object = {{"dryRun", false}, {"confirmed", true}, {"freed", result.bytes}, {"deleted", result.whole},
+                           {"failed", paths}, {"errors", errors}};
+  if (!leftAlone.empty()) object["leftAlone"] = alone;
+  if (result.gone > 0) object["alreadyGone"] = result.gone;
+  addUnwritten(object, result.unwritten);
+  emit(object);
+}
+
+void printResult(const Road::Result& result, const Stayed& failed, const Stayed& leftAlone) {
   const std::string summary = "Freed " + byteFormatter(result.bytes) + " from " + plural(result.whole, "item") + ".";
   printLine(escapeControl(History::withUnwritten(summary, result.unwritten)));
   if (result.gone > 0)
     printLine(plural(result.gone, "item") + " had already gone since the scan; nothing freed for " +
               (result.gone == 1 ? "it." : "them."));
-  const auto alone = static_cast<long long>(leftAlone.size());
-  printStayed(plural(alone, "item") + " " + std::string(agreeing(alone, "was", "were")) +
+  const auto count = [](const Stayed& items) { return static_cast<long long>(items.size()); };
+  printStayed(plural(count(leftAlone), "item") + " " + std::string(agreeing(count(leftAlone), "was", "were")) +
                   " left alone, as what the scan found there isn't there now:",
-              leftAlone);
-  printStayed(
-      plural(static_cast<long long>(failed.size()), "item") + " could not be fully deleted (in use or protected):",
-      failed);
+              leftAlone, Lines::withWhy);
+  Stayed refused, others;
+  for (const auto& item : failed) (item.outcome.why == Road::Outcome::Why::refused ? refused : others).push_back(item);
+  printStayed(plural(count(refused), "item") + " " + std::string(agreeing(count(refused), "was", "were")) + " refused:",
+              refused, Lines::withWhy);
+  printStayed(plural(count(others), "item") + " could not be fully deleted (in use or protected):", others, Lines::paths);
+}
+
+// What stayed is named by its path, which is each item's name on the road. What was left alone
+// (its name held something else than the scan found) didn't fail, and is told apart; so is what a
+// guard or the walk to it refused, which names its true reason.
+void report(const Road::Result& result, const Args& args) {
+  Stayed failed, leftAlone;
+  for (const auto& item : result.stayed()) (item.outcome.leftAlone() ? leftAlone : failed).push_back(item);
+  if (args.has("json")) emitResult(result, failed, leftAlone);
+  else printResult(result, failed, leftAlone);
 }
 
 // An item is deleted on the road, through the command line's own guard: it deletes only what an

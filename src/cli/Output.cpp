@@ -231,7 +231,7 @@ void table(std::size_t count, const std::function<std::vector<std::string>(std::
   }
 }
 
-std::string plural(long long count, const std::string& word) { return counted(count, word, word + "s"); }
+std::string plural(long long count, const std::string& word) { return counted(count, word, word + "s", Digits::plain); }
 
 std::string tilde(const std::string& path) { return platform::displayPath(path, homeFolder()); }
 

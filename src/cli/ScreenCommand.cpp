@@ -2,7 +2,6 @@
 
 #include "core/History.h"
 #include "core/Road.h"
-#include "core/Wording.h"
 #include "cli/CLI.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
@@ -170,7 +169,11 @@ int showPlan(const std::string& word, const std::vector<OrvItem>& items, const s
     emit(plan);
     return dryRun || items.empty() ? 0 : needConfirmation(args, "run them");
   }
-  if (items.empty()) printLine("No pre-selected " + word + " items. Nothing to do.");
+  // Nothing to do is all there is to say: a note about the screen is for what would run.
+  if (items.empty()) {
+    printLine("No pre-selected " + word + " items. Nothing to do.");
+    return 0;
+  }
   if (note) printLine(escapeControl(*note));
   std::vector<std::vector<std::string>> rows;
   for (const auto& item : items) rows.push_back({sizeCell(item.freeable), escapeName(item.name), describe(item.action)});
@@ -179,11 +182,9 @@ int showPlan(const std::string& word, const std::vector<OrvItem>& items, const s
     printLine("\nWarnings:");
     for (const auto& warning : warnings) printLine("  ! " + escapeControl(warning));
   }
-  if (!items.empty())
-    printLine(std::string("\n") + (dryRun ? "Would run" : "Will run") + " " +
-              plural(static_cast<long long>(items.size()), "action") + ", freeing about " +
-              byteFormatter(total) + ".");
-  if (dryRun || items.empty()) return 0;
+  printLine(std::string("\n") + (dryRun ? "Would run" : "Will run") + " " +
+            plural(static_cast<long long>(items.size()), "action") + ", freeing about " + byteFormatter(total) + ".");
+  if (dryRun) return 0;
   return needConfirmation(args, "run them");
 }
 
@@ -232,7 +233,7 @@ void report(const std::string& word, const Road::Result& result, bool json) {
         leftAlone.push_back({{"name", item.name}, {"why", item.outcome.reason()}});
         continue;
       }
-      nlohmann::json entry = {{"name", item.name}, {"error", item.outcome.failure}};
+      nlohmann::json entry = {{"name", item.name}, {"error", item.outcome.statedFailure()}};
       if (item.outcome.partial) entry["partial"] = true;
       failed.push_back(entry);
     }
@@ -245,21 +246,23 @@ void report(const std::string& word, const Road::Result& result, bool json) {
     return;
   }
   std::string counts = plural(result.whole, "item") + " done";
-  if (result.gone > 0) counts += ", " + grouped(result.gone) + " already gone";
+  if (result.gone > 0) counts += ", " + std::to_string(result.gone) + " already gone";
   if (!result.leftAloneNames.empty())
-    counts += ", " + grouped(static_cast<long long>(result.leftAloneNames.size())) + " left alone";
+    counts += ", " + std::to_string(result.leftAloneNames.size()) + " left alone";
   const std::string summary = "Freed " + byteFormatter(result.bytes) + " (" + counts + ").";
   printLine(escapeControl(History::withUnwritten(summary, result.unwritten)));
   for (const auto& name : result.goneNames) printLine(escapeControl("  already gone, nothing freed: " + name));
   for (const auto& item : stayed)
     if (item.outcome.leftAlone())
       printLine("  left alone: " + escapeControl(item.name) + ": " + escapeControl(item.outcome.reason()));
-  // The failure is the work's own words: this list names the item before it. A tool's failure is
-  // the lines it said (Shell::failureText), each shown as a line of its own below the first, set in
-  // under it; every other failure is Orvane's sentence, with names from disk in it, shown as one line.
+  // The failure is the work's own words, as its action states them (a delete that stopped: "Couldn't
+  // delete node_modules: Operation not permitted"): this list names the item before it. A tool's
+  // failure is the lines it said (Shell::failureText), each shown as a line of its own below the
+  // first, set in under it; every other failure is Orvane's sentence, with names from disk in it,
+  // shown as one line.
   for (const auto& item : stayed) {
     if (item.outcome.leftAlone()) continue;
-    const std::string& failure = item.outcome.failure;
+    const std::string& failure = item.outcome.statedFailure();
     const bool lines = item.outcome.why == Road::Outcome::Why::toolFailed;
     printLine("  failed: " + escapeControl(item.name) + ": " +
               (lines ? replacedAll(escapeLines(failure), "\n", "\n    ") : escapeControl(failure)));

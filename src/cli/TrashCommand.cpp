@@ -49,7 +49,7 @@ void printList(const std::vector<TrashEntry>& entries, ByteCount total) {
         if (index == 0) return {"SIZE", "DELETED", "NAME", "FROM"};
         const TrashEntry& entry = entries[index - 1];
         const auto origin = entry.origin();
-        return {freedText(entry.size, entry.freeable), entry.trashed ? tableDate(*entry.trashed) : "—",
+        return {byteFormatter(entry.freeable), entry.trashed ? tableDate(*entry.trashed) : "—",
                 escapeName(entry.name()), origin ? escapeName(tilde(platform::parentPath(*origin))) : ""};
       },
       {Align::right, Align::left, Align::left, Align::left});
@@ -71,35 +71,51 @@ int showPlan(const std::vector<TrashEntry>& entries, ByteCount total, const Args
   return needConfirmation(args, "empty the Trash");
 }
 
+// What an emptying left of the items it targeted, in target order.
+struct Leftovers {
+  std::vector<std::string> paths;          // every item left, as --json lists them
+  std::vector<std::string> administrator;  // of them, those only the administrator could delete
+  std::vector<std::string> others;         // the rest, each with why it stayed ("~/x: why")
+  std::vector<std::string> leftAlone;      // the Trash held something else under their names
+};
+
+// Up to listedLeftovers lines under `heading`.
+void printLeftovers(const std::string& heading, const std::vector<std::string>& lines) {
+  if (lines.empty()) return;
+  printLine(heading);
+  for (std::size_t i = 0; i < lines.size() && i < listedLeftovers; ++i) printLine("  " + escapeControl(lines[i]));
+}
+
 // What stayed because the Trash held something else under its name (changed since it was listed)
-// is told apart: it was left alone, not tried.
-void reportEmptied(ByteCount freed, long long deleted, const std::vector<std::string>& leftovers,
-                   const std::vector<std::string>& lines, const std::vector<std::string>& leftAlone, bool administrator,
-                   const History::Unwritten& unwritten, const std::string& alreadyGone, const Args& args) {
+// is told apart: it was left alone, not tried. What needs the administrator is a list of paths and
+// nothing else, which a script reads back; what no administrator would delete (a mount inside it,
+// a folder moved away meanwhile) says why on its line, as that heading tells no reason.
+void reportEmptied(ByteCount freed, long long deleted, const Leftovers& left, const History::Unwritten& unwritten,
+                   const std::string& alreadyGone, const Args& args) {
   if (args.has("json")) {
     nlohmann::json object = {{"dryRun", false}, {"confirmed", true}, {"freed", freed}, {"deleted", deleted},
-                             {"needsAdmin", leftovers}};
-    if (!leftAlone.empty()) object["leftAlone"] = leftAlone;
+                             {"needsAdmin", left.paths}};
+    if (!left.leftAlone.empty()) object["leftAlone"] = left.leftAlone;
     addUnwritten(object, unwritten);
     emit(object);
     return;
   }
   const std::string summary = "Deleted " + plural(deleted, "item") + ", freed about " + byteFormatter(freed) + ".";
   printLine(escapeControl(joinedSentences({History::withUnwritten(summary, unwritten), alreadyGone})));
-  if (!leftAlone.empty()) {
-    const auto count = static_cast<long long>(leftAlone.size());
-    printLine(plural(count, "item") + " " + std::string(agreeing(count, "was", "were")) +
-              " left alone, as the Trash holds something else under " + (count == 1 ? "its name" : "their names") +
-              " now:");
-    for (std::size_t i = 0; i < leftAlone.size() && i < listedLeftovers; ++i)
-      printLine("  " + escapeControl(tilde(leftAlone[i])));
-  }
-  if (leftovers.empty()) return;
-  const auto count = static_cast<long long>(leftovers.size());
-  printLine(administrator ? plural(count, "item") + " " + std::string(agreeing(count, "needs", "need")) +
-                                " administrator rights; delete them from the Orvane app or with sudo:"
-                          : plural(count, "item") + " could not be fully deleted:");
-  for (std::size_t i = 0; i < lines.size() && i < listedLeftovers; ++i) printLine("  " + escapeControl(lines[i]));
+  const auto count = [](const std::vector<std::string>& paths) { return static_cast<long long>(paths.size()); };
+  std::vector<std::string> alone;
+  for (const auto& path : left.leftAlone) alone.push_back(tilde(path));
+  printLeftovers(plural(count(alone), "item") + " " + std::string(agreeing(count(alone), "was", "were")) +
+                     " left alone, as the Trash holds something else under " +
+                     (count(alone) == 1 ? "its name" : "their names") + " now:",
+                 alone);
+  std::vector<std::string> administrator;
+  for (const auto& path : left.administrator) administrator.push_back(tilde(path));
+  printLeftovers(plural(count(administrator), "item") + " " +
+                     std::string(agreeing(count(administrator), "needs", "need")) +
+                     " administrator rights; delete them from the Orvane app or with sudo:",
+                 administrator);
+  printLeftovers(plural(count(left.others), "item") + " could not be fully deleted:", left.others);
 }
 
 // The items go on the removal road: the freed bytes are what this process's deletes counted, an
@@ -123,24 +139,23 @@ int empty(const std::vector<TrashEntry>& entries, const Args& args) {
   busy("Emptying the Trash (" + plural(static_cast<long long>(targeted.size()), "item") + ")…", args.has("json"),
        nullptr, [&] { result = Road::run(plan); });
 
-  bool administrator = true;
-  std::vector<std::string> leftovers, lines, leftAlone;
+  Leftovers left;
   for (std::size_t i = 0; i < targeted.size(); ++i) {
     const Road::Outcome& outcome = result.items[i];
+    const std::string& path = targeted[i]->path();
     if (outcome.state != Road::Outcome::State::left) continue;
     if (outcome.leftAlone()) {
-      leftAlone.push_back(targeted[i]->path());
+      left.leftAlone.push_back(path);
       continue;
     }
-    leftovers.push_back(targeted[i]->path());
-    lines.push_back(leftoverLine(targeted[i]->path(), outcome.reason(), outcome.partial));
-    administrator = administrator && outcome.needsAdministrator();
+    left.paths.push_back(path);
+    if (outcome.needsAdministrator()) left.administrator.push_back(path);
+    else left.others.push_back(leftoverLine(path, outcome.reason(), outcome.partial));
   }
   // After the records of the deleted items went: what is left without its item is an orphan.
   const ByteCount freed = result.bytes + TrashRemoval::removeOrphanRecords();
-  reportEmptied(freed, result.whole, leftovers, lines, leftAlone, administrator, result.unwritten,
-                Road::goneSentence(result, false), args);
-  return leftovers.empty() && leftAlone.empty() && !result.unwritten ? 0 : 1;
+  reportEmptied(freed, result.whole, left, result.unwritten, Road::goneSentence(result, false, Digits::plain), args);
+  return left.paths.empty() && left.leftAlone.empty() && !result.unwritten ? 0 : 1;
 }
 
 // A link, or a folder of another user, where the home Trash belongs is refused rather than used.

@@ -64,8 +64,8 @@ struct OrvAction {
   // closure that wraps such a delete, say so.
   bool failureNamesItem = false;
   // removePaths of one path: what its sentences call the item where the path's last component
-  // alone wouldn't tell which it is (a project's node_modules is "api/node_modules"); empty: that
-  // component.
+  // alone wouldn't tell which it is; empty: that component, as a delete's message names it
+  // ("Couldn't delete node_modules: …", a project's item too).
   std::string called;
 
   // custom, when the closure can tell what it freed (it wraps another action's outcome)

@@ -22,7 +22,7 @@ struct Outcome {
   // words of `failure`, which may be reworded.
   enum class Why {
     none,           // it didn't stay
-    refused,        // a guard refused it
+    refused,        // a guard, or the walk to it (a link in place of a folder on the way), refused it
     demonstration,  // demonstration mode touches nothing
     deleteStopped,  // the delete stopped; `error` holds its errno
     noOrigin,       // a put back: no original location recorded
@@ -45,7 +45,13 @@ struct Outcome {
   std::string failure;      // left: why, in words for the user; never the road's "name: " before it
   bool namesItem = true;    // left: `failure` names the item itself ("Couldn't delete cache: …")
   int error = 0;            // left by a delete: the errno where it stopped
-  std::string cause;        // left by a delete: its reason alone ("<path>: Permission denied")
+  // left by a delete: its reason alone, a path below the home written as ~/… ("~/a/b: Permission
+  // denied"), for a list that names the item already.
+  std::string cause;
+  // left by a delete that stopped: the failure as the item's action states it, the item's name and
+  // the reason without where ("Couldn't delete node_modules: Operation not permitted"); `failure`
+  // adds where inside the item it stopped, and whether part of it went.
+  std::string stated;
   Removals::Change change;  // what it changed on disk, for the open screens
   std::vector<TrashPlace> trashed;  // a move: where what moved lies in the Trash, as its record keeps it
 
@@ -54,6 +60,8 @@ struct Outcome {
   // Why it was left, for a list that names the item already: the delete's own reason where a
   // delete stopped, else the failure (a refusal, a work that threw).
   const std::string& reason() const { return cause.empty() ? failure : cause; }
+  // Why it was left, as its action states it: `stated` where a delete stopped, else the failure.
+  const std::string& statedFailure() const { return stated.empty() ? failure : stated; }
   // Why it stayed, in words; absent unless it was left.
   std::optional<Failure> failed() const {
     return state == State::left ? std::optional(Failure{failure}) : std::nullopt;

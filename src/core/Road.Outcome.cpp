@@ -41,7 +41,9 @@ Outcome unreached(const std::string& doing, const platform::Unreached& failure,
   }
   Outcome outcome = Outcome::leftBehind(Outcome::Why::refused, doing + ": " + failure.sentence());
   outcome.error = failure.error;
-  outcome.cause = failure.sentence();
+  platform::Unreached told = failure;
+  told.where = homeForm(failure.where);
+  outcome.cause = told.sentence();
   return outcome;
 }
 
@@ -85,14 +87,14 @@ Outcome Outcome::leftBehind(Why why, std::string failure, bool partial, ByteCoun
           .change = std::move(change)};
 }
 
-std::string goneSentence(const Result& result, bool nothingFreed) {
-  return goneSentence(result.goneNames, nothingFreed);
+std::string goneSentence(const Result& result, bool nothingFreed, Digits digits) {
+  return goneSentence(result.goneNames, nothingFreed, digits);
 }
 
-std::string goneSentence(const std::vector<std::string>& names, bool nothingFreed) {
+std::string goneSentence(const std::vector<std::string>& names, bool nothingFreed, Digits digits) {
   if (names.empty()) return "";
   std::string line =
-      names.size() == 1 ? names.front() + " was" : grouped(static_cast<long long>(names.size())) + " items were";
+      names.size() == 1 ? names.front() + " was" : number(static_cast<long long>(names.size()), digits) + " items were";
   return line + (nothingFreed ? " already gone; nothing freed." : " already gone.");
 }
 

@@ -324,12 +324,16 @@ std::string removalCalled(const std::string& name, const std::string& path, cons
   return "Couldn't delete " + name + ": " + removal.reason(path);
 }
 
+// A delete the walk to its item refused (a link in place of a folder on the way) touched nothing:
+// it was refused, not stopped by something in use or protected.
 Outcome unfinishedCalled(const std::string& name, const std::string& path, const platform::Removal& removal) {
   Outcome outcome = Outcome::leftBehind(
-      Outcome::Why::deleteStopped, removalCalled(name, path, removal), removal.partial(), removal.freed,
+      removal.refusal ? Outcome::Why::refused : Outcome::Why::deleteStopped, removalCalled(name, path, removal),
+      removal.partial(), removal.freed,
       {.changed = removal.partial() ? std::vector<std::string>{path} : std::vector<std::string>{}});
   outcome.error = removal.error;
-  outcome.cause = removal.reason(path);
+  outcome.cause = removal.reason(path, [](const std::string& where) { return homeForm(where); });
+  outcome.stated = "Couldn't delete " + name + ": " + removal.cause();
   return outcome;
 }
 

@@ -12,6 +12,7 @@
 #include "core/History.h"
 #include "core/Removals.h"
 #include "core/Safety.h"
+#include "core/Wording.h"
 #include "platform/Delete.h"
 #include "platform/Held.h"
 #include "platform/Types.h"
@@ -163,7 +164,7 @@ Listed listing(const std::string& path);
 // item is reached from the root following no link (platform/Held.h): a link or a file in place of
 // a folder on the way leaves it, named ("a link took the place of …"), and so does anything at its
 // name that isn't what was listed (Why::changed). Its sentences call it `called` where its list
-// names it so (a project's "api/node_modules"), else by its path's last component.
+// names it so, else by its path's last component.
 Outcome removeTree(const Listed& item, const std::string& called = "");
 // How a delete goes about a large folder: its own entries deleted side by side, beneath the folder
 // held open once it is known to be the item listed, the item itself last (compared with that held
@@ -222,9 +223,10 @@ Item itemOf(const OrvItem& item, const std::string& category);
 // denied"); empty when everything went. `nothingFreed` adds "nothing freed" to what had gone. An
 // item left alone is no failure: "old.bin was left alone: what its name holds now isn't what was
 // listed" in its own words, "3 items were left alone (a, b, c): …" for more.
-std::string goneSentence(const Result& result, bool nothingFreed);
+// `digits`: how a count of more than one is written (the command line's are plain).
+std::string goneSentence(const Result& result, bool nothingFreed, Digits digits = Digits::grouped);
 // The same of names a face wrote out itself (escapeName), as its line shows them.
-std::string goneSentence(const std::vector<std::string>& names, bool nothingFreed);
+std::string goneSentence(const std::vector<std::string>& names, bool nothingFreed, Digits digits = Digits::grouped);
 std::string leftAloneSentence(const Result& result);
 std::string failedSentence(const Result& result);
 // The same of failures told apart from a run's result (e.g. those a face sorts out of it).

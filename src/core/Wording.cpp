@@ -29,8 +29,12 @@ std::string grouped(long long count) {
   return text;
 }
 
-std::string counted(long long count, std::string_view one, std::string_view many) {
-  return grouped(count) + " " + std::string(agreeing(count, one, many));
+std::string number(long long count, Digits digits) {
+  return digits == Digits::plain ? std::to_string(count) : grouped(count);
+}
+
+std::string counted(long long count, std::string_view one, std::string_view many, Digits digits) {
+  return number(count, digits) + " " + std::string(agreeing(count, one, many));
 }
 
 std::string freedText(ByteCount size, ByteCount freeable) {

@@ -20,11 +20,15 @@ std::string joinedSentences(std::initializer_list<std::string_view> sentences);
 // The word that agrees with a count in English, noun or verb: `one` for exactly 1, `many` for
 // every other count, 0 included.
 std::string_view agreeing(long long count, std::string_view one, std::string_view many);
-// A count in digits, thousands grouped with commas as every text of Orvane writes one: "999",
-// "5,000", "-1,204". Headers, confirmations, messages and the command line's text all take it.
+// A count in digits, thousands grouped with commas as the window's texts write one: "999",
+// "5,000", "-1,204". Headers, confirmations and messages take it.
 std::string grouped(long long count);
-// The grouped count and the noun that agrees with it: "0 items", "1 item", "5,000 items".
-std::string counted(long long count, std::string_view one, std::string_view many);
+// How a count's digits are written: grouped as above, or plain ("5000") as the command line's
+// sentences write them, which scripts read back as numbers.
+enum class Digits { grouped, plain };
+std::string number(long long count, Digits digits);
+// The count and the noun that agrees with it: "0 items", "1 item", "5,000 items" (plain: "5000 items").
+std::string counted(long long count, std::string_view one, std::string_view many, Digits digits = Digits::grouped);
 
 // What removing an item frees, as every face shows it: its freeable bytes, or "shared" where it
 // takes space and frees none (a hard link elsewhere, or a clone, keeps its blocks on the disk).

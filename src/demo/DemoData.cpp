@@ -62,6 +62,7 @@ GroupPtr project(const std::string& name, double days, const std::vector<Artefac
   const TimePoint active = daysAgo(days);
   const bool untouched = days > untouchedDays;
   std::vector<OrvItem> items;
+  // Named by their path inside the project, as the real screen names them.
   for (const auto& artefact : artefacts)
     items.push_back(item(artefact.name, artefact.detail, artefact.size, {.selected = untouched}));
   std::vector<Badge> badges;

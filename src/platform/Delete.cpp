@@ -22,13 +22,18 @@
 #include "platform/Paths.h"
 #include "platform/Protection.h"
 #include "platform/Rename.h"
+#include "platform/Text.h"
 
 namespace orvane::platform {
 
-std::string Removal::reason(const std::string& item) const {
-  if (refusal) return refusal->why;
-  std::string where = failedPath == item ? "" : failedPath + ": ";
-  return where + removalErrorText(error);
+std::string Removal::cause() const { return refusal ? refusal->why : removalErrorText(error); }
+
+std::string Removal::reason(const std::string& item, const std::function<std::string(const std::string&)>& form) const {
+  const auto formed = [&form](const std::string& path) { return form ? form(path) : path; };
+  // A refusal names the folder where the walk stopped in its own sentence.
+  if (refusal) return failedPath.empty() ? cause() : replacedAll(cause(), failedPath, formed(failedPath));
+  if (failedPath == item) return cause();
+  return formed(failedPath) + ": " + cause();
 }
 
 std::string removalErrorText(int error) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,9 +30,13 @@ struct Removal {
 
   bool complete() const { return error == 0; }
   bool partial() const { return error != 0 && removed > 0; }
-  // Why the delete of `item` stopped, for people: the refusal where there is one, else
-  // "<full path>: <reason>" when it stopped below the item, else the reason alone.
-  std::string reason(const std::string& item) const;
+  // Why the delete stopped, for people, without where: the refusal where there is one, else the
+  // reason for its errno.
+  std::string cause() const;
+  // Why the delete of `item` stopped: "<where>: <cause>" when it stopped below the item, else the
+  // cause alone; `where`, in those words and in a refusal's, the full path as `form` writes it.
+  std::string reason(const std::string& item,
+                     const std::function<std::string(const std::string&)>& form = {}) const;
 };
 
 struct RemoveOptions {

@@ -60,9 +60,41 @@ std::string cutAtCharacter(std::string_view text, std::size_t bytes) {
 
 namespace {
 
-bool plainInShell(unsigned char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         std::string_view("/._-+,:@%").find(static_cast<char>(c)) != std::string_view::npos;
+// The characters that make bash read a word as something else than its bytes wherever they
+// stand: the blank, quotes, expansions, escapes, operators and globs a shown command quotes, and
+// those of history expansion ("!"), brace and bracket expansion, the tilde and the comment.
+bool specialInShell(char c) { return std::string_view(" '\"$`\\()&;|<>*?!{}[]~#").find(c) != std::string_view::npos; }
+
+// "name=…": bash takes it for an assignment in a command's first word, and expands a "~" after
+// its "=" in any word.
+bool looksLikeAssignment(std::string_view word) {
+  const auto equals = word.find('=');
+  if (equals == 0 || equals == std::string_view::npos || (word[0] >= '0' && word[0] <= '9')) return false;
+  return std::all_of(word.begin(), word.begin() + equals, [](char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  });
+}
+
+// A character other than the blank that shows as blank space: a word holding one would read as
+// two words.
+bool blankLooking(char32_t c) {
+  return c == 0xa0 || c == 0x1680 || (c >= 0x2000 && c <= 0x200a) || c == 0x202f || c == 0x205f || c == 0x3000;
+}
+
+bool anyBlankLooking(std::string_view word) {
+  for (std::size_t at = 0; at < word.size();) {
+    const Utf8Char c = utf8At(word, at);
+    if (c.valid && blankLooking(c.value)) return true;
+    at += c.length;
+  }
+  return false;
+}
+
+// Whether a word of visible characters must be quoted for bash to read it back as it is, pasted
+// at any place of a command line ("^" starts a history substitution at the start of a line).
+bool needsQuotes(std::string_view word) {
+  return word.empty() || word[0] == '^' || std::any_of(word.begin(), word.end(), specialInShell) ||
+         looksLikeAssignment(word) || anyBlankLooking(word);
 }
 
 // Characters that take no room or turn the text around (C1 controls, soft hyphen, joiners,
@@ -216,9 +248,8 @@ std::string escapeLines(std::string_view text) {
 }
 
 std::string shellWord(const std::string& word) {
-  if (!word.empty() && std::all_of(word.begin(), word.end(), [](char c) { return plainInShell(static_cast<unsigned char>(c)); }))
-    return word;
   if (!allVisible(word)) return escapedWord(word);
+  if (!needsQuotes(word)) return word;
   std::string text = "'";
   for (char c : word) text += c == '\'' ? std::string("'\\''") : std::string(1, c);
   return text + "'";

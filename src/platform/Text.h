@@ -28,10 +28,12 @@ std::string trim(std::string_view text, std::string_view blanks = " \t\r\n\v\f")
 std::string cutAtCharacter(std::string_view text, std::size_t bytes);
 
 // The word written so that bash reads it back byte for byte, also pasted into an interactive
-// shell with history expansion on: as it is when made only of characters known to be plain
-// (ASCII letters and digits, and / . _ - + , : @ %), else in single quotes, or in $'…' with escapes
-// when it holds a byte that isn't a visible character (a control character, a byte that isn't
-// UTF-8, a character that doesn't show, such as a direction mark), so none can hide in the line.
+// shell with history expansion on: as it is ("--prune=now", "café") where bash reads it so; in
+// single quotes when it holds a blank, a quote, a character of an expansion, operator,
+// glob or comment (' " $ ` \ ( ) & ; | < > * ? ! { } [ ] ~ #), starts as an assignment ("a=b")
+// or with "^", holds a character that looks blank, or is empty; and in $'…' with escapes when it
+// holds a byte that isn't a visible character (a control character, a byte that isn't UTF-8, a
+// character that doesn't show, such as a direction mark), so none can hide in the line.
 std::string shellWord(const std::string& word);
 
 // The value of a hexadecimal digit, in either case; -1 for any other character.

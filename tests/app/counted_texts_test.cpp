@@ -106,8 +106,9 @@ TEST(CountedTexts, EveryCountAgreesWithItsNoun) {
     for (long n = 0; n < 3; ++n) EXPECT_EQ(c.text(n), c.expected[static_cast<std::size_t>(n)]) << c.what << " with " << n;
 }
 
-// A count reads the same wherever it is grouped: in the header, the selection line, the message and
-// the command line, whatever the locale. A question's counts are plain digits (below).
+// A count of the window reads the same wherever it is grouped: in the header, the selection line and
+// the message, whatever the locale. A question's counts are plain digits (below); the command line
+// writes plain digits, which scripts read back as numbers.
 TEST(CountedTexts, EveryCountIsGroupedTheSameWay) {
   const std::pair<long long, const char*> numbers[] = {
       {0, "0"}, {999, "999"}, {1000, "1,000"}, {20000, "20,000"}, {1234567, "1,234,567"}, {-5000, "-5,000"}};
@@ -119,7 +120,7 @@ TEST(CountedTexts, EveryCountIsGroupedTheSameWay) {
       {plain(TrashTexts::headerText(20000, 500000)), "20,000 of 500,000 selected"},
       {plain(LensTexts::selectionLine(20000, 0)), "20,000 selected · 0 bytes"},
       {plain(countedText(5000, "item", "items")), "5,000 items"},
-      {CLI::plural(5000, "item"), "5,000 items"},
+      {CLI::plural(5000, "item"), "5000 items"},
   };
   for (const auto& [shown, expected] : texts) EXPECT_EQ(shown, expected);
   QLocale::setDefault(QLocale::system());

@@ -3,6 +3,8 @@
 // records the removal and says what it freed; the history screen then lists it.
 #include <gtest/gtest.h>
 
+#include <set>
+
 #include <QLabel>
 #include <QMenu>
 #include <QMessageBox>
@@ -85,6 +87,21 @@ TEST(ProjectsFlow, StaleArtefactsAreSelectedConfirmedDeletedAndRecorded) {
   for (const auto& item : pane.selectedItems()) selected.push_back(item.id);
   std::sort(selected.begin(), selected.end());
   EXPECT_EQ(selected, (std::vector<std::string>{home / "Code/old-web/.next", home / "Code/old-web/node_modules"}));
+  // Each row names its folder by its path in the project, under the project's own row.
+  ListModel* rows = screen->model();
+  int projectRows = 0;
+  for (int group = 0; group < rows->rowCount(); ++group) {
+    const QModelIndex parent = rows->index(group, 0);
+    if (rows->data(parent, ListModel::KindRole).toInt() != static_cast<int>(ListModel::Kind::group)) continue;
+    std::set<QString> names;
+    for (int row = 0; row < rows->rowCount(parent); ++row) names.insert(rows->data(rows->index(row, 0, parent)).toString());
+    const QString project = rows->data(parent).toString();
+    const std::set<QString> expected =
+        project == "old-web" ? std::set<QString>{"node_modules", ".next"} : std::set<QString>{"node_modules"};
+    EXPECT_EQ(names, expected) << project.toStdString();
+    ++projectRows;
+  }
+  EXPECT_EQ(projectRows, 2);
 
   ASSERT_TRUE(screen->footer()->button()->isEnabled());
   screen->footer()->button()->click();

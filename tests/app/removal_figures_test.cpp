@@ -218,8 +218,9 @@ const nlohmann::json* itemOf(const nlohmann::json& list, const std::string& path
 }
 
 // A trashed file with a second hard link outside the Trash frees nothing when the Trash is emptied:
-// every face counts the Trash at what emptying it frees, and says "shared" of that file rather
-// than count its blocks or show "0 bytes" without a reason.
+// every face counts the Trash at what emptying it frees, and the window says "shared" of that file
+// rather than count its blocks or show "0 bytes" without a reason; the command line's Trash
+// listing, whose SIZE is what deleting frees for a script to read, says "0 bytes".
 TEST(RemovalFigures, AHardLinkOutsideTheTrashIsCountedAsSharedOnEveryFace) {
   orvane::testing::TrashHome home;
   const std::string linked = home.trash("linked.bin", home.home / "linked.bin");
@@ -268,8 +269,12 @@ TEST(RemovalFigures, AHardLinkOutsideTheTrashIsCountedAsSharedOnEveryFace) {
   const auto junkText = orvane::testing::capture([] { return CLI::run({"junk", "--items"}); });
   EXPECT_NE(junkText.out.find("shared  ~/.local/share/Trash/files/linked.bin\n"), std::string::npos) << junkText.out;
   EXPECT_NE(junkText.out.find("\nTotal " + byteFormatter(frees) + "."), std::string::npos) << junkText.out;
+  // The Trash's listing gives each item's size as what deleting it frees: 0 bytes.
   const auto trashText = orvane::testing::capture([] { return CLI::run({"trash"}); });
-  EXPECT_NE(trashText.out.find("shared"), std::string::npos) << trashText.out;
+  const auto linkedRow = trashText.out.find("  linked.bin");
+  ASSERT_NE(linkedRow, std::string::npos) << trashText.out;
+  const std::string row = trashText.out.substr(trashText.out.rfind('\n', linkedRow) + 1);
+  EXPECT_EQ(row.substr(row.find_first_not_of(' '), 9), "0 bytes  ") << trashText.out;
   EXPECT_NE(trashText.out.find("2 items · " + byteFormatter(frees)), std::string::npos) << trashText.out;
 }
 

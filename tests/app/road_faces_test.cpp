@@ -73,7 +73,7 @@ Seen commandLine(const std::string& folder) {
   const auto run = orvane::testing::capture([] { return CLI::run({"clean", "--safe", "--yes"}); });
   EXPECT_EQ(run.code, 1) << run.out << run.err;
   Seen seen{run.out, {}};
-  if (run.out.find(folder + "/stuck") != std::string::npos) seen.left.push_back("stuck");
+  if (run.out.find("\n  " + CLI::tilde(folder + "/stuck") + "\n") != std::string::npos) seen.left.push_back("stuck");
   return seen;
 }
 

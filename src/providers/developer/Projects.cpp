@@ -49,12 +49,11 @@ std::vector<Triple> flatten(const std::vector<Found>& found) {
   return triples;
 }
 
-// Named with its project, on every face and in every sentence of its removal ("api/node_modules"):
-// most projects hold a node_modules or a build of their own.
+// Named by its path inside its project ("node_modules", "packages/web/.next") on every face and in
+// `--json`, where a script looks for the name its tools give the folder; the group it is listed
+// in names the project.
 OrvItem makeItem(const Triple& triple, const Measuring& found) {
-  const std::string name = platform::lastComponent(triple.root) + "/" + triple.path.substr(triple.root.size() + 1);
-  OrvItem item = OrvItem::measured(triple.path, name, found);
-  item.action.called = name;
+  OrvItem item = OrvItem::measured(triple.path, triple.path.substr(triple.root.size() + 1), found);
   item.detail = triple.hint;
   if (found.usage->freeable < found.usage->size / 2) item.badges.push_back({"mostly shared", Badge::Tone::info});
   return item;
