@@ -183,7 +183,7 @@ TEST(JunkCommand, NamesFromDiskCantDriveTheTerminalOrBreakJson) {
 
 // A cache file with a hard link outside the cache keeps its blocks when the cache goes: the junk
 // list and the plan of clean --safe count what removing frees, as Smart Clean does, keep what each
-// item takes under its key "size", and call the linked file "shared".
+// item takes under its key "size", and list the linked file at what removing it frees, "0 bytes".
 TEST(JunkCommand, CountsWhatRemovingFrees) {
   Home h;
   allocateFile(h.home / "Library/Caches/linked", 65536);
@@ -204,7 +204,7 @@ TEST(JunkCommand, CountsWhatRemovingFrees) {
   EXPECT_EQ(caches["items"][1]["freeable"], 0);
 
   const auto text = runOrvane({"junk", "--items"});
-  EXPECT_NE(text.out.find("  shared  ~/Library/Caches/linked\n"), std::string::npos) << text.out;
+  EXPECT_NE(text.out.find("  0 bytes  ~/Library/Caches/linked\n"), std::string::npos) << text.out;
   EXPECT_NE(text.out.find("\nTotal " + byteFormatter(frees) + "."), std::string::npos) << text.out;
   const Json plan = parse(runOrvane({"clean", "--safe", "--dry-run", "--json"}));
   EXPECT_EQ(plan["wouldFree"], frees);

@@ -57,7 +57,7 @@ void printItems(const std::vector<JunkResult>& results) {
     if (result.items.empty()) continue;
     printLine("\n" + result.category.title);
     std::vector<std::vector<std::string>> rows;
-    for (const auto& item : result.items) rows.push_back({freedText(item.size, item.freeable), escapeName(tilde(item.path))});
+    for (const auto& item : result.items) rows.push_back({byteFormatter(item.freeable), escapeName(tilde(item.path))});
     table(rows, {Align::right, Align::left}, "  ");
   }
 }

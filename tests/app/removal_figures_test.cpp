@@ -219,8 +219,8 @@ const nlohmann::json* itemOf(const nlohmann::json& list, const std::string& path
 
 // A trashed file with a second hard link outside the Trash frees nothing when the Trash is emptied:
 // every face counts the Trash at what emptying it frees, and the window says "shared" of that file
-// rather than count its blocks or show "0 bytes" without a reason; the command line's Trash
-// listing, whose SIZE is what deleting frees for a script to read, says "0 bytes".
+// rather than count its blocks or show "0 bytes" without a reason; the command line's listings,
+// whose size column is what deleting frees for a script to read, say "0 bytes".
 TEST(RemovalFigures, AHardLinkOutsideTheTrashIsCountedAsSharedOnEveryFace) {
   orvane::testing::TrashHome home;
   const std::string linked = home.trash("linked.bin", home.home / "linked.bin");
@@ -267,7 +267,7 @@ TEST(RemovalFigures, AHardLinkOutsideTheTrashIsCountedAsSharedOnEveryFace) {
   EXPECT_EQ(nlohmann::json::parse(trash.out)["total"], frees) << "orvane trash --json";
 
   const auto junkText = orvane::testing::capture([] { return CLI::run({"junk", "--items"}); });
-  EXPECT_NE(junkText.out.find("shared  ~/.local/share/Trash/files/linked.bin\n"), std::string::npos) << junkText.out;
+  EXPECT_NE(junkText.out.find("0 bytes  ~/.local/share/Trash/files/linked.bin\n"), std::string::npos) << junkText.out;
   EXPECT_NE(junkText.out.find("\nTotal " + byteFormatter(frees) + "."), std::string::npos) << junkText.out;
   // The Trash's listing gives each item's size as what deleting it frees: 0 bytes.
   const auto trashText = orvane::testing::capture([] { return CLI::run({"trash"}); });
