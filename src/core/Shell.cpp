@@ -81,6 +81,16 @@ std::vector<std::string> confinedGitEnvironment() {
   return entries;
 }
 
+// A git that only reads keeps what a confined git keeps, and where the user has git write its own
+// trace (GIT_TRACE2_EVENT and the like, set before Orvane started): an account of what git did,
+// written where the user asked, which names no command. A confined git may not write it.
+std::vector<std::string> readingGitEnvironment() {
+  auto entries = confinedGitEnvironment();
+  for (auto& entry : platform::currentEnvironment())
+    if (entry.starts_with("GIT_TRACE")) entries.push_back(std::move(entry));
+  return entries;
+}
+
 // Length of the well-formed UTF-8 sequence at `i`, or 0 with `valid` set to the length of its
 // longest valid prefix (at least 1), which becomes one U+FFFD.
 std::size_t sequenceLength(const std::string& text, std::size_t i, std::size_t& valid) {
@@ -272,7 +282,8 @@ Result runGit(const std::string& git, const std::vector<std::string>& arguments,
   // repository.
   const auto program = gitProgram(git);
   if (start.confined && program.failure) return refused(program.failure->why);
-  auto environment = GitUserConfig::leadingTo(confinedGitEnvironment(), *settings);
+  auto environment =
+      GitUserConfig::leadingTo(start.confined ? confinedGitEnvironment() : readingGitEnvironment(), *settings);
   if (program.path != git) environment = withFolderFirst(std::move(environment), platform::parentPath(program.path));
   environment = gitEnvironment(program.path, start, GitSafety::pinned(std::move(environment), *start.folder));
   Result result = start.confined ? runConfined(program.path, start, timeout, std::move(environment), *settings)

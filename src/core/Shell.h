@@ -36,7 +36,8 @@ struct Result {
 // runs (gitProgram: a version manager's shim or a wrapper script is never started on a
 // repository, where it could read what the repository's files say of which git to run), starts
 // in neutralFolder() and goes to the repository through the folder held for it, and keeps of
-// Orvane's environment only what a confined tool keeps; where `git` is a wrapper whose git can't
+// Orvane's environment only what a confined tool keeps (a git that only reads, the user's git trace
+// variables too); where `git` is a wrapper whose git can't
 // be told, a git that only reads runs the wrapper itself, from that same folder, and one that
 // removes or rewrites doesn't run (err says why). A git that removes or rewrites runs
 // confined by the kernel to the folders GitSafety held for it, as runConfined holds a tool:
