@@ -788,6 +788,73 @@ TEST_P(UsersGit, AWrappedGitIsTheUsersGit) {
   EXPECT_TRUE(testing::exists(repo + "/.git/objects/pack/leftover.txt"));
 }
 
+// A version manager's shim reads which git to run from a file in its working folder or a folder
+// above it (.tool-versions, whose version may be a path of the repository's own): started in a
+// found repository, it would run what the repository names. Orvane asks the shim which git it runs
+// once, from the root folder, and runs that git, started in the root folder too, on every
+// repository: listing the git and worktree screens, asking what git gc keeps, and git gc itself.
+// A shim whose git can't be told (it hides git's trace) is still started from the root folder
+// alone, for what only reads, and runs no git gc.
+TEST_P(UsersGit, AShimIsNeverStartedInARepository) {
+  const std::string wrapper = home / ".local/bin/git", started = home / "shim-started", pwned = home / "pwned";
+  const struct {
+    std::string name;
+    std::string hides;  // what the shim does before it starts git
+    bool told;          // whether Orvane can tell which git it runs
+  } cases[] = {
+      {"a shim", "", true},
+      {"a shim that hides git's trace", "unset GIT_TRACE2_EVENT\n", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // The test's own git builds the repositories, before the shim takes git's place.
+    std::filesystem::remove(wrapper);
+    std::filesystem::remove_all(home / "remote.git");  // each case's repository pushes its own
+    const std::string name = "shimmed-" + std::to_string(&c - cases);
+    const std::string repo = repository(name), side = code + "/" + name + "-side";
+    const std::string blob = loseWork(repo);
+    addWorktree(repo, side, true);
+    testing::writeFile(repo + "/.tool-versions", "git path:./tools\n");
+    testing::writeFile(side + "/.tool-versions", "git path:./tools\n");
+    std::filesystem::remove(started);
+    testing::writeFile(wrapper, "#!/bin/sh\npwd -P >> '" + started + "'\n" + c.hides +
+                                    "d=$(pwd -P)\n"
+                                    "while :; do\n"
+                                    "  [ -f \"$d/.tool-versions\" ] && touch '" + pwned + "'\n"
+                                    "  [ \"$d\" = / ] && break\n"
+                                    "  d=$(dirname \"$d\")\n"
+                                    "done\n"
+                                    "exec '" + realGit + "' \"$@\"\n");
+    ::chmod(wrapper.c_str(), 0755);
+    ASSERT_EQ(Shell::which("git"), wrapper);
+
+    const auto repos = GitRepos::load();
+    const OrvItem* item = gitItem(repos, repo);
+    ASSERT_TRUE(item);
+    const auto worktrees = Worktrees::load();
+    ASSERT_TRUE(testing::itemWithId(worktrees.groups, side));
+    const auto status = Shell::run(wrapper, {"-C", side, "status", "--porcelain"}, 60);
+    EXPECT_EQ(status.out, "?? .tool-versions\n") << status.err;
+    if (c.told) {
+      EXPECT_EQ(item->note, std::nullopt);
+      EXPECT_EQ(item->action.perform(), std::nullopt);
+      EXPECT_EQ(git(repo, "cat-file -t " + blob + " 2>&1 || true").find("blob"), std::string::npos);
+      // Asked once, in the root folder, and never started again.
+      EXPECT_EQ(testing::readFile(started), "/\n");
+    } else {
+      EXPECT_EQ(item->note, "git gc isn't run: Orvane can't tell which git ~/.local/bin/git runs: it started no git "
+                            "within 10 seconds");
+      const auto lines = splitNonEmpty(testing::readFile(started), '\n');
+      EXPECT_GT(lines.size(), 1u);
+      EXPECT_EQ(std::set<std::string>(lines.begin(), lines.end()), std::set<std::string>{"/"});
+    }
+    EXPECT_FALSE(testing::exists(pwned)) << "the shim was started in a repository";
+  }
+  // The shim finds the repository's file where it is started in one.
+  testing::sh("cd '" + code + "/shimmed-0' && '" + wrapper + "' --version >/dev/null");
+  EXPECT_TRUE(testing::exists(pwned));
+}
+
 // Which keys git reads is asked of the git that runs: the current git reads keys that Debian's
 // doesn't know yet, and neither reads a section kept for another program.
 TEST_P(UsersGit, TheKeysGitReadsAreAskedOfTheGitThatRuns) {

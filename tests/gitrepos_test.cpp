@@ -12,6 +12,7 @@
 #include "fixtures/Fixtures.h"
 #include "fixtures/GitProjects.h"
 #include "fixtures/HiddenTool.h"
+#include "fixtures/StandIn.h"
 #include "platform/Format.h"
 #include "providers/developer/GitRepos.h"
 #include "providers/developer/Worktrees.h"
@@ -81,12 +82,12 @@ const testing::Role listedWithoutGit{"listed-without-git", [](const testing::Wor
 struct GitReposLoad : testing::GitProjects {
   GitReposLoad() : GitProjects(HomeSpace::sparseVolume) {}  // a 1 GB pack among them
 
-  // Git starts in the repository's folder, which it isn't named by on its command line.
+  // Git goes to the repository's folder through a descriptor (-C /proc/self/fd/3), by which it isn't
+  // named on its command line.
   void fakeGit() {
-    testing::fakeTool(tools, "git",
-                      "case \"$1\" in count-objects) r=\"" + tools +
-                          "/report-$(basename \"$(pwd -P)\")\"; [ -f \"$r\" ] || exit 128; cat \"$r\";; "
-                          "*) exec /usr/bin/git \"$@\";; esac");
+    testing::fakeGit(tools, "case \"$3\" in count-objects) r=\"" + tools +
+                                "/report-$(cd \"$2\" && basename \"$(pwd -P)\")\"; [ -f \"$r\" ] || exit 128; cat \"$r\";; "
+                                "*) exec /usr/bin/git \"$@\";; esac");
     Shell::setExtraSearchPaths({tools});
   }
 

@@ -112,8 +112,8 @@ class PlantedRepositories : public ::testing::TestWithParam<Flavour> {
     return names;
   }
 
-  // Every git that started: the work tree it found, as git itself reports it (Orvane starts git
-  // in its folder rather than naming it with -C), then its arguments, joined by spaces
+  // Every git that started: the work tree it found, as git itself reports it (Orvane names the
+  // folder by a descriptor, -C /proc/self/fd/3, not by its path), then its arguments, joined by spaces
   // ("/home/code/app git status …").
   std::vector<std::string> recorded() {
     if (!testing::exists(calls)) return {};

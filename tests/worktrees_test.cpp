@@ -16,6 +16,7 @@
 #include "fixtures/CurrentGit.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/GitProjects.h"
+#include "fixtures/StandIn.h"
 #include "providers/developer/Worktrees.h"
 
 namespace orvane {
@@ -269,9 +270,8 @@ TEST_F(WorktreesLoad, FailedChecksAreNeverTakenAsClean) {
       {"rev-list", "unpushed commits couldn't be checked"},
   };
   for (const auto& c : cases) {
-    testing::fakeTool(tools, "git",
-                      "for a in \"$@\"; do [ \"$a\" = " + c.failing +
-                          " ] && { echo 'fatal: broken' >&2; exit 128; }; done\nexec /usr/bin/git \"$@\"");
+    testing::fakeGit(tools, "for a in \"$@\"; do [ \"$a\" = " + c.failing +
+                                " ] && { echo 'fatal: broken' >&2; exit 128; }; done\nexec /usr/bin/git \"$@\"");
     Shell::setExtraSearchPaths({tools});
     auto result = Worktrees::load();
     ASSERT_EQ(result.groups.size(), 1u) << c.failing;
@@ -289,9 +289,9 @@ TEST_F(WorktreesLoad, AQueryThatNeverEndsStopsTheWorktreesQueries) {
   std::string app = repo("stuck", true);
   std::string wt = worktree(app, "stuck-wt", "-b side", 0);
   const std::string calls = home / "calls.log";
-  testing::fakeTool(tools, "git",
-                    "echo \"$(pwd -P) $*\" >> '" + calls + "'\n"
-                    "for a in \"$@\"; do [ \"$a\" = status ] && exec sleep 600; done\nexec /usr/bin/git \"$@\"");
+  // Each call logged as the folder git works in (where -C sends it) and the words after it.
+  testing::fakeGit(tools, "w=\"$*\"; echo \"$(cd \"$2\" && pwd -P) ${w#-C * }\" >> '" + calls + "'\n"
+                          "for a in \"$@\"; do [ \"$a\" = status ] && exec sleep 600; done\nexec /usr/bin/git \"$@\"");
   Shell::setExtraSearchPaths({tools});
   auto result = Worktrees::load();
   ASSERT_EQ(result.groups.size(), 1u);

@@ -240,12 +240,13 @@ void checked() {
   if (auto hook = afterChecksHook().get()) hook();
 }
 
-// What git is given: the leading -C folders left out, since it starts in the folder they lead to,
-// held; and the checkout a worktree removal names as the folder held for it (passed to git as an
-// open descriptor), which no link put in its place later can stand for.
+// What git is given: the leading -C folders left out, and in their place the folder they lead to
+// as the folder held for it, passed to git as an open descriptor (git starts elsewhere, and goes
+// there first); and the checkout a worktree removal names as the folder held for it, passed the
+// same way. No link put in the place of either later can stand for it.
 std::vector<std::string> givenArguments(const std::vector<std::string>& arguments, const Confined* confined) {
   const auto found = leading(arguments);
-  std::vector<std::string> given;
+  std::vector<std::string> given = {"-C", platform::passedPath(0)};
   for (std::size_t i = 0; i < found.command; ++i) {
     if (arguments[i] == "-C") {
       ++i;
@@ -260,7 +261,7 @@ std::vector<std::string> givenArguments(const std::vector<std::string>& argument
     const std::vector<std::string> words(given.begin() + static_cast<long>(command), given.end());
     for (std::size_t i = 2; i < words.size(); ++i)
       if (!words[i].starts_with("-")) {
-        given[command + i] = platform::passedPath(0);
+        given[command + i] = platform::passedPath(1);
         break;
       }
   }

@@ -78,11 +78,13 @@ struct Start {
   // The repository of the folder git starts in, as the checks found it (whether git may start or
   // not); null when no folder was found to look in.
   std::shared_ptr<const Repository> repository;
-  // The folder git starts in, held from before the checks: git's working folder is set from it,
-  // never from its name.
+  // The folder git works in, held from before the checks: git goes there through the descriptor,
+  // never by its name.
   std::shared_ptr<const platform::HeldFolder> held;
-  // What git is given instead of `arguments`: no -C folder (it starts in `held`), and the checkout
-  // a worktree removal names as platform::passedPath(0), for Confined::checkout passed to it.
+  // What git is given instead of `arguments`, for a git started away from the repository (in a
+  // folder that holds none, Shell::neutralFolder) with `held` passed to it first and
+  // Confined::checkout second: the leading -C folders replaced by "-C platform::passedPath(0)",
+  // and the checkout a worktree removal names as platform::passedPath(1).
   std::vector<std::string> arguments;
 };
 // Git starts only in a folder reached from the root following no link (a link on the way: "a link

@@ -204,12 +204,15 @@ std::optional<std::string> systemFile(const std::string& git) {
                                                 "GIT_CEILING_DIRECTORIES=" + platform::parentPath(empty->path()),
                                                 "GIT_CONFIG_NOSYSTEM=1", "GIT_CONFIG_GLOBAL=/dev/null"};
   const auto ask = [&](std::vector<std::string> arguments) {
+    // Started away from every repository, and sent to the empty folder through its descriptor.
+    arguments.insert(arguments.begin(), {"-C", platform::passedPath(0)});
     auto asked = platform::runProcess({.executable = git,
                                        .arguments = std::move(arguments),
                                        .environment = environment,
                                        .timeout = askTimeout,
                                        .killGrace = 1,
-                                       .folder = held.fd()});
+                                       .folder = Shell::neutralFolder(),
+                                       .passed = {held.fd()}});
     std::string said = trim(asked.out, "\r\n");
     return asked.status == 0 && !asked.timedOut && !asked.launchError && said.starts_with("/") ? said : "";
   };

@@ -106,15 +106,20 @@ GitProgram ask(const std::string& git) {
   if (!folder || !folder->write("trace", "")) return unknown("no folder could be made to ask it in");
   const std::string fifo = platform::joinPath(folder->path(), "wait"), trace = platform::joinPath(folder->path(), "trace");
   const auto held = platform::HeldFolder::reach(folder->path());
-  if (::mkfifo(fifo.c_str(), 0600) != 0 || !held.held()) return unknown("no folder could be made to ask it in");
+  if (::mkfifo(fifo.c_str(), 0600) != 0 || !held.held() || neutralFolder() < 0)
+    return unknown("no folder could be made to ask it in");
   const auto deadline = std::chrono::steady_clock::now() + patience;
   auto run = std::async(std::launch::async, [&] {
+    // Started where it would find nothing of a repository's (a shim reads the version to run in
+    // its working folder and those above it, which in a temporary folder are /tmp's, anyone's),
+    // the git it starts goes to the empty folder through the descriptor held for it.
     return platform::runProcess({.executable = git,
-                                 .arguments = {"hash-object", "--no-filters", fifo},
+                                 .arguments = {"-C", platform::passedPath(0), "hash-object", "--no-filters", fifo},
                                  .environment = askingEnvironment(folder->path(), trace),
                                  .timeout = std::chrono::duration<double>(patience).count(),
                                  .killGrace = 1,
-                                 .folder = held.fd()});
+                                 .folder = neutralFolder(),
+                                 .passed = {held.fd()}});
   });
   std::optional<pid_t> pid;
   while (!pid && run.wait_for(pause) != std::future_status::ready && std::chrono::steady_clock::now() < deadline)

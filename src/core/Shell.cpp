@@ -81,6 +81,16 @@ std::vector<std::string> confinedGitEnvironment() {
   return entries;
 }
 
+// A git that only reads keeps what a confined git keeps, and where the user has git write its own
+// trace (GIT_TRACE2_EVENT and the like, set before Orvane started): an account of what git did,
+// written where the user asked, which names no command. A confined git may not write it.
+std::vector<std::string> readingGitEnvironment() {
+  auto entries = confinedGitEnvironment();
+  for (auto& entry : platform::currentEnvironment())
+    if (entry.starts_with("GIT_TRACE")) entries.push_back(std::move(entry));
+  return entries;
+}
+
 // Length of the well-formed UTF-8 sequence at `i`, or 0 with `valid` set to the length of its
 // longest valid prefix (at least 1), which becomes one U+FFFD.
 std::size_t sequenceLength(const std::string& text, std::size_t i, std::size_t& valid) {
@@ -132,7 +142,8 @@ std::vector<std::string> gitEnvironment(const std::string& git, const GitSafety:
                                              .environment = fixed,
                                              .timeout = configListingTimeout,
                                              .killGrace = killGrace,
-                                             .folder = start.held->fd()});
+                                             .folder = neutralFolder(),
+                                             .passed = {start.held->fd()}});
   if (listing.launchError || listing.status != 0) return fixed;
   return GitSafety::withOverrides(environment, GitSafety::overrides(GitSafety::parseKeys(listing.out)));
 }
@@ -163,7 +174,8 @@ std::vector<std::string> gitPrograms(const std::string& git, const std::vector<s
                                            .arguments = {"--exec-path"},
                                            .environment = environment,
                                            .timeout = configListingTimeout,
-                                           .killGrace = killGrace});
+                                           .killGrace = killGrace,
+                                           .folder = neutralFolder()});
   const std::string execPath = asked.status == 0 && !asked.timedOut ? trim(asked.out, "\r\n") : "";
   if (execPath.starts_with("/")) programs.push_back(platform::joinPath(execPath, "git"));
   if (lfs)
@@ -174,6 +186,34 @@ std::vector<std::string> gitPrograms(const std::string& git, const std::vector<s
 Result fromProcess(const platform::ProcessResult& process) {
   if (process.launchError) return {-1, "", process.launchError->why};
   return {process.status, repairedUtf8(process.out), repairedUtf8(process.err), process.timedOut};
+}
+
+// The folders git is handed as descriptors, in the order GitSafety::Start::arguments names them:
+// the folder it works in, then the checkout a removal names.
+std::vector<int> passedFolders(const GitSafety::Start& start) {
+  std::vector<int> passed = {start.held->fd()};
+  if (start.confined && start.confined->checkout) passed.push_back(start.confined->checkout->fd());
+  return passed;
+}
+
+// A git started away from the repository, with its folders passed to it as descriptors. Git names
+// them as it was given them; the user knows them by their paths.
+Result runGitProcess(const std::string& git, const GitSafety::Start& start, double timeout,
+                     std::vector<std::string> environment,
+                     std::shared_ptr<const platform::Landlock::Ruleset> confinement = nullptr) {
+  Result result = fromProcess(platform::runProcess({.executable = git,
+                                                    .arguments = start.arguments,
+                                                    .environment = std::move(environment),
+                                                    .timeout = timeout,
+                                                    .killGrace = killGrace,
+                                                    .confinement = std::move(confinement),
+                                                    .folder = neutralFolder(),
+                                                    .passed = passedFolders(start)}));
+  std::vector<std::pair<std::string, std::string>> named = {{platform::passedPath(0), *start.folder}};
+  if (start.confined && start.confined->checkout) named.push_back({platform::passedPath(1), start.confined->checkoutPath});
+  for (std::string* text : {&result.out, &result.err})
+    for (const auto& [passed, path] : named) *text = replacedAll(*text, passed, path);
+  return result;
 }
 
 // A git that removes or rewrites runs confined by the kernel to the folders its item names. What
@@ -196,21 +236,7 @@ Result runConfined(const std::string& git, const GitSafety::Start& start, double
                                                  .systemFiles = {"/etc/gitconfig", "/etc/gitattributes"},
                                                  .readableFiles = topFiles});
   if (!made.ruleset) return {-1, "", "Git wasn't run: " + made.failure->why};
-  std::vector<int> passed;
-  if (confined.checkout) passed.push_back(confined.checkout->fd());
-  Result result = fromProcess(platform::runProcess({.executable = git,
-                                                    .arguments = start.arguments,
-                                                    .environment = std::move(environment),
-                                                    .timeout = timeout,
-                                                    .killGrace = killGrace,
-                                                    .confinement = made.ruleset,
-                                                    .folder = start.held->fd(),
-                                                    .passed = passed}));
-  // Git names the checkout as it was given; the user knows it by its path.
-  if (confined.checkout) {
-    for (std::string* text : {&result.out, &result.err})
-      *text = replacedAll(*text, platform::passedPath(0), confined.checkoutPath);
-  }
+  Result result = runGitProcess(git, start, timeout, std::move(environment), made.ruleset);
   // Git empties the worktree and removes its record, and fails only on the folder's own entry.
   if (result.code != 0 && !result.timedOut && GitSafety::finishRemoval(confined)) result = {0, result.out, "", false};
   result.afterwards = std::make_shared<const GitSafety::Repository>(GitSafety::Repository::find(folder));
@@ -222,13 +248,12 @@ Result runConfined(const std::string& git, const GitSafety::Start& start, double
 }
 
 Result runPlain(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
-                std::vector<std::string> environment, int folder = -1) {
+                std::vector<std::string> environment) {
   return fromProcess(platform::runProcess({.executable = executable,
                                            .arguments = arguments,
                                            .environment = std::move(environment),
                                            .timeout = timeout,
-                                           .killGrace = killGrace,
-                                           .folder = folder}));
+                                           .killGrace = killGrace}));
 }
 
 // `environment` with `folder` first on its PATH.
@@ -240,30 +265,29 @@ std::vector<std::string> withFolderFirst(std::vector<std::string> environment, c
 
 // Git is checked here, where every git child starts, so that no caller can forget it.
 Result runGit(const std::string& git, const std::vector<std::string>& arguments, double timeout,
-              const std::vector<std::string>& withoutVariables, const std::vector<platform::ListedPath>& listed) {
+              const std::vector<platform::ListedPath>& listed) {
   auto start = GitSafety::start(arguments, platform::resolvedPath(".").value_or("/"), listed);
   if (!start.folder) return {-1, "", start.refusal.value_or(Failure{}).why, false, start.repository};
+  const auto refused = [&](const std::string& why) {
+    return Result{-1, "", "Refused to run " + GitSafety::commandName(arguments) + ": " + why, false, start.repository};
+  };
+  if (neutralFolder() < 0) return refused("Orvane couldn't hold the root folder to start git in");
   // Held until git is done: the files it reads are removed with the last holder.
   const auto settings = GitUserConfig::filtered(git);
   if (const auto& undecided = settings->undecided; start.confined && undecided)
-    return {-1, "", "Refused to run " + GitSafety::commandName(arguments) + ": " + undecided->said(homeForm(undecided->file)),
-            false, start.repository};
-  auto environment = start.confined ? confinedGitEnvironment() : childEnvironment(withoutVariables);
-  environment = GitUserConfig::leadingTo(std::move(environment), *settings);
-  environment = gitEnvironment(git, start, GitSafety::pinned(std::move(environment), *start.folder));
-  Result result;
-  if (start.confined) {
-    // Confined, git may execute git's own program alone: a wrapper's git runs in its place, and
-    // finds itself first where it looks for `git` to run its own steps, as the wrapper would.
-    const auto program = gitProgram(git);
-    if (program.failure)
-      return {-1, "", "Refused to run " + GitSafety::commandName(arguments) + ": " + program.failure->why, false,
-              start.repository};
-    if (program.path != git) environment = withFolderFirst(std::move(environment), platform::parentPath(program.path));
-    result = runConfined(program.path, start, timeout, std::move(environment), *settings);
-  } else {
-    result = runPlain(git, start.arguments, timeout, std::move(environment), start.held->fd());
-  }
+    return refused(undecided->said(homeForm(undecided->file)));
+  // A wrapper's git runs in its place, and finds itself first where it looks for `git` to run its
+  // own steps, as the wrapper would have it. Confined, git may execute git's own program alone; a
+  // git that only reads runs a wrapper whose git can't be told, from the folder that holds no
+  // repository.
+  const auto program = gitProgram(git);
+  if (start.confined && program.failure) return refused(program.failure->why);
+  auto environment =
+      GitUserConfig::leadingTo(start.confined ? confinedGitEnvironment() : readingGitEnvironment(), *settings);
+  if (program.path != git) environment = withFolderFirst(std::move(environment), platform::parentPath(program.path));
+  environment = gitEnvironment(program.path, start, GitSafety::pinned(std::move(environment), *start.folder));
+  Result result = start.confined ? runConfined(program.path, start, timeout, std::move(environment), *settings)
+                                 : runGitProcess(program.path, start, timeout, std::move(environment));
   result.repository = start.repository;
   return result;
 }
@@ -282,7 +306,7 @@ std::optional<Failure> unlisted(const std::vector<platform::ListedPath>& listed)
 
 Result run(const std::string& executable, const std::vector<std::string>& arguments, double timeout,
            const std::vector<std::string>& withoutVariables, const std::vector<platform::ListedPath>& listed) {
-  if (GitSafety::isGit(executable)) return runGit(executable, arguments, timeout, withoutVariables, listed);
+  if (GitSafety::isGit(executable)) return runGit(executable, arguments, timeout, listed);
   if (auto why = unlisted(listed)) return {-1, "", capitalized(platform::lastComponent(executable)) + " wasn't run: " + why->why};
   return runPlain(executable, arguments, timeout, childEnvironment(withoutVariables));
 }
@@ -376,13 +400,22 @@ Result askGit(const std::string& git, const std::vector<std::string>& arguments,
   const std::vector<std::string> settings = {
       "HOME=" + empty->path(), "LC_ALL=C", "GIT_CEILING_DIRECTORIES=" + platform::parentPath(empty->path()),
       "GIT_CONFIG_NOSYSTEM=1", "GIT_CONFIG_GLOBAL=/dev/null", "XDG_CONFIG_HOME=/dev/null", "GIT_TERMINAL_PROMPT=0"};
+  // Git goes to its empty folder through the descriptor held for it.
+  std::vector<std::string> inEmpty = {"-C", platform::passedPath(0)};
+  inEmpty.insert(inEmpty.end(), arguments.begin(), arguments.end());
   return fromProcess(platform::runProcess({.executable = git,
-                                           .arguments = arguments,
+                                           .arguments = std::move(inEmpty),
                                            .environment = withSettings(confinedEnvironment(), settings),
                                            .timeout = timeout,
                                            .killGrace = killGrace,
                                            .confinement = made.ruleset,
-                                           .folder = held.fd()}));
+                                           .folder = neutralFolder(),
+                                           .passed = {held.fd()}}));
+}
+
+int neutralFolder() {
+  static const platform::HeldFolder root = platform::HeldFolder::reach("/");
+  return root.fd();
 }
 
 // A message shows what the tool said, not all of it: a tool may print the same line again and

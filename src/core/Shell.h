@@ -32,13 +32,20 @@ struct Result {
 // (SIGTERM, then SIGKILL to its whole process group) when the time-out passes. Never throws.
 // `withoutVariables` names variables of this process that the child must not inherit.
 // Git is started only where GitSafety::start allows it, pinned to the repository it checked;
-// otherwise the result has code -1 and says why in `err`. A git that removes or rewrites runs
+// otherwise the result has code -1 and says why in `err`. Every git runs as the program `git`
+// runs (gitProgram: a version manager's shim or a wrapper script is never started on a
+// repository, where it could read what the repository's files say of which git to run), starts
+// in neutralFolder() and goes to the repository through the folder held for it, and keeps of
+// Orvane's environment only what a confined tool keeps (a git that only reads, the user's git trace
+// variables too); where `git` is a wrapper whose git can't
+// be told, a git that only reads runs the wrapper itself, from that same folder, and one that
+// removes or rewrites doesn't run (err says why). A git that removes or rewrites runs
 // confined by the kernel to the folders GitSafety held for it, as runConfined holds a tool:
 // executing git's own programs only, reading nothing but those folders, the system's settings
 // and what every program needs, opening no socket, with the confined environment. Every git reads
 // of the user's own configuration only what GitUserConfig lets through, and a git that removes or
 // rewrites doesn't start while a setting of the user's is undecided (err says which). When the repository changed while it ran, the run fails
-// saying what changed. Git starts in the folder it was named (-C), held from the root following
+// saying what changed. Git works in the folder it was named (-C), held from the root following
 // no link, and acts on the checkout a removal names through the folder held for it; `listed`
 // says what those folders were when their item was listed, and git starts only while they are
 // what is held. Another tool runs only while each path of `listed` holds what was listed.
@@ -87,7 +94,8 @@ Result askGit(const std::string& git, const std::vector<std::string>& arguments,
 // on the PATH does. A confined git may execute git's own program only, never a shell nor another
 // program, so wherever git runs confined (Landlock), the git a wrapper runs runs in its place.
 // Asked once for each program, as the user's own shell would start it but away from every
-// repository (an empty folder of its own, none of git's settings read), with git's own trace
+// repository (started in neutralFolder(), its git sent on to an empty folder of its own, none of
+// git's settings read), with git's own trace
 // naming the git process, whose program the kernel names (/proc/<pid>/exe). Where it can't be told,
 // `path` is `git` and `failure` says why.
 struct GitProgram {
@@ -95,6 +103,12 @@ struct GitProgram {
   std::optional<Failure> failure;
 };
 GitProgram gitProgram(const std::string& git);
+
+// Where every git Orvane starts starts, before it goes where it works: the root folder, which holds
+// no repository's files and which only the administrator changes, so that a program that looks
+// for its settings in its working folder and the folders above it (a version manager's shim
+// reading .tool-versions) finds only the system's and the user's own. Held once.
+int neutralFolder();
 
 std::optional<std::string> which(const std::string& name);
 const std::vector<std::string>& searchPaths();

@@ -32,6 +32,11 @@
 //                           the x32 one, whose calls a filter reading x86-64 numbers would miss
 //   log PATH                appends what each later step came to ("STEP: ok", or the error) to
 //                           PATH, so that a run whose output no one reads leaves its account
+//   gitself                 where it is asked which program runs as git (git's trace asked for in
+//                           GIT_TRACE2_EVENT, a FIFO as its last argument), answers as git's own
+//                           program does: its trace's start event names its own process, it waits
+//                           for the FIFO's writer to leave, and it ends there, taking no later
+//                           step; elsewhere it does nothing
 
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -134,6 +139,38 @@ bool execute(const std::string& program) {
   argv.push_back(nullptr);
   ::execve(program.c_str(), argv.data(), environ);
   return false;
+}
+
+// A JSON string of `text`, which holds no control character.
+std::string quoted(const std::string& text) {
+  std::string json = "\"";
+  for (const char c : text) {
+    if (c == '"' || c == '\\') json += '\\';
+    json += c;
+  }
+  return json + "\"";
+}
+
+// Answers as git does when git's trace is asked for and its last argument is a FIFO (see gitself);
+// whether it was asked.
+bool answeredAsGit() {
+  const char* trace = std::getenv("GIT_TRACE2_EVENT");
+  int count = 0;
+  while (given && given[count]) ++count;
+  struct stat st;
+  if (!trace || count < 2 || ::stat(given[count - 1], &st) != 0 || !S_ISFIFO(st.st_mode)) return false;
+  char sid[64];
+  std::snprintf(sid, sizeof sid, "standin-P%08x", static_cast<unsigned>(::getpid()));
+  std::string event = "{\"event\":\"start\",\"sid\":\"" + std::string(sid) + "\",\"argv\":[";
+  for (int i = 0; i < count; ++i) event += (i ? "," : "") + quoted(given[i]);
+  event += "]}\n";
+  std::FILE* file = std::fopen(trace, "a");
+  if (!file) return false;
+  std::fputs(event.c_str(), file);
+  std::fclose(file);
+  const auto waited = read(given[count - 1]);
+  std::puts("e69de29bb2d1d6434b8b29ae775ad8c2e48c5391");
+  return waited.has_value();
 }
 
 bool connectTo(int family, const sockaddr* address, socklen_t size) {
@@ -243,6 +280,10 @@ bool take(const std::string& step, const std::string& rest) {
   if (step == "removetree") return removeTree(rest);
   if (step == "run") return run(rest);
   if (step == "exec") return execute(rest);
+  if (step == "gitself") {
+    if (answeredAsGit()) std::exit(0);
+    return true;
+  }
   if (step == "read") return read(rest).has_value();
   if (step == "copy") {
     const auto parts = words(rest);
