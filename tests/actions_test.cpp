@@ -290,7 +290,7 @@ TEST(TrashAction, PassesTheRemovalGuardLikeADelete) {
        "Refused to move <path> to the Trash. It's outside your home folder, your project roots and the disks mounted "
        "under /media, /run/media and /mnt."},
       {"through a linked folder", "p/link/holiday.jpg",
-       "Couldn't move holiday.jpg to the Trash: a link took the place of " + (home / "p/link")},
+       "Couldn't move holiday.jpg to the Trash: a link took the place of ~/p/link"},
       {"two levels below home", "p/cache", ""},
   };
   for (const auto& c : cases) {
@@ -463,7 +463,7 @@ TEST(RemovePathsAction, CountsOnlyWhatItRemoved) {
     GTEST_SKIP() << "chattr +i not supported here";
   long long before = duBytes(item);
   auto partly = OrvAction::removePaths({item}).execute();
-  EXPECT_EQ(partly.failed(), Failure{"node_modules was only partly deleted: " + item + "/pkg2/stuck: Operation not permitted"});
+  EXPECT_EQ(partly.failed(), Failure{"node_modules was only partly deleted: ~/p/node_modules/pkg2/stuck: Operation not permitted"});
   EXPECT_TRUE(partly.partial);
   EXPECT_EQ(partly.bytes, before - duBytes(item));
 }
@@ -580,7 +580,9 @@ TEST(ListedActions, AFolderOnTheWayTakenByALinkLeadsNowhere) {
 
         const Road::Outcome outcome = action.execute();
         EXPECT_EQ(outcome.state, Road::Outcome::State::left);
-        EXPECT_NE(outcome.failure.find("a link took the place of " + (dir / h.folder)), std::string::npos) << outcome.failure;
+        // Written as every message writes a path: below the home as ~/….
+        const std::string folder = platform::displayPath(dir / h.folder, dir / "users/me");
+        EXPECT_NE(outcome.failure.find("a link took the place of " + folder), std::string::npos) << outcome.failure;
         EXPECT_EQ(readFile(outside / "users/me/code/app/node_modules/pkg/index.js"), "precious");
         const std::string files = own / ".local/share/Trash/files";
         EXPECT_TRUE(!exists(files) || std::filesystem::is_empty(files));

@@ -14,6 +14,7 @@
 #include "core/Disk.h"
 #include "fixtures/Ext4Volume.h"
 #include "fixtures/Fixtures.h"
+#include "platform/Paths.h"
 #include "platform/Volume.h"
 #include "sources/SourceTable.h"
 
@@ -206,17 +207,50 @@ TEST(Status, JsonHasTheFiguresAsByteCounts) {
   EXPECT_LE(json["used"].get<long long>() + json["free"].get<long long>(), json["total"].get<long long>());
 }
 
-// The volume status shows is the file system's, also where the process's disk is the
-// demonstration's (ORVANE_DEMO): its samples stand in for what the windows show, not for the disk.
-TEST(Status, ShowsTheRealVolumeInADemonstration) {
-  const auto real = platform::rootVolume();
-  ASSERT_TRUE(real);
-  ASSERT_NE(real->total, Demo::sampleDisk().total);
-  auto run = runOrvane({"status", "--json"}, {{"ORVANE_DEMO", "1"}});
-  ASSERT_EQ(run.code, 0) << run.err;
-  auto json = nlohmann::json::parse(run.out);
-  EXPECT_EQ(json["volume"], real->name);
-  EXPECT_EQ(json["total"], real->total);
+// The volume status shows is the one that holds the home, whose figures df gives: on a volume of
+// its own with 5 % of its blocks kept for root, named by its mount point (no label names it), for
+// a home that is there, one not made yet, and one reached through a link. So it is also where the
+// process's disk is the demonstration's (ORVANE_DEMO): its samples stand in for what the windows
+// show, not for the disk.
+TEST(Status, ShowsTheVolumeThatHoldsTheHome) {
+  orvane::testing::TempDir dir;
+  orvane::testing::Ext4Volume volume(dir / "mnt", {.megabytes = 128, .reservedPercent = 5});
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  orvane::testing::allocateFile(volume / "me/data.bin", 40 * 1024 * 1024);
+  ::symlink((volume / "me").c_str(), (dir / "home-link").c_str());
+  ::sync();
+  const std::string mountPoint = platform::resolvedPath(volume.path()).value_or(volume.path());
+  std::istringstream df(orvane::testing::sh("df -B1 --output=size,used,avail '" + volume.path() + "' | tail -n 1"));
+  long long size = 0, used = 0, available = 0;
+  df >> size >> used >> available;
+  ASSERT_NE(size, Demo::sampleDisk().total);
+  struct Case {
+    std::string home;
+    std::string demonstration;  // ORVANE_DEMO, empty for unset
+  };
+  const Case cases[] = {{volume / "me", ""},
+                        {volume / "me", "1"},
+                        {volume / "me/not-made-yet", ""},
+                        {dir / "home-link", ""}};
+  for (const Case& c : cases) {
+    // Orvane's own folders lie off the volume, so that nothing it makes changes the figures.
+    const std::map<std::string, std::string> environment = {
+        {"HOME", c.home},
+        {"ORVANE_DEMO", c.demonstration},
+        {"XDG_CONFIG_HOME", dir / "config"},
+        {"XDG_DATA_HOME", dir / "data"},
+        {"XDG_CACHE_HOME", dir / "cache"},
+        {"XDG_STATE_HOME", dir / "state"}};
+    auto run = runOrvane({"status", "--json"}, environment);
+    ASSERT_EQ(run.code, 0) << c.home << run.err;
+    auto json = nlohmann::json::parse(run.out);
+    EXPECT_EQ(json["volume"], mountPoint) << c.home;
+    EXPECT_EQ(json["total"], size) << c.home;
+    EXPECT_EQ(json["used"], used) << c.home;
+    EXPECT_EQ(json["free"], available) << c.home;
+    auto text = runOrvane({"status"}, environment);
+    EXPECT_EQ(text.out.rfind(mountPoint + "  [", 0), 0u) << text.out;
+  }
 }
 
 // On a volume nothing else writes to, with 5 % of its blocks kept for root, the figures are df's:

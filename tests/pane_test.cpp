@@ -229,8 +229,9 @@ TEST_F(PaneTest, PerformCountsAndRecordsOnlyWhatItRemoved) {
   pane.perform(items, std::nullopt, [&] { completed = true; });
   ASSERT_TRUE(MainQueue::runUntil([&] { return completed; }));
   long long went = before - duBytes(home / "p/node_modules");
-  EXPECT_EQ(*pane.message(), "Freed " + byteFormatter(went) + ". gone was already gone. 1 failed: node_modules was only partly deleted: " +
-                                 stuck + ": Operation not permitted");
+  EXPECT_EQ(*pane.message(), "Freed " + byteFormatter(went) +
+                                 ". gone was already gone. 1 failed: node_modules was only partly deleted: "
+                                 "~/p/node_modules/pkg/stuck: Operation not permitted");
   auto entries = History::all();
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_EQ(entries[0].name, "node_modules");

@@ -26,12 +26,10 @@
 #include "platform/Format.h"
 #include "platform/JsonRead.h"
 #include "platform/Locks.h"
-#include "platform/Names.h"
 #include "platform/Paths.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
 #include "platform/Trash.h"
-#include "platform/Volume.h"
 #include "providers/developer/ProviderKit.h"
 
 namespace orvane {
@@ -301,16 +299,6 @@ TEST(LastUsed, FilesByLaterDateFoldersByModification) {
     EXPECT_NEAR(usedAgo, c.usedAgo, 2) << c.name;
   }
   EXPECT_FALSE(platform::lastUsed(dir / "missing"));
-}
-
-TEST(Volume, RootFiguresAndName) {
-  auto volume = platform::rootVolume();
-  ASSERT_TRUE(volume.has_value());
-  EXPECT_GT(volume->total, 0);
-  EXPECT_LE(volume->free, volume->total);
-  EXPECT_EQ(volume->available, volume->free);
-  EXPECT_FALSE(volume->name.empty());  // the label, else "Root"
-  EXPECT_EQ(platform::facilityNames().startupVolume, volume->name);
 }
 
 TEST(Files, WriteAtomicallyReplacesWholeAndLeavesNoTemporary) {

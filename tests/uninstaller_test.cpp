@@ -254,12 +254,12 @@ TEST(Uninstall, CountsAndRecordsWhatMovedAndNamesWhatStayed) {
     const char* what;
     bool immutable;    // ~/.local/share/Widgetizer can't be moved
     bool linkedFolder;  // ~/.config is swapped for a link to a folder outside
-    const char* stayed;  // what else the message says stayed, beside the swapped cache; <home> for the home
+    const char* stayed;  // what else the message says stayed, beside the swapped cache
   };
   const Case cases[] = {
       {"a leftover swapped for a link", false, false, nullptr},
       {"and one reached through a folder swapped for a link", false, true,
-       "~/.config/Widgetizer: Couldn't move Widgetizer to the Trash: a link took the place of <home>/.config"},
+       "~/.config/Widgetizer: Couldn't move Widgetizer to the Trash: a link took the place of ~/.config"},
       {"and one that can't be moved", true, false, "~/.local/share/Widgetizer: Couldn't move Widgetizer to the Trash"},
   };
   // The immutable case comes last: where chattr can't make a folder immutable it ends the test.
@@ -306,7 +306,6 @@ TEST(Uninstall, CountsAndRecordsWhatMovedAndNamesWhatStayed) {
     EXPECT_EQ(done.partial, 1);
     const std::string line = resultLine(done);
     std::string stayed = c.stayed ? c.stayed : "";
-    if (const auto at = stayed.find("<home>"); at != std::string::npos) stayed.replace(at, 6, home.path());
     const std::string locations = c.stayed ? "2 leftover locations" : "1 leftover location";
     EXPECT_THAT(line, ::testing::StartsWith("Moved " + byteFormatter(total) + " to the Trash. 1 failed: Widgetizer: "
                                             "Moved to the Trash, but " + locations + " stayed: "));

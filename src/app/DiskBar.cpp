@@ -52,7 +52,8 @@ QWidget* volumeRow(QWidget* parent) {
   layout->setSpacing(Metrics::spacingSmall);
   auto* icon = new QLabel(row);
   setSymbol(icon, "internaldrive", Metrics::symbolInline, Colors::secondary);
-  auto* name = new QLabel(QString::fromStdString(platform::facilityNames().startupVolume), row);
+  auto* name = new QLabel(QString::fromStdString(platform::facilityNames().homeVolume), row);
+  name->setObjectName("volumeName");
   name->setFont(orvane::font(TextStyle::caption, QFont::DemiBold));
   layout->addWidget(icon);
   layout->addWidget(name, 1);

@@ -8,7 +8,7 @@ class QLabel;
 
 namespace orvane {
 
-// The start-up volume's usage: its name, a bar of the used share (red past 90 %) and
+// The usage of the volume that holds the home: its name, a bar of the used share (red past 90 %) and
 // "<free> free of <total>". Shown in the sidebar footer and atop the tray panel.
 class DiskBar : public QWidget {
  public:

@@ -140,7 +140,7 @@ std::size_t displayWidth(const std::string& text);
 // One frame of the spinner: frame glyph, label and status, cut to 100 characters.
 std::string spinnerLine(std::size_t frame, const std::string& label, const std::string& status);
 
-// Status: the figures of the start-up volume and its usage bar.
+// Status: the figures of the volume that holds the home and its usage bar.
 struct StatusFigures {
   std::string name;
   ByteCount total = 0;

@@ -50,7 +50,7 @@ class DemonstrationDisk final : public Disk {
   // The sample disk under this system's name for its volume, its free space all available.
   std::optional<platform::VolumeFigures> volumeFigures() const override {
     const DiskInfo sample = Demo::sampleDisk();
-    return platform::VolumeFigures{platform::rootVolumeName(), sample.total, sample.free, sample.free, sample.used};
+    return platform::VolumeFigures{platform::homeVolumeName(), sample.total, sample.free, sample.free, sample.used};
   }
   bool showsSamples() const override { return true; }
 

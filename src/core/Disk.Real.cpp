@@ -35,7 +35,7 @@ class RealDisk final : public Disk {
   }
   std::optional<SampleScan> sampleScan() const override { return std::nullopt; }
   double scanTime(std::size_t, double elapsed) const override { return elapsed; }
-  std::optional<platform::VolumeFigures> volumeFigures() const override { return platform::rootVolume(); }
+  std::optional<platform::VolumeFigures> volumeFigures() const override { return platform::homeVolume(); }
   bool showsSamples() const override { return false; }
 };
 

@@ -63,7 +63,7 @@ class Disk {
   virtual std::optional<SampleScan> sampleScan() const = 0;
   // The seconds a cleanup list's scan shows, of one that took `elapsed` and found `groups`.
   virtual double scanTime(std::size_t groups, double elapsed) const = 0;
-  // The figures of the start-up volume, its name included; absent where the system doesn't say.
+  // The figures of the volume that holds the home (platform::homeVolume), its name included; absent where the system doesn't say.
   virtual std::optional<platform::VolumeFigures> volumeFigures() const = 0;
   // The same as used, free and total.
   DiskInfo volume() const;

@@ -39,11 +39,10 @@ Outcome unreached(const std::string& doing, const platform::Unreached& failure,
     if (listed && diskAway(platform::HeldFolder::reach(platform::parentPath(failure.where)), listed)) return unmounted(doing);
     return Outcome::alreadyGone();
   }
-  Outcome outcome = Outcome::leftBehind(Outcome::Why::refused, doing + ": " + failure.sentence());
+  const std::string why = homeSentence(failure);
+  Outcome outcome = Outcome::leftBehind(Outcome::Why::refused, doing + ": " + why);
   outcome.error = failure.error;
-  platform::Unreached told = failure;
-  told.where = homeForm(failure.where);
-  outcome.cause = told.sentence();
+  outcome.cause = why;
   return outcome;
 }
 

@@ -319,9 +319,11 @@ class Tally {
   std::size_t unwrittenAt_ = std::numeric_limits<std::size_t>::max();
 };
 
+// Where inside the item it stopped is a path below the home as ~/…, as every message writes one.
 std::string removalCalled(const std::string& name, const std::string& path, const platform::Removal& removal) {
-  if (removal.removed > 0) return name + " was only partly deleted: " + removal.reason(path);
-  return "Couldn't delete " + name + ": " + removal.reason(path);
+  const std::string reason = removal.reason(path, [](const std::string& where) { return homeForm(where); });
+  if (removal.removed > 0) return name + " was only partly deleted: " + reason;
+  return "Couldn't delete " + name + ": " + reason;
 }
 
 // A delete the walk to its item refused (a link in place of a folder on the way) touched nothing:

@@ -8,6 +8,7 @@
 #include "platform/Roots.h"
 #include "platform/Settings.h"
 #include "platform/Text.h"
+#include "platform/Volume.h"
 
 namespace orvane {
 
@@ -53,6 +54,7 @@ void resolveRootsAtStart() {
   platform::userRoots();
   platform::userFolders();
   roots();  // each stored root is judged as the user's roots resolve it
+  platform::homeVolumeFolder();
 }
 
 }  // namespace OrvSettings

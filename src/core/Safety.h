@@ -22,7 +22,8 @@ void setRoots(const std::vector<std::string>& roots);
 void changeRoots(const std::function<std::vector<std::string>(std::vector<std::string> stored)>& change);
 // Resolves the user's roots (platform/Roots.h) before either face runs, so that a link on the way
 // to one is judged as it stands at start: the home folder, the XDG base folders and each stored
-// project root.
+// project root. The home's volume, whose figures every face shows, is the one the home resolves
+// to then (platform::homeVolumeFolder).
 void resolveRootsAtStart();
 }  // namespace OrvSettings
 

@@ -6,7 +6,8 @@ namespace orvane::platform {
 
 const FacilityNames& facilityNames() {
   static const FacilityNames names{.finder = "the file manager",
-                                   .startupVolume = rootVolumeName(),
+                                   .homeVolume = homeVolumeName(),
+                                   .rootVolume = rootVolumeName(),
                                    .os = "Linux",
                                    .cloneFileSystem = "a file system with clones (Btrfs or XFS)",
                                    .cloneKind = "reflink",

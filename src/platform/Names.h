@@ -7,7 +7,13 @@ namespace orvane::platform {
 // The names of the macOS facilities that texts mention, as this system calls them.
 struct FacilityNames {
   std::string finder;          // "the file manager"
-  std::string startupVolume;   // the root volume's label, or "Root"
+  // "Macintosh HD", the start-up volume, where the disk bar names the volume its figures are of:
+  // the volume that holds the home (platform/Volume.h), by its label, else "Root" where the home
+  // lies on "/" and its mount point ("/home") elsewhere.
+  std::string homeVolume;
+  // "Macintosh HD" where it names what a scan of the whole disk, which starts at "/", scans: the
+  // root volume's label, else "Root".
+  std::string rootVolume;
   std::string os;              // "Linux"
   std::string cloneFileSystem; // "a file system with clones (Btrfs or XFS)"
   std::string cloneKind;       // what its clones are called, as in "reflink clones"

@@ -39,7 +39,7 @@ struct Services {
   std::string home;
   std::function<bool()> access;                                 // whether the home Trash can be listed
   std::function<std::optional<AccessProblem>()> accessProblem;  // absent while it can
-  std::function<DiskInfo()> disk;                               // how full the start-up volume is
+  std::function<DiskInfo()> disk;                               // how full the home's volume is
 
   // --- what the shell does ---
   CleanupSources cleanups;

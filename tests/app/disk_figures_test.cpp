@@ -3,20 +3,28 @@
 #include <unistd.h>
 
 #include <cmath>
+#include <map>
 #include <sstream>
+
+#include <QApplication>
+#include <QLabel>
+#include <nlohmann/json.hpp>
 
 #include "app/DiskBar.h"
 #include "app/DiskBarFigures.h"
 #include "cli/CLI.h"
 #include "core/DiskUsage.h"
+#include "fixtures/Copies.h"
 #include "fixtures/Ext4Volume.h"
 #include "fixtures/Fixtures.h"
 #include "platform/Format.h"
+#include "platform/Paths.h"
 #include "platform/Volume.h"
 #include "screens/overview/OverviewRowTexts.h"
 #include "screens/overview/StorageHeadline.h"
 #include "screens/overview/StorageSegments.h"
 #include "support/QtApp.h"
+#include "ui/Services.h"
 
 using namespace orvane;
 using namespace orvane::testing;
@@ -83,6 +91,60 @@ TEST(DiskFigures, EveryFaceAgreesWithDfWhereBlocksAreReserved) {
   EXPECT_EQ(dfPercent(double(bar.figures().used) / double(bar.figures().maximum)), expected.percent);
   EXPECT_EQ(bar.caption().toStdString(),
             byteFormatter(expected.available) + " free of " + byteFormatter(expected.size));
+}
+
+// What the window shows of the disk in a process whose home is where its environment says: the
+// disk bar of the sidebar and the tray panel (its volume's name and caption) and the dashboard's
+// headline, from the reading the window and the tray take (Services::disk), as JSON.
+const Role windowDisk{"window-disk", [](const Words&) {
+  qputenv("QT_QPA_PLATFORM", "offscreen");
+  static int argc = 1;
+  static char program[] = "orvane";
+  static char* argv[] = {program, nullptr};
+  QApplication application(argc, argv);
+  const DiskInfo disk = Services::real()->disk();
+  DiskBar bar(disk);
+  const auto* name = bar.findChild<QLabel*>("volumeName");
+  screens::StorageHeadline headline;
+  headline.setDisk(disk);
+  const nlohmann::json shown = {{"name", name ? name->text().toStdString() : ""},
+                                {"caption", bar.caption().toStdString()},
+                                {"used", bar.figures().used},
+                                {"free", headline.freeText().toStdString()},
+                                {"usedLine", screens::usedText(disk).toStdString()}};
+  std::printf("%s\n", shown.dump().c_str());
+  return 0;
+}};
+
+// The window's figures are those of the volume that holds the home, as df gives them, and its disk
+// bar names that volume by its mount point (no label names it): for a home on a volume of its own,
+// and for one reached through a link to it.
+TEST(DiskFigures, TheWindowShowsTheVolumeThatHoldsTheHome) {
+  TempDir dir;
+  Ext4Volume volume(dir / "mnt", {.megabytes = 128, .reservedPercent = 5});
+  if (!volume.available()) GTEST_SKIP() << volume.why();
+  allocateFile(volume / "me/data.bin", 40 * 1024 * 1024);
+  ::symlink((volume / "me").c_str(), (dir / "home-link").c_str());
+  ::sync();
+  const DfLine expected = df(volume.path());
+  const std::string mountPoint = platform::resolvedPath(volume.path()).value_or(volume.path());
+  for (const std::string& home : {volume / "me", dir / "home-link"}) {
+    // Orvane's own folders lie off the volume, so that nothing it makes changes the figures.
+    const CopyRun run = runCopy(windowDisk, {},
+                                {.environment = {{"HOME", home},
+                                                 {"XDG_CONFIG_HOME", dir / "config"},
+                                                 {"XDG_DATA_HOME", dir / "data"},
+                                                 {"XDG_CACHE_HOME", dir / "cache"},
+                                                 {"XDG_STATE_HOME", dir / "state"},
+                                                 {"ORVANE_DEMO", std::nullopt}}});
+    ASSERT_TRUE(run.exitedWith(0)) << home;
+    const auto shown = nlohmann::json::parse(run.out);
+    EXPECT_EQ(shown["name"], mountPoint) << home;
+    EXPECT_EQ(shown["caption"], byteFormatter(expected.available) + " free of " + byteFormatter(expected.size)) << home;
+    EXPECT_EQ(shown["used"], expected.used) << home;
+    EXPECT_EQ(shown["free"], byteFormatter(expected.available)) << home;
+    EXPECT_EQ(shown["usedLine"], byteFormatter(expected.used) + " of " + byteFormatter(expected.size) + " used") << home;
+  }
 }
 
 // Without a used figure from the file system, used is what isn't free; figures out of range never

@@ -129,7 +129,7 @@ TEST(MacOnlyWords, CatchTheWordsAndLeaveLinuxPathsAlone) {
 // hand to the screens.
 TEST_F(LinuxTexts, NoTextNamesAMacOnlyWordOrPlace) {
   const auto& names = platform::facilityNames();
-  for (const std::string* name : {&names.finder, &names.startupVolume, &names.os, &names.cloneFileSystem,
+  for (const std::string* name : {&names.finder, &names.homeVolume, &names.rootVolume, &names.os, &names.cloneFileSystem,
                                   &names.cloneKind, &names.fullDiskAccess, &names.accessGrant,
                                   &names.folderAccessAdvice, &names.computer, &names.cleanupKinds})
     add("facility names", *name);

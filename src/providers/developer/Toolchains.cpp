@@ -5,6 +5,7 @@
 #include "core/Road.h"
 #include "core/Safety.h"
 #include "core/Shell.h"
+#include "core/Wording.h"
 #include "platform/Files.h"
 #include "platform/HomeLayout.h"
 #include "platform/Landlock.h"
@@ -128,7 +129,7 @@ std::string updateHash(const std::string& toolchain) {
 // it gone and goes on. Orvane removes the toolchain's emptied folder itself too (runConfined).
 std::optional<Failure> uninstall(const std::string& rustup, const std::string& name, const std::string& path,
                                  const Road::Listed& hashListed) {
-  if (!OrvSafety::canRemove(path)) return Failure{"Refused to run rustup on " + path};
+  if (!OrvSafety::canRemove(path)) return Failure{"Refused to run rustup on " + homeForm(path)};
   if (auto failed = Road::removeTree(hashListed).failed()) return failed;
   // rustup reads its settings, the home's and the system's, and looks for the toolchain among the
   // installed ones before it acts.

@@ -69,7 +69,7 @@ GroupPtr group(const std::string& id, const std::string& title, const std::strin
 
 // Linux has no purgeable space: what is free is available.
 ByteCount purgeable() {
-  auto volume = platform::rootVolume();
+  auto volume = platform::homeVolume();
   if (!volume) return 0;
   return std::max<ByteCount>(0, volume->free - volume->available);
 }

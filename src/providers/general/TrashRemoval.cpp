@@ -3,6 +3,7 @@
 #include "core/Disk.h"
 #include "core/DiskScanner.h"
 #include "core/Safety.h"
+#include "core/Wording.h"
 #include "platform/Listing.h"
 #include "platform/Mounts.h"
 #include "platform/Paths.h"
@@ -37,7 +38,7 @@ Road::Outcome removeHeld(const std::string& path, const platform::HeldItem& held
   const std::string doing = "Couldn't delete " + platform::lastComponent(path);
   if (!held.held()) return Road::unreached(doing, held.parent.failure(), listed);
   if (!TrashFolders::isInTrash(path, trashes))
-    return Road::Outcome::leftBehind(Road::Outcome::Why::refused, "Refused to delete " + path);
+    return Road::Outcome::leftBehind(Road::Outcome::Why::refused, "Refused to delete " + homeForm(path));
   if (!held.now) return Road::notFound(doing, held, listed);
   Road::Outcome outcome =
       Road::removeTree({path, listed}, OrvSafety::inTrash(path), {.units = splitUnits, .onUnitDone = onUnitDone});

@@ -116,8 +116,8 @@ QString startMessage() {
 QString scan() { return "Scan"; }
 QString homeFolder() { return "Home Folder"; }
 QString scanHome() { return "Scan Home Folder"; }
-QString diskEntry() { return QString::fromStdString(platform::facilityNames().startupVolume); }
-QString scanDisk() { return QString::fromStdString("Scan " + platform::facilityNames().startupVolume); }
+QString diskEntry() { return QString::fromStdString(platform::facilityNames().rootVolume); }
+QString scanDisk() { return QString::fromStdString("Scan " + platform::facilityNames().rootVolume); }
 QString chooseFolder() { return "Choose Folder…"; }
 QString chooseFolderTitle() { return "Choose Folder"; }
 QString stop() { return "Stop"; }

@@ -75,7 +75,7 @@ QString startMessage();
 QString scan();
 QString homeFolder();       // the scan menu's entry
 QString scanHome();         // the start face's button
-QString diskEntry();        // the scan menu's entry: the start-up volume as this system names it
+QString diskEntry();        // the scan menu's entry: the volume mounted on "/", which it scans, by its name
 QString scanDisk();         // "Scan Root"
 QString chooseFolder();     // the menu entry, with "…"
 QString chooseFolderTitle();
