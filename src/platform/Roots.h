@@ -34,6 +34,9 @@ struct TrustedRoot {
   // Why it isn't, a part of sentence(): "/tmp/box can be written by other users, so someone else
   // could have made it", "it leads to /home/me/.local/share, your data folder"; absent when none.
   std::optional<Failure> refusal;
+  // The root whose refusal this is, when it is another's: the home folder, for a root in a home
+  // that isn't used. Every root in it then says the home's one sentence.
+  std::string within;
 
   bool followed() const { return !refusal && real != name; }
   bool refused() const { return refusal.has_value(); }
