@@ -219,9 +219,9 @@ TEST(Roots, EveryRootsWayIsJudgedWithOrWithoutALink) {
       {"a sticky root anyone may write in", [](const std::string& dir) { modeOf(dir + "/box/cache", 01777); }, false,
        "it can be written by other users" + changed + " (chmod o-w <dir>/box/cache stops that)"},
       {"a root not there yet in a sticky folder",
-       [](const std::string& dir) { modeOf(dir + "/box", 01777), fs::remove(dir + "/box/cache"); }, false, ""},
+       [](const std::string& dir) { modeOf(dir + "/box", 01777), fs::remove_all(dir + "/box/cache"); }, false, ""},
       {"a root not there yet in a folder anyone may write in",
-       [](const std::string& dir) { modeOf(dir + "/box", 0777), fs::remove(dir + "/box/cache"); }, false,
+       [](const std::string& dir) { modeOf(dir + "/box", 0777), fs::remove_all(dir + "/box/cache"); }, false,
        "it lies in <dir>/box, which can be written by other users" + swapped + " (chmod o-w <dir>/box stops that)"},
       {"a root in another user's folder", [](const std::string& dir) { ownerOf(dir + "/box", nobody, 0); }, true,
        "it lies in <dir>/box, which belongs to nobody" + swapped},
@@ -347,7 +347,7 @@ TEST(Roots, RootsAreComparedByTheirFoldersHoweverTheyAreNamed) {
       if (path.starts_with("<dir>")) path.replace(0, 5, dir.path());
       return path;
     };
-    for (const char* folder : {".cache/app", ".local/share", "Documents", "code/x", "code/cache", "big/cache"})
+    for (const char* folder : {".cache/app", ".local/share", "Documents/cache", "code/x", "code/cache", "big/cache"})
       makeDirs(home / folder);
     makeDirs(dir / "cache");
     for (const auto& [link, target] : c.links) fs::create_directory_symlink(named(target), named(link));
@@ -355,7 +355,7 @@ TEST(Roots, RootsAreComparedByTheirFoldersHoweverTheyAreNamed) {
     for (const auto& [variable, folder] : c.settings) settings.push_back(std::make_unique<ScopedEnv>(variable, named(folder)));
     platform::userRoots();  // as main resolves them at start
     platform::userFolders();
-    for (const auto& root : c.asked) platform::trustedRoot(named(root));
+    for (const auto& root : c.asked) platform::projectRoot(named(root));
 
     const platform::TrustedRoot root = platform::trustedRoot(named(c.root));
     if (c.answer == "used") {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/Paths.h"
@@ -20,6 +21,7 @@ struct Registry {
   std::mutex lock;
   std::map<std::string, Resolution> resolved;
   std::map<std::string, TrustedRoot> judged;
+  std::set<std::string> projects;  // the names asked for as project roots, whatever else they are
   unsigned long generation = 0;  // counts the roots settled, so a judgement made meanwhile isn't kept
 };
 
@@ -190,15 +192,25 @@ std::optional<std::string> ledInto(const Compared& root, const std::vector<Compa
 // one, however either is named: its entries would be cleaned as caches (a project root named in
 // ~/.cache, XDG_CACHE_HOME naming a project root or a folder in Documents). It lies in the home,
 // and so in a project root that is the home or holds it, as it always does.
+// A root that another root's link or setting leads to, into or above is compared where its walks
+// go: refused, it is walked to by its name.
 std::optional<std::string> cacheOverlap(const Compared& cache, const std::vector<Compared>& all, const std::string& realHome) {
-  const std::string named = cache.setting.empty() ? "" : cache.setting + " names it as " + cache.what + ", and ";
-  for (const Compared& other : all) {
-    if (&other == &cache || other.kind == cache.kind) continue;
+  const auto holdsAnother = [&](const Compared& some) {
+    return some.leads && std::any_of(all.begin(), all.end(), [&](const Compared& other) {
+      return overlap(some, other) == Overlap::holds;
+    });
+  };
+  for (Compared other : all) {
+    if (other.kind == cache.kind) continue;
+    if (holdsAnother(other)) other.real = other.name;
     const std::string what = other.what.empty() ? "one of your project roots" : other.what;
-    if (cache.real == other.real) return named + "it is " + what;
-    if (isInside(other.real, cache.real)) return named + "it holds " + shown(other.real) + ", " + what;
+    const bool holds = cache.real == other.real || isInside(other.real, cache.real);
     const bool holdsHome = other.real == realHome || isInside(realHome, other.real);
-    if (isInside(cache.real, other.real) && !holdsHome) return named + "it lies in " + shown(other.real) + ", " + what;
+    if (!holds && !(isInside(cache.real, other.real) && !holdsHome)) continue;
+    if (cache.leads) return overlapWords(cache, other);
+    if (cache.real == other.real) return "it is " + what;
+    if (holds) return "it holds " + shown(other.real) + ", " + what;
+    return "it lies in " + shown(other.real) + ", " + what;
   }
   return std::nullopt;
 }
@@ -217,7 +229,7 @@ std::pair<TrustedRoot, unsigned long> judged(const Resolution& found) {
     // One folder may be two of the user's roots (XDG_CACHE_HOME naming the home), each compared
     // with the other; a project root is one of them where it is one.
     for (const Compared& known : all)
-      if (known.name == root.name && (user.what.empty() || known.what == user.what)) return;
+      if (known.name == root.name && known.what == user.what) return;
     Compared compared{.name = root.name, .real = root.real, .what = user.what, .kind = user.kind,
                       .leads = leadsElsewhere(root, home, realHome), .named = user.usual.empty() ? root.name : user.usual};
     // A setting that names the root elsewhere than its usual place takes it there as a link would.
@@ -234,13 +246,19 @@ std::pair<TrustedRoot, unsigned long> judged(const Resolution& found) {
   };
   for (const auto& roots : {baseRoots(), homeFolderRoots()})
     for (const UserRoot& user : roots) take(resolution(user.name, false).root, user);
-  take(found.root, {});
+  // Every other root resolved is taken as a project root where it is no root of the user's; one
+  // asked for as a project root is one whatever else it is (XDG_CACHE_HOME naming it too).
+  const auto takeOther = [&](const TrustedRoot& other, bool project) {
+    const bool known = std::any_of(all.begin(), all.end(), [&](const Compared& some) { return some.name == other.name; });
+    if (!known || project) take(other, {});
+  };
   Registry& kept = registry();
   unsigned long generation = 0;
   {
     std::lock_guard guard(kept.lock);
     generation = kept.generation;
-    for (const auto& [name, resolved] : kept.resolved) take(resolved.root, {});
+    for (const auto& [name, resolved] : kept.resolved) takeOther(resolved.root, kept.projects.contains(name));
+    takeOther(found.root, kept.projects.contains(found.root.name));
   }
   TrustedRoot root = found.root;
   const bool cache = takesWhatItHolds(root.name);
@@ -298,6 +316,18 @@ TrustedRoot trustedRoot(const std::string& name) {
   std::lock_guard guard(kept.lock);
   if (kept.generation == generation) kept.judged.emplace(name, root);
   return root;
+}
+
+TrustedRoot projectRoot(const std::string& name) {
+  {
+    Registry& kept = registry();
+    std::lock_guard guard(kept.lock);
+    if (kept.projects.insert(name).second) {
+      kept.judged.clear();
+      ++kept.generation;
+    }
+  }
+  return trustedRoot(name);
 }
 
 std::vector<TrustedRoot> userRoots() { return rootsOf(baseRoots()); }

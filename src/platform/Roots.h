@@ -22,7 +22,13 @@
 // takes a root to another root's real folder, into it or above it, where their names don't say so
 // (~/.cache made a link to ~/.local/share, whose keyrings would be cleaned as caches), but between
 // roots of one kind (Desktop, Documents and Downloads; the project roots), which are walked alike.
-// A walk to a root whose link isn't followed stops there, saying why. A walk never resolves a root
+// A root no link is on is judged from "/" to its own folder the same way, since whoever else may
+// write on that way could rename another of the user's folders into its name (~/Documents into
+// ~/.cache); a home others may write in leaves every root in it unused, each saying the home's one
+// sentence with the command that mends it. A setting that names a base folder elsewhere than its
+// usual place (XDG_CACHE_HOME) takes it there as a link would, and the cache folder, whose entries
+// are cleaned as caches, isn't used where it is another root, holds one or lies in one but the
+// home. A walk to a root that isn't used stops there, saying why (paths below the home as ~/…). A walk never resolves a root
 // itself (but the home, which it resolves as it always has): a link that appears after the listing
 // stops it.
 namespace orvane::platform {
@@ -52,6 +58,10 @@ struct TrustedRoot {
 // root is compared with the user's roots and every other root resolved so far, and again once
 // another root is resolved, so the order in which they are first asked for changes no answer.
 TrustedRoot trustedRoot(const std::string& name);
+
+// The same for a project root, which is then compared with the other roots as a project root
+// even where it is also one of the user's (XDG_CACHE_HOME naming it too).
+TrustedRoot projectRoot(const std::string& name);
 
 // The home folder and the XDG base folders (cache, data, config, state) as the environment names
 // them now, each as trustedRoot gives it.
