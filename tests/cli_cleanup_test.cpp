@@ -1371,28 +1371,27 @@ TEST(CleanCommand, ACacheFolderThatIsOrHoldsAProjectRootIsNotCleaned) {
     const char* what;
     std::string cache, project;  // in the home
     std::string said;
+    std::string source;  // a file of the project's, in the home
   };
   const Case cases[] = {
       {"XDG_CACHE_HOME names the project root", "code", "code",
-       "Orvane doesn't use ~/code: XDG_CACHE_HOME names it as your cache folder, and it is one of your project roots.\n"},
+       "Orvane doesn't use ~/code: XDG_CACHE_HOME names it as your cache folder, and it is one of your project roots.\n", "code/app/src/main.c"},
       {"XDG_CACHE_HOME names a folder in the project root", "code/app", "code",
        "Orvane doesn't use ~/code/app: XDG_CACHE_HOME names it as your cache folder, and it lies in ~/code, one of "
-       "your project roots.\n"},
+       "your project roots.\n", "code/app/src/main.c"},
       {"a project root in the cache folder", ".cache", ".cache/app",
-       "Orvane doesn't use ~/.cache: it holds ~/.cache/app, one of your project roots.\n"},
+       "Orvane doesn't use ~/.cache: it holds ~/.cache/app, one of your project roots.\n", ".cache/app/src/main.c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Home h;
-    allocateFile(h.home / ".cache/app/src/main.c", 65536);
-    allocateFile(h.home / "code/app/src/main.c", 65536);
+    allocateFile(h.home / c.source, 65536);
     ScopedEnv cache("XDG_CACHE_HOME", h.home / c.cache);
     OrvSettings::setRoots({h.home / c.project});
 
     const auto run = runOrvane({"clean", "--safe", "--yes"});
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
-    EXPECT_TRUE(exists(h.home / ".cache/app/src/main.c"));
-    EXPECT_TRUE(exists(h.home / "code/app/src/main.c"));
+    EXPECT_TRUE(exists(h.home / c.source));
   }
 }
