@@ -1370,17 +1370,23 @@ TEST(CleanCommand, ACacheFolderThatIsOrHoldsAProjectRootIsNotCleaned) {
   struct Case {
     const char* what;
     std::string cache, project;  // in the home
+    std::string category;        // the category that would have listed the project
     std::string said;
     std::string source;  // a file of the project's, in the home
   };
   const Case cases[] = {
-      {"XDG_CACHE_HOME names the project root", "code", "code",
-       "Orvane doesn't use ~/code: XDG_CACHE_HOME names it as your cache folder, and it is one of your project roots.\n", "code/app/src/main.c"},
-      {"XDG_CACHE_HOME names a folder in the project root", "code/app", "code",
+      {"XDG_CACHE_HOME names the project root", "code", "code", "User Cache Files",
+       "Orvane doesn't use ~/code: XDG_CACHE_HOME names it as your cache folder, and it is one of your project roots.\n",
+       "code/app/src/main.c"},
+      {"XDG_CACHE_HOME names a folder in the project root", "code/app", "code", "User Cache Files",
        "Orvane doesn't use ~/code/app: XDG_CACHE_HOME names it as your cache folder, and it lies in ~/code, one of "
        "your project roots.\n", "code/app/src/main.c"},
-      {"a project root in the cache folder", ".cache", ".cache/app",
+      {"a project root in the cache folder", ".cache", ".cache/app", "User Cache Files",
        "Orvane doesn't use ~/.cache: it holds ~/.cache/app, one of your project roots.\n", ".cache/app/src/main.c"},
+      // ~/.cache beside it, whose entries go as developer caches.
+      {"a project root in ~/.cache beside the cache folder XDG_CACHE_HOME names", "code", ".cache/app",
+       "Developer Caches", "Orvane doesn't use ~/.cache: it holds ~/.cache/app, one of your project roots.\n",
+       ".cache/app/src/main.c"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -1389,6 +1395,8 @@ TEST(CleanCommand, ACacheFolderThatIsOrHoldsAProjectRootIsNotCleaned) {
     ScopedEnv cache("XDG_CACHE_HOME", h.home / c.cache);
     OrvSettings::setRoots({h.home / c.project});
 
+    const auto listed = runOrvane({"junk"});
+    EXPECT_NE(listed.out.find("Note (" + c.category + "): " + c.said), std::string::npos) << listed.out;
     const auto run = runOrvane({"clean", "--safe", "--yes"});
     EXPECT_EQ(run.code, 0) << run.out << run.err;
     EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;

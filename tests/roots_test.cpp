@@ -337,6 +337,16 @@ TEST(Roots, RootsAreComparedByTheirFoldersHoweverTheyAreNamed) {
        {"~"}, "~/big/cache", "used"},
       {"the cache folder where it always is, the home a project root", {}, {}, {"~"}, "~/.cache", "used"},
       {"XDG_CACHE_HOME on another disk", {{"XDG_CACHE_HOME", "<dir>/cache"}}, {}, {"~/code"}, "<dir>/cache", "used"},
+      // ~/.cache beside the folder XDG_CACHE_HOME names is a cache folder too.
+      {"a project root in ~/.cache beside XDG_CACHE_HOME", {{"XDG_CACHE_HOME", "~/code"}}, {}, {"~/.cache/app"},
+       "~/.cache", "it holds ~/.cache/app, one of your project roots"},
+      {"~/.cache beside XDG_CACHE_HOME a project root", {{"XDG_CACHE_HOME", "~/big/cache"}}, {}, {"~/.cache"},
+       "~/.cache", "it is one of your project roots"},
+      {"the data folder led into ~/.cache beside XDG_CACHE_HOME",
+       {{"XDG_CACHE_HOME", "~/big/cache"}, {"XDG_DATA_HOME", "~/data"}}, {{"~/data", "~/.cache/app"}}, {}, "~/.cache",
+       "it holds ~/.cache/app, where your data folder, ~/data, leads"},
+      {"~/.cache beside XDG_CACHE_HOME, the home a project root", {{"XDG_CACHE_HOME", "~/big/cache"}}, {}, {"~"},
+       "~/.cache", "used"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -363,7 +373,7 @@ TEST(Roots, RootsAreComparedByTheirFoldersHoweverTheyAreNamed) {
       continue;
     }
     EXPECT_EQ(root.refusal, Failure{c.answer});
-    const bool aLink = !c.links.empty();
+    const bool aLink = std::any_of(c.links.begin(), c.links.end(), [&](const auto& link) { return link.first == c.root; });
     EXPECT_EQ(root.sentence(), (aLink ? "Orvane doesn't follow the link " : "Orvane doesn't use ") +
                                    (c.root == "~" ? "your home folder, ~, nor anything in it" : c.root) + ": " + c.answer);
     EXPECT_EQ(HeldItem::reach(named(c.root) + "/x/y").parent.failure().kind, Kind::untrusted);

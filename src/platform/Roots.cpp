@@ -6,6 +6,7 @@
 #include <set>
 #include <vector>
 
+#include "platform/HomeLayout.h"
 #include "platform/Paths.h"
 #include "platform/Roots.Links.h"
 
@@ -89,6 +90,11 @@ std::vector<UserRoot> baseRoots() {
     if (root.usual.empty()) root.usual = root.name;
     roots.push_back(std::move(root));
   }
+  // ~/.cache where XDG_CACHE_HOME names another folder: programs started without the variable keep
+  // their caches there, and its entries are cleaned as caches too. A cache folder as the other is,
+  // of its kind: the two share no ground.
+  if (const std::string second = dotCacheApart(); !second.empty())
+    roots.push_back({second, "your second cache folder", "your cache folder", second, ""});
   return roots;
 }
 
@@ -175,7 +181,7 @@ std::optional<std::string> overlapWith(const Compared& root, const std::vector<C
 // leads to it or into it, that root's folder would be cleaned as caches, whether its link is
 // followed or not (the data folder made a link into the cache folder: its keyrings). The other
 // roots' walks take what they hold by what it is, not by where it lies.
-bool takesWhatItHolds(const std::string& root) { return root == cacheHome(); }
+bool takesWhatItHolds(const std::string& root) { return root == cacheHome() || root == dotCacheApart(); }
 
 // Why `root`, no link itself, can't be used: another root leads to it or into it.
 std::optional<std::string> ledInto(const Compared& root, const std::vector<Compared>& all) {

@@ -26,9 +26,9 @@
 // write on that way could rename another of the user's folders into its name (~/Documents into
 // ~/.cache); a home others may write in leaves every root in it unused, each saying the home's one
 // sentence with the command that mends it. A setting that names a base folder elsewhere than its
-// usual place (XDG_CACHE_HOME) takes it there as a link would, and the cache folder, whose entries
-// are cleaned as caches, isn't used where it is another root, holds one or lies in one but the
-// home. A walk to a root that isn't used stops there, saying why (paths below the home as ~/…). A walk never resolves a root
+// usual place (XDG_CACHE_HOME) takes it there as a link would, and a cache folder, whose entries
+// are cleaned as caches (~/.cache too where XDG_CACHE_HOME names another folder), isn't used where
+// it is another root, holds one or lies in one but the home. A walk to a root that isn't used stops there, saying why (paths below the home as ~/…). A walk never resolves a root
 // itself (but the home, which it resolves as it always has): a link that appears after the listing
 // stops it.
 namespace orvane::platform {
@@ -64,7 +64,8 @@ TrustedRoot trustedRoot(const std::string& name);
 TrustedRoot projectRoot(const std::string& name);
 
 // The home folder and the XDG base folders (cache, data, config, state) as the environment names
-// them now, each as trustedRoot gives it.
+// them now, and ~/.cache where XDG_CACHE_HOME names another folder (HomeLayout.h, dotCacheApart),
+// each as trustedRoot gives it.
 std::vector<TrustedRoot> userRoots();
 
 // The folders of the home that Orvane reaches by name, ~/Desktop, ~/Documents and ~/Downloads,
