@@ -25,6 +25,7 @@
 #include "cli/CLI.h"
 #include "core/CleanupLock.h"
 #include "core/Road.h"
+#include "core/Safety.h"
 #include "core/History.h"
 #include "core/Wording.h"
 #include "fixtures/Exchanger.h"
@@ -1310,9 +1311,8 @@ TEST(TrashCommand, ADataFolderLinkedWhereOthersMayWriteIsNotFollowedAndSaysWhy) 
   for (auto words : {std::vector<std::string>{"trash"}, std::vector<std::string>{"trash", "empty", "--yes"}}) {
     const auto run = runOrvane(words);
     EXPECT_EQ(run.code, 1);
-    EXPECT_EQ(run.err, "orvane: can't list the Trash in ~/.local/share/Trash/files: Orvane doesn't follow the link " +
-                           (h.home / ".local/share") + ": " + (h.home / ".local") +
-                           " can be written by other users, so someone else could have made it.\n");
+    EXPECT_EQ(run.err, "orvane: can't list the Trash in ~/.local/share/Trash/files: Orvane doesn't follow the link "
+                       "~/.local/share: ~/.local can be written by other users, so someone else could have made it.\n");
   }
   EXPECT_FALSE(exists(disk / "share/Trash")) << "nothing is made through the link";
 }
@@ -1337,10 +1337,12 @@ TEST(CleanCommand, ACacheFolderTheUserLinkedElsewhereIsCleaned) {
   ASSERT_EQ(::chmod(shared.home.path().c_str(), 0777), 0);
   const auto refused = runOrvane({"clean", "--safe", "--yes"});
   EXPECT_EQ(refused.code, 0) << refused.out << refused.err;
-  EXPECT_NE(refused.out.find("Orvane doesn't follow the link " + (shared.home / ".cache") + ": " + shared.home.path() +
-                             " can be written by other users, so someone else could have made it.\n"),
-            std::string::npos)
-      << refused.out;
+  // The home itself may be written by others: none of its roots is used, which is said once.
+  const std::string said = "Orvane doesn't use your home folder, ~, nor anything in it: it can be written by other "
+                           "users, so someone else could change what is in it (chmod o-w ~ stops that).\n";
+  const auto at = refused.out.find(said);
+  EXPECT_NE(at, std::string::npos) << refused.out;
+  EXPECT_EQ(refused.out.find(said, at + 1), std::string::npos) << refused.out;
   EXPECT_NE(refused.out.find("Will delete 0 items"), std::string::npos) << refused.out;
   EXPECT_TRUE(exists(disk / "cache/otherapp/blob"));
 }
@@ -1355,10 +1357,49 @@ TEST(CleanCommand, ACacheFolderLinkedToTheDataFolderIsNotCleaned) {
 
   const auto run = runOrvane({"clean", "--safe", "--yes"});
   EXPECT_EQ(run.code, 0) << run.out << run.err;
-  EXPECT_NE(run.out.find("Orvane doesn't follow the link " + (h.home / ".cache") + ": it leads to " +
-                         (h.home / ".local/share") + ", your data folder.\n"),
+  EXPECT_NE(run.out.find("Orvane doesn't follow the link ~/.cache: it leads to ~/.local/share, your data folder.\n"),
             std::string::npos)
       << run.out;
   EXPECT_TRUE(exists(h.home / ".local/share/keyrings/login.keyring"));
   EXPECT_TRUE(exists(h.home / ".local/share/fonts/font.ttf"));
+}
+
+// A cache folder that is a project root, holds one or lies in one, however it is named: the
+// project's sources would be cleaned as caches. The safe clean lists nothing there and says which.
+TEST(CleanCommand, ACacheFolderThatIsOrHoldsAProjectRootIsNotCleaned) {
+  struct Case {
+    const char* what;
+    std::string cache, project;  // in the home
+    std::string category;        // the category that would have listed the project
+    std::string said;
+    std::string source;  // a file of the project's, in the home
+  };
+  const Case cases[] = {
+      {"XDG_CACHE_HOME names the project root", "code", "code", "User Cache Files",
+       "Orvane doesn't use ~/code: XDG_CACHE_HOME names it as your cache folder, and it is one of your project roots.\n",
+       "code/app/src/main.c"},
+      {"XDG_CACHE_HOME names a folder in the project root", "code/app", "code", "User Cache Files",
+       "Orvane doesn't use ~/code/app: XDG_CACHE_HOME names it as your cache folder, and it lies in ~/code, one of "
+       "your project roots.\n", "code/app/src/main.c"},
+      {"a project root in the cache folder", ".cache", ".cache/app", "User Cache Files",
+       "Orvane doesn't use ~/.cache: it holds ~/.cache/app, one of your project roots.\n", ".cache/app/src/main.c"},
+      // ~/.cache beside it, whose entries go as developer caches.
+      {"a project root in ~/.cache beside the cache folder XDG_CACHE_HOME names", "code", ".cache/app",
+       "Developer Caches", "Orvane doesn't use ~/.cache: it holds ~/.cache/app, one of your project roots.\n",
+       ".cache/app/src/main.c"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Home h;
+    allocateFile(h.home / c.source, 65536);
+    ScopedEnv cache("XDG_CACHE_HOME", h.home / c.cache);
+    OrvSettings::setRoots({h.home / c.project});
+
+    const auto listed = runOrvane({"junk"});
+    EXPECT_NE(listed.out.find("Note (" + c.category + "): " + c.said), std::string::npos) << listed.out;
+    const auto run = runOrvane({"clean", "--safe", "--yes"});
+    EXPECT_EQ(run.code, 0) << run.out << run.err;
+    EXPECT_NE(run.out.find(c.said), std::string::npos) << run.out;
+    EXPECT_TRUE(exists(h.home / c.source));
+  }
 }

@@ -186,8 +186,8 @@ TEST(DeveloperScreensCommandLine, AProjectRootNotSearchedSaysWhy) {
          std::filesystem::create_directory_symlink(fixture.home / "disk/code", box + "/code");
          ::chmod(box.c_str(), 0777);
          orvane::OrvSettings::setRoots({box + "/code"});
-         return "~/box/code can't be searched for projects. Orvane doesn't follow the link " + box +
-                "/code: " + box + " can be written by other users, so someone else could have made it.";
+         return std::string("~/box/code can't be searched for projects. Orvane doesn't follow the link ~/box/code: "
+                            "~/box can be written by other users, so someone else could have made it.");
        }},
   };
   for (const Case& c : cases) {

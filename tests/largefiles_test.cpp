@@ -252,6 +252,7 @@ TEST(LargeFilesProvider, DownloadsLinkedWhereOthersMayWriteIsNotListed) {
   auto downloads = findGroup(LargeFiles::load(), "downloads");
   ASSERT_TRUE(downloads);
   EXPECT_TRUE(downloads->items().empty());
-  EXPECT_EQ(downloads->note(), "Orvane doesn't follow the link " + (home / "Downloads") + ": " + home.path() +
-                                   " can be written by other users, so someone else could have made it.");
+  // The home itself may be written by others: none of its roots is used.
+  EXPECT_EQ(downloads->note(), "Orvane doesn't use your home folder, ~, nor anything in it: it can be written by other "
+                               "users, so someone else could change what is in it (chmod o-w ~ stops that).");
 }

@@ -146,6 +146,8 @@ TEST(Roots, WhoElseMayWriteIsAskedOfTheAccessListAndEveryMember) {
   made.join(other.name, listing.name);
   const Account sharing = made.user();  // its group is another user's primary group
   made.user(sharing.name);
+  const Account doubled = made.user();  // a second entry on its gid (groupadd -o) lists `other`
+  made.join(other.name, made.groupOn(doubled.gid));
   const std::string withOther = made.group(), empty = made.group();
   made.join(other.name, withOther);
   const auto acl = [](const std::string& entries) {
@@ -162,6 +164,7 @@ TEST(Roots, WhoElseMayWriteIsAskedOfTheAccessListAndEveryMember) {
       {"the user's own group may write", alone, groupMay, true},
       {"the user's group lists another user", listing, groupMay, false},
       {"the user's group is another user's primary group", sharing, groupMay, false},
+      {"a second entry on the user's gid lists another user", doubled, groupMay, false},
       {"an access-list entry lets another user write", alone, acl("u:" + other.name + ":rwx"), false},
       {"the access list's mask keeps that user from writing", alone, acl("u:" + other.name + ":rwx,m::rx"), true},
       {"an access-list entry names the user", alone, acl("u:" + alone.name + ":rwx"), true},
@@ -187,6 +190,193 @@ TEST(Roots, WhoElseMayWriteIsAskedOfTheAccessListAndEveryMember) {
     ASSERT_TRUE(run.exitedWith(0)) << run.status;
     EXPECT_EQ(run.out, c.followed ? "followed " + (dir / "disk/cache")
                                   : (dir / "box") + " can be written by other users" + madeIt);
+  }
+}
+
+// No link needs to be on the way for someone else to swap a root: whoever may write in a folder on
+// it renames one of the user's folders into the root's name (~/Documents into ~/.cache) or changes
+// what is in it. So the way to every root is judged as a link's is, sticky folders as the kernel
+// treats them: no one else may rename the user's folder in one.
+TEST(Roots, EveryRootsWayIsJudgedWithOrWithoutALink) {
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& dir)> prepare;  // <dir>/box/cache is the root, made 0700
+    bool asRoot;          // it gives a folder to another user
+    std::string refusal;  // empty: used; else with <dir> for the case's folder
+  };
+  const std::string swapped = ", so someone else could put another folder in its place";
+  const std::string changed = ", so someone else could change what is in it";
+  const Case cases[] = {
+      {"a root in a folder of the user's", [](const std::string& dir) { modeOf(dir + "/box", 0755); }, false, ""},
+      {"a root in a folder anyone may write in", [](const std::string& dir) { modeOf(dir + "/box", 0777); }, false,
+       "it lies in <dir>/box, which can be written by other users" + swapped + " (chmod o-w <dir>/box stops that)"},
+      {"a root in a folder in one anyone may write in", [](const std::string& dir) { modeOf(dir, 0777); }, false,
+       "it lies in <dir>, which can be written by other users" + swapped + " (chmod o-w <dir> stops that)"},
+      {"a root anyone may write in", [](const std::string& dir) { modeOf(dir + "/box/cache", 0777); }, false,
+       "it can be written by other users" + changed + " (chmod o-w <dir>/box/cache stops that)"},
+      {"a root of the user's in a sticky folder anyone may write in, as /tmp",
+       [](const std::string& dir) { modeOf(dir + "/box", 01777); }, false, ""},
+      {"a sticky root anyone may write in", [](const std::string& dir) { modeOf(dir + "/box/cache", 01777); }, false,
+       "it can be written by other users" + changed + " (chmod o-w <dir>/box/cache stops that)"},
+      {"a root not there yet in a sticky folder",
+       [](const std::string& dir) { modeOf(dir + "/box", 01777), fs::remove_all(dir + "/box/cache"); }, false, ""},
+      {"a root not there yet in a folder anyone may write in",
+       [](const std::string& dir) { modeOf(dir + "/box", 0777), fs::remove_all(dir + "/box/cache"); }, false,
+       "it lies in <dir>/box, which can be written by other users" + swapped + " (chmod o-w <dir>/box stops that)"},
+      {"a root in another user's folder", [](const std::string& dir) { ownerOf(dir + "/box", nobody, 0); }, true,
+       "it lies in <dir>/box, which belongs to nobody" + swapped},
+      {"a root of another user's", [](const std::string& dir) { ownerOf(dir + "/box/cache", nobody, 0); }, true,
+       "it belongs to nobody" + changed},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.asRoot && ::geteuid() != 0) {
+      std::cout << "not checked, as it needs root to give a folder away: " << c.what << "\n";
+      continue;
+    }
+    TempDir dir;
+    modeOf(dir.path(), 0755);
+    makeDirs(dir / "box/cache/junk");
+    modeOf(dir / "box/cache", 0700);
+    const std::string name = dir / "box/cache";
+    c.prepare(dir.path());
+
+    const platform::TrustedRoot root = platform::trustedRoot(name);
+    const HeldItem item = HeldItem::reach(name + "/junk");
+    EXPECT_FALSE(root.followed());
+    EXPECT_EQ(root.real, name);
+    EXPECT_EQ(root.link, "");
+    if (c.refusal.empty()) {
+      EXPECT_FALSE(root.refused()) << root.sentence();
+      EXPECT_NE(item.parent.failure().kind, Kind::untrusted) << item.parent.failure().sentence();
+      continue;
+    }
+    std::string refusal = c.refusal;
+    for (auto at = refusal.find("<dir>"); at != std::string::npos; at = refusal.find("<dir>", at))
+      refusal.replace(at, 5, dir.path());
+    EXPECT_EQ(root.refusal, Failure{refusal});
+    EXPECT_EQ(item.parent.failure().kind, Kind::untrusted);
+    EXPECT_EQ(item.parent.failure().sentence(), "Orvane doesn't use " + name + ": " + refusal);
+  }
+}
+
+// A home others may write in leaves every root in it unused: another user renames ~/Documents to
+// ~/.cache, and what the cache folder lists is the documents. Every root says the home's one
+// sentence, with the command that mends it, so a listing says it once.
+TEST(Roots, AHomeOthersMayWriteInLeavesItsRootsUnusedAndSaysHowToMendIt) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to make a user and a group";
+  Accounts made;
+  const Account other = made.user();
+  struct Case {
+    const char* what;
+    std::function<void(const std::string& home)> open;
+    std::string mend;  // the command, as bash reads it
+  };
+  const Case cases[] = {
+      {"anyone may write in it", [](const std::string& home) { modeOf(home, 0777); }, "chmod o-w ~"},
+      {"an access-list entry lets another user write",
+       [&](const std::string& home) { sh("setfacl -m u:" + other.name + ":rwx " + home); },
+       "setfacl -x u:" + other.name + " ~"},
+      {"its group is another user's primary group",
+       [&](const std::string& home) { ownerOf(home, 0, other.gid), modeOf(home, 0775); }, "chmod g-w ~"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    for (const char* folder : {".cache/app", ".local/share", ".config", "Documents", "code"}) makeDirs(home / folder);
+    c.open(home.path());
+    const std::string said = "Orvane doesn't use your home folder, ~, nor anything in it: it can be written by other "
+                             "users, so someone else could change what is in it (" + c.mend + " stops that)";
+    std::vector<platform::TrustedRoot> roots = platform::userRoots();
+    for (auto& folder : platform::userFolders()) roots.push_back(std::move(folder));
+    roots.push_back(platform::trustedRoot(home / "code"));
+    for (const platform::TrustedRoot& root : roots) {
+      SCOPED_TRACE(root.name);
+      EXPECT_TRUE(root.refused());
+      EXPECT_EQ(root.sentence(), said);
+    }
+    for (const std::string& path : {home / ".cache/app", home / "code/x", home / "x"}) {
+      const HeldItem item = HeldItem::reach(path);
+      EXPECT_EQ(item.parent.failure().kind, Kind::untrusted) << path;
+      EXPECT_EQ(item.parent.failure().sentence(), said) << path;
+    }
+  }
+}
+
+// Roots are compared by the folders they are, however they are named: a setting (XDG_CACHE_HOME)
+// names a folder as a link leads to one. The cache folder, whose entries are cleaned as caches, is
+// not used where it is another root, holds one or lies in one (but the home, where it always lies),
+// and says which.
+TEST(Roots, RootsAreComparedByTheirFoldersHoweverTheyAreNamed) {
+  struct Case {
+    const char* what;
+    std::map<std::string, std::string> settings;              // variable → folder
+    std::vector<std::pair<std::string, std::string>> links;  // the link → where it leads
+    std::vector<std::string> asked;                           // the project roots
+    std::string root;                                         // the root judged
+    std::string answer;                                       // "used" or its refusal
+  };
+  const Case cases[] = {
+      {"XDG_CACHE_HOME names a project root", {{"XDG_CACHE_HOME", "~/code"}}, {}, {"~/code"}, "~/code",
+       "XDG_CACHE_HOME names it as your cache folder, and it is one of your project roots"},
+      {"a project root in the cache folder", {}, {}, {"~/.cache/app"}, "~/.cache",
+       "it holds ~/.cache/app, one of your project roots"},
+      {"XDG_CACHE_HOME names a folder in a project root", {{"XDG_CACHE_HOME", "~/code/cache"}}, {}, {"~/code"},
+       "~/code/cache", "XDG_CACHE_HOME names it as your cache folder, and it lies in ~/code, one of your project roots"},
+      {"XDG_CACHE_HOME names a folder in Documents", {{"XDG_CACHE_HOME", "~/Documents/cache"}}, {}, {},
+       "~/Documents/cache", "XDG_CACHE_HOME names it as your cache folder, and it lies in ~/Documents, your Documents folder"},
+      {"XDG_CACHE_HOME names a folder holding the data folder", {{"XDG_CACHE_HOME", "~/.local"}}, {}, {}, "~/.local",
+       "XDG_CACHE_HOME names it as your cache folder, and it holds ~/.local/share, your data folder"},
+      {"XDG_CACHE_HOME names the home", {{"XDG_CACHE_HOME", "~"}}, {}, {}, "~",
+       "XDG_CACHE_HOME names it as your cache folder, and it is your home folder"},
+      {"XDG_DATA_HOME names Documents", {{"XDG_DATA_HOME", "~/Documents"}}, {}, {}, "~/Documents",
+       "XDG_DATA_HOME names it as your data folder, and it is your Documents folder"},
+      {"XDG_CACHE_HOME names a link into a project root", {{"XDG_CACHE_HOME", "~/c"}}, {{"~/c", "~/code/x"}},
+       {"~/code"}, "~/c", "it leads into ~/code, one of your project roots"},
+      {"XDG_CACHE_HOME elsewhere in the home, the home a project root", {{"XDG_CACHE_HOME", "~/big/cache"}}, {},
+       {"~"}, "~/big/cache", "used"},
+      {"the cache folder where it always is, the home a project root", {}, {}, {"~"}, "~/.cache", "used"},
+      {"XDG_CACHE_HOME on another disk", {{"XDG_CACHE_HOME", "<dir>/cache"}}, {}, {"~/code"}, "<dir>/cache", "used"},
+      // ~/.cache beside the folder XDG_CACHE_HOME names is a cache folder too.
+      {"a project root in ~/.cache beside XDG_CACHE_HOME", {{"XDG_CACHE_HOME", "~/code"}}, {}, {"~/.cache/app"},
+       "~/.cache", "it holds ~/.cache/app, one of your project roots"},
+      {"~/.cache beside XDG_CACHE_HOME a project root", {{"XDG_CACHE_HOME", "~/big/cache"}}, {}, {"~/.cache"},
+       "~/.cache", "it is one of your project roots"},
+      {"the data folder led into ~/.cache beside XDG_CACHE_HOME",
+       {{"XDG_CACHE_HOME", "~/big/cache"}, {"XDG_DATA_HOME", "~/data"}}, {{"~/data", "~/.cache/app"}}, {}, "~/.cache",
+       "it holds ~/.cache/app, where your data folder, ~/data, leads"},
+      {"~/.cache beside XDG_CACHE_HOME, the home a project root", {{"XDG_CACHE_HOME", "~/big/cache"}}, {}, {"~"},
+       "~/.cache", "used"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    TempDir dir;
+    const auto named = [&](std::string path) {
+      if (path.starts_with("~")) path.replace(0, 1, home.path());
+      if (path.starts_with("<dir>")) path.replace(0, 5, dir.path());
+      return path;
+    };
+    for (const char* folder : {".cache/app", ".local/share", "Documents/cache", "code/x", "code/cache", "big/cache"})
+      makeDirs(home / folder);
+    makeDirs(dir / "cache");
+    for (const auto& [link, target] : c.links) fs::create_directory_symlink(named(target), named(link));
+    std::vector<std::unique_ptr<ScopedEnv>> settings;
+    for (const auto& [variable, folder] : c.settings) settings.push_back(std::make_unique<ScopedEnv>(variable, named(folder)));
+    platform::userRoots();  // as main resolves them at start
+    platform::userFolders();
+    for (const auto& root : c.asked) platform::projectRoot(named(root));
+
+    const platform::TrustedRoot root = platform::trustedRoot(named(c.root));
+    if (c.answer == "used") {
+      EXPECT_FALSE(root.refused()) << root.sentence();
+      continue;
+    }
+    EXPECT_EQ(root.refusal, Failure{c.answer});
+    const bool aLink = std::any_of(c.links.begin(), c.links.end(), [&](const auto& link) { return link.first == c.root; });
+    EXPECT_EQ(root.sentence(), (aLink ? "Orvane doesn't follow the link " : "Orvane doesn't use ") +
+                                   (c.root == "~" ? "your home folder, ~, nor anything in it" : c.root) + ": " + c.answer);
+    EXPECT_EQ(HeldItem::reach(named(c.root) + "/x/y").parent.failure().kind, Kind::untrusted);
   }
 }
 
@@ -300,9 +490,8 @@ TEST(Roots, ARootLeadingIntoAnotherIsNotFollowed) {
       return path;
     };
     const auto shown = [&](std::string words) {
-      for (const auto& [placeholder, path] : {std::pair{std::string("<dir>"), dir.path()}, {"~/", home / ""}})
-        for (auto at = words.find(placeholder); at != std::string::npos; at = words.find(placeholder, at))
-          words.replace(at, placeholder.size(), path);
+      for (auto at = words.find("<dir>"); at != std::string::npos; at = words.find("<dir>", at))
+        words.replace(at, 5, dir.path());
       return words;
     };
     for (const char* folder : {".cache", ".local/share", "Documents", "code/work"}) makeDirs(home / folder);

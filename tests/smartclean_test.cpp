@@ -766,8 +766,9 @@ TEST(SmartClean, AFolderTheUserLinkedElsewhereIsListedAndCleaned) {
         EXPECT_FALSE(result.note);
         ASSERT_TRUE(group);
         EXPECT_TRUE(group->items().empty());
-        EXPECT_EQ(group->note(), "Orvane doesn't follow the link " + linked + ": " + t.home.path() +
-                                     " can be written by other users, so someone else could have made it.");
+        // The home itself may be written by others: none of its roots is used.
+        EXPECT_EQ(group->note(), "Orvane doesn't use your home folder, ~, nor anything in it: it can be written by "
+                                 "other users, so someone else could change what is in it (chmod o-w ~ stops that).");
         continue;
       }
       EXPECT_EQ(result.note, "Through links: ~/" + c.folder + " → " + there + ".");

@@ -126,6 +126,27 @@ TEST(TrashFolders, FindsEveryKindOfTrashFolderAndTrustsNoLinks) {
   EXPECT_EQ(got, expected);
 }
 
+// A volume's Trash is one of the user's roots: emptying it deletes what lies there, so where
+// someone else may write on its way (the volume's top folder open to all) another folder could be
+// put in its place. It is left out, and says why and how to mend it.
+TEST(TrashFolders, AVolumeTrashWhoseWayOthersMayWriteInIsLeftOutAndSaysWhy) {
+  TrashHome t;
+  const std::string open = t.mounts / "open", tidy = t.mounts / "tidy";
+  makeDirs(open + "/.Trash-" + uid() + "/files");
+  makeDirs(tidy + "/.Trash-" + uid() + "/files");
+  ASSERT_EQ(::chmod(open.c_str(), 0777), 0);
+  writeFile(t.mounts / "table", "/dev/sdb1 " + open + " ext4 rw 0 0\n/dev/sdc1 " + tidy + " ext4 rw 0 0\n");
+
+  std::vector<std::string> got;
+  for (const auto& d : TrashFolders::dirs()) got.push_back(d.dir);
+  EXPECT_EQ(got, (std::vector<std::string>{t.files(), tidy + "/.Trash-" + uid() + "/files"}));
+  const auto unused = TrashFolders::unusedVolumeTrashes();
+  ASSERT_EQ(unused.size(), 1u);
+  EXPECT_EQ(unused[0].sentence(), "Orvane doesn't use " + open + "/.Trash-" + uid() + ": it lies in " + open +
+                                      ", which can be written by other users, so someone else could put another "
+                                      "folder in its place (chmod o-w " + open + " stops that)");
+}
+
 TEST(TrashFolders, GuardAcceptsOnlyItemsDirectlyInsideATrashFolder) {
   TrashHome t;
   makeDirs(t.volumes / "Caf\xC3\xA9/.Trashes/" + uid());

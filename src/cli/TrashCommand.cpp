@@ -257,7 +257,11 @@ int trash(const Args& args) {
     return 1;
   }
   const auto& entries = loaded.entries;
-  if (!args.has("json")) printRootLinks({platform::rootHolding(TrashFolders::homeTrash().dir)});
+  if (!args.has("json")) {
+    std::vector<std::optional<platform::TrustedRoot>> roots = {platform::rootHolding(TrashFolders::homeTrash().dir)};
+    for (auto& unused : TrashFolders::unusedVolumeTrashes()) roots.emplace_back(std::move(unused));
+    printRootLinks(roots);
+  }
   ByteCount total = totalOf(*entries);
   if (sub == "list") {
     if (args.has("json")) emitEntries({{"total", total}, {"count", entries->size()}}, *entries);

@@ -50,7 +50,7 @@ Check check(const std::string& path, const std::string& home) {
   if (path.empty() || path[0] != '/' || !platform::isDirectory(path)) return {std::nullopt, Refusal::notAFolder};
   // Judged, searched and walked to as the user's roots resolve it, so that what the listing finds
   // below it is what a removal reaches.
-  const platform::TrustedRoot root = platform::trustedRoot(platform::standardizePath(path));
+  const platform::TrustedRoot root = platform::projectRoot(platform::standardizePath(path));
   if (root.refused()) return {std::nullopt, Refusal::untrusted, root.sentence()};
   // With no link followed on the way, there is none to resolve but "..".
   auto real = root.followed() ? std::optional(root.real) : platform::resolvedPath(path);

@@ -147,7 +147,7 @@ ListedFile openListed(const ListedPath& listed) {
   if (!item.held()) {
     const Unreached& failure = item.parent.failure();
     opened.miss = failure.kind == Unreached::Kind::missing ? ListedFile::Miss::missing : ListedFile::Miss::unreached;
-    opened.why = failure.sentence();
+    opened.unreached = failure;
     return opened;
   }
   if (!item.now) {

@@ -80,7 +80,7 @@ struct ListedFile {
   FileHandle file;
   Miss miss = Miss::none;
   int error = 0;    // errno of a refused open
-  std::string why;  // for `unreached`: "a link took the place of <folder>"
+  Unreached unreached;  // for `unreached`: why the walk stopped ("a link took the place of <folder>")
 };
 ListedFile openListed(const ListedPath& listed);
 

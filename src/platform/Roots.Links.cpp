@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/Paths.h"
+#include "platform/Text.h"
 #include "platform/Writers.h"
 
 namespace orvane::platform::RootLinks {
@@ -28,28 +29,40 @@ std::string ownerName(uid_t uid) {
   return found->pw_name;
 }
 
+// A path as the refusals write it: below the home as ~/….
+std::string shown(const std::string& path) { return displayPath(path, homeDir()); }
+
+// A path as bash reads it back, below the home as ~/… with the ~ left for bash to expand.
+std::string bashForm(const std::string& path) {
+  const std::string home = homeDir();
+  if (!home.empty() && home != "/" && path == home) return "~";
+  if (!home.empty() && home != "/" && isInside(path, home)) return "~/" + shellWord(path.substr(home.size() + 1));
+  return shellWord(path);
+}
+
 // Why a folder on the way leaves the root to someone other than the user or root.
 struct Doubt {
   enum class Kind { owner, others, unknown } kind;
   std::string folder;
   std::string owner;  // the owner's name, for Kind::owner
+  std::string mend;   // for Kind::others in a folder of the user's: the command that stops it
 };
 
 // Said of the folders up to a link: someone else could have made it.
 std::string madeBySomeoneElse(const Doubt& doubt) {
   const std::string made = ", so someone else could have made it";
   switch (doubt.kind) {
-    case Doubt::Kind::owner: return doubt.folder + " belongs to " + doubt.owner + made;
-    case Doubt::Kind::others: return doubt.folder + " can be written by other users" + made;
+    case Doubt::Kind::owner: return shown(doubt.folder) + " belongs to " + doubt.owner + made;
+    case Doubt::Kind::others: return shown(doubt.folder) + " can be written by other users" + made;
     case Doubt::Kind::unknown: break;
   }
-  return "who may write in " + doubt.folder + " can't be told" + made;
+  return "who may write in " + shown(doubt.folder) + " can't be told" + made;
 }
 
 // Said of the folders after the last link, down to the root's real folder `real`: someone else
 // could rename the user's folder into the name it leads to, or change what is in it.
 std::string changedBySomeoneElse(const Doubt& doubt, const std::string& real) {
-  const std::string where = "it leads " + std::string(doubt.folder == real ? "to " : "through ") + doubt.folder;
+  const std::string where = "it leads " + std::string(doubt.folder == real ? "to " : "through ") + shown(doubt.folder);
   const std::string change = ", so someone else could change what is there";
   switch (doubt.kind) {
     case Doubt::Kind::owner: return where + ", which belongs to " + doubt.owner + change;
@@ -57,6 +70,25 @@ std::string changedBySomeoneElse(const Doubt& doubt, const std::string& real) {
     case Doubt::Kind::unknown: break;
   }
   return where + ", where who may write can't be told";
+}
+
+// Said of the folders from "/" to a root no link is on, `real` the root itself: someone else could
+// rename another folder into its name, or change what is in it (move the user's Documents into
+// the cache folder's name). The command that stops it follows
+// where the folder is the user's.
+std::string lyingWhereOthersWrite(const Doubt& doubt, const std::string& real) {
+  const bool itself = doubt.folder == real;
+  const std::string where = itself ? "it" : "it lies in " + shown(doubt.folder) + ", which";
+  std::string words;
+  switch (doubt.kind) {
+    case Doubt::Kind::owner: words = where + " belongs to " + doubt.owner; break;
+    case Doubt::Kind::others: words = where + " can be written by other users"; break;
+    case Doubt::Kind::unknown:
+      return itself ? "who may write in it can't be told" : "it lies in " + shown(doubt.folder) + ", where who may write can't be told";
+  }
+  words += itself ? ", so someone else could change what is in it" : ", so someone else could put another folder in its place";
+  if (!doubt.mend.empty()) words += " (" + doubt.mend + " stops that)";
+  return words;
 }
 
 // A folder held on the way, with what it was when it was opened.
@@ -99,17 +131,22 @@ class Way {
   }
 
   // The first folder from "/" to the last in which someone other than the user or root could put
-  // or rename something. A folder above the last may be sticky, as /tmp is: no one else can then
-  // rename the user's folder in it. Absent when there is none.
-  std::optional<Doubt> doubt(uid_t uid) const {
+  // or rename something. A folder above the last may be sticky, as /tmp is: the kernel lets no one
+  // else rename or remove the user's folder in it. So may the last where `lastMaySticky`: what is
+  // still to be made in it (a root not there yet) is judged once it is there. Absent when there is
+  // none.
+  std::optional<Doubt> doubt(uid_t uid, bool lastMaySticky = false) const {
     for (std::size_t i = 0; i < folders_.size(); ++i) {
       const Folder& folder = folders_[i];
       const struct stat& st = folder.status;
       if (st.st_uid != uid && st.st_uid != 0) return Doubt{Doubt::Kind::owner, folder.path, ownerName(st.st_uid)};
-      if (i + 1 < folders_.size() && (st.st_mode & S_ISVTX)) continue;
+      if ((i + 1 < folders_.size() || lastMaySticky) && (st.st_mode & S_ISVTX)) continue;
       switch (othersMayWrite(folder.fd, st, uid)) {
         case OthersWrite::no: break;
-        case OthersWrite::yes: return Doubt{Doubt::Kind::others, folder.path, ""};
+        case OthersWrite::yes: {
+          const auto mend = st.st_uid == uid ? stoppingOthers(folder.fd, st, uid, bashForm(folder.path)) : std::nullopt;
+          return Doubt{Doubt::Kind::others, folder.path, "", mend.value_or("")};
+        }
         case OthersWrite::unknown: return Doubt{Doubt::Kind::unknown, folder.path, ""};
       }
     }
@@ -135,19 +172,31 @@ std::optional<std::string> linkText(int folder, const std::string& name) {
   return target;
 }
 
-// The root's link `link` isn't followed, and why.
-void refuse(Resolution& result, const std::string& link, const std::string& why) {
+// The root's link `link` isn't followed (none: the root isn't used), and why; `at` the folder at
+// fault.
+void refuse(Resolution& result, const std::string& link, const std::string& why, const std::string& at) {
   result.root = {.name = result.root.name, .real = result.root.name, .link = link, .refusal = Failure{why}};
   result.settled = true;
+  result.doubted = at;
 }
 
 // The links followed end at `real`, held by `way` up to it (or, where the rest isn't there yet, up
 // to the last folder that is): whoever else may write in a folder on that side of them could
 // rename the user's folder into the name they lead to, or change what is in it.
 void leadsTo(Resolution& result, const Way& way, uid_t uid, const std::string& real) {
-  if (const auto doubt = way.doubt(uid)) return refuse(result, result.firstLink, changedBySomeoneElse(*doubt, real));
+  if (const auto doubt = way.doubt(uid))
+    return refuse(result, result.firstLink, changedBySomeoneElse(*doubt, real), doubt->folder);
   result.root.real = real;
   result.settled = true;
+}
+
+// No link on the way to the root, held by `way` up to it, or up to the last folder there is when
+// `whole` isn't set: whoever else may write in a folder on the way could rename another folder
+// into the root's name, or change what is in it, as well as through a link.
+void liesIn(Resolution& result, const Way& way, uid_t uid, bool whole) {
+  if (const auto doubt = way.doubt(uid, !whole))
+    return refuse(result, "", lyingWhereOthersWrite(*doubt, result.root.name), doubt->folder);
+  result.settled = whole;
 }
 
 }  // namespace
@@ -175,6 +224,7 @@ Resolution resolve(const std::string& name) {
       std::string real = joinPath(way.last().path, part);
       for (const auto& rest : pending) real = joinPath(real, rest);
       if (links > 0) leadsTo(result, way, uid, real);
+      else liesIn(result, way, uid, false);
       return result;
     }
     if (S_ISLNK(st.st_mode)) {
@@ -183,7 +233,8 @@ Resolution resolve(const std::string& name) {
       if (why.empty() && ++links > linkLimit) why = "it leads through more than " + std::to_string(linkLimit) + " links";
       const auto target = why.empty() ? linkText(way.last().fd, part) : std::nullopt;
       if (!why.empty() || !target) {
-        refuse(result, joinPath(way.last().path, part), why.empty() ? "it can't be read" : why);
+        refuse(result, joinPath(way.last().path, part), why.empty() ? "it can't be read" : why,
+               doubt ? doubt->folder : "");
         return result;
       }
       if (result.firstLink.empty()) result.firstLink = joinPath(way.last().path, part);
@@ -197,7 +248,7 @@ Resolution resolve(const std::string& name) {
   }
   if (!way.held()) return result;
   if (links > 0) leadsTo(result, way, uid, way.last().path);
-  else result.settled = true;
+  else liesIn(result, way, uid, true);
   return result;
 }
 

@@ -12,9 +12,11 @@ struct Resolution {
   TrustedRoot root;
   bool settled = false;  // every folder on the way was there, or a link was refused: keep it
   std::string firstLink;  // the first link followed, by its real path
+  std::string doubted;    // the folder on the way that someone else may write in, when refused for it
 };
 
-// `name` as its links lead, each judged by who else may write in the folders on either side of it.
+// `name` as its links lead, each judged by who else may write in the folders on either side of it;
+// with no link on the way, judged by who else may write in the folders from "/" to it.
 Resolution resolve(const std::string& name);
 
 }  // namespace orvane::platform::RootLinks

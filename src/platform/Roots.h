@@ -22,7 +22,13 @@
 // takes a root to another root's real folder, into it or above it, where their names don't say so
 // (~/.cache made a link to ~/.local/share, whose keyrings would be cleaned as caches), but between
 // roots of one kind (Desktop, Documents and Downloads; the project roots), which are walked alike.
-// A walk to a root whose link isn't followed stops there, saying why. A walk never resolves a root
+// A root no link is on is judged from "/" to its own folder the same way, since whoever else may
+// write on that way could rename another of the user's folders into its name (~/Documents into
+// ~/.cache); a home others may write in leaves every root in it unused, each saying the home's one
+// sentence with the command that mends it. A setting that names a base folder elsewhere than its
+// usual place (XDG_CACHE_HOME) takes it there as a link would, and a cache folder, whose entries
+// are cleaned as caches (~/.cache too where XDG_CACHE_HOME names another folder), isn't used where
+// it is another root, holds one or lies in one but the home. A walk to a root that isn't used stops there, saying why (paths below the home as ~/…). A walk never resolves a root
 // itself (but the home, which it resolves as it always has): a link that appears after the listing
 // stops it.
 namespace orvane::platform {
@@ -34,6 +40,9 @@ struct TrustedRoot {
   // Why it isn't, a part of sentence(): "/tmp/box can be written by other users, so someone else
   // could have made it", "it leads to /home/me/.local/share, your data folder"; absent when none.
   std::optional<Failure> refusal;
+  // The root whose refusal this is, when it is another's: the home folder, for a root in a home
+  // that isn't used. Every root in it then says the home's one sentence.
+  std::string within;
 
   bool followed() const { return !refusal && real != name; }
   bool refused() const { return refusal.has_value(); }
@@ -50,8 +59,13 @@ struct TrustedRoot {
 // another root is resolved, so the order in which they are first asked for changes no answer.
 TrustedRoot trustedRoot(const std::string& name);
 
+// The same for a project root, which is then compared with the other roots as a project root
+// even where it is also one of the user's (XDG_CACHE_HOME naming it too).
+TrustedRoot projectRoot(const std::string& name);
+
 // The home folder and the XDG base folders (cache, data, config, state) as the environment names
-// them now, each as trustedRoot gives it.
+// them now, and ~/.cache where XDG_CACHE_HOME names another folder (HomeLayout.h, dotCacheApart),
+// each as trustedRoot gives it.
 std::vector<TrustedRoot> userRoots();
 
 // The folders of the home that Orvane reaches by name, ~/Desktop, ~/Documents and ~/Downloads,

@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "platform/Text.h"
+
 namespace orvane::platform {
 
 namespace {
@@ -146,8 +148,56 @@ std::optional<bool> anothersPrimaryGroup(gid_t gid, uid_t user) {
   return another;
 }
 
-// Whether `gid` is the user's own group: named as the user, listing no one but the user (an account
-// of the user's id under another name is the user), and no one else's primary group.
+// Whether an entry of the group database other than the user's gives `gid` to anyone but the
+// user: every entry of every source NSS enumerates (/etc/group, and LDAP, SSSD, NIS or systemd's
+// groups where NSS lists them), since a second entry on one gid (groupadd -o) gives its members
+// that group as much as the first, while getgrgid_r returns the first alone. `found` is set when
+// an entry with the gid was listed. Absent when the groups can't be listed.
+std::optional<bool> anotherMember(gid_t gid, uid_t user, const std::string& userName, bool& found) {
+  // setgrent and getgrent_r share one place in the databases for the whole process.
+  static std::mutex walking;
+  std::lock_guard guard(walking);
+  found = false;
+  std::vector<std::string> members;
+  ::setgrent();
+  std::vector<char> buffer(16384);
+  std::optional<bool> another = false;
+  for (;;) {
+    struct group entry {};
+    struct group* listed = nullptr;
+    const int error = ::getgrent_r(&entry, buffer.data(), buffer.size(), &listed);
+    if (error == ERANGE && buffer.size() < bufferLimit) {
+      buffer.resize(buffer.size() * 4);  // the same entry is read again
+      continue;
+    }
+    if (error == ENOENT || (error == 0 && !listed)) break;
+    if (error != 0) {
+      another = std::nullopt;
+      break;
+    }
+    if (listed->gr_gid != gid) continue;
+    found = true;
+    for (char** member = listed->gr_mem; member && *member; ++member)
+      if (userName != *member) members.push_back(*member);
+  }
+  ::endgrent();
+  if (!another) return another;
+  // Each member named otherwise than the user is asked for once the walk is over: an account of
+  // the user's id under another name is the user.
+  for (const std::string& name : members) {
+    bool failed = false;
+    const auto account = lookUp<passwd>([&name](passwd* entry, char* buffer, std::size_t size, passwd** result) {
+      return ::getpwnam_r(name.c_str(), entry, buffer, size, result);
+    }, failed);
+    if (failed) return std::nullopt;
+    if (!account || account->first.pw_uid != user) return true;
+  }
+  return false;
+}
+
+// Whether `gid` is the user's own group: named as the user, no entry with that gid listing anyone
+// but the user, and no one else's primary group. Where the group can be asked for by its gid but
+// isn't listed among the groups (a source that doesn't enumerate), who else it holds can't be told.
 OthersWrite groupOthers(gid_t gid, uid_t user) {
   bool failed = false;
   const auto account = accountOf(user, failed);
@@ -159,15 +209,10 @@ OthersWrite groupOthers(gid_t gid, uid_t user) {
   }, failed);
   if (failed) return OthersWrite::unknown;
   if (!group || !group->first.gr_name || userName != group->first.gr_name) return OthersWrite::yes;
-  for (char** member = group->first.gr_mem; member && *member; ++member) {
-    if (userName == *member) continue;
-    const std::string name = *member;
-    const auto listed = lookUp<passwd>([&name](passwd* entry, char* buffer, std::size_t size, passwd** found) {
-      return ::getpwnam_r(name.c_str(), entry, buffer, size, found);
-    }, failed);
-    if (failed) return OthersWrite::unknown;
-    if (!listed || listed->first.pw_uid != user) return OthersWrite::yes;
-  }
+  bool listed = false;
+  const auto member = anotherMember(gid, user, userName, listed);
+  if (!member || !listed) return OthersWrite::unknown;
+  if (*member) return OthersWrite::yes;
   const auto another = anothersPrimaryGroup(gid, user);
   if (!another) return OthersWrite::unknown;
   return *another ? OthersWrite::yes : OthersWrite::no;
@@ -180,28 +225,104 @@ OthersWrite worse(OthersWrite a, OthersWrite b) {
   return OthersWrite::no;
 }
 
-}  // namespace
+// What lets others write in a folder, each as the command that takes it away names it.
+struct Grant {
+  enum class Kind { modeOthers, modeGroup, owningGroup, namedUser, namedGroup } kind;
+  std::uint32_t id = 0;
+  std::uint16_t permissions = 0;  // an access-list entry's
+};
 
-OthersWrite othersMayWrite(int folder, const struct stat& status, uid_t user) {
-  if (status.st_mode & S_IWOTH) return OthersWrite::yes;
+struct Writing {
+  OthersWrite answer = OthersWrite::no;
+  std::vector<Grant> grants;  // those that let anyone else write; some may be missing when unknown
+};
+
+Writing othersWriting(int folder, const struct stat& status, uid_t user) {
+  Writing writing;
+  const auto grant = [&](Grant given, OthersWrite answer) {
+    if (answer == OthersWrite::yes) writing.grants.push_back(given);
+    writing.answer = worse(writing.answer, answer);
+  };
+  if (status.st_mode & S_IWOTH) grant({Grant::Kind::modeOthers}, OthersWrite::yes);
   const auto entries = accessList(folder);
-  if (!entries) return OthersWrite::unknown;
-  if (entries->empty()) return (status.st_mode & S_IWGRP) ? groupOthers(status.st_gid, user) : OthersWrite::no;
+  if (!entries) {
+    writing.answer = worse(writing.answer, OthersWrite::unknown);
+    return writing;
+  }
+  if (entries->empty()) {
+    if (status.st_mode & S_IWGRP) grant({Grant::Kind::modeGroup, status.st_gid}, groupOthers(status.st_gid, user));
+    return writing;
+  }
   std::uint16_t mask = 07;
   for (const AclEntry& entry : *entries)
     if (entry.tag == aclMask) mask = entry.permissions;
-  OthersWrite answer = OthersWrite::no;
   for (const AclEntry& entry : *entries) {
     const bool writes = entry.permissions & aclWrite;
     const bool masked = entry.tag == namedUser || entry.tag == owningGroup || entry.tag == namedGroup;
     if (!writes || (masked && !(mask & aclWrite))) continue;
-    if (entry.tag == aclOther) return OthersWrite::yes;
-    if (entry.tag == namedUser && entry.id != user && entry.id != 0) return OthersWrite::yes;
-    if (entry.tag == owningGroup) answer = worse(answer, groupOthers(status.st_gid, user));
-    if (entry.tag == namedGroup) answer = worse(answer, groupOthers(entry.id, user));
-    if (answer == OthersWrite::yes) return answer;
+    // The access list's "other" entry is the mode's other bits, taken above where they agree.
+    if (entry.tag == aclOther && !(status.st_mode & S_IWOTH)) grant({Grant::Kind::modeOthers}, OthersWrite::yes);
+    if (entry.tag == namedUser && entry.id != user && entry.id != 0)
+      grant({Grant::Kind::namedUser, entry.id, entry.permissions}, OthersWrite::yes);
+    if (entry.tag == owningGroup)
+      grant({Grant::Kind::owningGroup, status.st_gid, entry.permissions}, groupOthers(status.st_gid, user));
+    if (entry.tag == namedGroup) grant({Grant::Kind::namedGroup, entry.id, entry.permissions}, groupOthers(entry.id, user));
   }
-  return answer;
+  return writing;
+}
+
+// A name as setfacl takes it: the account's or group's name, else its number.
+std::string userNamed(uid_t uid) {
+  bool failed = false;
+  const auto account = accountOf(uid, failed);
+  return account && account->first.pw_name ? account->first.pw_name : std::to_string(uid);
+}
+
+std::string groupNamed(gid_t gid) {
+  bool failed = false;
+  const auto group = lookUp<struct group>([gid](struct group* entry, char* buffer, std::size_t size, struct group** found) {
+    return ::getgrgid_r(gid, entry, buffer, size, found);
+  }, failed);
+  return group && group->first.gr_name ? group->first.gr_name : std::to_string(gid);
+}
+
+std::string permissionLetters(std::uint16_t permissions) {
+  return std::string(permissions & 4 ? "r" : "-") + "-" + (permissions & 1 ? "x" : "-");
+}
+
+}  // namespace
+
+OthersWrite othersMayWrite(int folder, const struct stat& status, uid_t user) {
+  return othersWriting(folder, status, user).answer;
+}
+
+std::optional<std::string> stoppingOthers(int folder, const struct stat& status, uid_t user, const std::string& written) {
+  const Writing writing = othersWriting(folder, status, user);
+  if (writing.answer != OthersWrite::yes) return std::nullopt;
+  std::string who;  // the chmod letters
+  std::vector<std::string> removed, changed;  // setfacl's -x and -m entries
+  for (const Grant& grant : writing.grants) {
+    switch (grant.kind) {
+      case Grant::Kind::modeOthers: who += "o"; break;
+      case Grant::Kind::modeGroup: who = "g" + who; break;
+      case Grant::Kind::namedUser: removed.push_back("u:" + userNamed(grant.id)); break;
+      case Grant::Kind::namedGroup: removed.push_back("g:" + groupNamed(grant.id)); break;
+      case Grant::Kind::owningGroup: changed.push_back("g::" + permissionLetters(grant.permissions)); break;
+    }
+  }
+  const auto joined = [](const std::vector<std::string>& entries) {
+    std::string list;
+    for (const auto& entry : entries) list += (list.empty() ? "" : ",") + entry;
+    return shellWord(list);
+  };
+  std::vector<std::string> commands;
+  if (!who.empty()) commands.push_back("chmod " + who + "-w " + written);
+  if (!removed.empty()) commands.push_back("setfacl -x " + joined(removed) + " " + written);
+  if (!changed.empty()) commands.push_back("setfacl -m " + joined(changed) + " " + written);
+  if (commands.empty()) return std::nullopt;
+  std::string command;
+  for (const auto& part : commands) command += (command.empty() ? "" : " && ") + part;
+  return command;
 }
 
 }  // namespace orvane::platform

@@ -670,11 +670,9 @@ TEST(TrashScreenTest, ADataFolderTheUserLinkedElsewhereIsListedOrSaysWhyNot) {
     ASSERT_EQ(s.view->content(), TrashView::Content::denied);
     QStringList texts;
     for (QLabel* label : s.view->deniedState()->findChildren<QLabel*>()) texts << label->text();
-    const std::string link = t.home / ".local/share", folder = t.home / ".local";
     EXPECT_TRUE(texts.contains(QString::fromStdString("Orvane can't list your Trash folder: Orvane doesn't follow the "
-                                                      "link " + link + ": " + folder +
-                                                      " can be written by other users, so someone else could have "
-                                                      "made it.")))
+                                                      "link ~/.local/share: ~/.local can be written by other users, so "
+                                                      "someone else could have made it.")))
         << texts.join(" | ").toStdString();
   }
 }

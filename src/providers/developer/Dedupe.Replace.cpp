@@ -65,7 +65,7 @@ std::optional<Failure> unopened(const ListedFile& opened) {
   switch (opened.miss) {
     case ListedFile::Miss::missing: return Failure{"missing"};
     case ListedFile::Miss::replaced: return Failure{"replaced since it was listed"};
-    case ListedFile::Miss::unreached: return Failure{opened.why};
+    case ListedFile::Miss::unreached: return Failure{homeSentence(opened.unreached)};
     case ListedFile::Miss::none: break;
   }
   if (!opened.file) return Failure{opened.error == ENOENT ? "missing" : shareFailure(opened.error)};
@@ -251,7 +251,7 @@ Kept openKept(const ListedPath& keep) {
   const std::string name = platform::lastComponent(keep.path);
   const std::string changed = name + " is missing or changed; rescan";
   ListedFile opened = platform::openListed(keep);
-  if (opened.miss == ListedFile::Miss::unreached) return {{}, {}, Failure{name + " was left alone: " + opened.why}};
+  if (opened.miss == ListedFile::Miss::unreached) return {{}, {}, Failure{name + " was left alone: " + homeSentence(opened.unreached)}};
   if (unopened(opened)) return {{}, {}, Failure{changed}};
   auto status = platform::fileStatus(opened.file.get());
   if (!status || !status->isRegular() || status->isProtected) return {{}, {}, Failure{changed}};

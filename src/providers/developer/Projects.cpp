@@ -120,7 +120,7 @@ std::vector<std::string> rootNotes(const std::string& home) {
     if (checked.refusal == Refusal::outside || checked.refusal == Refusal::untrusted)
       notes.push_back(ProjectRoots::refusalText(platform::tildeForm(stored, home), checked.refusal, checked.detail));
     else if (checked.folder)
-      searched.push_back(platform::trustedRoot(platform::standardizePath(stored)));
+      searched.push_back(platform::projectRoot(platform::standardizePath(stored)));
   }
   if (auto linked = ProviderKit::linkedRoots(searched, home)) notes.insert(notes.begin(), *linked);
   return notes;

@@ -258,7 +258,10 @@ FinderResult developer(const std::string& home) {
   // ~/.cache as the macOS rules mean it: a folder of its own, when it isn't one of this system's
   // base folders.
   const std::string dotCache = platform::dotCacheApart();
-  if (!dotCache.empty()) appendAll(result.paths, unclaimed(dotCache, home, {OwnedFolders::list(home)}, offered));
+  if (!dotCache.empty()) {
+    appendAll(result.paths, unclaimed(dotCache, home, {OwnedFolders::list(home)}, offered));
+    result.note = unfollowedNote({dotCache});
+  }
   return result;
 }
 

@@ -60,28 +60,47 @@ void addOnce(std::vector<TrashDir>& list, TrashDir trash) {
   list.push_back(std::move(trash));
 }
 
+// The Trash folders found, and the roots of those that aren't used.
+struct Found {
+  std::vector<TrashDir> list;
+  std::vector<platform::TrustedRoot> unused;
+};
+
+// A volume's Trash is a root of the user's as the home's folders are: what lies in it goes when
+// the Trash is emptied, so it is used only where no one else could have put another folder in its
+// place or could change what is in it (platform/Roots.h), from "/" to the folder `root` that
+// holds it. Otherwise it is left out, and said.
+void addRooted(Found& found, const std::string& root, TrashDir trash) {
+  const platform::TrustedRoot trusted = platform::trustedRoot(root);
+  if (!trusted.refused()) return addOnce(found.list, std::move(trash));
+  for (const auto& known : found.unused)
+    if (known.name == trusted.name) return;
+  found.unused.push_back(trusted);
+}
+
 // The two freedesktop layouts of a volume's Trash: a shared sticky ".Trash" with one folder per
 // user, and a private ".Trash-<uid>".
-void addFreedesktop(std::vector<TrashDir>& list, const std::string& top, unsigned uid) {
+void addFreedesktop(Found& found, const std::string& top, unsigned uid) {
   std::string shared = top == "/" ? "/.Trash" : top + "/.Trash";
   auto status = platform::folderStatus(shared);
   std::string perUser = shared + "/" + std::to_string(uid);
   if (status.isDirectory && status.sticky && ownedDirectory(perUser, uid) && realDirectory(perUser + "/files"))
-    addOnce(list, {perUser + "/files", top, TrashDir::Records::trashInfo});
+    addRooted(found, perUser, {perUser + "/files", top, TrashDir::Records::trashInfo});
   std::string own = (top == "/" ? "" : top) + "/.Trash-" + std::to_string(uid);
   if (ownedDirectory(own, uid) && realDirectory(own + "/files"))
-    addOnce(list, {own + "/files", top, TrashDir::Records::trashInfo});
+    addRooted(found, own, {own + "/files", top, TrashDir::Records::trashInfo});
 }
 
-void addVolumesIn(std::vector<TrashDir>& list, const std::string& parent, unsigned uid) {
+void addVolumesIn(Found& found, const std::string& parent, unsigned uid) {
   auto entries = DiskScanner::list(parent);
   if (!entries) return;
   for (const auto& entry : *entries) {
     std::string volume = parent + "/" + entry.name;
     std::string trashes = volume + "/.Trashes";
     if (realDirectory(trashes) && realDirectory(trashes + "/" + std::to_string(uid)))
-      addOnce(list, {trashes + "/" + std::to_string(uid), volume, TrashDir::Records::dsStore});
-    addFreedesktop(list, volume, uid);
+      addRooted(found, trashes + "/" + std::to_string(uid),
+                {trashes + "/" + std::to_string(uid), volume, TrashDir::Records::dsStore});
+    addFreedesktop(found, volume, uid);
   }
 }
 
@@ -167,19 +186,27 @@ bool homeTrashTrusted() {
   return ownedDirectory(root, uid) && ownedDirectory(root + "/files", uid) && ownedDirectory(root + "/info", uid);
 }
 
-std::vector<TrashDir> dirs() {
+namespace {
+
+Found found() {
   const unsigned uid = platform::realUserId();
   const Places places = currentPlaces();
-  std::vector<TrashDir> list;
+  Found found;
   TrashDir home = homeTrash();
-  if (homeTrashTrusted()) list.push_back(std::move(home));
+  if (homeTrashTrusted()) found.list.push_back(std::move(home));
   std::string macHome = platform::joinPath(platform::homeDir(), ".Trash");
-  if (realDirectory(macHome)) addOnce(list, {macHome, "/", TrashDir::Records::dsStore});
-  for (const auto& top : platform::mountPoints(places.mountTable)) addFreedesktop(list, top, uid);
-  addVolumesIn(list, places.volumes, uid);
-  for (const auto& parent : places.volumeParents) addVolumesIn(list, parent, uid);
-  return list;
+  if (realDirectory(macHome)) addOnce(found.list, {macHome, "/", TrashDir::Records::dsStore});
+  for (const auto& top : platform::mountPoints(places.mountTable)) addFreedesktop(found, top, uid);
+  addVolumesIn(found, places.volumes, uid);
+  for (const auto& parent : places.volumeParents) addVolumesIn(found, parent, uid);
+  return found;
 }
+
+}  // namespace
+
+std::vector<TrashDir> dirs() { return found().list; }
+
+std::vector<platform::TrustedRoot> unusedVolumeTrashes() { return found().unused; }
 
 std::optional<TrashDir> folderOf(const std::string& path, const std::vector<TrashDir>& trashes) {
   auto slash = path.find_last_of('/');

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/Roots.h"
 #include "platform/Types.h"
 #include "providers/general/PutBack.h"
 
@@ -48,8 +49,11 @@ bool homeTrashTrusted();
 // Every Trash folder of the user: the home freedesktop Trash first, then ~/.Trash when it exists,
 // then the freedesktop Trash folders of mounted volumes, then each volume's .Trashes/<uid>.
 // Folders reached through a symbolic link, or owned by someone else, are not trusted and left
-// out, the home Trash included.
+// out, the home Trash included; so is a volume's Trash whose way someone else may write in, as
+// any root of the user's (platform/Roots.h).
 std::vector<TrashDir> dirs();
+// The volumes' Trash folders left out for where they lie, each saying why (TrustedRoot::sentence).
+std::vector<platform::TrustedRoot> unusedVolumeTrashes();
 
 // The Trash folder that `path` lies directly inside, when its last component is a real name.
 std::optional<TrashDir> folderOf(const std::string& path);

@@ -2,6 +2,7 @@
 
 #include <set>
 
+#include "core/Wording.h"
 #include "platform/Held.h"
 #include "platform/Listing.h"
 #include "platform/Paths.h"
@@ -82,7 +83,7 @@ Result read(const std::function<void(TrashItem&&)>& each) {
       result.homeDenied = true;
       using Kind = platform::Unreached::Kind;
       if (const auto kind = held.failure().kind; kind == Kind::link || kind == Kind::untrusted)
-        result.homeUnreached = held.failure().sentence();
+        result.homeUnreached = homeSentence(held.failure());
       continue;
     }
     // One .DS_Store holds the records of the whole folder: read once for all its entries.
