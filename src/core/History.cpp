@@ -112,9 +112,9 @@ std::string stoppedWhileDeleting(const std::string& path) {
 }
 
 // Where the item at `path` is now, when a delete cut short left it under the name of Orvane's own
-// `own` (in the same folder): put back at its name (or beside it, where that holds something
-// else now), its path there; absent when nothing is under that name. `unknown` when that name holds another item,
-// `pending` when the item couldn't go back; `told` gets a sentence for each.
+// `own` (in the same folder): put back at its name (or beside it, where that holds something else
+// now), its path there; absent when nothing is under that name. Failed `unknown` when that name
+// holds another item, `pending` when the item couldn't go back. `told` gets a sentence for each.
 struct PutBack {
   std::optional<std::string> at;
   std::optional<Went::Kind> failed;
