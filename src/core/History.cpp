@@ -284,9 +284,13 @@ Unwritten keepInJournal(const std::string& journal, const std::vector<std::strin
 // appended meanwhile. A removal cut short is measured here, once, as it is written into the file:
 // a walk of what it left, which holds other processes' records back meanwhile, but only once. What
 // became of the items put back from a name of Orvane's own goes to `told`, where given.
-Unwritten compactLocked(const std::string& file, std::vector<std::string>* told = nullptr) {
+enum class Unusable { refuse, leave };
+Unwritten compactLocked(const std::string& file, std::vector<std::string>* told = nullptr,
+                        Unusable unusable = Unusable::refuse) {
   const std::string journal = journalPath(file);
   const auto opened = platform::OwnFile::open(journal, platform::OwnFile::Access::read);
+  // A start leaves a journal it can't use to the run that records, which says why.
+  if (!opened && !opened.missing() && unusable == Unusable::leave) return std::nullopt;
   if (!opened && !opened.missing()) return refuseJournal(journal, opened);
   if (!opened) return std::nullopt;  // nothing to fold: the file stays as it is
   Newest newest;
@@ -369,7 +373,7 @@ Recovery recover() {
     std::lock_guard guard(processLock());
     auto fileLock = platform::FileLock::take(file);
     if (!fileLock) return Unwritten(Failure{lockNote(*fileLock.refusal)});
-    return compactLocked(file, &recovery.told);
+    return compactLocked(file, &recovery.told, Unusable::leave);
   });
   return recovery;
 }

@@ -127,7 +127,8 @@ Unwritten compact();
 // What a start of Orvane found of the removals an earlier one was stopped in (kill -9, a crash, a
 // power cut): each face folds the journal in as it starts (compact), before it lists anything, and
 // tells the user what became of each item that was left under a name of Orvane's own ("Orvane was
-// stopped while deleting ~/.cache/x.bin: it is back at its name.").
+// stopped while deleting ~/.cache/x.bin: it is back at its name."). A journal that can't be used is
+// left as it is, for the run that records to say why.
 struct Recovery {
   std::vector<std::string> told;  // one sentence per such item, paths below the home as ~/…
   Unwritten unwritten;
