@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <ctime>
+#include <filesystem>
 #include <map>
 #include <cstdlib>
 #include <regex>
@@ -692,6 +693,144 @@ TEST(History, ARemovalCutShortIsRecordedWithWhatWent) {
       }
     }
   if (!skipped.empty()) GTEST_SKIP() << skipped;
+}
+
+// Opens the removal of one path, as the road does before its delete, writes the name of Orvane's own
+// the opening gave it to the file named by the first word, and is killed (kill -9).
+const testing::Role openedOwnName{"opened-own-name", [](const testing::Words& words) {
+  const auto opened = History::open({"Smart Clean", words.at(1), std::stoll(words.at(2)), std::nullopt, {words.at(1)}});
+  if (opened.unwritten || opened.ownNames.size() != 1) return 1;
+  testing::writeFile(words.at(0), opened.ownNames[0]);
+  ::raise(SIGKILL);
+  return 1;
+}};
+
+ino_t inodeAt(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A delete cut short between moving a file to the name of Orvane's own its opening gave it and
+// unlinking it there leaves nothing at the file's name. The fold looks at that name: the file is put
+// back at its name (beside it where the name was taken meanwhile) and is recorded as nothing gone,
+// once, the user told what became of it; what holds that name and isn't the file is left as it is,
+// and what went can't be told; a file unlinked there went whole. Clearing the history folds first,
+// so the file goes back before the opening that says where it is goes with the journal.
+TEST(History, AFileCutShortAtItsOwnNameIsPutBackAtItsName) {
+  enum class Fold { recover, compact, clear };
+  const struct {
+    const char* what;
+    std::function<void(const std::string& file, const std::string& own)> change;
+    Fold fold;
+    std::string told;     // what the user is told, after "Orvane was stopped while deleting ~/.cache/junk.bin"
+    std::string at;       // where the file is then, "" where it is no more
+    bool recorded;        // a record of it
+    bool unmeasured = false;
+  } cases[] = {
+      {"at its own name", [](const std::string&, const std::string&) {}, Fold::recover, ": it is back at its name.",
+       "junk.bin", false},
+      {"at its own name, put back by another run's compaction", [](const std::string&, const std::string&) {},
+       Fold::compact, "", "junk.bin", false},
+      {"at its own name, put back as the history is cleared", [](const std::string&, const std::string&) {},
+       Fold::clear, "", "junk.bin", false},
+      {"its name taken meanwhile",
+       [](const std::string& file, const std::string&) { testing::writeFile(file, "newcomer"); }, Fold::recover,
+       ": its name was taken meanwhile, so it is back beside it as ~/.cache/junk.bin.orvane-kept-1.",
+       "junk.bin.orvane-kept-1", false},
+      {"another file at its own name",
+       [](const std::string&, const std::string& own) {
+         std::filesystem::remove(own);
+         testing::writeFile(own, "someone else's");
+       },
+       Fold::recover, "; ~/.cache/OWN, where it had moved it, holds something else now and was left as it is.", "",
+       true, true},
+      {"unlinked there", [](const std::string&, const std::string& own) { std::filesystem::remove(own); },
+       Fold::recover, "", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    const std::string file = home / ".cache/junk.bin", log = home / "own.log";
+    testing::allocateFile(file, 8192);
+    const ino_t inode = inodeAt(file);
+    playKilled(openedOwnName, {log, file, "8192"});
+    const std::string ownName = testing::readFile(log), own = home / ".cache/" + ownName;
+    ASSERT_TRUE(ownName.starts_with(".orvane-removing-")) << ownName;
+    // Where the delete had got to when it was killed.
+    std::filesystem::rename(file, own);
+    c.change(file, own);
+
+    std::vector<std::string> told;
+    switch (c.fold) {
+      case Fold::recover: {
+        const History::Recovery recovery = History::recover();
+        EXPECT_FALSE(recovery.unwritten);
+        told = recovery.told;
+        break;
+      }
+      case Fold::compact: EXPECT_FALSE(History::compact()); break;
+      case Fold::clear: History::clear(); break;
+    }
+    std::string sentence = c.told;
+    if (const auto at = sentence.find("OWN"); at != std::string::npos) sentence.replace(at, 3, ownName);
+    if (sentence.empty()) {
+      EXPECT_TRUE(told.empty()) << told.front();
+    } else {
+      ASSERT_EQ(told.size(), 1u);
+      EXPECT_EQ(told[0], "Orvane was stopped while deleting ~/.cache/junk.bin" + sentence);
+    }
+    if (!c.at.empty()) {
+      EXPECT_EQ(inodeAt(home / ".cache/" + c.at), inode) << "the file isn't at " << c.at;
+      EXPECT_FALSE(testing::exists(own));
+    }
+    if (std::string(c.what) == "its name taken meanwhile") {
+      EXPECT_EQ(testing::readFile(file), "newcomer");
+    }
+    if (c.unmeasured) {
+      EXPECT_EQ(testing::readFile(own), "someone else's");
+    }
+    const auto entries = History::all();
+    ASSERT_EQ(entries.size(), c.recorded ? 1u : 0u);
+    if (c.recorded) {
+      EXPECT_EQ(entries[0].name, file);
+      EXPECT_EQ(entries[0].unmeasured, c.unmeasured);
+      EXPECT_EQ(entries[0].bytes, c.unmeasured ? 0 : 8192);
+    }
+    EXPECT_FALSE(testing::exists(History::path() + ".journal"));
+    EXPECT_TRUE(History::recover().told.empty()) << "told twice";
+  }
+}
+
+// A file that can't go back to its name yet (its folder may not be changed now) stays where it is,
+// said so; its opening stays in the journal, which readers pass over (nothing went, and it isn't
+// in flight), and the next start puts it back once it can.
+TEST(History, AFileThatCanNotGoBackYetIsTriedAgainAtTheNextStart) {
+  FixtureHome home;
+  const std::string folder = home / ".cache", file = folder + "/junk.bin", log = home / "own.log";
+  testing::allocateFile(file, 8192);
+  playKilled(openedOwnName, {log, file, "8192"});
+  const std::string own = folder + "/" + testing::readFile(log);
+  std::filesystem::rename(file, own);
+  // Immutable, its entries can't be renamed, even by root.
+  if (std::system(("chattr +i '" + folder + "' 2>/dev/null").c_str()) != 0)
+    GTEST_SKIP() << "the temporary folder's file system takes no immutable flag";
+  const History::Recovery stuck = History::recover();
+  std::system(("chattr -i '" + folder + "'").c_str());
+  ASSERT_EQ(stuck.told.size(), 1u);
+  EXPECT_TRUE(stuck.told[0].starts_with("Orvane was stopped while deleting ~/.cache/junk.bin, which is still under ~/.cache/.orvane-removing-"))
+      << stuck.told[0];
+  EXPECT_TRUE(stuck.told[0].ends_with(": it couldn't go back to its name (Operation not permitted), and Orvane tries again when it next starts."))
+      << stuck.told[0];
+  EXPECT_TRUE(testing::exists(own));
+  EXPECT_TRUE(History::all().empty());
+  EXPECT_NE(testing::readFile(History::path() + ".journal").find("\"pending\":true"), std::string::npos);
+
+  const History::Recovery next = History::recover();
+  ASSERT_EQ(next.told.size(), 1u);
+  EXPECT_EQ(next.told[0], "Orvane was stopped while deleting ~/.cache/junk.bin: it is back at its name.");
+  EXPECT_TRUE(testing::exists(file));
+  EXPECT_TRUE(History::all().empty());
+  EXPECT_FALSE(testing::exists(History::path() + ".journal"));
 }
 
 // Openings written by earlier builds still read. One that names its paths but not what they held

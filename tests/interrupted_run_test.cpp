@@ -1,7 +1,9 @@
 // A run ended by SIGINT or SIGTERM in the middle of an item keeps the record of the part that
 // went: the item in flight stops between two entries (or two ranges of a share), is recorded as
 // partial with what left the disk, and only then does the process end of the signal. One ended by
-// kill -9 leaves the opening of each item it had started, which the next read tells.
+// kill -9 leaves the opening of each item it had started, which the next read tells; one killed
+// while a file it deletes is under its name of Orvane's own leaves it there, and the next Orvane
+// puts it back at its name.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -18,18 +20,23 @@
 #include <random>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
+#include "cli/CLI.h"
 #include "core/History.h"
+#include "core/MainQueue.h"
 #include "core/Road.h"
 #include "core/Safety.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ReflinkVolume.h"
 #include "platform/ChildGroups.h"
 #include "platform/Files.h"
+#include "platform/Paths.h"
 #include "providers/developer/Dedupe.h"
+#include "unguarded/RemoveTree.h"
 
 extern char** environ;
 
@@ -344,6 +351,112 @@ TEST(InterruptedRun, TheRecordOfTheItemInFlightIsOnDiskBeforeTheEnd) {
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_TRUE(entries[0].partial);
   EXPECT_EQ(entries[0].bytes, 4096);
+}
+
+// The command line run with the words after the first, as the built orvane runs it, killed (SIGKILL)
+// the moment its first delete of a file has moved it to its name of Orvane's own, before it unlinks
+// it there. The file named by the first word then holds that name's path.
+const testing::Role killedAtItsOwnName{"killed-at-its-own-name", [](const testing::Words& words) {
+  const std::string log = words.at(0);
+  platform::setDeleteSeams({.afterOwnName = [log](const std::string& own) {
+    testing::writeFile(log, own);
+    ::raise(SIGKILL);
+  }});
+  OrvSettings::resolveRootsAtStart();
+  MainQueue::setMode(MainQueue::Mode::inlined);
+  return CLI::run({words.begin() + 1, words.end()});
+}};
+
+ino_t inodeOf(const std::string& path) {
+  struct stat st {};
+  return ::lstat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// A file whose delete was cut short under its name of Orvane's own (kill -9 between the move there
+// and the unlink) is not recorded as gone: the next Orvane, whatever it is asked, first puts it back
+// at its name, with its record in the Trash, and says so; no list shows the name of Orvane's own;
+// and the clean after that records it once. A folder in the same run is emptied through its
+// descriptor, never renamed, and is recorded with what of it went: the history's total counts each
+// byte that left the disk once.
+TEST(InterruptedRun, AFileCutShortAtItsOwnNameIsPutBackAndRecordedOnceItGoes) {
+  const struct {
+    std::string what;
+    std::vector<std::string> clean;
+    std::vector<std::string> list;
+  } cases[] = {
+      {"cache", {"clean", "--safe", "--yes"}, {"junk", "--json", "--items"}},
+      {"Trash", {"trash", "empty", "--yes"}, {"trash", "list", "--json"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    const bool trash = c.what == "Trash";
+    const std::string folder = trash ? home / ".local/share/Trash/files" : home / ".cache";
+    const std::string file = folder + "/junk.bin", tree = folder + "/tool";
+    const std::string recorded = trash ? home / "Documents/junk.bin" : file;
+    const std::string record = home / ".local/share/Trash/info/junk.bin.trashinfo";
+    testing::allocateFile(file, 2'000'000);
+    makeTree(tree, 20, 10);
+    if (trash) {
+      testing::writeFile(record, "[Trash Info]\nPath=" + recorded + "\nDeletionDate=2024-03-01T09:30:00\n");
+      testing::writeFile(home / ".local/share/Trash/info/tool.trashinfo",
+                         "[Trash Info]\nPath=" + home / "code/tool" + "\nDeletionDate=2024-03-01T09:30:00\n");
+    }
+    const long long fileBytes = testing::allocated(file), treeBefore = testing::duBytes(tree);
+    const ino_t inode = inodeOf(file);
+
+    const std::string log = home / "own-name.log";
+    std::vector<std::string> words = {log};
+    words.insert(words.end(), c.clean.begin(), c.clean.end());
+    const auto status = awaitEnd(testing::startCopy(killedAtItsOwnName, words));
+    ASSERT_TRUE(status) << "didn't end";
+    ASSERT_TRUE(WIFSIGNALED(*status) && WTERMSIG(*status) == SIGKILL) << "never moved the file to a name of its own";
+    const std::string own = testing::readFile(log);
+    ASSERT_EQ(platform::parentPath(own), folder);
+    EXPECT_TRUE(platform::lastComponent(own).starts_with(".orvane-removing-")) << own;
+    ASSERT_TRUE(testing::exists(own));
+    ASSERT_FALSE(testing::exists(file));
+    const long long treeAfter = testing::duBytes(tree);
+
+    // The next Orvane, asked only to list.
+    const auto listed = testing::runOrvane(c.list);
+    ASSERT_EQ(listed.code, 0) << listed.err;
+    const std::string shown = "~/" + file.substr(home.path().size() + 1);
+    EXPECT_NE(listed.err.find("Orvane was stopped while deleting " + shown + ": it is back at its name."), std::string::npos)
+        << listed.err;
+    EXPECT_EQ(inodeOf(file), inode) << "the file isn't back at its name";
+    EXPECT_FALSE(testing::exists(own));
+    EXPECT_EQ(listed.out.find(".orvane-removing-"), std::string::npos) << listed.out;
+    EXPECT_NE(listed.out.find(file), std::string::npos) << listed.out;
+    if (trash) {
+      EXPECT_TRUE(testing::exists(record)) << "its record in the Trash is gone";
+      EXPECT_NE(listed.out.find(recorded), std::string::npos) << "listed without where it came from: " << listed.out;
+    }
+
+    const auto total = [] {
+      const auto shown = testing::runOrvane({"history", "--json"});
+      return nlohmann::json::parse(shown.out);
+    };
+    const auto named = [&](const nlohmann::json& history) {
+      return std::count_if(history["entries"].begin(), history["entries"].end(),
+                           [&](const nlohmann::json& e) { return e["name"] == recorded; });
+    };
+    const auto cut = total();
+    EXPECT_EQ(named(cut), 0) << "recorded as gone while it is back: " << cut.dump();
+    EXPECT_EQ(cut["totalBytes"], treeBefore - treeAfter) << cut.dump();
+
+    // Nothing is put back twice, nor said again.
+    const auto again = testing::runOrvane(c.list);
+    EXPECT_EQ(again.err.find("stopped while deleting"), std::string::npos) << again.err;
+
+    const auto cleaned = testing::runOrvane(c.clean);
+    ASSERT_EQ(cleaned.code, 0) << cleaned.out << cleaned.err;
+    EXPECT_FALSE(testing::exists(file));
+    EXPECT_FALSE(testing::exists(tree));
+    const auto done = total();
+    EXPECT_EQ(named(done), 1) << done.dump();
+    EXPECT_EQ(done["totalBytes"], fileBytes + treeBefore) << done.dump();
+  }
 }
 
 }  // namespace

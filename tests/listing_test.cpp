@@ -11,12 +11,14 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <set>
 #include <sstream>
 
 #include "core/DiskScanner.h"
 #include "fixtures/Fixtures.h"
 #include "fixtures/ReflinkVolume.h"
 #include "platform/Held.h"
+#include "platform/Listing.h"
 #include "platform/TreeWalk.h"
 
 namespace orvane {
@@ -289,6 +291,71 @@ TEST(PrivateSize, DecidedByTheVolumesAbilityToShare) {
 
 // A walk of a tree tells each entry what it is itself and on which mount, enters folders only (a
 // link to a folder is visited, never followed), and ends where its visitor or its budget says.
+// A file a delete of Orvane's has moved to its own name (one under way, or cut short and waiting to
+// go back) is no item: no listing a screen or a measure reads shows it, the treemap's scan included.
+// A listing that asks for it, and the walk that tells what a removal would lose, see it.
+TEST(List, NamesOfOrvanesOwnRemovalsAreListedOnlyWhereAskedFor) {
+  TempDir dir;
+  const std::string own = ".orvane-removing-0F8FAD5B-D9CB-469F-A165-70867728950E";
+  allocateFile(dir / "folder/kept.bin", 2 << 20);
+  allocateFile(dir / ("folder/" + own), 2 << 20);
+  allocateFile(dir / "folder/.orvane-kept.bin", 2 << 20);  // a name like one, but no removal's
+
+  const auto names = [](const std::optional<std::vector<Entry>>& entries) {
+    std::set<std::string> found;
+    for (const auto& entry : entries.value_or(std::vector<Entry>{})) found.insert(entry.name);
+    return found;
+  };
+  const std::set<std::string> items = {"kept.bin", ".orvane-kept.bin"}, all = {"kept.bin", ".orvane-kept.bin", own};
+  const struct {
+    const char* listing;
+    std::function<std::set<std::string>()> list;
+    std::set<std::string> shows;
+  } cases[] = {
+      {"by path", [&] { return names(DiskScanner::list(dir / "folder")); }, items},
+      {"of a held folder", [&] { return names(platform::listDirectory(platform::HeldFolder::reach(dir / "folder"))); }, items},
+      {"one entry at a time",
+       [&] {
+         std::set<std::string> found;
+         const platform::Directory folder = platform::Directory::open(dir / "folder");
+         platform::forEachEntry(folder.fd(), [&](Entry& entry) { found.insert(entry.name); });
+         return found;
+       },
+       items},
+      {"names alone",
+       [&] {
+         const auto listed = platform::entryNames(dir / "folder").value_or(std::vector<std::string>{});
+         return std::set<std::string>(listed.begin(), listed.end());
+       },
+       items},
+      {"the treemap's scan",
+       [&] {
+         DiskScanner scanner;
+         std::set<std::string> found;
+         const auto root = scanner.scan(dir / "folder");
+         for (const auto& child : root->children) found.insert(child->name);
+         return found;
+       },
+       items},
+      {"asked for them", [&] { return names(platform::listDirectory(dir / "folder", {.ownNames = true})); }, all},
+      {"the walk of what a removal would lose",
+       [&] {
+         std::set<std::string> found;
+         long budget = 100;
+         platform::walkTree(dir / "folder", budget, [&](const std::string& relative, const Entry&) {
+           found.insert(relative);
+           return platform::Step::next;
+         });
+         return found;
+       },
+       all},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.listing);
+    EXPECT_EQ(c.list(), c.shows);
+  }
+}
+
 TEST(TreeWalk, TellsEachEntryAndEntersOnlyFolders) {
   TempDir dir;
   writeFile(dir / "tree/a/b/file", "x");

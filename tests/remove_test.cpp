@@ -282,6 +282,43 @@ TEST(Remove, AListedFileGoesWholeAndLeavesNoNameOfOrvanes) {
   }
 }
 
+// A file goes by the name of Orvane's own its caller chose (the one the history's opening keeps),
+// and by no other: where that is taken, the file stays whole (nothing may be where no record knows
+// of it), and a name that isn't one of Orvane's own is refused.
+TEST(Remove, AListedFileGoesByTheOwnNameItsCallerChose) {
+  const std::string own = ".orvane-removing-0F8FAD5B-D9CB-469F-A165-70867728950E";
+  const struct {
+    const char* what;
+    std::string ownName;
+    bool taken;
+    int error;  // 0: the file went by that name
+  } cases[] = {
+      {"free", own, false, 0},
+      {"taken", own, true, EEXIST},
+      {"not a name of Orvane's own", "blob.keep", false, EINVAL},
+      {"a path", own + "/x", false, EINVAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    FixtureHome home;
+    const std::string folder = home / "p/cache";
+    allocateFile(folder + "/blob.bin", 65536);
+    if (c.taken) writeFile(folder + "/" + own, "someone's");
+    const platform::HeldItem listed = platform::HeldItem::reach(folder + "/blob.bin");
+    std::string movedTo;
+    ScopedSeams seams(platform::setDeleteSeams, {.afterOwnName = [&](const std::string& at) { movedTo = at; }});
+    const platform::Removal removal =
+        platform::removeTree(platform::DeleteKey(), listed, {.listed = listed.now, .ownName = c.ownName});
+    EXPECT_EQ(removal.error, c.error) << removal.reason(listed.path());
+    EXPECT_EQ(movedTo, c.error == 0 ? folder + "/" + own : "");
+    EXPECT_EQ(exists(folder + "/blob.bin"), c.error != 0);
+    std::vector<std::string> left;
+    if (c.taken) left.push_back(own);
+    if (c.error != 0) left.push_back("blob.bin");
+    EXPECT_EQ(namesIn(folder), left);
+  }
+}
+
 struct SwapCase {
   const char* name;
   bool link;             // the listed item is a link, else a file

@@ -352,6 +352,13 @@ TEST(TrashRemoval, DropsRecordsLeftWithoutTheirItem) {
   for (const char* kept : {"just written.trashinfo", "kept.trashinfo", "link.trashinfo", "folder.trashinfo", "not a record"})
     EXPECT_TRUE(exists(t.info() + "/" + kept)) << kept;
   EXPECT_TRUE(exists(t.home / "outside/target.trashinfo"));
+
+  // While an item of the Trash is under a name of Orvane's own (a delete under way, or one cut short
+  // that the history puts back at its name), which record is its can't be told: none goes.
+  record(t.info() + "/report.trashinfo", 3600);
+  writeFile(t.files() + "/.orvane-removing-0F8FAD5B-D9CB-469F-A165-70867728950E", "report");
+  EXPECT_EQ(TrashRemoval::removeOrphanRecords(), 0);
+  EXPECT_TRUE(exists(t.info() + "/report.trashinfo"));
 }
 
 // An info folder that is a link is no folder of the user's: nothing in it or where it leads goes.

@@ -12,18 +12,21 @@
 #include "app/Appearance.h"
 #include "app/DesktopAppearance.h"
 #include "app/MainWindow.h"
+#include "app/Notify.h"
 #include "app/SingleInstance.h"
 #include "app/StartRefusal.h"
 #include "app/Snapshot.h"
 #include "app/TrayIcon.h"
 #include "app/TrayPanel.h"
 #include "core/Demo.h"
+#include "core/History.h"
 #include "core/LifeToken.h"
 #include "core/MainQueue.h"
 #include "core/Safety.h"
 #include "demo/DemoData.h"
 #include "entry/Launch.h"
 #include "platform/Terminal.h"
+#include "platform/Text.h"
 #include "ui/AppIcon.h"
 #include "ui/AppInfo.h"
 #include "ui/Prefs.h"
@@ -136,6 +139,20 @@ std::string activationToken() {
   return {};
 }
 
+// Before a window lists anything: the removals an earlier Orvane was stopped in are folded into the
+// history, and each item one left under a name of Orvane's own goes back to its name. The user is
+// told in a notification (and on standard error, for a start from a terminal).
+void takeUpCutShort() {
+  const History::Recovery recovery = History::recover();
+  if (recovery.told.empty()) return;
+  std::string body;
+  for (const auto& sentence : recovery.told) {
+    std::fprintf(stderr, "orvane: %s\n", escapeControl(sentence).c_str());
+    body += (body.empty() ? "" : "\n") + sentence;
+  }
+  Notify::send("What Orvane was stopped deleting", body);
+}
+
 }  // namespace
 
 int run(int argc, char** argv) {
@@ -180,6 +197,7 @@ int run(int argc, char** argv) {
   installPlainTextRule(&application);
   installEventLoopQueue();
   DemoData::install();  // this library's own copy of the core needs the samples too
+  takeUpCutShort();
   // The appearance is chosen before the first window is built where the desktop answers in time,
   // so that every widget starts in it: the one ORVANE_APPEARANCE forces, else the desktop's light
   // or dark choice, followed while running. The portal is asked without stopping the event loop,

@@ -1,6 +1,7 @@
 #include <cstdio>
 
 #include "cli/CLI.h"
+#include "core/History.h"
 #include "sources/SourceTable.h"
 
 namespace orvane::CLI {
@@ -92,6 +93,16 @@ int version(const Args& args) {
   return 0;
 }
 
+// Before a command lists or removes anything: the removals an earlier Orvane was stopped in are
+// folded into the history, and each item one left under a name of Orvane's own goes back to its
+// name, which is said on standard error. Help and the version touch nothing and wait for no lock.
+void takeUpCutShort(const std::string& command) {
+  if (command == "help" || command == "--help" || command == "-h" || command == "version" || command == "--version")
+    return;
+  const History::Recovery recovery = History::recover();
+  for (const auto& sentence : recovery.told) printError("orvane: " + escapeControl(sentence));
+}
+
 int runCommand(const std::function<int()>& command) {
   try {
     return command();
@@ -127,6 +138,7 @@ int run(const std::vector<std::string>& words) {
   std::vector<std::string> rest(words.begin() + 1, words.end());
   return runCommand([&] {
     Args args(rest, row->flags, row->options, row->maxPositional);
+    takeUpCutShort(words.front());
     return row->command(args);
   });
 }

@@ -27,7 +27,7 @@ std::string notChecked(const std::string& what) { return "repository settings no
 std::string filesNotChecked(const std::string& what) { return "repository files not checked: " + what; }
 
 bool isEmptyFolder(const std::string& path) {
-  auto entries = platform::listDirectory(path);
+  auto entries = platform::listDirectory(path, {.privateSizes = false, .ownNames = true});
   return entries && entries->empty();
 }
 

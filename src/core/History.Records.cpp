@@ -228,6 +228,11 @@ std::string encodeNewest(const Json& records, Cut cut) {
   return file + ']';
 }
 
+bool pending(const Json& opening) {
+  const auto found = opening.find("pending");
+  return found != opening.end() && found->is_boolean() && found->get<bool>();
+}
+
 void Newest::keep(Json record, std::size_t size) {
   if (cut_.read(record)) return;
   cut_.take(record);
@@ -281,6 +286,12 @@ std::vector<std::string> Newest::settle(const std::function<bool(std::uint64_t m
     if (!isText(opening, "date") || !isText(opening, "category") || !isText(opening, "name")) continue;
     const Went gone = went(opening);
     if (gone.kind == Went::Kind::nothing) continue;
+    if (gone.kind == Went::Kind::pending) {
+      Json kept = opening;
+      kept["pending"] = true;
+      inFlight.push_back(encode(kept));
+      continue;
+    }
     Json record = {{"id", id}, {"date", opening["date"]}, {"category", opening["category"]},
                    {"name", opening["name"]}, {"bytes", gone.bytes}};
     if (isText(opening, "restore")) record["restore"] = opening["restore"];

@@ -38,6 +38,9 @@ struct Went {
     part,
     whole,    // its paths hold nothing any more
     unknown,  // a path holds another item now, or can't be measured: `bytes` tells nothing
+    // Its item is still whole under a name of Orvane's own and couldn't go back to its name yet:
+    // no record, and its opening stays in the journal (marked "pending") for the next compaction.
+    pending,
   };
   Kind kind = Kind::unknown;
   ByteCount bytes = 0;
@@ -95,6 +98,9 @@ struct Cut {
 
 std::string encodeNewest(const Json& records, Cut cut);
 
+// Whether an opening kept in the journal waits for its item to be put back (Went::Kind::pending).
+bool pending(const Json& opening);
+
 // The newest records, oldest first, as the file and then its journal are read: at most `limit` of
 // them in at most `readLimit` bytes of their text, so a file or a journal of any length is read in
 // bounded memory. Each record is kept whole whether this version decodes it or not, so a record
@@ -111,7 +117,8 @@ class Newest {
 
   // What became of the openings left without their record or close, once every line is read. One
   // whose process still runs (`live`) is in flight, and its line is handed back for the journal to
-  // keep; any other was cut short and becomes the record of what `went` says went, if anything did.
+  // keep; any other was cut short and becomes the record of what `went` says went, if anything did,
+  // or, where `went` says it is pending, is handed back marked so (`pending`).
   std::vector<std::string> settle(const std::function<bool(std::uint64_t mark)>& live,
                                   const std::function<Went(const Json& opening)>& went);
 

@@ -1,6 +1,7 @@
 #include "core/History.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -10,13 +11,17 @@
 #include "core/Disk.h"
 #include "core/DiskScanner.h"
 #include "core/History.Records.h"
+#include "core/Wording.h"
 #include "platform/ChildGroups.h"
+#include "platform/Delete.h"
 #include "platform/Files.h"
+#include "platform/FolderNames.h"
 #include "platform/Format.h"
 #include "platform/Held.h"
 #include "platform/JsonRead.h"
 #include "platform/Locks.h"
 #include "platform/Paths.h"
+#include "platform/Rename.h"
 #include "platform/Text.h"
 
 namespace orvane::History {
@@ -91,33 +96,99 @@ bool sameItem(const platform::Identity& opened, const platform::Identity& now) {
   return opened == now;
 }
 
+// The name of Orvane's own the opening gave the item at its path `index` (History::Opened::ownNames);
+// absent in an opening of an earlier build.
+std::optional<std::string> ownNameIn(const Json& opening, std::size_t index) {
+  const auto names = opening.find("own");
+  if (names == opening.end() || !names->is_array() || index >= names->size() || !(*names)[index].is_string())
+    return std::nullopt;
+  std::string name = (*names)[index].get<std::string>();
+  if (!platform::isOwnRemovalName(name) || name.find('/') != std::string::npos) return std::nullopt;
+  return name;
+}
+
+std::string stoppedWhileDeleting(const std::string& path) {
+  return "Orvane was stopped while deleting " + homeForm(path);
+}
+
+// Where the item at `path` is now, when a delete cut short left it under the name of Orvane's own
+// `own` (in the same folder): put back at its name (or beside it, where that holds something else
+// now), its path there; absent when nothing is under that name. Failed `unknown` when that name
+// holds another item, `pending` when the item couldn't go back. `told` gets a sentence for each.
+struct PutBack {
+  std::optional<std::string> at;
+  std::optional<Went::Kind> failed;
+};
+PutBack putBack(const platform::HeldItem& item, const std::string& path, const std::string& own,
+                const std::optional<platform::Identity>& opened, std::vector<std::string>* told) {
+  const auto tell = [told](std::string sentence) {
+    if (told) told->push_back(std::move(sentence) + ".");
+  };
+  const std::string ownPath = platform::joinPath(item.parent.path(), own);
+  const platform::Returned returned = platform::returnFromOwnName(
+      item.parent, own, item.name, [&opened](const platform::Identity& now) { return opened && sameItem(*opened, now); });
+  if (returned.error == ENOENT && !returned.changed) return {};
+  if (returned.changed) {
+    tell(stoppedWhileDeleting(path) + "; " + homeForm(ownPath) +
+         ", where it had moved it, holds something else now and was left as it is");
+    return {.failed = Went::Kind::unknown};
+  }
+  if (returned.error != 0) {
+    tell(stoppedWhileDeleting(path) + ", which is still under " + homeForm(ownPath) +
+         ": it couldn't go back to its name (" + platform::removalErrorText(returned.error) +
+         "), and Orvane tries again when it next starts");
+    return {.failed = Went::Kind::pending};
+  }
+  if (returned.beside) {
+    tell(stoppedWhileDeleting(path) + ": its name was taken meanwhile, so it is back beside it as " +
+         homeForm(*returned.beside));
+    return {.at = *returned.beside};
+  }
+  tell(stoppedWhileDeleting(path) + ": it is back at its name");
+  return {.at = path};
+}
+
 // What went of a removal cut short: what the list said it held less what its paths hold now,
 // never below nothing, measured only while each path still holds the item it held at the opening
 // (or nothing at all): what takes an item's place later says nothing of what went of it. An
 // opening of an earlier build, which stored no identities, is measured at its paths as they are.
 // Nothing is told of one that named no path, or any path that can't be measured without following
-// a link.
-Went measuredWent(const Json& opening) {
+// a link. An item left under its name of Orvane's own is put back first (putBack) and measured
+// where it is back: nothing of it went. `told` gets what became of each such item.
+Went measuredWent(const Json& opening, std::vector<std::string>* told) {
   const auto paths = opening.find("paths");
   if (paths == opening.end() || !paths->is_array() || paths->empty()) return {};
   const auto identities = opening.find("identities");
   const bool identified = identities != opening.end() && identities->is_array() && identities->size() == paths->size();
   std::vector<DiskScanner::Measured> parts;
   bool held = false;  // some path held something as the removal started
+  std::optional<Went::Kind> failed;  // an item left under its name of Orvane's own that isn't back
   for (std::size_t i = 0; i < paths->size(); ++i) {
     const Json& path = (*paths)[i];
     if (!path.is_string()) return {};
     const auto opened = identified ? identityFrom((*identities)[i]) : std::nullopt;
     if (identified && !opened) continue;  // nothing was there: nothing of it went
     held = true;
-    const platform::HeldItem item = platform::HeldItem::reach(path.get<std::string>());
+    std::string at = path.get<std::string>();
+    platform::HeldItem item = platform::HeldItem::reach(at);
     if (!item.held() && item.parent.failure().kind != platform::Unreached::Kind::missing) return {};
+    if (const auto own = ownNameIn(opening, i); own && item.held()) {
+      const PutBack back = putBack(item, at, *own, opened, told);
+      if (back.failed) {
+        // Each item is put back whatever became of the others; pending wins, so that the opening
+        // stays for the item that is still to go back.
+        if (failed != Went::Kind::pending) failed = back.failed;
+        continue;
+      }
+      if (back.at) item = platform::HeldItem::reach(at = *back.at);
+    }
     if (!item.held() || !item.now) continue;  // all of it went
     if (opened && !sameItem(*opened, *item.now)) return {};
-    auto left = DiskScanner::left(path.get<std::string>());
+    auto left = DiskScanner::left(at);
     if (!left) return {};
     parts.push_back(std::move(*left));
   }
+  if (failed) return {.kind = *failed};
   if (!held) return {.kind = Went::Kind::nothing};
   const ByteCount expected = expectedOf(opening);
   if (parts.empty()) return {.kind = Went::Kind::whole, .bytes = expected};
@@ -127,8 +198,11 @@ Went measuredWent(const Json& opening) {
 }
 
 // Readers measure nothing: a removal cut short shows as not measured until a compaction has
-// measured it.
-Went unmeasured(const Json&) { return {}; }
+// measured it. One whose item waits to be put back is passed over, as one in flight is.
+Went unmeasured(const Json& opening) {
+  if (pending(opening)) return {.kind = Went::Kind::pending};
+  return {};
+}
 
 std::string journalNote(const std::string& journal, const std::string& reason) {
   return "its journal " + journal + " can't be used (" + reason + ")";
@@ -208,10 +282,15 @@ Unwritten keepInJournal(const std::string& journal, const std::vector<std::strin
 // Rewrites the file with the journal folded in, then empties the journal of all but the openings
 // of removals still going on in other processes. Called with both locks held, so no line is
 // appended meanwhile. A removal cut short is measured here, once, as it is written into the file:
-// a walk of what it left, which holds other processes' records back meanwhile, but only once.
-Unwritten compactLocked(const std::string& file) {
+// a walk of what it left, which holds other processes' records back meanwhile, but only once. What
+// became of the items put back from a name of Orvane's own goes to `told`, where given.
+enum class Unusable { refuse, leave };
+Unwritten compactLocked(const std::string& file, std::vector<std::string>* told = nullptr,
+                        Unusable unusable = Unusable::refuse) {
   const std::string journal = journalPath(file);
   const auto opened = platform::OwnFile::open(journal, platform::OwnFile::Access::read);
+  // A start leaves a journal it can't use to the run that records, which says why.
+  if (!opened && !opened.missing() && unusable == Unusable::leave) return std::nullopt;
   if (!opened && !opened.missing()) return refuseJournal(journal, opened);
   if (!opened) return std::nullopt;  // nothing to fold: the file stays as it is
   Newest newest;
@@ -221,7 +300,8 @@ Unwritten compactLocked(const std::string& file) {
     return Failure{file + " can't be read and couldn't be moved aside"};
   if (const int error = readJournal(opened, newest))
     return Failure{journalNote(journal, std::string("it can't be read: ") + std::strerror(error))};
-  const std::vector<std::string> inFlight = newest.settle(livesIn(file), measuredWent);
+  const std::vector<std::string> inFlight =
+      newest.settle(livesIn(file), [told](const Json& opening) { return measuredWent(opening, told); });
   if (newest.changed()) {
     const Cut cut = newest.cut();
     // Synced, with its folder, before the journal goes: once this returns the records are on disk.
@@ -259,8 +339,11 @@ Opened open(const Opening& opening) {
   for (const auto& path : opening.paths) {
     opened.identities.push_back(platform::HeldItem::reach(path).now);
     identities.push_back(identityJson(opened.identities.back()));
+    opened.ownNames.push_back(std::string(platform::ownRemovalPrefix) + platform::newUUID());
   }
   line["identities"] = std::move(identities);
+  // Where its delete moves each item before unlinking it: a delete cut short leaves it there.
+  line["own"] = opened.ownNames;
   opened.unwritten = appendLine(line, Line::marked);
   return opened;
 }
@@ -281,6 +364,18 @@ Unwritten compact() {
     if (!fileLock) return Unwritten(Failure{lockNote(*fileLock.refusal)});
     return compactLocked(file);
   });
+}
+
+Recovery recover() {
+  Recovery recovery;
+  recovery.unwritten = Disk::current()->writeHistory([&recovery] {
+    const std::string file = path();
+    std::lock_guard guard(processLock());
+    auto fileLock = platform::FileLock::take(file);
+    if (!fileLock) return Unwritten(Failure{lockNote(*fileLock.refusal)});
+    return compactLocked(file, &recovery.told, Unusable::leave);
+  });
+  return recovery;
 }
 
 Unwritten record(const std::string& category, const std::string& name, ByteCount bytes,
@@ -322,8 +417,11 @@ void clear() {
     const std::string file = path();
     std::lock_guard guard(processLock());
     if (auto fileLock = platform::FileLock::take(file)) {
+      // Folded first: what was cut short goes back to its name, and what is still going on or
+      // still to go back stays in the journal. A journal that can't be folded goes as it did.
+      const bool folded = !compactLocked(file);
       platform::removeOwnFile(file);
-      platform::removeOwnFile(journalPath(file));
+      if (!folded) platform::removeOwnFile(journalPath(file));
     }
     return Unwritten();
   });

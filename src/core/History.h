@@ -89,6 +89,9 @@ struct Opened {
   std::string id;  // the id its record (or close) gives again
   Unwritten unwritten;
   std::vector<std::optional<platform::Identity>> identities;  // what each of its paths held, in order
+  // For each of its paths, the name of Orvane's own in the same folder that its delete moves the
+  // item to before unlinking it, where it is no folder (platform::RemoveOptions::ownName).
+  std::vector<std::string> ownNames;
 };
 // Says in the journal, before a removal starts, that it is being removed, with the mark of this
 // process (platform::LiveMark) and the identity of what each of its paths holds. Not synced: a
@@ -100,6 +103,13 @@ struct Opened {
 // told, and the record says so (`unmeasured`); where nothing went there is no record, and where
 // all of it went the record is whole. One whose process still runs is in flight: readers pass
 // over it and compactions keep it.
+// The opening also names, for each path, the name of Orvane's own its item is moved to before it is
+// unlinked (Opened::ownNames). A delete cut short between the two leaves the item there, with
+// nothing at its name: the compaction puts it back at its name (beside it, "<name>.orvane-kept-1",
+// where that was taken meanwhile), only while it is the item the opening found, and measures it
+// there, so that what is back counts as not gone. What holds that name and isn't the item is left
+// as it is, and what went can't be told. An item that can't be put back (its folder may not be
+// changed now) keeps its opening in the journal, read as in flight, for the next compaction to try.
 [[nodiscard]] Opened open(const Opening& opening);
 // Ends an opened removal that leaves no record: nothing of it went.
 [[nodiscard]] Unwritten close(const std::string& id);
@@ -114,6 +124,17 @@ struct Opened {
 // its lines are told as unwritten, as is one that can't be read.
 Unwritten compact();
 
+// What a start of Orvane found of the removals an earlier one was stopped in (kill -9, a crash, a
+// power cut): each face folds the journal in as it starts (compact), before it lists anything, and
+// tells the user what became of each item that was left under a name of Orvane's own ("Orvane was
+// stopped while deleting ~/.cache/x.bin: it is back at its name."). A journal that can't be used is
+// left as it is, for the run that records to say why.
+struct Recovery {
+  std::vector<std::string> told;  // one sentence per such item, paths below the home as ~/…
+  Unwritten unwritten;
+};
+Recovery recover();
+
 // The history as it reads: the entries in the order stored, and whether older ones were let go to
 // keep the file within its limits (the count, or the bytes before the count was reached).
 struct Read {
@@ -124,7 +145,10 @@ struct Read {
 };
 Read read();
 std::vector<HistoryEntry> all();  // read()'s entries
-// Leaves the file as it is when its lock can't be used.
+// Folds the journal in first (so that an item a removal cut short goes back to its name: nothing
+// that tells where it is goes with the history), then removes the file; the journal keeps only the
+// openings of removals still going on, or still to put back. Leaves the file as it is when its
+// lock can't be used.
 void clear();
 
 // A removal's summary sentence as the user reads it: unchanged when the history was written, else

@@ -14,8 +14,10 @@ namespace {
 // Gone before this delete reached it (removed by the units before, or by another process): nothing
 // of it is left, and nothing this delete removed.
 platform::Removal removeBelow(platform::DeleteKey key, const platform::HeldFolder& parent, const std::string& name,
-                              const std::optional<platform::Identity>& listed, bool clearProtection) {
-  platform::Removal removal = platform::removeTree(key, parent, name, {.clearProtection = clearProtection, .listed = listed});
+                              const std::optional<platform::Identity>& listed, bool clearProtection,
+                              const std::optional<std::string>& ownName = std::nullopt) {
+  platform::Removal removal =
+      platform::removeTree(key, parent, name, {.clearProtection = clearProtection, .listed = listed, .ownName = ownName});
   if (removal.error == ENOENT && removal.removed == 0) return {};
   return removal;
 }
@@ -34,7 +36,7 @@ platform::Removal removeSplit(platform::DeleteKey key, const platform::HeldItem&
   std::optional<std::vector<Entry>> children;
   if (identity && (!listed || *identity == *listed) && onOneMount(held.parent, folder))
     children = platform::listDirectory(folder, {.privateSizes = false});
-  if (!children) return removeBelow(key, held.parent, held.name, listed, how.clearProtection);
+  if (!children) return removeBelow(key, held.parent, held.name, listed, how.clearProtection, how.ownName);
   std::vector<platform::Removal> removals(children->size());
   parallelFor(children->size(), [&](std::size_t i) {
     removals[i] = removeBelow(key, folder, (*children)[i].name, std::nullopt, how.clearProtection);
@@ -42,7 +44,7 @@ platform::Removal removeSplit(platform::DeleteKey key, const platform::HeldItem&
   });
   // The last pass decides whether it is gone (it also clears what the units could not: the
   // protection of the item's folder itself); every pass counts what it freed.
-  platform::Removal result = removeBelow(key, held.parent, held.name, folder.identity(), how.clearProtection);
+  platform::Removal result = removeBelow(key, held.parent, held.name, folder.identity(), how.clearProtection, how.ownName);
   for (const auto& unit : removals) {
     result.freed += unit.freed;
     result.removed += unit.removed;
@@ -55,7 +57,8 @@ platform::Removal removeSplit(platform::DeleteKey key, const platform::HeldItem&
 platform::Removal removeReached(platform::DeleteKey key, const platform::HeldItem& item,
                                 const std::optional<platform::Identity>& listed, const Deleting& how) {
   if (how.split.units && item.held()) return removeSplit(key, item, listed, how);
-  return platform::removeTree(key, item.parent, item.name, {.clearProtection = how.clearProtection, .listed = listed});
+  return platform::removeTree(key, item.parent, item.name,
+                              {.clearProtection = how.clearProtection, .listed = listed, .ownName = how.ownName});
 }
 
 }  // namespace orvane::Road

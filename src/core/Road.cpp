@@ -195,6 +195,34 @@ Outcome catching(const std::function<Outcome()>& work) {
   return threw;
 }
 
+// The names of Orvane's own that the opening of the item this thread works on gave its paths, by
+// path as the guards accept it: its delete moves an item that is no folder there before unlinking
+// it, so that one cut short is found there (History::open). None outside an item's work.
+thread_local const std::vector<std::pair<std::string, std::string>>* ownNames = nullptr;
+
+class WithOwnNames {
+ public:
+  WithOwnNames(const std::vector<std::string>& paths, const std::vector<std::string>& names) : outer_(ownNames) {
+    for (std::size_t i = 0; i < paths.size() && i < names.size(); ++i)
+      named_.emplace_back(platform::standardizePath(paths[i]), names[i]);
+    ownNames = &named_;
+  }
+  ~WithOwnNames() { ownNames = outer_; }
+  WithOwnNames(const WithOwnNames&) = delete;
+  WithOwnNames& operator=(const WithOwnNames&) = delete;
+
+ private:
+  const std::vector<std::pair<std::string, std::string>>* outer_;
+  std::vector<std::pair<std::string, std::string>> named_;
+};
+
+std::optional<std::string> ownNameOf(const std::string& accepted) {
+  if (!ownNames) return std::nullopt;
+  for (const auto& [path, name] : *ownNames)
+    if (path == accepted) return name;
+  return std::nullopt;
+}
+
 // The opening of an item that is recorded, written before its work starts.
 std::optional<History::Opened> opened(const Item& item, History::Unwritten& unwritten) {
   if (!item.record) return std::nullopt;
@@ -221,6 +249,8 @@ Outcome perform(const Item& item, History::Unwritten& unwritten) {
   if (!item.work) return Outcome::finished(item.expected);
   const auto opening = opened(item, unwritten);
   const auto id = opening ? std::optional(opening->id) : std::nullopt;
+  const WithOwnNames named(opening ? item.record->paths : std::vector<std::string>{},
+                           opening ? opening->ownNames : std::vector<std::string>{});
   // The tests' seam changes the disk as another process would, behind the gate like the work.
   Outcome outcome = guarded([&item] {
     if (auto beforeWork = installed().get().beforeWork) beforeWork(item);
@@ -459,7 +489,9 @@ Outcome removeAccepted(const Listed& listed, const std::string& accepted, const 
     const platform::HeldItem item = platform::HeldItem::reach(accepted);
     // Nothing was there when the list was made: whatever is there now is no item the user chose.
     if (!listed.identity && item.held()) return item.now ? leftAloneAs(name, appeared) : Outcome::alreadyGone();
-    Outcome outcome = outcomeCalled(name, accepted, removeReached(platform::DeleteKey(), item, listed.identity, how));
+    Deleting deleting = how;
+    deleting.ownName = ownNameOf(accepted);
+    Outcome outcome = outcomeCalled(name, accepted, removeReached(platform::DeleteKey(), item, listed.identity, deleting));
     if (outcome.state == State::gone) outcome = notFound("Couldn't delete " + name, item, listed.identity);
     if (outcome.state == State::whole) outcome.change.gone = {listed.path};
     return outcome;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "platform/ChildGroups.h"
+#include "platform/FolderNames.h"
 #include "platform/Format.h"
 #include "platform/Installed.h"
 #include "platform/Mounts.h"
@@ -62,9 +63,9 @@ constexpr std::size_t deleteBufferSize = 32768;
 constexpr std::size_t openLevels = 48;
 // A name swapped between file and folder again and again is given up after this many looks.
 constexpr int swapAttempts = 8;
-// The name a listed item that is no folder is unlinked at, with random letters after it; a name
-// taken already (never, but for a clash of 122 random bits) is drawn again this many times.
-const std::string ownNamePrefix = ".orvane-removing-";
+// The name a listed item that is no folder is unlinked at (platform::ownRemovalPrefix), with
+// random letters after it; a name drawn here and taken already (never, but for a clash of 122
+// random bits) is drawn again this many times.
 constexpr int ownNameAttempts = 4;
 
 // Who a folder is, where it lies and what it takes: enough to recognise it when it is opened
@@ -243,8 +244,9 @@ class TreeRemover {
   // that name would go in its place; so the item is first moved to a name of Orvane's own in the
   // same folder, which no one else knows, compared as it arrives there (platform::moveListed
   // moves anything else back), and unlinked at that name. Killed between the move and the unlink,
-  // Orvane leaves the item under that name (".orvane-removing-…"): it is left, never removed
-  // unseen, and a later clean of the folder lists it as any other file.
+  // Orvane leaves the item under that name (".orvane-removing-…"), which no list shows: the name
+  // chosen before the delete (RemoveOptions::ownName) is in the history's opening of the item, and
+  // the next Orvane puts it back at its name from there.
   void removeListed(const std::string& name) {
     const int dirfd = levels_[0].fd;
     const HeldFolder& folder = *parent_;
@@ -252,7 +254,7 @@ class TreeRemover {
     std::string own;
     bool unprotected = false;
     for (int attempt = 0; attempt < ownNameAttempts; ++attempt) {
-      own = ownNamePrefix + newUUID();
+      own = options_.ownName ? *options_.ownName : std::string(ownRemovalPrefix) + newUUID();
       moved = moveListed(folder, name, folder, own, *listed_);
       // Protection flags keep a name from moving as from going; cleared once on the listed item,
       // which is then compared again as it moves.
@@ -261,10 +263,11 @@ class TreeRemover {
         if (const auto seam = deleteSeams().get().afterClearingProtection) seam();
         continue;
       }
-      if (moved.error != EEXIST) break;
+      if (moved.error != EEXIST || options_.ownName) break;
     }
     if (moved.changed) return leftChanged(name, moved.setAside);
     if (moved.error != 0) return fail(0, name, moved.error);
+    if (const auto seam = deleteSeams().get().afterOwnName) seam(joinPath(parent_->path(), own));
     struct stat st;
     const bool looked = ::fstatat(dirfd, own.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0;
     if (::unlinkat(dirfd, own.c_str(), 0) != 0) {
@@ -423,6 +426,8 @@ Removal removeTree(DeleteKey, const HeldFolder& parent, const std::string& name,
   if (!parent.held()) return unreachedRemoval(parent.failure());
   const std::string path = joinPath(parent.path(), name);
   if (name.empty() || name == "." || name == ".." || name.find('/') != std::string::npos)
+    return {.error = EINVAL, .failedPath = path};
+  if (options.ownName && (!isOwnRemovalName(*options.ownName) || options.ownName->find('/') != std::string::npos))
     return {.error = EINVAL, .failedPath = path};
   return TreeRemover(path, options).run(parent, name, options.listed);
 }

@@ -49,6 +49,11 @@ struct RemoveOptions {
   // between the comparison and the delete; anything else is moved to a name of Orvane's own
   // first, compared as it arrives there (platform::moveListed), and unlinked there.
   std::optional<Identity> listed;
+  // The name of Orvane's own that such an item is moved to (platform::isOwnRemovalName), chosen
+  // by whoever recorded it before the delete began (core/History.h: the opening keeps it, so that
+  // the item can be found there should the delete be cut short). One taken already leaves the item
+  // (EEXIST) rather than draw a name no record knows. Absent: a name drawn here.
+  std::optional<std::string> ownName;
 };
 
 // The delete that acts on these (platform::removeTree) is declared in unguarded/RemoveTree.h,

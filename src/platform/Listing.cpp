@@ -165,10 +165,10 @@ char* listingBuffer() {
 
 }  // namespace
 
-std::optional<std::vector<Entry>> listDirectory(const std::string& path) {
+std::optional<std::vector<Entry>> listDirectory(const std::string& path, ListingOptions options) {
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return std::nullopt;
-  auto entries = listDirectory(fd);
+  auto entries = listDirectory(fd, options);
   ::close(fd);
   return entries;
 }
@@ -194,7 +194,7 @@ void forEachEntry(int dirfd, const std::function<void(Entry&)>& visit, ListingOp
     entry.isDir = false;
     entry.links = 1;
     if (fillFromStatx(dirfd, name, entry, options)) visit(entry);  // else gone or unreadable
-  });
+  }, options.ownNames);
 }
 
 // O_NOATIME keeps a scan from touching access times, which other screens read as "last used";
@@ -288,7 +288,7 @@ std::optional<std::vector<std::string>> entryNames(const std::string& folder) {
   errno = 0;
   while (dirent* entry = ::readdir(dir)) {
     const std::string_view name = entry->d_name;
-    if (name != "." && name != "..") names.emplace_back(name);
+    if (name != "." && name != ".." && !isOwnRemovalName(name)) names.emplace_back(name);
   }
   const bool failed = errno != 0;
   ::closedir(dir);

@@ -42,11 +42,14 @@ struct ListingOptions {
   // blocks is opened and its extents read; without, privateSize is its allocated size. A walk that
   // doesn't count bytes leaves them out.
   bool privateSizes = true;
+  // The names of Orvane's own removals (platform::isOwnRemovalName), which a listing leaves out:
+  // no list shows one as an item. A check of what a removal would lose lists them too.
+  bool ownNames = false;
 };
 
 // Lists one directory with getdents64 into a 64 KiB buffer and one statx per entry. The path
 // itself is followed when it is a link. Absent when it can't be opened.
-std::optional<std::vector<Entry>> listDirectory(const std::string& path);
+std::optional<std::vector<Entry>> listDirectory(const std::string& path, ListingOptions options = {});
 
 // Same listing from an open directory descriptor (which it does not close).
 std::optional<std::vector<Entry>> listDirectory(int dirfd, ListingOptions options = {});
@@ -66,7 +69,7 @@ bool volumeSharesBlocks(int fd);
 // Bytes of a regular file's extents that no other file shares (FIEMAP), capped at `allocated`.
 ByteCount privateBytes(int fd, ByteCount allocated);
 
-// The names of the entries of `folder` ("." and ".." left out), nothing looked at but the
+// The names of the entries of `folder` ("." and ".." and Orvane's own removals left out), nothing looked at but the
 // listing; a link at `folder` itself is followed, as a listing by path always was. Absent when it
 // can't be read.
 std::optional<std::vector<std::string>> entryNames(const std::string& folder);

@@ -116,6 +116,40 @@ ListedMove moveListed(const HeldFolder& from, const std::string& name, const Hel
   return moved;
 }
 
+Returned returnFromOwnName(const HeldFolder& folder, const std::string& own, const std::string& name,
+                           const std::function<bool(const Identity& now)>& same) {
+  if (!folder.held()) return {.error = EBADF};
+  if (!plainName(own) || !plainName(name)) return {.error = EINVAL};
+  const int pinned = ::openat(folder.fd(), own.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+  if (pinned < 0) return {.error = errno};
+  Returned returned;
+  struct stat held, arrived;
+  const auto now = ::fstat(pinned, &held) == 0 ? identityOf(pinned) : std::nullopt;
+  if (!now) {
+    returned.error = EIO;
+  } else if (!same(*now)) {
+    returned.changed = true;
+  } else {
+    int back = placeBack(folder.fd(), own, folder.fd(), name);
+    std::string at = name;
+    for (int number = 1; back == EEXIST && number <= keptNames; ++number) {
+      at = keptName(name, number);
+      back = placeBack(folder.fd(), own, folder.fd(), at);
+    }
+    if (back != 0) {
+      returned.error = back;
+    } else {
+      if (at != name) returned.beside = joinPath(folder.path(), at);
+      // Another file swapped into the name of Orvane's own between the comparison and the move went
+      // instead: it is where the item would be, and the item is no longer Orvane's to tell of.
+      if (::fstatat(folder.fd(), at.c_str(), &arrived, AT_SYMLINK_NOFOLLOW) != 0 || !sameInode(arrived, held))
+        returned.changed = true;
+    }
+  }
+  ::close(pinned);
+  return returned;
+}
+
 void setMoveSeams(MoveSeams seams) { moveSeams().set(std::move(seams)); }
 
 }  // namespace orvane::platform

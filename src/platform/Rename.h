@@ -38,6 +38,22 @@ struct ListedMove {
 ListedMove moveListed(const HeldFolder& from, const std::string& name, const HeldFolder& to, const std::string& toName,
                       const Identity& listed);
 
+// What became of an item put back from a name of Orvane's own (returnFromOwnName).
+struct Returned {
+  int error = 0;         // 0 once it is back; ENOENT when nothing is at the name of Orvane's own
+  bool changed = false;  // what holds that name isn't the item: nothing was touched
+  // Where it went back to when its own name was taken meanwhile: beside it, as
+  // "<name>.orvane-kept-<n>". Absent when it is at its name (or didn't move).
+  std::optional<std::string> beside;
+};
+
+// Puts the entry `own` of `folder` (a name of Orvane's own that a delete cut short left an item
+// under) back at `name` in the same folder, only when `same` says it is the item the delete was
+// moving, and never over anything: where `name` is taken, beside it. The entry is held open
+// (O_PATH) while it is compared and moved, and what arrived is compared with the held inode.
+Returned returnFromOwnName(const HeldFolder& folder, const std::string& own, const std::string& name,
+                           const std::function<bool(const Identity& now)>& same);
+
 // What tests put between the steps of moveListed, and in place of the kernel's answer: a call
 // right after the comparison (another process swapping a file into the name), one right after the
 // move (another file taking the name the move left), and a file system without renameat2's flags

@@ -14,6 +14,7 @@
 #include <fmt/format.h>
 
 #include "platform/Files.h"
+#include "platform/FolderNames.h"
 #include "platform/Format.h"
 #include "platform/Paths.h"
 #include "platform/Text.h"
@@ -268,6 +269,10 @@ ByteCount removeOrphanRecords(const std::string& trash) {
   if (!folderOfUser(root.fd())) return 0;
   const HeldFolder files = root.folder("files"), info = root.folder("info");
   if (!folderOfUser(files.fd()) || !folderOfUser(info.fd())) return 0;
+  // An item under a name of Orvane's own is a delete under way, or one cut short that the history
+  // puts back at its name: its record isn't an orphan, and which one it is can't be told here.
+  for (const auto& name : namesIn(files))
+    if (isOwnRemovalName(name)) return 0;
   const std::time_t settled = Clock::to_time_t(Clock::now() - recordGrace);
   ByteCount freed = 0;
   for (const auto& name : namesIn(info)) {

@@ -32,7 +32,10 @@ std::optional<std::uint64_t> mountThroughDescriptor(int dirfd, const char* name)
 bool list(int root, const std::string& relative, const ListingOptions& options, std::vector<Entry>& entries) {
   const int fd = openBeneath(root, relative, O_RDONLY);
   if (fd < 0) return false;
-  auto listed = listDirectory(fd, options);
+  // A walk that tells what a removal would lose sees Orvane's own removals too.
+  ListingOptions all = options;
+  all.ownNames = true;
+  auto listed = listDirectory(fd, all);
   if (listed) entries = std::move(*listed);
   for (auto& entry : entries)
     if (entry.mount == 0) entry.mount = mountThroughDescriptor(fd, entry.name.c_str()).value_or(0);

@@ -37,6 +37,9 @@ Removal removeTree(DeleteKey, const std::string& path, RemoveOptions options = {
 // unlink they were cleared for. Nothing in the program installs it.
 struct DeleteSeams {
   std::function<void()> afterClearingProtection;
+  // Once a listed item that is no folder is at its name of Orvane's own (its full path), before it
+  // is unlinked there: where a process killed in that moment leaves it.
+  std::function<void(const std::string& ownPath)> afterOwnName;
 };
 void setDeleteSeams(DeleteSeams seams);
 

@@ -17,6 +17,8 @@ namespace orvane::Road {
 struct Deleting {
   bool clearProtection = false;
   Split split;
+  // The name of Orvane's own the item's opening in the history gave it (platform::RemoveOptions::ownName).
+  std::optional<std::string> ownName;
 };
 
 // Deletes the reached item, only while it is what was `listed` (platform::RemoveOptions::listed).
