@@ -7,7 +7,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -38,8 +37,6 @@
 #include "providers/developer/Dedupe.h"
 #include "unguarded/RemoveTree.h"
 
-extern char** environ;
-
 namespace orvane {
 namespace {
 
@@ -52,18 +49,9 @@ constexpr auto generous = 120s;
 
 // The built orvane with `words`, its output thrown away, in this process's environment.
 pid_t startOrvane(const std::vector<std::string>& words) {
-  std::vector<std::string> argvText = {ORVANE_BINARY};
-  argvText.insert(argvText.end(), words.begin(), words.end());
-  std::vector<char*> argv;
-  for (auto& word : argvText) argv.push_back(word.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  for (int fd : {0, 1, 2}) posix_spawn_file_actions_addopen(&actions, fd, "/dev/null", fd == 0 ? O_RDONLY : O_WRONLY, 0);
-  pid_t pid = -1;
-  const int started = ::posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  return started == 0 ? pid : -1;
+  std::vector<std::string> command = {ORVANE_BINARY};
+  command.insert(command.end(), words.begin(), words.end());
+  return testing::startQuietly(std::move(command));
 }
 
 // The wait status of `pid`; nullopt (and the process killed) when it doesn't end in time.

@@ -29,6 +29,13 @@ constexpr uid_t nobody = 65534;
 void modeOf(const std::string& path, mode_t mode) { ASSERT_EQ(::chmod(path.c_str(), mode), 0) << path; }
 void ownerOf(const std::string& path, uid_t uid, gid_t gid) { ASSERT_EQ(::chown(path.c_str(), uid, gid), 0) << path; }
 
+// A case's folder as the case's table writes it: "~" for the home, "<dir>" for a folder apart.
+std::string caseFolder(std::string path, const std::string& home, const std::string& dir) {
+  if (path.starts_with("~")) path.replace(0, 1, home);
+  if (path.starts_with("<dir>")) path.replace(0, 5, dir);
+  return path;
+}
+
 // Where the link sits and where it leads: `box` is the folder holding it and `target` the folder it
 // names, both below the case's folder; `prepare` gives the folders their owners and modes. Every
 // case has folders of its own: a root is resolved once per name.
@@ -352,11 +359,7 @@ TEST(Roots, RootsAreComparedByTheirFoldersHoweverTheyAreNamed) {
     SCOPED_TRACE(c.what);
     FixtureHome home;
     TempDir dir;
-    const auto named = [&](std::string path) {
-      if (path.starts_with("~")) path.replace(0, 1, home.path());
-      if (path.starts_with("<dir>")) path.replace(0, 5, dir.path());
-      return path;
-    };
+    const auto named = [&](const std::string& path) { return caseFolder(path, home.path(), dir.path()); };
     for (const char* folder : {".cache/app", ".local/share", "Documents/cache", "code/x", "code/cache", "big/cache"})
       makeDirs(home / folder);
     makeDirs(dir / "cache");
@@ -484,11 +487,7 @@ TEST(Roots, ARootLeadingIntoAnotherIsNotFollowed) {
     SCOPED_TRACE(c.what);
     FixtureHome home;
     TempDir dir;
-    const auto named = [&](std::string path) {
-      if (path.starts_with("~")) path.replace(0, 1, home.path());
-      if (path.starts_with("<dir>")) path.replace(0, 5, dir.path());
-      return path;
-    };
+    const auto named = [&](const std::string& path) { return caseFolder(path, home.path(), dir.path()); };
     const auto shown = [&](std::string words) {
       for (auto at = words.find("<dir>"); at != std::string::npos; at = words.find("<dir>", at))
         words.replace(at, 5, dir.path());
