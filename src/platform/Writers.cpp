@@ -115,6 +115,26 @@ std::optional<std::pair<passwd, std::vector<char>>> accountOf(uid_t uid, bool& f
   }, failed);
 }
 
+// Reads every entry of a database NSS enumerates, one at a time through `next` (getpwent_r,
+// getgrent_r, between the caller's set and end calls), until `visit` returns false or the entries
+// end; false when they can't be read.
+template <typename Entry>
+bool everyEntry(int (*next)(Entry*, char*, std::size_t, Entry**), const std::function<bool(const Entry&)>& visit) {
+  std::vector<char> buffer(16384);
+  for (;;) {
+    Entry entry{};
+    Entry* found = nullptr;
+    const int error = next(&entry, buffer.data(), buffer.size(), &found);
+    if (error == ERANGE && buffer.size() < bufferLimit) {
+      buffer.resize(buffer.size() * 4);  // the same entry is read again
+      continue;
+    }
+    if (error == ENOENT || (error == 0 && !found)) return true;
+    if (error != 0) return false;
+    if (!visit(*found)) return true;
+  }
+}
+
 // Whether an account other than `user` has `gid` as its primary group; absent when the accounts
 // can't be listed. They are listed through NSS as the kernel's callers (login, su, sshd) find them:
 // /etc/passwd, and the accounts of LDAP, SSSD, NIS or systemd's user records where NSS is set up
@@ -124,27 +144,13 @@ std::optional<bool> anothersPrimaryGroup(gid_t gid, uid_t user) {
   static std::mutex walking;
   std::lock_guard guard(walking);
   ::setpwent();
-  std::vector<char> buffer(16384);
-  std::optional<bool> another = false;
-  for (;;) {
-    passwd entry{};
-    passwd* found = nullptr;
-    const int error = ::getpwent_r(&entry, buffer.data(), buffer.size(), &found);
-    if (error == ERANGE && buffer.size() < bufferLimit) {
-      buffer.resize(buffer.size() * 4);  // the same entry is read again
-      continue;
-    }
-    if (error == ENOENT || (error == 0 && !found)) break;
-    if (error != 0) {
-      another = std::nullopt;
-      break;
-    }
-    if (found->pw_gid == gid && found->pw_uid != user) {
-      another = true;
-      break;
-    }
-  }
+  bool another = false;
+  const bool read = everyEntry<passwd>(::getpwent_r, [&](const passwd& entry) {
+    another = entry.pw_gid == gid && entry.pw_uid != user;
+    return !another;
+  });
   ::endpwent();
+  if (!read) return std::nullopt;
   return another;
 }
 
@@ -160,28 +166,15 @@ std::optional<bool> anotherMember(gid_t gid, uid_t user, const std::string& user
   found = false;
   std::vector<std::string> members;
   ::setgrent();
-  std::vector<char> buffer(16384);
-  std::optional<bool> another = false;
-  for (;;) {
-    struct group entry {};
-    struct group* listed = nullptr;
-    const int error = ::getgrent_r(&entry, buffer.data(), buffer.size(), &listed);
-    if (error == ERANGE && buffer.size() < bufferLimit) {
-      buffer.resize(buffer.size() * 4);  // the same entry is read again
-      continue;
-    }
-    if (error == ENOENT || (error == 0 && !listed)) break;
-    if (error != 0) {
-      another = std::nullopt;
-      break;
-    }
-    if (listed->gr_gid != gid) continue;
+  const bool read = everyEntry<struct group>(::getgrent_r, [&](const struct group& entry) {
+    if (entry.gr_gid != gid) return true;
     found = true;
-    for (char** member = listed->gr_mem; member && *member; ++member)
+    for (char** member = entry.gr_mem; member && *member; ++member)
       if (userName != *member) members.push_back(*member);
-  }
+    return true;
+  });
   ::endgrent();
-  if (!another) return another;
+  if (!read) return std::nullopt;
   // Each member named otherwise than the user is asked for once the walk is over: an account of
   // the user's id under another name is the user.
   for (const std::string& name : members) {
